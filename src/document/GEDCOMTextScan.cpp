@@ -1,0 +1,178 @@
+#include "document/GEDCOMTextScan.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kl {
+
+namespace {
+
+bool isTerminator(char c) { return c == '\n' || c == '\r'; }
+
+std::size_t skipBlanks(std::string_view text, std::size_t at, std::size_t end) {
+    while (at < end && text[at] == ' ') ++at;
+    return at;
+}
+
+std::size_t wordEnd(std::string_view text, std::size_t at, std::size_t end) {
+    while (at < end && text[at] != ' ') ++at;
+    return at;
+}
+
+// Leading digits (after an optional sign) of a word; 0 without digits.
+long wordValue(std::string_view word) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+    long value = 0;
+    for (; i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])); ++i) {
+        value = value * 10 + (word[i] - '0');
+        if (value > 1'000'000) break;  // far beyond any level
+    }
+    return negative ? -value : value;
+}
+
+// Whether the line holds " <tag> " (what a search for the tag between
+// blanks would find in it).
+bool holdsTagBetweenBlanks(std::string_view text, const GEDCOMTextScan::Line& line, std::string_view tag) {
+    const std::string_view body = text.substr(line.start, line.contentsEnd - line.start);
+    for (std::size_t at = body.find(tag); at != std::string_view::npos; at = body.find(tag, at + 1))
+        if (at > 0 && body[at - 1] == ' ' && at + tag.size() < body.size() && body[at + tag.size()] == ' ')
+            return true;
+    return false;
+}
+
+std::string trimmed(std::string_view text) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::size_t findCaseless(std::string_view text, std::string_view what, std::size_t from) {
+    if (what.empty() || text.size() < what.size()) return std::string_view::npos;
+    for (std::size_t i = from; i + what.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < what.size() && std::tolower(static_cast<unsigned char>(text[i + k])) ==
+                                      std::tolower(static_cast<unsigned char>(what[k])))
+            ++k;
+        if (k == what.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Calls `each(line)` for every line of the text holding " <tag> " that
+// decodes with the tag.
+template <class Each>
+void forEachTagLine(std::string_view text, std::string_view tag, Each&& each) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const GEDCOMTextScan::Line line = GEDCOMTextScan::lineAround(text, at);
+        at = line.end;
+        if (!holdsTagBetweenBlanks(text, line, tag)) continue;
+        int level = 0;
+        if (auto value = GEDCOMTextScan::decodeLine(text, line, tag, &level)) each(line, level, *value);
+    }
+}
+
+}  // namespace
+
+GEDCOMTextScan::Line GEDCOMTextScan::lineAround(std::string_view text, std::size_t at) {
+    Line line;
+    at = std::min(at, text.size());
+    std::size_t start = at;
+    while (start > 0 && !isTerminator(text[start - 1])) --start;
+    // A CR LF pair ends one line: a position on its LF belongs to that line.
+    if (start == at && at > 0 && text[at - 1] == '\r' && at < text.size() && text[at] == '\n') {
+        start = at - 1;
+        while (start > 0 && !isTerminator(text[start - 1])) --start;
+    }
+    line.start = start;
+    std::size_t end = start;
+    while (end < text.size() && !isTerminator(text[end])) ++end;
+    line.contentsEnd = end;
+    if (end < text.size()) {
+        ++end;
+        if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') ++end;
+    }
+    line.end = end;
+    return line;
+}
+
+std::optional<std::string> GEDCOMTextScan::decodeLine(std::string_view text, const Line& line, std::string_view tag,
+                                                      int* level) {
+    const std::size_t end = line.contentsEnd;
+    std::size_t at = skipBlanks(text, line.start, end);
+    std::size_t stop = wordEnd(text, at, end);
+    const long value = wordValue(text.substr(at, stop - at));
+    if (level) *level = static_cast<int>(value);
+    if (value < 1 || value > 99) return std::nullopt;
+    at = skipBlanks(text, stop, end);
+    stop = wordEnd(text, at, end);
+    if (text.substr(at, stop - at) != tag) return std::nullopt;
+    at = skipBlanks(text, stop, end);
+    return std::string(text.substr(at, end - at));
+}
+
+int GEDCOMTextScan::leadingLevel(std::string_view text, const Line& line) {
+    const std::size_t at = skipBlanks(text, line.start, line.contentsEnd);
+    return static_cast<int>(wordValue(text.substr(at, wordEnd(text, at, line.contentsEnd) - at)));
+}
+
+void GEDCOMTextScan::removeCustomLinkTags(std::string_view tag, std::string& data, const IDTypes* kept) {
+    if (tag.empty()) return;
+    const std::string_view text(data);
+    std::string out;
+    std::size_t copied = 0;  // text before this is in `out` or deleted
+    std::size_t at = 0;
+    bool changed = false;
+    while (at < text.size()) {
+        const Line line = lineAround(text, at);
+        at = line.end;
+        if (!holdsTagBetweenBlanks(text, line, tag)) continue;
+        int level = 0;
+        auto value = decodeLine(text, line, tag, &level);
+        if (!value || (kept && kept->contains(*value))) continue;
+        if (!changed) out.reserve(data.size());
+        changed = true;
+        out.append(text.substr(copied, line.start - copied));
+        while (at < text.size()) {
+            const Line next = lineAround(text, at);
+            if (leadingLevel(text, next) <= level) break;
+            at = next.end;
+        }
+        copied = at;
+    }
+    if (!changed) return;
+    out.append(text.substr(copied));
+    data = std::move(out);
+}
+
+std::vector<std::string> GEDCOMTextScan::getLinks(std::string_view tag, std::string_view data,
+                                                  const IDTypes& notLinkedTo) {
+    std::vector<std::string> ids;
+    if (tag.empty()) return ids;
+    forEachTagLine(data, tag, [&](const Line&, int, const std::string& value) {
+        if (!notLinkedTo.contains(value)) ids.push_back(value);
+    });
+    return ids;
+}
+
+std::vector<std::string> GEDCOMTextScan::getCSSLinksInData(std::string_view data, const IDTypes& notLinkedTo) {
+    static constexpr std::string_view kOpen = "<!--CSS";
+    static constexpr std::string_view kClose = "-->";
+    std::vector<std::string> ids;
+    std::size_t at = 0;
+    while ((at = findCaseless(data, kOpen, at)) != std::string_view::npos) {
+        const std::size_t begin = at + kOpen.size();
+        const std::size_t close = data.find(kClose, begin);
+        if (close == std::string_view::npos) break;
+        std::string id = trimmed(data.substr(begin, close - begin));
+        if (!notLinkedTo.contains(id)) ids.push_back(std::move(id));
+        at = close + kClose.size();
+    }
+    return ids;
+}
+
+}  // namespace kl
