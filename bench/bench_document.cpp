@@ -22,6 +22,7 @@
 #include "document/DocumentUI.h"
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/Reclaimer.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMParser.h"
 #include "model/GEDCOMRecord.h"
@@ -134,7 +135,8 @@ void BM_OpenPlainFile(benchmark::State& state) {
         if (!document) return state.SkipWithError("open failed");
         records = document->gedcomModel().recordsIndex().numberOfRecords();
         state.PauseTiming();
-        document.reset();  // freeing the tree is not part of opening
+        document.reset();  // freeing the tree is not part of opening,
+        kl::Reclaimer::drain();  // nor may it run on beside the next one
         state.ResumeTiming();
     }
     kl::GEDCOMRecord::setInsertingUUIDs(before);

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchCorpus.h"
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include "document/GEDCOMModel.h"
 #include "foundation/Reclaimer.h"
 #include "model/GEDCOMParser.h"
+#include "model/GEDCOMRecord.h"
 #include "model/NodePool.h"
 
 namespace {
@@ -48,6 +50,12 @@ struct UnpackedFile {
         gzclose(in);
         out.close();
         size = out ? fs::file_size(path) : 0;
+        // Written back now, so that the first read does not pay for flushing
+        // a freshly written file: a user opens a file that is already on disk.
+        if (int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
     ~UnpackedFile() {
         std::error_code ignored;
@@ -262,6 +270,15 @@ BENCHMARK(BM_FreshReadDocument)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // 6 times the file's size at its peak; a close under 0.1 s.
 void BM_FreshImport100k(benchmark::State& state) { freshRead(state, importDocument); }
 BENCHMARK(BM_FreshImport100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same import without the _KLID identifiers the read adds by default:
+// they may cost at most 10% more than this.
+Measure importWithoutIdentifiers(const fs::path& plain) {
+    kl::GEDCOMRecord::setInsertingUUIDs(false);
+    return importDocument(plain);
+}
+void BM_FreshImport100kNoIdentifiers(benchmark::State& state) { freshRead(state, importWithoutIdentifiers); }
+BENCHMARK(BM_FreshImport100kNoIdentifiers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FreshPackageReopen100k(benchmark::State& state) {
     if (unpacked().size) packageOf(unpacked().path);

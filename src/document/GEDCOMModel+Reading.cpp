@@ -462,8 +462,10 @@ void GEDCOMModel::tidyInstalled(std::vector<RecordPtr> records) {
     // An installed record's place in the store is settled (a later record
     // never takes its ID), and until the store's pass links them, records
     // are independent of each other and of the installing.
-    const std::size_t parts = std::min<std::size_t>(static_cast<std::size_t>(tidyingThreads(records.size())),
-                                                    records.size());
+    // This runs beside the reader threads, which keep every core busy: as
+    // many tidying threads again only made them all take turns.
+    const std::size_t parts = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(1, tidyingThreads(records.size()) / 2)), records.size());
     auto shared = std::make_shared<const std::vector<RecordPtr>>(std::move(records));
     for (std::size_t part = 0; part < parts; ++part) {
         tidiers_.emplace_back([this, shared, part, parts] {

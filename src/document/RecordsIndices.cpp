@@ -179,8 +179,9 @@ bool RecordsIndices::removeCorruptedRecord(const RecordPtr& record) {
 // ---- lookups
 
 RecordsIndices::RecordPtr RecordsIndices::recordWithID(const std::string& recordID) const {
+    const std::uint64_t hash = RecordIDTable::hashOf(recordID);
     for (const auto& list : lists_)
-        if (auto r = list->recordWithID(recordID)) return r;
+        if (auto r = list->recordWithID(recordID, hash)) return r;
     return nullptr;
 }
 

@@ -121,7 +121,7 @@ bool RecordsList::refusesExtraRecord(const RecordPtr& record) {
 void RecordsList::addRecord(const RecordPtr& record) {
     if (!record || refusesExtraRecord(record)) return;
     order_.push_back(record);
-    if (listUsesIdDict() && !record->grecordID().empty()) idDict_[record->grecordID()] = record;
+    if (listUsesIdDict() && !record->grecordID().empty()) idDict_.assign(record);
 }
 
 void RecordsList::reserveRecords(std::size_t count) {
@@ -132,7 +132,7 @@ void RecordsList::reserveRecords(std::size_t count) {
 void RecordsList::addRecord(const RecordPtr& record, bool toIDList) {
     if (!record || refusesExtraRecord(record)) return;
     insertSorted(record);
-    if (toIDList && !record->grecordID().empty()) idDict_[record->grecordID()] = record;
+    if (toIDList && !record->grecordID().empty()) idDict_.assign(record);
 }
 
 void RecordsList::insertSorted(const RecordPtr& record) {
@@ -144,10 +144,7 @@ void RecordsList::removeRecord(const RecordPtr& record) {
     if (!record) return;
     auto it = std::find(order_.begin(), order_.end(), record);
     if (it != order_.end()) order_.erase(it);
-    if (listUsesIdDict()) {
-        auto found = idDict_.find(record->grecordID());
-        if (found != idDict_.end() && found->second == record) idDict_.erase(found);
-    }
+    if (listUsesIdDict()) idDict_.erase(record->grecordID(), record.get());
 }
 
 void RecordsList::recordWasDeleted(const RecordPtr& record, std::vector<std::shared_ptr<RecordsList>>& theLists) {
@@ -168,10 +165,7 @@ void RecordsList::updateRecordIDState(const Notification& note) {
     const Value* theRecord = note.userInfo.get(user_info_keys::TheRecord);
     if (!oldID || !theRecord) return;
     auto record = theRecord->objectAs<GEDCOMRecord>();
-    auto found = idDict_.find(oldID->toString());
-    if (!record || found == idDict_.end() || found->second != record) return;
-    idDict_.erase(found);
-    idDict_[record->grecordID()] = record;
+    if (record) idDict_.rekey(oldID->toString(), record);
 }
 
 void RecordsList::verifyUUIDs(const Notification&) {
@@ -291,8 +285,8 @@ void RecordsList::setName(std::string name) {
 // ---- lookups
 
 RecordsList::RecordPtr RecordsList::recordWithID(const std::string& recordID) const {
-    auto found = idDict_.find(recordID);
-    return found == idDict_.end() ? nullptr : found->second;
+    const RecordPtr* found = idDict_.find(recordID);
+    return found ? *found : nullptr;
 }
 
 RecordsList::RecordPtr RecordsList::recordWithIDIncludingAlbums(const std::string& recordID) const {

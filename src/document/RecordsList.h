@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/RecordIDTable.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 
@@ -104,6 +105,12 @@ public:
 
     // ---- lookups
     RecordPtr recordWithID(const std::string& recordID) const;
+    // The same with the ID's RecordIDTable::hashOf, for a caller that asks
+    // every list.
+    RecordPtr recordWithID(const std::string& recordID, std::uint64_t hash) const {
+        const RecordPtr* found = idDict_.find(recordID, hash);
+        return found ? *found : nullptr;
+    }
     RecordPtr recordWithIDIncludingAlbums(const std::string& recordID) const;
     RecordPtr recordWithViewName(const std::string& name) const;
     RecordPtr recordWithIndex(long index) const;
@@ -186,13 +193,13 @@ public:
     void setSelectedRecords(std::vector<std::string> ids) { selectedRecords_ = std::move(ids); }
     int32_t idNumber() const { return idNumber_; }
     void setIdNumber(int32_t n) { idNumber_ = n; }
-    const std::unordered_map<std::string, RecordPtr>& idDict() const { return idDict_; }
+    const RecordIDTable& idDict() const { return idDict_; }
     const Records& albumRecords() const { return order_; }
 
 protected:
     std::shared_ptr<RecordsList> sharedList() { return shared_from_this(); }
     std::vector<Observation> observations_;
-    std::unordered_map<std::string, RecordPtr> idDict_;
+    RecordIDTable idDict_;
 
 private:
     friend class RecordSorter;

@@ -299,6 +299,12 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::placeAtLevel(std::shared_ptr<GEDC
     return s;
 }
 
+void GEDCOMObject::appendWhileReading(std::shared_ptr<GEDCOMStructure> structure) {
+    if (!structure) return;
+    if (Extras* extras = branch_ ? branch_->extras.get() : nullptr) extras->cursor.reset();
+    ownStructures().push_back(std::move(structure));
+}
+
 void GEDCOMObject::addStructure(std::shared_ptr<GEDCOMStructure> structure) {
     if (!structure) return;
     mutableStructures().push_back(std::move(structure));

@@ -293,6 +293,12 @@ protected:
     void storeQuickComment(std::optional<std::string> comment);
 
     StructureList& mutableStructures();
+    // Appends a line to a node that only the calling reader thread knows of
+    // yet (a record being tidied after its read): not an edit, so other
+    // threads' building is not told (the shared edit count is one cache line
+    // that every tidying thread would fight over); only this node's own
+    // building shortcut is dropped.
+    void appendWhileReading(std::shared_ptr<GEDCOMStructure> structure);
     void changeContentsField(std::string contents);
     // Every change of a node's line or child list goes through here: it
     // drops the cached text of the node's record, so that a fast save

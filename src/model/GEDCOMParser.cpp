@@ -10,7 +10,6 @@
 #include <thread>
 
 #if defined(__linux__)
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -364,7 +363,6 @@ void GEDCOMParser::parseInPieces(const std::vector<size_t>& starts) {
     std::mutex doneMutex;
     std::condition_variable pieceDone;
     std::vector<char> done(count, 0);
-    size_t doneCount = 0;
     auto scanNext = [&]() -> bool {
         const size_t i = nextPiece.fetch_add(1, std::memory_order_relaxed);
         if (i >= count) return false;
@@ -377,7 +375,6 @@ void GEDCOMParser::parseInPieces(const std::vector<size_t>& starts) {
         {
             std::lock_guard lock(doneMutex);
             done[i] = 1;
-            ++doneCount;
         }
         pieceDone.notify_all();
         return true;
@@ -424,17 +421,11 @@ void GEDCOMParser::parseInPieces(const std::vector<size_t>& starts) {
         } else {
             installing = false;
         }
+        // What a piece's reader freed stays in the malloc arenas for the
+        // records still to come: handing it back to the system (malloc_trim)
+        // saved a quarter of the file's size at the peak but cost every later
+        // read of the process a tenth of its time in page faults.
         readers[i].reset();
-        bool allScanned = false;
-        {
-            std::lock_guard lock(doneMutex);
-            allScanned = doneCount == count;
-        }
-        // Once every piece is scanned the workers have nothing left to build,
-        // and what a piece's reader freed would stay in their malloc arenas
-        // and count at the peak (a piece's record list alone is a good part
-        // of a megabyte).
-        if (allScanned) releaseFreedArenaMemory();
     }
     // Records after the trailer were scanned in vain; the count is what one
     // scan, which stops at the trailer, would have found.
@@ -536,12 +527,6 @@ void GEDCOMParser::releaseScannedPages() {
     released_ = last - base;
 #else
     released_ = position_;
-#endif
-}
-
-void GEDCOMParser::releaseFreedArenaMemory() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
 #endif
 }
 

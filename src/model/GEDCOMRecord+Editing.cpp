@@ -310,8 +310,9 @@ bool GEDCOMRecord::prepareAfterRead() {
     if (findChild("_KLID", false)) return false;
     // The line ends the record: it is appended as it stands, without the
     // search for a parent at its level that building a read record needs.
-    GEDCOMObject::addStructure(std::allocate_shared<GEDCOMStructure>(NodeAllocator<GEDCOMStructure>(), this, 1,
-                                                                     std::string("_KLID"), randomUUID()));
+    appendWhileReading(std::allocate_shared<GEDCOMStructure>(NodeAllocator<GEDCOMStructure>(), this, 1,
+                                                             std::string("_KLID"), randomUUID()));
+    clearGEDCOMCacheNoUndo();
     return true;
 }
 

@@ -1,0 +1,184 @@
+#include "document/RecordIDTable.h"
+
+#include <sys/mman.h>
+
+#include <bit>
+#include <functional>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace kl {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Filled to at most three quarters, so that probes stay short.
+bool overFull(std::size_t count, std::size_t capacity) { return count * 4 > capacity * 3; }
+
+}  // namespace
+
+std::uint64_t RecordIDTable::hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+std::size_t RecordIDTable::slotOf(std::string_view id, std::uint64_t hash) const {
+    if (capacity_ == 0) return kNone;
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (!slot.record) return kNone;
+        if (slot.hash == hash && slot.record->grecordID() == id) return at;
+    }
+}
+
+std::size_t RecordIDTable::slotOfRecord(std::uint64_t hash, const GEDCOMRecord* record) const {
+    if (capacity_ == 0) return kNone;
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (!slot.record) return kNone;
+        if (slot.hash == hash && slot.record.get() == record) return at;
+    }
+}
+
+const RecordIDTable::RecordPtr* RecordIDTable::find(std::string_view id, std::uint64_t hash) const {
+    const std::size_t at = slotOf(id, hash);
+    return at == kNone ? nullptr : &slots_[at].record;
+}
+
+void RecordIDTable::place(std::uint64_t hash, RecordPtr record) {
+    const std::size_t mask = capacity_ - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at].record) at = (at + 1) & mask;
+    slots_[at] = Slot{hash, std::move(record)};
+    ++size_;
+}
+
+RecordIDTable::Slot* RecordIDTable::allocateSlots(std::size_t capacity) {
+    const std::size_t bytes = capacity * sizeof(Slot);
+    void* memory = nullptr;
+    if (bytes >= kHugePage) {
+        memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+        ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: the table works without
+#endif
+    } else {
+        memory = ::operator new(bytes, std::align_val_t(alignof(Slot)));
+    }
+    auto* slots = static_cast<Slot*>(memory);
+    std::uninitialized_value_construct_n(slots, capacity);
+    return slots;
+}
+
+void RecordIDTable::freeSlots(Slot* slots, std::size_t capacity) noexcept {
+    if (!slots) return;
+    std::destroy_n(slots, capacity);
+    const std::size_t bytes = capacity * sizeof(Slot);
+    if (bytes >= kHugePage)
+        ::munmap(slots, bytes);
+    else
+        ::operator delete(slots, std::align_val_t(alignof(Slot)));
+}
+
+void RecordIDTable::release() noexcept {
+    freeSlots(std::exchange(slots_, nullptr), std::exchange(capacity_, 0));
+    size_ = 0;
+}
+
+RecordIDTable::~RecordIDTable() { release(); }
+
+RecordIDTable::RecordIDTable(const RecordIDTable& other) { *this = other; }
+
+RecordIDTable& RecordIDTable::operator=(const RecordIDTable& other) {
+    if (this == &other) return *this;
+    release();
+    if (other.size_ == 0) return *this;
+    slots_ = allocateSlots(other.capacity_);
+    capacity_ = other.capacity_;
+    for (std::size_t at = 0; at < other.capacity_; ++at) slots_[at] = other.slots_[at];
+    size_ = other.size_;
+    return *this;
+}
+
+RecordIDTable::RecordIDTable(RecordIDTable&& other) noexcept
+    : slots_(std::exchange(other.slots_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+RecordIDTable& RecordIDTable::operator=(RecordIDTable&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    slots_ = std::exchange(other.slots_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+}
+
+void RecordIDTable::grow(std::size_t capacity) {
+    Slot* old = std::exchange(slots_, allocateSlots(capacity));
+    const std::size_t oldCapacity = std::exchange(capacity_, capacity);
+    size_ = 0;
+    for (std::size_t at = 0; at < oldCapacity; ++at)
+        if (old[at].record) place(old[at].hash, std::move(old[at].record));
+    freeSlots(old, oldCapacity);
+}
+
+void RecordIDTable::reserve(std::size_t count) {
+    std::size_t capacity = std::bit_ceil(std::max<std::size_t>(count, 8));
+    while (overFull(count, capacity)) capacity *= 2;
+    if (capacity > capacity_) grow(capacity);
+}
+
+void RecordIDTable::assign(const RecordPtr& record) {
+    const std::string& id = record->grecordID();
+    const std::uint64_t hash = hashOf(id);
+    if (const std::size_t at = slotOf(id, hash); at != kNone) {
+        slots_[at].record = record;
+        return;
+    }
+    if (capacity_ == 0 || overFull(size_ + 1, capacity_)) grow(capacity_ == 0 ? 8 : capacity_ * 2);
+    place(hash, record);
+}
+
+// Backward-shift deletion: the slots after the hole that probed past it move
+// back, so that no lookup stops early and no marker of a removed entry stays.
+void RecordIDTable::removeSlot(std::size_t at) {
+    const std::size_t mask = capacity_ - 1;
+    std::size_t hole = at;
+    slots_[hole] = Slot{};
+    for (std::size_t next = (hole + 1) & mask; slots_[next].record; next = (next + 1) & mask) {
+        const std::size_t home = slots_[next].hash & mask;
+        // Moves back when its home is not in the (cyclic) range (hole, next].
+        const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (stays) continue;
+        slots_[hole] = std::move(slots_[next]);
+        slots_[next] = Slot{};
+        hole = next;
+    }
+    --size_;
+}
+
+void RecordIDTable::erase(std::string_view id, const GEDCOMRecord* record) {
+    const std::size_t at = slotOf(id, hashOf(id));
+    if (at != kNone && slots_[at].record.get() == record) removeSlot(at);
+}
+
+void RecordIDTable::rekey(std::string_view oldID, const RecordPtr& record) {
+    const std::size_t at = slotOfRecord(hashOf(oldID), record.get());
+    if (at == kNone) return;
+    removeSlot(at);
+    assign(record);
+}
+
+void RecordIDTable::clear() { release(); }
+
+bool RecordIDTable::operator==(const RecordIDTable& other) const {
+    if (size_ != other.size_) return false;
+    for (std::size_t at = 0; at < capacity_; ++at)
+        if (slots_[at].record && other.slotOfRecord(slots_[at].hash, slots_[at].record.get()) == kNone) return false;
+    return true;
+}
+
+}  // namespace kl
