@@ -274,8 +274,11 @@ BENCHMARK(BM_FreshImport100k)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // The same import without the _KLID identifiers the read adds by default:
 // they may cost at most 10% more than this.
 Measure importWithoutIdentifiers(const fs::path& plain) {
+    const bool before = kl::GEDCOMRecord::insertingUUIDs();
     kl::GEDCOMRecord::setInsertingUUIDs(false);
-    return importDocument(plain);
+    Measure m = importDocument(plain);
+    kl::GEDCOMRecord::setInsertingUUIDs(before);  // for the reads after it in an unforked run
+    return m;
 }
 void BM_FreshImport100kNoIdentifiers(benchmark::State& state) { freshRead(state, importWithoutIdentifiers); }
 BENCHMARK(BM_FreshImport100kNoIdentifiers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,12 +8,13 @@
 #include <new>
 #include <utility>
 
+#include "foundation/LargeText.h"
+
 namespace kl {
 
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Filled to at most three quarters, so that probes stay short.
 bool overFull(std::size_t count, std::size_t capacity) { return count * 4 > capacity * 3; }
@@ -58,12 +59,10 @@ void RecordIDTable::place(std::uint64_t hash, RecordPtr record) {
 RecordIDTable::Slot* RecordIDTable::allocateSlots(std::size_t capacity) {
     const std::size_t bytes = capacity * sizeof(Slot);
     void* memory = nullptr;
-    if (bytes >= kHugePage) {
+    if (bytes >= kHugePageBytes) {
         memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-        ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: the table works without
-#endif
+        adviseHugePages(memory, bytes);
     } else {
         memory = ::operator new(bytes, std::align_val_t(alignof(Slot)));
     }
@@ -76,7 +75,7 @@ void RecordIDTable::freeSlots(Slot* slots, std::size_t capacity) noexcept {
     if (!slots) return;
     std::destroy_n(slots, capacity);
     const std::size_t bytes = capacity * sizeof(Slot);
-    if (bytes >= kHugePage)
+    if (bytes >= kHugePageBytes)
         ::munmap(slots, bytes);
     else
         ::operator delete(slots, std::align_val_t(alignof(Slot)));

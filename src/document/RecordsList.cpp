@@ -284,11 +284,6 @@ void RecordsList::setName(std::string name) {
 
 // ---- lookups
 
-RecordsList::RecordPtr RecordsList::recordWithID(const std::string& recordID) const {
-    const RecordPtr* found = idDict_.find(recordID);
-    return found ? *found : nullptr;
-}
-
 RecordsList::RecordPtr RecordsList::recordWithIDIncludingAlbums(const std::string& recordID) const {
     if (listUsesIdDict()) return recordWithID(recordID);
     for (const auto& r : order_)

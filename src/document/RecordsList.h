@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "document/RecordIDTable.h"
@@ -104,7 +103,9 @@ public:
     void initName(std::string name) { name_ = std::move(name); }
 
     // ---- lookups
-    RecordPtr recordWithID(const std::string& recordID) const;
+    RecordPtr recordWithID(const std::string& recordID) const {
+        return recordWithID(recordID, RecordIDTable::hashOf(recordID));
+    }
     // The same with the ID's RecordIDTable::hashOf, for a caller that asks
     // every list.
     RecordPtr recordWithID(const std::string& recordID, std::uint64_t hash) const {

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/LargeText.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KL_POOL_ASAN 1
 #elif defined(__has_feature)
@@ -29,7 +31,7 @@ constexpr std::size_t kClasses = NodePool::kLargest / NodePool::kGranule;
 // them with huge pages, so a fresh tree costs one page fault per 2 MB
 // instead of one per 4 KB (fresh memory, not the building, was most of the
 // time of a first read).
-constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
+constexpr std::size_t kSlabBytes = kHugePageBytes;
 // A thread cuts fresh blocks from a run of this size, taken from the slab
 // that all threads share: with a slab of its own per size class each thread
 // would leave a part-used huge page behind for every class it used (eight
@@ -248,9 +250,7 @@ void* takeSlabMemory() {
         ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
     void* memory = reinterpret_cast<void*>(aligned);
 #endif
-#if defined(MADV_HUGEPAGE)
-    ::madvise(memory, kSlabBytes, MADV_HUGEPAGE);  // a hint: without huge pages the slab still works
-#endif
+    adviseHugePages(memory, kSlabBytes);
     return memory;
 }
 

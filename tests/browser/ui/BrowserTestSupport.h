@@ -154,6 +154,8 @@ protected:
         }
         return nullptr;
     }
+    // The item of a tag in a record window's Records menu.
+    static QAction* recordsItem(BrowserController& browser, int tag) { return menuItem(*browser.recordsMenu(), tag); }
     // Replaces one template of the current format.
     static void useTemplate(const std::string& name, const std::string& text) {
         Templates& templates = AppController::sharedLibrary()->templates();

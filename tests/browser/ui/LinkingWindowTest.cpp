@@ -48,11 +48,9 @@ constexpr const char* kFamily =
 class LinkingWindows : public BrowserWindows {
 protected:
     BrowserController* openOn(const std::string& id) { return openOnly(window, kFamily, "linking.ged", id); }
-    static QAction* item(QMenu& menu, int tag) { return menuItem(menu, tag); }
-    static QAction* item(BrowserController& browser, int tag) { return item(*browser.recordsMenu(), tag); }
     // Triggers the enabled item and waits for the picker.
     static SelectRecordController* pick(BrowserController& browser, int tag) {
-        QAction* action = item(browser, tag);
+        QAction* action = recordsItem(browser, tag);
         EXPECT_TRUE(action && action->isEnabled()) << tag;
         if (!action || !action->isEnabled()) return nullptr;
         action->trigger();
@@ -106,7 +104,7 @@ TEST_F(LinkingWindows, AttachItemsReadForTheShownRecord) {
     for (const Case& c : cases) {
         BrowserController* browser = openOn(c.id);
         ASSERT_NE(browser, nullptr) << c.id;
-        QAction* action = item(*browser, c.tag);
+        QAction* action = recordsItem(*browser, c.tag);
         ASSERT_NE(action, nullptr) << c.tag;
         EXPECT_EQ(action->isEnabled(), c.enabled) << c.id << " " << c.tag;
         EXPECT_EQ(action->text().toStdString(), c.title) << c.id;
@@ -117,7 +115,7 @@ TEST_F(LinkingWindows, AHusbandForAnIndividualMakesAFamilyThatOpens) {
     BrowserController* browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
     const std::size_t families = model().numberOfType("FAM");
-    item(*browser, RecordLinking::kAttachHusbandTag)->trigger();
+    recordsItem(*browser, RecordLinking::kAttachHusbandTag)->trigger();
     ASSERT_TRUE(test::processUntil([&] {
         for (BrowserController* b : browsers(*window))
             if (b->theRecord() && b->theRecord()->isType("FAM") && b->builds() > 0) return true;
@@ -172,7 +170,7 @@ TEST_F(LinkingWindows, ANoteLinkOffersTheNotesAndLinksTheChosenOne) {
     useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nDroptypes NOTE SOUR\n");
     BrowserController* browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
-    EXPECT_FALSE(item(*browser, RecordLinking::kLinkLogTag)->isEnabled()) << "no _LOG in the template's drop types";
+    EXPECT_FALSE(recordsItem(*browser, RecordLinking::kLinkLogTag)->isEnabled()) << "no _LOG in the template's drop types";
     SelectRecordController* picker = pick(*browser, RecordLinking::kLinkNotesTag);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->message()->text(), "Link to existing or new notes");
@@ -211,7 +209,7 @@ TEST_F(LinkingWindows, DroppedRecordsOfAcceptedTypesAreLinked) {
 TEST_F(LinkingWindows, TheAssociationSheetLinksARecordOfTheChosenType) {
     BrowserController* browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
-    item(*browser, RecordLinking::kAssociationTag)->trigger();
+    recordsItem(*browser, RecordLinking::kAssociationTag)->trigger();
     settle();
     auto* sheet = browser->findChild<QDialog*>("AssociationSheet");
     ASSERT_NE(sheet, nullptr);
@@ -241,7 +239,7 @@ TEST_F(LinkingWindows, TheAssociationSheetLinksARecordOfTheChosenType) {
     EXPECT_TRUE(record("@I3@")->hasLink("ASSO", "@I4@"));
 
     // The same record again is refused with an alert on the window.
-    item(*browser, RecordLinking::kAssociationTag)->trigger();
+    recordsItem(*browser, RecordLinking::kAssociationTag)->trigger();
     settle();
     sheet = browser->findChild<QDialog*>("AssociationSheet");
     ASSERT_TRUE(sheet && test::processUntil([&] { return sheet->isVisible(); }));
@@ -261,8 +259,8 @@ TEST_F(LinkingWindows, SortsAndOptionalDataOfTheTemplate) {
     useTemplate("FAM Record Editing.txt", "Cell static \"Family\"\nOptionaltag NCHI \"Number of children\" 2\n");
     BrowserController* browser = openOn("@F1@");
     ASSERT_NE(browser, nullptr);
-    EXPECT_FALSE(item(*browser, SortChildren)->isEnabled()) << "no children";
-    EXPECT_TRUE(item(*browser, SortEvents)->isEnabled());
+    EXPECT_FALSE(recordsItem(*browser, SortChildren)->isEnabled()) << "no children";
+    EXPECT_TRUE(recordsItem(*browser, SortEvents)->isEnabled());
     SelectRecordController* picker = pick(*browser, RecordLinking::kOptionalDataTag);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->message()->text(), "Select optional data to attach");
@@ -282,7 +280,7 @@ TEST_F(LinkingWindows, SortsAndOptionalDataOfTheTemplate) {
     browser->activateWindow();
     field->setFocus();
     settle();
-    QAction* comment = item(*browser, RecordLinking::kQuickCommentTag);
+    QAction* comment = recordsItem(*browser, RecordLinking::kQuickCommentTag);
     ASSERT_TRUE(comment->isEnabled());
     comment->trigger();
     ASSERT_TRUE(test::processUntil([&] { return browser->memoEditor() && browser->memoEditor()->isVisible(); }));
@@ -293,7 +291,7 @@ TEST_F(LinkingWindows, SortsAndOptionalDataOfTheTemplate) {
     useTemplate("FAM Record Editing.txt", "Cell static \"Family\"\n");
     browser = openOn("@F2@");
     ASSERT_NE(browser, nullptr);
-    EXPECT_FALSE(item(*browser, RecordLinking::kOptionalDataTag)->isEnabled());
+    EXPECT_FALSE(recordsItem(*browser, RecordLinking::kOptionalDataTag)->isEnabled());
 }
 
 TEST_F(LinkingWindows, EventsOfTheFormatAndLinksFromIndividualsAreAttached) {

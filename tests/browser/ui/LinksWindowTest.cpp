@@ -248,11 +248,6 @@ protected:
         settle();
         return browserOf("@M1@");
     }
-    QAction* recordsItem(BrowserController& browser, int tag) {
-        for (QAction* action : browser.recordsMenu()->actions())
-            if (action->data().toInt() == tag) return action;
-        return nullptr;
-    }
     std::shared_ptr<OBJERecord> picture() {
         return std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID("@M1@"));
     }

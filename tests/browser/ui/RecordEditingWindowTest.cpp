@@ -46,8 +46,6 @@ constexpr const char* kFamily =
 class RecordEditing : public BrowserWindows {
 protected:
     BrowserController* openOn(const std::string& id) { return openOnly(window, kFamily, "family.ged", id); }
-    static QAction* item(QMenu& menu, int tag) { return menuItem(menu, tag); }
-    static QAction* item(BrowserController& browser, int tag) { return item(*browser.recordsMenu(), tag); }
     GEDCOMModel& model() { return doc->gedcomModel(); }
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) { return model().recordWithID(id); }
     static void press(QMessageBox& box, const QString& title) {
@@ -92,7 +90,7 @@ TEST_F(RecordEditing, ItemsAreEnabledAndTitledForTheShownRecord) {
     for (const Case& c : cases) {
         BrowserController* browser = openOn(c.id);
         ASSERT_NE(browser, nullptr) << c.id;
-        QAction* action = item(*browser, c.tag);
+        QAction* action = recordsItem(*browser, c.tag);
         ASSERT_NE(action, nullptr) << c.tag;
         EXPECT_EQ(action->isEnabled(), c.enabled) << c.id << " " << c.tag;
         if (c.title) {
@@ -105,7 +103,7 @@ TEST_F(RecordEditing, DetachingAHusbandChangesBothSidesAsOneUndoStep) {
     BrowserController* browser = openOn("@F1@");
     ASSERT_NE(browser, nullptr);
     auto family = std::dynamic_pointer_cast<FAMRecord>(record("@F1@"));
-    item(*browser, BrowserController::kDetachHusbandTag)->trigger();
+    recordsItem(*browser, BrowserController::kDetachHusbandTag)->trigger();
     settle();
     EXPECT_TRUE(family->husbandID().empty());
     EXPECT_EQ(record("@I2@")->firstChildWithTag("FAMS"), nullptr);
@@ -120,7 +118,7 @@ TEST_F(RecordEditing, DetachingTheOnlyLinkToANoteOffersToDeleteIt) {
     ASSERT_NE(browser, nullptr);
     auto person = record("@I1@");
     for (const char* answer : {"Cancel", "Yes"}) {
-        item(*browser, BrowserController::kDetachEventTag)->trigger();
+        recordsItem(*browser, BrowserController::kDetachEventTag)->trigger();
         settle();
         SelectRecordController* picker = browser->recordPicker();
         ASSERT_NE(picker, nullptr);
@@ -158,7 +156,7 @@ TEST_F(RecordEditing, ChangingSexAsksOnlyWhereFamiliesWouldChange) {
     // An unmarried man swaps at once.
     BrowserController* browser = openOn("@I4@");
     ASSERT_NE(browser, nullptr);
-    item(*browser, BrowserController::kChangeSexTag)->trigger();
+    recordsItem(*browser, BrowserController::kChangeSexTag)->trigger();
     settle();
     EXPECT_EQ(std::static_pointer_cast<INDIRecord>(record("@I4@"))->sex(), "F");
     EXPECT_EQ(doc->undo().undoActionName(), "Changed Sex");
@@ -167,14 +165,14 @@ TEST_F(RecordEditing, ChangingSexAsksOnlyWhereFamiliesWouldChange) {
     browser = openOn("@I2@");
     ASSERT_NE(browser, nullptr);
     QString question;
-    answering(*item(*browser, BrowserController::kChangeSexTag), "Cancel", &question);
+    answering(*recordsItem(*browser, BrowserController::kChangeSexTag), "Cancel", &question);
     EXPECT_EQ(question.toStdString(), "Do you want to change the current individual's sex to female?");
     EXPECT_EQ(std::static_pointer_cast<INDIRecord>(record("@I2@"))->sex(), "M");
 
     // Unknown sex, married only to a woman: male, without a question.
     browser = openOn("@I5@");
     ASSERT_NE(browser, nullptr);
-    item(*browser, BrowserController::kChangeSexTag)->trigger();
+    recordsItem(*browser, BrowserController::kChangeSexTag)->trigger();
     settle();
     EXPECT_EQ(std::static_pointer_cast<INDIRecord>(record("@I5@"))->sex(), "M");
 }
@@ -182,7 +180,7 @@ TEST_F(RecordEditing, ChangingSexAsksOnlyWhereFamiliesWouldChange) {
 TEST_F(RecordEditing, TheRestrictionSheetStartsAtTheCurrentRestriction) {
     BrowserController* browser = openOn("@I1@");
     ASSERT_NE(browser, nullptr);
-    item(*browser, BrowserController::kRestrictionTag)->trigger();
+    recordsItem(*browser, BrowserController::kRestrictionTag)->trigger();
     settle();
     auto* none = browser->findChild<QRadioButton*>("restriction0");
     ASSERT_NE(none, nullptr);
@@ -197,25 +195,25 @@ TEST_F(RecordEditing, TheRestrictionSheetStartsAtTheCurrentRestriction) {
     EXPECT_TRUE(record("@I1@")->isLocked());
     EXPECT_EQ(doc->undo().undoActionName(), "Changed Restriction");
     // A locked record's window refuses the changing commands.
-    EXPECT_FALSE(item(*browser, BrowserController::kChangeSexTag)->isEnabled());
-    EXPECT_FALSE(item(*browser, BrowserController::kDeleteRecordTag)->isEnabled());
+    EXPECT_FALSE(recordsItem(*browser, BrowserController::kChangeSexTag)->isEnabled());
+    EXPECT_FALSE(recordsItem(*browser, BrowserController::kDeleteRecordTag)->isEnabled());
 }
 
 TEST_F(RecordEditing, TheMaritalStatusItemTogglesAndRetitles) {
     BrowserController* browser = openOn("@F1@");
     ASSERT_NE(browser, nullptr);
     auto family = std::dynamic_pointer_cast<FAMRecord>(record("@F1@"));
-    item(*browser, BrowserController::kMaritalStatusTag)->trigger();
+    recordsItem(*browser, BrowserController::kMaritalStatusTag)->trigger();
     settle();
     EXPECT_TRUE(family->isUnmarried());
     EXPECT_EQ(doc->undo().undoActionName(), "Changed Marital Status");
-    EXPECT_EQ(item(*browser, BrowserController::kMaritalStatusTag)->text().toStdString(), "Married Status");
+    EXPECT_EQ(recordsItem(*browser, BrowserController::kMaritalStatusTag)->text().toStdString(), "Married Status");
 }
 
 TEST_F(RecordEditing, DeletingTheRecordClosesItsWindow) {
     BrowserController* browser = openOn("@I4@");
     ASSERT_NE(browser, nullptr);
-    item(*browser, BrowserController::kDeleteRecordTag)->trigger();
+    recordsItem(*browser, BrowserController::kDeleteRecordTag)->trigger();
     ASSERT_TRUE(test::processUntil([&] { return record("@I4@") == nullptr && browsers(*window).empty(); }));
     EXPECT_EQ(doc->undo().undoActionName(), "Delete Record");
 }
@@ -233,7 +231,7 @@ TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) 
     browser->activateWindow();
     date->view()->takeFocus();
     settle();
-    item(*browser, BrowserController::kCopyEventTag)->trigger();
+    recordsItem(*browser, BrowserController::kCopyEventTag)->trigger();
     settle();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
@@ -243,7 +241,7 @@ TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) 
     // Kim was born in 1880: the event of 1900 finds him 20.
     browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
-    QAction* paste = item(*browser, BrowserController::kPasteEventTag);
+    QAction* paste = recordsItem(*browser, BrowserController::kPasteEventTag);
     ASSERT_TRUE(paste->isEnabled());
     paste->trigger();
     settle();
@@ -262,7 +260,7 @@ TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) 
         alert = box.informativeText();
         box.close();
     });
-    item(*browser, BrowserController::kPasteEventTag)->trigger();
+    recordsItem(*browser, BrowserController::kPasteEventTag)->trigger();
     // The refusal is a sheet on the window, so it comes up after the command has returned.
     test::processUntil([&alert] { return !alert.isEmpty(); });
     EXPECT_EQ(alert.toStdString(), "Events of type BIRT are not allowed in Family records.");

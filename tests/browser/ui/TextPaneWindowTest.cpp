@@ -78,12 +78,6 @@ protected:
         }
         return nullptr;
     }
-    static QAction* recordsItem(BrowserController& browser, int tag) {
-        emit browser.recordsMenu()->aboutToShow();
-        for (QAction* action : browser.recordsMenu()->actions())
-            if (action->data().toInt() == tag) return action;
-        return nullptr;
-    }
     // Runs an item of the pane's context menu ("HTML Editing" included).
     static bool runPaneItem(BrowserController& browser, const QString& title) {
         std::unique_ptr<QMenu> menu(browser.textPaneScroller()->textPane()->menuForEvent());
