@@ -1,5 +1,7 @@
 #include "document/RecordsListForPanel.h"
 
+#include "document/GEDCOMModel.h"
+
 namespace kl {
 
 std::shared_ptr<RecordsListForPanel> RecordsListForPanel::listWithType(std::string recordType, GEDCOMModel* model) {
@@ -18,6 +20,12 @@ std::shared_ptr<RecordsListForPanel> RecordsListForPanel::listWithList(const Rec
     list->setListType(other.listType());
     list->registerMethods();
     return list;
+}
+
+std::shared_ptr<RecordsListForPanel> RecordsListForPanel::listOfType(GEDCOMModel& model,
+                                                                     const std::string& recordType) {
+    const auto list = model.recordsIndex().listForType(recordType);
+    return list ? listWithList(*list) : listWithType(recordType, &model);
 }
 
 void RecordsListForPanel::registerMethods() {

@@ -19,6 +19,9 @@ public:
     static std::shared_ptr<RecordsListForPanel> listWithType(std::string recordType, GEDCOMModel* model);
     // The other list's key, model, records, name, sort and list type.
     static std::shared_ptr<RecordsListForPanel> listWithList(const RecordsList& list);
+    // A snapshot of the document's list of the type, or an empty list of it
+    // when the document has none.
+    static std::shared_ptr<RecordsListForPanel> listOfType(GEDCOMModel& model, const std::string& recordType);
 
     void registerMethods() override;
     bool listUsesIdDict() const override { return false; }

@@ -191,13 +191,13 @@ void BrowserController::attachSpouseCommand(const std::string& role) {
     Dictionary options;
     options.set("message", Value(text(husband ? "Select individual to link to this record" : "Select family to link to this record")));
     options.set("mustSelect", Value("YES"));
-    auto list = model.recordsIndex().listForType(type);
     RecordPtr shown = record_;
-    mainBrowser()->getRecordPicker()->selectRecordFrom(
-        list ? RecordsListForPanel::listWithList(*list) : RecordsListForPanel::listWithType(type, &model), options,
-        mainBrowser(), [self, shown](const RecordPtr& chosen, const Dictionary&) {
-            if (self && chosen) RecordLinking::attachCiteFrom(*shown, chosen);
-        });
+    mainBrowser()->getRecordPicker()->selectRecordFrom(RecordsListForPanel::listOfType(model, type), options,
+                                                       mainBrowser(),
+                                                       [self, shown](const RecordPtr& chosen, const Dictionary&) {
+                                                           if (self && chosen)
+                                                               RecordLinking::attachCiteFrom(*shown, chosen);
+                                                       });
 }
 
 void BrowserController::openNewFamily(const std::shared_ptr<GEDCOMRecord>& family) {
@@ -228,15 +228,13 @@ void BrowserController::attachChildCommand() {
     options.set("pedigree", Value(0));
     options.set("typeSelect", Value(RecordLinking::childTypeSelect(*family)));
     options.set("helpTag", Value(7509));
-    GEDCOMModel& model = doc_.gedcomModel();
-    auto list = model.recordsIndex().listForType("INDI");
     BrowserController* main = mainBrowser();
     SelectRecordController* picker = main->getRecordPicker();
     QPointer<BrowserController> self(this);
     QPointer<SelectRecordController> sheet(picker);
     picker->selectRecordFrom(
-        list ? RecordsListForPanel::listWithList(*list) : RecordsListForPanel::listWithType("INDI", &model), options,
-        main, [self, family, sheet](const RecordPtr& chosen, const Dictionary& info) {
+        RecordsListForPanel::listOfType(doc_.gedcomModel(), "INDI"), options, main,
+        [self, family, sheet](const RecordPtr& chosen, const Dictionary& info) {
             if (!self) return;
             const int pedigree = sheet && sheet->selectPedigree() ? std::max(0, sheet->selectPedigree()->currentIndex()) : 0;
             self->attachChildNow(family, chosen, info, pedigree);

@@ -47,8 +47,7 @@ bool RelationshipPanel::findRelationship(IndexWindow& index, const std::shared_p
     auto person = std::dynamic_pointer_cast<INDIRecord>(key);
     if (!person) return false;
     GEDCOMModel& model = index.document().gedcomModel();
-    const auto people = model.recordsIndex().listForType("INDI");
-    const auto list = people ? RecordsListForPanel::listWithList(*people) : RecordsListForPanel::listWithType("INDI", &model);
+    const auto list = RecordsListForPanel::listOfType(model, "INDI");
     std::string message = localized("Find relationship of %@ to").toStdString();
     if (const auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, person->altViewName());
     const Dictionary options{{"message", Value(message)}, {"mustSelect", Value("YES")}};
