@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/ui/KinloreApplication.h"
+#include "support/ExtensionPackage.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
@@ -65,12 +66,7 @@ protected:
 TEST_F(RunScriptOnTheBus, RunsAScriptFileOrAnExtensionUnderThePanel) {
     std::ofstream(folder / "Tally.klscpt") << "write \"tallied\"";
     const fs::path package = folder / "Tool.kplug";
-    fs::create_directories(package);
-    std::ofstream(package / "main.klscpt") << "write \"packed\"";
-    std::ofstream(package / "manifest.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>menu command</key><string>Packed Tool</string>\n"
-           "<key>main</key><dict><key>main.klscpt</key><string></string></dict>\n</dict>\n</plist>\n";
+    test::writeExtension(package, "Packed Tool", "write \"packed\"");
     const struct {
         fs::path path;
         const char* status;

@@ -23,6 +23,7 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/ExtensionDocs.h"
 #include "app/ui/KinloreApplication.h"
+#include "support/ExtensionPackage.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/DocController.h"
 #include "app/ui/UiTestSupport.h"
@@ -184,12 +185,7 @@ TEST_F(OutsideScripts, AltOpensTheItemInKinloreEditor) {
 
 TEST_F(OutsideScripts, AnExtensionRunsTheScriptItsManifestNames) {
     const fs::path package = scriptsFolder / "Tool.kplug";
-    fs::create_directories(package);
-    std::ofstream(package / "main.klscpt") << "write \"packed\"";
-    std::ofstream(package / "manifest.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>menu command</key><string>Packed Tool</string>\n"
-           "<key>main</key><dict><key>main.klscpt</key><string></string></dict>\n</dict>\n</plist>\n";
+    test::writeExtension(package, "Packed Tool", "write \"packed\"");
     QAction* tool = item("Packed Tool");
     ASSERT_NE(tool, nullptr);
     pick(*tool, false);
