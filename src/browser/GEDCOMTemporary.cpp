@@ -41,7 +41,7 @@ std::string GEDCOMTemporary::viewName() const {
 }
 
 std::string GEDCOMTemporary::description() const {
-    return "Temporary Record/Structure: " + std::to_string(glevel()) + " " + gtag() + " " + contents();
+    return "Temporary Record/Structure: " + std::to_string(glevel()) + " " + gtag() + " " + std::string(contents());
 }
 
 }  // namespace kl

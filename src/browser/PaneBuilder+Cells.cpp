@@ -38,9 +38,14 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
     const std::string kind = asciiLower(read_.getString());
     if (!TemplateCommandSet::isCellKind(kind)) causeError("Unknown cell type '" + kind + "'");
     const bool oneLine = wex::isOneLine(frame.contents());
-    CellSeed seed{kind, frame.structure(), frame.gtag(), frame.glevel(), frame.contents(),
+    CellSeed seed{kind,
+                  frame.structure(),
+                  frame.gtag(),
+                  frame.glevel(),
+                  std::string(frame.contents()),
                   {layout_.layoutHPos, layout_.layoutVPos, layout_.layoutDefaultWidth, layout_.layoutDefaultHeight},
-                  env_.prefs, record_ ? record_->recordType() : std::string()};
+                  env_.prefs,
+                  record_ ? record_->recordType() : std::string()};
     if (oneOf(kind, {"editname", "editdate", "editfile"}) && !oneLine) {
         const char* name = kind == "editname" ? "EditName" : kind == "editdate" ? "EditDate" : "EditFile";
         causeError(std::string(name) + " cells cannot edit multiple line structures");

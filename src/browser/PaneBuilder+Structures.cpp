@@ -51,8 +51,8 @@ GEDCOMObject::StructureList PaneBuilder::takeChildren(GEDCOMTemporary& frame, co
 
 void PaneBuilder::showChild(GEDCOMTemporary& frame, const std::shared_ptr<GEDCOMStructure>& child,
                             const std::string& tag) {
-    decodeTemplate(tag, Templates::TagTemplate, frame.glevel() + 1, child ? child->contents() : std::string(), child,
-                   frame.tabs(), true);
+    decodeTemplate(tag, Templates::TagTemplate, frame.glevel() + 1,
+                   child ? std::string(child->contents()) : std::string(), child, frame.tabs(), true);
 }
 
 void PaneBuilder::doShow(GEDCOMTemporary& frame) {
@@ -165,7 +165,7 @@ void PaneBuilder::doRepeatwith(GEDCOMTemporary&) {
     auto contents = [](const Value& item) -> std::optional<std::string> {
         auto node = item.objectAs<GEDCOMObject>();
         if (!node) return std::nullopt;
-        return node->contents();
+        return std::string(node->contents());
     };
     auto loop = std::make_shared<RepeatEachObject>(std::move(objects), contents);
     if (!parce_ || !parce_->repeatCmd(variable, loop, variables_, nullptr))

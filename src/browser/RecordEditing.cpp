@@ -44,7 +44,7 @@ std::shared_ptr<GEDCOMRecord> RecordEditing::orphanedByDetaching(GEDCOMRecord& r
     if (!isLinkToRecordOfItsTag(tag)) return nullptr;
     auto linked = model.recordWithID(item.contents(), tag);
     if (!linked) return nullptr;
-    if (record.findAllStructuresWithTag(tag, item.contents()).size() > 1) return nullptr;
+    if (record.findAllStructuresWithTag(tag, std::string(item.contents())).size() > 1) return nullptr;
     return linked->isNotLinkedToRecordsBesides(record.grecordID()) ? linked : nullptr;
 }
 

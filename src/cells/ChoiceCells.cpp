@@ -207,8 +207,8 @@ void PopupMenuEditValue::updateStructure() {
         auto it = std::find_if(values_.begin(), values_.end(),
                                [&](const std::string& v) { return asciiLower(v) == contents; });
         if (it == values_.end()) {
-            titles_.push_back(shown->contents());
-            values_.push_back(shown->contents());
+            titles_.push_back(std::string(shown->contents()));
+            values_.push_back(std::string(shown->contents()));
             foreign_ = true;
             it = values_.end() - 1;
         }

@@ -36,7 +36,7 @@ CustomCell::~CustomCell() = default;
 std::string CustomCell::description() const {
     if (auto shown = structure())
         return className_ + ": structure: " + std::to_string(shown->glevel()) + " " + shown->gtag() + " " +
-               shown->contents();
+               std::string(shown->contents());
     return className_ + ": empty: " + std::to_string(editLevel_) + " " + editTag_;
 }
 
@@ -55,7 +55,7 @@ void CustomCell::setStructure(const std::shared_ptr<GEDCOMObject>& structure) {
 
 std::string CustomCell::structureContents() const {
     auto shown = structure();
-    return shown ? shown->contents() : std::string();
+    return shown ? std::string(shown->contents()) : std::string();
 }
 
 void CustomCell::setView(std::unique_ptr<CellView> view) {

@@ -61,7 +61,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
     std::shared_ptr<PlaceRecord> renamed;
     GEDCOMModel* store = model();
     if (checkNewName && store && !typed.empty() && !store->placeForName(typed)) {
-        const std::string oldName = shown ? shown->contents() : std::string();
+        const std::string oldName(shown ? shown->contents() : std::string());
         auto oldPlace = oldName.empty() ? nullptr : std::dynamic_pointer_cast<PlaceRecord>(store->placeForName(oldName));
         PlaceIndex& places = store->places();
         if (oldPlace && !places.findMultiplePlace(oldName)) {

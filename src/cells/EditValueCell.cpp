@@ -29,7 +29,7 @@ EditValueCell::EditValueCell(const CellSeed& seed, std::string className) : Text
     setEditTag(seed.tag);
     setEditLevel(seed.level);
     setStructure(seed.structure);
-    setText(seed.structure ? seed.structure->contents() : std::string());
+    setText(seed.structure ? std::string(seed.structure->contents()) : std::string());
 }
 
 std::string EditValueCell::description() const { return className() + ": " + text(); }

@@ -43,7 +43,7 @@ void ExpressionFieldCell::setFormat(const std::string& format) {
 std::string ExpressionFieldCell::cellString() const {
     const auto shown = structure();
     if (!shown) return {};
-    return format_ ? format_->apply(shown->contents()) : shown->contents();
+    return format_ ? format_->apply(std::string(shown->contents())) : std::string(shown->contents());
 }
 
 void ExpressionFieldCell::updateStructure() {

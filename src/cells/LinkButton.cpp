@@ -250,7 +250,7 @@ std::shared_ptr<GEDCOMRecord> LinkButton::linkedRecord() const {
     if (!recordLink_ || !records) return nullptr;
     if (*recordLink_ == "place") {
         auto link = linkStructure();
-        return link ? records->placeForName(link->contents()) : nullptr;
+        return link ? records->placeForName(std::string(link->contents())) : nullptr;
     }
     return records->recordWithID(*recordLink_);
 }

@@ -29,7 +29,8 @@ StandInCell::StandInCell(std::string kind, const std::shared_ptr<GEDCOMObject>& 
     setViewFrame(frame);
     setTextStyle(kindChangesData(kind_) ? 2 : 0, prefs);
     setStructure(structure);
-    if (structure && kind_ != "palette" && kind_ != "groupbox" && kind_ != "panebar") setText(structure->contents());
+    if (structure && kind_ != "palette" && kind_ != "groupbox" && kind_ != "panebar")
+        setText(std::string(structure->contents()));
 }
 
 void StandInCell::appendText(const std::string& text) {

@@ -74,7 +74,7 @@ EditTextCell::EditTextCell(const CellSeed& seed) : TextFieldCell(seed, "EditText
     if (seed.prefs)
         if (auto fill = seed.prefs->colorNamed(EditValueCell::kEditingBackground)) look().backgroundColor = *fill;
     setStructure(seed.structure);
-    setText(seed.structure ? seed.structure->contents() : std::string());
+    setText(seed.structure ? std::string(seed.structure->contents()) : std::string());
 }
 
 bool EditTextCell::respondsTo(std::string_view selector) const {

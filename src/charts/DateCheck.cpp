@@ -175,7 +175,7 @@ void collectEvents(const GEDCOMObject& node, const std::function<std::string(con
     const std::string& tag = node.gtag();
     const bool skipped = tag == "BIRT" || tag == "DEAT" || tag == "CHAN" || tag == "DATA";
     for (const auto& child : node.structures()) {
-        if (child->gtag() == "DATE" && !skipped) events.push_back({eventName(tag), child->contents()});
+        if (child->gtag() == "DATE" && !skipped) events.push_back({eventName(tag), std::string(child->contents())});
         collectEvents(*child, eventName, events);
     }
 }
@@ -183,7 +183,7 @@ void collectEvents(const GEDCOMObject& node, const std::function<std::string(con
 std::string dateOf(const GEDCOMObject& record, std::string_view event) {
     const auto line = record.firstChildWithTag(event);
     const auto date = line ? line->firstChildWithTag("DATE") : nullptr;
-    return date ? date->contents() : std::string();
+    return date ? std::string(date->contents()) : std::string();
 }
 
 }  // namespace

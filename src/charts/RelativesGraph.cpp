@@ -44,12 +44,13 @@ RelativesGraph::RelativesGraph(GEDCOMModel& model) {
             const std::string& tag = link->gtag();
             if (tag == "HUSB" && !husband) {
                 husband = true;
-                family.husband = lookUp(personByID, link->contents());
+                family.husband = lookUp(personByID, std::string(link->contents()));
             } else if (tag == "WIFE" && !wife) {
                 wife = true;
-                family.wife = lookUp(personByID, link->contents());
+                family.wife = lookUp(personByID, std::string(link->contents()));
             } else if (tag == "CHIL") {
-                if (const int child = lookUp(personByID, link->contents()); child >= 0) family.children.push_back(child);
+                if (const int child = lookUp(personByID, std::string(link->contents())); child >= 0)
+                    family.children.push_back(child);
             }
         }
     }
@@ -58,7 +59,7 @@ RelativesGraph::RelativesGraph(GEDCOMModel& model) {
         for (const auto& link : people_[i].record->structures()) {
             const std::string& tag = link->gtag();
             if (tag != "FAMS" && tag != "FAMC") continue;
-            const int family = lookUp(familyByID, link->contents());
+            const int family = lookUp(familyByID, std::string(link->contents()));
             if (family < 0) continue;
             (tag == "FAMS" ? people_[i].families : own[i]).push_back(family);
         }

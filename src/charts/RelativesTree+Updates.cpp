@@ -136,7 +136,7 @@ void RelativesTree::descendantStructureChanged(GEDCOMRecord& record, const GEDCO
     if ((tag == "HUSB" || tag == "WIFE") && family) {
         auto familyNodes = famMembers_.find(family->grecordID());
         if (familyNodes == famMembers_.end() || familyNodes->second.empty()) return;
-        const std::string spouseID = structure.contents();
+        const std::string spouseID(structure.contents());
         auto held = std::dynamic_pointer_cast<FAMRecord>(model_.recordWithID(family->grecordID()));
         if (!removing) {
             famMembers_[spouseID].push_back(familyNodes->second.front());

@@ -76,7 +76,7 @@ void RelativesTree::addFamMembers(const FAMRecord& family, const INDIRecord* spo
     const auto husband = family.husband();
     const bool spouseIsHusband = spouse && husband && husband->contents() == spouse->grecordID();
     const auto other = spouseIsHusband ? family.wife() : husband;
-    if (other && !other->contents().empty()) famMembers_[other->contents()].push_back(&item);
+    if (other && !other->contents().empty()) famMembers_[std::string(other->contents())].push_back(&item);
 }
 
 void RelativesTree::removeFromMembers(TreeItem& item) { item.removeChildrenFromMembers(members_, famMembers_); }

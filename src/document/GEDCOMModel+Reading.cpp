@@ -107,7 +107,7 @@ std::optional<std::string> readFile(const std::string& path) {
 std::string placeNameOf(const GEDCOMRecord& record) {
     auto place = record.findStructureWithTag("_PLACE");
     if (!place) return record.viewName();
-    std::string name = place->contents();
+    std::string name(place->contents());
     for (const auto& more : place->structures()) {
         if (more->gtag() == "CONT") name.append("\n").append(more->contents());
         if (more->gtag() == "CONC") name.append(more->contents());

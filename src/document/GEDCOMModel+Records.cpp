@@ -222,7 +222,7 @@ void GEDCOMModel::installRecord(const RecordPtr& record) {
     recordsIndex_->addRecord(record, true);
     if (record->isType("_PLC")) {
         auto place = record->findStructureWithTag("_PLACE");
-        places_->addPlace(place ? place->contents() : record->viewName(), record);
+        places_->addPlace(place ? std::string(place->contents()) : record->viewName(), record);
     }
     if (record->corrupt() != 0) recordsIndex_->addCorruptedRecord(record, true);
     if (!record->isType("HEAD") && !record->isType("SUBN")) record->insertUUID();

@@ -50,7 +50,7 @@ void GEDCOMModel::addCSSDictionaryObject(const std::string& newID, const std::st
 
 UndoManager* GEDCOMModel::undoManager() { return document_ ? document_->undoManager() : nullptr; }
 
-GEDCOMModel::RecordPtr GEDCOMModel::recordWithID(const std::string& recordID, const std::string& type) {
+GEDCOMModel::RecordPtr GEDCOMModel::recordWithID(std::string_view recordID, const std::string& type) {
     return recordsIndex_->recordWithID(recordID, type);
 }
 

@@ -95,7 +95,7 @@ public:
 
     // ---- what records ask of their store
     UndoManager* undoManager() override;
-    RecordPtr recordWithID(const std::string& recordID, const std::string& type) override;
+    RecordPtr recordWithID(std::string_view recordID, const std::string& type) override;
     std::string singularNameForType(const std::string& type) override;
     // Posts with this store (as a GEDCOMModel*) as the object.
     void postNotification(const std::string& name, Dictionary userInfo) override;
@@ -111,7 +111,7 @@ public:
     std::optional<std::filesystem::path> fileURL() const override;
     std::optional<std::string> getThumbnail(const std::string& recordID) override;
     void removeThumbnail(const std::string& recordID) override;
-    RecordPtr recordWithID(const std::string& recordID) const { return recordsIndex_->recordWithID(recordID); }
+    RecordPtr recordWithID(std::string_view recordID) const { return recordsIndex_->recordWithID(recordID); }
     RecordPtr header() const { return recordsIndex_->header(); }
     std::size_t numberOfType(const std::string& type) const;
     RecordPtr placeForName(const std::string& name) const override { return places_->placeForName(name); }

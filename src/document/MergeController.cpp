@@ -309,7 +309,7 @@ void MergeController::renumberRecords(const std::vector<RecordPtr>& records, con
     // whole record lists for each record, which a large merge cannot afford.
     // The new IDs are free in both stores, so no link is rewritten twice.
     std::function<void(GEDCOMStructure&)> rewrite = [&](GEDCOMStructure& line) {
-        const std::string& contents = line.contents();
+        const std::string contents(line.contents());
         if (contents.size() > 2 && contents.front() == '@' && contents.back() == '@')
             if (auto found = renumbered.find(contents); found != renumbered.end()) line.setContents(found->second);
         for (const auto& child : line.structures()) rewrite(*child);

@@ -132,7 +132,7 @@ PathEvaluation::Step PathEvaluation::child() {
     parent_ = node_;
     node_ = RecordPathFacts::child(*parent_, word());
     if (!node_) return empty();
-    return setValue(node_->contents());
+    return setValue(std::string(node_->contents()));
 }
 
 namespace {
@@ -170,9 +170,9 @@ PathEvaluation::Step PathEvaluation::rec() { return setValue(record_->recordType
 
 PathEvaluation::Step PathEvaluation::tag() { return node_ ? setValue(node_->gtag()) : empty(); }
 
-PathEvaluation::Step PathEvaluation::contents() { return node_ ? setValue(node_->contents()) : empty(); }
+PathEvaluation::Step PathEvaluation::contents() { return node_ ? setValue(std::string(node_->contents())) : empty(); }
 
-PathEvaluation::Step PathEvaluation::thisRecord() { return setValue(record_->contents()); }
+PathEvaluation::Step PathEvaluation::thisRecord() { return setValue(std::string(record_->contents())); }
 
 // A frame stands for its structure, so "parent" starts from that
 // structure's place in the source record; a frame for a grouped child window
@@ -197,7 +197,7 @@ PathEvaluation::Step PathEvaluation::parentWord() {
         return empty();
     }
     parent_ = finder->findParentOfStructure(node_).get();
-    return setValue(node_->contents());
+    return setValue(std::string(node_->contents()));
 }
 
 PathEvaluation::Step PathEvaluation::spouse() {
@@ -245,7 +245,7 @@ PathEvaluation::Step PathEvaluation::index() {
     const long n = integerOf(takeArgument());
     if (parent_ && node_) {
         node_ = RecordPathFacts::child(*parent_, node_->gtag(), n);
-        return node_ ? setValue(node_->contents()) : empty();
+        return node_ ? setValue(std::string(node_->contents())) : empty();
     }
     if (indexWord > 0 && kind(indexWord - 1) == Word::Ref) {
         const auto& refs = record_->crossRefIDs();

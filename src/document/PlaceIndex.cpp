@@ -77,7 +77,7 @@ void PlaceIndex::eachCitation(const std::string* name, Visit visit) const {
 PlaceIndex::Places PlaceIndex::findDetachedPlaces() const {
     Places detached = placeNames_;
     eachCitation(nullptr, [&](const RecordPtr&, const std::shared_ptr<GEDCOMStructure>& line) {
-        detached.erase(line->contents());
+        detached.erase(std::string(line->contents()));
         return true;
     });
     return detached;

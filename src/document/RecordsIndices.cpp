@@ -178,14 +178,14 @@ bool RecordsIndices::removeCorruptedRecord(const RecordPtr& record) {
 
 // ---- lookups
 
-RecordsIndices::RecordPtr RecordsIndices::recordWithID(const std::string& recordID) const {
+RecordsIndices::RecordPtr RecordsIndices::recordWithID(std::string_view recordID) const {
     const std::uint64_t hash = RecordIDTable::hashOf(recordID);
     for (const auto& list : lists_)
         if (auto r = list->recordWithID(recordID, hash)) return r;
     return nullptr;
 }
 
-RecordsIndices::RecordPtr RecordsIndices::recordWithID(const std::string& recordID, const std::string& type) const {
+RecordsIndices::RecordPtr RecordsIndices::recordWithID(std::string_view recordID, const std::string& type) const {
     if (type.empty()) return recordWithID(recordID);
     // Trees resolve every link they show through here: the list is looked
     // at in place rather than shared for the call.

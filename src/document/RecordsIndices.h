@@ -85,8 +85,8 @@ public:
     bool removeCorruptedRecord(const RecordPtr& record);
 
     // ---- lookups
-    RecordPtr recordWithID(const std::string& recordID) const;
-    RecordPtr recordWithID(const std::string& recordID, const std::string& type) const;
+    RecordPtr recordWithID(std::string_view recordID) const;
+    RecordPtr recordWithID(std::string_view recordID, const std::string& type) const;
     RecordPtr recordAtIndex(long index) const;
     RecordPtr recordWithViewName(const std::string& name) const;
     RecordPtr recordType(const std::string& type, const Dictionary& matchingTags) const;

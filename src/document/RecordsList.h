@@ -103,12 +103,12 @@ public:
     void initName(std::string name) { name_ = std::move(name); }
 
     // ---- lookups
-    RecordPtr recordWithID(const std::string& recordID) const {
+    RecordPtr recordWithID(std::string_view recordID) const {
         return recordWithID(recordID, RecordIDTable::hashOf(recordID));
     }
     // The same with the ID's RecordIDTable::hashOf, for a caller that asks
     // every list.
-    RecordPtr recordWithID(const std::string& recordID, std::uint64_t hash) const {
+    RecordPtr recordWithID(std::string_view recordID, std::uint64_t hash) const {
         const RecordPtr* found = idDict_.find(recordID, hash);
         return found ? *found : nullptr;
     }

@@ -82,8 +82,8 @@ void IndexController::changeRecordData(const RecordPtr& record, const std::strin
     changeRecordStructures(record, std::move(rebuilt), verify);
 }
 
-void IndexController::changeRecordStructures(const RecordPtr& record,
-                                             std::vector<std::shared_ptr<GEDCOMStructure>> structures, bool verify) {
+void IndexController::changeRecordStructures(const RecordPtr& record, GEDCOMObject::StructureList structures,
+                                             bool verify) {
     if (!record) return;
     std::weak_ptr<GEDCOMRecord> weak = record;
     doc_.undo().registerUndo(record.get(), [this, weak, previous = record->structures()] {

@@ -19,6 +19,7 @@
 #include "index/DocumentWindowController.h"
 #include "index/IndexMenuValidation.h"
 #include "index/TableSetupPlan.h"
+#include "model/GEDCOMObject.h"
 
 namespace kl {
 
@@ -254,8 +255,7 @@ public:
     void changeRecordData(const RecordPtr& record, const std::string& gedcom, bool verify);
     // Gives the record these level-1 structures, undoably, and applies (or
     // drops) the ID the last parse left waiting.
-    void changeRecordStructures(const RecordPtr& record, std::vector<std::shared_ptr<GEDCOMStructure>> structures,
-                                bool verify);
+    void changeRecordStructures(const RecordPtr& record, GEDCOMObject::StructureList structures, bool verify);
     // Ctrl+Return in the pane: the selected record opens on the next turn;
     // false (after a beep) without one.
     bool openSelectedRecord();

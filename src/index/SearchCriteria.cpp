@@ -273,7 +273,7 @@ bool SearchCriteria::testOther(OtherCriterion& criterion, GEDCOMRecord& record, 
         std::vector<std::shared_ptr<GEDCOMObject>> nodes;
         record.addNonCHANDateTagsToList(nodes);
         std::vector<std::string> values;
-        for (const auto& node : nodes) values.push_back(node->contents());
+        for (const auto& node : nodes) values.push_back(std::string(node->contents()));
         return values;
     };
     switch (criterion.kind) {
@@ -284,7 +284,7 @@ bool SearchCriteria::testOther(OtherCriterion& criterion, GEDCOMRecord& record, 
     case AnyPlace: {
         std::vector<std::string> values;
         for (const auto& found : record.findAllStructuresWithTag("PLAC", std::nullopt))
-            values.push_back(found.structure->contents());
+            values.push_back(std::string(found.structure->contents()));
         return anyValue(values);
     }
     case CreationDate: {

@@ -41,7 +41,7 @@ bool isNo(const std::string& value) { return value.empty() || value == "n" || va
 
 std::string childText(const std::shared_ptr<GEDCOMStructure>& parent, std::string_view tag) {
     auto child = parent ? parent->firstChildWithTag(tag) : nullptr;
-    return child ? child->contents() : std::string();
+    return child ? std::string(child->contents()) : std::string();
 }
 
 using BookGetter = std::string (BookRecord::*)() const;
@@ -102,7 +102,7 @@ void BookRecord::setSaveFolder(const std::string& v) { setBookData(v, "_FLDR", &
 
 std::string BookRecord::anywhere(std::string_view tag) const {
     auto found = findStructureWithTag(tag);
-    return found ? found->contents() : std::string();
+    return found ? std::string(found->contents()) : std::string();
 }
 
 Dictionary BookRecord::bookSettings() const {

@@ -6,7 +6,7 @@ namespace kl {
 
 std::string EVENTRecord::viewName() const {
     auto name = firstChildWithTag("_NAM");
-    return name ? name->contents() : std::string();
+    return name ? std::string(name->contents()) : std::string();
 }
 
 }  // namespace kl

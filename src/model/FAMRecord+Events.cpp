@@ -13,7 +13,7 @@ namespace {
 std::string marriageLine(const GEDCOMObject& family, std::string_view tag) {
     auto marriage = family.firstChildWithTag("MARR");
     auto line = marriage ? marriage->firstChildWithTag(tag) : nullptr;
-    return line ? line->contents() : std::string();
+    return line ? std::string(line->contents()) : std::string();
 }
 
 std::string local(std::string_view key) { return LibraryServices::current()->localString(key); }

@@ -43,7 +43,7 @@ const std::vector<FAMRecord::LinkTriple>& FAMRecord::linkTriples() {
 
 // ---- queries
 
-std::shared_ptr<INDIRecord> FAMRecord::resolve(const std::string& recordID) const {
+std::shared_ptr<INDIRecord> FAMRecord::resolve(std::string_view recordID) const {
     if (recordID.empty()) return nullptr;
     return std::dynamic_pointer_cast<INDIRecord>(linkedRecord(recordID, "INDI"));
 }
@@ -53,12 +53,12 @@ std::shared_ptr<GEDCOMStructure> FAMRecord::wife() const { return firstChildWith
 
 std::string FAMRecord::husbandID() const {
     auto link = husband();
-    return link ? link->contents() : std::string();
+    return link ? std::string(link->contents()) : std::string();
 }
 
 std::string FAMRecord::wifeID() const {
     auto link = wife();
-    return link ? link->contents() : std::string();
+    return link ? std::string(link->contents()) : std::string();
 }
 
 std::shared_ptr<INDIRecord> FAMRecord::husbandRecord() const { return resolve(husbandID()); }

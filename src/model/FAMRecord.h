@@ -129,7 +129,7 @@ protected:
     const DropTable& dropTable() const override;
 
 private:
-    std::shared_ptr<INDIRecord> resolve(const std::string& recordID) const;
+    std::shared_ptr<INDIRecord> resolve(std::string_view recordID) const;
     std::shared_ptr<GEDCOMStructure> line(int level, std::string tag, std::string contents);
 };
 

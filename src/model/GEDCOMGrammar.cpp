@@ -103,18 +103,19 @@ void GEDCOMGrammar::checkStructures(GEDCOMObject& node, const GEDCOMRecord& reco
                 if (flags & kDeleteCustom) {
                     if (deleteCustom) deleteCustom(child, node);
                 } else if (!(flags & kIgnoreCustom)) {
-                    messages.push_back(joinPath(tags) + "." + tag + " with value '" + child->contents() +
+                    messages.push_back(joinPath(tags) + "." + tag + " with value '" + std::string(child->contents()) +
                                        "' is an unrecognized custom GEDCOM tag.");
                 }
             } else {
-                messages.push_back(joinPath(tags) + "." + tag + " with value '" + child->contents() +
+                messages.push_back(joinPath(tags) + "." + tag + " with value '" + std::string(child->contents()) +
                                    "' is an invalid GEDCOM tag at this location.");
             }
             continue;
         }
         const Rule resolved = resolve(*rule);
         if (!resolved.check.empty()) {
-            std::string failure = checkContent(resolved.check, joinPath(tags), tag, child->contents(), record);
+            std::string failure =
+                checkContent(resolved.check, joinPath(tags), tag, std::string(child->contents()), record);
             if (!failure.empty()) messages.push_back(std::move(failure));
         }
         tags.push_back(tag);

@@ -90,7 +90,7 @@ std::string GEDCOMObject::gedcomString() const {
 
 void GEDCOMObject::appendGEDCOMArray(Array& rows) const {
     walk([&rows](GEDCOMObject& n) {
-        rows.emplace_back(gedcomRow(n.glevel(), n.gtag(), n.contents()));
+        rows.emplace_back(gedcomRow(n.glevel(), n.gtag(), std::string(n.contents())));
         return WalkStep::Continue;
     });
 }
@@ -120,7 +120,7 @@ std::vector<AttributedRun> GEDCOMObject::attributedGedcomString() const {
 }
 
 std::string GEDCOMObject::description() const {
-    return std::to_string(glevel_) + " " + gtag() + " " + contents();
+    return std::to_string(glevel_) + " " + gtag() + " " + std::string(contents());
 }
 
 void GEDCOMObject::logStructures(const std::optional<std::string>& prefix) const {

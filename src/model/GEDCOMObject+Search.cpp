@@ -66,7 +66,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::findStructureWithTag(std::string_vie
 
 std::string GEDCOMObject::findContentsWithTag(std::string_view tag, int level) {
     auto found = findStructureWithTag(tag, level);
-    return found ? found->contents() : std::string();
+    return found ? std::string(found->contents()) : std::string();
 }
 
 std::shared_ptr<GEDCOMObject> GEDCOMObject::hasLink(std::string_view tag, std::string_view toID) {
@@ -220,7 +220,8 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::lastStructure() const {
 std::vector<std::string> GEDCOMObject::linkedIDs(std::string_view tag) const {
     std::vector<std::string> ids;
     for (const auto& child : structures())
-        if (child->gtag() == tag && looksLikeRecordID(child->contents())) ids.push_back(child->contents());
+        if (child->gtag() == tag && looksLikeRecordID(std::string(child->contents())))
+            ids.push_back(std::string(child->contents()));
     return ids;
 }
 

@@ -60,8 +60,8 @@ struct GEDCOMObject::Extras {
     std::unique_ptr<BuildCursor> cursor;
 };
 
-GEDCOMObject::GEDCOMObject(int level, std::string tag, std::string contents)
-    : contents_(std::move(contents)), glevel_(level), tagId_(TagTable::idFor(tag)) {
+GEDCOMObject::GEDCOMObject(int level, std::string tag, std::string_view contents)
+    : contents_(contents), glevel_(level), tagId_(TagTable::idFor(tag)) {
     if (tagId_ == kOwnTag) extras().ownedTag = std::move(tag);
 }
 
@@ -195,7 +195,7 @@ void GEDCOMObject::setGtag(std::string tag) {
 }
 
 void GEDCOMObject::changeContentsField(std::string contents) {
-    contents_ = std::move(contents);
+    contents_ = std::string_view(contents);
     treeChanged();
 }
 

@@ -48,7 +48,9 @@
 #include <vector>
 
 #include "foundation/Value.h"
+#include "model/CompactText.h"
 #include "model/ISScripting.h"
+#include "model/NodeAllocator.h"
 #include "model/ScriptReply.h"
 #include "model/TagTable.h"
 
@@ -97,7 +99,10 @@ struct ScriptSpecifier {
 
 class GEDCOMObject : public ISScripting {
 public:
-    using StructureList = std::vector<std::shared_ptr<GEDCOMStructure>>;
+    // Child lists come from NodePool: a large file has one for every third
+    // line, and the pool cuts them at their exact size with no header.
+    using StructureList =
+        std::vector<std::shared_ptr<GEDCOMStructure>, PartAllocator<std::shared_ptr<GEDCOMStructure>>>;
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
 
     ~GEDCOMObject() override;
@@ -118,7 +123,7 @@ public:
     void setGlevel(int level);
     virtual const std::string& gtag() const { return ownTag(); }
     void setGtag(std::string tag);
-    virtual const std::string& contents() const { return contents_; }
+    virtual std::string_view contents() const { return contents_.view(); }
     const StructureList& structures() const { return branch_ ? branch_->structures : noStructures(); }
     void setStructures(StructureList list);
     std::uint32_t corrupt() const { return branch_ && branch_->extras ? corruptWithExtras() : corruptLow_; }
@@ -276,7 +281,7 @@ public:
     static void setLineEnding(std::string_view ending);
 
 protected:
-    GEDCOMObject(int level, std::string tag, std::string contents);
+    GEDCOMObject(int level, std::string tag, std::string_view contents);
 
     // The keys every node answers, for the kinds to fall back on.
     std::optional<std::string> nodeAttribute(const std::string& name) const;
@@ -342,7 +347,7 @@ private:
 
     static constexpr TagTable::Id kOwnTag = TagTable::kNotInterned;
 
-    std::string contents_;
+    CompactText contents_;
     std::unique_ptr<Branch, BranchDeleter> branch_;
     int glevel_ = 0;
     TagTable::Id tagId_ = kOwnTag;

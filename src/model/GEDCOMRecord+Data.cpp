@@ -151,7 +151,7 @@ std::shared_ptr<GEDCOMRecord> GEDCOMRecord::portraitImage() const {
 
 std::string GEDCOMRecord::dataWithTag(const std::string& tag) const {
     auto line = directChild(*this, tag);
-    return line ? line->contents() : std::string();
+    return line ? std::string(line->contents()) : std::string();
 }
 
 void GEDCOMRecord::setDataWithTag(const std::string& tag, const std::string& value) {
@@ -188,9 +188,9 @@ void GEDCOMRecord::setGenericTag(const std::string& tag, const std::optional<std
 }
 
 void GEDCOMRecord::attachCopyOfStructure(const GEDCOMStructure& structure) {
-    auto copy = newLine(1, structure.gtag(), structure.contents());
+    auto copy = newLine(1, structure.gtag(), std::string(structure.contents()));
     for (const auto& child : structure.structures())
-        copy->GEDCOMObject::addStructure(newLine(2, child->gtag(), child->contents()));
+        copy->GEDCOMObject::addStructure(newLine(2, child->gtag(), std::string(child->contents())));
     addStructure(copy, this, lastStructure().get(), true);
     setChangeDate();
 }
@@ -243,7 +243,7 @@ std::vector<std::shared_ptr<GEDCOMRecord>> GEDCOMRecord::findAllPlaceRecords() c
     RecordStore* store = model();
     if (!store) return records;
     for (const auto& line : findAllPlaces()) {
-        auto placeID = store->placeRecordIDForName(line->contents());
+        auto placeID = store->placeRecordIDForName(std::string(line->contents()));
         if (!placeID) continue;
         if (auto place = store->recordWithID(*placeID, "_PLC")) records.push_back(place);
     }
@@ -267,7 +267,7 @@ std::optional<std::string> GEDCOMRecord::creationDate() const {
         return date.empty() ? std::nullopt : std::optional<std::string>(date);
     }
     if (type->contents() != "Created") return std::nullopt;
-    const std::string& stamp = refn->contents();
+    const std::string stamp(refn->contents());
     const std::size_t mark = stamp.find_first_of(". ");
     if (mark == std::string::npos) return std::nullopt;
     std::string date = trimmedText(std::string_view(stamp).substr(mark + 1));
@@ -296,7 +296,7 @@ std::optional<std::array<std::string, 2>> GEDCOMRecord::nameForEventToDetach(con
     } else {
         return std::nullopt;
     }
-    const std::string value = structure.contents().empty() ? services->localString("Empty Data") : structure.contents();
+    const std::string value(structure.contents().empty() ? services->localString("Empty Data") : structure.contents());
     return std::array<std::string, 2>{name, value};
 }
 

@@ -158,7 +158,7 @@ void GEDCOMRecord::removeStructure(const std::shared_ptr<GEDCOMStructure>& struc
 }
 
 void GEDCOMRecord::replaceStructuresAtIndexes(const std::vector<std::size_t>& indexes,
-                                              const std::vector<std::shared_ptr<GEDCOMStructure>>& replacements) {
+                                              const StructureList& replacements) {
     std::vector<std::size_t> used;
     StructureList previous;
     const std::size_t count = std::min(indexes.size(), replacements.size());
@@ -359,7 +359,7 @@ std::optional<std::string> GEDCOMRecord::changeDate() {
     auto chan = findChild("CHAN", false);
     auto dateLine = chan ? chan->findChild("DATE", false) : nullptr;
     if (!dateLine) return std::nullopt;
-    return dateLine->contents();
+    return std::string(dateLine->contents());
 }
 
 std::string GEDCOMRecord::createdText() {
@@ -393,7 +393,7 @@ bool GEDCOMRecord::insertUUID() {
 
 std::string GEDCOMRecord::recordUUID() {
     auto line = findChild("_KLID", false);
-    return line ? line->contents() : std::string();
+    return line ? std::string(line->contents()) : std::string();
 }
 
 void GEDCOMRecord::setRecordUUID(const std::string& uuid) {

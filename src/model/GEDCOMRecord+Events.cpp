@@ -20,7 +20,7 @@ std::string GEDCOMRecord::firstDateUnlessChanged() const {
     auto chan = firstChildWithTag("CHAN");
     auto changed = chan ? chan->firstChildWithTag("DATE") : nullptr;
     if (changed && changed->contents() == date->contents()) return {};
-    return date->contents();
+    return std::string(date->contents());
 }
 
 std::array<std::string, 2> GEDCOMRecord::eventDetachEntry(const GEDCOMStructure& event,
@@ -29,10 +29,10 @@ std::array<std::string, 2> GEDCOMRecord::eventDetachEntry(const GEDCOMStructure&
     if (event.gtag() == "EVEN") {
         auto type = event.firstChildWithTag("TYPE");
         const std::string detail =
-            type && !type->contents().empty() ? type->contents() : services->localString("Unknown Type");
+            type && !type->contents().empty() ? std::string(type->contents()) : services->localString("Unknown Type");
         return std::array<std::string, 2>{services->localString("Generic Event"), detail};
     }
-    std::string detail = event.contents() != "Y" ? event.contents() : std::string();
+    std::string detail(event.contents() != "Y" ? event.contents() : std::string());
     if (detail.empty()) {
         auto line = event.firstChildWithTag("DATE");
         if (!line) line = event.firstChildWithTag("PLAC");

@@ -240,7 +240,7 @@ void GEDCOMRecord::readAllTags(std::vector<std::string>& list, const std::string
     const bool places = tag == "PLAC";
     std::unordered_set<std::string> placeIDs;
     for (const auto& pair : findAllStructuresWithTag(tag, std::nullopt)) {
-        const std::string& text = pair.structure->contents();
+        const std::string text(pair.structure->contents());
         if (places) {
             auto id = model() ? model()->placeRecordIDForName(text) : std::nullopt;
             if (id && placeIDs.insert(*id).second) list.push_back(*id);

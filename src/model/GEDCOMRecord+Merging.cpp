@@ -41,7 +41,8 @@ std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
         if (line->gtag() == textTag) {
             if (auto text = findStructureWithTag(textTag)) {
                 if (textcase::compareFolded(text->contents(), line->contents()) != 0) {
-                    text->setContents(text->contents() + NOTERecord::kMergeSeparator + line->contents());
+                    text->setContents(std::string(text->contents()) + NOTERecord::kMergeSeparator +
+                                      std::string(line->contents()));
                     ++joined;
                     changed = true;
                 }

@@ -168,8 +168,7 @@ std::shared_ptr<GEDCOMRecord> GEDCOMRecord::holdRecord() {
     return std::static_pointer_cast<GEDCOMRecord>(weak_from_this().lock());
 }
 
-std::shared_ptr<GEDCOMRecord> GEDCOMRecord::linkedRecord(const std::string& recordID,
-                                                         const std::string& type) const {
+std::shared_ptr<GEDCOMRecord> GEDCOMRecord::linkedRecord(std::string_view recordID, const std::string& type) const {
     return model_ ? model_->recordWithID(recordID, type) : nullptr;
 }
 

@@ -90,7 +90,7 @@ public:
     void setRecordType(std::string type);
     bool isType(std::string_view type) const { return recordType() == type; }
     const std::string& gtag() const override { return recordType(); }
-    const std::string& contents() const override { return grecordID_; }
+    std::string_view contents() const override { return grecordID_; }
     // The script key of the type ("indiRecords"), nullopt for other types.
     virtual std::optional<std::string> scriptRecordType() const;
 
@@ -137,7 +137,7 @@ public:
     // (a note makes it its first text line).
     virtual void takeRecordText(std::string text);
     // (A record's contents() answer its ID; the text has the node's own field.)
-    const std::string& recordText() const { return GEDCOMObject::contents(); }
+    std::string_view recordText() const { return GEDCOMObject::contents(); }
     // The whole record, from the cache when allowed and present; keeps the
     // fresh text as the cache when allowed and caching on save is on.
     void appendGEDCOMRecord(std::string& out, bool allowCache) const;
@@ -183,8 +183,7 @@ public:
                                  std::shared_ptr<Object> fromBrowser);
     // Replaces the level-1 structures at the indexes, undoably; stamps the
     // change. Indexes outside the children are ignored.
-    void replaceStructuresAtIndexes(const std::vector<std::size_t>& indexes,
-                                    const std::vector<std::shared_ptr<GEDCOMStructure>>& structures);
+    void replaceStructuresAtIndexes(const std::vector<std::size_t>& indexes, const StructureList& structures);
     // A line read without a level number: kept as a level -1 child holding
     // the raw text, marked with the missing-level bit.
     std::shared_ptr<GEDCOMStructure> addNoLevel(std::string rawText);
@@ -487,7 +486,7 @@ protected:
     // continuation lines joined, blank lines dropped; kinds add their own.
     virtual void tidyOwnLines();
     std::shared_ptr<GEDCOMRecord> holdRecord();
-    std::shared_ptr<GEDCOMRecord> linkedRecord(const std::string& recordID, const std::string& type) const;
+    std::shared_ptr<GEDCOMRecord> linkedRecord(std::string_view recordID, const std::string& type) const;
     // Answers whether the back links hold nothing but the ID (none at all
     // for nullopt): what the citeable kinds ask before being deleted.
     bool backLinksHoldOnly(const std::optional<std::string>& recordID) const;

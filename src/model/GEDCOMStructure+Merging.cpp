@@ -30,7 +30,7 @@ bool onlyLinkIn(GEDCOMRecord& record, const std::string& tag, const std::string&
 // The records a leaving line's links name forget the leaving record.
 void clearOneLink(GEDCOMStructure& line, GEDCOMRecord& leaving, RecordStore& store) {
     const std::string& tag = line.gtag();
-    const std::string target = line.contents();
+    const std::string target(line.contents());
     const std::string& leavingID = leaving.grecordID();
     if (tag == "NOTE" || tag == "SOUR" || tag == "OBJE" || tag == "_LOG") {
         if (auto linked = store.recordWithID(target, tag); linked && onlyLinkIn(leaving, tag, target)) {
@@ -75,7 +75,7 @@ void GEDCOMStructure::clearCrossLinksTo(GEDCOMRecord& leaving) {
 
 void GEDCOMStructure::detachCSSLinkTo(const std::string& recordID) {
     for (GEDCOMStructure* line : linesOf(*this)) {
-        const std::string& text = line->contents();
+        const std::string text(line->contents());
         NOTERecord::TextRange inside;
         const auto key = NOTERecord::findHTMLComment(kCSSOpen, text, &inside);
         if (!key || *key != recordID) continue;
@@ -88,7 +88,7 @@ void GEDCOMStructure::detachCSSLinkTo(const std::string& recordID) {
 
 void GEDCOMStructure::dereferenceCSSFromID(const Dictionary& styleSheetIDs) {
     for (GEDCOMStructure* line : linesOf(*this)) {
-        std::string text = line->contents();
+        std::string text(line->contents());
         bool changed = false;
         std::size_t from = 0;
         for (;;) {
@@ -139,7 +139,7 @@ int GEDCOMStructure::matches(GEDCOMStructure& other) {
     if (!equalIgnoringCase(contents(), other.contents())) {
         const auto& texts = matchTexts();
         if (gtag() != texts[0] && gtag() != texts[1]) return kMatchNone;
-        if (!sameDays(contents(), other.contents())) return kMatchNone;
+        if (!sameDays(std::string(contents()), std::string(other.contents()))) return kMatchNone;
     }
     std::optional<std::string> mergedComment;
     const auto mine = quickComment();

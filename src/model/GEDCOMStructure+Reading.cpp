@@ -55,7 +55,7 @@ void GEDCOMStructure::foldOne(std::vector<GEDCOMStructure*>& pending) {
     if (structures().front()->gtag() == "_MEMO") {
         std::shared_ptr<GEDCOMStructure> memo = structures().front();
         memo->appendCONTandCONC();
-        if (!memo->contents().empty()) setQuickComment(memo->contents());
+        if (!memo->contents().empty()) setQuickComment(std::string(memo->contents()));
         auto& list = mutableStructures();
         list.erase(list.begin());
     }

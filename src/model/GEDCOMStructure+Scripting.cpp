@@ -22,7 +22,7 @@ const std::map<std::string, StructureGetter, std::less<>>& structureGetters() {
     static const std::map<std::string, StructureGetter, std::less<>> table{
         {"class", [](GEDCOMStructure&) { return std::string("structure"); }},
         {"name", [](GEDCOMStructure& s) { return s.gtag(); }},
-        {"contents", [](GEDCOMStructure& s) { return s.contents(); }},
+        {"contents", [](GEDCOMStructure& s) { return std::string(s.contents()); }},
         {"eventDate", [](GEDCOMStructure& s) { return s.eventDate(); }},
         {"eventYear", [](GEDCOMStructure& s) { return s.eventYear(); }},
         {"eventDateUser", [](GEDCOMStructure& s) { return s.subordinateDate(); }},
@@ -138,7 +138,7 @@ std::shared_ptr<Object> GEDCOMStructure::lonLatBounds(const std::shared_ptr<GEDC
                                                       ISInterpreter* sender) {
     RecordScriptHost* host = scriptHost();
     if (auto gps = firstChildWithTag("_GPS"); gps && host)
-        if (auto rect = host->boundsToRect(gps->contents())) {
+        if (auto rect = host->boundsToRect(std::string(gps->contents()))) {
             Array texts;
             for (double number : *rect) texts.emplace_back(formatG(number));
             return listValue(sender, std::move(texts));

@@ -106,11 +106,11 @@ bool addBox(GEDCOMRecord& place, const std::string& boxName, const std::string& 
 // the name has that translation already.
 bool addPlaceVariant(GEDCOMRecord& place, GEDCOMStructure& name, const GEDCOMStructure& variant) {
     const bool phonetic = variant.gtag() == "FONE";
-    StructurePtr tran = newLine(&place, 2, "TRAN", variant.contents());
+    StructurePtr tran = newLine(&place, 2, "TRAN", std::string(variant.contents()));
     std::string lang;
     std::string scheme = phonetic ? "(FONE)" : "(ROMN)";
     if (auto type = variant.firstChildWithTag("TYPE")) {
-        const auto converted = INDIRecord::convertFONE(phonetic, type->contents());
+        const auto converted = INDIRecord::convertFONE(phonetic, std::string(type->contents()));
         lang = converted[0];
         scheme = converted[1];
     }
@@ -133,9 +133,9 @@ void unembedNote(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& citer,
         note = makeRecord(store, "NOTE", {}, mode);
         if (!note) return;
         if (auto text = note->firstChildWithTag("CONC"))
-            text->changeContents(line.contents());
+            text->changeContents(std::string(line.contents()));
         else
-            note->GEDCOMObject::addStructure(newLine(note.get(), 1, "CONC", line.contents()));
+            note->GEDCOMObject::addStructure(newLine(note.get(), 1, "CONC", std::string(line.contents())));
         line.changeContents(note->grecordID());
     }
     auto citations = line.findChildren("SOUR", true);
@@ -157,9 +157,9 @@ void unembedSource(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& cite
             source = makeRecord(store, "SOUR", {}, mode);
             if (!source) return;
             if (auto titl = source->firstChildWithTag("TITL"))
-                titl->changeContents(line.contents());
+                titl->changeContents(std::string(line.contents()));
             else
-                source->GEDCOMObject::addStructure(newLine(source.get(), 1, "TITL", line.contents()));
+                source->GEDCOMObject::addStructure(newLine(source.get(), 1, "TITL", std::string(line.contents())));
         }
         line.changeContents(source->grecordID());
         // An embedded source's text becomes the citation's DATA > TEXT.
@@ -228,7 +228,7 @@ void unembedObject(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& cite
         if (tag == "FILE") {
             if (firstFurtherFile && object) {
                 firstFurtherFile = false;
-                object->setFileFullPath(child->contents());
+                object->setFileFullPath(std::string(child->contents()));
                 continue;
             }
             if (record->findStructureWithTag("FILE", child->contents(), 1)) continue;
@@ -258,10 +258,10 @@ void unembedObject(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& cite
 
 void unembedPlace(GEDCOMStructure& line, RecordStore& store, int mode) {
     if (line.contents().find_first_of("\r\n") != std::string::npos)
-        line.changeContents(withoutLineBreaks(line.contents()));
+        line.changeContents(withoutLineBreaks(std::string(line.contents())));
     // A place without a name is no place to file anything under.
     if (wex::nonWhiteString(line.contents()).empty()) return;
-    RecordPtr place = store.placeForName(line.contents());
+    RecordPtr place = store.placeForName(std::string(line.contents()));
     if (!place) place = makeRecord(store, "_PLC", Value(line.contents()), mode);
     if (!place) return;
     StructurePtr name = place->firstChildWithTag("_PLACE");
@@ -272,7 +272,7 @@ void unembedPlace(GEDCOMStructure& line, RecordStore& store, int mode) {
     for (const auto& child : details) {
         const std::string& tag = child->gtag();
         if (tag == "_GPS") {
-            added = addBox(*place, "", gpsBounds(child->contents()), last) || added;
+            added = addBox(*place, "", gpsBounds(std::string(child->contents())), last) || added;
         } else if (tag == "FORM") {
             if (!name || name->findStructureWithTag("FORM", child->contents(), 2)) continue;
             moveInto(child, *place, *name, nullptr);

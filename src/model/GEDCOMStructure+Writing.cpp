@@ -129,7 +129,7 @@ void GEDCOMStructure::appendStructureLine(std::string& out) const {
 
 void GEDCOMStructure::appendContinued(std::string& out) const {
     const std::string_view eol = lineEnding();
-    const std::string& text = contents();
+    const std::string text(contents());
     const int maxLength = maximumGEDCOMLineLength();
     const std::size_t lineStart = out.size();
     appendNumber(out, glevel());

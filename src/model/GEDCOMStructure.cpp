@@ -35,8 +35,8 @@ std::shared_ptr<GEDCOMObject> holdOf(T* node) {
 
 GEDCOMStructure::GEDCOMStructure() : GEDCOMObject(1, "@@@@", "") {}
 
-GEDCOMStructure::GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string contents)
-    : GEDCOMObject(level, std::move(tag), std::move(contents)), record_(record) {
+GEDCOMStructure::GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string_view contents)
+    : GEDCOMObject(level, std::move(tag), contents), record_(record) {
     setCorruptBit(bitsForNewLine(level, gtag()));
 }
 
@@ -70,7 +70,7 @@ void GEDCOMStructure::setContents(std::string contents) {
     const bool registering = um && um->isUndoRegistrationEnabled();
     if (registering) {
         auto hold = holdOf(this);
-        um->registerUndo(this, [this, hold, old = this->contents()] { setContents(old); });
+        um->registerUndo(this, [this, hold, old = std::string(this->contents())] { setContents(old); });
     }
     changeContentsField(std::move(contents));
     if (registering) contentsChanged();
@@ -226,18 +226,18 @@ std::shared_ptr<GEDCOMStructure> GEDCOMStructure::prevStructure() const {
 }
 
 std::string GEDCOMStructure::viewName() const {
-    if (gtag() == "NAME") return GEDCOMRecord::formatName(contents(), 0).value_or(contents());
+    if (gtag() == "NAME") return GEDCOMRecord::formatName(contents(), 0).value_or(std::string(contents()));
     if (gtag() == "DATE") return userDisplayDate(contents());
-    return contents();
+    return std::string(contents());
 }
 
 std::string GEDCOMStructure::altViewName() const {
-    if (gtag() == "NAME") return GEDCOMRecord::formatName(contents(), 1).value_or(contents());
+    if (gtag() == "NAME") return GEDCOMRecord::formatName(contents(), 1).value_or(std::string(contents()));
     return viewName();
 }
 
 std::string GEDCOMStructure::description() const {
-    return std::to_string(glevel()) + " " + gtag() + " " + contents();
+    return std::to_string(glevel()) + " " + gtag() + " " + std::string(contents());
 }
 
 std::string GEDCOMStructure::eventDate() {

@@ -28,7 +28,7 @@ public:
     // The placeholder that scripts create before naming it: no record,
     // level 1, tag "@@@@".
     GEDCOMStructure();
-    GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string contents);
+    GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string_view contents);
 
     static int maximumGEDCOMLineLength();
     static void setMaximumGEDCOMLineLength(int length);
@@ -117,7 +117,7 @@ public:
     std::shared_ptr<GEDCOMStructure> prevStructure() const;
     std::string quickMemo() const { return quickComment().value_or(std::string()); }
     const std::string& readTag() const { return gtag(); }
-    const std::string& readContents() const { return contents(); }
+    std::string_view readContents() const { return contents(); }
     std::string viewName() const override;
     std::string altViewName() const;
     std::string description() const override;

@@ -127,14 +127,14 @@ void HEADRecord::appendImportNote(const std::string& note) {
         return;
     }
     existing->appendCONTandCONC();
-    std::string text = existing->contents();
+    std::string text(existing->contents());
     text += text.empty() || text.back() == '\n' || text.back() == '\r' ? "\n" : "\n\n";
     existing->changeContents(text + note);
 }
 
 void HEADRecord::noteOrigin() {
     auto sour = findChild("SOUR", false);
-    const std::string source = sour ? sour->contents() : std::string();
+    const std::string source(sour ? sour->contents() : std::string());
     std::string version = software().shortVersion;
     if (wex::getFirstWord(version) == "Version") version = wex::deleteFirstWord(version);
 

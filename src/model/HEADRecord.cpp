@@ -164,8 +164,9 @@ std::string HEADRecord::homeRecord() { return homeRecordAtIndex(0); }
 std::string HEADRecord::homeRecordAtIndex(int index) {
     if (index < 0) return {};
     auto homes = findChildren("_HME", false);
-    return static_cast<std::size_t>(index) < homes.size() ? homes[static_cast<std::size_t>(index)]->contents()
-                                                          : std::string();
+    return static_cast<std::size_t>(index) < homes.size()
+               ? std::string(homes[static_cast<std::size_t>(index)]->contents())
+               : std::string();
 }
 
 void HEADRecord::trimHomeRecords(std::size_t keep) {

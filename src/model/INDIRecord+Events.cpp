@@ -19,7 +19,7 @@ constexpr std::int64_t kPresumedDeadYears = 111;
 std::string lineOf(const GEDCOMObject& record, std::string_view eventTag, std::string_view tag) {
     auto event = record.firstChildWithTag(eventTag);
     auto line = event ? event->firstChildWithTag(tag) : nullptr;
-    return line ? line->contents() : std::string();
+    return line ? std::string(line->contents()) : std::string();
 }
 
 // A missing date has no year; one that does not parse gives "?".
@@ -100,7 +100,7 @@ std::string INDIRecord::deathDateUnknown(const std::string& fallback) const {
     auto death = firstChildWithTag("DEAT");
     if (!death) return {};
     auto date = death->firstChildWithTag("DATE");
-    return date ? date->contents() : fallback;
+    return date ? std::string(date->contents()) : fallback;
 }
 
 SDN INDIRecord::birthSDN() const { return earliestSdnForDate(birthDate()); }

@@ -46,7 +46,7 @@ void variantToTRAN(GEDCOMStructure& variant, bool phonetic, GEDCOMRecord* record
     variant.setGtag("TRAN");
     const int childLevel = variant.glevel() + 1;
     if (auto type = variant.firstChildWithTag("TYPE")) {
-        const auto [lang, scheme] = INDIRecord::convertFONE(phonetic, type->contents());
+        const auto [lang, scheme] = INDIRecord::convertFONE(phonetic, std::string(type->contents()));
         type->setGtag("LANG");
         type->changeContents(lang);
         if (auto tlit = variant.firstChildWithTag("_TLIT"))
@@ -139,14 +139,14 @@ void INDIRecord::appendGEDCOMRecordExport(std::string& out, bool allowCache) con
                 auto lang = child->firstChildWithTag("LANG");
                 auto tlit = child->firstChildWithTag("_TLIT");
                 bool phonetic = false;
-                const std::string type = convertTRAN(phonetic, lang ? lang->contents() : std::string(),
-                                                     tlit ? tlit->contents() : std::string());
-                appendLine(text, child->glevel(), phonetic ? "FONE" : "ROMN", child->contents());
+                const std::string type = convertTRAN(phonetic, lang ? std::string(lang->contents()) : std::string(),
+                                                     tlit ? std::string(tlit->contents()) : std::string());
+                appendLine(text, child->glevel(), phonetic ? "FONE" : "ROMN", std::string(child->contents()));
                 appendLine(text, child->glevel() + 1, "TYPE", type);
                 for (const auto& detail : child->structures())
                     if (detail->gtag() != "LANG" && detail->gtag() != "_TLIT") detail->appendGEDCOM(text);
             } else if (child->gtag() == "LANG") {
-                appendLine(text, child->glevel(), "_LANG", child->contents());
+                appendLine(text, child->glevel(), "_LANG", std::string(child->contents()));
             } else {
                 child->appendGEDCOM(text);
             }

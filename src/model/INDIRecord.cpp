@@ -44,7 +44,7 @@ const std::vector<std::string>& INDIRecord::linkTags() {
 std::optional<std::string> INDIRecord::primaryName() const {
     auto name = firstChildWithTag("NAME");
     if (!name) return std::nullopt;
-    return name->contents();
+    return std::string(name->contents());
 }
 
 std::string INDIRecord::viewName() const {
@@ -130,7 +130,7 @@ bool INDIRecord::isConnected() { return firstChildWithTag("FAMC") || firstChildW
 std::string INDIRecord::sex() const {
     auto line = firstChildWithTag("SEX");
     if (!line || line->contents().empty()) return "U";
-    return upperFirst(line->contents());
+    return upperFirst(std::string(line->contents()));
 }
 
 char16_t INDIRecord::sexChar() const { return static_cast<char16_t>(static_cast<unsigned char>(sex()[0])); }
@@ -168,7 +168,7 @@ void INDIRecord::changeSex(const std::optional<std::string>& value) {
     auto line = firstChildWithTag("SEX");
     const bool hadSex = line != nullptr;
     if (line) {
-        const std::string letter = line->contents().empty() ? "U" : upperFirst(line->contents());
+        const std::string letter = line->contents().empty() ? "U" : upperFirst(std::string(line->contents()));
         // The sex already held is kept as it is: flipping it, or leaving the
         // families, would change what the caller asked to keep.
         if (value && upperFirst(*value) == letter) return;

@@ -117,7 +117,7 @@ GEDCOMRecord::DropAnswer LOGRecord::drop_PLCRecord(const std::shared_ptr<GEDCOMR
 
 std::optional<std::array<std::string, 2>> LOGRecord::nameForEventToDetach(const GEDCOMStructure& structure) const {
     if (structure.gtag() != "_TASK") return GEDCOMRecord::nameForEventToDetach(structure);
-    std::string description = structure.contents();
+    std::string description(structure.contents());
     if (description.empty() || description == "Y") {
         auto date = structure.firstChildWithTag("_DATE");
         auto goal = date ? nullptr : structure.firstChildWithTag("_GOAL");

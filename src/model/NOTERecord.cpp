@@ -58,7 +58,7 @@ const std::vector<std::string>& NOTERecord::linkTags() {
 
 std::string NOTERecord::notesText() const {
     auto text = firstChildWithTag("CONC");
-    return text ? text->contents() : std::string();
+    return text ? std::string(text->contents()) : std::string();
 }
 
 void NOTERecord::setNotesText(const std::string& text) {
@@ -118,7 +118,7 @@ void NOTERecord::tidyOwnLines() {
     // A note whose text starts on a continuation line starts with a break.
     if (first->gtag() == "CONT") {
         first->setGtag("CONC");
-        first->changeContents("\n" + first->contents());
+        first->changeContents("\n" + std::string(first->contents()));
     }
     if (first->gtag() == "CONC") {
         std::size_t end = 1;
@@ -141,7 +141,7 @@ void NOTERecord::tidyOwnLines() {
             }
         }
         if (end > 1) {
-            first->changeContents(first->contents() + folded);
+            first->changeContents(std::string(first->contents()) + folded);
             StructureList kept = structures();
             kept.erase(kept.begin() + 1, kept.begin() + static_cast<long>(end));
             kept.insert(kept.begin() + 1, moved.begin(), moved.end());
@@ -212,7 +212,7 @@ std::string NOTERecord::mergeRequirement() const {
 bool NOTERecord::removeDuplicateLinksAfterMerge() {
     std::int64_t removed = removeDuplicateLinks("SOUR");
     if (auto text = firstChildWithTag("CONC")) {
-        const std::string& merged = text->contents();
+        const std::string merged(text->contents());
         const std::string separator = kMergeSeparator;
         const auto at = merged.find(separator);
         const bool two = at != std::string::npos && merged.find(separator, at + 1) == std::string::npos;

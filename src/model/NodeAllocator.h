@@ -1,7 +1,8 @@
 #pragma once
 // NodeAllocator: the standard allocator interface over NodePool, for
 // std::allocate_shared of tree nodes (the node and its shared_ptr control
-// block then share one pool block). Stateless: it adds nothing to the
+// block then share one pool block) and, as PartAllocator, for their child
+// lists. Stateless: it adds nothing to the
 // control block, and any two compare equal.
 //
 // Thread: as NodePool.
@@ -11,22 +12,30 @@
 
 namespace kl {
 
-template <class T>
+template <class T, NodePool::Kind K = NodePool::Kind::Node>
 class NodeAllocator {
 public:
     using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = NodeAllocator<U, K>;
+    };
 
     NodeAllocator() noexcept = default;
     template <class U>
-    NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    NodeAllocator(const NodeAllocator<U, K>&) noexcept {}
 
-    T* allocate(std::size_t n) { return static_cast<T*>(NodePool::allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T* block, std::size_t n) noexcept { NodePool::deallocate(block, n * sizeof(T), alignof(T)); }
+    T* allocate(std::size_t n) { return static_cast<T*>(NodePool::allocate(n * sizeof(T), alignof(T), K)); }
+    void deallocate(T* block, std::size_t n) noexcept { NodePool::deallocate(block, n * sizeof(T), alignof(T), K); }
 
     template <class U>
-    bool operator==(const NodeAllocator<U>&) const noexcept {
+    bool operator==(const NodeAllocator<U, K>&) const noexcept {
         return true;
     }
 };
+
+// For the parts of a node (its child list): NodePool's part classes.
+template <class T>
+using PartAllocator = NodeAllocator<T, NodePool::Kind::Part>;
 
 }  // namespace kl

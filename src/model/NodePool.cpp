@@ -26,7 +26,9 @@ namespace kl {
 
 namespace {
 
-constexpr std::size_t kClasses = NodePool::kLargest / NodePool::kGranule;
+constexpr std::size_t kSizes = NodePool::kLargest / NodePool::kGranule;
+// Every size once for nodes, then once for parts.
+constexpr std::size_t kClasses = 2 * kSizes;
 // One huge page: slabs are aligned to it and the kernel is asked to back
 // them with huge pages, so a fresh tree costs one page fault per 2 MB
 // instead of one per 4 KB (fresh memory, not the building, was most of the
@@ -193,7 +195,11 @@ struct LocalCaches {
 
 thread_local LocalCaches local{};
 
-std::size_t blockSize(std::size_t index) { return (index + 1) * NodePool::kGranule; }
+std::size_t blockSize(std::size_t index) { return (index % kSizes + 1) * NodePool::kGranule; }
+
+std::size_t classOf(std::size_t bytes, NodePool::Kind kind) {
+    return (bytes - 1) / NodePool::kGranule + (kind == NodePool::Kind::Part ? kSizes : 0);
+}
 
 void giveBack(std::size_t index, Chain& chain) {
     if (chain.empty()) return;
@@ -321,9 +327,9 @@ bool pooled(std::size_t bytes, std::size_t alignment) {
 
 }  // namespace
 
-void* NodePool::allocate(std::size_t bytes, std::size_t alignment) {
+void* NodePool::allocate(std::size_t bytes, std::size_t alignment, Kind kind) {
     if (!pooled(bytes, alignment)) return ::operator new(bytes, std::align_val_t(alignment));
-    const std::size_t index = (bytes - 1) / kGranule;
+    const std::size_t index = classOf(bytes, kind);
     const std::size_t size = blockSize(index);
     void* block = nullptr;
     LocalClass& c = local.classes[index];
@@ -342,13 +348,13 @@ void* NodePool::allocate(std::size_t bytes, std::size_t alignment) {
     return block;
 }
 
-void NodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept {
+void NodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment, Kind kind) noexcept {
     if (!block) return;
     if (!pooled(bytes, alignment)) {
         ::operator delete(block, std::align_val_t(alignment));
         return;
     }
-    const std::size_t index = (bytes - 1) / kGranule;
+    const std::size_t index = classOf(bytes, kind);
     poison(block, blockSize(index));
     auto* freed = static_cast<FreeBlock*>(block);
     if (local.retired) {

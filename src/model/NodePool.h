@@ -5,6 +5,10 @@
 // costs exactly its size: no allocator header and no rounding up to 16.
 // Larger or over-aligned requests go to operator new.
 //
+// Nodes and the parts that hang off them (child lists, long texts) take
+// their blocks from separate classes, so that a tree read after a dropped
+// one still takes the dropped nodes' blocks in its reading order.
+//
 // Ownership: slabs are taken from the system and never given back; a freed
 // block is kept for the next block of its class, by any thread. After a
 // large tree is dropped its memory therefore stays with the process, ready
@@ -24,9 +28,11 @@ public:
     static constexpr std::size_t kGranule = 8;
     static constexpr std::size_t kLargest = 512;
 
-    static void* allocate(std::size_t bytes, std::size_t alignment);
-    // `bytes` and `alignment` as given to allocate.
-    static void deallocate(void* block, std::size_t bytes, std::size_t alignment) noexcept;
+    enum class Kind { Node, Part };
+
+    static void* allocate(std::size_t bytes, std::size_t alignment, Kind kind = Kind::Node);
+    // `bytes`, `alignment` and `kind` as given to allocate.
+    static void deallocate(void* block, std::size_t bytes, std::size_t alignment, Kind kind = Kind::Node) noexcept;
 
     // Bytes taken from the system for slabs so far.
     static std::size_t reservedBytes();

@@ -87,7 +87,7 @@ void OBJERecord::simplifyMultimediaLinks(int) {
             if (auto type = form->firstChildWithTag("TYPE")) type->setGtag("MEDI");
         }
         if (isURL || hasURLScheme(line->contents())) continue;
-        const std::string stored = importedPath(line->contents(), roots, documentFile);
+        const std::string stored = importedPath(std::string(line->contents()), roots, documentFile);
         if (stored != line->contents()) line->changeContents(stored);
     }
     if (files.empty()) {
@@ -139,9 +139,10 @@ void OBJERecord::moveFileToOwnRecord(const std::shared_ptr<GEDCOMStructure>& fil
     auto title = titleStructure();
     if (object && title && !object->titleStructure())
         if (auto targetFile = object->fileStructure()) {
-            targetFile->insertChild(std::make_shared<GEDCOMStructure>(target.get(), 2, "TITL",
-                                                                      title->contents() + " (title copied on import)"),
-                                    nullptr);
+            targetFile->insertChild(
+                std::make_shared<GEDCOMStructure>(target.get(), 2, "TITL",
+                                                  std::string(title->contents()) + " (title copied on import)"),
+                nullptr);
             target->clearGEDCOMCacheNoUndo();
         }
     for (const std::string& citerID : crossRefIDs()) {
@@ -163,7 +164,7 @@ void OBJERecord::unembedThumbnail() {
     embedded.front()->appendCONTandCONC();
     std::string error;
     RecordStore* store = model();
-    if (!store || !store->setEmbeddedThumbnail(grecordID(), embedded.front()->contents(), &error))
+    if (!store || !store->setEmbeddedThumbnail(grecordID(), std::string(embedded.front()->contents()), &error))
         Logger::log("Failed to decode thumbnail in NSData object: {}", error);
 }
 
@@ -175,15 +176,15 @@ std::string OBJERecord::embeddedGedcomString(int level, std::uint32_t flags) con
     for (const auto& line : structures()) {
         const std::string& tag = line->gtag();
         if (tag == OBJEFileTag()) {
-            appendLine(text, level + 1, "FILE", line->contents());
+            appendLine(text, level + 1, "FILE", std::string(line->contents()));
             if (auto form = line->firstChildWithTag("FORM")) {
-                appendLine(text, withMedia ? level + 2 : level + 1, "FORM", form->contents());
+                appendLine(text, withMedia ? level + 2 : level + 1, "FORM", std::string(form->contents()));
                 if (auto media = form->firstChildWithTag("MEDI"); withMedia && media && !media->contents().empty())
-                    appendLine(text, level + 3, "MEDI", media->contents());
+                    appendLine(text, level + 3, "MEDI", std::string(media->contents()));
             }
             auto title = line->firstChildWithTag("TITL");
             if (!title || title->contents().empty()) continue;
-            std::string written = title->contents();
+            std::string written(title->contents());
             // A reader finds the style sheet again by the ID at the title's end.
             if (styleSheet) {
                 if (isStyleSheetKey(wex::getLastWord(written))) written = wex::deleteLastWord(written);
@@ -191,12 +192,12 @@ std::string OBJERecord::embeddedGedcomString(int level, std::uint32_t flags) con
             }
             appendLine(text, level + 1, "TITL", written);
         } else if (tag == "NOTE" || tag == "_DATE" || tag == "_KEY") {
-            appendLine(text, level + 1, tag, line->contents());
+            appendLine(text, level + 1, tag, std::string(line->contents()));
         } else if (tag == "_LOC") {
             auto gps = line->firstChildWithTag("_GPS");
             if (!gps || gps->contents().empty()) continue;
-            appendLine(text, level + 1, tag, line->contents());
-            appendLine(text, level + 2, "_GPS", gps->contents());
+            appendLine(text, level + 1, tag, std::string(line->contents()));
+            appendLine(text, level + 2, "_GPS", std::string(gps->contents()));
         }
     }
     return text;

@@ -67,7 +67,7 @@ std::shared_ptr<GEDCOMStructure> OBJERecord::titleStructure() const {
 
 std::string OBJERecord::viewName() const {
     auto title = titleStructure();
-    if (title && !title->contents().empty()) return title->contents();
+    if (title && !title->contents().empty()) return std::string(title->contents());
     return formatText(LibraryServices::current()->localString("Multimedia Object ID %@"), {grecordID()});
 }
 
@@ -94,8 +94,9 @@ void OBJERecord::setViewName(const std::string& name) {
 }
 
 std::string OBJERecord::ipnName() const {
-    if (auto title = titleStructure(); title && !title->contents().empty()) return title->contents();
-    if (auto title = firstChildWithTag("TITL"); title && !title->contents().empty()) return title->contents();
+    if (auto title = titleStructure(); title && !title->contents().empty()) return std::string(title->contents());
+    if (auto title = firstChildWithTag("TITL"); title && !title->contents().empty())
+        return std::string(title->contents());
     return "untitled";
 }
 
@@ -120,7 +121,7 @@ bool OBJERecord::canLinkTo(std::string_view type) const { return type == "SOUR" 
 bool OBJERecord::canMergeWith(const GEDCOMRecord& other) {
     auto fileOf = [](const GEDCOMRecord& record) {
         auto file = record.firstChildWithTag(OBJEFileTag());
-        return file ? lowered(file->contents()) : std::string();
+        return file ? lowered(std::string(file->contents())) : std::string();
     };
     return fileOf(*this) == fileOf(other);
 }
@@ -190,7 +191,7 @@ bool OBJERecord::shouldVerifyDeleteAsChildOf(const GEDCOMRecord&) const { return
 std::optional<std::string> OBJERecord::firstPlace() const {
     auto found = const_cast<OBJERecord*>(this)->findAllStructuresWithTag("_LOC", std::nullopt);
     if (found.empty()) return std::nullopt;
-    return found.front().structure->contents();
+    return std::string(found.front().structure->contents());
 }
 
 std::vector<std::string> OBJERecord::keywords() const {
@@ -248,14 +249,14 @@ void OBJERecord::setKeywords(const Array& newKeywords) {
 std::string OBJERecord::mmFileName(bool* isURL) const {
     if (isURL) *isURL = mmFormat() == kWebFormat;
     auto file = fileStructure();
-    return file ? file->contents() : std::string();
+    return file ? std::string(file->contents()) : std::string();
 }
 
 std::string OBJERecord::mmFormat() const {
     auto file = fileStructure();
     if (!file) return {};
     auto form = file->firstChildWithTag("FORM");
-    return form ? lowered(form->contents()) : std::string();
+    return form ? lowered(std::string(form->contents())) : std::string();
 }
 
 int OBJERecord::mmFormType() const {
@@ -263,7 +264,7 @@ int OBJERecord::mmFormType() const {
     auto form = file ? file->firstChildWithTag("FORM") : nullptr;
     auto medi = form ? form->firstChildWithTag("MEDI") : nullptr;
     if (!medi) return MediaNone;
-    const std::string word = lowered(medi->contents());
+    const std::string word = lowered(std::string(medi->contents()));
     for (std::size_t i = 0; i < kMediaWords.size(); ++i)
         if (word == kMediaWords[i]) return static_cast<int>(i) + 1;
     return MediaNone;

@@ -48,7 +48,7 @@ std::string PlaceRecord::altViewName() const {
 std::string PlaceRecord::placeNameWithCONC() const {
     std::shared_ptr<GEDCOMStructure> place = findStructureWithTag("_PLACE");
     if (!place) return viewName();
-    std::string name = place->contents();
+    std::string name(place->contents());
     for (const auto& line : place->structures()) {
         if (line->gtag() == "CONT")
             name.append("\n").append(line->contents());
@@ -171,7 +171,7 @@ void appendLine(std::string& out, int level, const std::string& tag, const std::
 
 // A citation's lines, `shift` levels deeper.
 void appendShifted(std::string& out, const GEDCOMStructure& line, int shift, std::string_view ending) {
-    appendLine(out, line.glevel() + shift, line.gtag(), line.contents(), ending);
+    appendLine(out, line.glevel() + shift, line.gtag(), std::string(line.contents()), ending);
     for (const auto& child : line.structures()) appendShifted(out, *child, shift, ending);
 }
 
@@ -182,17 +182,20 @@ std::optional<std::string> PlaceRecord::embedGedcom(std::uint32_t exportFlags) c
     const bool reduced = (exportFlags & 8) != 0;
     std::string text;
     if (auto place = firstChildWithTag("_PLACE")) {
-        if (auto form = place->findStructureWithTag("FORM")) appendLine(text, 3, "FORM", form->contents(), ending);
-        if (auto lang = place->findStructureWithTag("LANG")) appendLine(text, 3, "_LANG", lang->contents(), ending);
+        if (auto form = place->findStructureWithTag("FORM"))
+            appendLine(text, 3, "FORM", std::string(form->contents()), ending);
+        if (auto lang = place->findStructureWithTag("LANG"))
+            appendLine(text, 3, "_LANG", std::string(lang->contents()), ending);
         if (!reduced)
             for (const auto& tran : place->structures()) {
                 if (tran->gtag() != "TRAN") continue;
                 auto lang = tran->firstChildWithTag("LANG");
                 auto tlit = tran->firstChildWithTag("_TLIT");
                 bool phonetic = false;
-                const std::string type = INDIRecord::convertTRAN(phonetic, lang ? lang->contents() : std::string(),
-                                                                 tlit ? tlit->contents() : std::string());
-                appendLine(text, 3, phonetic ? "FONE" : "ROMN", tran->contents(), ending);
+                const std::string type =
+                    INDIRecord::convertTRAN(phonetic, lang ? std::string(lang->contents()) : std::string(),
+                                            tlit ? std::string(tlit->contents()) : std::string());
+                appendLine(text, 3, phonetic ? "FONE" : "ROMN", std::string(tran->contents()), ending);
                 if (!type.empty()) appendLine(text, 4, "TYPE", type, ending);
             }
     }
@@ -208,7 +211,7 @@ std::optional<std::string> PlaceRecord::embedGedcom(std::uint32_t exportFlags) c
         }
     }
     for (const auto& note : structures())
-        if (note->gtag() == "NOTE") appendLine(text, 3, "NOTE", note->contents(), ending);
+        if (note->gtag() == "NOTE") appendLine(text, 3, "NOTE", std::string(note->contents()), ending);
     for (const auto& citation : structures())
         if (citation->gtag() == "SOUR") appendShifted(text, *citation, 3 - citation->glevel(), ending);
     if (text.empty()) return std::nullopt;

@@ -29,8 +29,7 @@ public:
     virtual UndoManager* undoManager() = 0;
     // The record with that ID (with its "@" signs) and type; an empty type
     // matches any type. nullptr when there is none.
-    virtual std::shared_ptr<GEDCOMRecord> recordWithID(const std::string& recordID,
-                                                       const std::string& type) = 0;
+    virtual std::shared_ptr<GEDCOMRecord> recordWithID(std::string_view recordID, const std::string& type) = 0;
     // The singular display name of a record type ("Source" for SOUR).
     virtual std::string singularNameForType(const std::string& type) = 0;
 

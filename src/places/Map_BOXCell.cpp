@@ -61,7 +61,7 @@ std::string replaceAll(std::string text, std::string_view mark, const std::strin
 
 std::string childText(const GEDCOMObject& node, std::string_view tag) {
     const auto child = node.firstChildWithTag(tag);
-    return child ? child->contents() : std::string();
+    return child ? std::string(child->contents()) : std::string();
 }
 
 // The point's latitude and longitude, when its _GPS reads as both.
@@ -147,7 +147,7 @@ std::string Map_BOXCell::poisScript(const GEDCOMObject& box, int api, const std:
         if (poi->gtag() != "_POI" || childText(*poi, "_NOPOI") == "Y") continue;
         double latitude = 0, longitude = 0;
         if (!pointPosition(*poi, latitude, longitude)) continue;
-        const std::string label = scriptText(poi->contents());
+        const std::string label = scriptText(std::string(poi->contents()));
         std::string code = scriptText(childText(*poi, "_CODE"));
         const std::string index = std::to_string(n);
         if (api == 1) {
@@ -183,7 +183,7 @@ std::string Map_BOXCell::cellString() const {
     const auto box = structure();
     if (!box || !doUpdate_) return {};
     const auto boundsLine = box->firstChildWithTag("_BNDS");
-    const std::string bounds = boundsLine ? boundsLine->contents() : std::string();
+    const std::string bounds(boundsLine ? boundsLine->contents() : std::string());
     if (bounds.empty()) return kNoBounds;
     std::string error;
     const PlaceRecord::Rect rect = PlaceRecord::boundsToRect(bounds, &error);

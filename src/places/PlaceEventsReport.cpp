@@ -67,7 +67,7 @@ std::optional<std::string> localString(const std::string& key) {
 std::string childText(const GEDCOMObject& event, std::string_view tag) {
     const auto child = event.firstChildWithTag(tag);
     if (!child) return {};
-    std::string text = child->contents();
+    std::string text(child->contents());
     for (const auto& line : child->structures()) {
         if (line->gtag() == "CONT")
             text.append("\n").append(line->contents());

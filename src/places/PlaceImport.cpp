@@ -33,8 +33,8 @@ std::optional<Value> fetch(const std::string& request, bool asList, PlaceDataErr
 
 // A fact the record already has: same type, and the date and value the
 // fact gives (those it gives) below it.
-bool knownFact(const std::vector<std::shared_ptr<GEDCOMStructure>>& facts, const std::string& type,
-               const std::string* date, const std::string* value) {
+bool knownFact(const GEDCOMObject::StructureList& facts, const std::string& type, const std::string* date,
+               const std::string* value) {
     for (const auto& fact : facts)
         if (fact->contents() == type && (!date || hasChild(*fact, "DATE", *date)) &&
             (!value || hasChild(*fact, "_VALUE", *value)))

@@ -33,7 +33,7 @@ protected:
         birth->setQuickComment("at home");
     }
     std::shared_ptr<GEDCOMTemporary> frameFor(const std::shared_ptr<GEDCOMStructure>& s) {
-        return GEDCOMTemporary::makeWithTag(s->gtag(), s->glevel(), s->contents(), s);
+        return GEDCOMTemporary::makeWithTag(s->gtag(), s->glevel(), std::string(s->contents()), s);
     }
     std::string eval(const std::shared_ptr<GEDCOMTemporary>& frame, const std::string& path) {
         KLExpression e(path);

@@ -46,7 +46,7 @@ protected:
     }
     std::string contents(const std::string& tag) {
         auto found = person->findChild(tag, false);
-        return found ? found->contents() : "(none)";
+        return found ? std::string(found->contents()) : "(none)";
     }
 
     UndoManager undo;

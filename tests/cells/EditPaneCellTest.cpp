@@ -43,7 +43,7 @@ protected:
     std::shared_ptr<GEDCOMObject> text(const std::string& contents) { return note->addLevel(1, "TEXT", contents); }
     // An "editpane" cell over a structure, or over a missing one.
     std::shared_ptr<EditPaneCell> make(const std::shared_ptr<GEDCOMObject>& structure, const std::string& hint = {}) {
-        CellSeed seed{"editpane", structure, "TEXT", 1, structure ? structure->contents() : std::string(), {}, nullptr,
+        CellSeed seed{"editpane", structure, "TEXT", 1, structure ? std::string(structure->contents()) : std::string(), {}, nullptr,
                       "NOTE"};
         auto cell = std::dynamic_pointer_cast<EditPaneCell>(CellKinds::make(seed));
         EXPECT_NE(cell, nullptr);

@@ -107,11 +107,11 @@ protected:
     }
     std::string link(const std::shared_ptr<GEDCOMRecord>& record, const char* tag) {
         auto found = record->findChild(tag, false);
-        return found ? found->contents() : std::string();
+        return found ? std::string(found->contents()) : std::string();
     }
     std::vector<std::string> links(const std::shared_ptr<GEDCOMRecord>& record, const char* tag) {
         std::vector<std::string> out;
-        for (const auto& s : record->findChildren(tag, false)) out.push_back(s->contents());
+        for (const auto& s : record->findChildren(tag, false)) out.push_back(std::string(s->contents()));
         return out;
     }
     FakeHost host;

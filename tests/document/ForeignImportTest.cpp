@@ -321,7 +321,7 @@ TEST(MultimediaImportTest, EachFurtherFileBecomesARecordCitedByEveryCiter) {
     EXPECT_EQ(ImportFixture::at(second, {"FILE", "TITL"})->contents(), "Album (title copied on import)");
     for (const char* person : {"@I1@", "@I2@"}) {
         std::vector<std::string> links;
-        for (const auto& link : f.record(person)->findChildren("OBJE", false)) links.push_back(link->contents());
+        for (const auto& link : f.record(person)->findChildren("OBJE", false)) links.push_back(std::string(link->contents()));
         EXPECT_EQ(links, (std::vector<std::string>{"@O1@", second->grecordID(), "@O9@"})) << person;
         EXPECT_TRUE(ImportFixture::cites(second, person));
         EXPECT_TRUE(ImportFixture::cites(f.record("@O9@"), person));

@@ -152,7 +152,7 @@ std::string joinedContents(const std::string& lines) {
         return {};
     }
     data->appendCONTandCONC();
-    return data->contents();
+    return std::string(data->contents());
 }
 
 TEST(EmbeddedRoundTrip, RandomBytesComeBackThroughTheReader) {

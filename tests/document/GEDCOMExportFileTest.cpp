@@ -376,7 +376,7 @@ std::map<std::string, std::vector<std::string>> linksOf(GEDCOMDocument& document
         for (const auto& record : list->order())
             for (const auto& line : record->structures())
                 if (line->contents().size() > 2 && line->contents().front() == '@' && line->contents().back() == '@')
-                    links[record->grecordID()].push_back(line->gtag() + " " + line->contents());
+                    links[record->grecordID()].push_back(line->gtag() + " " + std::string(line->contents()));
     }
     return links;
 }

@@ -115,7 +115,7 @@ std::map<std::string, std::vector<std::string>> namesAndPlaces(GEDCOMDocument& d
         std::erase(name, ' ');
         texts.push_back(name);
         for (const auto& event : person->structures())
-            if (auto place = event->firstChildWithTag("PLAC")) texts.push_back(place->contents());
+            if (auto place = event->firstChildWithTag("PLAC")) texts.push_back(std::string(place->contents()));
     }
     return out;
 }

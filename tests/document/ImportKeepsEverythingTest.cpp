@@ -77,7 +77,7 @@ TEST(ImportKeeps, IDlessCustomRecordsAreListedUnderTheirTagInFileOrder) {
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 3u);
     std::vector<std::string> texts;
-    for (const auto& record : list->order()) texts.push_back(record->recordText());
+    for (const auto& record : list->order()) texts.push_back(std::string(record->recordText()));
     EXPECT_EQ(texts, (std::vector<std::string>{"Census record", "Probate", "Will"}));
     EXPECT_EQ(index.listForType(RecordsIndices::kCorrupted), nullptr);
     EXPECT_NE(test::recordsText(*f.document).find(
@@ -101,7 +101,7 @@ TEST(ImportKeeps, EveryRecordGetsItsOwnIdentifier) {
         const auto& last = record->structures().back();
         EXPECT_EQ(last->gtag(), "_KLID") << id;
         EXPECT_EQ(last->glevel(), 1);
-        const std::string& uuid = last->contents();
+        const std::string uuid(last->contents());
         ASSERT_EQ(uuid.size(), 36u) << uuid;
         for (size_t i = 0; i < uuid.size(); ++i) {
             const bool dash = i == 8 || i == 13 || i == 18 || i == 23;

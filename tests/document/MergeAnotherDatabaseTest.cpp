@@ -67,7 +67,7 @@ struct Database {
 
 std::vector<std::string> links(GEDCOMRecord& record, const std::string& tag) {
     std::vector<std::string> ids;
-    for (const auto& pair : record.findAllStructuresWithTag(tag, std::nullopt)) ids.push_back(pair.structure->contents());
+    for (const auto& pair : record.findAllStructuresWithTag(tag, std::nullopt)) ids.push_back(std::string(pair.structure->contents()));
     return ids;
 }
 

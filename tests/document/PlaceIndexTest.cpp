@@ -28,7 +28,7 @@ protected:
         return std::dynamic_pointer_cast<PlaceRecord>(model.recordWithID(id));
     }
     std::string plac(const std::string& id, const std::string& event) {
-        return model.recordWithID(id)->findChild(event, false)->findChild("PLAC", false)->contents();
+        return std::string(model.recordWithID(id)->findChild(event, false)->findChild("PLAC", false)->contents());
     }
     // What the index window posts after a record was edited.
     void reportEdit(const std::shared_ptr<GEDCOMRecord>& record) {

@@ -29,7 +29,7 @@ protected:
     }
     static std::vector<std::string> tagsOf(const GEDCOMObject& node) {
         std::vector<std::string> tags;
-        for (const auto& child : node.structures()) tags.push_back(child->gtag() + " " + child->contents());
+        for (const auto& child : node.structures()) tags.push_back(child->gtag() + " " + std::string(child->contents()));
         return tags;
     }
 };

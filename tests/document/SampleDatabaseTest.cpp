@@ -71,9 +71,9 @@ TEST_F(SampleDatabase, HoldsEveryRecordKindUndamaged) {
 TEST_F(SampleDatabase, LinksResolveAndPair) {
     std::set<std::string> lines;  // "from tag to"
     eachStructure([&](const GEDCOMRecord& record, const GEDCOMObject& node) {
-        if (!isLink(node.contents())) return;
+        if (!isLink(std::string(node.contents()))) return;
         EXPECT_TRUE(store.model.recordWithID(node.contents())) << record.grecordID() << " " << node.gtag();
-        lines.insert(record.grecordID() + " " + node.gtag() + " " + node.contents());
+        lines.insert(record.grecordID() + " " + node.gtag() + " " + std::string(node.contents()));
     });
     struct Pair {
         const char* tag;
@@ -117,7 +117,7 @@ TEST_F(SampleDatabase, DatesAreValidInFourCalendars) {
 TEST_F(SampleDatabase, PlacesAreRecordsWithMapBoxes) {
     eachStructure([&](const GEDCOMRecord& record, const GEDCOMObject& node) {
         if (node.gtag() == "PLAC" && node.glevel() == 2 && !node.contents().empty()) {
-            EXPECT_TRUE(store.model.places().placeForName(node.contents()))
+            EXPECT_TRUE(store.model.places().placeForName(std::string(node.contents())))
                 << record.grecordID() << ": " << node.contents();
         }
     });

@@ -8,8 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/UndoManager.h"
+#include "model/CompactText.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/NodePool.h"
 #include "model/TagTable.h"
 
 namespace kl {
@@ -253,6 +256,61 @@ TEST(CompactNode, SearchResultsAreTheTreesPointers) {
     const auto own = death->findAllStructuresWithTag("DATE", std::nullopt);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].parent, std::static_pointer_cast<GEDCOMObject>(death));
+}
+
+// A line's text sits inline up to 15 bytes and in a pool block beyond; every
+// length must read back whole, through a change and its undo, bytes and all.
+TEST(CompactText, EveryLengthReadsBackThroughAChangeAndItsUndo) {
+    const std::string nul("a\0b", 3);
+    const std::string texts[] = {"",
+                                 "x",
+                                 std::string(CompactText::kInline, 'i'),
+                                 std::string(CompactText::kInline + 1, 'h'),
+                                 "Tr\xC3\xB8ndelag, \xC3\x85sen",
+                                 nul + std::string(20, '\0') + nul,
+                                 std::string(NodePool::kLargest, 'p'),
+                                 std::string(NodePool::kLargest + 1, 'q'),
+                                 std::string(70000, 'n')};
+    UndoManager undo;
+    auto record = std::make_shared<GEDCOMRecord>("@N1@", "NOTE");
+    record->setUndoManager(&undo);
+    auto line = std::make_shared<GEDCOMStructure>(record.get(), 1, "NOTE", "start");
+    record->addStructure(line);
+    std::string before = "start";
+    for (const std::string& text : texts) {
+        const std::size_t size = text.size();
+        GEDCOMStructure fresh(record.get(), 1, "NOTE", text);
+        EXPECT_EQ(fresh.contents(), text) << size;
+        line->setContents(text);
+        EXPECT_EQ(line->contents(), text) << size;
+        EXPECT_EQ(line->contents().size(), size);
+        undo.undo();
+        EXPECT_EQ(line->contents(), before) << "undone, " << size;
+        undo.redo();
+        EXPECT_EQ(line->contents(), text) << "redone, " << size;
+        before = text;
+    }
+}
+
+// Setting a text from a view of the text it replaces must copy before it
+// frees; moves hand the bytes over and leave the source empty.
+TEST(CompactText, AssigningItsOwnViewAndMovingKeepTheBytes) {
+    for (const std::size_t size : {std::size_t{10}, std::size_t{40}}) {
+        std::string text(size, 'a');
+        text.back() = 'z';
+        CompactText compact(text);
+        compact = compact.view().substr(1);
+        EXPECT_EQ(compact.view(), text.substr(1)) << size;
+        CompactText moved(std::move(compact));
+        EXPECT_EQ(moved.view(), text.substr(1));
+        EXPECT_TRUE(compact.empty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
+        CompactText copy(moved);
+        moved = std::move(copy);
+        EXPECT_EQ(moved.view(), text.substr(1));
+        const CompactText& same = moved;
+        moved = same;
+        EXPECT_EQ(moved.view(), text.substr(1)) << "self-assignment, " << size;
+    }
 }
 
 }  // namespace

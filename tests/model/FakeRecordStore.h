@@ -18,7 +18,7 @@ namespace kl::test {
 class FakeRecordStore : public RecordStore {
 public:
     UndoManager undo;
-    std::map<std::string, std::shared_ptr<GEDCOMRecord>> records;
+    std::map<std::string, std::shared_ptr<GEDCOMRecord>, std::less<>> records;
     std::vector<std::string> deleted;
     bool insertedUUIDs = false;
     std::map<std::string, std::string> placeIDs;  // place name -> record ID
@@ -46,7 +46,7 @@ public:
 
     UndoManager* undoManager() override { return &undo; }
 
-    std::shared_ptr<GEDCOMRecord> recordWithID(const std::string& id, const std::string& type) override {
+    std::shared_ptr<GEDCOMRecord> recordWithID(std::string_view id, const std::string& type) override {
         auto it = records.find(id);
         if (it == records.end()) return nullptr;
         if (!type.empty() && it->second->recordType() != type) return nullptr;

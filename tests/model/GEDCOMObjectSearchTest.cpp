@@ -133,7 +133,7 @@ TEST(TreeSearch, AllStructuresComeWithTheirParentsDepthFirst) {
     Tree t;
     auto found = t.record->findAllStructuresWithTag("SOUR", std::nullopt);
     std::vector<std::string> seen;
-    for (const auto& f : found) seen.push_back(f.structure->contents() + " in " + f.parent->gtag());
+    for (const auto& f : found) seen.push_back(std::string(f.structure->contents()) + " in " + f.parent->gtag());
     EXPECT_EQ(seen, (std::vector<std::string>{"@S1@ in BIRT", "@S9@ in SOUR", "@S2@ in INDI",
                                               "not a link in INDI", "@S3@ in INDI"}));
     EXPECT_EQ(t.record->findAllStructuresWithTag("SOUR", std::string("@S3@")).size(), 1u);

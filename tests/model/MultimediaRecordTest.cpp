@@ -129,7 +129,7 @@ TEST_F(MultimediaRecord, KeywordLinesCloseOnceTheyPassEightyCharacters) {
     auto lines = record->findChildren("_KEY", false);
     ASSERT_GT(lines.size(), 1u);
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const std::string& text = lines[i]->contents();
+        const std::string text(lines[i]->contents());
         EXPECT_GT(text.size(), 80u);
         EXPECT_LE(text.size() - std::string("; wxxyz").size(), 80u) << "closed one keyword late: " << text;
     }

@@ -279,10 +279,10 @@ TEST(RecordUUIDTest, ARecordReadGetsARandomUUIDLast) {
         const auto& line = record->structures().back();
         ASSERT_EQ(line->gtag(), "_KLID");
         EXPECT_EQ(line->glevel(), 1);
-        ASSERT_TRUE(std::regex_match(line->contents(), form)) << line->contents();
-        EXPECT_TRUE(seen.insert(line->contents()).second) << line->contents();
+        ASSERT_TRUE(std::regex_match(std::string(line->contents()), form)) << std::string(line->contents());
+        EXPECT_TRUE(seen.insert(std::string(line->contents())).second) << std::string(line->contents());
         digits.insert(line->contents().begin(), line->contents().end());
-        EXPECT_EQ(record->gedcomString(), "0 @I1@ INDI\n1 SEX F\n1 _KLID " + line->contents() + "\n");
+        EXPECT_EQ(record->gedcomString(), "0 @I1@ INDI\n1 SEX F\n1 _KLID " + std::string(line->contents()) + "\n");
     }
     EXPECT_EQ(digits.size(), 17u);  // every digit and letter, and the dash
     auto kept = std::make_shared<GEDCOMRecord>("@I2@", "INDI");

@@ -234,7 +234,7 @@ TEST_P(SortCommand, SortsChildrenByCodeEitherWayRound) {
                                                      {{"targetData", GetParam().code}});
     EXPECT_FALSE(reply.failed());
     std::string order;
-    for (const auto& s : parents->structures()) order += (order.empty() ? "" : " ") + s->contents();
+    for (const auto& s : parents->structures()) order += (order.empty() ? "" : " ") + std::string(s->contents());
     EXPECT_EQ(order, GetParam().expectedOrder);
 }
 

@@ -104,7 +104,7 @@ TEST_F(PlaceImporting, ANewPlaceGetsNoteFactsLinksBoxAndTheChosenPoints) {
     const auto note = record->firstChildWithTag("NOTE");
     ASSERT_NE(note, nullptr);
     EXPECT_NE(lines(*model.recordWithID(note->contents())).find("On two rivers"), std::string::npos);
-    EXPECT_EQ(lines(*record), "0 " + id + " _PLC\n1 _PLACE Lyon, Rhône, France\n1 NOTE " + note->contents() +
+    EXPECT_EQ(lines(*record), "0 " + id + " _PLC\n1 _PLACE Lyon, Rhône, France\n1 NOTE " + std::string(note->contents()) +
                                   "\n1 _PFACT Population\n2 DATE 1990\n2 _VALUE 415000\n2 _PNOTE Census\n3 _DIST Owner\n"
                                   "1 _PFACT Fairs\n2 _VALUE two\n"
                                   "1 _URL https://wiki.example/Lyon\n2 _LABEL Wikipedia\n"

@@ -44,7 +44,7 @@ protected:
     ScriptOutcome run(const std::string& script) { return harness.run(script, objects()); }
     std::vector<std::string> tagsOf(const std::string& id) {
         std::vector<std::string> tags;
-        for (const auto& s : record(id)->structures()) tags.push_back(s->gtag() + " " + s->contents());
+        for (const auto& s : record(id)->structures()) tags.push_back(s->gtag() + " " + std::string(s->contents()));
         return tags;
     }
     UndoManager& undo() { return store.document.undo; }

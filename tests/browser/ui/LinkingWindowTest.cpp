@@ -350,7 +350,7 @@ TEST_F(LinkingWindows, ADroppedWebAddressBecomesALinkedMultimediaRecord) {
     EXPECT_EQ(model().numberOfType("OBJE"), objects + 1);
     const auto link = record("@I3@")->firstChildWithTag("OBJE");
     ASSERT_TRUE(link);
-    EXPECT_TRUE(record(link->contents()));
+    EXPECT_TRUE(record(std::string(link->contents())));
     EXPECT_EQ(lastUndo(), "Drop Multimedia Files or URLs");
 }
 

@@ -66,7 +66,7 @@ protected:
     }
     std::string placeOf(const std::string& id, const std::string& event) {
         auto line = doc->gedcomModel().recordWithID(id)->findChild(event, false)->findChild("PLAC", false);
-        return line ? line->contents() : std::string("(none)");
+        return line ? std::string(line->contents()) : std::string("(none)");
     }
     PlaceIndex& places() { return doc->gedcomModel().places(); }
     std::string undoName() { return doc->undoManager()->undoActionName(); }

@@ -247,7 +247,7 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
     BrowserController* browser = openWithReturn("@I1@");
     ASSERT_NE(browser, nullptr);
     auto occupation = browser->theRecord()->findChild("OCCU", false);
-    const std::string stamped = browser->theRecord()->findChild("CHAN", false)->findChild("DATE", false)->contents();
+    const std::string stamped(browser->theRecord()->findChild("CHAN", false)->findChild("DATE", false)->contents());
     std::unique_ptr<QMenu> menu;
 
     // Opened and left untouched: nothing stored, no change date.
