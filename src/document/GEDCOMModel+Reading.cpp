@@ -156,9 +156,12 @@ std::string readNameOf(const std::string& recordType, const std::string& recordI
 // worker without a store, waiting to be installed in order.
 class PieceRecords : public GEDCOMReader {
 public:
+    // A piece may hold a large share of a file's records until its turn to
+    // be installed: the name a record was read by is its ID or its type,
+    // which it keeps itself until then.
     struct Read {
         GEDCOMModel::RecordPtr record;
-        std::string readName;  // empty for the header
+        bool header = false;
         bool verifyID = false;
     };
     std::vector<Read> records;
@@ -166,9 +169,9 @@ public:
 
     void parserDidStart() override {}
     void parserDidEnd() override {}
-    void parserFoundHEAD() override { start({GEDCOMModel::makeRecordForRead("HEAD", "", "HEAD"), {}, false}); }
+    void parserFoundHEAD() override { start({GEDCOMModel::makeRecordForRead("HEAD", "", "HEAD"), true, false}); }
     void parserStartRecord(std::string type, std::string recordID, std::string contents, bool verifyID) override {
-        start({GEDCOMModel::makeRecordForRead(type, recordID, contents), readNameOf(type, recordID), verifyID});
+        start({GEDCOMModel::makeRecordForRead(type, recordID, contents), false, verifyID});
     }
     void parserLevel(int32_t level, std::string tag, std::string contents, bool custom) override {
         addReadLine(current_, level, std::move(tag), std::move(contents), custom);
@@ -435,10 +438,12 @@ bool GEDCOMModel::installPiece(GEDCOMReader& piece) {
         for (const auto& one : read.records) installed.push_back(one.record);
     }
     for (auto& one : read.records) {
-        if (one.readName.empty())
+        if (one.header) {
             installHeader(std::move(one.record));
-        else
-            installRecord(std::move(one.record), one.readName, one.verifyID);
+        } else {
+            std::string readName = readNameOf(one.record->recordType(), one.record->grecordID());
+            installRecord(std::move(one.record), readName, one.verifyID);
+        }
     }
     read.records.clear();
     // Pieces are cut to a like size: the first tells how many records of
