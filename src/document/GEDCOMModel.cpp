@@ -34,7 +34,11 @@ GEDCOMModel::~GEDCOMModel() {
     }
     // A large database's records take seconds to free: that happens on the
     // reclaimer's thread, so closing a window never waits for it. Nothing
-    // there calls back into this model.
+    // there calls back into this model: the index and the lists stop
+    // listening now, or a notification posted meanwhile (also one about a
+    // database made later at this model's address) would reach them there.
+    if (recordsIndex_) recordsIndex_->stopObserving();
+    if (places_) places_->stopObserving();
     struct Records {
         std::unique_ptr<RecordsIndices> index;
         std::unique_ptr<PlaceIndex> places;

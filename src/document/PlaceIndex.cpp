@@ -21,6 +21,11 @@ PlaceIndex::PlaceIndex(GEDCOMModel* model) : model_(model) {
         });
 }
 
+void PlaceIndex::stopObserving() {
+    renames_.reset();
+    model_ = nullptr;
+}
+
 std::size_t PlaceIndex::insertLocationForPlace(const std::string& name) const {
     auto at = std::lower_bound(order_.begin(), order_.end(), name, [](const std::string& a, const std::string& b) {
         const int c = compareCaseless(a, b);

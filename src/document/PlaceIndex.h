@@ -33,6 +33,8 @@ public:
     using Citations = std::vector<std::vector<std::shared_ptr<GEDCOMStructure>>>;
 
     explicit PlaceIndex(GEDCOMModel* model = nullptr);
+    // For a model that is going: no later notification reaches the index.
+    void stopObserving();
 
     // Files the record under the name, which becomes its current name (also
     // an empty one, which is never indexed).

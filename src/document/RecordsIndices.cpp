@@ -176,6 +176,10 @@ bool RecordsIndices::removeCorruptedRecord(const RecordPtr& record) {
     return list->count() == 0;
 }
 
+void RecordsIndices::stopObserving() {
+    for (const auto& list : lists_) list->stopObserving();
+}
+
 // ---- lookups
 
 RecordsIndices::RecordPtr RecordsIndices::recordWithID(std::string_view recordID) const {

@@ -65,6 +65,8 @@ public:
     // Starts observing; called once by the makers above (not by the constructor,
     // which cannot hand out weak references yet).
     virtual void registerMethods();
+    // For a model that is going: no later notification reaches the list.
+    void stopObserving() { observations_.clear(); }
 
     // ---- stored form
     static std::shared_ptr<RecordsList> listFromDictionary(const Dictionary& album, GEDCOMModel* model);

@@ -19,13 +19,15 @@
 // Code that walks a tree takes children's pointers from the child lists.
 //
 // Size: a large file makes a node per line, so the node carries only what
-// nearly every line uses (its tag as an interned number, see TagTable) and
-// one vtable pointer (the scripting interface is itself the Object base). Its
-// child list sits in a branch block that only nodes with children (about a
-// third) have; the rarely used fields (a script's hand-back value, a quick
-// comment, a tag too long to intern, damage bits above the 16 common ones,
-// the building cursor) hang off that block in a side block made on first
-// use. Nodes built from a file and their branch blocks come from NodePool.
+// nearly every line uses (its tag as an interned number, see TagTable, and
+// its text in 16 bytes, see CompactText) and one vtable pointer (the
+// scripting interface is itself the Object base). Its child list sits in a
+// branch block that only nodes with children (about a third) have; the
+// rarely used fields (a script's hand-back value, a quick comment, a tag too
+// long to intern, damage bits above the 16 common ones, the building cursor)
+// hang off that block in a side block made on first use. Nodes built from a
+// file and their branch blocks come from NodePool, and so do child lists and
+// long texts, in classes of their own.
 //
 // Every walk over a subtree (building, searching, counting, writing,
 // destruction) uses an explicit stack, so arbitrarily deep nesting cannot
@@ -123,6 +125,8 @@ public:
     void setGlevel(int level);
     virtual const std::string& gtag() const { return ownTag(); }
     void setGtag(std::string tag);
+    // The view lasts until the node's text changes or the node goes: copy
+    // it to keep it past an edit.
     virtual std::string_view contents() const { return contents_.view(); }
     const StructureList& structures() const { return branch_ ? branch_->structures : noStructures(); }
     void setStructures(StructureList list);

@@ -7,6 +7,7 @@
 #include "document/DocumentNotifications.h"
 #include "document/PlaceIndex.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Reclaimer.h"
 #include "model/GEDCOMStructure.h"
 #include "model/PlaceRecord.h"
 
@@ -102,6 +103,24 @@ TEST_F(Places, ADeletedPlaceLeavesNoNameEvenAfterARename) {
     model.deleteRecord(vessby);
     EXPECT_EQ(index().order(), std::vector<std::string>{"Ostrel"});
     EXPECT_EQ(index().numberOfPlaces(), 1u);
+}
+
+// A closed database's index and lists wait on the reclaimer's queue; from the
+// moment their model goes they hear nothing, or a notice about a database
+// made later at the same address would reach them and edit its places.
+TEST(ClosedDatabase, ItsIndexAndListsStopListeningWhenTheModelGoes) {
+    auto& center = NotificationCenter::defaultCenter();
+    Reclaimer::drain();
+    Reclaimer::setProcessEnding(true);  // keeps what the model hands over
+    const std::size_t before = center.observerCount();
+    {
+        test::StoreFixture store;
+        store.read("0 HEAD\n0 @I1@ INDI\n1 BIRT\n2 PLAC Ostrel\n0 @P1@ _PLC\n1 _PLACE Ostrel\n0 TRLR\n");
+        EXPECT_GT(center.observerCount(), before);
+    }
+    EXPECT_EQ(center.observerCount(), before);
+    Reclaimer::setProcessEnding(false);
+    Reclaimer::drain();
 }
 
 }  // namespace
