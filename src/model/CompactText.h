@@ -45,9 +45,7 @@ public:
         if (onHeap()) return {heapData(), heapSize()};
         return {reinterpret_cast<const char*>(bytes_), bytes_[kTagByte]};
     }
-    operator std::string_view() const noexcept { return view(); }
-    bool empty() const noexcept { return onHeap() ? false : bytes_[kTagByte] == 0; }
-    std::size_t size() const noexcept { return onHeap() ? heapSize() : bytes_[kTagByte]; }
+    bool empty() const noexcept { return bytes_[kTagByte] == 0; }
 
 private:
     // Byte 15 is the inline length (0 to 15), or kHeap: then bytes 0-7 hold

@@ -220,8 +220,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::lastStructure() const {
 std::vector<std::string> GEDCOMObject::linkedIDs(std::string_view tag) const {
     std::vector<std::string> ids;
     for (const auto& child : structures())
-        if (child->gtag() == tag && looksLikeRecordID(std::string(child->contents())))
-            ids.push_back(std::string(child->contents()));
+        if (child->gtag() == tag && looksLikeRecordID(child->contents())) ids.push_back(std::string(child->contents()));
     return ids;
 }
 

@@ -59,7 +59,7 @@ std::vector<GEDCOMStructure*> linesOf(const GEDCOMStructure& root) {
 }
 
 // Both dates span the same days; an unreadable date matches nothing.
-bool sameDays(const std::string& a, const std::string& b) {
+bool sameDays(std::string_view a, std::string_view b) {
     SDN firstA = 0, lastA = 0, firstB = 0, lastB = 0;
     if (sdnRangeForDate(a, firstA, lastA) || sdnRangeForDate(b, firstB, lastB)) return false;
     return firstA == firstB && lastA == lastB;
@@ -139,7 +139,7 @@ int GEDCOMStructure::matches(GEDCOMStructure& other) {
     if (!equalIgnoringCase(contents(), other.contents())) {
         const auto& texts = matchTexts();
         if (gtag() != texts[0] && gtag() != texts[1]) return kMatchNone;
-        if (!sameDays(std::string(contents()), std::string(other.contents()))) return kMatchNone;
+        if (!sameDays(contents(), other.contents())) return kMatchNone;
     }
     std::optional<std::string> mergedComment;
     const auto mine = quickComment();

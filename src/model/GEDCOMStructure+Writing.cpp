@@ -127,6 +127,10 @@ void GEDCOMStructure::appendStructureLine(std::string& out) const {
     if (storedQuickComment()) appendMemo(out);
 }
 
+void GEDCOMStructure::appendLine(std::string& out, int level, std::string tag, std::string_view contents) {
+    GEDCOMStructure(nullptr, level, std::move(tag), contents).appendStructureLine(out);
+}
+
 void GEDCOMStructure::appendContinued(std::string& out) const {
     const std::string_view eol = lineEnding();
     const std::string text(contents());

@@ -43,6 +43,8 @@ public:
 
     // ---- writing
     void appendStructureLine(std::string& out) const override;
+    // Appends the lines a structure of these fields, with no record, writes.
+    static void appendLine(std::string& out, int level, std::string tag, std::string_view contents);
     // `lines` with the `_MEMO` lines of the quick comment added; `separator`
     // goes between them (a line ending when `lines` has none).
     std::string linePlusComment(std::string lines, std::string_view separator) const;

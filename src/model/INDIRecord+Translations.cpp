@@ -61,10 +61,6 @@ void variantToTRAN(GEDCOMStructure& variant, bool phonetic, GEDCOMRecord* record
 }
 
 // A made line gets the same CONC/CONT splitting as every other line.
-void appendLine(std::string& out, int level, const std::string& tag, const std::string& contents) {
-    GEDCOMStructure(nullptr, level, tag, contents).appendStructureLine(out);
-}
-
 }  // namespace
 
 std::array<std::string, 2> INDIRecord::convertFONE(bool phonetic, const std::string& type) {
@@ -141,12 +137,12 @@ void INDIRecord::appendGEDCOMRecordExport(std::string& out, bool allowCache) con
                 bool phonetic = false;
                 const std::string type = convertTRAN(phonetic, lang ? std::string(lang->contents()) : std::string(),
                                                      tlit ? std::string(tlit->contents()) : std::string());
-                appendLine(text, child->glevel(), phonetic ? "FONE" : "ROMN", std::string(child->contents()));
-                appendLine(text, child->glevel() + 1, "TYPE", type);
+                GEDCOMStructure::appendLine(text, child->glevel(), phonetic ? "FONE" : "ROMN", child->contents());
+                GEDCOMStructure::appendLine(text, child->glevel() + 1, "TYPE", type);
                 for (const auto& detail : child->structures())
                     if (detail->gtag() != "LANG" && detail->gtag() != "_TLIT") detail->appendGEDCOM(text);
             } else if (child->gtag() == "LANG") {
-                appendLine(text, child->glevel(), "_LANG", std::string(child->contents()));
+                GEDCOMStructure::appendLine(text, child->glevel(), "_LANG", child->contents());
             } else {
                 child->appendGEDCOM(text);
             }

@@ -2,8 +2,8 @@
 // NodeAllocator: the standard allocator interface over NodePool, for
 // std::allocate_shared of tree nodes (the node and its shared_ptr control
 // block then share one pool block) and, as PartAllocator, for their child
-// lists. Stateless: it adds nothing to the
-// control block, and any two compare equal.
+// lists. Stateless: it adds nothing to the control block, and any two
+// compare equal.
 //
 // Thread: as NodePool.
 #include <cstddef>

@@ -20,10 +20,6 @@ namespace {
 bool isFileTag(const std::string& tag) { return tag == "FILE" || tag == "_FILE" || tag == "_FIL"; }
 
 // One written line, split into CONC/CONT like every other line.
-void appendLine(std::string& out, int level, const std::string& tag, const std::string& contents) {
-    GEDCOMStructure(nullptr, level, tag, contents).appendStructureLine(out);
-}
-
 bool isStyleSheetKey(const std::string& word) {
     return utf8::countCharacters(word) > 3 && word.front() == '@' && word.back() == '@';
 }
@@ -170,17 +166,17 @@ void OBJERecord::unembedThumbnail() {
 
 std::string OBJERecord::embeddedGedcomString(int level, std::uint32_t flags) const {
     std::string text;
-    appendLine(text, level, "OBJE", "");
+    GEDCOMStructure::appendLine(text, level, "OBJE", "");
     const bool styleSheet = mmFormat() == kStyleSheetFormat;
     const bool withMedia = (flags & 2) != 0;
     for (const auto& line : structures()) {
         const std::string& tag = line->gtag();
         if (tag == OBJEFileTag()) {
-            appendLine(text, level + 1, "FILE", std::string(line->contents()));
+            GEDCOMStructure::appendLine(text, level + 1, "FILE", line->contents());
             if (auto form = line->firstChildWithTag("FORM")) {
-                appendLine(text, withMedia ? level + 2 : level + 1, "FORM", std::string(form->contents()));
+                GEDCOMStructure::appendLine(text, withMedia ? level + 2 : level + 1, "FORM", form->contents());
                 if (auto media = form->firstChildWithTag("MEDI"); withMedia && media && !media->contents().empty())
-                    appendLine(text, level + 3, "MEDI", std::string(media->contents()));
+                    GEDCOMStructure::appendLine(text, level + 3, "MEDI", media->contents());
             }
             auto title = line->firstChildWithTag("TITL");
             if (!title || title->contents().empty()) continue;
@@ -190,14 +186,14 @@ std::string OBJERecord::embeddedGedcomString(int level, std::uint32_t flags) con
                 if (isStyleSheetKey(wex::getLastWord(written))) written = wex::deleteLastWord(written);
                 written += " " + grecordID();
             }
-            appendLine(text, level + 1, "TITL", written);
+            GEDCOMStructure::appendLine(text, level + 1, "TITL", written);
         } else if (tag == "NOTE" || tag == "_DATE" || tag == "_KEY") {
-            appendLine(text, level + 1, tag, std::string(line->contents()));
+            GEDCOMStructure::appendLine(text, level + 1, tag, line->contents());
         } else if (tag == "_LOC") {
             auto gps = line->firstChildWithTag("_GPS");
             if (!gps || gps->contents().empty()) continue;
-            appendLine(text, level + 1, tag, std::string(line->contents()));
-            appendLine(text, level + 2, "_GPS", std::string(gps->contents()));
+            GEDCOMStructure::appendLine(text, level + 1, tag, line->contents());
+            GEDCOMStructure::appendLine(text, level + 2, "_GPS", gps->contents());
         }
     }
     return text;

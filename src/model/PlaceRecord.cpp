@@ -160,10 +160,9 @@ namespace {
 
 // One line (with its CONT/CONC continuations) after a line ending, so a
 // text holding line breaks cannot break the file's lines.
-void appendLine(std::string& out, int level, const std::string& tag, const std::string& contents,
-                std::string_view ending) {
+void appendLine(std::string& out, int level, std::string tag, std::string_view contents, std::string_view ending) {
     std::string own;
-    GEDCOMStructure(nullptr, level, tag, contents).appendStructureLine(own);
+    GEDCOMStructure::appendLine(own, level, std::move(tag), contents);
     if (own.size() >= ending.size() && own.compare(own.size() - ending.size(), ending.size(), ending) == 0)
         own.resize(own.size() - ending.size());
     out.append(ending).append(own);
@@ -171,7 +170,7 @@ void appendLine(std::string& out, int level, const std::string& tag, const std::
 
 // A citation's lines, `shift` levels deeper.
 void appendShifted(std::string& out, const GEDCOMStructure& line, int shift, std::string_view ending) {
-    appendLine(out, line.glevel() + shift, line.gtag(), std::string(line.contents()), ending);
+    appendLine(out, line.glevel() + shift, line.gtag(), line.contents(), ending);
     for (const auto& child : line.structures()) appendShifted(out, *child, shift, ending);
 }
 
@@ -182,10 +181,8 @@ std::optional<std::string> PlaceRecord::embedGedcom(std::uint32_t exportFlags) c
     const bool reduced = (exportFlags & 8) != 0;
     std::string text;
     if (auto place = firstChildWithTag("_PLACE")) {
-        if (auto form = place->findStructureWithTag("FORM"))
-            appendLine(text, 3, "FORM", std::string(form->contents()), ending);
-        if (auto lang = place->findStructureWithTag("LANG"))
-            appendLine(text, 3, "_LANG", std::string(lang->contents()), ending);
+        if (auto form = place->findStructureWithTag("FORM")) appendLine(text, 3, "FORM", form->contents(), ending);
+        if (auto lang = place->findStructureWithTag("LANG")) appendLine(text, 3, "_LANG", lang->contents(), ending);
         if (!reduced)
             for (const auto& tran : place->structures()) {
                 if (tran->gtag() != "TRAN") continue;
@@ -195,7 +192,7 @@ std::optional<std::string> PlaceRecord::embedGedcom(std::uint32_t exportFlags) c
                 const std::string type =
                     INDIRecord::convertTRAN(phonetic, lang ? std::string(lang->contents()) : std::string(),
                                             tlit ? std::string(tlit->contents()) : std::string());
-                appendLine(text, 3, phonetic ? "FONE" : "ROMN", std::string(tran->contents()), ending);
+                appendLine(text, 3, phonetic ? "FONE" : "ROMN", tran->contents(), ending);
                 if (!type.empty()) appendLine(text, 4, "TYPE", type, ending);
             }
     }
@@ -211,7 +208,7 @@ std::optional<std::string> PlaceRecord::embedGedcom(std::uint32_t exportFlags) c
         }
     }
     for (const auto& note : structures())
-        if (note->gtag() == "NOTE") appendLine(text, 3, "NOTE", std::string(note->contents()), ending);
+        if (note->gtag() == "NOTE") appendLine(text, 3, "NOTE", note->contents(), ending);
     for (const auto& citation : structures())
         if (citation->gtag() == "SOUR") appendShifted(text, *citation, 3 - citation->glevel(), ending);
     if (text.empty()) return std::nullopt;
