@@ -21,7 +21,7 @@ std::shared_ptr<GEDCOMTemporary> GEDCOMTemporary::makeWithTag(const std::string&
     if (structure) {
         // The same child nodes, in a list of the frame's own: taking one out
         // here leaves the structure's list whole.
-        frame->setStructures(structure->structures());
+        frame->setStructures(GEDCOMObject::StructureList(structure->structures()));
         frame->setQuickComment(structure->quickComment());
     }
     return frame;

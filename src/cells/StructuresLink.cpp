@@ -57,7 +57,7 @@ void StructuresLink::addStructures(const std::vector<std::shared_ptr<GEDCOMObjec
 void StructuresLink::structureLeaves(const GEDCOMObject* structure) {
     std::erase_if(structures_, [structure](const auto& s) { return s.get() == structure; });
     if (groupRecord_) {
-        GEDCOMObject::StructureList grouped = groupRecord_->structures();
+        GEDCOMObject::StructureList grouped(groupRecord_->structures());
         if (std::erase_if(grouped, [structure](const auto& s) { return s.get() == structure; }) > 0)
             groupRecord_->setStructures(std::move(grouped));
     }

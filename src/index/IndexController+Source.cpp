@@ -68,7 +68,7 @@ void IndexController::textDidEndEditing() {
 
 void IndexController::changeRecordData(const RecordPtr& record, const std::string& gedcom, bool verify) {
     if (!record) return;
-    auto old = record->structures();
+    GEDCOMObject::StructureList old(record->structures());
     const std::string uuid = record->recordUUID();
     UndoManager& undo = doc_.undo();
     undo.disableUndoRegistration();
@@ -77,7 +77,7 @@ void IndexController::changeRecordData(const RecordPtr& record, const std::strin
     // Text that is not GEDCOM leaves the record as it was.
     if (!parsed) return;
     record->setRecordUUID(uuid);
-    auto rebuilt = record->structures();
+    GEDCOMObject::StructureList rebuilt(record->structures());
     record->setStructures(std::move(old));
     changeRecordStructures(record, std::move(rebuilt), verify);
 }
@@ -86,7 +86,7 @@ void IndexController::changeRecordStructures(const RecordPtr& record, GEDCOMObje
                                              bool verify) {
     if (!record) return;
     std::weak_ptr<GEDCOMRecord> weak = record;
-    doc_.undo().registerUndo(record.get(), [this, weak, previous = record->structures()] {
+    doc_.undo().registerUndo(record.get(), [this, weak, previous = GEDCOMObject::StructureList(record->structures())] {
         if (auto held = weak.lock()) changeRecordStructures(held, previous, false);
     });
     const bool wasDuplicate = record->wasCorrupt(CorruptDuplicateID);

@@ -94,7 +94,7 @@ void GEDCOMGrammar::checkStructures(GEDCOMObject& node, const GEDCOMRecord& reco
                                     const DeleteCustom& deleteCustom) {
     const Dictionary* lines = currentGrammar ? currentGrammar->dictionary() : nullptr;
     // A copy: the list is read while the caller may be told of deletions.
-    const GEDCOMObject::StructureList children = node.structures();
+    const GEDCOMObject::StructureList children(node.structures());
     for (const auto& child : children) {
         const std::string& tag = child->gtag();
         const Value* rule = lines && tag != "content" && tag != "tagset" ? lines->get(tag) : nullptr;

@@ -44,26 +44,27 @@ void appendSubtree(const GEDCOMObject& node, std::string& out) {
 // stack of a walk.
 void GEDCOMObject::appendGEDCOM(std::string& out) const {
     struct Frame {
-        const StructureList* children;
+        const GEDCOMObject* node;
         std::size_t next;
     };
     constexpr std::size_t kInlineDepth = 24;
     std::array<Frame, kInlineDepth> frames;
     std::size_t depth = 0;
     appendStructureLine(out);
-    frames[depth++] = {&structures(), 0};
+    frames[depth++] = {this, 0};
     while (depth > 0) {
         Frame& top = frames[depth - 1];
-        if (top.next == top.children->size()) {
+        const Children children = top.node->structures();
+        if (top.next == children.size()) {
             --depth;
             continue;
         }
-        const GEDCOMObject& child = *(*top.children)[top.next++];
+        const GEDCOMObject& child = *children[top.next++];
         child.appendStructureLine(out);
-        const StructureList& grandchildren = child.structures();
+        const Children grandchildren = child.structures();
         if (grandchildren.empty()) continue;
         if (depth < kInlineDepth)
-            frames[depth++] = {&grandchildren, 0};
+            frames[depth++] = {&child, 0};
         else
             for (const auto& deeper : grandchildren) appendSubtree(*deeper, out);
     }

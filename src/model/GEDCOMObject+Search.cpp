@@ -86,7 +86,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::findAfterStructure(const std::vec
 std::shared_ptr<GEDCOMStructure> GEDCOMObject::takeChildAt(std::size_t index, bool remove) {
     std::shared_ptr<GEDCOMStructure> child = structures()[index];
     if (remove) {
-        auto& list = mutableStructures();
+        auto list = mutableStructures();
         list.erase(list.begin() + static_cast<long>(index));
     }
     return child;
@@ -104,7 +104,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::findChild(std::string_view tag, b
 
 std::shared_ptr<GEDCOMStructure> GEDCOMObject::findChild(std::string_view tag, bool remove, int atIndex) {
     int wanted = std::max(atIndex, 1);
-    const StructureList& list = structures();
+    const Children list = structures();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i]->gtag() == tag && --wanted == 0) return takeChildAt(i, remove);
     return nullptr;
@@ -120,7 +120,7 @@ GEDCOMObject::StructureList GEDCOMObject::findChildren(std::string_view tag, boo
     for (const auto& child : structures())
         if (child->gtag() == tag) found.push_back(child);
     if (remove && !found.empty()) {
-        auto& list = mutableStructures();
+        auto list = mutableStructures();
         list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& c) { return c->gtag() == tag; }),
                    list.end());
     }
@@ -206,14 +206,14 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::findNode(const GEDCOMObject* node) {
 }
 
 std::size_t GEDCOMObject::indexOfStructure(const GEDCOMObject* structure) const {
-    const StructureList& list = structures();
+    const Children list = structures();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (asNode(list[i].get()) == structure) return i;
     return notFound;
 }
 
 std::shared_ptr<GEDCOMStructure> GEDCOMObject::lastStructure() const {
-    const StructureList& list = structures();
+    const Children list = structures();
     return list.empty() ? nullptr : list.back();
 }
 

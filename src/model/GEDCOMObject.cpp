@@ -1,8 +1,12 @@
 #include "model/GEDCOMObject.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
@@ -70,29 +74,59 @@ GEDCOMObject::GEDCOMObject(int level, std::string tag, std::string_view contents
 // are freed in the order they were made in (file order, each before its own
 // children): the pool hands freed blocks out last-in first-out, so the next
 // tree read is then built on consecutive addresses instead of scattered ones.
+// A child freed here gives its branch block to the walk, which frees the
+// block (and its side block) once the child's own children are done.
 GEDCOMObject::~GEDCOMObject() {
-    if (!branch_ || branch_->structures.empty()) return;
+    Branch* own = std::exchange(branch_, nullptr);
+    if (!own) return;
     struct Frame {
-        StructureList list;
+        Branch* branch;
         std::size_t next;
     };
-    std::vector<Frame> stack;
-    stack.push_back({std::move(branch_->structures), 0});
+    std::vector<Frame> stack{{own, 0}};
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.list.size()) {
+        if (top.next == top.branch->size) {
+            freeBranch(top.branch);
             stack.pop_back();
             continue;
         }
-        std::shared_ptr<GEDCOMStructure> child = std::move(top.list[top.next++]);
+        std::shared_ptr<GEDCOMStructure> child = std::move(top.branch->items()[top.next++]);
         GEDCOMObject* node = const_cast<GEDCOMObject*>(asNode(child.get()));
-        StructureList grandchildren;
         // Only a child nobody else holds gives up its children here; one
         // still held elsewhere keeps its subtree.
-        if (child.use_count() == 1 && node->branch_) grandchildren = std::move(node->branch_->structures);
+        Branch* taken = child.use_count() == 1 ? std::exchange(node->branch_, nullptr) : nullptr;
         child.reset();
-        if (!grandchildren.empty()) stack.push_back({std::move(grandchildren), 0});
+        if (taken) stack.push_back({taken, 0});
     }
+}
+
+void GEDCOMObject::freeBranch(Branch* branch) noexcept {
+    std::shared_ptr<GEDCOMStructure>* slots = branch->items();
+    for (std::uint32_t i = 0; i < branch->size; ++i) slots[i].~shared_ptr();
+    delete branch->extras;
+    NodePool::deallocate(branch, Branch::bytesFor(branch->capacity), alignof(Branch), NodePool::Kind::Part);
+}
+
+void GEDCOMObject::reshapeBranch(std::size_t capacity) {
+    if (capacity > UINT32_MAX) throw std::length_error("too many structures below one line");
+    Branch* fresh =
+        static_cast<Branch*>(NodePool::allocate(Branch::bytesFor(capacity), alignof(Branch), NodePool::Kind::Part));
+    fresh->extras = nullptr;
+    fresh->size = 0;
+    fresh->capacity = static_cast<std::uint32_t>(capacity);
+    if (Branch* old = branch_) {
+        std::shared_ptr<GEDCOMStructure>* from = old->items();
+        std::shared_ptr<GEDCOMStructure>* to = fresh->items();
+        for (std::uint32_t i = 0; i < old->size; ++i) {
+            new (to + i) std::shared_ptr<GEDCOMStructure>(std::move(from[i]));
+            from[i].~shared_ptr();
+        }
+        fresh->size = std::exchange(old->size, 0);
+        fresh->extras = std::exchange(old->extras, nullptr);
+        freeBranch(old);
+    }
+    branch_ = fresh;
 }
 
 const GEDCOMObject* GEDCOMObject::asNode(const GEDCOMStructure* s) { return s; }
@@ -109,7 +143,7 @@ std::weak_ptr<GEDCOMObject> GEDCOMObject::weak_from_this() {
         pending.pop_back();
         for (const std::shared_ptr<GEDCOMStructure>& child : node->structures()) {
             if (asNode(child.get()) == this) return child;
-            if (child->branch_ && !child->branch_->structures.empty()) pending.push_back(asNode(child.get()));
+            if (child->branch_ && child->branch_->size != 0) pending.push_back(asNode(child.get()));
         }
     }
     return {};
@@ -119,31 +153,15 @@ std::weak_ptr<const GEDCOMObject> GEDCOMObject::weak_from_this() const {
     return const_cast<GEDCOMObject*>(this)->weak_from_this();
 }
 
-// Never destroyed: a node may be read by a static destructor at exit.
-const GEDCOMObject::StructureList& GEDCOMObject::noStructures() {
-    static const StructureList* const none = new StructureList;
-    return *none;
-}
-
-void GEDCOMObject::BranchDeleter::operator()(Branch* branch) const noexcept {
-    branch->~Branch();
-    NodeAllocator<Branch>().deallocate(branch, 1);
-}
-
-void GEDCOMObject::ExtrasDeleter::operator()(Extras* extras) const noexcept { delete extras; }
-
-GEDCOMObject::Branch& GEDCOMObject::branch() {
-    if (!branch_) {
-        Branch* block = NodeAllocator<Branch>().allocate(1);
-        branch_.reset(new (block) Branch());
-    }
-    return *branch_;
+const GEDCOMObject::Children::value_type& GEDCOMObject::Children::at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("no structure at index " + std::to_string(i));
+    return begin()[i];
 }
 
 GEDCOMObject::Extras& GEDCOMObject::extras() {
-    Branch& b = branch();
-    if (!b.extras) b.extras.reset(new Extras());
-    return *b.extras;
+    if (!branch_) reshapeBranch(0);
+    if (!branch_->extras) branch_->extras = new Extras();
+    return *branch_->extras;
 }
 
 const std::string& GEDCOMObject::ownedTag() const {
@@ -200,13 +218,71 @@ void GEDCOMObject::changeContentsField(std::string contents) {
 }
 
 void GEDCOMObject::setStructures(StructureList list) {
-    if (!list.empty() || branch_) ownStructures() = std::move(list);
+    ownStructures().assign(std::move(list));
     treeChanged();
 }
 
-GEDCOMObject::StructureList& GEDCOMObject::mutableStructures() {
+GEDCOMObject::MutableChildren GEDCOMObject::mutableStructures() {
     treeChanged();
     return ownStructures();
+}
+
+GEDCOMObject::MutableChildren GEDCOMObject::ownStructures() { return MutableChildren(*this); }
+
+// ---- the children's list
+
+void GEDCOMObject::MutableChildren::reserve(std::size_t capacity) const {
+    if (capacity > this->capacity()) node_->reshapeBranch(capacity);
+}
+
+// Past four children, lists grow by half rather than double: a record of
+// five or six lines then wastes no slots, and a tree has one list per record
+// and event.
+void GEDCOMObject::MutableChildren::push_back(value_type structure) const {
+    const std::size_t n = size();
+    if (n == capacity()) reserve(n < 4 ? std::max<std::size_t>(1, n * 2) : n + n / 2);
+    new (node_->branch_->items() + n) value_type(std::move(structure));
+    ++node_->branch_->size;
+}
+
+GEDCOMObject::MutableChildren::iterator GEDCOMObject::MutableChildren::insert(const_iterator at,
+                                                                              value_type structure) const {
+    const auto index = static_cast<std::size_t>(at - begin());
+    push_back(std::move(structure));
+    std::rotate(begin() + index, end() - 1, end());
+    return begin() + index;
+}
+
+GEDCOMObject::MutableChildren::iterator GEDCOMObject::MutableChildren::insertList(const_iterator at,
+                                                                                  StructureList list) const {
+    const auto index = static_cast<std::size_t>(at - begin());
+    const std::size_t before = size();
+    reserve(before + list.size());
+    for (auto& structure : list) push_back(std::move(structure));
+    std::rotate(begin() + index, begin() + before, end());
+    return begin() + index;
+}
+
+GEDCOMObject::MutableChildren::iterator GEDCOMObject::MutableChildren::erase(const_iterator first,
+                                                                             const_iterator last) const {
+    iterator from = begin() + (first - begin());
+    iterator to = begin() + (last - begin());
+    if (from == to) return from;
+    iterator kept = std::move(to, end(), from);
+    for (iterator it = kept; it != end(); ++it) it->~value_type();
+    node_->branch_->size = static_cast<std::uint32_t>(kept - begin());
+    return from;
+}
+
+void GEDCOMObject::MutableChildren::clear() const {
+    if (!empty()) erase(begin(), end());
+}
+
+void GEDCOMObject::MutableChildren::assign(StructureList list) const {
+    clear();
+    if (list.empty()) return;
+    reserve(list.size());
+    for (auto& structure : list) push_back(std::move(structure));
 }
 
 void GEDCOMObject::treeChanged() {
@@ -286,12 +362,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::placeAtLevel(std::shared_ptr<GEDC
         }
     }
     if (misplaced && markMisplaced) s->setCorruptBit(CorruptMisorderedLevels);
-    // Past four children, lists grow by half rather than double: a record
-    // of five or six lines then wastes no slots, and a tree has one list
-    // per record and event.
-    StructureList& list = parent->ownStructures();
-    if (list.size() == list.capacity() && list.size() >= 4) list.reserve(list.size() + list.size() / 2);
-    list.push_back(s);
+    parent->ownStructures().push_back(s);
     if (cursor) {
         cursor->push(s.get());
         cursor->epoch = epoch;
@@ -301,7 +372,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::placeAtLevel(std::shared_ptr<GEDC
 
 void GEDCOMObject::appendWhileReading(std::shared_ptr<GEDCOMStructure> structure) {
     if (!structure) return;
-    if (Extras* extras = branch_ ? branch_->extras.get() : nullptr) extras->cursor.reset();
+    if (Extras* extras = extrasIfAny()) extras->cursor.reset();
     ownStructures().push_back(std::move(structure));
 }
 
@@ -312,7 +383,7 @@ void GEDCOMObject::addStructure(std::shared_ptr<GEDCOMStructure> structure) {
 
 void GEDCOMObject::insertChild(std::shared_ptr<GEDCOMStructure> structure, const GEDCOMObject* afterStructure) {
     if (!structure) return;
-    auto& list = mutableStructures();
+    auto list = mutableStructures();
     if (!afterStructure) {
         list.insert(list.begin(), std::move(structure));
         return;
@@ -325,7 +396,7 @@ void GEDCOMObject::insertChild(std::shared_ptr<GEDCOMStructure> structure, const
 }
 
 void GEDCOMObject::removeChild(std::string_view tag, bool all) {
-    auto& list = mutableStructures();
+    auto list = mutableStructures();
     for (auto it = list.begin(); it != list.end();) {
         if ((*it)->gtag() != tag) {
             ++it;
@@ -347,13 +418,13 @@ void GEDCOMObject::moveStructure(const std::shared_ptr<GEDCOMStructure>& child, 
     if (from == notFound || beforeStructure == child.get()) return;
 
     if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled()) {
-        const StructureList& list = structures();
+        const Children list = structures();
         std::shared_ptr<GEDCOMStructure> next = from + 1 < list.size() ? list[from + 1] : nullptr;
         auto self = weak_from_this().lock();
         GEDCOMObject* raw = this;
         um->registerUndo(this, [raw, self, child, next] { raw->moveStructure(child, next.get()); });
     }
-    auto& list = mutableStructures();
+    auto list = mutableStructures();
     list.erase(list.begin() + static_cast<long>(from));
     if (!beforeStructure) {
         list.push_back(child);

@@ -21,12 +21,14 @@
 // Size: a large file makes a node per line, so the node carries only what
 // nearly every line uses (its tag as an interned number, see TagTable, and
 // its text in 16 bytes, see CompactText) and one vtable pointer (the
-// scripting interface is itself the Object base). Its child list sits in a
-// branch block that only nodes with children (about a third) have; the
-// rarely used fields (a script's hand-back value, a quick comment, a tag too
-// long to intern, damage bits above the 16 common ones, the building cursor)
-// hang off that block in a side block made on first use. Nodes built from a
-// file and their branch blocks come from NodePool, and so do child lists and
+// scripting interface is itself the Object base). Its children sit in a
+// branch block that only nodes with children (about a third) have: a
+// 16-byte head, then the child pointers, in one NodePool block of the
+// list's exact size. The rarely used fields (a script's hand-back value, a
+// quick comment, a tag too long to intern, damage bits above the 16 common
+// ones, the building cursor) are in a side block made on first use, which
+// the branch block's head points to.
+// Nodes built from a file come from NodePool, and so do branch blocks and
 // long texts, in classes of their own.
 //
 // Every walk over a subtree (building, searching, counting, writing,
@@ -41,8 +43,10 @@
 // node's destruction never needs the main thread.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,11 +105,45 @@ struct ScriptSpecifier {
 
 class GEDCOMObject : public ISScripting {
 public:
-    // Child lists come from NodePool: a large file has one for every third
-    // line, and the pool cuts them at their exact size with no header.
-    using StructureList =
-        std::vector<std::shared_ptr<GEDCOMStructure>, PartAllocator<std::shared_ptr<GEDCOMStructure>>>;
+    // A list of structures kept apart from any node.
+    using StructureList = std::vector<std::shared_ptr<GEDCOMStructure>>;
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
+
+    // A node's children, read in place: a view that follows the node, so it sees
+    // later changes, and whose iterators are invalidated as a vector's are.
+    class Children {
+    public:
+        using value_type = std::shared_ptr<GEDCOMStructure>;
+        using size_type = std::size_t;
+        using difference_type = std::ptrdiff_t;
+        using reference = const value_type&;
+        using const_reference = const value_type&;
+        using iterator = const value_type*;
+        using const_iterator = const value_type*;
+        using reverse_iterator = std::reverse_iterator<const_iterator>;
+        using const_reverse_iterator = reverse_iterator;
+
+        explicit Children(const GEDCOMObject& node) noexcept : node_(&node) {}
+
+        const_iterator begin() const noexcept { return node_->branch_ ? node_->branch_->items() : nullptr; }
+        const_iterator end() const noexcept { return begin() + size(); }
+        reverse_iterator rbegin() const noexcept { return reverse_iterator(end()); }
+        reverse_iterator rend() const noexcept { return reverse_iterator(begin()); }
+        std::size_t size() const noexcept { return node_->branch_ ? node_->branch_->size : 0; }
+        bool empty() const noexcept { return size() == 0; }
+        const value_type& operator[](std::size_t i) const noexcept { return begin()[i]; }
+        const value_type& at(std::size_t i) const;
+        const value_type& front() const noexcept { return *begin(); }
+        const value_type& back() const noexcept { return end()[-1]; }
+        explicit operator StructureList() const { return StructureList(begin(), end()); }
+
+    private:
+        const GEDCOMObject* node_;
+    };
+
+    // A node's children for changing, with a vector's operations and
+    // invalidation rules. Changes through it are not announced: callers go
+    // through mutableStructures(), which drops the record's cached text first.
 
     ~GEDCOMObject() override;
     GEDCOMObject(const GEDCOMObject&) = delete;
@@ -128,7 +166,9 @@ public:
     // The view lasts until the node's text changes or the node goes: copy
     // it to keep it past an edit.
     virtual std::string_view contents() const { return contents_.view(); }
-    const StructureList& structures() const { return branch_ ? branch_->structures : noStructures(); }
+    // The children in place (see Children); StructureList(structures())
+    // copies them for a walk that changes the list.
+    Children structures() const;
     void setStructures(StructureList list);
     std::uint32_t corrupt() const { return branch_ && branch_->extras ? corruptWithExtras() : corruptLow_; }
     void setCorrupt(std::uint32_t bits);
@@ -254,7 +294,7 @@ public:
     // Removes the receiver from its record; hands "" or "error" back.
     void klis_removeObjectFromKlStructures(ISInterpreter* server);
     // The KlStructures element; each answers the refusal text, or nullopt.
-    const StructureList& klStructures() const { return structures(); }
+    Children klStructures() const;
     std::optional<std::string> insertInKlStructures(const std::shared_ptr<GEDCOMStructure>& structure);
     std::optional<std::string> insertObjectInKlStructuresAtIndex(const std::shared_ptr<GEDCOMStructure>& structure,
                                                                  std::size_t index);
@@ -301,7 +341,41 @@ protected:
     const std::string* storedQuickComment() const;
     void storeQuickComment(std::optional<std::string> comment);
 
-    StructureList& mutableStructures();
+    class MutableChildren {
+    public:
+        using value_type = std::shared_ptr<GEDCOMStructure>;
+        using iterator = value_type*;
+        using const_iterator = const value_type*;
+
+        explicit MutableChildren(GEDCOMObject& node) noexcept : node_(&node) {}
+
+        iterator begin() const noexcept { return node_->branch_ ? node_->branch_->items() : nullptr; }
+        iterator end() const noexcept { return begin() + size(); }
+        std::size_t size() const noexcept { return node_->branch_ ? node_->branch_->size : 0; }
+        std::size_t capacity() const noexcept { return node_->branch_ ? node_->branch_->capacity : 0; }
+        bool empty() const noexcept { return size() == 0; }
+        value_type& operator[](std::size_t i) const noexcept { return begin()[i]; }
+        value_type& front() const noexcept { return *begin(); }
+        value_type& back() const noexcept { return end()[-1]; }
+
+        void reserve(std::size_t capacity) const;
+        void push_back(value_type structure) const;
+        iterator insert(const_iterator at, value_type structure) const;
+        // Copies the range first, so it may come from this very list.
+        template <class It>
+        iterator insert(const_iterator at, It first, It last) const {
+            return insertList(at, StructureList(first, last));
+        }
+        iterator erase(const_iterator at) const { return erase(at, at + 1); }
+        iterator erase(const_iterator first, const_iterator last) const;
+        void clear() const;
+        void assign(StructureList list) const;
+
+    private:
+        iterator insertList(const_iterator at, StructureList list) const;
+        GEDCOMObject* node_;
+    };
+    MutableChildren mutableStructures();
     // Appends a line to a node that only the calling reader thread knows of
     // yet (a record being tidied after its read): not an edit, so other
     // threads' building is not told (the shared edit count is one cache line
@@ -320,23 +394,27 @@ protected:
 private:
     struct BuildCursor;
     struct Extras;
-    struct ExtrasDeleter {
-        void operator()(Extras* extras) const noexcept;
-    };
-    // The child list and the side block, made when the first is needed and
-    // kept until the node goes, so a reference to the list stays valid.
+    // The head of a branch block; the child pointers follow it. The side
+    // block hangs here rather than among the slots, so making it never
+    // moves a child list that a caller may be walking.
     struct Branch {
-        StructureList structures;
-        std::unique_ptr<Extras, ExtrasDeleter> extras;
+        Extras* extras;
+        std::uint32_t size;
+        std::uint32_t capacity;
+        std::shared_ptr<GEDCOMStructure>* items() noexcept {
+            return reinterpret_cast<std::shared_ptr<GEDCOMStructure>*>(this + 1);
+        }
+        static std::size_t bytesFor(std::size_t capacity) noexcept {
+            return sizeof(Branch) + capacity * sizeof(std::shared_ptr<GEDCOMStructure>);
+        }
     };
-    struct BranchDeleter {
-        void operator()(Branch* branch) const noexcept;
-    };
-    static const StructureList& noStructures();
-    Branch& branch();
-    // The child list for building: no tree-change bookkeeping.
-    StructureList& ownStructures() { return branch().structures; }
-    const Extras* extrasIfAny() const { return branch_ ? branch_->extras.get() : nullptr; }
+    static_assert(sizeof(Branch) == 16);
+    // Moves the children to a block of `capacity` slots, or makes the block.
+    void reshapeBranch(std::size_t capacity);
+    static void freeBranch(Branch* branch) noexcept;
+    // The children for building: no tree-change bookkeeping.
+    MutableChildren ownStructures();
+    Extras* extrasIfAny() const { return branch_ ? branch_->extras : nullptr; }
     static const GEDCOMObject* asNode(const GEDCOMStructure* s);
     // The tag field itself; a record keeps its type elsewhere.
     const std::string& ownTag() const {
@@ -352,13 +430,16 @@ private:
     static constexpr TagTable::Id kOwnTag = TagTable::kNotInterned;
 
     CompactText contents_;
-    std::unique_ptr<Branch, BranchDeleter> branch_;
+    Branch* branch_ = nullptr;  // owned; freed with the node
     int glevel_ = 0;
     TagTable::Id tagId_ = kOwnTag;
     std::uint16_t corruptLow_ = 0;  // the higher bits, when any, are in the side block
 
     static std::atomic<std::uint64_t> editEpoch_;
 };
+
+inline GEDCOMObject::Children GEDCOMObject::structures() const { return Children(*this); }
+inline GEDCOMObject::Children GEDCOMObject::klStructures() const { return Children(*this); }
 
 template <class Visit>
 void GEDCOMObject::walk(Visit&& visit) const {
@@ -377,7 +458,7 @@ void GEDCOMObject::walkHeld(Visit&& visit) const {
     std::vector<Frame> stack{{this, 0}};
     while (!stack.empty()) {
         Frame& top = stack.back();
-        const StructureList& children = top.node->structures();
+        const Children children = top.node->structures();
         if (top.next >= children.size()) {
             stack.pop_back();
             continue;
@@ -386,8 +467,7 @@ void GEDCOMObject::walkHeld(Visit&& visit) const {
         const GEDCOMObject* child = asNode(held.get());
         WalkStep step = visit(held);
         if (step == WalkStep::Stop) return;
-        if (step == WalkStep::Continue && child->branch_ && !child->branch_->structures.empty())
-            stack.push_back({child, 0});
+        if (step == WalkStep::Continue && child->branch_ && child->branch_->size != 0) stack.push_back({child, 0});
     }
 }
 

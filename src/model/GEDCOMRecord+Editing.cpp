@@ -170,7 +170,7 @@ void GEDCOMRecord::replaceStructuresAtIndexes(const std::vector<std::size_t>& in
     if (used.empty()) return;
     if (UndoManager* um = undoManager())
         um->registerUndo(this, [this, keep = holdRecord(), used, previous] { replaceStructuresAtIndexes(used, previous); });
-    auto& list = mutableStructures();
+    auto list = mutableStructures();
     std::size_t k = 0;
     for (std::size_t i = 0; i < count; ++i)
         if (indexes[i] < list.size() && replacements[i] && k < used.size() && used[k] == indexes[i]) {
@@ -200,7 +200,7 @@ void GEDCOMRecord::simplifyGEDCOMInMode(int mode) {
     if ((prepared & kNothingToLink) == 0) {
         // Unembedding may add records but never lines to this list; the
         // copy keeps the walk safe should a record embed itself.
-        const StructureList children = structures();
+        const StructureList children(structures());
         for (const auto& child : children) unembedAndLinkChild(child, mode);
     }
     if ((prepared & kUUIDHandled) == 0) insertUUID();
@@ -214,25 +214,26 @@ namespace {
 template <class Found>
 bool anyLineBelow(const GEDCOMObject& top, Found&& found) {
     struct Frame {
-        const GEDCOMObject::StructureList* lines;
+        const GEDCOMObject* node;
         std::size_t next;
     };
     constexpr std::size_t kInlineDepth = 16;
     std::array<Frame, kInlineDepth> frames;
     std::size_t depth = 0;
-    frames[depth++] = {&top.structures(), 0};
+    frames[depth++] = {&top, 0};
     while (depth > 0) {
         Frame& frame = frames[depth - 1];
-        if (frame.next == frame.lines->size()) {
+        const GEDCOMObject::Children lines = frame.node->structures();
+        if (frame.next == lines.size()) {
             --depth;
             continue;
         }
-        const GEDCOMStructure& line = *(*frame.lines)[frame.next++];
+        const GEDCOMStructure& line = *lines[frame.next++];
         if (found(line)) return true;
-        const GEDCOMObject::StructureList& below = line.structures();
+        const GEDCOMObject::Children below = line.structures();
         if (below.empty()) continue;
         if (depth < kInlineDepth) {
-            frames[depth++] = {&below, 0};
+            frames[depth++] = {&line, 0};
             continue;
         }
         bool deeper = false;

@@ -31,7 +31,7 @@ bool skippedInMerge(const GEDCOMStructure& line, bool keptHasUUID) {
 }  // namespace
 
 std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
-    const StructureList before = structures();
+    const StructureList before(structures());
     const bool hasUUID = !recordUUID().empty();
     const std::string& textTag = baseTags()[5];
     std::int64_t joined = 0;

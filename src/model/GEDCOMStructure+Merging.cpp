@@ -156,7 +156,7 @@ int GEDCOMStructure::matches(GEDCOMStructure& other) {
         return kMatchChanged;
     }
 
-    StructureList pool = other.structures();
+    StructureList pool(other.structures());
     std::vector<std::pair<std::shared_ptr<GEDCOMStructure>, std::shared_ptr<GEDCOMStructure>>> completed;
     for (const auto& child : StructureList(structures())) {
         for (auto candidate = pool.begin(); candidate != pool.end(); ++candidate) {

@@ -47,7 +47,7 @@ void GEDCOMStructure::foldOne(std::vector<GEDCOMStructure*>& pending) {
             }
         }
         appendContents(added);
-        auto& list = mutableStructures();
+        auto list = mutableStructures();
         list.erase(list.begin(), list.begin() + static_cast<long>(run));
         list.insert(list.begin(), moved.begin(), moved.end());
         if (list.empty()) return;
@@ -56,7 +56,7 @@ void GEDCOMStructure::foldOne(std::vector<GEDCOMStructure*>& pending) {
         std::shared_ptr<GEDCOMStructure> memo = structures().front();
         memo->appendCONTandCONC();
         if (!memo->contents().empty()) setQuickComment(std::string(memo->contents()));
-        auto& list = mutableStructures();
+        auto list = mutableStructures();
         list.erase(list.begin());
     }
     const auto& children = structures();

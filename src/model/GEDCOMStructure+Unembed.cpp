@@ -221,7 +221,7 @@ void unembedObject(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& cite
     }
     auto* object = dynamic_cast<OBJERecord*>(record.get());
     bool firstFurtherFile = !isNew;
-    StructureList rest = line.structures();
+    StructureList rest(line.structures());
     line.removeChildren();
     for (const auto& child : rest) {
         const std::string& tag = child->gtag();
@@ -267,7 +267,7 @@ void unembedPlace(GEDCOMStructure& line, RecordStore& store, int mode) {
     StructurePtr name = place->firstChildWithTag("_PLACE");
     const GEDCOMObject* last = nullptr;
     bool added = false;
-    StructureList details = line.structures();
+    StructureList details(line.structures());
     line.removeChildren();
     for (const auto& child : details) {
         const std::string& tag = child->gtag();
@@ -355,7 +355,7 @@ void GEDCOMStructure::unembedAndLinkNOTEandSOURandOBJ(int mode) {
             std::remove_copy_if(node->structures().begin(), node->structures().end(), std::back_inserter(kept), blank);
             node->setStructures(std::move(kept));
         }
-        const StructureList& children = node->structures();
+        const Children children = node->structures();
         for (auto child = children.rbegin(); child != children.rend(); ++child) stack.push(child->get());
         if (stack.empty()) return;
         node = stack.pop();

@@ -142,7 +142,7 @@ void NOTERecord::tidyOwnLines() {
         }
         if (end > 1) {
             first->changeContents(std::string(first->contents()) + folded);
-            StructureList kept = structures();
+            StructureList kept(structures());
             kept.erase(kept.begin() + 1, kept.begin() + static_cast<long>(end));
             kept.insert(kept.begin() + 1, moved.begin(), moved.end());
             setStructures(std::move(kept));

@@ -1,9 +1,8 @@
 #pragma once
 // NodeAllocator: the standard allocator interface over NodePool, for
 // std::allocate_shared of tree nodes (the node and its shared_ptr control
-// block then share one pool block) and, as PartAllocator, for their child
-// lists. Stateless: it adds nothing to the control block, and any two
-// compare equal.
+// block then share one pool block). Stateless: it adds nothing to the control
+// block, and any two compare equal.
 //
 // Thread: as NodePool.
 #include <cstddef>
@@ -33,9 +32,5 @@ public:
         return true;
     }
 };
-
-// For the parts of a node (its child list): NodePool's part classes.
-template <class T>
-using PartAllocator = NodeAllocator<T, NodePool::Kind::Part>;
 
 }  // namespace kl

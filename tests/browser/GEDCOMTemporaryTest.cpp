@@ -53,7 +53,7 @@ TEST_F(Frames, FrameTakesTheShapeOfItsStructure) {
     EXPECT_EQ(frame->recordType(), "BIRT");
     EXPECT_EQ(frame->grecordID(), "Y");
     EXPECT_EQ(frame->glevel(), 1);
-    EXPECT_EQ(frame->structures(), birth->structures());
+    EXPECT_EQ(GEDCOMObject::StructureList(frame->structures()), GEDCOMObject::StructureList(birth->structures()));
     EXPECT_EQ(frame->quickComment(), std::optional<std::string>("at home"));
     EXPECT_FALSE(frame->defaultCellLocked());
     EXPECT_FALSE(frame->hideExcess());

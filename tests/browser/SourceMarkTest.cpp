@@ -24,7 +24,7 @@ TEST(SourceMark, AGroupWindowMarksItsParentStructureOthersTheFocusedOne) {
     GroupedRecord sources({birth->findChild("SOUR", false)}, 1, &model, "SourcesOf");
     sources.setParentStructure(birth);
     // A group of the whole record hangs from the record itself.
-    GroupedRecord whole(person->structures(), 0, &model, "Whole");
+    GroupedRecord whole(GEDCOMObject::StructureList(person->structures()), 0, &model, "Whole");
     whole.setParentStructure(person);
 
     struct Case {

@@ -38,7 +38,7 @@ TEST_F(StructureGroups, AClickOpensTheGatheredStructuresAsOneGroup) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->glevel(), 0);
     EXPECT_EQ(group->parentStructure(), person);
-    EXPECT_EQ(group->structures(), person->findChildren("BIRT", false));
+    EXPECT_EQ(GEDCOMObject::StructureList(group->structures()), person->findChildren("BIRT", false));
 
     // The window already shows this group: it only comes forward.
     link.buttonClick(false);

@@ -151,10 +151,9 @@ TEST(CompactNode, RareFieldsStartEmptyAndKeepWhatIsSet) {
     EXPECT_EQ(line->returnValue(), Value("done"));
 }
 
-// Only nodes with children hold a list; once a node has one, the list
-// stays the same object through removals and additions, so a caller's
-// reference to it keeps tracking the node.
-TEST(CompactNode, ChildListOnceMadeStaysTheSameList) {
+// Only nodes with children hold a list; a caller's view of a node's
+// children keeps tracking the node through removals and additions.
+TEST(CompactNode, AViewOfTheChildrenFollowsTheNode) {
     auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
     auto birth = record->addLevel(1, "BIRT", "");
     EXPECT_TRUE(birth->structures().empty());
@@ -164,7 +163,6 @@ TEST(CompactNode, ChildListOnceMadeStaysTheSameList) {
     EXPECT_EQ(list.size(), 1u);
     birth->removeChildren();
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(&birth->structures(), &list);
     record->addLevel(2, "PLAC", "Here");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->gtag(), "PLAC");
@@ -186,6 +184,42 @@ TEST(CompactNode, SideFieldsAndChildrenShareTheBranch) {
     note->setStructures({});
     EXPECT_TRUE(note->structures().empty());
     EXPECT_EQ(note->quickComment(), std::optional<std::string>("memo"));
+}
+
+// A child list grown past the pool's largest block, then changed at both
+// ends and in the middle: every line is kept once, in order, and a side
+// field made while the list is walked leaves the walk's view intact.
+TEST(CompactNode, ALongChildListKeepsItsLinesThroughEdits) {
+    auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
+    auto event = record->addLevel(1, "EVEN", "");
+    for (int i = 0; i < 70; ++i) record->addLevel(2, i % 10 == 0 ? "NOTE" : "_X", std::to_string(i));
+    ASSERT_EQ(event->structures().size(), 70u);
+    std::vector<std::string> seen;
+    for (const auto& child : event->structures()) {
+        if (seen.empty()) event->setQuickComment("walked");
+        seen.emplace_back(child->contents());
+    }
+    ASSERT_EQ(seen.size(), 70u);
+    EXPECT_EQ(seen.back(), "69");
+
+    const auto first = event->structures().front();
+    event->moveStructure(first, nullptr);  // to the end
+    event->insertChild(std::make_shared<GEDCOMStructure>(record.get(), 2, "_Y", "new"), event->structures()[9].get());
+    event->removeChild("NOTE", true);
+    std::vector<std::string> contents;
+    for (const auto& child : event->structures()) contents.emplace_back(child->contents());
+    ASSERT_EQ(contents.size(), 64u);
+    EXPECT_EQ(contents.front(), "1");
+    EXPECT_EQ(contents[8], "9");
+    EXPECT_EQ(contents[9], "new");
+    EXPECT_EQ(contents[10], "11");
+    EXPECT_EQ(contents.back(), "69");
+    EXPECT_EQ(event->quickComment(), std::optional<std::string>("walked"));
+
+    GEDCOMObject::StructureList copy(event->structures());
+    event->setStructures(std::move(copy));
+    EXPECT_EQ(event->structures().size(), 64u);
+    EXPECT_THROW((void)event->structures().at(64), std::out_of_range);
 }
 
 // A record three levels deep, with the lines the pointer tests look for.

@@ -31,7 +31,7 @@ TEST(GroupOfStructures, SearchesAsANodeOfItsLevel) {
     auto date = birth->addLevel(2, "DATE", "1 JAN 1900");
     auto place = birth->addLevel(2, "PLAC", "Brennow");
 
-    auto group = std::make_shared<GroupedRecord>(birth->structures(), 1, nullptr, "BIRT");
+    auto group = std::make_shared<GroupedRecord>(GEDCOMObject::StructureList(birth->structures()), 1, nullptr, "BIRT");
     group->setParentStructure(birth);
     EXPECT_EQ(group->glevel(), 1);
     EXPECT_EQ(group->findStructureWithTag("PLAC", 2), place);
