@@ -50,7 +50,7 @@ void GEDCOMObject::addLinksToList(DetachLinkList& list, const std::optional<std:
     for (const auto& child : StructureList(structures())) {
         auto kind = linkKinds().find(child->gtag());
         if (kind == linkKinds().end()) {
-            if (glevel_ == 0) addEventLinks(list, child);
+            if (glevel() == 0) addEventLinks(list, child);
             continue;
         }
         const LinkKind& k = kind->second;

@@ -103,7 +103,7 @@ Array GEDCOMObject::gedcomArray() const {
 }
 
 bool GEDCOMObject::isMarkedInSource() const {
-    return glevel_ == 0 ? isCorrupt(CorruptRecordLevelMask) : corrupt() != 0;
+    return glevel() == 0 ? isCorrupt(CorruptRecordLevelMask) : corrupt() != 0;
 }
 
 void GEDCOMObject::appendAttributedGEDCOM(std::vector<AttributedRun>& runs) const {
@@ -121,7 +121,7 @@ std::vector<AttributedRun> GEDCOMObject::attributedGedcomString() const {
 }
 
 std::string GEDCOMObject::description() const {
-    return std::to_string(glevel_) + " " + gtag() + " " + std::string(contents());
+    return std::to_string(glevel()) + " " + gtag() + " " + std::string(contents());
 }
 
 void GEDCOMObject::logStructures(const std::optional<std::string>& prefix) const {

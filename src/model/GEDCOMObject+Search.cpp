@@ -36,8 +36,8 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::findStructureWithTag(std::string_
 std::shared_ptr<GEDCOMObject> GEDCOMObject::findByLevel(std::string_view tag, const std::string_view* contents,
                                                         int level) {
     auto step = [&](const GEDCOMObject& n) {
-        if (n.glevel_ > level) return WalkStep::SkipChildren;
-        if (n.glevel_ < level) return WalkStep::Continue;
+        if (n.glevel() > level) return WalkStep::SkipChildren;
+        if (n.glevel() < level) return WalkStep::Continue;
         if (n.ownTag() == tag && (!contents || n.contents() == *contents)) return WalkStep::Stop;
         return WalkStep::SkipChildren;
     };
@@ -70,14 +70,14 @@ std::string GEDCOMObject::findContentsWithTag(std::string_view tag, int level) {
 }
 
 std::shared_ptr<GEDCOMObject> GEDCOMObject::hasLink(std::string_view tag, std::string_view toID) {
-    if (glevel_ == std::numeric_limits<int>::max()) return nullptr;
-    return findStructureWithTag(tag, toID, glevel_ + 1);
+    if (glevel() == std::numeric_limits<int>::max()) return nullptr;
+    return findStructureWithTag(tag, toID, glevel() + 1);
 }
 
 std::shared_ptr<GEDCOMStructure> GEDCOMObject::findAfterStructure(const std::vector<std::string>& tags) {
-    if (glevel_ != std::numeric_limits<int>::max()) {
+    if (glevel() != std::numeric_limits<int>::max()) {
         for (const auto& tag : tags)
-            if (auto found = findStructureWithTag(tag, glevel_ + 1))
+            if (auto found = findStructureWithTag(tag, glevel() + 1))
                 return std::static_pointer_cast<GEDCOMStructure>(found);
     }
     return lastStructure();
@@ -167,10 +167,10 @@ std::vector<StructureAndParent> GEDCOMObject::findAllStructuresWithTag(std::stri
 
 std::shared_ptr<GEDCOMObject> GEDCOMObject::findParentOfStructure(const GEDCOMObject* structure) {
     if (!structure) return nullptr;
-    const long long wanted = structure->glevel_;
+    const long long wanted = structure->glevel();
     std::shared_ptr<GEDCOMObject> found;
     walk([&](GEDCOMObject& n) {
-        const long long below = static_cast<long long>(n.glevel_) + 1;
+        const long long below = static_cast<long long>(n.glevel()) + 1;
         if (wanted == below) {
             if (n.indexOfStructure(structure) != notFound) {
                 found = n.weak_from_this().lock();

@@ -38,12 +38,12 @@ struct GEDCOMObject::BuildCursor {
     std::unordered_map<long long, std::vector<std::size_t>> positionsOfLevel;
 
     void push(GEDCOMObject* node) {
-        positionsOfLevel[node->glevel_].push_back(chain.size());
+        positionsOfLevel[node->glevel()].push_back(chain.size());
         chain.push_back(node);
     }
     void truncate(std::size_t size) {
         while (chain.size() > size) {
-            positionsOfLevel[chain.back()->glevel_].pop_back();
+            positionsOfLevel[chain.back()->glevel()].pop_back();
             chain.pop_back();
         }
     }
@@ -60,13 +60,15 @@ struct GEDCOMObject::Extras {
     Value returnValue;
     std::optional<std::string> quickComment;
     std::string ownedTag;
-    std::uint32_t corruptHigh = 0;  // damage bits 16 to 31, shifted down
+    std::uint32_t corruptHigh = 0;  // damage bits 8 to 31, shifted down
+    int level = 0;                  // when it does not fit the node
     std::unique_ptr<BuildCursor> cursor;
 };
 
 GEDCOMObject::GEDCOMObject(int level, std::string tag, std::string_view contents)
-    : contents_(contents), glevel_(level), tagId_(TagTable::idFor(tag)) {
+    : contents_(contents), tagId_(TagTable::idFor(tag)) {
     if (tagId_ == kOwnTag) extras().ownedTag = std::move(tag);
+    storeLevel(level);
 }
 
 // Freeing a deep subtree one node at a time: letting each shared_ptr free its
@@ -170,11 +172,22 @@ const std::string& GEDCOMObject::ownedTag() const {
     return e ? e->ownedTag : none;
 }
 
-std::uint32_t GEDCOMObject::corruptWithExtras() const { return corruptLow_ | (extrasIfAny()->corruptHigh << 16); }
+std::uint32_t GEDCOMObject::corruptWithExtras() const { return corruptLow_ | (extrasIfAny()->corruptHigh << 8); }
 
 void GEDCOMObject::setCorrupt(std::uint32_t bits) {
-    corruptLow_ = static_cast<std::uint16_t>(bits & 0xFFFF);
-    if ((bits >> 16) != 0 || extrasIfAny()) extras().corruptHigh = bits >> 16;
+    corruptLow_ = static_cast<std::uint8_t>(bits & 0xFF);
+    if ((bits >> 8) != 0 || extrasIfAny()) extras().corruptHigh = bits >> 8;
+}
+
+int GEDCOMObject::levelElsewhere() const { return extrasIfAny()->level; }
+
+void GEDCOMObject::storeLevel(int level) {
+    if (level > INT8_MIN && level <= INT8_MAX) {
+        level_ = static_cast<std::int8_t>(level);
+        return;
+    }
+    extras().level = level;
+    level_ = kLevelElsewhere;
 }
 
 const Value& GEDCOMObject::returnValue() const {
@@ -199,7 +212,7 @@ void GEDCOMObject::storeQuickComment(std::optional<std::string> comment) {
 }
 
 void GEDCOMObject::setGlevel(int level) {
-    glevel_ = level;
+    storeLevel(level);
     treeChanged();
 }
 
@@ -343,7 +356,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::placeAtLevel(std::shared_ptr<GEDC
         };
         GEDCOMObject* node = this;
         std::size_t steps = 0;
-        while (static_cast<long long>(node->glevel_) + 1 != level) {
+        while (static_cast<long long>(node->glevel()) + 1 != level) {
             if (node->structures().empty()) {
                 misplaced = true;
                 break;

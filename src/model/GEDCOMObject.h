@@ -5,8 +5,9 @@
 // Ownership: a node owns its children through shared_ptr, so an undo action,
 // a pasteboard or a worker that still holds a removed structure keeps it
 // alive. Nodes are always made with std::make_shared (or allocate_shared). A
-// node knows neither its parent nor (here) its record; structures keep a
-// plain back reference to their record.
+// node does not know its parent; it knows its record by number (see
+// RecordNumbers), and a record's going makes the lines still held elsewhere
+// forget it, so no line ever reaches a freed record.
 //
 // Only a record keeps a weak reference to itself (GEDCOMRecord derives from
 // enable_shared_from_this): a structure is one line of a file and sixteen
@@ -57,6 +58,7 @@
 #include "model/CompactText.h"
 #include "model/ISScripting.h"
 #include "model/NodeAllocator.h"
+#include "model/RecordNumbers.h"
 #include "model/ScriptReply.h"
 #include "model/TagTable.h"
 
@@ -159,7 +161,7 @@ public:
     }
 
     // ---- fields
-    int glevel() const { return glevel_; }
+    int glevel() const { return level_ != kLevelElsewhere ? level_ : levelElsewhere(); }
     void setGlevel(int level);
     virtual const std::string& gtag() const { return ownTag(); }
     void setGtag(std::string tag);
@@ -181,6 +183,8 @@ public:
     virtual GEDCOMRecord* theRecord() { return nullptr; }
     virtual const GEDCOMRecord* theRecord() const { return nullptr; }
     virtual void setTheRecord(GEDCOMRecord*) {}
+    // The number of the node's record (RecordNumbers), kNone without one.
+    std::uint32_t recordNumber() const { return recordNumber_; }
     virtual std::optional<std::string> quickComment() const { return std::nullopt; }
     virtual void registerRecordNotifications() {}
     // The undo manager of the node's record, nullptr without one.
@@ -428,13 +432,23 @@ private:
     std::shared_ptr<GEDCOMStructure> takeChildAt(std::size_t index, bool remove);
 
     static constexpr TagTable::Id kOwnTag = TagTable::kNotInterned;
+    // Levels outside a byte (a damaged line's) are kept in the side block.
+    static constexpr std::int8_t kLevelElsewhere = INT8_MIN;
+    int levelElsewhere() const;
+    void storeLevel(int level);
 
     CompactText contents_;
     Branch* branch_ = nullptr;  // owned; freed with the node
-    int glevel_ = 0;
     TagTable::Id tagId_ = kOwnTag;
-    std::uint16_t corruptLow_ = 0;  // the higher bits, when any, are in the side block
+    std::int8_t level_ = 0;        // kLevelElsewhere: the level is in the side block
+    std::uint8_t corruptLow_ = 0;  // the higher bits, when any, are in the side block
 
+protected:
+    // A structure's record, a record's own (see RecordNumbers): with the
+    // fields above it fills the 8 bytes after the branch pointer.
+    std::uint32_t recordNumber_ = RecordNumbers::kNone;
+
+private:
     static std::atomic<std::uint64_t> editEpoch_;
 };
 

@@ -61,11 +61,25 @@ GEDCOMRecord::GEDCOMRecord() : GEDCOMRecord("UNKNOWN", "UNKNOWN") {}
 GEDCOMRecord::GEDCOMRecord(std::string recordID, std::string type)
     : GEDCOMObject(0, "", ""), grecordID_(std::move(recordID)), typeId_(TagTable::idFor(type)) {
     if (typeId_ == TagTable::kNotInterned) rare().ownedType = std::move(type);
+    recordNumber_ = RecordNumbers::take(this);
 }
 
 // Setters still waiting for a store die with the record: nothing is ever
-// re-sent to a record that is gone. Its script context goes with it.
-GEDCOMRecord::~GEDCOMRecord() { setContextInfo(Value()); }
+// re-sent to a record that is gone. Its script context goes with it. Lines
+// that an undo action or a script still holds forget the record before its
+// number is handed out again, so they can never answer another record.
+GEDCOMRecord::~GEDCOMRecord() {
+    setContextInfo(Value());
+    walkHeld([this](const std::shared_ptr<GEDCOMStructure>& held) {
+        if (held.use_count() == 1) return WalkStep::Continue;
+        held->walk([this](GEDCOMObject& line) {
+            if (line.theRecord() == this) line.setTheRecord(nullptr);
+            return WalkStep::Continue;
+        });
+        return WalkStep::SkipChildren;
+    });
+    RecordNumbers::giveBack(recordNumber_);
+}
 
 // ---- identity
 

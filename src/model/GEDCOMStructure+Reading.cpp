@@ -42,7 +42,7 @@ void GEDCOMStructure::foldOne(std::vector<GEDCOMStructure*>& pending) {
             if (line.gtag() == "CONT") added.push_back('\n');
             added.append(line.contents());
             for (const auto& child : line.structures()) {
-                child->changeLevel(glevel() + 1, record_);
+                child->changeLevel(glevel() + 1, record());
                 moved.push_back(child);
             }
         }

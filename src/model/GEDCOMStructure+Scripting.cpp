@@ -125,7 +125,7 @@ std::shared_ptr<Object> GEDCOMStructure::klis_getObjectAttribute(const std::stri
     if (name == "placeRecord" || name == "eventLonLatBounds") {
         std::shared_ptr<Object> place;
         const std::string placeName = eventPlace();
-        RecordStore* store = record_ ? record_->model() : nullptr;
+        RecordStore* store = record() ? record()->model() : nullptr;
         if (!placeName.empty() && store)
             if (auto id = store->placeRecordIDForName(placeName)) place = store->recordWithID(*id, "_PLC");
         if (name == "placeRecord") return place ? place : noneValue(sender);
@@ -149,7 +149,7 @@ std::shared_ptr<Object> GEDCOMStructure::lonLatBounds(const std::shared_ptr<GEDC
 }
 
 std::optional<ScriptSpecifier> GEDCOMStructure::objectSpecifier() {
-    auto parent = record_ ? record_->parentOfStructure(this) : nullptr;
+    auto parent = record() ? record()->parentOfStructure(this) : nullptr;
     if (!parent) return std::nullopt;
     const std::size_t index = parent->indexOfStructure(this);
     if (index == notFound) return std::nullopt;

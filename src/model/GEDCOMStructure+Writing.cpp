@@ -190,8 +190,8 @@ void GEDCOMStructure::appendContinued(std::string& out) const {
 // other CONC keeps its continuation lines below it: written at level 1 they
 // would come back as lines of their own, and a blank one would be dropped.
 bool GEDCOMStructure::continuesNoteText() const {
-    if (glevel() != 1 || gtag() != "CONC" || !record_ || !record_->isType("NOTE")) return false;
-    const auto& lines = record_->structures();
+    if (glevel() != 1 || gtag() != "CONC" || !record() || !record()->isType("NOTE")) return false;
+    const auto& lines = record()->structures();
     return !lines.empty() && lines.front().get() == this;
 }
 

@@ -36,8 +36,17 @@ std::shared_ptr<GEDCOMObject> holdOf(T* node) {
 GEDCOMStructure::GEDCOMStructure() : GEDCOMObject(1, "@@@@", "") {}
 
 GEDCOMStructure::GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string_view contents)
-    : GEDCOMObject(level, std::move(tag), contents), record_(record) {
+    : GEDCOMObject(level, std::move(tag), contents) {
+    setTheRecord(record);
     setCorruptBit(bitsForNewLine(level, gtag()));
+}
+
+// A large file makes one of these per line: every byte here is a megabyte
+// of a million-line file.
+static_assert(sizeof(GEDCOMStructure) <= 40);
+
+void GEDCOMStructure::setTheRecord(GEDCOMRecord* record) {
+    recordNumber_ = record ? record->recordNumber() : RecordNumbers::kNone;
 }
 
 int GEDCOMStructure::maximumGEDCOMLineLength() { return maximumLineLength_.load(std::memory_order_relaxed); }
@@ -56,7 +65,7 @@ std::optional<std::string> GEDCOMStructure::quickComment() const {
     return comment ? std::optional<std::string>(*comment) : std::nullopt;
 }
 
-UndoManager* GEDCOMStructure::undoManager() const { return record_ ? record_->undoManager() : nullptr; }
+UndoManager* GEDCOMStructure::undoManager() const { return record() ? record()->undoManager() : nullptr; }
 
 void GEDCOMStructure::contentsChanged() const {
     NotificationCenter::defaultCenter().post(notification_names::RecordStructureContentsChanged,
@@ -85,7 +94,7 @@ void GEDCOMStructure::appendContents(std::string_view text) {
 
 void GEDCOMStructure::setReadContents(std::string contents) {
     setContents(std::move(contents));
-    if (record_) record_->setChangeDate();
+    if (record()) record()->setChangeDate();
 }
 
 void GEDCOMStructure::setQuickComment(std::optional<std::string> comment) {
@@ -114,8 +123,8 @@ void GEDCOMStructure::setReadTag(std::string tag) {
     }
     setGtag(std::move(tag));
     NotificationCenter::defaultCenter().post(notification_names::RecordStructuresChanged,
-                                             static_cast<const GEDCOMObject*>(record_));
-    if (record_) record_->setChangeDate();
+                                             static_cast<const GEDCOMObject*>(record()));
+    if (record()) record()->setChangeDate();
 }
 
 void GEDCOMStructure::setGenericTag(const std::string& tag, const std::string& contents) {
@@ -124,13 +133,13 @@ void GEDCOMStructure::setGenericTag(const std::string& tag, const std::string& c
         child->setContents(contents);
     } else {
         const int level = glevel() == std::numeric_limits<int>::max() ? glevel() : glevel() + 1;
-        auto line = std::make_shared<GEDCOMStructure>(record_, level, tag, contents);
-        if (record_)
-            record_->addStructure(line, this, lastStructure().get(), false);
+        auto line = std::make_shared<GEDCOMStructure>(record(), level, tag, contents);
+        if (record())
+            record()->addStructure(line, this, lastStructure().get(), false);
         else
             addStructure(std::move(line));
     }
-    if (record_) record_->setChangeDate();
+    if (record()) record()->setChangeDate();
 }
 
 bool GEDCOMStructure::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
@@ -139,14 +148,14 @@ bool GEDCOMStructure::addStructure(const std::shared_ptr<GEDCOMStructure>& struc
     if (!parent || !structure) return static_cast<bool>(parent);
     UndoManager* um = undoManager();
     if (um && um->isUndoRegistrationEnabled()) {
-        GEDCOMRecord* record = record_;
+        GEDCOMRecord* record = this->record();
         um->registerUndo(record, [record, keep = holdOf(record), structure, parent] {
             record->removeStructure(structure, parent.get(), nullptr);
         });
     }
     parent->insertChild(structure, afterStructure);
     NotificationCenter::defaultCenter().post(notification_names::RecordStructuresChanged,
-                                             static_cast<const GEDCOMObject*>(record_), userInfo);
+                                             static_cast<const GEDCOMObject*>(record()), userInfo);
     return true;
 }
 
@@ -164,23 +173,23 @@ bool GEDCOMStructure::removeStructure(const std::shared_ptr<GEDCOMStructure>& st
     if (!parent) return false;
     const std::size_t at = parent->indexOfStructure(structure.get());
     if (at == notFound) return true;
-    if (UndoManager* um = undoManager(); um && record_) {
+    if (UndoManager* um = undoManager(); um && record()) {
         std::shared_ptr<GEDCOMStructure> previous = at > 0 ? parent->structures()[at - 1] : nullptr;
-        GEDCOMRecord* record = record_;
+        GEDCOMRecord* record = this->record();
         um->registerUndo(record, [record, keep = holdOf(record), structure, parent, previous] {
             record->addStructure(structure, parent.get(), previous.get(), false);
         });
     }
     parent->findChildAtIndex(at, true);
     NotificationCenter::defaultCenter().post(notification_names::RecordStructuresChanged,
-                                             static_cast<const GEDCOMObject*>(record_), userInfo);
+                                             static_cast<const GEDCOMObject*>(record()), userInfo);
     return true;
 }
 
 void GEDCOMStructure::fixLevel(int level, GEDCOMRecord* record) {
-    if (level != glevel() || record != record_) {
+    if (level != glevel() || record != this->record()) {
         if (UndoManager* um = undoManager()) {
-            GEDCOMRecord* oldRecord = record_;
+            GEDCOMRecord* oldRecord = this->record();
             um->registerUndo(this, [this, hold = holdOf(this), oldLevel = glevel(), oldRecord,
                                     keepRecord = holdOf(oldRecord)] { fixLevel(oldLevel, oldRecord); });
         }
@@ -198,7 +207,7 @@ void GEDCOMStructure::changeLevel(int level, GEDCOMRecord* record) {
         Frame f = stack.back();
         stack.pop_back();
         f.node->setGlevel(static_cast<int>(std::min<long long>(f.level, std::numeric_limits<int>::max())));
-        f.node->record_ = record;
+        f.node->setTheRecord(record);
         for (const auto& child : f.node->structures()) stack.push_back({child.get(), f.level + 1});
     }
 }
@@ -206,7 +215,7 @@ void GEDCOMStructure::changeLevel(int level, GEDCOMRecord* record) {
 // ---- reading
 
 std::shared_ptr<GEDCOMObject> GEDCOMStructure::parentStructure() const {
-    return record_ ? record_->parentOfStructure(this) : nullptr;
+    return record() ? record()->parentOfStructure(this) : nullptr;
 }
 
 std::shared_ptr<GEDCOMStructure> GEDCOMStructure::nextStructure() const {

@@ -3,9 +3,9 @@
 // level -1 line that was read without a level number) with its sub-lines and
 // an optional quick comment (a `_MEMO` line in the file).
 //
-// Ownership: held by its parent's child list through shared_ptr; keeps a
-// plain pointer to its record and finds its parent by searching down from
-// the record. Value setters register their inverse with the record's undo
+// Ownership: held by its parent's child list through shared_ptr; knows its
+// record by number (RecordNumbers), forgets it when the record goes, and
+// finds its parent by searching down from the record. Value setters register their inverse with the record's undo
 // manager and announce the change; insertions and removals below a record go
 // through the record.
 //
@@ -35,9 +35,9 @@ public:
     // "DATE", "_DATE" and the comment joiner " / %@", read by matching.
     static const std::vector<std::string>& matchTexts();
 
-    GEDCOMRecord* theRecord() override { return record_; }
-    const GEDCOMRecord* theRecord() const override { return record_; }
-    void setTheRecord(GEDCOMRecord* record) override { record_ = record; }
+    GEDCOMRecord* theRecord() override { return RecordNumbers::record(recordNumber_); }
+    const GEDCOMRecord* theRecord() const override { return RecordNumbers::record(recordNumber_); }
+    void setTheRecord(GEDCOMRecord* record) override;
     std::optional<std::string> quickComment() const override;
     UndoManager* undoManager() const override;
 
@@ -152,14 +152,14 @@ public:
     std::string eventYearCountry();
 
 private:
+    // The record this line belongs to, for changing it from a const line.
+    GEDCOMRecord* record() const { return RecordNumbers::record(recordNumber_); }
     void appendContinued(std::string& out) const;
     void appendMemo(std::string& out) const;
     bool continuesNoteText() const;
     void foldOne(std::vector<GEDCOMStructure*>& pending);
     void contentsChanged() const;
     std::shared_ptr<Object> lonLatBounds(const std::shared_ptr<GEDCOMRecord>& place, ISInterpreter* sender);
-
-    GEDCOMRecord* record_ = nullptr;
 
     static std::atomic<int> maximumLineLength_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -133,6 +135,56 @@ TEST(CompactNode, DamageBitsBeyondTheCommonOnesSurvive) {
     EXPECT_EQ(line->corrupt(), static_cast<std::uint32_t>(CorruptMisorderedLevels));
     EXPECT_TRUE(line->isCorrupt(CorruptMisorderedLevels));
     EXPECT_FALSE(line->isCorrupt(high));
+}
+
+// Levels a damaged file can hold, in and out of the node's own byte, read
+// back and written as they were, and changed back and forth.
+TEST(CompactNode, EveryLevelReadsBack) {
+    for (const int level : {-1, 0, 1, 99, 127, 128, -127, -128, -129, 1000, std::numeric_limits<int>::max()}) {
+        auto line = std::make_shared<GEDCOMStructure>(nullptr, level, "NOTE", "x");
+        EXPECT_EQ(line->glevel(), level);
+        line->setGlevel(2);
+        EXPECT_EQ(line->glevel(), 2);
+        line->setGlevel(level);
+        EXPECT_EQ(line->glevel(), level);
+    }
+}
+
+// A line that an undo action still holds when its record goes forgets the
+// record: it never answers the record made after it with the same number.
+TEST(CompactNode, ALineHeldPastItsRecordForgetsIt) {
+    auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
+    auto birth = record->addLevel(1, "BIRT", "");
+    auto date = record->addLevel(2, "DATE", "1800");
+    auto death = record->addLevel(1, "DEAT", "");
+    EXPECT_EQ(date->theRecord(), record.get());
+    record.reset();
+    EXPECT_EQ(birth->theRecord(), nullptr);
+    EXPECT_EQ(date->theRecord(), nullptr);
+    EXPECT_EQ(death->theRecord(), nullptr);
+    auto next = std::make_shared<GEDCOMRecord>("@I2@", "INDI");
+    EXPECT_EQ(date->theRecord(), nullptr);
+    EXPECT_EQ(next->addLevel(1, "NAME", "A /B/")->theRecord(), next.get());
+}
+
+// Records made and dropped on several threads each keep a number of their
+// own, which their lines find them by.
+TEST(CompactNode, RecordsOnManyThreadsFindTheirLines) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong] {
+            std::vector<std::shared_ptr<GEDCOMRecord>> kept;
+            for (int i = 0; i < 2000; ++i) {
+                auto record = std::make_shared<GEDCOMRecord>("@I" + std::to_string(i) + "@", "INDI");
+                if (record->addLevel(1, "NAME", "x")->theRecord() != record.get()) ++wrong;
+                if (i % 3 == 0) kept.push_back(std::move(record));
+            }
+            for (const auto& record : kept)
+                if (record->structures().front()->theRecord() != record.get()) ++wrong;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(CompactNode, RareFieldsStartEmptyAndKeepWhatIsSet) {
