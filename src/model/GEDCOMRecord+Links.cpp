@@ -28,7 +28,7 @@ constexpr const char* kBaseLinkTags[] = {"NOTE", "SOUR", "OBJE"};
 
 // ---- back links
 
-const std::vector<std::string>& GEDCOMRecord::crossRefIDs() const { return crossRefs_ ? *crossRefs_ : noIDs(); }
+const std::vector<std::string>& GEDCOMRecord::crossRefIDs() const { return crossRefs_ ? crossRefs_->ids : noIDs(); }
 
 std::vector<std::string> GEDCOMRecord::crossRefsOnTheFly() { return crossRefIDs(); }
 
@@ -37,9 +37,10 @@ void GEDCOMRecord::attachCrossRefTo(const std::string& recordID) { insertCrossRe
 // Undoing a detach puts the ID back where it was, so that the list reads as
 // before the change.
 void GEDCOMRecord::insertCrossRef(const std::string& recordID, std::size_t at) {
-    if (!crossRefs_) crossRefs_ = std::make_unique<std::vector<std::string>>();
-    crossRefs_->insert(crossRefs_->begin() + static_cast<long>(std::min(at, crossRefs_->size())), recordID);
-    if (readingKeys_) readingKeys_->insert(recordID);
+    if (!crossRefs_) crossRefs_ = std::make_unique<CrossRefs>();
+    std::vector<std::string>& ids = crossRefs_->ids;
+    ids.insert(ids.begin() + static_cast<long>(std::min(at, ids.size())), recordID);
+    if (crossRefs_->readingKeys) crossRefs_->readingKeys->insert(recordID);
     if (UndoManager* um = undoManager())
         um->registerUndo(this, [this, keep = holdRecord(), recordID] { detachCrossRefTo(recordID); });
     postStructuresChanged();
@@ -47,17 +48,15 @@ void GEDCOMRecord::insertCrossRef(const std::string& recordID, std::size_t at) {
 
 bool GEDCOMRecord::detachCrossRefTo(const std::string& recordID) {
     if (!crossRefs_) return false;
-    auto it = std::find(crossRefs_->begin(), crossRefs_->end(), recordID);
-    if (it == crossRefs_->end()) return false;
-    const auto at = static_cast<std::size_t>(it - crossRefs_->begin());
+    std::vector<std::string>& ids = crossRefs_->ids;
+    auto it = std::find(ids.begin(), ids.end(), recordID);
+    if (it == ids.end()) return false;
+    const auto at = static_cast<std::size_t>(it - ids.begin());
     if (UndoManager* um = undoManager())
         um->registerUndo(this, [this, keep = holdRecord(), recordID, at] { insertCrossRef(recordID, at); });
-    crossRefs_->erase(it);
-    if (readingKeys_ && !holds(*crossRefs_, recordID)) readingKeys_->erase(recordID);
-    if (crossRefs_->empty()) {
-        crossRefs_.reset();
-        readingKeys_.reset();
-    }
+    ids.erase(it);
+    if (crossRefs_->readingKeys && !holds(ids, recordID)) crossRefs_->readingKeys->erase(recordID);
+    if (ids.empty()) crossRefs_.reset();
     postStructuresChanged();
     return true;
 }
@@ -73,13 +72,15 @@ void GEDCOMRecord::addCustom_REFTag(const std::string& recordID, int mode) {
     }
     // Reading gathers links in bulk: a set keeps the lookup constant time,
     // and the vector keeps the order in which the links were met.
-    if (!crossRefs_) crossRefs_ = std::make_unique<std::vector<std::string>>();
-    if (!readingKeys_)
-        readingKeys_ = std::make_unique<std::unordered_set<std::string>>(crossRefs_->begin(), crossRefs_->end());
-    if (readingKeys_->insert(recordID).second) crossRefs_->push_back(recordID);
+    if (!crossRefs_) crossRefs_ = std::make_unique<CrossRefs>();
+    auto& keys = crossRefs_->readingKeys;
+    if (!keys) keys = std::make_unique<std::unordered_set<std::string>>(crossRefs_->ids.begin(), crossRefs_->ids.end());
+    if (keys->insert(recordID).second) crossRefs_->ids.push_back(recordID);
 }
 
-void GEDCOMRecord::convert_REFToArray() { readingKeys_.reset(); }
+void GEDCOMRecord::convert_REFToArray() {
+    if (crossRefs_) crossRefs_->readingKeys.reset();
+}
 
 void GEDCOMRecord::changeCrossRefUndoTo(const std::string& oldID, const std::string& newID) {
     detachCrossRefTo(oldID);
@@ -88,14 +89,15 @@ void GEDCOMRecord::changeCrossRefUndoTo(const std::string& oldID, const std::str
 
 void GEDCOMRecord::changeCrossRefTo(const std::string& oldID, const std::string& newID) {
     if (!crossRefs_) return;
-    auto it = std::find(crossRefs_->begin(), crossRefs_->end(), oldID);
-    if (it != crossRefs_->end()) crossRefs_->erase(it);
+    std::vector<std::string>& ids = crossRefs_->ids;
+    auto it = std::find(ids.begin(), ids.end(), oldID);
+    if (it != ids.end()) ids.erase(it);
     // A record that cites this one twice asks twice; the list keeps each
     // ID once.
-    if (!holds(*crossRefs_, newID)) crossRefs_->push_back(newID);
-    if (readingKeys_) {
-        readingKeys_->erase(oldID);
-        readingKeys_->insert(newID);
+    if (!holds(ids, newID)) ids.push_back(newID);
+    if (auto& keys = crossRefs_->readingKeys) {
+        keys->erase(oldID);
+        keys->insert(newID);
     }
 }
 

@@ -213,7 +213,7 @@ public:
     virtual std::vector<std::string> crossRefsOnTheFly();
     virtual bool hasCrossRefs() const { return crossRefs_ != nullptr; }
     // True while the list is in its reading form (keys gathered in bulk).
-    bool readingCrossRefs() const { return readingKeys_ != nullptr; }
+    bool readingCrossRefs() const { return crossRefs_ && crossRefs_->readingKeys; }
     void attachCrossRefTo(const std::string& recordID);
     bool detachCrossRefTo(const std::string& recordID);
     virtual void attachCrossRef(const GEDCOMRecord& record);
@@ -513,8 +513,14 @@ private:
 
     std::string grecordID_;
     RecordStore* model_ = nullptr;
-    std::unique_ptr<std::vector<std::string>> crossRefs_;
-    std::unique_ptr<std::unordered_set<std::string>> readingKeys_;
+    // The IDs of the records that link here, in the order they were met,
+    // and while a read gathers them in bulk the same IDs as a set. Most
+    // records have none, so the pair is one pointer.
+    struct CrossRefs {
+        std::vector<std::string> ids;
+        std::unique_ptr<std::unordered_set<std::string>> readingKeys;
+    };
+    std::unique_ptr<CrossRefs> crossRefs_;
     mutable std::unique_ptr<std::string> savedGedcom_;
     std::unique_ptr<Rare> rare_;
     std::uint32_t priorCorrupt_ = 0;
