@@ -78,7 +78,9 @@ GEDCOMObject::GEDCOMObject(int level, std::string tag, std::string_view contents
 // tree read is then built on consecutive addresses instead of scattered ones.
 // A child freed here gives its branch block to the walk, which frees the
 // block (and its side block) once the child's own children are done.
-GEDCOMObject::~GEDCOMObject() {
+GEDCOMObject::~GEDCOMObject() { releaseTree(RecordNumbers::kNone); }
+
+void GEDCOMObject::releaseTree(std::uint32_t forget) noexcept {
     Branch* own = std::exchange(branch_, nullptr);
     if (!own) return;
     struct Frame {
@@ -96,8 +98,15 @@ GEDCOMObject::~GEDCOMObject() {
         std::shared_ptr<GEDCOMStructure> child = std::move(top.branch->items()[top.next++]);
         GEDCOMObject* node = const_cast<GEDCOMObject*>(asNode(child.get()));
         // Only a child nobody else holds gives up its children here; one
-        // still held elsewhere keeps its subtree.
-        Branch* taken = child.use_count() == 1 ? std::exchange(node->branch_, nullptr) : nullptr;
+        // still held elsewhere keeps its subtree, whose lines forget a
+        // record that is going.
+        const bool alone = child.use_count() == 1;
+        Branch* taken = alone ? std::exchange(node->branch_, nullptr) : nullptr;
+        if (!alone && forget != RecordNumbers::kNone)
+            node->walk([forget](GEDCOMObject& line) {
+                if (line.recordNumber_ == forget) line.recordNumber_ = RecordNumbers::kNone;
+                return WalkStep::Continue;
+            });
         child.reset();
         if (taken) stack.push_back({taken, 0});
     }

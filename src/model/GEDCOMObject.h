@@ -444,6 +444,11 @@ private:
     std::uint8_t corruptLow_ = 0;  // the higher bits, when any, are in the side block
 
 protected:
+    // Frees the subtree below this node as the destructor does; the lines
+    // that are still held elsewhere and belong to record number `forget`
+    // forget it.
+    void releaseTree(std::uint32_t forget) noexcept;
+
     // A structure's record, a record's own (see RecordNumbers): with the
     // fields above it fills the 8 bytes after the branch pointer.
     std::uint32_t recordNumber_ = RecordNumbers::kNone;

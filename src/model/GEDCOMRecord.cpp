@@ -70,14 +70,7 @@ GEDCOMRecord::GEDCOMRecord(std::string recordID, std::string type)
 // number is handed out again, so they can never answer another record.
 GEDCOMRecord::~GEDCOMRecord() {
     setContextInfo(Value());
-    walkHeld([this](const std::shared_ptr<GEDCOMStructure>& held) {
-        if (held.use_count() == 1) return WalkStep::Continue;
-        held->walk([this](GEDCOMObject& line) {
-            if (line.theRecord() == this) line.setTheRecord(nullptr);
-            return WalkStep::Continue;
-        });
-        return WalkStep::SkipChildren;
-    });
+    releaseTree(recordNumber_);
     RecordNumbers::giveBack(recordNumber_);
 }
 

@@ -2,23 +2,12 @@
 
 #include <mutex>
 #include <stdexcept>
-#include <new>
-#include <vector>
 
 namespace kl {
 
 std::atomic<RecordNumbers::Slot*> RecordNumbers::chunks_[RecordNumbers::kChunks];
 
-struct RecordNumbersAccess {
-    using Slot = RecordNumbers::Slot;
-    static constexpr std::uint32_t kChunkMask = RecordNumbers::kChunkMask;
-    static constexpr unsigned kChunkBits = RecordNumbers::kChunkBits;
-    static std::atomic<Slot*>& chunk(std::uint32_t number) { return RecordNumbers::chunks_[number >> kChunkBits]; }
-};
-
 namespace {
-
-using Access = RecordNumbersAccess;
 
 // A thread takes and gives back this many numbers at a time.
 constexpr std::size_t kBatch = 64;
@@ -33,31 +22,6 @@ struct Shared {
 Shared& shared() {
     static Shared* const instance = new Shared;
     return *instance;
-}
-
-// Fills `out` with a batch of numbers: given back ones first, then new ones,
-// with their chunks made.
-void takeBatch(std::vector<std::uint32_t>& out) {
-    Shared& s = shared();
-    std::lock_guard lock(s.mutex);
-    while (out.size() < kBatch && !s.free.empty()) {
-        out.push_back(s.free.back());
-        s.free.pop_back();
-    }
-    while (out.size() < kBatch) {
-        if (s.next == 0) {
-            if (!out.empty()) return;
-            throw std::length_error("more than four thousand million records");
-        }
-        const std::uint32_t number = s.next++;
-        std::atomic<Access::Slot*>& chunk = Access::chunk(number);
-        if (!chunk.load(std::memory_order_relaxed)) {
-            auto* fresh = new Access::Slot[Access::kChunkMask + 1];
-            for (std::uint32_t i = 0; i <= Access::kChunkMask; ++i) fresh[i].store(nullptr, std::memory_order_relaxed);
-            chunk.store(fresh, std::memory_order_release);
-        }
-        out.push_back(number);
-    }
 }
 
 void giveBatch(std::vector<std::uint32_t>& numbers, std::size_t count) {
@@ -85,6 +49,29 @@ Cache::~Cache() {
 
 }  // namespace
 
+void RecordNumbers::takeBatch(std::vector<std::uint32_t>& out) {
+    Shared& s = shared();
+    std::lock_guard lock(s.mutex);
+    while (out.size() < kBatch && !s.free.empty()) {
+        out.push_back(s.free.back());
+        s.free.pop_back();
+    }
+    while (out.size() < kBatch) {
+        if (s.next == 0) {
+            if (!out.empty()) return;
+            throw std::length_error("more than four thousand million records");
+        }
+        const std::uint32_t number = s.next++;
+        std::atomic<Slot*>& chunk = chunks_[number >> kChunkBits];
+        if (!chunk.load(std::memory_order_relaxed)) {
+            auto* fresh = new Slot[kChunkMask + 1];
+            for (std::uint32_t i = 0; i <= kChunkMask; ++i) fresh[i].store(nullptr, std::memory_order_relaxed);
+            chunk.store(fresh, std::memory_order_release);
+        }
+        out.push_back(number);
+    }
+}
+
 std::uint32_t RecordNumbers::take(GEDCOMRecord* record) {
     std::uint32_t number;
     if (cacheGone) {
@@ -98,15 +85,13 @@ std::uint32_t RecordNumbers::take(GEDCOMRecord* record) {
         number = cache.numbers.back();
         cache.numbers.pop_back();
     }
-    Access::chunk(number).load(std::memory_order_acquire)[number & kChunkMask].store(record,
-                                                                                    std::memory_order_release);
+    slot(number).store(record, std::memory_order_release);
     return number;
 }
 
 void RecordNumbers::giveBack(std::uint32_t number) noexcept {
     if (number == kNone) return;
-    Access::chunk(number).load(std::memory_order_acquire)[number & kChunkMask].store(nullptr,
-                                                                                    std::memory_order_release);
+    slot(number).store(nullptr, std::memory_order_release);
     try {
         if (cacheGone) {
             std::vector<std::uint32_t> one{number};

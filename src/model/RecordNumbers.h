@@ -14,6 +14,7 @@
 // a shared list under a mutex in batches.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace kl {
 
@@ -36,7 +37,13 @@ private:
     static constexpr unsigned kChunkBits = 16;
     static constexpr std::uint32_t kChunkMask = (1u << kChunkBits) - 1;
     static constexpr std::size_t kChunks = std::size_t{1} << (32 - kChunkBits);
-    friend struct RecordNumbersAccess;
+
+    static Slot& slot(std::uint32_t number) noexcept {
+        return chunks_[number >> kChunkBits].load(std::memory_order_acquire)[number & kChunkMask];
+    }
+    // Fills `out` up to a batch: numbers given back first, then new ones,
+    // with their chunks made.
+    static void takeBatch(std::vector<std::uint32_t>& out);
 
     // Chunks are made on first use and kept for the life of the process,
     // so a lookup never meets a chunk being freed.
