@@ -72,7 +72,7 @@ void BM_RebuildAfterOneChange(benchmark::State& state) {
     int rebuilds = 0, changes = 0;
     for (auto _ : state) {
         const int before = w.browser->builds();
-        auto added = std::make_shared<kl::GEDCOMStructure>(w.person.get(), 1, "OCCU", "Carter");
+        auto added = kl::GEDCOMStructure::make(w.person.get(), 1, "OCCU", "Carter");
         w.person->addStructure(added, w.person.get(), nullptr, false);
         while (w.browser->needsReload()) QCoreApplication::processEvents();
         w.browser->repaint();
@@ -198,7 +198,7 @@ void BM_OpenLongNote(benchmark::State& state) {
     auto& w = shown();
     std::string text;
     while (text.size() < 100 * 1024) text += "The mill wheel turned through the winter of the great frost.\n";
-    auto note = std::make_shared<kl::GEDCOMStructure>(w.person.get(), 1, "NOTE", text);
+    auto note = kl::GEDCOMStructure::make(w.person.get(), 1, "NOTE", text);
     kl::LibraryFolder* library = kl::AppController::sharedLibrary();
     const kl::CellSeed seed{"editfield", note, "NOTE", 1, text, {10, 10, 300, 20},
                             library ? &library->editingPrefs() : nullptr, "INDI"};

@@ -35,7 +35,7 @@ std::string citingIndividual() {
 }
 
 struct LinkWindow : bench::BrowserWindow {
-    std::shared_ptr<kl::GEDCOMStructure> title;
+    kl::StructureRef title;
 
     LinkWindow() : BrowserWindow(citingIndividual()) {
         title = doc.gedcomModel().recordWithID("@S1@")->findChild("TITL", false);

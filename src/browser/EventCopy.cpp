@@ -38,7 +38,7 @@ bool EventCopy::acceptsTag(const GEDCOMRecord& record, const std::string& tag) {
     return false;
 }
 
-std::shared_ptr<GEDCOMStructure> EventCopy::eventToCopy(GEDCOMRecord& record, const GEDCOMObject* structure) {
+StructureRef EventCopy::eventToCopy(GEDCOMRecord& record, const GEDCOMObject* structure) {
     if (!structure || !takesEvents(record) || structure == &record) return nullptr;
     // Climb to the line whose parent is the record itself.
     const GEDCOMObject* line = structure;
@@ -126,7 +126,7 @@ EventCopy::Paste EventCopy::paste(const Array& lines, bool sameDocument, GEDCOMR
                          : std::to_string(range->first) + " to " + std::to_string(range->second);
     }
 
-    auto event = std::make_shared<GEDCOMStructure>(&record, 1, tag, std::get<2>(*first));
+    auto event = GEDCOMStructure::make(&record, 1, tag, std::get<2>(*first));
     std::vector<std::string> newPlaces;
     std::vector<std::shared_ptr<GEDCOMRecord>> backLinked;
     bool ageDone = false;

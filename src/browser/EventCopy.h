@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/Value.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -37,7 +38,7 @@ public:
     // The level-1 event of an individual or family that holds `structure`
     // (itself or any line below it); nullptr when there is none or the
     // format does not list the event for the record.
-    static std::shared_ptr<GEDCOMStructure> eventToCopy(GEDCOMRecord& record, const GEDCOMObject* structure);
+    static StructureRef eventToCopy(GEDCOMRecord& record, const GEDCOMObject* structure);
 
     // The pasteboard's list: the event's lines, then the document's name.
     static Array pasteboardArray(const GEDCOMStructure& event, const std::string& documentName);

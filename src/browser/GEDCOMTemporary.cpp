@@ -6,9 +6,7 @@ namespace kl {
 
 namespace {
 
-std::weak_ptr<GEDCOMObject> weakOf(GEDCOMObject* node) {
-    return node ? node->weak_from_this() : std::weak_ptr<GEDCOMObject>();
-}
+GEDCOMObjectWeak weakOf(GEDCOMObject* node) { return GEDCOMObjectWeak(node); }
 
 }  // namespace
 
@@ -35,7 +33,7 @@ void GEDCOMTemporary::setLastStructure(GEDCOMObject* structure, GEDCOMObject* pa
 }
 
 std::string GEDCOMTemporary::viewName() const {
-    if (auto shown = std::dynamic_pointer_cast<GEDCOMStructure>(structure())) return shown->viewName();
+    if (auto shown = structureRefOf(structure())) return shown->viewName();
     if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(structure())) return record->viewName();
     return GEDCOMRecord::viewName();
 }

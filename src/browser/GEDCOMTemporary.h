@@ -74,12 +74,12 @@ public:
 
 private:
     std::vector<double> tabs_;
-    std::weak_ptr<GEDCOMObject> structure_;
+    GEDCOMObjectWeak structure_;
     std::shared_ptr<Object> defaultSaveCell_;
     bool defaultCellLocked_ = false;
     bool hideExcess_ = false;
-    std::weak_ptr<GEDCOMObject> lastStructure_;
-    std::weak_ptr<GEDCOMObject> lastParent_;
+    GEDCOMObjectWeak lastStructure_;
+    GEDCOMObjectWeak lastParent_;
     CommandParcer* parce_ = nullptr;
     std::optional<std::string> quickComment_;
 };

@@ -49,8 +49,7 @@ GEDCOMObject::StructureList PaneBuilder::takeChildren(GEDCOMTemporary& frame, co
     return taken;
 }
 
-void PaneBuilder::showChild(GEDCOMTemporary& frame, const std::shared_ptr<GEDCOMStructure>& child,
-                            const std::string& tag) {
+void PaneBuilder::showChild(GEDCOMTemporary& frame, const StructureRef& child, const std::string& tag) {
     decodeTemplate(tag, Templates::TagTemplate, frame.glevel() + 1,
                    child ? std::string(child->contents()) : std::string(), child, frame.tabs(), true);
 }
@@ -59,7 +58,7 @@ void PaneBuilder::doShow(GEDCOMTemporary& frame) {
     finishCell();
     frame.setDefaultCellLocked(true);
     const std::string tag = read_.getString();
-    std::shared_ptr<GEDCOMStructure> child = frame.findChild(tag, true);
+    StructureRef child = frame.findChild(tag, true);
     readArguments("#msg");
     showChild(frame, child, tag);
 }

@@ -27,6 +27,7 @@
 #include "browser/EditBackgroundView.h"
 #include "browser/GEDCOMTemporary.h"
 #include "browser/PaneLayoutState.h"
+#include "model/StructureRef.h"
 #include "script/CommandParcer.h"
 #include "script/CommandReader.h"
 #include "script/ExpressionAtDelegate.h"
@@ -275,7 +276,7 @@ private:
     void sizeChanged(CustomCell& cell);
     // The children of the frame that a tag, a named tag list or "all" names.
     GEDCOMObject::StructureList takeChildren(GEDCOMTemporary& frame, const std::string& word);
-    void showChild(GEDCOMTemporary& frame, const std::shared_ptr<GEDCOMStructure>& child, const std::string& tag);
+    void showChild(GEDCOMTemporary& frame, const StructureRef& child, const std::string& tag);
     std::vector<std::shared_ptr<GEDCOMObject>> structuresForLoop(const char* command, std::string& variable);
     void splitIntoArray(const std::string& name, int first, int last, std::vector<std::string> pieces);
 

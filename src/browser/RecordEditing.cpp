@@ -21,7 +21,7 @@ bool isLinkToRecordOfItsTag(const std::string& tag) {
 
 DetachEntries::DetachEntries(GEDCOMModel* model) : list_(RecordsListForPanel::listWithType("@IEV", model)) {}
 
-void DetachEntries::addDetachLink(const std::shared_ptr<GEDCOMStructure>& link, const std::optional<LinkName>& name,
+void DetachEntries::addDetachLink(const StructureRef& link, const std::optional<LinkName>& name,
                                   const std::optional<std::string>& inEvent, GEDCOMObject* parent) {
     if (!name || !link || !parent) return;
     auto entry = std::make_shared<EVENTRecord>("@EVENT" + std::to_string(list_->count() + 1) + "@", "@IEV");
@@ -48,8 +48,7 @@ std::shared_ptr<GEDCOMRecord> RecordEditing::orphanedByDetaching(GEDCOMRecord& r
     return linked->isNotLinkedToRecordsBesides(record.grecordID()) ? linked : nullptr;
 }
 
-void RecordEditing::detachItem(GEDCOMRecord& record, GEDCOMObject& parent,
-                               const std::shared_ptr<GEDCOMStructure>& item, GEDCOMModel& model,
+void RecordEditing::detachItem(GEDCOMRecord& record, GEDCOMObject& parent, const StructureRef& item, GEDCOMModel& model,
                                const std::shared_ptr<GEDCOMRecord>& alsoDelete) {
     const std::string& tag = item->gtag();
     if (item->glevel() == 1 && (tag == "FAMS" || tag == "FAMC") && record.isType("INDI")) {

@@ -30,11 +30,11 @@ class RecordsListForPanel;
 class DetachEntries : public DetachLinkList {
 public:
     struct Entry {
-        std::shared_ptr<GEDCOMStructure> link;
+        StructureRef link;
         std::shared_ptr<GEDCOMObject> parent;
     };
     explicit DetachEntries(GEDCOMModel* model);
-    void addDetachLink(const std::shared_ptr<GEDCOMStructure>& link, const std::optional<LinkName>& name,
+    void addDetachLink(const StructureRef& link, const std::optional<LinkName>& name,
                        const std::optional<std::string>& inEvent, GEDCOMObject* parent) override;
     const std::shared_ptr<RecordsListForPanel>& list() const { return list_; }
     std::optional<Entry> entryFor(const GEDCOMRecord* pseudo) const;
@@ -76,8 +76,8 @@ public:
     // the individual out of that family on both sides; anything else drops
     // the back-links its records keep, then the line; `alsoDelete` goes
     // afterwards, in the same undo step.
-    static void detachItem(GEDCOMRecord& record, GEDCOMObject& parent, const std::shared_ptr<GEDCOMStructure>& item,
-                           GEDCOMModel& model, const std::shared_ptr<GEDCOMRecord>& alsoDelete);
+    static void detachItem(GEDCOMRecord& record, GEDCOMObject& parent, const StructureRef& item, GEDCOMModel& model,
+                           const std::shared_ptr<GEDCOMRecord>& alsoDelete);
 
     // "Detach" when deleting a record that other records link to: `parent`
     // loses its one link of the record's type to `record`, and `record` its

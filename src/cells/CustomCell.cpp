@@ -167,12 +167,12 @@ int CustomCell::editStructure(const std::string& text, const std::optional<std::
     int result = EditSet;
     bool changed = true;
     std::shared_ptr<GEDCOMObject> shown = structure();
-    auto shownStructure = std::dynamic_pointer_cast<GEDCOMStructure>(shown);
+    auto shownStructure = structureRefOf(shown);
     const std::vector<CustomCell*> dataCells = pane_ ? pane_->dataCellsToCell(this) : std::vector<CustomCell*>{};
 
     if (shownStructure && text.empty() && shownStructure->structures().empty()) {
         Location found = locateAfterStructure(dataCells, shownStructure, editLevel_, pane_);
-        auto removed = std::dynamic_pointer_cast<GEDCOMStructure>(found.removeFrom);
+        auto removed = structureRefOf(found.removeFrom);
         // A level-1 structure's parent is the record itself, found or not.
         if (!found.parent && removed && removed->glevel() == 1) found.parent = record;
         if (found.parent && removed) {
@@ -190,14 +190,14 @@ int CustomCell::editStructure(const std::string& text, const std::optional<std::
         const int topLevel = editLevel_ - n;
         if (!found.parent && topLevel == 1) found.parent = record;
         if (found.parent) {
-            std::shared_ptr<GEDCOMStructure> top;
+            StructureRef top;
             if (n == 0) {
-                top = std::make_shared<GEDCOMStructure>(record.get(), editLevel_, editTag_, text);
+                top = GEDCOMStructure::make(record.get(), editLevel_, editTag_, text);
             } else {
-                top = std::make_shared<GEDCOMStructure>(record.get(), topLevel, found.missingTags[n - 1], "");
-                std::shared_ptr<GEDCOMStructure> below = top;
+                top = GEDCOMStructure::make(record.get(), topLevel, found.missingTags[n - 1], "");
+                StructureRef below = top;
                 for (int k = n - 2; k >= 0; --k) below = below->addLevel(editLevel_ - k - 1, found.missingTags[k], "");
-                auto leaf = std::make_shared<GEDCOMStructure>(record.get(), editLevel_, editTag_, text);
+                auto leaf = GEDCOMStructure::make(record.get(), editLevel_, editTag_, text);
                 structure_ = leaf;
                 top->addStructureAtLevel(leaf);
             }

@@ -30,6 +30,7 @@
 #include "cells/CellView.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -196,7 +197,7 @@ protected:
 
 private:
     std::string className_;
-    std::weak_ptr<GEDCOMObject> structure_;
+    GEDCOMObjectWeak structure_;
     std::string editTag_;
     int editLevel_ = 0;
     CellRect frame_;

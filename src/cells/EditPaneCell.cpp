@@ -34,7 +34,7 @@ EditPaneCell::EditPaneCell(const CellSeed& seed) : TextCell("EditPaneCell") {
     if (std::dynamic_pointer_cast<GEDCOMRecord>(shown)) {
         setEditTag(kRecordTextTag);
         setEditLevel(1);
-        shown = std::static_pointer_cast<GEDCOMObject>(shown->firstChildWithTag(kRecordTextTag));
+        shown = shown->firstChildWithTag(kRecordTextTag);
     }
     setStructure(shown);
 }

@@ -30,7 +30,7 @@ void OtherRecordWatch::start(const std::shared_ptr<GEDCOMObject>& shown, const G
     stop();
     GEDCOMRecord* owner = shown ? shown->theRecord() : nullptr;
     if (!owner || owner == paneRecord) return;
-    record_ = std::dynamic_pointer_cast<GEDCOMRecord>(owner->weak_from_this().lock());
+    record_ = std::dynamic_pointer_cast<GEDCOMRecord>(owner->shared_from_this());
     auto& center = NotificationCenter::defaultCenter();
     deletedObservation_ = center.addObserver(
         notification_names::GEDCOMRecordDeleted, static_cast<const void*>(model),

@@ -121,7 +121,7 @@ void LinkButton::cellExpression(const std::shared_ptr<GEDCOMObject>& shown, cons
     setStructure(shown);
     GEDCOMRecord* owner = shown ? shown->theRecord() : nullptr;
     if (owner && owner != browserRecord) {
-        exprRecord_ = std::dynamic_pointer_cast<GEDCOMRecord>(owner->weak_from_this().lock());
+        exprRecord_ = std::dynamic_pointer_cast<GEDCOMRecord>(owner->shared_from_this());
         auto& center = NotificationCenter::defaultCenter();
         const void* store = static_cast<const void*>(model_);
         deletedObservation_ = center.addObserver(notification_names::GEDCOMRecordDeleted, store,

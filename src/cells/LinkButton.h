@@ -22,6 +22,7 @@
 
 #include "cells/ButtonCell.h"
 #include "cells/LinkHost.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -97,7 +98,7 @@ private:
     std::shared_ptr<KLExpression> theExpr_;
     std::optional<std::string> scriptMessage_;
     std::shared_ptr<GEDCOMRecord> exprRecord_;
-    std::weak_ptr<GEDCOMObject> linkStructure_;
+    GEDCOMObjectWeak linkStructure_;
     GEDCOMModel* model_ = nullptr;
     bool compactForFormat_ = false;
     bool usingExpression_ = false;

@@ -45,7 +45,7 @@ bool StructuresLink::takeProperty(std::string_view selector, const std::vector<s
 void StructuresLink::addStructures(const std::vector<std::shared_ptr<GEDCOMObject>>& structures) {
     auto& center = NotificationCenter::defaultCenter();
     for (const auto& object : structures) {
-        auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object);
+        auto structure = structureRefOf(object);
         if (!structure) continue;
         structures_.push_back(structure);
         const GEDCOMObject* node = structure.get();

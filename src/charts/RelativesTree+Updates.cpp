@@ -45,7 +45,7 @@ void RelativesTree::recordChanged(const Notification& note) {
     auto* record = const_cast<GEDCOMObject*>(static_cast<const GEDCOMObject*>(note.object))->theRecord();
     const Value* found = note.userInfo.get("structure");
     if (!found || !ownsRecord(record)) return;
-    auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(found->object());
+    auto structure = structureRefOf(found->object());
     if (!structure || isChangedTag(structure->gtag(), *structure)) return;
     const bool removing = note.userInfo.contains("removing");
     if (kind_ == Kind::Ancestors)

@@ -96,8 +96,7 @@ std::shared_ptr<ReportRecord> ReportCommands::addReportWithFont(GEDCOMModel& mod
     report->setViewName(title + " (" + std::to_string(ReportRecord::reportCounter()) + ")");
     report->setBody(body, font);
     if (font && printSize > 0) {
-        report->addStructure(std::make_shared<GEDCOMStructure>(report.get(), 1, "_PSIZE", formatFixed(printSize, 6)),
-                             report.get(),
+        report->addStructure(GEDCOMStructure::make(report.get(), 1, "_PSIZE", formatFixed(printSize, 6)), report.get(),
                              report->lastStructure().get(), false);
     }
     return report;

@@ -67,7 +67,7 @@ void ValidateGEDCOMReport::checkStructures(GEDCOMObject& node, std::vector<std::
     if (!record) return;
     checker_->checkStructures(
         node, *record, messages, tags, currentGrammar, flags,
-        [this, record](const std::shared_ptr<GEDCOMStructure>& line, GEDCOMObject& parent) {
+        [this, record](const StructureRef& line, GEDCOMObject& parent) {
             deletions_.push_back(
                 {std::static_pointer_cast<GEDCOMRecord>(record->shared_from_this()), line, parent.shared_from_this()});
             incrementDeletedCustomTags();

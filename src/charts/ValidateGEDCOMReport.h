@@ -13,6 +13,7 @@
 
 #include "charts/ReportController.h"
 #include "foundation/Value.h"
+#include "model/StructureRef.h"
 #include "model/ValidationReport.h"
 
 namespace kl {
@@ -53,7 +54,7 @@ public:
 private:
     struct Deletion {
         std::shared_ptr<GEDCOMRecord> record;
-        std::shared_ptr<GEDCOMStructure> line;
+        StructureRef line;
         std::shared_ptr<GEDCOMObject> parent;
     };
     void checkRecord(GEDCOMRecord& record);

@@ -81,7 +81,7 @@ void PlaceIndex::eachCitation(const std::string* name, Visit visit) const {
 
 PlaceIndex::Places PlaceIndex::findDetachedPlaces() const {
     Places detached = placeNames_;
-    eachCitation(nullptr, [&](const RecordPtr&, const std::shared_ptr<GEDCOMStructure>& line) {
+    eachCitation(nullptr, [&](const RecordPtr&, const StructureRef& line) {
         detached.erase(std::string(line->contents()));
         return true;
     });
@@ -90,7 +90,7 @@ PlaceIndex::Places PlaceIndex::findDetachedPlaces() const {
 
 std::vector<PlaceIndex::RecordPtr> PlaceIndex::findPlace(const std::string& name, Citations* citations) const {
     std::vector<RecordPtr> records;
-    eachCitation(&name, [&](const RecordPtr& record, const std::shared_ptr<GEDCOMStructure>& line) {
+    eachCitation(&name, [&](const RecordPtr& record, const StructureRef& line) {
         if (records.empty() || records.back() != record) {
             records.push_back(record);
             if (citations) citations->emplace_back();
@@ -103,13 +103,13 @@ std::vector<PlaceIndex::RecordPtr> PlaceIndex::findPlace(const std::string& name
 
 bool PlaceIndex::findAnyPlace(const std::string& name) const {
     bool found = false;
-    eachCitation(&name, [&](const RecordPtr&, const std::shared_ptr<GEDCOMStructure>&) { return !(found = true); });
+    eachCitation(&name, [&](const RecordPtr&, const StructureRef&) { return !(found = true); });
     return found;
 }
 
 bool PlaceIndex::findMultiplePlace(const std::string& name) const {
     int count = 0;
-    eachCitation(&name, [&](const RecordPtr&, const std::shared_ptr<GEDCOMStructure>&) { return ++count < 2; });
+    eachCitation(&name, [&](const RecordPtr&, const StructureRef&) { return ++count < 2; });
     return count >= 2;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/NotificationCenter.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -30,7 +31,7 @@ public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
     using Places = std::map<std::string, std::vector<RecordPtr>>;
 
-    using Citations = std::vector<std::vector<std::shared_ptr<GEDCOMStructure>>>;
+    using Citations = std::vector<std::vector<StructureRef>>;
 
     explicit PlaceIndex(GEDCOMModel* model = nullptr);
     // For a model that is going: no later notification reaches the index.

@@ -39,7 +39,7 @@ constexpr std::pair<const char*, const char*> kPlainSettings[] = {
 
 bool isNo(const std::string& value) { return value.empty() || value == "n" || value == "N"; }
 
-std::string childText(const std::shared_ptr<GEDCOMStructure>& parent, std::string_view tag) {
+std::string childText(const StructureRef& parent, std::string_view tag) {
     auto child = parent ? parent->firstChildWithTag(tag) : nullptr;
     return child ? std::string(child->contents()) : std::string();
 }

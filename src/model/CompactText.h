@@ -1,8 +1,9 @@
 #pragma once
-// CompactText: the text of one GEDCOM line in 16 bytes, half of a
-// std::string. A large file has a node per line, and most lines' texts are
-// short: up to 15 bytes sit inline, a longer text in a NodePool block of its
-// exact size (no allocator header, no rounding to 16).
+// CompactText: the text of one GEDCOM line in 12 bytes, half of a
+// std::string less the 4 bytes of its node's count. A large file has a node
+// per line, and most lines' texts are short: up to 11 bytes (a date, a
+// given name, a reference) sit inline, a longer text in a NodePool block of
+// its exact size (no allocator header, no rounding to 16).
 //
 // Ownership: owns its bytes; moving hands them over, copying copies them.
 //
@@ -16,7 +17,7 @@ namespace kl {
 
 class CompactText {
 public:
-    static constexpr std::size_t kInline = 15;
+    static constexpr std::size_t kInline = 11;
 
     CompactText() noexcept { bytes_[kTagByte] = 0; }
     explicit CompactText(std::string_view text) { store(text); }
@@ -48,26 +49,34 @@ public:
     bool empty() const noexcept { return bytes_[kTagByte] == 0; }
 
 private:
-    // Byte 15 is the inline length (0 to 15), or kHeap: then bytes 0-7 hold
-    // the block's address and bytes 8-14 the length.
-    static constexpr std::size_t kTagByte = 15;
+    // Byte 11 is the inline length (0 to 11), or kHeap: then bytes 0-7 hold
+    // the block's address and bytes 8-10 the length; a text of kLongSize
+    // bytes or more keeps its length in the block's first 8 bytes instead.
+    static constexpr std::size_t kTagByte = 11;
     static constexpr unsigned char kHeap = 0xFF;
+    static constexpr std::size_t kLongSize = 0xFFFFFF;
 
     bool onHeap() const noexcept { return bytes_[kTagByte] == kHeap; }
-    const char* heapData() const noexcept {
+    const char* heapBlock() const noexcept {
         const char* data;
         std::memcpy(&data, bytes_, sizeof data);
         return data;
     }
-    std::size_t heapSize() const noexcept {
-        std::uint64_t size = 0;
-        std::memcpy(&size, bytes_ + 8, 7);
-        return static_cast<std::size_t>(size);
+    std::size_t shortSize() const noexcept {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes_ + 8, 3);
+        return size;
     }
+    std::size_t heapSize() const noexcept {
+        std::size_t size = shortSize();
+        if (size == kLongSize) std::memcpy(&size, heapBlock(), sizeof size);
+        return size;
+    }
+    const char* heapData() const noexcept { return heapBlock() + (shortSize() == kLongSize ? sizeof(std::size_t) : 0); }
     void store(std::string_view text);
     void release() noexcept;
 
-    alignas(8) unsigned char bytes_[16];
+    alignas(4) unsigned char bytes_[12];
 };
 
 }  // namespace kl

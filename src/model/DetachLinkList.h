@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "model/StructureRef.h"
+
 namespace kl {
 
 class GEDCOMObject;
@@ -22,8 +24,7 @@ public:
     virtual ~DetachLinkList() = default;
 
     // A missing name means the link is not to be offered.
-    virtual void addDetachLink(const std::shared_ptr<GEDCOMStructure>& link,
-                               const std::optional<LinkName>& name,
+    virtual void addDetachLink(const StructureRef& link, const std::optional<LinkName>& name,
                                const std::optional<std::string>& inEvent, GEDCOMObject* parent) = 0;
 };
 

@@ -10,15 +10,14 @@ namespace kl {
 
 namespace {
 
-std::shared_ptr<GEDCOMStructure> lastLevelOne(const GEDCOMObject& record, std::string_view tag) {
-    std::shared_ptr<GEDCOMStructure> last;
+StructureRef lastLevelOne(const GEDCOMObject& record, std::string_view tag) {
+    StructureRef last;
     for (const auto& child : record.structures())
         if (child->gtag() == tag) last = child;
     return last;
 }
 
-std::shared_ptr<GEDCOMStructure> levelOneWith(const GEDCOMObject& record, std::string_view tag,
-                                              std::string_view contents) {
+StructureRef levelOneWith(const GEDCOMObject& record, std::string_view tag, std::string_view contents) {
     for (const auto& child : record.structures())
         if (child->gtag() == tag && child->contents() == contents) return child;
     return nullptr;
@@ -48,8 +47,8 @@ std::shared_ptr<INDIRecord> FAMRecord::resolve(std::string_view recordID) const 
     return std::dynamic_pointer_cast<INDIRecord>(linkedRecord(recordID, "INDI"));
 }
 
-std::shared_ptr<GEDCOMStructure> FAMRecord::husband() const { return firstChildWithTag("HUSB"); }
-std::shared_ptr<GEDCOMStructure> FAMRecord::wife() const { return firstChildWithTag("WIFE"); }
+StructureRef FAMRecord::husband() const { return firstChildWithTag("HUSB"); }
+StructureRef FAMRecord::wife() const { return firstChildWithTag("WIFE"); }
 
 std::string FAMRecord::husbandID() const {
     auto link = husband();
@@ -95,8 +94,8 @@ bool FAMRecord::isConnected() {
 
 // ---- changes
 
-std::shared_ptr<GEDCOMStructure> FAMRecord::line(int level, std::string tag, std::string contents) {
-    return std::make_shared<GEDCOMStructure>(this, level, std::move(tag), std::move(contents));
+StructureRef FAMRecord::line(int level, std::string tag, std::string contents) {
+    return GEDCOMStructure::make(this, level, std::move(tag), std::move(contents));
 }
 
 void FAMRecord::attachSpouse(const std::shared_ptr<INDIRecord>& individual, const std::string& tag) {
@@ -114,8 +113,8 @@ void FAMRecord::attachSpouse(const std::shared_ptr<INDIRecord>& individual, cons
     setChangeDate();
 
     auto famsAnchor = individual->findAfterStructure({"FAMS", "SEX", "NAME"});
-    individual->addStructure(std::make_shared<GEDCOMStructure>(individual.get(), 1, "FAMS", grecordID()),
-                             individual.get(), famsAnchor.get(), false);
+    individual->addStructure(GEDCOMStructure::make(individual.get(), 1, "FAMS", grecordID()), individual.get(),
+                             famsAnchor.get(), false);
     individual->setChangeDate();
 }
 
@@ -148,7 +147,7 @@ void FAMRecord::attachChild(const std::shared_ptr<INDIRecord>& child, int pedigr
     addStructure(line(1, "CHIL", child->grecordID()), this, anchor.get(), true);
     setChangeDate();
 
-    auto famc = std::make_shared<GEDCOMStructure>(child.get(), 1, "FAMC", grecordID());
+    auto famc = GEDCOMStructure::make(child.get(), 1, "FAMC", grecordID());
     if (const char* text = pedigreeText(pedigree)) famc->addLevel(2, "PEDI", text);
     auto famcAnchor = child->findAfterStructure({"FAMC", "FAMS", "SEX", "NAME"});
     child->addStructure(famc, child.get(), famcAnchor.get(), false);

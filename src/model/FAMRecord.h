@@ -37,8 +37,8 @@ public:
     static const std::vector<LinkTriple>& linkTriples();
 
     // ---- queries
-    std::shared_ptr<GEDCOMStructure> husband() const;
-    std::shared_ptr<GEDCOMStructure> wife() const;
+    StructureRef husband() const;
+    StructureRef wife() const;
     std::string husbandID() const;
     std::string wifeID() const;
     std::shared_ptr<INDIRecord> husbandRecord() const;
@@ -130,7 +130,7 @@ protected:
 
 private:
     std::shared_ptr<INDIRecord> resolve(std::string_view recordID) const;
-    std::shared_ptr<GEDCOMStructure> line(int level, std::string tag, std::string contents);
+    StructureRef line(int level, std::string tag, std::string contents);
 };
 
 }  // namespace kl

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/Value.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -37,7 +38,7 @@ public:
     static constexpr int kDeleteCustom = 2;
     // Told of each custom line the option deletes; the check goes on as if
     // it were gone.
-    using DeleteCustom = std::function<void(const std::shared_ptr<GEDCOMStructure>& line, GEDCOMObject& parent)>;
+    using DeleteCustom = std::function<void(const StructureRef& line, GEDCOMObject& parent)>;
 
     explicit GEDCOMGrammar(const Dictionary& grammar) : grammar_(grammar) {}
     GEDCOMGrammar(const GEDCOMGrammar&) = delete;

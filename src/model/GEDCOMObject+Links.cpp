@@ -64,7 +64,7 @@ void GEDCOMObject::addLinksToList(DetachLinkList& list, const std::optional<std:
     }
 }
 
-void GEDCOMObject::addEventLinks(DetachLinkList&, const std::shared_ptr<GEDCOMStructure>&) {}
+void GEDCOMObject::addEventLinks(DetachLinkList&, const StructureRef&) {}
 
 std::optional<std::array<std::string, 2>> GEDCOMObject::getLinkName(const GEDCOMObject& link, const std::string& type,
                                                                     const std::optional<std::string>& altName,

@@ -152,19 +152,19 @@ std::optional<ScriptSpecifier> GEDCOMObject::objectSpecifier() { return std::nul
 
 // ---- the child list as a script element
 
-std::optional<std::string> GEDCOMObject::adoptNewStructure(const std::shared_ptr<GEDCOMStructure>& structure) {
+std::optional<std::string> GEDCOMObject::adoptNewStructure(const StructureRef& structure) {
     if (!structure) return std::string(kNeedsName);
     if (structure->gtag() == kPlaceholderTag) return std::string(kNeedsName);
     structure->fixLevel(glevel() + 1, theRecord());
     return std::nullopt;
 }
 
-std::optional<std::string> GEDCOMObject::insertInKlStructures(const std::shared_ptr<GEDCOMStructure>& structure) {
+std::optional<std::string> GEDCOMObject::insertInKlStructures(const StructureRef& structure) {
     return insertObjectInKlStructuresAtIndex(structure, structures().size());
 }
 
-std::optional<std::string> GEDCOMObject::insertObjectInKlStructuresAtIndex(
-    const std::shared_ptr<GEDCOMStructure>& structure, std::size_t index) {
+std::optional<std::string> GEDCOMObject::insertObjectInKlStructuresAtIndex(const StructureRef& structure,
+                                                                           std::size_t index) {
     // Index 0 goes first (no anchor); past the end counts as the end.
     const GEDCOMObject* after = nullptr;
     if (index > 0 && !structures().empty())
@@ -172,8 +172,8 @@ std::optional<std::string> GEDCOMObject::insertObjectInKlStructuresAtIndex(
     return insertObjectInKlStructuresAfterStructure(structure, after);
 }
 
-std::optional<std::string> GEDCOMObject::insertObjectInKlStructuresAfterStructure(
-    const std::shared_ptr<GEDCOMStructure>& structure, const GEDCOMObject* after) {
+std::optional<std::string> GEDCOMObject::insertObjectInKlStructuresAfterStructure(const StructureRef& structure,
+                                                                                  const GEDCOMObject* after) {
     if (auto refusal = adoptNewStructure(structure)) return refusal;
     GEDCOMRecord* record = theRecord();
     if (!record) {
@@ -197,8 +197,8 @@ void GEDCOMObject::removeObjectFromKlStructuresAtIndex(std::size_t index) {
 // Below a structure the record's replacement (which works on its level-1
 // children) would hit the wrong structure, so a replacement there is a
 // removal and an insertion at the same place, both undoable.
-std::optional<std::string> GEDCOMObject::replaceObjectInKlStructuresAtIndex(
-    std::size_t index, const std::shared_ptr<GEDCOMStructure>& structure) {
+std::optional<std::string> GEDCOMObject::replaceObjectInKlStructuresAtIndex(std::size_t index,
+                                                                            const StructureRef& structure) {
     if (index >= structures().size()) return insertObjectInKlStructuresAtIndex(structure, index);
     if (auto refusal = adoptNewStructure(structure)) return refusal;
     GEDCOMRecord* record = theRecord();
@@ -247,7 +247,7 @@ void GEDCOMObject::klis_moveObjectInKlStructures(const Array& arguments) {
 
 void GEDCOMObject::klis_removeObjectFromKlStructures(ISInterpreter* server) {
     GEDCOMRecord* record = theRecord();
-    auto self = std::dynamic_pointer_cast<GEDCOMStructure>(weak_from_this().lock());
+    auto self = structureRefOf(this);
     auto parent = record && self ? record->findParentOfStructure(this) : nullptr;
     if (!parent) {
         if (server) server->setReturnValue(Value("error"));

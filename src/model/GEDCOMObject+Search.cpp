@@ -19,9 +19,9 @@ bool looksLikeRecordID(std::string_view s) {
 
 }  // namespace
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::findStructureWithTag(std::string_view tag) const {
-    std::shared_ptr<GEDCOMStructure> found;
-    walkHeld([&](const std::shared_ptr<GEDCOMStructure>& n) {
+StructureRef GEDCOMObject::findStructureWithTag(std::string_view tag) const {
+    StructureRef found;
+    walkHeld([&](const StructureRef& n) {
         if (n->gtag() == tag) {
             found = n;
             return WalkStep::Stop;
@@ -42,12 +42,15 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::findByLevel(std::string_view tag, co
         return WalkStep::SkipChildren;
     };
     switch (step(*this)) {
-    case WalkStep::Stop: return weak_from_this().lock();
-    case WalkStep::SkipChildren: return nullptr;
-    case WalkStep::Continue: break;
+        case WalkStep::Stop:
+            return shared_from_this();
+        case WalkStep::SkipChildren:
+            return nullptr;
+        case WalkStep::Continue:
+            break;
     }
     std::shared_ptr<GEDCOMObject> found;
-    walkHeld([&](const std::shared_ptr<GEDCOMStructure>& n) {
+    walkHeld([&](const StructureRef& n) {
         const WalkStep next = step(*n);
         if (next == WalkStep::Stop) found = n;
         return next;
@@ -74,7 +77,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::hasLink(std::string_view tag, std::s
     return findStructureWithTag(tag, toID, glevel() + 1);
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::findAfterStructure(const std::vector<std::string>& tags) {
+StructureRef GEDCOMObject::findAfterStructure(const std::vector<std::string>& tags) {
     if (glevel() != std::numeric_limits<int>::max()) {
         for (const auto& tag : tags)
             if (auto found = findStructureWithTag(tag, glevel() + 1))
@@ -83,8 +86,8 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::findAfterStructure(const std::vec
     return lastStructure();
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::takeChildAt(std::size_t index, bool remove) {
-    std::shared_ptr<GEDCOMStructure> child = structures()[index];
+StructureRef GEDCOMObject::takeChildAt(std::size_t index, bool remove) {
+    StructureRef child = structures()[index];
     if (remove) {
         auto list = mutableStructures();
         list.erase(list.begin() + static_cast<long>(index));
@@ -92,17 +95,15 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::takeChildAt(std::size_t index, bo
     return child;
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::firstChildWithTag(std::string_view tag) const {
+StructureRef GEDCOMObject::firstChildWithTag(std::string_view tag) const {
     for (const auto& child : structures())
         if (child->gtag() == tag) return child;
     return nullptr;
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::findChild(std::string_view tag, bool remove) {
-    return findChild(tag, remove, 1);
-}
+StructureRef GEDCOMObject::findChild(std::string_view tag, bool remove) { return findChild(tag, remove, 1); }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::findChild(std::string_view tag, bool remove, int atIndex) {
+StructureRef GEDCOMObject::findChild(std::string_view tag, bool remove, int atIndex) {
     int wanted = std::max(atIndex, 1);
     const Children list = structures();
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -110,7 +111,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::findChild(std::string_view tag, b
     return nullptr;
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::findChildAtIndex(std::size_t index, bool remove) {
+StructureRef GEDCOMObject::findChildAtIndex(std::size_t index, bool remove) {
     if (index >= structures().size()) return nullptr;
     return takeChildAt(index, remove);
 }
@@ -130,8 +131,8 @@ GEDCOMObject::StructureList GEDCOMObject::findChildren(std::string_view tag, boo
 std::vector<std::shared_ptr<GEDCOMObject>> GEDCOMObject::findAllChildren(std::string_view tag) {
     std::vector<std::shared_ptr<GEDCOMObject>> found;
     if (ownTag() == tag)
-        if (auto held = weak_from_this().lock()) found.push_back(std::move(held));
-    walkHeld([&](const std::shared_ptr<GEDCOMStructure>& n) {
+        if (auto held = shared_from_this()) found.push_back(std::move(held));
+    walkHeld([&](const StructureRef& n) {
         if (n->ownTag() == tag) found.push_back(n);
         return WalkStep::Continue;
     });
@@ -154,9 +155,9 @@ std::vector<StructureAndParent> GEDCOMObject::findAllStructuresWithTag(std::stri
             continue;
         }
         GEDCOMObject* parent = top.node;
-        const std::shared_ptr<GEDCOMStructure> child = parent->structures()[top.next++];
+        const StructureRef child = parent->structures()[top.next++];
         if (child->glevel() >= 1 && child->gtag() == tag && (!contents || child->contents() == *contents)) {
-            if (!top.held && stack.size() == 1) top.held = weak_from_this().lock();
+            if (!top.held && stack.size() == 1) top.held = shared_from_this();
             found.push_back({child, top.held});
         }
         GEDCOMObject* node = const_cast<GEDCOMObject*>(asNode(child.get()));
@@ -173,7 +174,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::findParentOfStructure(const GEDCOMOb
         const long long below = static_cast<long long>(n.glevel()) + 1;
         if (wanted == below) {
             if (n.indexOfStructure(structure) != notFound) {
-                found = n.weak_from_this().lock();
+                found = n.shared_from_this();
                 return WalkStep::Stop;
             }
             return WalkStep::SkipChildren;
@@ -188,7 +189,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::parentOfStructure(const GEDCOMObject
     std::shared_ptr<GEDCOMObject> found;
     walk([&](GEDCOMObject& n) {
         if (n.indexOfStructure(structure) == notFound) return WalkStep::Continue;
-        found = n.weak_from_this().lock();
+        found = n.shared_from_this();
         return WalkStep::Stop;
     });
     return found;
@@ -199,7 +200,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::findNode(const GEDCOMObject* node) {
     std::shared_ptr<GEDCOMObject> found;
     walk([&](GEDCOMObject& n) {
         if (&n != node) return WalkStep::Continue;
-        found = n.weak_from_this().lock();
+        found = n.shared_from_this();
         return WalkStep::Stop;
     });
     return found;
@@ -212,7 +213,7 @@ std::size_t GEDCOMObject::indexOfStructure(const GEDCOMObject* structure) const 
     return notFound;
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::lastStructure() const {
+StructureRef GEDCOMObject::lastStructure() const {
     const Children list = structures();
     return list.empty() ? nullptr : list.back();
 }

@@ -1,6 +1,7 @@
 #include "model/GEDCOMObject.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,6 @@
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelNotifications.h"
-#include "model/NodeAllocator.h"
 
 namespace kl {
 
@@ -95,26 +95,73 @@ void GEDCOMObject::releaseTree(std::uint32_t forget) noexcept {
             stack.pop_back();
             continue;
         }
-        std::shared_ptr<GEDCOMStructure> child = std::move(top.branch->items()[top.next++]);
-        GEDCOMObject* node = const_cast<GEDCOMObject*>(asNode(child.get()));
+        GEDCOMStructure* child = top.branch->items()[top.next++].detach();
+        GEDCOMObject* node = child;
         // Only a child nobody else holds gives up its children here; one
         // still held elsewhere keeps its subtree, whose lines forget a
         // record that is going.
-        const bool alone = child.use_count() == 1;
-        Branch* taken = alone ? std::exchange(node->branch_, nullptr) : nullptr;
-        if (!alone && forget != RecordNumbers::kNone)
+        if (claimLast(child)) {
+            Branch* taken = std::exchange(node->branch_, nullptr);
+            freeLine(child, node->refs_.load(std::memory_order_relaxed));
+            if (taken) stack.push_back({taken, 0});
+            continue;
+        }
+        if (forget != RecordNumbers::kNone)
             node->walk([forget](GEDCOMObject& line) {
                 if (line.recordNumber_ == forget) line.recordNumber_ = RecordNumbers::kNone;
                 return WalkStep::Continue;
             });
-        child.reset();
-        if (taken) stack.push_back({taken, 0});
+        releaseLine(child);
     }
 }
 
+// ---- a line's count
+
+void GEDCOMObject::retainLine(const GEDCOMStructure* line) noexcept {
+    static_cast<const GEDCOMObject*>(line)->refs_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void GEDCOMObject::releaseLine(const GEDCOMStructure* line) noexcept {
+    const std::uint32_t was = static_cast<const GEDCOMObject*>(line)->refs_.fetch_sub(1, std::memory_order_acq_rel);
+    if ((was & kCountMask) == 1) freeLine(line, was - 1);
+}
+
+std::size_t GEDCOMObject::lineCount(const GEDCOMStructure* line) noexcept {
+    return static_cast<const GEDCOMObject*>(line)->refs_.load(std::memory_order_relaxed) & kCountMask;
+}
+
+bool GEDCOMObject::retainIfLive(const GEDCOMStructure* line) noexcept {
+    auto& refs = static_cast<const GEDCOMObject*>(line)->refs_;
+    std::uint32_t was = refs.load(std::memory_order_relaxed);
+    do {
+        if ((was & kCountMask) == 0) return false;
+    } while (!refs.compare_exchange_weak(was, was + 1, std::memory_order_relaxed));
+    return true;
+}
+
+bool GEDCOMObject::claimLast(const GEDCOMStructure* line) noexcept {
+    auto& refs = static_cast<const GEDCOMObject*>(line)->refs_;
+    std::uint32_t was = refs.load(std::memory_order_acquire);
+    do {
+        if ((was & kCountMask) != 1) return false;
+    } while (!refs.compare_exchange_weak(was, was - 1, std::memory_order_acq_rel, std::memory_order_acquire));
+    return true;
+}
+
+void GEDCOMObject::markAnchored(const GEDCOMStructure* line) noexcept {
+    static_cast<const GEDCOMObject*>(line)->refs_.fetch_or(kAnchored, std::memory_order_relaxed);
+}
+
+// `countWord` is the count as it stood once it reached 0: it tells whether
+// weak references must first learn that the line is gone.
+void GEDCOMObject::freeLine(const GEDCOMStructure* line, std::uint32_t countWord) noexcept {
+    if (countWord & kAnchored) forgetAnchor(line);
+    GEDCOMStructure::destroy(const_cast<GEDCOMStructure*>(line));
+}
+
 void GEDCOMObject::freeBranch(Branch* branch) noexcept {
-    std::shared_ptr<GEDCOMStructure>* slots = branch->items();
-    for (std::uint32_t i = 0; i < branch->size; ++i) slots[i].~shared_ptr();
+    StructureRef* slots = branch->items();
+    for (std::uint32_t i = 0; i < branch->size; ++i) slots[i].~StructureRef();
     delete branch->extras;
     NodePool::deallocate(branch, Branch::bytesFor(branch->capacity), alignof(Branch), NodePool::Kind::Part);
 }
@@ -127,12 +174,9 @@ void GEDCOMObject::reshapeBranch(std::size_t capacity) {
     fresh->size = 0;
     fresh->capacity = static_cast<std::uint32_t>(capacity);
     if (Branch* old = branch_) {
-        std::shared_ptr<GEDCOMStructure>* from = old->items();
-        std::shared_ptr<GEDCOMStructure>* to = fresh->items();
-        for (std::uint32_t i = 0; i < old->size; ++i) {
-            new (to + i) std::shared_ptr<GEDCOMStructure>(std::move(from[i]));
-            from[i].~shared_ptr();
-        }
+        // A reference is its pointer: moving one is copying its bytes.
+        std::memcpy(static_cast<void*>(fresh->items()), static_cast<const void*>(old->items()),
+                    old->size * sizeof(StructureRef));
         fresh->size = std::exchange(old->size, 0);
         fresh->extras = std::exchange(old->extras, nullptr);
         freeBranch(old);
@@ -142,26 +186,26 @@ void GEDCOMObject::reshapeBranch(std::size_t capacity) {
 
 const GEDCOMObject* GEDCOMObject::asNode(const GEDCOMStructure* s) { return s; }
 
-std::weak_ptr<GEDCOMObject> GEDCOMObject::weak_from_this() {
-    GEDCOMRecord* record = theRecord();
-    if (!record) return {};
-    if (record == this) return record->weakRecord();
-    // The list that holds this structure, searched from the record down;
-    // nothing here may ask a node for its own pointer.
-    std::vector<const GEDCOMObject*> pending{record};
-    while (!pending.empty()) {
-        const GEDCOMObject* node = pending.back();
-        pending.pop_back();
-        for (const std::shared_ptr<GEDCOMStructure>& child : node->structures()) {
-            if (asNode(child.get()) == this) return child;
-            if (child->branch_ && child->branch_->size != 0) pending.push_back(asNode(child.get()));
-        }
-    }
-    return {};
+std::shared_ptr<GEDCOMObject> GEDCOMObject::shared_from_this() {
+    if (GEDCOMStructure* line = structure_count::asStructure(this)) return StructureRef(line);
+    // Nothing for a record no shared_ptr holds (yet).
+    return static_cast<GEDCOMRecord*>(this)->weakRecord().lock();
 }
 
-std::weak_ptr<const GEDCOMObject> GEDCOMObject::weak_from_this() const {
-    return const_cast<GEDCOMObject*>(this)->weak_from_this();
+std::shared_ptr<const GEDCOMObject> GEDCOMObject::shared_from_this() const {
+    return const_cast<GEDCOMObject*>(this)->shared_from_this();
+}
+
+GEDCOMObjectWeak::GEDCOMObjectWeak(GEDCOMObject* node) {
+    if (GEDCOMStructure* line = structure_count::asStructure(node))
+        line_ = StructureWeak(StructureRef(line));
+    else if (node)
+        record_ = static_cast<GEDCOMRecord*>(node)->weakRecord();
+}
+
+std::shared_ptr<GEDCOMObject> GEDCOMObjectWeak::lock() const {
+    if (auto record = record_.lock()) return record;
+    return line_.lock();
 }
 
 const GEDCOMObject::Children::value_type& GEDCOMObject::Children::at(std::size_t i) const {
@@ -330,18 +374,16 @@ void GEDCOMObject::setLineEnding(std::string_view ending) {
 
 // ---- building
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::addLevel(int level, std::string tag, std::string contents) {
-    auto s = std::allocate_shared<GEDCOMStructure>(NodeAllocator<GEDCOMStructure>(), theRecord(), level,
-                                                   std::move(tag), std::move(contents));
+StructureRef GEDCOMObject::addLevel(int level, std::string tag, std::string contents) {
+    auto s = GEDCOMStructure::make(theRecord(), level, std::move(tag), std::move(contents));
     return placeAtLevel(std::move(s), true);
 }
 
-void GEDCOMObject::addStructureAtLevel(std::shared_ptr<GEDCOMStructure> structure) {
+void GEDCOMObject::addStructureAtLevel(StructureRef structure) {
     if (structure) placeAtLevel(std::move(structure), false);
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMObject::placeAtLevel(std::shared_ptr<GEDCOMStructure> s,
-                                                            bool markMisplaced) {
+StructureRef GEDCOMObject::placeAtLevel(StructureRef s, bool markMisplaced) {
     const long long level = s->glevel();
     const std::uint64_t epoch = editEpoch_.load(std::memory_order_relaxed);
     std::unique_ptr<BuildCursor>* cursorSlot = extrasIfAny() ? &extras().cursor : nullptr;
@@ -392,18 +434,18 @@ std::shared_ptr<GEDCOMStructure> GEDCOMObject::placeAtLevel(std::shared_ptr<GEDC
     return s;
 }
 
-void GEDCOMObject::appendWhileReading(std::shared_ptr<GEDCOMStructure> structure) {
+void GEDCOMObject::appendWhileReading(StructureRef structure) {
     if (!structure) return;
     if (Extras* extras = extrasIfAny()) extras->cursor.reset();
     ownStructures().push_back(std::move(structure));
 }
 
-void GEDCOMObject::addStructure(std::shared_ptr<GEDCOMStructure> structure) {
+void GEDCOMObject::addStructure(StructureRef structure) {
     if (!structure) return;
     mutableStructures().push_back(std::move(structure));
 }
 
-void GEDCOMObject::insertChild(std::shared_ptr<GEDCOMStructure> structure, const GEDCOMObject* afterStructure) {
+void GEDCOMObject::insertChild(StructureRef structure, const GEDCOMObject* afterStructure) {
     if (!structure) return;
     auto list = mutableStructures();
     if (!afterStructure) {
@@ -433,7 +475,7 @@ void GEDCOMObject::removeChildren() { mutableStructures().clear(); }
 
 // ---- changing with undo and notification
 
-void GEDCOMObject::moveStructure(const std::shared_ptr<GEDCOMStructure>& child, const GEDCOMObject* beforeStructure) {
+void GEDCOMObject::moveStructure(const StructureRef& child, const GEDCOMObject* beforeStructure) {
     // Moving a structure that is not ours would leave it in two lists, and
     // moving it before itself means leaving it where it is.
     const std::size_t from = indexOfStructure(child.get());
@@ -441,8 +483,8 @@ void GEDCOMObject::moveStructure(const std::shared_ptr<GEDCOMStructure>& child, 
 
     if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled()) {
         const Children list = structures();
-        std::shared_ptr<GEDCOMStructure> next = from + 1 < list.size() ? list[from + 1] : nullptr;
-        auto self = weak_from_this().lock();
+        StructureRef next = from + 1 < list.size() ? list[from + 1] : nullptr;
+        auto self = shared_from_this();
         GEDCOMObject* raw = this;
         um->registerUndo(this, [raw, self, child, next] { raw->moveStructure(child, next.get()); });
     }

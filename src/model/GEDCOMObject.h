@@ -2,26 +2,23 @@
 // GEDCOMObject: one node of the in-memory GEDCOM tree (a line and its
 // sub-lines). Records and structures derive from it.
 //
-// Ownership: a node owns its children through shared_ptr, so an undo action,
-// a pasteboard or a worker that still holds a removed structure keeps it
-// alive. Nodes are always made with std::make_shared (or allocate_shared). A
-// node does not know its parent; it knows its record by number (see
-// RecordNumbers), and a record's going makes the lines still held elsewhere
-// forget it, so no line ever reaches a freed record.
+// Ownership: a node owns its children through StructureRef, a count in the
+// child's own node, so an undo action, a pasteboard or a worker that still
+// holds a removed structure keeps it alive. Lines are made only by
+// GEDCOMStructure::make, records with std::make_shared (or allocate_shared)
+// and held by std::shared_ptr. A node does not know its parent; it knows its
+// record by number (see RecordNumbers), and a record's going makes the lines
+// still held elsewhere forget it, so no line ever reaches a freed record.
 //
-// Only a record keeps a weak reference to itself (GEDCOMRecord derives from
-// enable_shared_from_this): a structure is one line of a file and sixteen
-// bytes more on each is a sixth of a large tree. A structure's
-// weak_from_this() / shared_from_this() therefore find the shared_ptr that
-// holds it in its record's tree: they cost a walk of that record, and answer
-// nothing (shared_from_this() throws std::bad_weak_ptr, as the standard one
-// does for an unowned object) for a structure that is in no record's tree,
-// such as a removed line kept by an undo action or a copy not yet placed.
-// Code that walks a tree takes children's pointers from the child lists.
+// shared_from_this() answers a record's own shared_ptr, and for a line a
+// shared_ptr that holds a StructureRef to it (see StructureRef), so code
+// that holds nodes of either kind holds them alike. Weak references to lines
+// are StructureWeak, to records std::weak_ptr (GEDCOMRecord derives from
+// enable_shared_from_this); GEDCOMObjectWeak takes either.
 //
 // Size: a large file makes a node per line, so the node carries only what
-// nearly every line uses (its tag as an interned number, see TagTable, and
-// its text in 16 bytes, see CompactText) and one vtable pointer (the
+// nearly every line uses (its tag as an interned number, see TagTable, its
+// text in 12 bytes, see CompactText, and its count) and one vtable pointer (the
 // scripting interface is itself the Object base). Its children sit in a
 // branch block that only nodes with children (about a third) have: a
 // 16-byte head, then the child pointers, in one NodePool block of the
@@ -60,6 +57,7 @@
 #include "model/NodeAllocator.h"
 #include "model/RecordNumbers.h"
 #include "model/ScriptReply.h"
+#include "model/StructureRef.h"
 #include "model/TagTable.h"
 
 namespace kl {
@@ -91,7 +89,7 @@ struct AttributedRun {
 };
 
 struct StructureAndParent {
-    std::shared_ptr<GEDCOMStructure> structure;
+    StructureRef structure;
     std::shared_ptr<GEDCOMObject> parent;
 };
 
@@ -108,14 +106,14 @@ struct ScriptSpecifier {
 class GEDCOMObject : public ISScripting {
 public:
     // A list of structures kept apart from any node.
-    using StructureList = std::vector<std::shared_ptr<GEDCOMStructure>>;
+    using StructureList = std::vector<StructureRef>;
     static constexpr std::size_t notFound = static_cast<std::size_t>(-1);
 
     // A node's children, read in place: a view that follows the node, so it sees
     // later changes, and whose iterators are invalidated as a vector's are.
     class Children {
     public:
-        using value_type = std::shared_ptr<GEDCOMStructure>;
+        using value_type = StructureRef;
         using size_type = std::size_t;
         using difference_type = std::ptrdiff_t;
         using reference = const value_type&;
@@ -153,12 +151,8 @@ public:
 
     // The owning shared_ptr, as std::enable_shared_from_this answers it (see
     // the ownership note above for a structure's cost and limits).
-    std::weak_ptr<GEDCOMObject> weak_from_this();
-    std::weak_ptr<const GEDCOMObject> weak_from_this() const;
-    std::shared_ptr<GEDCOMObject> shared_from_this() { return std::shared_ptr<GEDCOMObject>(weak_from_this()); }
-    std::shared_ptr<const GEDCOMObject> shared_from_this() const {
-        return std::shared_ptr<const GEDCOMObject>(weak_from_this());
-    }
+    std::shared_ptr<GEDCOMObject> shared_from_this();
+    std::shared_ptr<const GEDCOMObject> shared_from_this() const;
 
     // ---- fields
     int glevel() const { return level_ != kLevelElsewhere ? level_ : levelElsewhere(); }
@@ -194,33 +188,33 @@ public:
     // Places one parsed line below this node: at the first node of the
     // last-child chain whose level is one less, else below the deepest node
     // of that chain with the misordered-levels bit.
-    std::shared_ptr<GEDCOMStructure> addLevel(int level, std::string tag, std::string contents);
-    void addStructureAtLevel(std::shared_ptr<GEDCOMStructure> structure);
-    void addStructure(std::shared_ptr<GEDCOMStructure> structure);
+    StructureRef addLevel(int level, std::string tag, std::string contents);
+    void addStructureAtLevel(StructureRef structure);
+    void addStructure(StructureRef structure);
     // Inserts right after `afterStructure` when it is a child, first when it
     // is nullptr, last when it is not a child.
-    void insertChild(std::shared_ptr<GEDCOMStructure> structure, const GEDCOMObject* afterStructure);
+    void insertChild(StructureRef structure, const GEDCOMObject* afterStructure);
     void removeChild(std::string_view tag, bool all);
     void removeChildren();
 
     // ---- changing with undo and notification
-    void moveStructure(const std::shared_ptr<GEDCOMStructure>& child, const GEDCOMObject* beforeStructure);
+    void moveStructure(const StructureRef& child, const GEDCOMObject* beforeStructure);
     void clearUndoActions(UndoManager* undoManager) const;
     void notifyOfRemoval() const;
 
     // ---- searching (results that may be the receiver itself need it to be
     // owned by a shared_ptr, as every node is)
-    std::shared_ptr<GEDCOMStructure> findStructureWithTag(std::string_view tag) const;
+    StructureRef findStructureWithTag(std::string_view tag) const;
     std::shared_ptr<GEDCOMObject> findStructureWithTag(std::string_view tag, int level);
     std::shared_ptr<GEDCOMObject> findStructureWithTag(std::string_view tag, std::string_view contents, int level);
     std::string findContentsWithTag(std::string_view tag, int level);
     std::shared_ptr<GEDCOMObject> hasLink(std::string_view tag, std::string_view toID);
-    std::shared_ptr<GEDCOMStructure> findAfterStructure(const std::vector<std::string>& tags);
-    std::shared_ptr<GEDCOMStructure> findChild(std::string_view tag, bool remove);
+    StructureRef findAfterStructure(const std::vector<std::string>& tags);
+    StructureRef findChild(std::string_view tag, bool remove);
     // The first direct child with the tag, without taking it out.
-    std::shared_ptr<GEDCOMStructure> firstChildWithTag(std::string_view tag) const;
-    std::shared_ptr<GEDCOMStructure> findChild(std::string_view tag, bool remove, int atIndex);
-    std::shared_ptr<GEDCOMStructure> findChildAtIndex(std::size_t index, bool remove);
+    StructureRef firstChildWithTag(std::string_view tag) const;
+    StructureRef findChild(std::string_view tag, bool remove, int atIndex);
+    StructureRef findChildAtIndex(std::size_t index, bool remove);
     StructureList findChildren(std::string_view tag, bool remove);
     std::vector<std::shared_ptr<GEDCOMObject>> findAllChildren(std::string_view tag);
     std::vector<StructureAndParent> findAllStructuresWithTag(std::string_view tag,
@@ -228,7 +222,7 @@ public:
     std::shared_ptr<GEDCOMObject> findParentOfStructure(const GEDCOMObject* structure);
     std::shared_ptr<GEDCOMObject> parentOfStructure(const GEDCOMObject* structure);
     std::size_t indexOfStructure(const GEDCOMObject* structure) const;
-    virtual std::shared_ptr<GEDCOMStructure> lastStructure() const;
+    virtual StructureRef lastStructure() const;
     bool empty() const { return contents().empty() && structures().empty(); }
     std::vector<std::string> linkedIDs(std::string_view tag) const;
     std::vector<std::string> sourceIDs() const { return linkedIDs("SOUR"); }
@@ -251,7 +245,7 @@ public:
     void walk(Visit&& visit) const;
     // The same walk below the receiver (without it), handing each node's
     // owning pointer from its parent's list: `visit(child)` with a
-    // `const std::shared_ptr<GEDCOMStructure>&`.
+    // `const StructureRef&`.
     template <class Visit>
     void walkHeld(Visit&& visit) const;
 
@@ -277,7 +271,7 @@ public:
 
     // ---- links
     virtual void addLinksToList(DetachLinkList& list, const std::optional<std::string>& inEvent);
-    virtual void addEventLinks(DetachLinkList& list, const std::shared_ptr<GEDCOMStructure>& inEvent);
+    virtual void addEventLinks(DetachLinkList& list, const StructureRef& inEvent);
     std::optional<std::array<std::string, 2>> getLinkName(const GEDCOMObject& link, const std::string& type,
                                                           const std::optional<std::string>& altName,
                                                           bool onlyBad) const;
@@ -299,14 +293,12 @@ public:
     void klis_removeObjectFromKlStructures(ISInterpreter* server);
     // The KlStructures element; each answers the refusal text, or nullopt.
     Children klStructures() const;
-    std::optional<std::string> insertInKlStructures(const std::shared_ptr<GEDCOMStructure>& structure);
-    std::optional<std::string> insertObjectInKlStructuresAtIndex(const std::shared_ptr<GEDCOMStructure>& structure,
-                                                                 std::size_t index);
-    std::optional<std::string> insertObjectInKlStructuresAfterStructure(
-        const std::shared_ptr<GEDCOMStructure>& structure, const GEDCOMObject* after);
+    std::optional<std::string> insertInKlStructures(const StructureRef& structure);
+    std::optional<std::string> insertObjectInKlStructuresAtIndex(const StructureRef& structure, std::size_t index);
+    std::optional<std::string> insertObjectInKlStructuresAfterStructure(const StructureRef& structure,
+                                                                        const GEDCOMObject* after);
     void removeObjectFromKlStructuresAtIndex(std::size_t index);
-    std::optional<std::string> replaceObjectInKlStructuresAtIndex(std::size_t index,
-                                                                  const std::shared_ptr<GEDCOMStructure>& structure);
+    std::optional<std::string> replaceObjectInKlStructuresAtIndex(std::size_t index, const StructureRef& structure);
     // Script properties of any node.
     int readLevel() const { return glevel(); }
     Value readLevelInt() const { return Value(glevel()); }
@@ -339,7 +331,7 @@ protected:
     static std::shared_ptr<Object> listValue(ISInterpreter* sender, Array items);
     // The placeholder refusal, else fixes the structure's level and record
     // below this node (undoably).
-    std::optional<std::string> adoptNewStructure(const std::shared_ptr<GEDCOMStructure>& structure);
+    std::optional<std::string> adoptNewStructure(const StructureRef& structure);
 
     // The quick comment a structure keeps in the side block; nullptr for none.
     const std::string* storedQuickComment() const;
@@ -347,7 +339,7 @@ protected:
 
     class MutableChildren {
     public:
-        using value_type = std::shared_ptr<GEDCOMStructure>;
+        using value_type = StructureRef;
         using iterator = value_type*;
         using const_iterator = const value_type*;
 
@@ -385,7 +377,7 @@ protected:
     // threads' building is not told (the shared edit count is one cache line
     // that every tidying thread would fight over); only this node's own
     // building shortcut is dropped.
-    void appendWhileReading(std::shared_ptr<GEDCOMStructure> structure);
+    void appendWhileReading(StructureRef structure);
     void changeContentsField(std::string contents);
     // Every change of a node's line or child list goes through here: it
     // drops the cached text of the node's record, so that a fast save
@@ -405,11 +397,9 @@ private:
         Extras* extras;
         std::uint32_t size;
         std::uint32_t capacity;
-        std::shared_ptr<GEDCOMStructure>* items() noexcept {
-            return reinterpret_cast<std::shared_ptr<GEDCOMStructure>*>(this + 1);
-        }
+        StructureRef* items() noexcept { return reinterpret_cast<StructureRef*>(this + 1); }
         static std::size_t bytesFor(std::size_t capacity) noexcept {
-            return sizeof(Branch) + capacity * sizeof(std::shared_ptr<GEDCOMStructure>);
+            return sizeof(Branch) + capacity * sizeof(StructureRef);
         }
     };
     static_assert(sizeof(Branch) == 16);
@@ -427,9 +417,9 @@ private:
     const std::string& ownedTag() const;
     std::uint32_t corruptWithExtras() const;
     Extras& extras();
-    std::shared_ptr<GEDCOMStructure> placeAtLevel(std::shared_ptr<GEDCOMStructure> s, bool markMisplaced);
+    StructureRef placeAtLevel(StructureRef s, bool markMisplaced);
     std::shared_ptr<GEDCOMObject> findByLevel(std::string_view tag, const std::string_view* contents, int level);
-    std::shared_ptr<GEDCOMStructure> takeChildAt(std::size_t index, bool remove);
+    StructureRef takeChildAt(std::size_t index, bool remove);
 
     static constexpr TagTable::Id kOwnTag = TagTable::kNotInterned;
     // Levels outside a byte (a damaged line's) are kept in the side block.
@@ -437,7 +427,30 @@ private:
     int levelElsewhere() const;
     void storeLevel(int level);
 
+    // A line's references (see StructureRef); kAnchored marks a line that
+    // weak references know. A record's stays 0: records are held by
+    // std::shared_ptr.
+    static constexpr std::uint32_t kAnchored = 0x80000000u;
+    static constexpr std::uint32_t kCountMask = ~kAnchored;
+    friend void structure_count::retain(const GEDCOMStructure*) noexcept;
+    friend void structure_count::release(const GEDCOMStructure*) noexcept;
+    friend std::size_t structure_count::count(const GEDCOMStructure*) noexcept;
+    friend class StructureWeak;
+    friend class GEDCOMStructure;
+    static void retainLine(const GEDCOMStructure* line) noexcept;
+    static void releaseLine(const GEDCOMStructure* line) noexcept;
+    static std::size_t lineCount(const GEDCOMStructure* line) noexcept;
+    // Takes a reference unless the count has already reached 0.
+    static bool retainIfLive(const GEDCOMStructure* line) noexcept;
+    // Takes the last reference's place without freeing: true when `line`
+    // had no other reference, which then is dead and its caller's to free.
+    static bool claimLast(const GEDCOMStructure* line) noexcept;
+    static void markAnchored(const GEDCOMStructure* line) noexcept;
+    static void forgetAnchor(const GEDCOMObject* node) noexcept;
+    static void freeLine(const GEDCOMStructure* line, std::uint32_t countWord) noexcept;
+
     CompactText contents_;
+    mutable std::atomic<std::uint32_t> refs_{0};
     Branch* branch_ = nullptr;  // owned; freed with the node
     TagTable::Id tagId_ = kOwnTag;
     std::int8_t level_ = 0;        // kLevelElsewhere: the level is in the side block
@@ -463,7 +476,7 @@ inline GEDCOMObject::Children GEDCOMObject::klStructures() const { return Childr
 template <class Visit>
 void GEDCOMObject::walk(Visit&& visit) const {
     if (visit(const_cast<GEDCOMObject&>(*this)) != WalkStep::Continue) return;
-    walkHeld([&visit](const std::shared_ptr<GEDCOMStructure>& held) -> WalkStep {
+    walkHeld([&visit](const StructureRef& held) -> WalkStep {
         return visit(const_cast<GEDCOMObject&>(*asNode(held.get())));
     });
 }
@@ -482,7 +495,7 @@ void GEDCOMObject::walkHeld(Visit&& visit) const {
             stack.pop_back();
             continue;
         }
-        const std::shared_ptr<GEDCOMStructure>& held = children[top.next++];
+        const StructureRef& held = children[top.next++];
         const GEDCOMObject* child = asNode(held.get());
         WalkStep step = visit(held);
         if (step == WalkStep::Stop) return;

@@ -26,7 +26,7 @@ std::string trimmedText(std::string_view text) {
     return std::string(text.substr(b, e - b));
 }
 
-std::shared_ptr<GEDCOMStructure> directChild(const GEDCOMObject& node, std::string_view tag) {
+StructureRef directChild(const GEDCOMObject& node, std::string_view tag) {
     for (const auto& child : node.structures())
         if (child->gtag() == tag) return child;
     return nullptr;
@@ -119,7 +119,7 @@ bool GEDCOMRecord::setPortraitOBJE(const std::shared_ptr<GEDCOMRecord>& object) 
         setChangeDate();
         return true;
     }
-    std::shared_ptr<GEDCOMStructure> link;
+    StructureRef link;
     for (const auto& child : structures()) {
         if (child->gtag() != "OBJE") continue;
         auto target = linkedRecord(child->contents(), "OBJE");
@@ -251,7 +251,7 @@ std::vector<std::shared_ptr<GEDCOMRecord>> GEDCOMRecord::findAllPlaceRecords() c
 }
 
 void GEDCOMRecord::addNonCHANDateTagsToList(std::vector<std::shared_ptr<GEDCOMObject>>& list) const {
-    walkHeld([&list](const std::shared_ptr<GEDCOMStructure>& node) {
+    walkHeld([&list](const StructureRef& node) {
         if (node->glevel() == 1 && node->gtag() == "CHAN") return GEDCOMObject::WalkStep::SkipChildren;
         if (node->glevel() > 0 && node->gtag() == "DATE") list.push_back(node);
         return GEDCOMObject::WalkStep::Continue;
@@ -300,7 +300,7 @@ std::optional<std::array<std::string, 2>> GEDCOMRecord::nameForEventToDetach(con
     return std::array<std::string, 2>{name, value};
 }
 
-void GEDCOMRecord::addEventLinks(DetachLinkList& list, const std::shared_ptr<GEDCOMStructure>& inEvent) {
+void GEDCOMRecord::addEventLinks(DetachLinkList& list, const StructureRef& inEvent) {
     if (!inEvent) return;
     auto name = nameForEventToDetach(*inEvent);
     if (!name) return;

@@ -2,10 +2,10 @@
 // stamp, the creation stamp, the UUID line and the tidying after reading.
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -14,7 +14,6 @@
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
-#include "model/NodeAllocator.h"
 #include "model/RecordStore.h"
 #include "model/TagMatch.h"
 
@@ -103,7 +102,7 @@ std::string GEDCOMRecord::newUUID() {
 
 // ---- structure editing
 
-void GEDCOMRecord::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+void GEDCOMRecord::addStructure(const StructureRef& structure, GEDCOMObject* inParent,
                                 const GEDCOMObject* afterStructure, bool scroll) {
     if (!structure) return;
     Dictionary userInfo{{"structure", Value(structure)},
@@ -121,7 +120,7 @@ void GEDCOMRecord::addStructure(const std::shared_ptr<GEDCOMStructure>& structur
     postStructuresChanged(std::move(userInfo));
 }
 
-void GEDCOMRecord::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+void GEDCOMRecord::addStructure(const StructureRef& structure, GEDCOMObject* inParent,
                                 const GEDCOMObject* afterStructure) {
     if (!structure) return;
     if (inParent == this) {
@@ -132,7 +131,7 @@ void GEDCOMRecord::addStructure(const std::shared_ptr<GEDCOMStructure>& structur
         if (child->addStructure(structure, inParent, afterStructure)) return;
 }
 
-void GEDCOMRecord::removeStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+void GEDCOMRecord::removeStructure(const StructureRef& structure, GEDCOMObject* inParent,
                                    std::shared_ptr<Object> fromBrowser) {
     if (!structure || !inParent) return;
     // Views let go of the structure only when it really leaves the tree.
@@ -147,7 +146,7 @@ void GEDCOMRecord::removeStructure(const std::shared_ptr<GEDCOMStructure>& struc
         return;
     }
     const std::size_t at = indexOfStructure(structure.get());
-    std::shared_ptr<GEDCOMStructure> previous = at > 0 ? structures()[at - 1] : nullptr;
+    StructureRef previous = at > 0 ? structures()[at - 1] : nullptr;
     if (UndoManager* um = undoManager()) {
         um->registerUndo(this, [this, keep = holdRecord(), structure, previous] {
             addStructure(structure, this, previous.get(), false);
@@ -181,7 +180,7 @@ void GEDCOMRecord::replaceStructuresAtIndexes(const std::vector<std::size_t>& in
     postStructuresChanged();
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMRecord::addNoLevel(std::string rawText) {
+StructureRef GEDCOMRecord::addNoLevel(std::string rawText) {
     auto line = newLine(-1, "", std::move(rawText));
     line->setCorruptBit(CorruptMissingLevel);
     GEDCOMObject::addStructure(line);
@@ -270,7 +269,7 @@ void GEDCOMRecord::tidyOwnLines() {
     // A bare tagged line is a fact of its own ("1 MARR", a "1 _PRIVATE"
     // flag): only lines with nothing at all in them go. Most records lose
     // none, and then the list is not copied.
-    auto blank = [](const std::shared_ptr<GEDCOMStructure>& child) { return child->empty() && child->gtag().empty(); };
+    auto blank = [](const StructureRef& child) { return child->empty() && child->gtag().empty(); };
     if (std::any_of(structures().begin(), structures().end(), blank)) {
         StructureList kept;
         std::remove_copy_if(structures().begin(), structures().end(), std::back_inserter(kept), blank);
@@ -311,13 +310,12 @@ bool GEDCOMRecord::prepareAfterRead() {
     if (findChild("_KLID", false)) return false;
     // The line ends the record: it is appended as it stands, without the
     // search for a parent at its level that building a read record needs.
-    appendWhileReading(std::allocate_shared<GEDCOMStructure>(NodeAllocator<GEDCOMStructure>(), this, 1,
-                                                             std::string("_KLID"), randomUUID()));
+    appendWhileReading(GEDCOMStructure::make(this, 1, std::string("_KLID"), randomUUID()));
     clearGEDCOMCacheNoUndo();
     return true;
 }
 
-void GEDCOMRecord::unembedAndLinkChild(const std::shared_ptr<GEDCOMStructure>& child, int mode) {
+void GEDCOMRecord::unembedAndLinkChild(const StructureRef& child, int mode) {
     child->unembedAndLinkNOTEandSOURandOBJ(mode);
 }
 

@@ -55,9 +55,7 @@ std::string GEDCOMRecord::viewName() const { return "Record ID " + grecordID_; }
 
 void GEDCOMRecord::setViewName(const std::string&) {}
 
-std::shared_ptr<GEDCOMRecord> GEDCOMRecord::spouse(std::shared_ptr<GEDCOMStructure>*, std::size_t) {
-    return nullptr;
-}
+std::shared_ptr<GEDCOMRecord> GEDCOMRecord::spouse(StructureRef*, std::size_t) { return nullptr; }
 
 Value GEDCOMRecord::reportDescription(std::uint32_t options) const {
     if (options & kReportList)

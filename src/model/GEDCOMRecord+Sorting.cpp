@@ -14,7 +14,7 @@ namespace kl {
 
 namespace {
 
-std::shared_ptr<GEDCOMStructure> firstChild(const GEDCOMObject& node, std::string_view tag) {
+StructureRef firstChild(const GEDCOMObject& node, std::string_view tag) {
     for (const auto& child : node.structures())
         if (child->gtag() == tag) return child;
     return nullptr;

@@ -172,7 +172,7 @@ bool GEDCOMRecord::deferUntilInstalled(std::function<void()> setter) {
 }
 
 std::shared_ptr<GEDCOMRecord> GEDCOMRecord::holdRecord() {
-    return std::static_pointer_cast<GEDCOMRecord>(weak_from_this().lock());
+    return std::static_pointer_cast<GEDCOMRecord>(shared_from_this());
 }
 
 std::shared_ptr<GEDCOMRecord> GEDCOMRecord::linkedRecord(std::string_view recordID, const std::string& type) const {
@@ -294,8 +294,8 @@ std::optional<std::string> GEDCOMRecord::canBeDeleted(unsigned) {
 
 bool GEDCOMRecord::shouldVerifyDeleteAsChildOf(const GEDCOMRecord&) const { return false; }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMRecord::newLine(int level, std::string tag, std::string contents) {
-    return std::make_shared<GEDCOMStructure>(this, level, std::move(tag), std::move(contents));
+StructureRef GEDCOMRecord::newLine(int level, std::string tag, std::string contents) {
+    return GEDCOMStructure::make(this, level, std::move(tag), std::move(contents));
 }
 
 // ---- class-wide switches

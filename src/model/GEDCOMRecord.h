@@ -63,7 +63,6 @@ public:
     // The node's forms, answering GEDCOMObject pointers as before; the
     // record's own weak reference is what a structure's search starts from.
     using GEDCOMObject::shared_from_this;
-    using GEDCOMObject::weak_from_this;
     std::weak_ptr<GEDCOMRecord> weakRecord() noexcept { return std::enable_shared_from_this<GEDCOMRecord>::weak_from_this(); }
     std::weak_ptr<const GEDCOMRecord> weakRecord() const noexcept {
         return std::enable_shared_from_this<GEDCOMRecord>::weak_from_this();
@@ -171,22 +170,22 @@ public:
     // "structure", "theRecord" and "scrollToView". No anchor puts it first,
     // an anchor that is not a child of the parent puts it last. Nothing
     // happens when the parent is not in this record.
-    virtual void addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
-                              const GEDCOMObject* afterStructure, bool scroll);
+    virtual void addStructure(const StructureRef& structure, GEDCOMObject* inParent, const GEDCOMObject* afterStructure,
+                              bool scroll);
     // The same insertion without undo or notification.
-    virtual void addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+    virtual void addStructure(const StructureRef& structure, GEDCOMObject* inParent,
                               const GEDCOMObject* afterStructure);
     // Undoable; announces the removal of the structure and its descendants,
     // then posts "Record Structures Changed Notification" with "structure"
     // and "removing" (the asking browser, or "" when none).
-    virtual void removeStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+    virtual void removeStructure(const StructureRef& structure, GEDCOMObject* inParent,
                                  std::shared_ptr<Object> fromBrowser);
     // Replaces the level-1 structures at the indexes, undoably; stamps the
     // change. Indexes outside the children are ignored.
     void replaceStructuresAtIndexes(const std::vector<std::size_t>& indexes, const StructureList& structures);
     // A line read without a level number: kept as a level -1 child holding
     // the raw text, marked with the missing-level bit.
-    std::shared_ptr<GEDCOMStructure> addNoLevel(std::string rawText);
+    StructureRef addNoLevel(std::string rawText);
     // Tidies a record after reading; a damaged record stays as read.
     virtual void simplifyGEDCOMInMode(int mode);
     // The part of a read's tidying that needs no other record (continuation
@@ -281,7 +280,7 @@ public:
     void parserNoLevelLine(std::string text) override;
 
     // ---- data operations (the kinds override where their data differs)
-    using DatedStructure = std::pair<std::shared_ptr<GEDCOMStructure>, std::int64_t>;
+    using DatedStructure = std::pair<StructureRef, std::int64_t>;
     // Level-1 REFN lines typed "keyword...": their ";"-separated pieces.
     virtual std::vector<std::string> keywords() const;
     // Rewrites the keyword lines, undoably; entries that are not texts are
@@ -328,7 +327,7 @@ public:
     // [name, value] of a level-1 REFN, RFN or RIN; the kinds name their
     // events, attributes and links.
     virtual std::optional<std::array<std::string, 2>> nameForEventToDetach(const GEDCOMStructure& structure) const;
-    void addEventLinks(DetachLinkList& list, const std::shared_ptr<GEDCOMStructure>& inEvent) override;
+    void addEventLinks(DetachLinkList& list, const StructureRef& inEvent) override;
     // Adds the record's item to the validation report's HTML when it has
     // problems; `grammar` maps record types to their grammars.
     void checkGEDCOMOfRecord(std::string& html, const Dictionary& grammar, int flags, ValidationReport& report);
@@ -391,7 +390,7 @@ public:
         return std::vector<std::string>{tag};
     }
     virtual std::shared_ptr<GEDCOMObject> parentStructure() const { return nullptr; }
-    virtual std::shared_ptr<GEDCOMRecord> spouse(std::shared_ptr<GEDCOMStructure>* link, std::size_t atIndex);
+    virtual std::shared_ptr<GEDCOMRecord> spouse(StructureRef* link, std::size_t atIndex);
     std::string description() const override { return viewName(); }
     // With the list option, the two texts of a list row; otherwise one text.
     virtual Value reportDescription(std::uint32_t options) const;
@@ -481,7 +480,7 @@ protected:
                               bool refed, const char* refusal);
     // Un-embeds and links what a child holds inline after reading; the
     // embedded-data pass plugs in here.
-    virtual void unembedAndLinkChild(const std::shared_ptr<GEDCOMStructure>& child, int mode);
+    virtual void unembedAndLinkChild(const StructureRef& child, int mode);
     // The tidying of this record's own lines, in place without undo:
     // continuation lines joined, blank lines dropped; kinds add their own.
     virtual void tidyOwnLines();
@@ -495,7 +494,7 @@ private:
     void postStructuresChanged(Dictionary userInfo = {});
     void insertCrossRef(const std::string& recordID, std::size_t at);
     void postFromStore(const std::string& name, Dictionary userInfo);
-    std::shared_ptr<GEDCOMStructure> newLine(int level, std::string tag, std::string contents);
+    StructureRef newLine(int level, std::string tag, std::string contents);
     void stampChangeDate(const std::string& date, const std::string& time);
     const std::string& ownedType() const;
 

@@ -113,9 +113,9 @@ void GEDCOMStructure::dereferenceCSSFromID(const Dictionary& styleSheetIDs) {
     }
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMStructure::structCopyForRecord(GEDCOMRecord* record) const {
+StructureRef GEDCOMStructure::structCopyForRecord(GEDCOMRecord* record) const {
     auto copyLine = [record](const GEDCOMStructure& line) {
-        auto copy = std::make_shared<GEDCOMStructure>(record, line.glevel(), line.gtag(), line.contents());
+        auto copy = GEDCOMStructure::make(record, line.glevel(), line.gtag(), line.contents());
         if (const std::string* comment = line.storedQuickComment()) copy->storeQuickComment(*comment);
         return copy;
     };
@@ -157,7 +157,7 @@ int GEDCOMStructure::matches(GEDCOMStructure& other) {
     }
 
     StructureList pool(other.structures());
-    std::vector<std::pair<std::shared_ptr<GEDCOMStructure>, std::shared_ptr<GEDCOMStructure>>> completed;
+    std::vector<std::pair<StructureRef, StructureRef>> completed;
     for (const auto& child : StructureList(structures())) {
         for (auto candidate = pool.begin(); candidate != pool.end(); ++candidate) {
             // The other's line takes in what this one has more of; the

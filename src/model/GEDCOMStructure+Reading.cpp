@@ -34,7 +34,7 @@ void GEDCOMStructure::foldOne(std::vector<GEDCOMStructure*>& pending) {
         std::string added;
         std::size_t run = 0;
         // Lines hanging below a folded line move up to this one, in order.
-        std::vector<std::shared_ptr<GEDCOMStructure>> moved;
+        std::vector<StructureRef> moved;
         for (; run < structures().size() && isContinuation(*structures()[run]); ++run) {
             // A continuation line may carry continuation lines of its own.
             structures()[run]->appendCONTandCONC();
@@ -53,7 +53,7 @@ void GEDCOMStructure::foldOne(std::vector<GEDCOMStructure*>& pending) {
         if (list.empty()) return;
     }
     if (structures().front()->gtag() == "_MEMO") {
-        std::shared_ptr<GEDCOMStructure> memo = structures().front();
+        StructureRef memo = structures().front();
         memo->appendCONTandCONC();
         if (!memo->contents().empty()) setQuickComment(std::string(memo->contents()));
         auto list = mutableStructures();

@@ -24,7 +24,7 @@ namespace kl {
 
 namespace {
 
-using StructurePtr = std::shared_ptr<GEDCOMStructure>;
+using StructurePtr = StructureRef;
 using StructureList = GEDCOMObject::StructureList;
 
 // A record from the store's factory. A record re-reading its own text runs
@@ -55,7 +55,7 @@ void moveInto(const StructurePtr& line, GEDCOMRecord& record, GEDCOMObject& pare
 }
 
 StructurePtr newLine(GEDCOMRecord* record, int level, std::string tag, std::string contents) {
-    return std::make_shared<GEDCOMStructure>(record, level, std::move(tag), std::move(contents));
+    return GEDCOMStructure::make(record, level, std::move(tag), std::move(contents));
 }
 
 std::string withoutLineBreaks(std::string text) {

@@ -128,7 +128,7 @@ void GEDCOMStructure::appendStructureLine(std::string& out) const {
 }
 
 void GEDCOMStructure::appendLine(std::string& out, int level, std::string tag, std::string_view contents) {
-    GEDCOMStructure(nullptr, level, std::move(tag), contents).appendStructureLine(out);
+    GEDCOMStructure(Key{}, nullptr, level, std::move(tag), contents).appendStructureLine(out);
 }
 
 void GEDCOMStructure::appendContinued(std::string& out) const {

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
-#include "foundation/NotificationCenter.h"
 #include "dates/DateBridge.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
+#include "foundation/Utf8.h"
 #include "model/GEDCOMRecord.h"
 #include "model/ModelNotifications.h"
-#include "foundation/Utf8.h"
+#include "model/NodePool.h"
 
 namespace kl {
 
@@ -28,17 +30,42 @@ std::uint32_t bitsForNewLine(int level, const std::string& tag) {
 // by a shared_ptr (never the case in a real tree) is still reachable.
 template <class T>
 std::shared_ptr<GEDCOMObject> holdOf(T* node) {
-    return node ? node->weak_from_this().lock() : nullptr;
+    return node ? node->shared_from_this() : nullptr;
 }
 
 }  // namespace
 
-GEDCOMStructure::GEDCOMStructure() : GEDCOMObject(1, "@@@@", "") {}
+GEDCOMStructure::GEDCOMStructure(Key) : GEDCOMObject(1, "@@@@", "") {}
 
-GEDCOMStructure::GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string_view contents)
+GEDCOMStructure::GEDCOMStructure(Key, GEDCOMRecord* record, int level, std::string tag, std::string_view contents)
     : GEDCOMObject(level, std::move(tag), contents) {
     setTheRecord(record);
     setCorruptBit(bitsForNewLine(level, gtag()));
+}
+
+template <class... Args>
+StructureRef GEDCOMStructure::makeFrom(Args&&... args) {
+    void* block = NodePool::allocate(sizeof(GEDCOMStructure), alignof(GEDCOMStructure));
+    GEDCOMStructure* line;
+    try {
+        line = new (block) GEDCOMStructure(Key{}, std::forward<Args>(args)...);
+    } catch (...) {
+        NodePool::deallocate(block, sizeof(GEDCOMStructure), alignof(GEDCOMStructure));
+        throw;
+    }
+    line->refs_.store(1, std::memory_order_relaxed);
+    return StructureRef::adopt(line);
+}
+
+StructureRef GEDCOMStructure::make() { return makeFrom(); }
+
+StructureRef GEDCOMStructure::make(GEDCOMRecord* record, int level, std::string tag, std::string_view contents) {
+    return makeFrom(record, level, std::move(tag), contents);
+}
+
+void GEDCOMStructure::destroy(GEDCOMStructure* line) noexcept {
+    line->~GEDCOMStructure();
+    NodePool::deallocate(line, sizeof(GEDCOMStructure), alignof(GEDCOMStructure));
 }
 
 // A large file makes one of these per line: every byte here is a megabyte
@@ -133,7 +160,7 @@ void GEDCOMStructure::setGenericTag(const std::string& tag, const std::string& c
         child->setContents(contents);
     } else {
         const int level = glevel() == std::numeric_limits<int>::max() ? glevel() : glevel() + 1;
-        auto line = std::make_shared<GEDCOMStructure>(record(), level, tag, contents);
+        auto line = GEDCOMStructure::make(record(), level, tag, contents);
         if (record())
             record()->addStructure(line, this, lastStructure().get(), false);
         else
@@ -142,7 +169,7 @@ void GEDCOMStructure::setGenericTag(const std::string& tag, const std::string& c
     if (record()) record()->setChangeDate();
 }
 
-bool GEDCOMStructure::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
+bool GEDCOMStructure::addStructure(const StructureRef& structure, GEDCOMObject* inStructure,
                                    const GEDCOMObject* afterStructure, const Dictionary& userInfo) {
     auto parent = findNode(inStructure);
     if (!parent || !structure) return static_cast<bool>(parent);
@@ -159,7 +186,7 @@ bool GEDCOMStructure::addStructure(const std::shared_ptr<GEDCOMStructure>& struc
     return true;
 }
 
-bool GEDCOMStructure::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
+bool GEDCOMStructure::addStructure(const StructureRef& structure, GEDCOMObject* inStructure,
                                    const GEDCOMObject* afterStructure) {
     auto parent = findNode(inStructure);
     if (!parent) return false;
@@ -167,14 +194,14 @@ bool GEDCOMStructure::addStructure(const std::shared_ptr<GEDCOMStructure>& struc
     return true;
 }
 
-bool GEDCOMStructure::removeStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
+bool GEDCOMStructure::removeStructure(const StructureRef& structure, GEDCOMObject* inStructure,
                                       const Dictionary& userInfo) {
     auto parent = findNode(inStructure);
     if (!parent) return false;
     const std::size_t at = parent->indexOfStructure(structure.get());
     if (at == notFound) return true;
     if (UndoManager* um = undoManager(); um && record()) {
-        std::shared_ptr<GEDCOMStructure> previous = at > 0 ? parent->structures()[at - 1] : nullptr;
+        StructureRef previous = at > 0 ? parent->structures()[at - 1] : nullptr;
         GEDCOMRecord* record = this->record();
         um->registerUndo(record, [record, keep = holdOf(record), structure, parent, previous] {
             record->addStructure(structure, parent.get(), previous.get(), false);
@@ -218,7 +245,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMStructure::parentStructure() const {
     return record() ? record()->parentOfStructure(this) : nullptr;
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMStructure::nextStructure() const {
+StructureRef GEDCOMStructure::nextStructure() const {
     auto parent = parentStructure();
     if (!parent) return nullptr;
     const std::size_t at = parent->indexOfStructure(this);
@@ -226,7 +253,7 @@ std::shared_ptr<GEDCOMStructure> GEDCOMStructure::nextStructure() const {
     return parent->structures()[at + 1];
 }
 
-std::shared_ptr<GEDCOMStructure> GEDCOMStructure::prevStructure() const {
+StructureRef GEDCOMStructure::prevStructure() const {
     auto parent = parentStructure();
     if (!parent) return nullptr;
     const std::size_t at = parent->indexOfStructure(this);

@@ -3,7 +3,8 @@
 // level -1 line that was read without a level number) with its sub-lines and
 // an optional quick comment (a `_MEMO` line in the file).
 //
-// Ownership: held by its parent's child list through shared_ptr; knows its
+// Ownership: held through StructureRef, by its parent's child list and by
+// whoever else keeps it; made only by make(), from NodePool; knows its
 // record by number (RecordNumbers), forgets it when the record goes, and
 // finds its parent by searching down from the record. Value setters register their inverse with the record's undo
 // manager and announce the change; insertions and removals below a record go
@@ -24,11 +25,17 @@
 namespace kl {
 
 class GEDCOMStructure : public GEDCOMObject {
+    struct Key {};
+
 public:
     // The placeholder that scripts create before naming it: no record,
     // level 1, tag "@@@@".
-    GEDCOMStructure();
-    GEDCOMStructure(GEDCOMRecord* record, int level, std::string tag, std::string_view contents);
+    static StructureRef make();
+    static StructureRef make(GEDCOMRecord* record, int level, std::string tag, std::string_view contents);
+
+    // For make() only: a line is always held through its count.
+    explicit GEDCOMStructure(Key);
+    GEDCOMStructure(Key, GEDCOMRecord* record, int level, std::string tag, std::string_view contents);
 
     static int maximumGEDCOMLineLength();
     static void setMaximumGEDCOMLineLength(int length);
@@ -68,14 +75,12 @@ public:
     void setEventPlace(const std::string& place) { setGenericTag("PLAC", place); }
     // Inserts below `inStructure`, searched by identity in this subtree;
     // false when it is not there. This form registers undo and posts.
-    bool addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
-                      const GEDCOMObject* afterStructure, const Dictionary& userInfo);
-    bool addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
-                      const GEDCOMObject* afterStructure);
+    bool addStructure(const StructureRef& structure, GEDCOMObject* inStructure, const GEDCOMObject* afterStructure,
+                      const Dictionary& userInfo);
+    bool addStructure(const StructureRef& structure, GEDCOMObject* inStructure, const GEDCOMObject* afterStructure);
     // True when `inStructure` was found, even if it did not hold the
     // structure (then nothing changes).
-    bool removeStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inStructure,
-                         const Dictionary& userInfo);
+    bool removeStructure(const StructureRef& structure, GEDCOMObject* inStructure, const Dictionary& userInfo);
     void fixLevel(int level, GEDCOMRecord* record);
     // Re-points or counts and cuts the record links of this line's HTML text
     // and its descendants' (HREFLinks.h); with `edits` the new contents are
@@ -100,7 +105,7 @@ public:
     int matches(GEDCOMStructure& other);
     // A deep copy owned by `record`: levels, tags, contents and quick
     // comments alike, outside any tree.
-    std::shared_ptr<GEDCOMStructure> structCopyForRecord(GEDCOMRecord* record) const;
+    StructureRef structCopyForRecord(GEDCOMRecord* record) const;
 
     // ---- tidying after a read (GEDCOMStructure+Unembed.cpp): an embedded
     // note, source or multimedia object becomes a linked record that knows
@@ -115,8 +120,8 @@ public:
 
     // ---- reading
     std::shared_ptr<GEDCOMObject> parentStructure() const;
-    std::shared_ptr<GEDCOMStructure> nextStructure() const;
-    std::shared_ptr<GEDCOMStructure> prevStructure() const;
+    StructureRef nextStructure() const;
+    StructureRef prevStructure() const;
     std::string quickMemo() const { return quickComment().value_or(std::string()); }
     const std::string& readTag() const { return gtag(); }
     std::string_view readContents() const { return contents(); }
@@ -162,6 +167,12 @@ private:
     std::shared_ptr<Object> lonLatBounds(const std::shared_ptr<GEDCOMRecord>& place, ISInterpreter* sender);
 
     static std::atomic<int> maximumLineLength_;
+
+    friend class GEDCOMObject;
+    template <class... Args>
+    static StructureRef makeFrom(Args&&... args);
+    // When the last reference goes.
+    static void destroy(GEDCOMStructure* line) noexcept;
 };
 
 }  // namespace kl

@@ -14,9 +14,8 @@ namespace {
 // The first child with the tag made to hold `text`: inserted after `after`
 // (first when nullptr) when missing, changed when different. Goes through
 // the record's undoable road, so a header shown in a browser follows.
-std::shared_ptr<GEDCOMStructure> ensureChild(GEDCOMRecord& record, GEDCOMObject& parent, int level,
-                                             const std::string& tag, const std::string& text,
-                                             const GEDCOMObject* after, bool& changed) {
+StructureRef ensureChild(GEDCOMRecord& record, GEDCOMObject& parent, int level, const std::string& tag,
+                         const std::string& text, const GEDCOMObject* after, bool& changed) {
     if (auto found = parent.findChild(tag, false)) {
         if (found->contents() != text) {
             found->setContents(text);
@@ -24,7 +23,7 @@ std::shared_ptr<GEDCOMStructure> ensureChild(GEDCOMRecord& record, GEDCOMObject&
         }
         return found;
     }
-    auto made = std::make_shared<GEDCOMStructure>(&record, level, tag, text);
+    auto made = GEDCOMStructure::make(&record, level, tag, text);
     record.addStructure(made, &parent, after, false);
     changed = true;
     return made;
@@ -106,7 +105,7 @@ bool HEADRecord::repairLink(RecordStore& index, const std::string& tag) {
     return true;
 }
 
-std::shared_ptr<GEDCOMStructure> HEADRecord::newSoftwareBlock(const std::string& version) {
+StructureRef HEADRecord::newSoftwareBlock(const std::string& version) {
     const Software maker = software();
     auto sour = line(1, "SOUR", kSoftware);
     sour->GEDCOMObject::addStructure(line(2, "NAME", kSoftware));

@@ -82,8 +82,8 @@ bool HEADRecord::canLinkTo(std::string_view type) const {
     return type == "SUBM" || type == "INDI" || type == "FAM";
 }
 
-std::shared_ptr<GEDCOMStructure> HEADRecord::line(int level, std::string tag, std::string contents) {
-    return std::make_shared<GEDCOMStructure>(this, level, std::move(tag), std::move(contents));
+StructureRef HEADRecord::line(int level, std::string tag, std::string contents) {
+    return GEDCOMStructure::make(this, level, std::move(tag), std::move(contents));
 }
 
 // ---- character set

@@ -113,12 +113,12 @@ protected:
 private:
     DropAnswer dropHome(const std::shared_ptr<GEDCOMRecord>& dropped);
     void trimHomeRecords(std::size_t keep);
-    std::shared_ptr<GEDCOMStructure> line(int level, std::string tag, std::string contents);
+    StructureRef line(int level, std::string tag, std::string contents);
     void setLevelOneLine(const std::string& tag, const std::string& contents);
     bool stampSoftware();
     bool repairLink(RecordStore& index, const std::string& tag);
     void noteOrigin();
-    std::shared_ptr<GEDCOMStructure> newSoftwareBlock(const std::string& version);
+    StructureRef newSoftwareBlock(const std::string& version);
     void appendImportNote(const std::string& note);
 
     bool foreignGEDCOM_ = false;

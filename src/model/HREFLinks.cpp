@@ -106,7 +106,7 @@ namespace {
 
 // One line's links; with `edits` the new text is gathered under `held`, the
 // line's owning pointer, instead of set.
-void rewriteLineHREFs(GEDCOMStructure& line, const std::shared_ptr<GEDCOMStructure>& held, const HREFIDMap* newIDs,
+void rewriteLineHREFs(GEDCOMStructure& line, const StructureRef& held, const HREFIDMap* newIDs,
                       const HREFIDSet* mergeIDs, ContentEdits* edits) {
     if (isHTMLText(line.contents()) == 0) return;
     GEDCOMRecord::setRecordHasHTML(true);
@@ -129,10 +129,10 @@ void rewriteLineHREFs(GEDCOMStructure& line, const std::shared_ptr<GEDCOMStructu
 void GEDCOMStructure::dereferenceHREFFromID(const HREFIDMap* newIDs, const HREFIDSet* mergeIDs, ContentEdits* edits) {
     // Only gathering needs this line's own pointer; its descendants' come
     // from their lists.
-    std::shared_ptr<GEDCOMStructure> held;
-    if (edits && isHTMLText(contents()) != 0) held = std::static_pointer_cast<GEDCOMStructure>(weak_from_this().lock());
+    StructureRef held;
+    if (edits && isHTMLText(contents()) != 0) held = StructureRef(this);
     rewriteLineHREFs(*this, held, newIDs, mergeIDs, edits);
-    walkHeld([&](const std::shared_ptr<GEDCOMStructure>& line) {
+    walkHeld([&](const StructureRef& line) {
         rewriteLineHREFs(*line, line, newIDs, mergeIDs, edits);
         return WalkStep::Continue;
     });

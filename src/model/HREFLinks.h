@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/StructureRef.h"
+
 namespace kl {
 
 class GEDCOMStructure;
@@ -42,7 +44,7 @@ std::optional<std::string> rewriteHREFLinks(std::string_view html, const HREFIDM
 // A rewrite waiting to be applied: the line and its new contents. Reports
 // gather these on their worker and apply them on the main thread.
 struct ContentEdit {
-    std::shared_ptr<GEDCOMStructure> structure;
+    StructureRef structure;
     std::string contents;
 };
 using ContentEdits = std::vector<ContentEdit>;

@@ -124,7 +124,7 @@ std::vector<std::shared_ptr<INDIRecord>> INDIRecord::childrenRecs() const {
     return found;
 }
 
-std::shared_ptr<GEDCOMStructure> INDIRecord::spouseLink(std::string& spouseID, std::size_t index) const {
+StructureRef INDIRecord::spouseLink(std::string& spouseID, std::size_t index) const {
     std::size_t wanted = index < 2 ? 1 : index;
     for (const auto& link : structures()) {
         if (link->gtag() != "FAMS" || --wanted != 0) continue;
@@ -136,7 +136,7 @@ std::shared_ptr<GEDCOMStructure> INDIRecord::spouseLink(std::string& spouseID, s
     return nullptr;
 }
 
-std::shared_ptr<GEDCOMRecord> INDIRecord::spouse(std::shared_ptr<GEDCOMStructure>* link, std::size_t atIndex) {
+std::shared_ptr<GEDCOMRecord> INDIRecord::spouse(StructureRef* link, std::size_t atIndex) {
     std::string spouseID;
     auto found = spouseLink(spouseID, atIndex);
     if (link) *link = found;

@@ -52,12 +52,12 @@ void variantToTRAN(GEDCOMStructure& variant, bool phonetic, GEDCOMRecord* record
         if (auto tlit = variant.firstChildWithTag("_TLIT"))
             tlit->changeContents(scheme);
         else
-            variant.GEDCOMObject::addStructure(std::make_shared<GEDCOMStructure>(record, childLevel, "_TLIT", scheme));
+            variant.GEDCOMObject::addStructure(GEDCOMStructure::make(record, childLevel, "_TLIT", scheme));
         return;
     }
-    variant.GEDCOMObject::addStructure(std::make_shared<GEDCOMStructure>(record, childLevel, "LANG", "und"));
+    variant.GEDCOMObject::addStructure(GEDCOMStructure::make(record, childLevel, "LANG", "und"));
     variant.GEDCOMObject::addStructure(
-        std::make_shared<GEDCOMStructure>(record, childLevel, "_TLIT", phonetic ? "(FONE)" : "(ROMN)"));
+        GEDCOMStructure::make(record, childLevel, "_TLIT", phonetic ? "(FONE)" : "(ROMN)"));
 }
 
 // A made line gets the same CONC/CONT splitting as every other line.

@@ -69,7 +69,7 @@ void INDIRecord::setViewName(const std::string& name) {
     if (auto existing = firstChildWithTag("NAME"))
         existing->setContents(typed);
     else
-        addStructure(std::make_shared<GEDCOMStructure>(this, 1, "NAME", typed), this, nullptr, false);
+        addStructure(GEDCOMStructure::make(this, 1, "NAME", typed), this, nullptr, false);
     setChangeDate();
 }
 
@@ -137,7 +137,7 @@ char16_t INDIRecord::sexChar() const { return static_cast<char16_t>(static_cast<
 
 void INDIRecord::addSexAfterNames(const std::string& value) {
     auto anchor = findAfterStructure({"NAME"});
-    addStructure(std::make_shared<GEDCOMStructure>(this, 1, "SEX", value), this, anchor.get(), false);
+    addStructure(GEDCOMStructure::make(this, 1, "SEX", value), this, anchor.get(), false);
 }
 
 std::optional<std::string> INDIRecord::setSex(const std::string& value) {

@@ -138,8 +138,8 @@ public:
     // The index-th FAMS (from 1; below 2 is the first). When its family
     // exists, spouseID receives the other spouse's ID and the FAMS is the
     // answer if that ID is not empty; otherwise nullptr, spouseID untouched.
-    std::shared_ptr<GEDCOMStructure> spouseLink(std::string& spouseID, std::size_t index) const;
-    std::shared_ptr<GEDCOMRecord> spouse(std::shared_ptr<GEDCOMStructure>* link, std::size_t atIndex) override;
+    StructureRef spouseLink(std::string& spouseID, std::size_t index) const;
+    std::shared_ptr<GEDCOMRecord> spouse(StructureRef* link, std::size_t atIndex) override;
     // The counts of allParentsStartStep: own parent families, then the
     // length of the father's other families that follow them.
     struct ParentSteps {

@@ -34,7 +34,7 @@ void LOGRecord::setViewName(const std::string& name) {
     if (auto title = firstChildWithTag("_TTL"))
         title->setContents(name);
     else
-        addStructure(std::make_shared<GEDCOMStructure>(this, 1, "_TTL", name), this, nullptr, false);
+        addStructure(GEDCOMStructure::make(this, 1, "_TTL", name), this, nullptr, false);
     setChangeDate();
 }
 
@@ -42,8 +42,7 @@ void LOGRecord::attachCrossRef(const GEDCOMRecord& record) {
     const std::string tag = "_" + record.recordType();
     for (const auto& line : findChildren(tag, false))
         if (line->contents() == record.grecordID()) return;
-    addStructure(std::make_shared<GEDCOMStructure>(this, 1, tag, record.grecordID()), this, lastStructure().get(),
-                 false);
+    addStructure(GEDCOMStructure::make(this, 1, tag, record.grecordID()), this, lastStructure().get(), false);
     setChangeDate();
 }
 

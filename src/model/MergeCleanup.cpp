@@ -17,7 +17,7 @@ bool sameLine(const GEDCOMStructure& line, GEDCOMStructure& earlier, GEDCOMRecor
 }  // namespace
 
 std::int64_t removeDuplicateLinks(GEDCOMRecord& record, const std::string& tag) {
-    std::unordered_map<std::string, std::shared_ptr<GEDCOMStructure>> first;
+    std::unordered_map<std::string, StructureRef> first;
     std::int64_t removed = 0;
     for (const auto& line : record.findChildren(tag, false)) {
         auto [at, isFirst] = first.emplace(line->contents(), line);

@@ -67,7 +67,7 @@ void NOTERecord::setNotesText(const std::string& text) {
     if (auto line = firstChildWithTag("CONC"))
         line->setContents(clean);
     else
-        addStructure(std::make_shared<GEDCOMStructure>(this, 1, "CONC", clean), this, nullptr, false);
+        addStructure(GEDCOMStructure::make(this, 1, "CONC", clean), this, nullptr, false);
     setChangeDate();
 }
 

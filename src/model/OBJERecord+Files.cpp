@@ -338,19 +338,19 @@ void OBJERecord::dropThumbnail() const {
     if (model()) model()->removeThumbnail(grecordID());
 }
 
-void OBJERecord::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
-                              const GEDCOMObject* afterStructure, bool scroll) {
+void OBJERecord::addStructure(const StructureRef& structure, GEDCOMObject* inParent, const GEDCOMObject* afterStructure,
+                              bool scroll) {
     if (structure && structure->gtag() == OBJEFileTag()) dropThumbnail();
     GEDCOMRecord::addStructure(structure, inParent, afterStructure, scroll);
 }
 
-void OBJERecord::addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+void OBJERecord::addStructure(const StructureRef& structure, GEDCOMObject* inParent,
                               const GEDCOMObject* afterStructure) {
     if (structure && structure->gtag() == OBJEFileTag()) dropThumbnail();
     GEDCOMRecord::addStructure(structure, inParent, afterStructure);
 }
 
-void OBJERecord::removeStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+void OBJERecord::removeStructure(const StructureRef& structure, GEDCOMObject* inParent,
                                  std::shared_ptr<Object> fromBrowser) {
     if (structure && structure->gtag() == OBJEFileTag()) dropThumbnail();
     GEDCOMRecord::removeStructure(structure, inParent, std::move(fromBrowser));

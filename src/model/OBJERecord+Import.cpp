@@ -87,7 +87,7 @@ void OBJERecord::simplifyMultimediaLinks(int) {
         if (stored != line->contents()) line->changeContents(stored);
     }
     if (files.empty()) {
-        auto unknown = std::make_shared<GEDCOMStructure>(this, 1, OBJEFileTag(), "(unknown)");
+        auto unknown = GEDCOMStructure::make(this, 1, OBJEFileTag(), "(unknown)");
         GEDCOMObject::insertChild(unknown, nullptr);
         files.push_back(unknown);
     }
@@ -110,7 +110,7 @@ void OBJERecord::simplifyMultimediaLinks(int) {
     for (const auto& file : further) moveFileToOwnRecord(file);
 }
 
-void OBJERecord::moveFileToOwnRecord(const std::shared_ptr<GEDCOMStructure>& file) {
+void OBJERecord::moveFileToOwnRecord(const StructureRef& file) {
     RecordStore* store = model();
     if (!store) return;
     RecordPtr target;
@@ -135,10 +135,9 @@ void OBJERecord::moveFileToOwnRecord(const std::shared_ptr<GEDCOMStructure>& fil
     auto title = titleStructure();
     if (object && title && !object->titleStructure())
         if (auto targetFile = object->fileStructure()) {
-            targetFile->insertChild(
-                std::make_shared<GEDCOMStructure>(target.get(), 2, "TITL",
-                                                  std::string(title->contents()) + " (title copied on import)"),
-                nullptr);
+            targetFile->insertChild(GEDCOMStructure::make(target.get(), 2, "TITL",
+                                                          std::string(title->contents()) + " (title copied on import)"),
+                                    nullptr);
             target->clearGEDCOMCacheNoUndo();
         }
     for (const std::string& citerID : crossRefIDs()) {
@@ -146,8 +145,7 @@ void OBJERecord::moveFileToOwnRecord(const std::shared_ptr<GEDCOMStructure>& fil
         if (!citer) continue;
         target->addCustom_REFTag(citerID, 0);
         if (isNew || !citer->findStructureWithTag(kLinkTag, target->grecordID(), 1)) {
-            citer->GEDCOMObject::addStructure(
-                std::make_shared<GEDCOMStructure>(citer.get(), 1, kLinkTag, target->grecordID()));
+            citer->GEDCOMObject::addStructure(GEDCOMStructure::make(citer.get(), 1, kLinkTag, target->grecordID()));
             citer->clearGEDCOMCacheNoUndo();
         }
     }

@@ -52,15 +52,15 @@ std::string& OBJERecord::OBJEFileTag() {
     return tag;
 }
 
-std::shared_ptr<GEDCOMStructure> OBJERecord::fileStructure() const { return firstChildWithTag(OBJEFileTag()); }
+StructureRef OBJERecord::fileStructure() const { return firstChildWithTag(OBJEFileTag()); }
 
-std::shared_ptr<GEDCOMStructure> OBJERecord::line(int level, std::string tag, std::string contents) {
-    return std::make_shared<GEDCOMStructure>(this, level, std::move(tag), std::move(contents));
+StructureRef OBJERecord::line(int level, std::string tag, std::string contents) {
+    return GEDCOMStructure::make(this, level, std::move(tag), std::move(contents));
 }
 
 // ---- names
 
-std::shared_ptr<GEDCOMStructure> OBJERecord::titleStructure() const {
+StructureRef OBJERecord::titleStructure() const {
     auto file = fileStructure();
     return file ? file->firstChildWithTag("TITL") : nullptr;
 }
@@ -367,8 +367,7 @@ Array OBJERecord::referencedBy() const {
 }
 
 std::shared_ptr<GEDCOMRecord> OBJERecord::portraitImage() const {
-    return std::const_pointer_cast<GEDCOMRecord>(
-        std::static_pointer_cast<const GEDCOMRecord>(weak_from_this().lock()));
+    return std::const_pointer_cast<GEDCOMRecord>(std::static_pointer_cast<const GEDCOMRecord>(shared_from_this()));
 }
 
 }  // namespace kl

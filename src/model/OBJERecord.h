@@ -84,7 +84,7 @@ public:
     // FILE > FORM in lower case; "" without FILE.
     std::string mmFormat() const;
     int mmFormType() const;
-    std::shared_ptr<GEDCOMStructure> titleStructure() const;
+    StructureRef titleStructure() const;
     std::string mmObjectDate() const;
     void setMmObjectDate(const std::string& date);
     std::string mmObjectDateUser() const;
@@ -213,11 +213,11 @@ public:
 
     // Structure changes that touch FILE drop the cached thumbnail first.
     using GEDCOMRecord::addStructure;
-    void addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
-                      const GEDCOMObject* afterStructure, bool scroll) override;
-    void addStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+    void addStructure(const StructureRef& structure, GEDCOMObject* inParent, const GEDCOMObject* afterStructure,
+                      bool scroll) override;
+    void addStructure(const StructureRef& structure, GEDCOMObject* inParent,
                       const GEDCOMObject* afterStructure) override;
-    void removeStructure(const std::shared_ptr<GEDCOMStructure>& structure, GEDCOMObject* inParent,
+    void removeStructure(const StructureRef& structure, GEDCOMObject* inParent,
                          std::shared_ptr<Object> fromBrowser) override;
 
 protected:
@@ -226,9 +226,9 @@ protected:
 private:
     // A further FILE of one record becomes (or joins) a record of its own,
     // cited by every record that cites this one.
-    void moveFileToOwnRecord(const std::shared_ptr<GEDCOMStructure>& file);
-    std::shared_ptr<GEDCOMStructure> fileStructure() const;
-    std::shared_ptr<GEDCOMStructure> line(int level, std::string tag, std::string contents);
+    void moveFileToOwnRecord(const StructureRef& file);
+    StructureRef fileStructure() const;
+    StructureRef line(int level, std::string tag, std::string contents);
     std::optional<Resolved> resolveStored() const;
     void dropThumbnail() const;
     Value reportLines(const ImageState& image, const std::string& name, const std::string& date,

@@ -46,7 +46,7 @@ std::string PlaceRecord::altViewName() const {
 // ---- names
 
 std::string PlaceRecord::placeNameWithCONC() const {
-    std::shared_ptr<GEDCOMStructure> place = findStructureWithTag("_PLACE");
+    StructureRef place = findStructureWithTag("_PLACE");
     if (!place) return viewName();
     std::string name(place->contents());
     for (const auto& line : place->structures()) {
@@ -67,7 +67,7 @@ void PlaceRecord::setPlaceName(const std::string& name) {
         line->setContents(oneLine);
     } else {
         const GEDCOMObject* last = structures().empty() ? nullptr : structures().back().get();
-        addStructure(std::make_shared<GEDCOMStructure>(this, 1, "_PLACE", oneLine), this, last, false);
+        addStructure(GEDCOMStructure::make(this, 1, "_PLACE", oneLine), this, last, false);
     }
     setChangeDate();
 }

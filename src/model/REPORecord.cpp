@@ -43,7 +43,7 @@ void REPORecord::setViewName(const std::string& name) {
     if (auto line = firstChildWithTag("NAME"))
         line->setContents(name);
     else
-        addStructure(std::make_shared<GEDCOMStructure>(this, 1, "NAME", name), this, nullptr, false);
+        addStructure(GEDCOMStructure::make(this, 1, "NAME", name), this, nullptr, false);
     setChangeDate();
 }
 

@@ -87,8 +87,7 @@ void ReportRecord::setQuietly(const std::string& tag, const std::string& value, 
     if (auto line = firstChildWithTag(tag))
         line->setContents(value);
     else
-        addStructure(std::make_shared<GEDCOMStructure>(this, 1, tag, value), this,
-                     first ? nullptr : lastStructure().get(), false);
+        addStructure(GEDCOMStructure::make(this, 1, tag, value), this, first ? nullptr : lastStructure().get(), false);
 }
 
 void ReportRecord::setViewName(const std::string& name) {

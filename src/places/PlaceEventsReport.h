@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "charts/ReportController.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -44,7 +45,7 @@ private:
     std::string placeName_;
     std::string language_;
     std::vector<RecordPtr> records_;
-    std::vector<std::vector<std::shared_ptr<GEDCOMStructure>>> structures_;
+    std::vector<std::vector<StructureRef>> structures_;
     int32_t numStructures_ = 0;
 };
 

@@ -99,7 +99,7 @@ void addLinks(PlaceRecord& record, const Dictionary& details) {
 }
 
 // The record's box named boxName with these bounds, added when there is none.
-std::shared_ptr<GEDCOMStructure> boxFor(PlaceRecord& record, const std::string& boxName, const std::string& bounds) {
+StructureRef boxFor(PlaceRecord& record, const std::string& boxName, const std::string& bounds) {
     for (const auto& box : record.structures())
         if (box->gtag() == "_BOX" && box->contents() == boxName && hasChild(*box, "_BNDS", bounds)) return box;
     // The points belong in the box just written, whose bounds are theirs,
@@ -115,9 +115,9 @@ void addPoints(PlaceRecord& record, GEDCOMStructure& box, const PlaceImport::Cho
         const std::string* latitude = textOf(*point, "POI_lat");
         const std::string* longitude = textOf(*point, "POI_lon");
         if (!(url ? choice.includeWithURL : choice.includeWithoutURL) || !latitude || !longitude) continue;
-        auto poi = std::make_shared<GEDCOMStructure>(&record, 2, "_POI", textOr(*point, "point_name", "POI Name"));
+        auto poi = GEDCOMStructure::make(&record, 2, "_POI", textOr(*point, "point_name", "POI Name"));
         auto child = [&](const char* tag, const std::string& contents) {
-            poi->addStructure(std::make_shared<GEDCOMStructure>(&record, 3, tag, contents));
+            poi->addStructure(GEDCOMStructure::make(&record, 3, tag, contents));
         };
         child("_GPS", "(" + PlaceImport::truncateLatLon(*latitude) + ", " + PlaceImport::truncateLatLon(*longitude) +
                           ")");
@@ -192,17 +192,16 @@ std::shared_ptr<PlaceRecord> PlaceImport::copyPlaceNow(GEDCOMModel& model, const
     return record;
 }
 
-std::shared_ptr<GEDCOMStructure> PlaceImport::makeStructure(const std::vector<std::string>& pairs,
-                                                            GEDCOMRecord& place) {
+StructureRef PlaceImport::makeStructure(const std::vector<std::string>& pairs, GEDCOMRecord& place) {
     if (pairs.size() < 2) return nullptr;
-    auto top = std::make_shared<GEDCOMStructure>(&place, 1, pairs[0], pairs[1]);
-    std::shared_ptr<GEDCOMStructure> last;
+    auto top = GEDCOMStructure::make(&place, 1, pairs[0], pairs[1]);
+    StructureRef last;
     for (std::size_t i = 2; i + 1 < pairs.size(); i += 2) {
         if (pairs[i] == "_DIST" && last) {
-            last->addStructure(std::make_shared<GEDCOMStructure>(&place, 3, pairs[i], pairs[i + 1]));
+            last->addStructure(GEDCOMStructure::make(&place, 3, pairs[i], pairs[i + 1]));
             continue;
         }
-        last = std::make_shared<GEDCOMStructure>(&place, 2, pairs[i], pairs[i + 1]);
+        last = GEDCOMStructure::make(&place, 2, pairs[i], pairs[i + 1]);
         top->addStructure(last);
     }
     place.addStructure(top, &place, place.lastStructure().get(), false);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/Value.h"
+#include "model/StructureRef.h"
 #include "places/MyHTTPRequest.h"
 
 namespace kl {
@@ -62,8 +63,7 @@ public:
     // ...]; each further pair a level-2 child of it, except "_DIST", a
     // level-3 child of the last level-2 child. Added after the record's
     // last level-1 structure.
-    static std::shared_ptr<GEDCOMStructure> makeStructure(const std::vector<std::string>& pairs,
-                                                          GEDCOMRecord& place);
+    static StructureRef makeStructure(const std::vector<std::string>& pairs, GEDCOMRecord& place);
     // The number text cut six digits after its first full stop.
     static std::string truncateLatLon(const std::string& number);
 };

@@ -32,7 +32,7 @@ bool sameObject(const Value& a, const Value& b) {
 // name; other objects have none.
 std::optional<std::string> locatorName(const Value& item) {
     auto object = item.object();
-    if (auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object)) return structure->readTag();
+    if (auto structure = structureRefOf(object)) return structure->readTag();
     if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object)) return record->viewName();
     return std::nullopt;
 }

@@ -529,7 +529,7 @@ void RunServer::doCreatestructure() {
     auto tag = getString();
     auto contents = tag ? getString() : std::nullopt;
     if (!contents) return;
-    scriptObjects_.set(*name, Value(std::make_shared<GEDCOMStructure>(nullptr, static_cast<int>(level), *tag, *contents)));
+    scriptObjects_.set(*name, Value(GEDCOMStructure::make(nullptr, static_cast<int>(level), *tag, *contents)));
 }
 
 void RunServer::doGetobject() {

@@ -104,7 +104,7 @@ void RunServer::doObjectAddstructure(const Value& target) {
         else
             position = Value(static_cast<double>(parseDouble(given).value_or(-1)));
     }
-    auto structure = std::make_shared<GEDCOMStructure>(nullptr, node->glevel() + 1, *tag, *contents);
+    auto structure = GEDCOMStructure::make(nullptr, node->glevel() + 1, *tag, *contents);
     bool added = false;
     try {
         editOnMainThread(*node, "Add Structure", [&] {
@@ -124,7 +124,7 @@ void RunServer::doObjectMove(const Value& target) {
         outputError("the target object must be a structure", &origCmd_);
         return;
     }
-    std::shared_ptr<GEDCOMStructure> before;
+    StructureRef before;
     if (more()) {
         const Value named = findExistingObject(*getString());
         if (!named.object()) {

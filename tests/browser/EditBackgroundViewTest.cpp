@@ -40,7 +40,7 @@ protected:
         return cell.get();
     }
     std::shared_ptr<GEDCOMRecord> person;
-    std::shared_ptr<GEDCOMStructure> name, birth, date;
+    StructureRef name, birth, date;
     EditBackgroundView pane;
 };
 

@@ -32,7 +32,7 @@ protected:
         birth->changeContents("Y");
         birth->setQuickComment("at home");
     }
-    std::shared_ptr<GEDCOMTemporary> frameFor(const std::shared_ptr<GEDCOMStructure>& s) {
+    std::shared_ptr<GEDCOMTemporary> frameFor(const StructureRef& s) {
         return GEDCOMTemporary::makeWithTag(s->gtag(), s->glevel(), std::string(s->contents()), s);
     }
     std::string eval(const std::shared_ptr<GEDCOMTemporary>& frame, const std::string& path) {
@@ -44,7 +44,7 @@ protected:
 
     GEDCOMModel model;
     std::shared_ptr<GEDCOMRecord> person;
-    std::shared_ptr<GEDCOMStructure> birth;
+    StructureRef birth;
 };
 
 TEST_F(Frames, FrameTakesTheShapeOfItsStructure) {

@@ -85,7 +85,7 @@ TEST_F(Links, ACompactFormatJoinsTheLinesOfTheValue) {
     LinkButton& link = buildLink("_COMM", "Cell linkbutton\nFormat \"Note: %!\"\nTextexpression @view\n");
     EXPECT_TRUE(link.compactForFormat());
     EXPECT_EQ(link.format(), "Note: %@");
-    std::dynamic_pointer_cast<GEDCOMStructure>(link.structure())->setContents("First line\nSecond line\nThird");
+    structureRefOf(link.structure())->setContents("First line\nSecond line\nThird");
     EXPECT_EQ(link.text(), "Note: First line, Second line, Third");
 }
 
@@ -158,7 +158,7 @@ TEST_F(Links, ARefusedEditStopsTheClick) {
 TEST_F(Links, ALongerTitleIsCutToMaxWidthWhenTheValueChanges) {
     LinkButton& link = buildLink("NOTE", "Cell linkbutton\nTextexpression @view\nMaxwidth 40\n");
     const double height = link.viewFrame().height;
-    auto note = std::dynamic_pointer_cast<GEDCOMStructure>(link.structure());
+    auto note = structureRefOf(link.structure());
     ASSERT_TRUE(note);
     note->setContents("@N1@ with a long tail of words after it");
     EXPECT_EQ(link.text(), "@N1@ with a long tail of words after it");

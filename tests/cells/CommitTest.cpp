@@ -64,7 +64,7 @@ protected:
 
     UndoManager undo;
     std::shared_ptr<GEDCOMRecord> person;
-    std::shared_ptr<GEDCOMStructure> name;
+    StructureRef name;
     std::unique_ptr<FakePane> pane;
 };
 

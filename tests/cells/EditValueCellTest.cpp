@@ -35,7 +35,7 @@ protected:
 
     UndoManager undo;
     std::shared_ptr<GEDCOMRecord> person;
-    std::shared_ptr<GEDCOMStructure> occupation;
+    StructureRef occupation;
     std::unique_ptr<OnePane> pane;
     std::shared_ptr<EditValueCell> cell;
     TypedView* view = nullptr;

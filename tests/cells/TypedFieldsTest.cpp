@@ -72,8 +72,7 @@ protected:
     }
     // A cell of kind T over a structure, with a view the test types into.
     template <class T>
-    std::shared_ptr<T> make(const std::shared_ptr<GEDCOMStructure>& structure, const std::string& tag = "DATE",
-                            int level = 2) {
+    std::shared_ptr<T> make(const StructureRef& structure, const std::string& tag = "DATE", int level = 2) {
         auto cell = std::make_shared<T>(CellSeed{"", structure, tag, level, structure ? std::string(structure->contents()) : "", {}, nullptr, "INDI"});
         cell->setPane(pane.get());
         auto typed = std::make_unique<TypedView>();
@@ -97,7 +96,7 @@ protected:
     std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
     UndoManager undo;
     std::shared_ptr<INDIRecord> person;
-    std::shared_ptr<GEDCOMStructure> burial, burialDate, name;
+    StructureRef burial, burialDate, name;
     std::unique_ptr<RecordingPane> pane;
     TypedView* view = nullptr;
 };

@@ -24,7 +24,7 @@ const std::string kMore = std::string(kFamily) +
 
 void addLink(TreeFixture& f, const std::string& id, const std::string& tag, const std::string& contents, bool last) {
     auto record = f.doc.gedcomModel().recordWithID(id);
-    auto line = std::make_shared<GEDCOMStructure>(record.get(), 1, tag, contents);
+    auto line = GEDCOMStructure::make(record.get(), 1, tag, contents);
     const GEDCOMObject* after = last && !record->structures().empty() ? record->structures().back().get() : nullptr;
     record->addStructure(line, record.get(), after, false);
 }

@@ -48,9 +48,9 @@ struct ImportFixture {
         return records.empty() ? nullptr : records.front();
     }
     // The structure at a path of tags below a record ("BIRT", "NOTE").
-    static std::shared_ptr<GEDCOMStructure> at(const RecordPtr& record, std::initializer_list<const char*> tags) {
+    static StructureRef at(const RecordPtr& record, std::initializer_list<const char*> tags) {
         std::shared_ptr<GEDCOMObject> node = record;
-        std::shared_ptr<GEDCOMStructure> found;
+        StructureRef found;
         for (const char* tag : tags) {
             found = node ? node->firstChildWithTag(tag) : nullptr;
             node = found;

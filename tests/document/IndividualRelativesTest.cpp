@@ -126,7 +126,7 @@ TEST_F(Relatives, NthSpouseLinkAndTheOtherSpouse) {
         std::string pathID = "untouched";
         EXPECT_EQ(RecordPathFacts::spouse(*indi(c.id), c.index, &model, pathID), link.get());
     }
-    std::shared_ptr<GEDCOMStructure> link;
+    StructureRef link;
     EXPECT_EQ(indi("@I3@")->spouse(&link, 1)->grecordID(), "@I2@");
     EXPECT_EQ(link->contents(), "@F1@");
 }

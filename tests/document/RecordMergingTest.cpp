@@ -24,9 +24,7 @@ protected:
         document.undo.enableUndoRegistration();
     }
     RecordPtr record(const std::string& id) { return model.recordWithID(id, ""); }
-    std::shared_ptr<GEDCOMStructure> first(const std::string& id, const char* tag) {
-        return record(id)->firstChildWithTag(tag);
-    }
+    StructureRef first(const std::string& id, const char* tag) { return record(id)->firstChildWithTag(tag); }
     static std::vector<std::string> tagsOf(const GEDCOMObject& node) {
         std::vector<std::string> tags;
         for (const auto& child : node.structures()) tags.push_back(child->gtag() + " " + std::string(child->contents()));

@@ -141,7 +141,7 @@ TEST(CompactNode, DamageBitsBeyondTheCommonOnesSurvive) {
 // back and written as they were, and changed back and forth.
 TEST(CompactNode, EveryLevelReadsBack) {
     for (const int level : {-1, 0, 1, 99, 127, 128, -127, -128, -129, 1000, std::numeric_limits<int>::max()}) {
-        auto line = std::make_shared<GEDCOMStructure>(nullptr, level, "NOTE", "x");
+        auto line = GEDCOMStructure::make(nullptr, level, "NOTE", "x");
         EXPECT_EQ(line->glevel(), level);
         line->setGlevel(2);
         EXPECT_EQ(line->glevel(), 2);
@@ -256,7 +256,7 @@ TEST(CompactNode, ALongChildListKeepsItsLinesThroughEdits) {
 
     const auto first = event->structures().front();
     event->moveStructure(first, nullptr);  // to the end
-    event->insertChild(std::make_shared<GEDCOMStructure>(record.get(), 2, "_Y", "new"), event->structures()[9].get());
+    event->insertChild(GEDCOMStructure::make(record.get(), 2, "_Y", "new"), event->structures()[9].get());
     event->removeChild("NOTE", true);
     std::vector<std::string> contents;
     for (const auto& child : event->structures()) contents.emplace_back(child->contents());
@@ -277,26 +277,25 @@ TEST(CompactNode, ALongChildListKeepsItsLinesThroughEdits) {
 // A record three levels deep, with the lines the pointer tests look for.
 struct EventTree {
     std::shared_ptr<GEDCOMRecord> record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
-    std::shared_ptr<GEDCOMStructure> birth = record->addLevel(1, "BIRT", "");
-    std::shared_ptr<GEDCOMStructure> date = record->addLevel(2, "DATE", "1800");
-    std::shared_ptr<GEDCOMStructure> source = record->addLevel(2, "SOUR", "@S1@");
-    std::shared_ptr<GEDCOMStructure> page = record->addLevel(3, "PAGE", "12");
-    std::shared_ptr<GEDCOMStructure> death = record->addLevel(1, "DEAT", "");
-    std::shared_ptr<GEDCOMStructure> deathDate = record->addLevel(2, "DATE", "1850");
+    StructureRef birth = record->addLevel(1, "BIRT", "");
+    StructureRef date = record->addLevel(2, "DATE", "1800");
+    StructureRef source = record->addLevel(2, "SOUR", "@S1@");
+    StructureRef page = record->addLevel(3, "PAGE", "12");
+    StructureRef death = record->addLevel(1, "DEAT", "");
+    StructureRef deathDate = record->addLevel(2, "DATE", "1850");
 };
 
-// A structure has no weak reference of its own: its pointer is the one its
-// record's tree holds, at any depth; a record answers its own.
+// A line's own pointer is the one its record's tree holds, at any depth, and
+// holds the line as the tree's does; a record answers its own.
 TEST(CompactNode, OwnPointerIsTheOneTheTreeHolds) {
     const EventTree tree;
     const auto& [record, birth, date, source, page, death, deathDate] = tree;
-    EXPECT_EQ(record->weak_from_this().lock(), std::static_pointer_cast<GEDCOMObject>(record));
+    EXPECT_EQ(record->shared_from_this(), std::static_pointer_cast<GEDCOMObject>(record));
     EXPECT_EQ(record->weakRecord().lock(), record);
     for (const auto& line : {birth, date, source, page}) {
-        EXPECT_EQ(line->weak_from_this().lock(), std::static_pointer_cast<GEDCOMObject>(line)) << line->gtag();
-        EXPECT_EQ(line->shared_from_this().get(), line.get());
+        EXPECT_EQ(line->shared_from_this().get(), line.get()) << line->gtag();
         const GEDCOMStructure& constant = *line;
-        EXPECT_EQ(constant.weak_from_this().lock().get(), line.get());
+        EXPECT_EQ(constant.shared_from_this().get(), line.get());
     }
     // Taking a pointer adds an owner, like the standard form.
     const long owners = page.use_count();
@@ -307,17 +306,30 @@ TEST(CompactNode, OwnPointerIsTheOneTheTreeHolds) {
     EXPECT_EQ(page.use_count(), owners);
 }
 
-// Outside any record's tree there is nothing to find: an empty weak pointer,
-// and shared_from_this throws as the standard one does for an unowned object.
-TEST(CompactNode, StructureOutsideATreeHasNoPointerToFind) {
+// Outside any record's tree a line still answers its own pointer, which
+// keeps it alive after every other owner is gone; a weak reference answers
+// it for exactly as long.
+TEST(CompactNode, StructureOutsideATreeIsHeldByItsOwnPointer) {
     auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
     auto birth = record->addLevel(1, "BIRT", "");
+    record->addLevel(2, "DATE", "1800");
     record->removeChildren();
-    auto placeholder = std::make_shared<GEDCOMStructure>();
-    for (const auto& line : {birth, placeholder}) {
-        EXPECT_TRUE(line->weak_from_this().expired());
-        EXPECT_THROW(line->shared_from_this(), std::bad_weak_ptr);
-    }
+    // Each case hands over the only reference there is.
+    auto check = [](StructureRef line, std::size_t children) {
+        const StructureWeak weak(line);
+        const GEDCOMObjectWeak weakNode(line);
+        std::shared_ptr<GEDCOMObject> held = line->shared_from_this();
+        ASSERT_EQ(held.get(), line.get());
+        line.reset();
+        EXPECT_EQ(weak.lock().get(), held.get());
+        EXPECT_EQ(weakNode.lock(), held);
+        EXPECT_EQ(held->structures().size(), children);  // a removed line keeps its own lines
+        held.reset();
+        EXPECT_TRUE(weak.expired());
+        EXPECT_TRUE(weakNode.expired());
+    };
+    check(std::move(birth), 1);
+    check(GEDCOMStructure::make(), 0);
 }
 
 // Searches hand back the tree's own pointers, and a parent's pointer that
@@ -326,22 +338,22 @@ TEST(CompactNode, SearchResultsAreTheTreesPointers) {
     const EventTree tree;
     const auto& [record, birth, date, source, page, death, deathDate] = tree;
     EXPECT_EQ(record->findStructureWithTag("DATE"), date);
-    EXPECT_EQ(record->findStructureWithTag("DATE", "1850", 2), std::static_pointer_cast<GEDCOMObject>(deathDate));
-    EXPECT_EQ(birth->findStructureWithTag("BIRT", 1), std::static_pointer_cast<GEDCOMObject>(birth));
+    EXPECT_EQ(record->findStructureWithTag("DATE", "1850", 2), deathDate);
+    EXPECT_EQ(birth->findStructureWithTag("BIRT", 1), birth);
     EXPECT_EQ(birth->findStructureWithTag("DEAT", 1), nullptr);
     const auto all = record->findAllChildren("DATE");
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0], std::static_pointer_cast<GEDCOMObject>(date));
-    EXPECT_EQ(all[1], std::static_pointer_cast<GEDCOMObject>(deathDate));
-    EXPECT_EQ(death->findAllChildren("DEAT").front(), std::static_pointer_cast<GEDCOMObject>(death));
+    EXPECT_EQ(all[0], date);
+    EXPECT_EQ(all[1], deathDate);
+    EXPECT_EQ(death->findAllChildren("DEAT").front(), death);
     const auto pairs = record->findAllStructuresWithTag("DATE", std::nullopt);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].structure, date);
-    EXPECT_EQ(pairs[0].parent, std::static_pointer_cast<GEDCOMObject>(birth));
-    EXPECT_EQ(pairs[1].parent, std::static_pointer_cast<GEDCOMObject>(death));
+    EXPECT_EQ(pairs[0].parent, birth);
+    EXPECT_EQ(pairs[1].parent, death);
     const auto own = death->findAllStructuresWithTag("DATE", std::nullopt);
     ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0].parent, std::static_pointer_cast<GEDCOMObject>(death));
+    EXPECT_EQ(own[0].parent, death);
 }
 
 // A line's text sits inline up to 15 bytes and in a pool block beyond; every
@@ -360,13 +372,13 @@ TEST(CompactText, EveryLengthReadsBackThroughAChangeAndItsUndo) {
     UndoManager undo;
     auto record = std::make_shared<GEDCOMRecord>("@N1@", "NOTE");
     record->setUndoManager(&undo);
-    auto line = std::make_shared<GEDCOMStructure>(record.get(), 1, "NOTE", "start");
+    auto line = GEDCOMStructure::make(record.get(), 1, "NOTE", "start");
     record->addStructure(line);
     std::string before = "start";
     for (const std::string& text : texts) {
         const std::size_t size = text.size();
-        GEDCOMStructure fresh(record.get(), 1, "NOTE", text);
-        EXPECT_EQ(fresh.contents(), text) << size;
+        auto fresh = GEDCOMStructure::make(record.get(), 1, "NOTE", text);
+        EXPECT_EQ(fresh->contents(), text) << size;
         line->setContents(text);
         EXPECT_EQ(line->contents(), text) << size;
         EXPECT_EQ(line->contents().size(), size);

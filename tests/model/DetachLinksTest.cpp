@@ -15,7 +15,7 @@ struct NamedRecord : GEDCOMRecord {
     using GEDCOMRecord::GEDCOMRecord;
     std::vector<std::string> eventLinksAsked;
     std::string viewName() const override { return "view of " + grecordID(); }
-    void addEventLinks(DetachLinkList&, const std::shared_ptr<GEDCOMStructure>& inEvent) override {
+    void addEventLinks(DetachLinkList&, const StructureRef& inEvent) override {
         eventLinksAsked.push_back(inEvent->gtag());
     }
 };
@@ -34,8 +34,8 @@ struct Offered {
 
 struct Picker : DetachLinkList {
     std::vector<Offered> offered;
-    void addDetachLink(const std::shared_ptr<GEDCOMStructure>& link, const std::optional<LinkName>& name,
-                       const std::optional<std::string>&, GEDCOMObject*) override {
+    void addDetachLink(const StructureRef& link, const std::optional<LinkName>& name, const std::optional<std::string>&,
+                       GEDCOMObject*) override {
         offered.push_back({link->gtag(), name});
     }
 };

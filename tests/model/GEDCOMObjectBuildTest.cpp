@@ -73,9 +73,9 @@ TEST(TreeBuilding, LineWithoutLevelKeepsItsRawTextAndBit1) {
 }
 
 TEST(TreeBuilding, StructureMadeWithNegativeLevelGetsBit1NotBit2) {
-    auto s = std::make_shared<GEDCOMStructure>(nullptr, -1, "", "raw");
+    auto s = GEDCOMStructure::make(nullptr, -1, "", "raw");
     EXPECT_EQ(s->corrupt(), CorruptMissingLevel);
-    auto placeholder = std::make_shared<GEDCOMStructure>();
+    auto placeholder = GEDCOMStructure::make();
     EXPECT_EQ(placeholder->glevel(), 1);
     EXPECT_EQ(placeholder->gtag(), "@@@@");
     EXPECT_EQ(placeholder->corrupt(), 0u);
@@ -84,7 +84,7 @@ TEST(TreeBuilding, StructureMadeWithNegativeLevelGetsBit1NotBit2) {
 TEST(TreeBuilding, AddStructureAtLevelPlacesWithoutMarking) {
     auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
     record->addLevel(1, "BIRT", "");
-    auto date = std::make_shared<GEDCOMStructure>(record.get(), 3, "DATE", "1900");
+    auto date = GEDCOMStructure::make(record.get(), 3, "DATE", "1900");
     record->addStructureAtLevel(date);
     EXPECT_EQ(date->corrupt(), 0u);
     EXPECT_EQ(record->structures()[0]->structures()[0], date);

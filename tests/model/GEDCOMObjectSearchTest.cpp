@@ -28,7 +28,7 @@ const char* kFamilyMember =
 
 struct Tree {
     std::shared_ptr<GEDCOMRecord> record = test::readRecord(kFamilyMember);
-    std::shared_ptr<GEDCOMStructure> birt = record->findStructureWithTag("BIRT");
+    StructureRef birt = record->findStructureWithTag("BIRT");
 };
 
 // Describes a search result by its line, "nil" for none.
@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"HasLink", [](Tree& t) { return t.record->hasLink("FAMS", "@F1@"); }, "1 FAMS @F1@"},
         SearchCase{"HasLinkOnlyAmongChildren", [](Tree& t) { return t.record->hasLink("SOUR", "@S1@"); }, "nil"},
         SearchCase{"AfterStructureFirstTagFound",
-                   [](Tree& t) { return t.record->findAfterStructure({"RESN", "SEX", "NAME"}); }, "1 SEX F"},
+                   [](Tree& t) {
+                       return t.record->findAfterStructure({"RESN", "SEX", "NAME"});
+                   },
+                   "1 SEX F"},
         SearchCase{"AfterStructureElseLastChild", [](Tree& t) { return t.record->findAfterStructure({"RESN"}); },
                    "1 FAMS @F1@"},
         SearchCase{"ChildIndexZeroIsFirst", [](Tree& t) { return t.record->findChild("SOUR", false, 0); },
@@ -80,20 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ChildIndexThird", [](Tree& t) { return t.record->findChild("SOUR", false, 3); }, "1 SOUR @S3@"},
         SearchCase{"ChildIndexBeyondMatches", [](Tree& t) { return t.record->findChild("SOUR", false, 4); }, "nil"},
         SearchCase{"ChildAtIndexOutOfRange", [](Tree& t) { return t.record->findChildAtIndex(99, true); }, "nil"},
-        SearchCase{"ParentByLevel",
-                   [](Tree& t) { return t.record->findParentOfStructure(t.record->findStructureWithTag("PAGE").get()); },
-                   "2 SOUR @S1@"},
+        SearchCase{
+            "ParentByLevel",
+            [](Tree& t) { return t.record->findParentOfStructure(t.record->findStructureWithTag("PAGE").get()); },
+            "2 SOUR @S1@"},
         SearchCase{"ParentByLevelOfStranger",
                    [](Tree& t) {
-                       auto stranger = std::make_shared<GEDCOMStructure>(nullptr, 2, "DATE", "1 JAN 1900");
+                       auto stranger = GEDCOMStructure::make(nullptr, 2, "DATE", "1 JAN 1900");
                        return t.record->findParentOfStructure(stranger.get());
                    },
                    "nil"},
         SearchCase{"ParentByIdentity",
                    [](Tree& t) { return t.record->parentOfStructure(t.record->findStructureWithTag("DATE").get()); },
                    "1 BIRT "},
-        SearchCase{"ParentStructureOfLevelOneIsRecord",
-                   [](Tree& t) { return t.birt->parentStructure(); }, "the record"},
+        SearchCase{"ParentStructureOfLevelOneIsRecord", [](Tree& t) { return t.birt->parentStructure(); },
+                   "the record"},
         SearchCase{"NextSibling", [](Tree& t) { return t.birt->nextStructure(); }, "1 SOUR @S2@"},
         SearchCase{"PrevSibling", [](Tree& t) { return t.birt->prevStructure(); }, "1 SEX F"},
         SearchCase{"NoNextAtEnd", [](Tree& t) { return t.record->lastStructure()->nextStructure(); }, "nil"}),

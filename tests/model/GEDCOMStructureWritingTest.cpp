@@ -26,11 +26,11 @@ protected:
 
     std::shared_ptr<GEDCOMRecord> record = std::make_shared<GEDCOMRecord>("@N1@", "NOTE");
 
-    std::shared_ptr<GEDCOMStructure> add(int level, std::string tag, std::string contents) {
+    StructureRef add(int level, std::string tag, std::string contents) {
         return record->addLevel(level, std::move(tag), std::move(contents));
     }
     // Writes the record, reads it back and answers the first structure.
-    std::shared_ptr<GEDCOMStructure> roundTrip() {
+    StructureRef roundTrip() {
         auto back = test::readRecord(record->gedcomString());
         return back->structures().at(0);
     }

@@ -27,10 +27,10 @@ struct Document {
     UndoManager undo;
     std::shared_ptr<GEDCOMRecord> record = test::readRecord(kIndividual);
     Document() { record->setUndoManager(&undo); }
-    std::shared_ptr<GEDCOMStructure> find(const char* tag) { return record->findStructureWithTag(tag); }
+    StructureRef find(const char* tag) { return record->findStructureWithTag(tag); }
     std::string text() const { return record->gedcomString(); }
-    std::shared_ptr<GEDCOMStructure> make(int level, const char* tag, const char* contents) {
-        return std::make_shared<GEDCOMStructure>(record.get(), level, tag, contents);
+    StructureRef make(int level, const char* tag, const char* contents) {
+        return GEDCOMStructure::make(record.get(), level, tag, contents);
     }
 };
 
@@ -80,12 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"SetContents", [](Document& d) { d.find("DATE")->setContents("2 FEB 1901"); },
                  names::RecordStructureContentsChanged,
                  "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 2 FEB 1901\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n"},
-        UndoCase{"AppendContents", [](Document& d) { d.find("NAME")->appendContents(" Jr"); },
-                 names::RecordStructureContentsChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/ Jr\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n"},
+        UndoCase{
+            "AppendContents", [](Document& d) { d.find("NAME")->appendContents(" Jr"); },
+            names::RecordStructureContentsChanged,
+            "0 @I1@ INDI\n1 NAME Ann /Smith/ Jr\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n"},
         UndoCase{"SetReadContents", [](Document& d) { d.find("SEX")->setReadContents("M"); },
                  names::RecordStructureContentsChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX M\n", true},
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX M\n",
+                 true},
         UndoCase{"SetQuickComment", [](Document& d) { d.find("BIRT")->setQuickComment("baptism?"); },
                  names::RecordStructureContentsChanged,
                  "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 _MEMO baptism?\n2 DATE 1 JAN 1900\n2 PLAC Rome\n"
@@ -94,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                  names::RecordStructureContentsChanged,
                  "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n1 SEX F\n"},
         UndoCase{"SetReadTag", [](Document& d) { d.find("BIRT")->setReadTag("CHR"); }, names::RecordStructuresChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 CHR\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n", true},
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 CHR\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n",
+                 true},
         UndoCase{"MoveToFront", [](Document& d) { d.record->moveStructure(d.find("SEX"), d.find("NAME").get()); },
                  names::RecordStructuresChanged,
                  "0 @I1@ INDI\n1 SEX F\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n"},
@@ -106,35 +109,48 @@ INSTANTIATE_TEST_SUITE_P(
                  names::RecordStructuresChanged,
                  "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 PLAC Rome\n3 _MEMO checked\n2 DATE 1 JAN 1900\n1 SEX F\n"},
         UndoCase{"AddToRecordAfterAnchor",
-                 [](Document& d) { d.record->addStructure(d.make(1, "NOTE", "hi"), d.record.get(), d.find("NAME").get(), true); },
+                 [](Document& d) {
+                     d.record->addStructure(d.make(1, "NOTE", "hi"), d.record.get(), d.find("NAME").get(), true);
+                 },
                  names::RecordStructuresChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 NOTE hi\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n"},
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 NOTE hi\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO "
+                 "checked\n1 SEX F\n"},
         UndoCase{"AddToRecordWithoutAnchorGoesFirst",
                  [](Document& d) { d.record->addStructure(d.make(1, "NOTE", "hi"), d.record.get(), nullptr, false); },
                  names::RecordStructuresChanged,
-                 "0 @I1@ INDI\n1 NOTE hi\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n"},
+                 "0 @I1@ INDI\n1 NOTE hi\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO "
+                 "checked\n1 SEX F\n"},
         UndoCase{"AddBelowStructureWithForeignAnchorGoesLast",
                  [](Document& d) {
-                     auto stranger = std::make_shared<GEDCOMStructure>(nullptr, 2, "X", "");
+                     auto stranger = GEDCOMStructure::make(nullptr, 2, "X", "");
                      d.record->addStructure(d.make(2, "SOUR", "@S1@"), d.find("BIRT").get(), stranger.get(), false);
                  },
                  names::RecordStructuresChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n2 SOUR @S1@\n1 SEX F\n"},
-        UndoCase{"RemoveFromRecord", [](Document& d) { d.record->removeStructure(d.find("BIRT"), d.record.get(), nullptr); },
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n2 SOUR "
+                 "@S1@\n1 SEX F\n"},
+        UndoCase{"RemoveFromRecord",
+                 [](Document& d) { d.record->removeStructure(d.find("BIRT"), d.record.get(), nullptr); },
                  names::RecordStructuresChanged, "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 SEX F\n"},
-        UndoCase{"RemoveFirstChild", [](Document& d) { d.record->removeStructure(d.find("NAME"), d.record.get(), nullptr); },
+        UndoCase{"RemoveFirstChild",
+                 [](Document& d) { d.record->removeStructure(d.find("NAME"), d.record.get(), nullptr); },
                  names::RecordStructuresChanged,
                  "0 @I1@ INDI\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n1 SEX F\n"},
-        UndoCase{"RemoveNested", [](Document& d) { d.record->removeStructure(d.find("PLAC"), d.find("BIRT").get(), nullptr); },
-                 names::RecordStructuresChanged, "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n1 SEX F\n"},
+        UndoCase{"RemoveNested",
+                 [](Document& d) { d.record->removeStructure(d.find("PLAC"), d.find("BIRT").get(), nullptr); },
+                 names::RecordStructuresChanged,
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n1 SEX F\n"},
         UndoCase{"SetGenericTagChangesExistingLine", [](Document& d) { d.find("BIRT")->setEventPlace("Milan"); },
                  names::RecordStructureContentsChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Milan\n3 _MEMO checked\n1 SEX F\n", true},
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Milan\n3 _MEMO checked\n1 SEX F\n",
+                 true},
         UndoCase{"SetGenericTagAddsMissingLineLast", [](Document& d) { d.find("BIRT")->setGenericTag("AGE", "0"); },
                  names::RecordStructuresChanged,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n2 AGE 0\n1 SEX F\n", true},
-        UndoCase{"FixLevel", [](Document& d) { d.find("BIRT")->fixLevel(2, d.record.get()); }, nullptr,
-                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n2 BIRT\n3 DATE 1 JAN 1900\n3 PLAC Rome\n4 _MEMO checked\n1 SEX F\n"}),
+                 "0 @I1@ INDI\n1 NAME Ann /Smith/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Rome\n3 _MEMO checked\n2 AGE 0\n1 "
+                 "SEX F\n",
+                 true},
+        UndoCase{
+            "FixLevel", [](Document& d) { d.find("BIRT")->fixLevel(2, d.record.get()); }, nullptr,
+            "0 @I1@ INDI\n1 NAME Ann /Smith/\n2 BIRT\n3 DATE 1 JAN 1900\n3 PLAC Rome\n4 _MEMO checked\n1 SEX F\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UndoableChange, NothingIsRegisteredOrAnnouncedWhileRegistrationIsOff) {
@@ -204,27 +220,28 @@ TEST_P(ChangeThatDoesNothing, LeavesTreeUndoAndViewsAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangeThatDoesNothing,
-    ::testing::Values(
-        NoChangeCase{"RemoveFromWrongParent",
-                     [](Document& d) {
-                         auto birt = d.find("BIRT");
-                         EXPECT_TRUE(birt->removeStructure(d.find("SEX"), birt.get(), {}));
-                         d.record->removeStructure(d.find("SEX"), birt.get(), nullptr);
-                     }},
-        NoChangeCase{"RemoveFromParentOutsideRecord",
-                     [](Document& d) {
-                         auto stranger = std::make_shared<GEDCOMStructure>(nullptr, 1, "X", "");
-                         d.record->removeStructure(d.find("SEX"), stranger.get(), nullptr);
-                     }},
-        NoChangeCase{"AddBelowParentOutsideRecord",
-                     [](Document& d) {
-                         auto stranger = std::make_shared<GEDCOMStructure>(nullptr, 1, "X", "");
-                         d.record->addStructure(d.make(2, "NOTE", ""), stranger.get(), nullptr, false);
-                     }},
-        NoChangeCase{"MoveStructureOfAnotherParent",
-                     [](Document& d) { d.record->moveStructure(d.find("DATE"), nullptr); }},
-        NoChangeCase{"MoveBeforeItself", [](Document& d) { d.record->moveStructure(d.find("SEX"), d.find("SEX").get()); }},
-        NoChangeCase{"SetGenericTagToSameText", [](Document& d) { d.find("BIRT")->setEventDate("1 JAN 1900"); }}),
+    ::testing::Values(NoChangeCase{"RemoveFromWrongParent",
+                                   [](Document& d) {
+                                       auto birt = d.find("BIRT");
+                                       EXPECT_TRUE(birt->removeStructure(d.find("SEX"), birt.get(), {}));
+                                       d.record->removeStructure(d.find("SEX"), birt.get(), nullptr);
+                                   }},
+                      NoChangeCase{"RemoveFromParentOutsideRecord",
+                                   [](Document& d) {
+                                       auto stranger = GEDCOMStructure::make(nullptr, 1, "X", "");
+                                       d.record->removeStructure(d.find("SEX"), stranger.get(), nullptr);
+                                   }},
+                      NoChangeCase{"AddBelowParentOutsideRecord",
+                                   [](Document& d) {
+                                       auto stranger = GEDCOMStructure::make(nullptr, 1, "X", "");
+                                       d.record->addStructure(d.make(2, "NOTE", ""), stranger.get(), nullptr, false);
+                                   }},
+                      NoChangeCase{"MoveStructureOfAnotherParent",
+                                   [](Document& d) { d.record->moveStructure(d.find("DATE"), nullptr); }},
+                      NoChangeCase{"MoveBeforeItself",
+                                   [](Document& d) { d.record->moveStructure(d.find("SEX"), d.find("SEX").get()); }},
+                      NoChangeCase{"SetGenericTagToSameText",
+                                   [](Document& d) { d.find("BIRT")->setEventDate("1 JAN 1900"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UndoableChange, ClearUndoActionsDropsActionsOfTheSubtreeOnly) {
@@ -240,7 +257,7 @@ TEST(UndoableChange, ClearUndoActionsDropsActionsOfTheSubtreeOnly) {
 
 TEST(UndoableChange, RemovedStructureLivesOnInItsUndoAction) {
     Document doc;
-    std::weak_ptr<GEDCOMStructure> birt = doc.find("BIRT");
+    StructureWeak birt = doc.find("BIRT");
     doc.record->removeStructure(birt.lock(), doc.record.get(), nullptr);
     EXPECT_FALSE(birt.expired());
     doc.undo.removeAllActions();

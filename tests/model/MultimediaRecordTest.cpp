@@ -28,8 +28,8 @@ TEST_F(MultimediaRecord, ViewNameIsTheFileTitleElseTheIDText) {
     auto bare = object("1 FILE a.jpg\n2 FORM jpg\n");
     EXPECT_EQ(bare->viewName(), "Multimedia Object ID @M1@");
     EXPECT_EQ(bare->viewTags(), (std::vector<std::string>{"FILE"}));
-    bare->addStructure(std::make_shared<GEDCOMStructure>(bare.get(), 2, "TITL", "Beach"),
-                       bare->firstChildWithTag("FILE").get(), nullptr, false);
+    bare->addStructure(GEDCOMStructure::make(bare.get(), 2, "TITL", "Beach"), bare->firstChildWithTag("FILE").get(),
+                       nullptr, false);
     EXPECT_EQ(bare->viewName(), "Beach");
     EXPECT_EQ(bare->viewTags(), (std::vector<std::string>{"TITL", "FILE"}));
 

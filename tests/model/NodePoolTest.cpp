@@ -165,7 +165,7 @@ TEST(NodePool, TreeBuiltOnAWorkerIsDroppedHere) {
     });
     worker.join();
     ASSERT_EQ(record->structures().size(), 2000u);
-    std::shared_ptr<GEDCOMStructure> kept = record->structures()[7];
+    StructureRef kept = record->structures()[7];
     record.reset();
     ASSERT_EQ(kept->structures().size(), 1u);
     EXPECT_EQ(kept->structures()[0]->contents(), "1807");
@@ -181,8 +181,8 @@ TEST(NodePool, HeldPartsOfADroppedTreeKeepTheirSubtrees) {
     record->addLevel(4, "LATI", "N1");
     record->addLevel(1, "DEAT", "");
     record->addLevel(2, "DATE", "1900");
-    std::shared_ptr<GEDCOMStructure> place = record->structures()[0]->structures()[0];
-    std::shared_ptr<GEDCOMStructure> death = record->structures()[1];
+    StructureRef place = record->structures()[0]->structures()[0];
+    StructureRef death = record->structures()[1];
     record.reset();
     ASSERT_EQ(place->structures().size(), 1u);
     ASSERT_EQ(place->structures()[0]->structures().size(), 1u);

@@ -299,7 +299,7 @@ TEST_F(RecordData, CreationDateFromTheFirstReference) {
 
 class RecordingDetachList : public DetachLinkList {
 public:
-    void addDetachLink(const std::shared_ptr<GEDCOMStructure>& link, const std::optional<LinkName>& name,
+    void addDetachLink(const StructureRef& link, const std::optional<LinkName>& name,
                        const std::optional<std::string>& inEvent, GEDCOMObject*) override {
         if (!name) return;
         rows.push_back(inEvent.value_or("-") + "|" + link->gtag() + "|" + (*name)[0] + "|" + (*name)[1]);

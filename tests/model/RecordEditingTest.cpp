@@ -21,11 +21,11 @@ using test::RecordEnvironment;
 constexpr const char* kChanged = "Record Structures Changed Notification";
 constexpr const char* kContents = "Record Structure Contents Changed Notification";
 
-std::shared_ptr<GEDCOMStructure> line(GEDCOMRecord& record, int level, const char* tag, const char* contents) {
-    return std::make_shared<GEDCOMStructure>(&record, level, tag, contents);
+StructureRef line(GEDCOMRecord& record, int level, const char* tag, const char* contents) {
+    return GEDCOMStructure::make(&record, level, tag, contents);
 }
 
-std::shared_ptr<GEDCOMStructure> child(GEDCOMObject& parent, const char* tag) { return parent.findChild(tag, false); }
+StructureRef child(GEDCOMObject& parent, const char* tag) { return parent.findChild(tag, false); }
 
 struct EditCase {
     const char* name;

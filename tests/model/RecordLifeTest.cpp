@@ -127,16 +127,22 @@ TEST_P(RecordCache, EveryChangeDropsTheCachedText) {
     EXPECT_NE(again, saved);
 }
 
-std::shared_ptr<GEDCOMStructure> birt(GEDCOMRecord& r) { return r.findChild("BIRT", false); }
+StructureRef birt(GEDCOMRecord& r) { return r.findChild("BIRT", false); }
 
 const CacheCase kCacheCases[] = {
     {"SetContents", [](GEDCOMRecord& r) { r.findChild("NAME", false)->setContents("Bo /Berg/"); }},
     {"ChangeContents", [](GEDCOMRecord& r) { r.findChild("NAME", false)->changeContents("Bo /Berg/"); }},
     {"QuickMemo", [](GEDCOMRecord& r) { birt(r)->setQuickMemo("memo"); }},
     {"ReadTag", [](GEDCOMRecord& r) { birt(r)->setReadTag("DEAT"); }},
-    {"NestedInsertion", [](GEDCOMRecord& r) { birt(r)->GEDCOMObject::addStructure(std::make_shared<GEDCOMStructure>(&r, 2, "PLAC", "Oslo")); }},
-    {"UndoableAddition", [](GEDCOMRecord& r) { r.addStructure(std::make_shared<GEDCOMStructure>(&r, 1, "SEX", "F"), &r, nullptr, false); }},
-    {"UUIDInsertion", [](GEDCOMRecord& r) { GEDCOMRecord::setInsertingUUIDs(true); r.insertUUID(); }},
+    {"NestedInsertion",
+     [](GEDCOMRecord& r) { birt(r)->GEDCOMObject::addStructure(GEDCOMStructure::make(&r, 2, "PLAC", "Oslo")); }},
+    {"UndoableAddition",
+     [](GEDCOMRecord& r) { r.addStructure(GEDCOMStructure::make(&r, 1, "SEX", "F"), &r, nullptr, false); }},
+    {"UUIDInsertion",
+     [](GEDCOMRecord& r) {
+         GEDCOMRecord::setInsertingUUIDs(true);
+         r.insertUUID();
+     }},
     {"UUIDSetting", [](GEDCOMRecord& r) { r.setRecordUUID("ABC"); }},
     {"LinkRenamedWithoutUndo", [](GEDCOMRecord& r) { r.changeCrossRef("NOTE", "@N1@", "@N2@"); }},
     {"Move", [](GEDCOMRecord& r) { r.moveStructure(birt(r), nullptr); }},

@@ -141,7 +141,7 @@ TEST_F(LinkedStore, DeletingOneOfTwoCitersKeepsTheNote) {
 
 TEST_F(LinkedStore, RepeatedLinkUnderTheSameParentIsRemovedNotDoubled) {
     auto birt = i1->findChild("BIRT", false);
-    i1->addStructure(std::make_shared<GEDCOMStructure>(i1.get(), 2, "NOTE", "@N1@"), birt.get(), nullptr);
+    i1->addStructure(GEDCOMStructure::make(i1.get(), 2, "NOTE", "@N1@"), birt.get(), nullptr);
     store.undo.beginUndoGrouping();
     i1->changeCrossRefUndo("NOTE", "@N2@", "@N1@");
     store.undo.endUndoGrouping();

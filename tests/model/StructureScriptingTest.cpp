@@ -51,7 +51,7 @@ protected:
         store.host.bounds["box1"] = {1.5, -2, 3, 4.25};
     }
 
-    std::shared_ptr<GEDCOMStructure> child(std::size_t index) { return person->structures().at(index); }
+    StructureRef child(std::size_t index) { return person->structures().at(index); }
 
     // A script object as a short text: records by ID, structures by tag,
     // lists in brackets, the none value as "None", no object as "nil".
@@ -248,14 +248,14 @@ TEST_F(ScriptedPerson, StructureIsSpecifiedByIndexInItsParent) {
     EXPECT_EQ(specifier->container, child(Source));
     EXPECT_EQ(specifier->key, "klStructures");
     EXPECT_EQ(specifier->index, 0u);
-    auto loose = std::make_shared<GEDCOMStructure>(person.get(), 1, "NOTE", "");
+    auto loose = GEDCOMStructure::make(person.get(), 1, "NOTE", "");
     EXPECT_FALSE(loose->objectSpecifier());
 }
 
 // ---- the child list as a script element
 
-std::shared_ptr<GEDCOMStructure> newStructure(const std::string& tag, const std::string& contents = "") {
-    return std::make_shared<GEDCOMStructure>(nullptr, 1, tag, contents);
+StructureRef newStructure(const std::string& tag, const std::string& contents = "") {
+    return GEDCOMStructure::make(nullptr, 1, tag, contents);
 }
 
 std::string tagsOf(const GEDCOMObject& node) {
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, ElementOperations,
 
 TEST_F(ScriptedPerson, PlaceholderStructureIsRefused) {
     const std::string before = person->gedcomString();
-    auto placeholder = std::make_shared<GEDCOMStructure>();
+    auto placeholder = GEDCOMStructure::make();
     const std::string refusal = "You must provide the name property when creating a new structure";
     EXPECT_EQ(person->insertInKlStructures(placeholder), refusal);
     EXPECT_EQ(person->insertObjectInKlStructuresAtIndex(placeholder, 0), refusal);

@@ -43,7 +43,7 @@ protected:
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
     Map_BOXCell::Settings settings;
-    std::shared_ptr<GEDCOMStructure> boxLine;
+    StructureRef boxLine;
 };
 
 TEST_F(MapCell, OnlyBoxFramesMakeMapCells) {

@@ -138,7 +138,7 @@ TEST_F(RecordCommands, DeleteAStructure) {
     undo().undo();
     EXPECT_EQ(tagsOf("@I3@"), (std::vector<std::string>{"NAME Olof /Berg/", "BIRT ", "FAMC @F1@"}));
     // A structure already taken out has no parent any more.
-    auto detached = std::make_shared<GEDCOMStructure>(nullptr, 1, "NOTE", "loose");
+    auto detached = GEDCOMStructure::make(nullptr, 1, "NOTE", "loose");
     const ScriptOutcome again = harness.run("loose.delete", {{"loose", Value(detached)}});
     EXPECT_TRUE(again.report.starts_with("The structure could not be deleted")) << again.report;
 }

@@ -241,7 +241,7 @@ void BrowserController::detachEventCommand() {
 
 void BrowserController::detachEventNow(const std::shared_ptr<GEDCOMObject>& parent,
                                        const std::shared_ptr<GEDCOMObject>& link) {
-    auto item = std::dynamic_pointer_cast<GEDCOMStructure>(link);
+    auto item = structureRefOf(link);
     if (!record_ || !parent || !item) return beep();
     GEDCOMModel& model = doc_.gedcomModel();
     std::shared_ptr<GEDCOMRecord> alsoDelete;

@@ -378,7 +378,7 @@ void BrowserController::setTempolinHandler(TempolinHandler handler) { tempolinHa
 // ---- quick comments
 
 void BrowserController::openQuickComment(CustomCell& cell) {
-    auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(cell.structure());
+    auto structure = structureRefOf(cell.structure());
     auto* view = dynamic_cast<QtCellView*>(cell.view());
     if (!structure || !view || !view->widget()) {
         QApplication::beep();

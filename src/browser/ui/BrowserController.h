@@ -403,11 +403,11 @@ protected:
 private:
     struct SavedPlace {
         std::size_t index = 0;
-        std::weak_ptr<GEDCOMObject> structure;
+        GEDCOMObjectWeak structure;
         bool hadFocus = false;
         int hScroll = 0;
         int vScroll = 0;
-        std::weak_ptr<GEDCOMObject> newStructure;
+        GEDCOMObjectWeak newStructure;
     };
     void firstBuild();
     void addFileMenu();

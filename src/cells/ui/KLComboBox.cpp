@@ -169,7 +169,7 @@ void KLComboBox::dropEvent(QDropEvent* event) {
         return;
     }
     const std::string name = place->viewName();
-    if (auto shown = std::dynamic_pointer_cast<GEDCOMStructure>(cell_->structure())) {
+    if (auto shown = structureRefOf(cell_->structure())) {
         // The structure registers its undo and tells its cells.
         shown->setContents(name);
     } else {

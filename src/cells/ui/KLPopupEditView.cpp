@@ -37,7 +37,7 @@ KLPopupEditView::KLPopupEditView(const QRect& frame, const QFont& font, QWidget*
 
 KLPopupEditView::~KLPopupEditView() = default;
 
-void KLPopupEditView::setStructure(const std::shared_ptr<GEDCOMStructure>& structure) {
+void KLPopupEditView::setStructure(const StructureRef& structure) {
     contents_.reset();
     removal_.reset();
     structure_ = structure;

@@ -9,10 +9,10 @@
 // it has saved; the source cell is borrowed through a guard that ends with
 // the pane's cells. Thread: main thread.
 #include <QPlainTextEdit>
-
 #include <memory>
 
 #include "foundation/NotificationCenter.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -28,7 +28,7 @@ public:
 
     void setSourceCell(CustomCell* cell) { sourceCell_ = cell; }
     CustomCell* sourceCell() const { return sourceCell_; }
-    void setStructure(const std::shared_ptr<GEDCOMStructure>& structure);
+    void setStructure(const StructureRef& structure);
     bool changed() const { return changed_; }
     // Saves a changed comment; answers 1 as a cell does.
     int endStructureEditing();
@@ -44,7 +44,7 @@ private:
     void fitToText();
 
     CustomCell* sourceCell_ = nullptr;
-    std::weak_ptr<GEDCOMStructure> structure_;
+    StructureWeak structure_;
     bool changed_ = false;
     bool loading_ = false;
     bool finished_ = false;

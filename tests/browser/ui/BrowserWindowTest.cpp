@@ -136,8 +136,7 @@ TEST_F(BrowserWindows, ChangesInOneTurnRebuildOnceAndRemovalsThroughTheWindowDoN
     ASSERT_NE(main, second);
     const int before = main->builds();
     for (const char* value : {"Miller", "Carter", "Weaver"})
-        person->addStructure(std::make_shared<GEDCOMStructure>(person.get(), 1, "OCCU", value), person.get(), nullptr,
-                             false);
+        person->addStructure(GEDCOMStructure::make(person.get(), 1, "OCCU", value), person.get(), nullptr, false);
     settle();
     EXPECT_EQ(main->builds(), before + 1);
     EXPECT_TRUE(shows(*main, "Weaver"));

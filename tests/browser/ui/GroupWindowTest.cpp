@@ -65,7 +65,7 @@ protected:
 
     BrowserController* parent = nullptr;
     std::shared_ptr<GEDCOMRecord> person;
-    std::shared_ptr<GEDCOMStructure> birth;
+    StructureRef birth;
 };
 
 TEST_F(GroupWindows, TheLinkOpensItsGroupInAChildWindowOnceAndBringsItBack) {

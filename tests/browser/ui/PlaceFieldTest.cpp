@@ -125,8 +125,7 @@ TEST_F(PlaceFields, ANewNameForAnEventWithoutPlaceMakesAPlaceRecordAskingOnlyInA
     BrowserController* browser = openWithReturn("@I3@", [this](GEDCOMRecord&) {
         for (const char* id : {"@I3@", "@I4@", "@I5@"}) {
             auto person = doc->gedcomModel().recordWithID(id);
-            person->addStructure(std::make_shared<GEDCOMStructure>(person.get(), 1, "RESI", ""), person.get(), nullptr,
-                                 false);
+            person->addStructure(GEDCOMStructure::make(person.get(), 1, "RESI", ""), person.get(), nullptr, false);
         }
     });
     ASSERT_NE(browser, nullptr);

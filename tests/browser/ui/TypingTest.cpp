@@ -345,8 +345,8 @@ TEST_F(Typing, ThreeChangesOfOneMenuCommandAreOneUndoStepAndUndoIsOffWithoutChan
 
 TEST_F(Typing, ANoteGrowsInAMultiLineCellAndCommitsAsOneStep) {
     BrowserController* browser = openWithReturn("@I31@", [](GEDCOMRecord& person) {
-        person.addStructure(std::make_shared<GEDCOMStructure>(&person, 1, "NOTE", "Kept the ferry log.\nTwo winters."),
-                            &person, nullptr, false);
+        person.addStructure(GEDCOMStructure::make(&person, 1, "NOTE", "Kept the ferry log.\nTwo winters."), &person,
+                            nullptr, false);
     });
     ASSERT_NE(browser, nullptr);
     doc->undo().removeAllActions();
@@ -400,8 +400,8 @@ TEST_F(Typing, AfterARebuildAShortAddressTakesTheFocusBackAndALongOneShowsAsALin
     BrowserController* browser = openWithReturn("@I1@", [&](GEDCOMRecord&) {
         for (const Case& c : cases) {
             auto person = doc->gedcomModel().recordWithID(c.person);
-            person->addStructure(std::make_shared<GEDCOMStructure>(person.get(), 1, "WWW", c.address), person.get(),
-                                 nullptr, false);
+            person->addStructure(GEDCOMStructure::make(person.get(), 1, "WWW", c.address), person.get(), nullptr,
+                                 false);
         }
     });
     ASSERT_NE(browser, nullptr);
@@ -426,8 +426,7 @@ TEST_F(Typing, AfterARebuildAShortAddressTakesTheFocusBackAndALongOneShowsAsALin
         // Another window changes the record: the pane is built again.
         const int builds = browser->builds();
         auto person = browser->theRecord();
-        person->addStructure(std::make_shared<GEDCOMStructure>(person.get(), 1, "OCCU", "Carter"), person.get(),
-                             nullptr, false);
+        person->addStructure(GEDCOMStructure::make(person.get(), 1, "OCCU", "Carter"), person.get(), nullptr, false);
         ASSERT_TRUE(test::processUntil([&] { return browser->builds() > builds && !browser->needsReload(); }));
         settle();
         QLineEdit* rebuilt = field(*browser, "WWW", 1);

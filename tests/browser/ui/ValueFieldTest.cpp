@@ -182,7 +182,7 @@ TEST_F(ValueFields, TheFieldMenuSearchesTheWebForItsText) {
 
 TEST_F(ValueFields, ALockedRecordTakesNoTypingOrPicks) {
     BrowserController* browser = openWithReturn("@I1@", [](GEDCOMRecord& person) {
-        person.addStructure(std::make_shared<GEDCOMStructure>(&person, 1, "RESN", "locked"), &person, nullptr, false);
+        person.addStructure(GEDCOMStructure::make(&person, 1, "RESN", "locked"), &person, nullptr, false);
     });
     ASSERT_NE(browser, nullptr);
     QLineEdit* occupation = field(*browser, "OCCU", 1);

@@ -161,7 +161,7 @@ TEST_F(ReportsWindow, ReportLinksOpenTheirRecords) {
     ASSERT_NE(window, nullptr);
     const auto person = doc->gedcomModel().recordWithID("@I1@");
     ASSERT_NE(person, nullptr);
-    person->addStructure(std::make_shared<GEDCOMStructure>(person.get(), 1, "_ODD", "x"), person.get(),
+    person->addStructure(GEDCOMStructure::make(person.get(), 1, "_ODD", "x"), person.get(),
                          person->lastStructure().get());
     const auto report = runItem(*window, ReportsMenu::ValidateTag);
     ASSERT_NE(report, nullptr);
