@@ -23,36 +23,38 @@ bool overFull(std::size_t count, std::size_t capacity) { return count * 4 > capa
 
 std::uint64_t RecordIDTable::hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
-std::size_t RecordIDTable::slotOf(std::string_view id, std::uint64_t hash) const {
+std::size_t RecordIDTable::slotOf(std::string_view id, std::uint32_t hash) const {
     if (capacity_ == 0) return kNone;
     const std::size_t mask = capacity_ - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (!slot.record) return kNone;
-        if (slot.hash == hash && slot.record->grecordID() == id) return at;
+        if (slot.number == RecordNumbers::kNone) return kNone;
+        if (slot.hash != hash) continue;
+        const GEDCOMRecord* record = RecordNumbers::record(slot.number);
+        if (record && record->grecordID() == id) return at;
     }
 }
 
-std::size_t RecordIDTable::slotOfRecord(std::uint64_t hash, const GEDCOMRecord* record) const {
+std::size_t RecordIDTable::slotOfRecord(std::uint32_t hash, std::uint32_t number) const {
     if (capacity_ == 0) return kNone;
     const std::size_t mask = capacity_ - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (!slot.record) return kNone;
-        if (slot.hash == hash && slot.record.get() == record) return at;
+        if (slot.number == RecordNumbers::kNone) return kNone;
+        if (slot.hash == hash && slot.number == number) return at;
     }
 }
 
-const RecordIDTable::RecordPtr* RecordIDTable::find(std::string_view id, std::uint64_t hash) const {
-    const std::size_t at = slotOf(id, hash);
-    return at == kNone ? nullptr : &slots_[at].record;
+GEDCOMRecord* RecordIDTable::find(std::string_view id, std::uint64_t hash) const {
+    const std::size_t at = slotOf(id, static_cast<std::uint32_t>(hash));
+    return at == kNone ? nullptr : RecordNumbers::record(slots_[at].number);
 }
 
-void RecordIDTable::place(std::uint64_t hash, RecordPtr record) {
+void RecordIDTable::place(std::uint32_t hash, std::uint32_t number) {
     const std::size_t mask = capacity_ - 1;
     std::size_t at = hash & mask;
-    while (slots_[at].record) at = (at + 1) & mask;
-    slots_[at] = Slot{hash, std::move(record)};
+    while (slots_[at].number != RecordNumbers::kNone) at = (at + 1) & mask;
+    slots_[at] = Slot{number, hash};
     ++size_;
 }
 
@@ -120,7 +122,7 @@ void RecordIDTable::grow(std::size_t capacity) {
     const std::size_t oldCapacity = std::exchange(capacity_, capacity);
     size_ = 0;
     for (std::size_t at = 0; at < oldCapacity; ++at)
-        if (old[at].record) place(old[at].hash, std::move(old[at].record));
+        if (old[at].number != RecordNumbers::kNone) place(old[at].hash, old[at].number);
     freeSlots(old, oldCapacity);
 }
 
@@ -132,13 +134,13 @@ void RecordIDTable::reserve(std::size_t count) {
 
 void RecordIDTable::assign(const RecordPtr& record) {
     const std::string& id = record->grecordID();
-    const std::uint64_t hash = hashOf(id);
+    const auto hash = static_cast<std::uint32_t>(hashOf(id));
     if (const std::size_t at = slotOf(id, hash); at != kNone) {
-        slots_[at].record = record;
+        slots_[at].number = record->recordNumber();
         return;
     }
     if (capacity_ == 0 || overFull(size_ + 1, capacity_)) grow(capacity_ == 0 ? 8 : capacity_ * 2);
-    place(hash, record);
+    place(hash, record->recordNumber());
 }
 
 // Backward-shift deletion: the slots after the hole that probed past it move
@@ -147,7 +149,7 @@ void RecordIDTable::removeSlot(std::size_t at) {
     const std::size_t mask = capacity_ - 1;
     std::size_t hole = at;
     slots_[hole] = Slot{};
-    for (std::size_t next = (hole + 1) & mask; slots_[next].record; next = (next + 1) & mask) {
+    for (std::size_t next = (hole + 1) & mask; slots_[next].number != RecordNumbers::kNone; next = (next + 1) & mask) {
         const std::size_t home = slots_[next].hash & mask;
         // Moves back when its home is not in the (cyclic) range (hole, next].
         const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
@@ -160,12 +162,12 @@ void RecordIDTable::removeSlot(std::size_t at) {
 }
 
 void RecordIDTable::erase(std::string_view id, const GEDCOMRecord* record) {
-    const std::size_t at = slotOf(id, hashOf(id));
-    if (at != kNone && slots_[at].record.get() == record) removeSlot(at);
+    const std::size_t at = slotOf(id, static_cast<std::uint32_t>(hashOf(id)));
+    if (at != kNone && record && slots_[at].number == record->recordNumber()) removeSlot(at);
 }
 
 void RecordIDTable::rekey(std::string_view oldID, const RecordPtr& record) {
-    const std::size_t at = slotOfRecord(hashOf(oldID), record.get());
+    const std::size_t at = slotOfRecord(static_cast<std::uint32_t>(hashOf(oldID)), record->recordNumber());
     if (at == kNone) return;
     removeSlot(at);
     assign(record);
@@ -176,7 +178,9 @@ void RecordIDTable::clear() { release(); }
 bool RecordIDTable::operator==(const RecordIDTable& other) const {
     if (size_ != other.size_) return false;
     for (std::size_t at = 0; at < capacity_; ++at)
-        if (slots_[at].record && other.slotOfRecord(slots_[at].hash, slots_[at].record.get()) == kNone) return false;
+        if (slots_[at].number != RecordNumbers::kNone &&
+            other.slotOfRecord(slots_[at].hash, slots_[at].number) == kNone)
+            return false;
     return true;
 }
 

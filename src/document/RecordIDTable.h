@@ -2,14 +2,17 @@
 // RecordIDTable: a record list's records by ID, for the lookups that links,
 // merges and every read's duplicate-ID check make.
 //
-// One flat array of (hash of the ID, record) slots with linear probing: a
-// lookup touches one slot for an ID that is not there, where a node-based
-// map touched a bucket and a node, and an entry costs no allocation of its
-// own and no copy of the ID. The ID is the record's own: a slot matches when
-// its hash and its record's current ID match. A record whose ID changes is
-// moved with rekey(), which finds it by the hash of the ID it had.
+// One flat array of 8-byte (record number, hash of the ID) slots with
+// linear probing: a lookup touches one slot for an ID that is not there,
+// where a node-based map touched a bucket and a node, and an entry costs no
+// allocation of its own and no copy of the ID. The ID is the record's own: a
+// slot matches when its hash and its record's current ID match. A record
+// whose ID changes is moved with rekey(), which finds it by the hash of the
+// ID it had.
 //
-// Ownership: holds its records shared, as the list does.
+// Ownership: holds no record; its list holds them. A slot names its record
+// by number (see RecordNumbers), so an entry left behind by a record that
+// went answers nothing rather than freed memory.
 // Thread: as a standard container; lookups may run on several threads while
 // nothing changes the table.
 #include <cstdint>
@@ -34,8 +37,8 @@ public:
     static std::uint64_t hashOf(std::string_view id);
 
     // The record filed under `id`, nullptr when none; `hash` is hashOf(id).
-    const RecordPtr* find(std::string_view id, std::uint64_t hash) const;
-    const RecordPtr* find(std::string_view id) const { return find(id, hashOf(id)); }
+    GEDCOMRecord* find(std::string_view id, std::uint64_t hash) const;
+    GEDCOMRecord* find(std::string_view id) const { return find(id, hashOf(id)); }
     // Files the record under its ID, in place of one filed there before.
     void assign(const RecordPtr& record);
     // Takes out the record filed under `id` when it is `record`.
@@ -51,13 +54,14 @@ public:
     bool operator==(const RecordIDTable& other) const;
 
 private:
+    // Only the low half of a hash is kept: a table never has more slots.
     struct Slot {
-        std::uint64_t hash = 0;
-        RecordPtr record;
+        std::uint32_t number = RecordNumbers::kNone;
+        std::uint32_t hash = 0;
     };
-    std::size_t slotOf(std::string_view id, std::uint64_t hash) const;
-    std::size_t slotOfRecord(std::uint64_t hash, const GEDCOMRecord* record) const;
-    void place(std::uint64_t hash, RecordPtr record);
+    std::size_t slotOf(std::string_view id, std::uint32_t hash) const;
+    std::size_t slotOfRecord(std::uint32_t hash, std::uint32_t number) const;
+    void place(std::uint32_t hash, std::uint32_t number);
     void removeSlot(std::size_t at);
     void grow(std::size_t capacity);
     void release() noexcept;

@@ -111,8 +111,8 @@ public:
     // The same with the ID's RecordIDTable::hashOf, for a caller that asks
     // every list.
     RecordPtr recordWithID(std::string_view recordID, std::uint64_t hash) const {
-        const RecordPtr* found = idDict_.find(recordID, hash);
-        return found ? *found : nullptr;
+        GEDCOMRecord* found = idDict_.find(recordID, hash);
+        return found ? found->weakRecord().lock() : nullptr;
     }
     RecordPtr recordWithIDIncludingAlbums(const std::string& recordID) const;
     RecordPtr recordWithViewName(const std::string& name) const;

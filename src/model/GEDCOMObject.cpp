@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -78,7 +79,61 @@ GEDCOMObject::GEDCOMObject(int level, std::string tag, std::string_view contents
 // tree read is then built on consecutive addresses instead of scattered ones.
 // A child freed here gives its branch block to the walk, which frees the
 // block (and its side block) once the child's own children are done.
-GEDCOMObject::~GEDCOMObject() { releaseTree(RecordNumbers::kNone); }
+GEDCOMObject::~GEDCOMObject() {
+    releaseTree(RecordNumbers::kNone);
+    if (hasExtras()) dropExtras();
+}
+
+// ---- side blocks, by node
+
+namespace {
+
+// Shards, so that reader threads making side blocks at once (long tags,
+// damaged lines, deep chains) seldom wait on one another.
+struct ExtrasShard {
+    std::mutex lock;
+    std::unordered_map<const GEDCOMObject*, void*> blocks;
+};
+constexpr std::size_t kExtrasShards = 64;
+
+ExtrasShard& extrasShardOf(const GEDCOMObject* node) {
+    static auto* shards = new ExtrasShard[kExtrasShards];  // outlives every node, even those freed at exit
+    return shards[(reinterpret_cast<std::uintptr_t>(node) >> 4) % kExtrasShards];
+}
+
+}  // namespace
+
+GEDCOMObject::Extras* GEDCOMObject::findExtras() const {
+    ExtrasShard& shard = extrasShardOf(this);
+    std::lock_guard guard(shard.lock);
+    auto it = shard.blocks.find(this);
+    return it == shard.blocks.end() ? nullptr : static_cast<Extras*>(it->second);
+}
+
+GEDCOMObject::Extras& GEDCOMObject::extras() {
+    if (Extras* found = extrasIfAny()) return *found;
+    auto made = std::make_unique<Extras>();
+    ExtrasShard& shard = extrasShardOf(this);
+    {
+        std::lock_guard guard(shard.lock);
+        shard.blocks.emplace(this, made.get());
+    }
+    refs_.fetch_or(kHasExtras, std::memory_order_release);
+    return *made.release();
+}
+
+void GEDCOMObject::dropExtras() noexcept {
+    ExtrasShard& shard = extrasShardOf(this);
+    void* block = nullptr;
+    {
+        std::lock_guard guard(shard.lock);
+        auto it = shard.blocks.find(this);
+        if (it == shard.blocks.end()) return;
+        block = it->second;
+        shard.blocks.erase(it);
+    }
+    delete static_cast<Extras*>(block);
+}
 
 void GEDCOMObject::releaseTree(std::uint32_t forget) noexcept {
     Branch* own = std::exchange(branch_, nullptr);
@@ -162,7 +217,6 @@ void GEDCOMObject::freeLine(const GEDCOMStructure* line, std::uint32_t countWord
 void GEDCOMObject::freeBranch(Branch* branch) noexcept {
     StructureRef* slots = branch->items();
     for (std::uint32_t i = 0; i < branch->size; ++i) slots[i].~StructureRef();
-    delete branch->extras;
     NodePool::deallocate(branch, Branch::bytesFor(branch->capacity), alignof(Branch), NodePool::Kind::Part);
 }
 
@@ -170,7 +224,6 @@ void GEDCOMObject::reshapeBranch(std::size_t capacity) {
     if (capacity > UINT32_MAX) throw std::length_error("too many structures below one line");
     Branch* fresh =
         static_cast<Branch*>(NodePool::allocate(Branch::bytesFor(capacity), alignof(Branch), NodePool::Kind::Part));
-    fresh->extras = nullptr;
     fresh->size = 0;
     fresh->capacity = static_cast<std::uint32_t>(capacity);
     if (Branch* old = branch_) {
@@ -178,7 +231,6 @@ void GEDCOMObject::reshapeBranch(std::size_t capacity) {
         std::memcpy(static_cast<void*>(fresh->items()), static_cast<const void*>(old->items()),
                     old->size * sizeof(StructureRef));
         fresh->size = std::exchange(old->size, 0);
-        fresh->extras = std::exchange(old->extras, nullptr);
         freeBranch(old);
     }
     branch_ = fresh;
@@ -211,12 +263,6 @@ std::shared_ptr<GEDCOMObject> GEDCOMObjectWeak::lock() const {
 const GEDCOMObject::Children::value_type& GEDCOMObject::Children::at(std::size_t i) const {
     if (i >= size()) throw std::out_of_range("no structure at index " + std::to_string(i));
     return begin()[i];
-}
-
-GEDCOMObject::Extras& GEDCOMObject::extras() {
-    if (!branch_) reshapeBranch(0);
-    if (!branch_->extras) branch_->extras = new Extras();
-    return *branch_->extras;
 }
 
 const std::string& GEDCOMObject::ownedTag() const {

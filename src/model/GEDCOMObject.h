@@ -20,12 +20,13 @@
 // nearly every line uses (its tag as an interned number, see TagTable, its
 // text in 12 bytes, see CompactText, and its count) and one vtable pointer (the
 // scripting interface is itself the Object base). Its children sit in a
-// branch block that only nodes with children (about a third) have: a
-// 16-byte head, then the child pointers, in one NodePool block of the
-// list's exact size. The rarely used fields (a script's hand-back value, a
-// quick comment, a tag too long to intern, damage bits above the 16 common
-// ones, the building cursor) are in a side block made on first use, which
-// the branch block's head points to.
+// branch block that only nodes with children (about a third) have: an
+// 8-byte head, then the child pointers, in one NodePool block of the list's
+// exact size. The rarely used fields (a script's hand-back value, a quick
+// comment, a tag too long to intern, damage bits above the 8 common ones, a
+// level outside a byte, the building cursor) are in a side block made on
+// first use, found by the node's address in a sharded table; a bit of the
+// node's count word says whether it has one, so the common node never looks.
 // Nodes built from a file come from NodePool, and so do branch blocks and
 // long texts, in classes of their own.
 //
@@ -166,7 +167,7 @@ public:
     // copies them for a walk that changes the list.
     Children structures() const;
     void setStructures(StructureList list);
-    std::uint32_t corrupt() const { return branch_ && branch_->extras ? corruptWithExtras() : corruptLow_; }
+    std::uint32_t corrupt() const { return hasExtras() ? corruptWithExtras() : corruptLow_; }
     void setCorrupt(std::uint32_t bits);
     void setCorruptBit(std::uint32_t bits) { setCorrupt(corrupt() | bits); }
     bool isCorrupt(std::uint32_t mask) const { return (corrupt() & mask) != 0; }
@@ -390,11 +391,8 @@ protected:
 private:
     struct BuildCursor;
     struct Extras;
-    // The head of a branch block; the child pointers follow it. The side
-    // block hangs here rather than among the slots, so making it never
-    // moves a child list that a caller may be walking.
+    // The head of a branch block; the child pointers follow it.
     struct Branch {
-        Extras* extras;
         std::uint32_t size;
         std::uint32_t capacity;
         StructureRef* items() noexcept { return reinterpret_cast<StructureRef*>(this + 1); }
@@ -402,13 +400,18 @@ private:
             return sizeof(Branch) + capacity * sizeof(StructureRef);
         }
     };
-    static_assert(sizeof(Branch) == 16);
+    static_assert(sizeof(Branch) == 8);
     // Moves the children to a block of `capacity` slots, or makes the block.
     void reshapeBranch(std::size_t capacity);
     static void freeBranch(Branch* branch) noexcept;
     // The children for building: no tree-change bookkeeping.
     MutableChildren ownStructures();
-    Extras* extrasIfAny() const { return branch_ ? branch_->extras : nullptr; }
+    // The side block is found by the node's address in a table of its own
+    // (see Extras); kHasExtras in the count word says whether there is one.
+    bool hasExtras() const { return (refs_.load(std::memory_order_relaxed) & kHasExtras) != 0; }
+    Extras* extrasIfAny() const { return hasExtras() ? findExtras() : nullptr; }
+    Extras* findExtras() const;
+    void dropExtras() noexcept;
     static const GEDCOMObject* asNode(const GEDCOMStructure* s);
     // The tag field itself; a record keeps its type elsewhere.
     const std::string& ownTag() const {
@@ -428,10 +431,11 @@ private:
     void storeLevel(int level);
 
     // A line's references (see StructureRef); kAnchored marks a line that
-    // weak references know. A record's stays 0: records are held by
-    // std::shared_ptr.
+    // weak references know, kHasExtras a node with a side block. A record's
+    // count stays 0: records are held by std::shared_ptr.
     static constexpr std::uint32_t kAnchored = 0x80000000u;
-    static constexpr std::uint32_t kCountMask = ~kAnchored;
+    static constexpr std::uint32_t kHasExtras = 0x40000000u;
+    static constexpr std::uint32_t kCountMask = ~(kAnchored | kHasExtras);
     friend void structure_count::retain(const GEDCOMStructure*) noexcept;
     friend void structure_count::release(const GEDCOMStructure*) noexcept;
     friend std::size_t structure_count::count(const GEDCOMStructure*) noexcept;

@@ -1,15 +1,45 @@
 // A record re-reads its own edited GEDCOM text through the line parser, and
 // answers the base forms of the names it shows itself by.
 #include "model/GEDCOMParser.h"
+#include "model/GEDCOMReader.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
 
 namespace kl {
 
+namespace {
+
+// Hands a scan of the record's own text to the record.
+class OwnTextReader final : public GEDCOMReader {
+public:
+    explicit OwnTextReader(GEDCOMRecord& record) : record_(record) {}
+    void parserDidStart() override { record_.parserDidStart(); }
+    void parserDidEnd() override {}
+    void parserFoundHEAD() override { record_.parserFoundHEAD(); }
+    void parserStartRecord(std::string type, std::string recordID, std::string contents, bool verifyID) override {
+        record_.parserStartRecord(std::move(type), std::move(recordID), std::move(contents), verifyID);
+    }
+    void parserLevel(int32_t level, std::string tag, std::string contents, bool custom) override {
+        record_.parserLevel(level, std::move(tag), std::move(contents), custom);
+    }
+    bool parserFoundTRLR() override { return false; }
+    void parserClearMemory() override {}
+    void parserInvalidRecordID(std::string recordID) override { record_.parserInvalidRecordID(std::move(recordID)); }
+    void parserInvalidLevelOrder() override { record_.parserInvalidLevelOrder(); }
+    void parserInvalidTag() override { record_.parserInvalidTag(); }
+    void parserNoLevelLine(std::string text) override { record_.parserNoLevelLine(std::move(text)); }
+
+private:
+    GEDCOMRecord& record_;
+};
+
+}  // namespace
+
 bool GEDCOMRecord::reparse(std::string text) {
     GEDCOMParser parser(std::move(text));
-    parser.setDelegate(this);
+    OwnTextReader reader(*this);
+    parser.setDelegate(&reader);
     parser.setMaximumRecords(1);
     // Text that is not GEDCOM at all is refused before any report, so the
     // record keeps the lines it had.

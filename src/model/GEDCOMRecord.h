@@ -5,7 +5,7 @@
 // text for fast saves, stamps its change date, carries its UUID, and is the
 // one road by which structures are added to or removed from its tree with
 // undo and the "Record Structures Changed Notification". It can re-read its
-// own text as a GEDCOMReader, and its class operations turn GEDCOM names and
+// own text through the line parser, and its class operations turn GEDCOM names and
 // places into display texts.
 //
 // Ownership: held by the record store's lists (and by undo actions, workers
@@ -58,7 +58,7 @@ enum RecordRestriction : std::uint32_t {
     RestrictionConfidential = 0x72436f6e,  // 'rCon'
 };
 
-class GEDCOMRecord : public GEDCOMObject, public GEDCOMReader, public std::enable_shared_from_this<GEDCOMRecord> {
+class GEDCOMRecord : public GEDCOMObject, public std::enable_shared_from_this<GEDCOMRecord> {
 public:
     // The node's forms, answering GEDCOMObject pointers as before; the
     // record's own weak reference is what a structure's search starts from.
@@ -266,18 +266,17 @@ public:
     // level-0 line; the ID and type never change here.
     // False, with the record unchanged, when the text is not GEDCOM at all.
     bool reparse(std::string text);
-    void parserDidStart() override;
-    void parserDidEnd() override {}
-    void parserFoundHEAD() override;
-    void parserStartRecord(std::string recordType, std::string recordID, std::string contents,
-                           bool verifyID) override;
-    void parserLevel(int32_t level, std::string tag, std::string contents, bool custom) override;
-    bool parserFoundTRLR() override { return false; }
-    void parserClearMemory() override {}
-    void parserInvalidRecordID(std::string recordID) override;
-    void parserInvalidLevelOrder() override;
-    void parserInvalidTag() override;
-    void parserNoLevelLine(std::string text) override;
+    // The parser's reports of that reading (see GEDCOMReader), which the
+    // record receives through a reader of its own: a record is not itself a
+    // reader, so it carries no second vtable pointer.
+    void parserDidStart();
+    void parserFoundHEAD();
+    void parserStartRecord(std::string recordType, std::string recordID, std::string contents, bool verifyID);
+    void parserLevel(int32_t level, std::string tag, std::string contents, bool custom);
+    void parserInvalidRecordID(std::string recordID);
+    void parserInvalidLevelOrder();
+    void parserInvalidTag();
+    void parserNoLevelLine(std::string text);
 
     // ---- data operations (the kinds override where their data differs)
     using DatedStructure = std::pair<StructureRef, std::int64_t>;

@@ -53,7 +53,7 @@ StructureRef GEDCOMStructure::makeFrom(Args&&... args) {
         NodePool::deallocate(block, sizeof(GEDCOMStructure), alignof(GEDCOMStructure));
         throw;
     }
-    line->refs_.store(1, std::memory_order_relaxed);
+    line->refs_.fetch_add(1, std::memory_order_relaxed);  // the constructor may have set flags
     return StructureRef::adopt(line);
 }
 

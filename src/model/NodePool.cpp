@@ -38,7 +38,7 @@ constexpr std::size_t kSlabBytes = kHugePageBytes;
 // that all threads share: with a slab of its own per size class each thread
 // would leave a part-used huge page behind for every class it used (eight
 // reader threads and a dozen record kinds), all of it resident.
-constexpr std::size_t kRunBytes = std::size_t{32} << 10;
+constexpr std::size_t kRunBytes = std::size_t{8} << 10;
 // Blocks a thread takes from or gives to the shared list at once; a thread
 // keeps at most about twice this many free blocks of a class.
 constexpr std::size_t kBatch = 256;

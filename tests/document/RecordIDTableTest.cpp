@@ -24,12 +24,9 @@ void expectSame(const RecordIDTable& table, const std::unordered_map<std::string
                 const std::vector<std::string>& ids) {
     ASSERT_EQ(table.size(), expected.size());
     for (const std::string& id : ids) {
-        const RecordPtr* found = table.find(id);
+        const GEDCOMRecord* found = table.find(id);
         const auto it = expected.find(id);
-        if (it == expected.end())
-            EXPECT_EQ(found, nullptr) << id;
-        else
-            EXPECT_TRUE(found && *found == it->second) << id;
+        EXPECT_EQ(found, it == expected.end() ? nullptr : it->second.get()) << id;
     }
 }
 
@@ -87,7 +84,8 @@ TEST(RecordIDTable, CopiesCompareByRecordsNotOrder) {
     EXPECT_TRUE(a == b);
     RecordIDTable copy = a;
     EXPECT_TRUE(copy == a);
-    copy.assign(person("@F7@"));  // another record under a filed ID
+    const auto other = person("@F7@");
+    copy.assign(other);  // another record under a filed ID
     EXPECT_FALSE(copy == a);
     EXPECT_EQ(copy.size(), a.size());
     RecordIDTable moved = std::move(copy);
@@ -109,12 +107,26 @@ TEST(RecordIDTable, LargeTables) {
     EXPECT_EQ(table.size(), 60000u);
     const RecordIDTable copy = table;
     for (int i : {0, 1, 59999, 119998, 119999}) {
-        const RecordPtr* found = copy.find(records[i]->grecordID());
+        const GEDCOMRecord* found = copy.find(records[i]->grecordID());
         EXPECT_EQ(found != nullptr, i % 2 == 1) << i;
     }
     table.clear();
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find("@I1@"), nullptr);
+}
+
+// The table holds no record: one that goes without being taken out is not
+// found, neither under its ID nor through a record that takes its number.
+TEST(RecordIDTable, ARecordThatGoesIsNotFound) {
+    RecordIDTable table;
+    const auto kept = person("@I1@");
+    table.assign(kept);
+    table.assign(person("@I2@"));
+    EXPECT_EQ(table.find("@I2@"), nullptr);
+    const auto next = person("@I3@");
+    EXPECT_EQ(table.find("@I2@"), nullptr);
+    EXPECT_EQ(table.find("@I3@"), nullptr);
+    EXPECT_EQ(table.find("@I1@"), kept.get());
 }
 
 }  // namespace

@@ -221,9 +221,9 @@ TEST(CompactNode, AViewOfTheChildrenFollowsTheNode) {
     EXPECT_EQ(record->gedcomString(), "0 @I1@ INDI\n1 BIRT\n2 PLAC Here\n");
 }
 
-// Side fields set on a node without children, then children added: both
-// live in the same block and neither disturbs the other.
-TEST(CompactNode, SideFieldsAndChildrenShareTheBranch) {
+// Side fields set on a node without children, then children added and
+// taken away: neither disturbs the other.
+TEST(CompactNode, SideFieldsAndChildrenLiveSideBySide) {
     auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
     auto note = record->addLevel(1, std::string(40, 'T'), "x");
     note->setQuickComment("memo");
