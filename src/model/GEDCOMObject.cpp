@@ -88,49 +88,111 @@ GEDCOMObject::~GEDCOMObject() {
 
 namespace {
 
-// Shards, so that reader threads making side blocks at once (long tags,
-// damaged lines, deep chains) seldom wait on one another.
-struct ExtrasShard {
-    std::mutex lock;
-    std::unordered_map<const GEDCOMObject*, void*> blocks;
-};
-constexpr std::size_t kExtrasShards = 64;
+// The side blocks by node: an open-addressing table in each of 64 shards,
+// so that reader threads making side blocks at once (long tags, damaged
+// lines, deep chains) seldom wait on one another, and a damaged file with a
+// side block on every line (levels beyond a byte) costs no allocation per
+// entry.
+class ExtrasShard {
+public:
+    static std::uint64_t hashOf(const GEDCOMObject* node) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15ull;
+    }
+    static ExtrasShard& of(std::uint64_t hash) {
+        static auto* shards = new ExtrasShard[64];  // outlives every node, even those freed at exit
+        return shards[hash >> 58];
+    }
 
-ExtrasShard& extrasShardOf(const GEDCOMObject* node) {
-    static auto* shards = new ExtrasShard[kExtrasShards];  // outlives every node, even those freed at exit
-    return shards[(reinterpret_cast<std::uintptr_t>(node) >> 4) % kExtrasShards];
-}
+    std::mutex lock;
+
+    // Under the lock.
+    void* find(const GEDCOMObject* node, std::uint64_t hash) const {
+        const std::size_t at = slotOf(node, hash);
+        return at == kNone ? nullptr : entries_[at].block;
+    }
+    void insert(const GEDCOMObject* node, std::uint64_t hash, void* block) {
+        if ((size_ + 1) * 2 > entries_.size()) grow();
+        std::size_t at = home(hash);
+        while (entries_[at].node) at = next(at);
+        entries_[at] = {node, block};
+        ++size_;
+    }
+    // The block filed for `node`, taken out; nullptr when none.
+    void* take(const GEDCOMObject* node, std::uint64_t hash) {
+        std::size_t hole = slotOf(node, hash);
+        if (hole == kNone) return nullptr;
+        void* block = entries_[hole].block;
+        entries_[hole] = {};
+        // The entries after the hole that probed past it move back.
+        for (std::size_t at = next(hole); entries_[at].node; at = next(at)) {
+            const std::size_t want = home(hashOf(entries_[at].node));
+            const bool stays = hole <= at ? (want > hole && want <= at) : (want > hole || want <= at);
+            if (stays) continue;
+            entries_[hole] = entries_[at];
+            entries_[at] = {};
+            hole = at;
+        }
+        --size_;
+        return block;
+    }
+
+private:
+    struct Entry {
+        const GEDCOMObject* node = nullptr;
+        void* block = nullptr;
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t home(std::uint64_t hash) const { return (hash >> 16) & (entries_.size() - 1); }
+    std::size_t next(std::size_t at) const { return (at + 1) & (entries_.size() - 1); }
+    std::size_t slotOf(const GEDCOMObject* node, std::uint64_t hash) const {
+        if (entries_.empty()) return kNone;
+        for (std::size_t at = home(hash);; at = next(at)) {
+            if (entries_[at].node == node) return at;
+            if (!entries_[at].node) return kNone;
+        }
+    }
+    void grow() {
+        std::vector<Entry> old(std::max<std::size_t>(16, entries_.size() * 2));
+        old.swap(entries_);
+        size_ = 0;
+        for (const Entry& e : old)
+            if (e.node) insert(e.node, hashOf(e.node), e.block);
+    }
+
+    std::vector<Entry> entries_;  // a power of two long, at most half full
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
 GEDCOMObject::Extras* GEDCOMObject::findExtras() const {
-    ExtrasShard& shard = extrasShardOf(this);
+    const std::uint64_t hash = ExtrasShard::hashOf(this);
+    ExtrasShard& shard = ExtrasShard::of(hash);
     std::lock_guard guard(shard.lock);
-    auto it = shard.blocks.find(this);
-    return it == shard.blocks.end() ? nullptr : static_cast<Extras*>(it->second);
+    return static_cast<Extras*>(shard.find(this, hash));
 }
 
 GEDCOMObject::Extras& GEDCOMObject::extras() {
     if (Extras* found = extrasIfAny()) return *found;
     auto made = std::make_unique<Extras>();
-    ExtrasShard& shard = extrasShardOf(this);
+    const std::uint64_t hash = ExtrasShard::hashOf(this);
+    ExtrasShard& shard = ExtrasShard::of(hash);
     {
         std::lock_guard guard(shard.lock);
-        shard.blocks.emplace(this, made.get());
+        shard.insert(this, hash, made.get());
     }
     refs_.fetch_or(kHasExtras, std::memory_order_release);
     return *made.release();
 }
 
 void GEDCOMObject::dropExtras() noexcept {
-    ExtrasShard& shard = extrasShardOf(this);
+    const std::uint64_t hash = ExtrasShard::hashOf(this);
+    ExtrasShard& shard = ExtrasShard::of(hash);
     void* block = nullptr;
     {
         std::lock_guard guard(shard.lock);
-        auto it = shard.blocks.find(this);
-        if (it == shard.blocks.end()) return;
-        block = it->second;
-        shard.blocks.erase(it);
+        block = shard.take(this, hash);
     }
     delete static_cast<Extras*>(block);
 }
@@ -432,7 +494,8 @@ void GEDCOMObject::addStructureAtLevel(StructureRef structure) {
 StructureRef GEDCOMObject::placeAtLevel(StructureRef s, bool markMisplaced) {
     const long long level = s->glevel();
     const std::uint64_t epoch = editEpoch_.load(std::memory_order_relaxed);
-    std::unique_ptr<BuildCursor>* cursorSlot = extrasIfAny() ? &extras().cursor : nullptr;
+    Extras* side = extrasIfAny();
+    std::unique_ptr<BuildCursor>* cursorSlot = side ? &side->cursor : nullptr;
     if (cursorSlot && *cursorSlot && (*cursorSlot)->epoch != epoch) cursorSlot->reset();
     BuildCursor* cursor = cursorSlot ? cursorSlot->get() : nullptr;
 
@@ -463,8 +526,9 @@ StructureRef GEDCOMObject::placeAtLevel(StructureRef s, bool markMisplaced) {
         }
         parent = node;
         if (steps > kDeepChain) {
-            extras().cursor = std::make_unique<BuildCursor>();
-            cursor = extras().cursor.get();
+            std::unique_ptr<BuildCursor>& made = extras().cursor;
+            made = std::make_unique<BuildCursor>();
+            cursor = made.get();
             for (GEDCOMObject* n = this;; n = lastChild(n)) {
                 cursor->push(n);
                 if (n == parent) break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <limits>
 #include <set>
 #include <string>
@@ -165,6 +166,41 @@ TEST(CompactNode, ALineHeldPastItsRecordForgetsIt) {
     auto next = std::make_shared<GEDCOMRecord>("@I2@", "INDI");
     EXPECT_EQ(date->theRecord(), nullptr);
     EXPECT_EQ(next->addLevel(1, "NAME", "A /B/")->theRecord(), next.get());
+}
+
+// References to the same lines copied and dropped on several threads, weak
+// ones locked meanwhile, while the record that holds the lines goes: each
+// line is freed once, by whichever thread lets go of it last, and a weak
+// reference answers a whole line or nothing.
+TEST(CompactNode, LinesHeldOnManyThreadsAreFreedOnce) {
+    constexpr int kThreads = 4;
+    auto record = std::make_shared<GEDCOMRecord>("@I1@", "INDI");
+    std::vector<StructureRef> lines;
+    for (int i = 0; i < 200; ++i) lines.push_back(record->addLevel(1, "NOTE", "line " + std::to_string(i)));
+    const std::vector<StructureWeak> weak(lines.begin(), lines.end());
+    std::vector<std::vector<StructureRef>> held(kThreads, lines);
+    lines.clear();
+    std::latch start(kThreads + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t, mine = std::move(held[t])]() mutable {
+            start.arrive_and_wait();
+            for (int round = 0; round < 20; ++round)
+                for (std::size_t i = 0; i < mine.size(); ++i) {
+                    const StructureRef copy = mine[i];
+                    if (const StructureRef locked = weak[(i + t) % weak.size()].lock()) {
+                        EXPECT_TRUE(locked->contents().starts_with("line "));
+                    }
+                    EXPECT_EQ(copy->gtag(), "NOTE");
+                }
+            // Each thread lets go in another order.
+            if (t % 2) std::reverse(mine.begin(), mine.end());
+            mine.clear();
+        });
+    start.arrive_and_wait();
+    record.reset();
+    for (auto& thread : threads) thread.join();
+    for (const auto& line : weak) EXPECT_TRUE(line.expired());
 }
 
 // Records made and dropped on several threads each keep a number of their
