@@ -1,9 +1,9 @@
 #pragma once
-// CompactText: the text of one GEDCOM line in 12 bytes, half of a
-// std::string less the 4 bytes of its node's count. A large file has a node
-// per line, and most lines' texts are short: up to 11 bytes (a date, a
-// given name, a reference) sit inline, a longer text in a NodePool block of
-// its exact size (no allocator header, no rounding to 16).
+// CompactText: the text of one GEDCOM line in 12 bytes, where a std::string
+// takes 32. A large file has a node per line, and most lines' texts are
+// short: up to 11 bytes (a date, a given name, a reference) sit inline, a
+// longer text in a NodePool block of its exact size (no allocator header,
+// no rounding to 16).
 //
 // Ownership: owns its bytes; moving hands them over, copying copies them.
 //

@@ -6,9 +6,9 @@
 // Ownership: held through StructureRef, by its parent's child list and by
 // whoever else keeps it; made only by make(), from NodePool; knows its
 // record by number (RecordNumbers), forgets it when the record goes, and
-// finds its parent by searching down from the record. Value setters register their inverse with the record's undo
-// manager and announce the change; insertions and removals below a record go
-// through the record.
+// finds its parent by searching down from the record. Value setters
+// register their inverse with the record's undo manager and announce the
+// change; insertions and removals below a record go through the record.
 //
 // Thread: as GEDCOMObject. The maximum line length is process-wide and may be
 // read by a writing worker while the main thread sets it.
@@ -25,7 +25,9 @@
 namespace kl {
 
 class GEDCOMStructure : public GEDCOMObject {
-    struct Key {};
+    struct Key {
+        explicit Key() = default;
+    };
 
 public:
     // The placeholder that scripts create before naming it: no record,

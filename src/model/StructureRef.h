@@ -15,8 +15,9 @@
 // the line alive, and it compares equal by address.
 //
 // StructureWeak does not hold the line; lock() answers it while some
-// reference still does. GEDCOMObjectWeak takes a record or a line. Weak references are rare (a window's cell on a
-// line), so they cost a shared anchor and a registry entry, not a field.
+// reference still does. GEDCOMObjectWeak takes a record or a line. Weak
+// references are rare (a window's cell on a line), so they cost a shared
+// anchor and a registry entry, not a field.
 //
 // Thread: the count is atomic; a reference may be copied and dropped on any
 // thread, like a shared_ptr.
