@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/LargeText.h"
+#include "foundation/ProbeRun.h"
 
 namespace kl {
 
@@ -143,21 +144,10 @@ void RecordIDTable::assign(const RecordPtr& record) {
     place(hash, record->recordNumber());
 }
 
-// Backward-shift deletion: the slots after the hole that probed past it move
-// back, so that no lookup stops early and no marker of a removed entry stays.
 void RecordIDTable::removeSlot(std::size_t at) {
-    const std::size_t mask = capacity_ - 1;
-    std::size_t hole = at;
-    slots_[hole] = Slot{};
-    for (std::size_t next = (hole + 1) & mask; slots_[next].number != RecordNumbers::kNone; next = (next + 1) & mask) {
-        const std::size_t home = slots_[next].hash & mask;
-        // Moves back when its home is not in the (cyclic) range (hole, next].
-        const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-        if (stays) continue;
-        slots_[hole] = std::move(slots_[next]);
-        slots_[next] = Slot{};
-        hole = next;
-    }
+    closeProbeGap(
+        slots_, capacity_ - 1, at, [](const Slot& slot) { return slot.number == RecordNumbers::kNone; },
+        [](const Slot& slot) { return slot.hash; });
     --size_;
 }
 

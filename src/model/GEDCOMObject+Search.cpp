@@ -80,8 +80,7 @@ std::shared_ptr<GEDCOMObject> GEDCOMObject::hasLink(std::string_view tag, std::s
 StructureRef GEDCOMObject::findAfterStructure(const std::vector<std::string>& tags) {
     if (glevel() != std::numeric_limits<int>::max()) {
         for (const auto& tag : tags)
-            if (auto found = findStructureWithTag(tag, glevel() + 1))
-                return std::static_pointer_cast<GEDCOMStructure>(found);
+            if (auto found = findStructureWithTag(tag, glevel() + 1)) return structureRefOf(found);
     }
     return lastStructure();
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/NotificationCenter.h"
+#include "foundation/ProbeRun.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -33,19 +34,24 @@ constexpr std::string_view kLineEndings[] = {"\n", "\r", "\r\n", "\n\r"};
 
 // The last-child chain of the node that receives parsed lines, with the
 // chain positions of each level, valid while no tree was edited otherwise.
+// The chain keeps each node's level: a chain this deep has levels beyond a
+// byte, which the nodes keep in their side blocks.
 struct GEDCOMObject::BuildCursor {
     std::uint64_t epoch = 0;
     std::vector<GEDCOMObject*> chain;
+    std::vector<long long> levels;  // of the chain's nodes
     std::unordered_map<long long, std::vector<std::size_t>> positionsOfLevel;
 
-    void push(GEDCOMObject* node) {
-        positionsOfLevel[node->glevel()].push_back(chain.size());
+    void push(GEDCOMObject* node, long long level) {
+        positionsOfLevel[level].push_back(chain.size());
         chain.push_back(node);
+        levels.push_back(level);
     }
     void truncate(std::size_t size) {
         while (chain.size() > size) {
-            positionsOfLevel[chain.back()->glevel()].pop_back();
+            positionsOfLevel[levels.back()].pop_back();
             chain.pop_back();
+            levels.pop_back();
         }
     }
     // First chain position holding the level, or notFound.
@@ -119,19 +125,12 @@ public:
     }
     // The block filed for `node`, taken out; nullptr when none.
     void* take(const GEDCOMObject* node, std::uint64_t hash) {
-        std::size_t hole = slotOf(node, hash);
-        if (hole == kNone) return nullptr;
-        void* block = entries_[hole].block;
-        entries_[hole] = {};
-        // The entries after the hole that probed past it move back.
-        for (std::size_t at = next(hole); entries_[at].node; at = next(at)) {
-            const std::size_t want = home(hashOf(entries_[at].node));
-            const bool stays = hole <= at ? (want > hole && want <= at) : (want > hole || want <= at);
-            if (stays) continue;
-            entries_[hole] = entries_[at];
-            entries_[at] = {};
-            hole = at;
-        }
+        const std::size_t at = slotOf(node, hash);
+        if (at == kNone) return nullptr;
+        void* block = entries_[at].block;
+        closeProbeGap(
+            entries_.data(), entries_.size() - 1, at, [](const Entry& e) { return !e.node; },
+            [](const Entry& e) { return hashOf(e.node) >> 16; });
         --size_;
         return block;
     }
@@ -530,7 +529,7 @@ StructureRef GEDCOMObject::placeAtLevel(StructureRef s, bool markMisplaced) {
             made = std::make_unique<BuildCursor>();
             cursor = made.get();
             for (GEDCOMObject* n = this;; n = lastChild(n)) {
-                cursor->push(n);
+                cursor->push(n, n->glevel());
                 if (n == parent) break;
             }
         }
@@ -538,7 +537,7 @@ StructureRef GEDCOMObject::placeAtLevel(StructureRef s, bool markMisplaced) {
     if (misplaced && markMisplaced) s->setCorruptBit(CorruptMisorderedLevels);
     parent->ownStructures().push_back(s);
     if (cursor) {
-        cursor->push(s.get());
+        cursor->push(s.get(), level);
         cursor->epoch = epoch;
     }
     return s;

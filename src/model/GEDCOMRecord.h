@@ -30,7 +30,6 @@
 
 #include "foundation/Value.h"
 #include "model/GEDCOMObject.h"
-#include "model/GEDCOMReader.h"
 #include "model/HREFLinks.h"
 
 namespace kl {

@@ -49,8 +49,6 @@ void GEDCOMObject::forgetAnchor(const GEDCOMObject* node) noexcept {
 
 StructureRef structureRefOf(GEDCOMObject* node) noexcept { return StructureRef(structure_count::asStructure(node)); }
 
-std::shared_ptr<GEDCOMObject> StructureRef::asShared() const { return *this; }
-
 StructureWeak::StructureWeak(const StructureRef& line) {
     if (!line) return;
     AnchorRegistry& r = registry();

@@ -52,7 +52,7 @@ public:
     explicit StructureRef(GEDCOMStructure* line) noexcept : line_(line) {
         if (line_) structure_count::retain(line_);
     }
-    // Any shared_ptr of a line: the count is the line's own.
+    // Any shared_ptr of a line (a script value's): the count is the line's own.
     template <class U>
     requires std::is_convertible_v<U*, GEDCOMStructure*> StructureRef(const std::shared_ptr<U>& line)
     noexcept : StructureRef(static_cast<GEDCOMStructure*>(line.get())) {}
@@ -99,7 +99,6 @@ public:
         if (!line_) return nullptr;
         return std::shared_ptr<U>(static_cast<U*>(line_), [held = *this](U*) mutable { held.reset(); });
     }
-    std::shared_ptr<GEDCOMObject> asShared() const;
 
     friend bool operator==(const StructureRef& a, const StructureRef& b) noexcept { return a.line_ == b.line_; }
     friend bool operator==(const StructureRef& a, std::nullptr_t) noexcept { return !a.line_; }
