@@ -179,12 +179,15 @@ void PaneBuilder::runCommand(Command command, GEDCOMTemporary& frame) {
     for (std::size_t i = first; i < command.size(); ++i) command[i] = Value(evaluateItem(command[i], command));
     if (layout_.layoutLogFlags & 2) Logger::log("[EVALUATED COMMAND]: {}", commandText(command));
     if (code == CommandCodeAssignment) {
-        std::string target = command.size() > 2 ? command[2].toString() : std::string();
-        if (target.size() >= 2 && target[0] == '*') {
-            auto named = variables_.find("#" + target.substr(1));
-            target = named == variables_.end() ? std::string() : named->second;
+        const std::string target = command.size() > 2 ? command[2].toString() : std::string();
+        std::optional<std::string> key;
+        if (target.size() < 2 || target[0] != '*') {
+            key = Expression::getVariable(target, variables_, parce_);
+        } else if (auto inner = Expression::getVariable(std::string_view(target).substr(1), variables_, parce_)) {
+            // "*#p" stores under the name that #p holds, as a script does.
+            auto named = variables_.find(*inner);
+            if (named != variables_.end()) key = Expression::getVariable(named->second, variables_, parce_);
         }
-        auto key = Expression::getVariable(target, variables_, parce_);
         if (!key) causeError("Expression set equal to an invalid variable", &command);
         variables_[*key] = command.size() > 4 ? command[4].toString() : std::string();
         return;

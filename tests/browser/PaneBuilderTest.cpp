@@ -120,6 +120,17 @@ TEST_F(PaneTest, LoopsAndWordsFillTheVariables) {
     EXPECT_EQ(v.at("#c[2]"), "");
 }
 
+TEST_F(PaneTest, AStarNameStoresUnderTheNameItsVariableHolds) {
+    ASSERT_TRUE(build("Hideexcess\n#p = \"#q\"\n*#p = 5\n*#p += 2\n#r[1] = \"#s\"\n*#r[1] = 9\n")) << failure();
+    const Variables& v = builder.variables();
+    EXPECT_EQ(v.at("#q"), "7");
+    EXPECT_EQ(v.at("#p"), "#q");
+    EXPECT_EQ(v.at("#s"), "9");
+    // A name that holds nothing names no variable.
+    EXPECT_FALSE(build("Hideexcess\n*#none = 5\n"));
+    EXPECT_EQ(failure().substr(0, 43), "Expression set equal to an invalid variable") << failure();
+}
+
 // A cell showing an image of the given size in points and pixels.
 class ImageCells : public PaneTest {
 protected:
