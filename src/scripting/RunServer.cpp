@@ -81,18 +81,23 @@ void RunServer::interpretThread(std::string text, Array searchList, Dictionary o
         commandLoop();
 
     flushPendingError();
+    parce_.reset();
     std::optional<Array> result;
     {
         std::lock_guard lock(errorMutex_);
         if (scriptError_) result = Array{Value(*scriptError_), Value(2)};
     }
-    deallocRunSettings();
+    // The controller hears of the end while the run's variables and objects
+    // are still there; they go on the main thread while this one waits, so
+    // a run started right after cannot meet them.
     try {
         Dispatcher::current().postAndWait([this, &result] {
-            running_ = false;
             if (controller_) controller_->klscrptDone(result);
+            deallocRunSettings();
+            running_ = false;
         });
     } catch (const std::exception& failure) {
+        deallocRunSettings();
         running_ = false;
         Logger::log("The end of an internal script could not be shown: {}", failure.what());
     }

@@ -122,5 +122,46 @@ TEST(ScriptReports, FailedRunShowsTheReportThenFinishes) {
     EXPECT_EQ(harness.sink->serving, nullptr);
 }
 
+// A panel that reads the run's variables when the end of the run reaches it.
+class EndWatchingSink : public RecordingScriptSink {
+public:
+    void setRunServe(std::shared_ptr<RunServer> server) override {
+        if (!server && serving) {
+            seenAtEnd = serving->variables();
+            runningAtEnd = serving->isRunning();
+        }
+        RecordingScriptSink::setRunServe(std::move(server));
+    }
+    Variables seenAtEnd;
+    bool runningAtEnd = false;
+};
+
+TEST(ScriptReports, TheEndOfARunIsToldBeforeItsVariablesGo) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope{dispatcher};
+    auto sink = std::make_shared<EndWatchingSink>();
+    ScriptController controller({sink, std::make_shared<FakeClipboard>(), nullptr, nullptr});
+    ASSERT_TRUE(controller.interpretScriptText("#x = 42\n#y = #x + 1\n", "test script",
+                                               std::filesystem::temp_directory_path(), {}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (sink->finished == 0 && std::chrono::steady_clock::now() < deadline) {
+        dispatcher.waitForWork(std::chrono::milliseconds(20));
+        dispatcher.runPending();
+    }
+    ASSERT_EQ(sink->finished, 1);
+    EXPECT_EQ(sink->seenAtEnd.at("#x"), "42");
+    EXPECT_EQ(sink->seenAtEnd.at("#y"), "43");
+    // Once the message has been handled the run is over and its state gone.
+    EXPECT_FALSE(controller.isRunning());
+    ASSERT_TRUE(controller.interpretScriptText("#z = 1\n", "again", std::filesystem::temp_directory_path(), {}));
+    while (sink->finished == 1 && std::chrono::steady_clock::now() < deadline) {
+        dispatcher.waitForWork(std::chrono::milliseconds(20));
+        dispatcher.runPending();
+    }
+    ASSERT_EQ(sink->finished, 2);
+    EXPECT_FALSE(sink->seenAtEnd.contains("#x"));
+    EXPECT_EQ(sink->seenAtEnd.at("#z"), "1");
+}
+
 }  // namespace
 }  // namespace kl::test
