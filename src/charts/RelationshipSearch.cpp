@@ -63,19 +63,31 @@ void RelationshipSearch::searchForRelationships() {
     searching_.store(false);
 }
 
-void RelationshipSearch::foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
+bool RelationshipSearch::foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
                                            const std::vector<int>& ancestLine) {
     hits_.fetch_add(1);
+    const int32_t c = relative.cousin(), r = relative.removal();
+    const auto sameDegree = [&](const RelationshipRow& row) { return row.cousin == c && row.removal == r; };
+    {
+        // Only the worker adds rows, so one found here stays.
+        std::lock_guard lock(mutex_);
+        if (std::any_of(results_.begin(), results_.end(), sameDegree)) return true;
+    }
     std::string name = relative.relationship();
     if (name == "Self" && relative.info() != to_) name = "Spouse";
-    const int32_t c = relative.cousin(), r = relative.removal();
 
-    // A path up through a parent and back down through the same person
-    // is the shorter relationship seen twice.
+    // A path that comes back down through the subject, climbs through the
+    // sought individual, or climbs up through a person and comes back down
+    // through the same one is no line of descent: a shorter relationship
+    // seen again.
+    const auto below = [&](int person) {
+        return std::find(descendLine.begin(), descendLine.end(), person) != descendLine.end();
+    };
+    if (below(toIndex_)) return false;
     for (std::size_t i = 0; i + 1 < ancestLine.size(); ++i) {
-        if (ancestLine[i] == ancestLine[i + 1]) return;
+        if (ancestLine[i] == ancestLine[i + 1]) return false;
         const int parent = graph_->linkingParent(ancestLine[i], ancestLine[i + 1]);
-        if (parent >= 0 && std::find(descendLine.begin(), descendLine.end(), parent) != descendLine.end()) return;
+        if (parent >= 0 && (parent == fromIndex_ || below(parent))) return false;
     }
 
     RelationshipRow row{std::move(name), {}, {}, c, r};
@@ -84,11 +96,9 @@ void RelationshipSearch::foundRelationship(const Relative& relative, const std::
 
     std::lock_guard lock(mutex_);
     auto at = results_.begin();
-    for (; at != results_.end(); ++at) {
-        if (at->cousin == c && at->removal == r) return;
-        if (at->cousin > c || (at->cousin == c && at->removal > r)) break;
-    }
+    while (at != results_.end() && !(at->cousin > c || (at->cousin == c && at->removal > r))) ++at;
     results_.insert(at, std::move(row));
+    return true;
 }
 
 std::vector<RelationshipRow> RelationshipSearch::results() const {

@@ -7,7 +7,8 @@
 // the sought individual is the subject's father).
 //
 // A second path of a degree and removal already kept adds nothing, nor does
-// a path that climbs through a person and comes down through the same one.
+// a path that climbs through a person and comes down through the same one,
+// climbs through the sought individual or comes down through the subject.
 //
 // Ownership: the window holds it by shared_ptr; stopping or destroying it
 // ends the worker at its next family and waits for it. Thread: start,
@@ -63,7 +64,7 @@ public:
     std::vector<std::string> loopedFamilies() const;
 
     // ---- RelationshipTarget (worker)
-    void foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
+    bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
                            const std::vector<int>& ancestLine) override;
     bool stopLooking() override { return !searching_.load(); }
     int32_t hits() override { return hits_.load(); }

@@ -8,17 +8,28 @@
 // Listing mode gathers every relative within the generation limit, each
 // once at its closest. Finding mode looks for one sought individual and
 // reports each path to it to a target, with the families climbed through
-// (ancestLine) and the people walked down through (descendLine); families
-// below which nothing was found are marked as dead ends and not walked
-// again.
+// (ancestLine) and the people walked down through (descendLine). A path
+// never climbs through the sought individual nor comes back down through
+// the subject, and a family met again while the walk is inside it, above
+// or below, is skipped. Families below which nothing was found are dead
+// ends that later paths pass by; a family walked before, below or above,
+// is walked again only when it may still give a relationship the target
+// has not kept (a path it gave before may have been refused on that way),
+// and after some millions of families not at all, so pedigree collapse
+// costs no more than the graph's size times its depth.
 //
 // Thread: any, one thread per walk; it reads only its RelativesGraph.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "charts/Relative.h"
@@ -32,8 +43,10 @@ public:
     virtual ~RelationshipTarget() = default;
     // `descendLine`: people below the linking family on the way down, the
     // topmost first; `ancestLine`: families climbed through, the subject's
-    // parents' family first, the linking family last.
-    virtual void foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
+    // parents' family first, the linking family last. Answers whether a
+    // relationship of that degree and removal now stands among the results
+    // (kept now or before), false when the path is none.
+    virtual bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
                                    const std::vector<int>& ancestLine) = 0;
     virtual bool stopLooking() = 0;
     virtual int32_t hits() = 0;
@@ -58,11 +71,29 @@ public:
     void setOnListed(std::function<void()> listed) { onListed_ = std::move(listed); }
 
 private:
+    // Finding: a family below the linking family. `reached` is the count of
+    // relationships reached on entry while the walk is inside it;
+    // afterwards the family is a dead end or done, with the levels below it
+    // at which the sought individual lies (1 for a child).
+    struct Below {
+        enum State { Inside, DeadEnd, Done } state = Inside;
+        int64_t reached = 0;
+        std::vector<int32_t> levels;
+    };
+    using Pairs = std::set<std::pair<int32_t, int32_t>>;
+
     // Answers false when the walk must end at every level.
     bool descendFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step);
+    bool findFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step);
     bool climbFrom(int person, int32_t a);
+    // Whether every relationship of these counts is kept by the target.
+    bool allKept(const Pairs& pairs) const;
+    // Counts a relationship reached without asking the target again.
+    void reachedAgain(const Pairs& pairs);
+    bool mayWalkAgain() const;
     Relative relative(int person, int32_t a, int32_t d) const;
     void report(int person, int32_t a, int32_t d);
+    static int64_t degreeKey(int32_t a, int32_t d);
     // Listing: the partner's slot, answering whether it may be climbed from.
     bool listPartner(int partner, int32_t a, int32_t descend);
 
@@ -75,8 +106,19 @@ private:
     std::vector<int> descendLine_;
     std::vector<int> ancestLine_;
     std::vector<int> looped_;
-    // Finding: the family marks (the hits count on entry, -1 dead end).
-    std::unordered_map<int, int32_t> marks_;
+    // Finding: the families below linking families met so far.
+    std::unordered_map<int, Below> marks_;
+    // Finding: the families being climbed through now; each (family, level,
+    // child climbed from) climbed into, with the counts of what it reached;
+    // the counts reached within each climb under way, innermost last.
+    std::unordered_set<int> climbing_;
+    std::map<std::array<int, 3>, Pairs> climbed_;
+    std::vector<Pairs> climbs_;
+    // Finding: the degrees and removals the target keeps; relationships
+    // reached, for the dead-end marks; families walked.
+    std::unordered_set<int64_t> kept_;
+    int64_t reached_ = 0;
+    int64_t visits_ = 0;
     // Listing: each person's place in the list.
     std::unordered_map<int, std::size_t> slots_;
     std::vector<Relative> list_;

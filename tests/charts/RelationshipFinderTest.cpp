@@ -353,6 +353,166 @@ TEST(RelationshipFinder, FindsGrandparentsAndCousinsInARealFile) {
     EXPECT_EQ(cousins.front().descendLine.size(), 1u);
 }
 
+// The couple of each generation are brother and sister, children of the
+// couple above: F0 (I0 + I1) has Sal (I900); Fg (I2g + I2g+1) has the
+// couple of Fg-1 as its children; the top family also has Cy (I901).
+std::string ladder(int generations) {
+    std::string text;
+    for (int g = 0; g < generations; ++g) {
+        const std::string fams = "1 FAMS @F" + std::to_string(g) + "@\n";
+        const std::string famc = g + 1 < generations ? "1 FAMC @F" + std::to_string(g + 1) + "@\n" : "";
+        text += "0 @I" + std::to_string(2 * g) + "@ INDI\n1 NAME H" + std::to_string(g) + " /Lad/\n1 SEX M\n" + famc + fams;
+        text += "0 @I" + std::to_string(2 * g + 1) + "@ INDI\n1 NAME W" + std::to_string(g) + " /Lad/\n1 SEX F\n" + famc +
+                fams;
+    }
+    text += "0 @I900@ INDI\n1 NAME Sal /Lad/\n1 SEX M\n1 FAMC @F0@\n";
+    text += "0 @I901@ INDI\n1 NAME Cy /Lad/\n1 SEX M\n1 FAMC @F" + std::to_string(generations - 1) + "@\n";
+    for (int g = 0; g < generations; ++g) {
+        text += "0 @F" + std::to_string(g) + "@ FAM\n1 HUSB @I" + std::to_string(2 * g) + "@\n1 WIFE @I" +
+                std::to_string(2 * g + 1) + "@\n";
+        if (g == 0) text += "1 CHIL @I900@\n";
+        if (g > 0) text += "1 CHIL @I" + std::to_string(2 * g - 2) + "@\n1 CHIL @I" + std::to_string(2 * g - 1) + "@\n";
+        if (g + 1 == generations) text += "1 CHIL @I901@\n";
+    }
+    return text;
+}
+
+TEST(RelationshipFinder, PedigreeCollapseIsWalkedOncePerFamilyAndLevel) {
+    // Each ancestor family is reached by 2^g paths; the walk climbs into it
+    // once from each of the two children, and walks below a family once.
+    TreeFixture f(ladder(30));
+    struct Case {
+        const char* to;
+        const char* from;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"I900", "I58", {"Great(28) Grandfather"}},
+        {"I900", "I901", {"Great(28) Uncle"}},
+        {"I58", "I900", {"Great(28) Grandson"}},
+        {"I901", "I900", {"Great(28) Nephew"}},
+    };
+    for (const Case& c : cases) {
+        RelationshipSearch search(f.doc.gedcomModel(), f.person(id(c.to)), f.person(id(c.from)));
+        search.start();
+        search.wait();
+        EXPECT_EQ(names(search.results()), c.rows) << c.to << " " << c.from;
+        // Two ways into each family at most, one per child climbed from.
+        EXPECT_LE(search.hits(), 2 * 30) << c.to << " " << c.from;
+    }
+}
+
+TEST(RelationshipFinder, AFamilyWhosePartnersAreItsChildrenEnds) {
+    // Abe and Bea are husband and wife of F1 and also its children, with Cal.
+    TreeFixture f("0 @I1@ INDI\n1 NAME Abe /Ou/\n1 SEX M\n1 FAMC @F1@\n1 FAMS @F1@\n"
+                  "0 @I2@ INDI\n1 NAME Bea /Ou/\n1 SEX F\n1 FAMC @F1@\n1 FAMS @F1@\n"
+                  "0 @I3@ INDI\n1 NAME Cal /Ou/\n1 SEX M\n1 FAMC @F1@\n"
+                  "0 @I4@ INDI\n1 NAME Dan /Ro/\n1 SEX M\n"
+                  "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I1@\n1 CHIL @I2@\n1 CHIL @I3@\n");
+    std::vector<std::string> logged;
+    const auto old = Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+    EXPECT_EQ(names(find(f, "I3", "I4")), std::vector<std::string>{});
+    EXPECT_EQ(names(find(f, "I3", "I1")), (std::vector<std::string>{"Father", "Brother"}));
+    // Bea, Abe's daughter, is also Cal's mother.
+    EXPECT_EQ(names(find(f, "I1", "I3")), (std::vector<std::string>{"Son", "Grandson", "Brother", "Nephew"}));
+    Logger::setSink(old);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front(), "Warning: Family @F1@ descends from itself");
+}
+
+// Says stop once it has been asked `askedBeforeStop` times.
+struct StoppingTarget : RelationshipTarget {
+    explicit StoppingTarget(int limit) : askedBeforeStop(limit) {}
+    bool foundRelationship(const Relative&, const std::vector<int>&, const std::vector<int>&) override {
+        ++found;
+        if (stopped) ++foundAfterStop;
+        return true;
+    }
+    bool stopLooking() override {
+        if (stopped) ++askedAfterStop;
+        stopped = stopped || ++asked >= askedBeforeStop;
+        return stopped;
+    }
+    int32_t hits() override { return found; }
+    int askedBeforeStop, asked = 0, found = 0, askedAfterStop = 0, foundAfterStop = 0;
+    bool stopped = false;
+};
+
+TEST(RelativesWalk, AFindingWalkEndsAtItsFirstStop) {
+    TreeFixture f(ladder(30));
+    auto graph = std::make_shared<RelativesGraph>(f.doc.gedcomModel());
+    for (const int limit : {1, 5, 40}) {
+        RelativesWalk walk(graph, graph->personIndex(f.person("@I900@").get()), RelativesWalk::kFinderGenerations);
+        StoppingTarget target(limit);
+        walk.findRelationships(graph->personIndex(f.person("@I901@").get()), target);
+        EXPECT_TRUE(target.stopped) << limit;
+        EXPECT_EQ(target.askedAfterStop, 0) << limit;
+        EXPECT_EQ(target.foundAfterStop, 0) << limit;
+    }
+}
+
+// Pairs of the royal92 file (compat-paf2.ged) with every relationship
+// between them, worked out from the file's FAMC and FAMS links: a line up
+// from the subject through parents to an ancestor and down through children
+// to the sought individual that meets no one twice, so it neither climbs
+// through the sought individual nor comes back down through the subject.
+TEST(RelationshipFinder, ListsOnlyRealLinesInTheRoyalFile) {
+    const auto path = corpusFolder() / "gedcom-parse" / "compat-paf2.ged";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test data at " << path;
+    const std::string bytes = readCorpusBytes(path);
+    TreeFixture f(decode(bytes, guessCorpusEncoding(bytes)).text);
+    struct Case {
+        const char* to;
+        const char* from;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // Alexandra to her father Alfred: no line that climbs through
+        // Alfred and comes back down to him through Queen Victoria.
+        {"I98", "I6", {"Father", "5th cousin, 2 times removed", "6th cousin, 2 times removed"}},
+        // Victoria and Albert: husband and wife, and first cousins.
+        {"I1", "I2", {"Spouse", "1st cousin"}},
+        {"I37", "I14",
+         {"1st cousin", "4th cousin", "5th cousin", "6th cousin, once removed", "7th cousin, once removed",
+          "10th cousin", "10th cousin, once removed", "13th cousin, once removed", "13th cousin, 2 times removed"}},
+        {"I31", "I1",
+         {"Great Grandmother", "1st cousin, 2 times removed", "1st cousin, 3 times removed",
+          "3rd cousin, 2 times removed", "3rd cousin, 3 times removed", "8th cousin, 3 times removed",
+          "12th cousin, 2 times removed"}},
+        // James V to his descendant: none of the lines comes back down
+        // through James V.
+        {"I835", "I300",
+         {"Great(8) Grandson",           "Great(9) Nephew",
+          "2nd cousin, 9 times removed",  "2nd cousin, 11 times removed",
+          "4th cousin, 10 times removed", "4th cousin, 11 times removed",
+          "5th cousin, 10 times removed", "5th cousin, 11 times removed",
+          "6th cousin, 10 times removed", "6th cousin, 11 times removed",
+          "6th cousin, 12 times removed", "7th cousin, 11 times removed",
+          "7th cousin, 12 times removed", "7th cousin, 13 times removed",
+          "8th cousin, 9 times removed",  "8th cousin, 10 times removed",
+          "8th cousin, 11 times removed", "8th cousin, 12 times removed",
+          "8th cousin, 13 times removed", "9th cousin, 9 times removed",
+          "9th cousin, 10 times removed", "10th cousin, 8 times removed",
+          "10th cousin, 11 times removed", "10th cousin, 12 times removed",
+          "10th cousin, 13 times removed", "10th cousin, 14 times removed",
+          "11th cousin, 8 times removed", "11th cousin, 9 times removed",
+          "11th cousin, 10 times removed", "11th cousin, 11 times removed",
+          "12th cousin, 8 times removed", "12th cousin, 9 times removed",
+          "12th cousin, 10 times removed", "13th cousin, 12 times removed",
+          "14th cousin, 7 times removed", "14th cousin, 9 times removed",
+          "14th cousin, 10 times removed", "14th cousin, 11 times removed",
+          "14th cousin, 12 times removed", "14th cousin, 13 times removed",
+          "15th cousin, 10 times removed", "16th cousin, 9 times removed",
+          "17th cousin, 8 times removed"}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = find(f, c.to, c.from);
+        EXPECT_EQ(names(rows), c.rows) << c.to << " to " << c.from;
+        // Each row's own line meets the subject only at its start.
+        for (const auto& row : rows)
+            for (const auto& person : row.descendLine) EXPECT_NE(person->grecordID(), id(c.to)) << row.name;
+    }
+}
+
 // ---- the chart
 
 // The table's rows as text: [ID] a box ([[ID]] over four columns), [?] an
