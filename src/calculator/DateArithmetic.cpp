@@ -1,9 +1,11 @@
 #include "calculator/DateArithmetic.h"
 
 #include "calculator/SpanArithmetic.h"
+#include "dates/Calendars.h"
 #include "dates/DateCodes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kl::calc {
 
@@ -24,6 +26,153 @@ ExactDate dateFromSdn(SDN sdn, int calendar, bool doubleYear)
     return date;
 }
 
+// ---- Calendar units: whole years, months and days on one calendar.
+
+// Years and months are counted on the Julian calendar for Julian dates and
+// on the Gregorian calendar for all others.
+int countingCalendar(int calendar)
+{
+    return calendar == kCalendarJulian ? kCalendarJulian : kCalendarGregorian;
+}
+
+// A calendar date with years counted through 0 (1 B.C. is 0).
+struct Ymd {
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// Far beyond any date a span can reach (open ends start 10,000,000 days on).
+constexpr std::int64_t kYearReach = 100000;
+
+Ymd ymdOf(SDN sdn, int calendar)
+{
+    int year = 0, month = 0, day = 0;
+    sdnToDateInCalendar(calendar, sdn, year, month, day);
+    return {year < 0 ? year + 1 : year, month, day};
+}
+
+SDN sdnOf(int calendar, std::int64_t year, int month, int day)
+{
+    if (year > kYearReach || year < -kYearReach)
+        return 0;
+    return dateInCalendarToSdn(calendar, static_cast<int>(year <= 0 ? year - 1 : year), month, day);
+}
+
+int monthDays(int calendar, std::int64_t year, int month)
+{
+    const SDN first = sdnOf(calendar, year, month, 1);
+    const SDN next = month == 12 ? sdnOf(calendar, year + 1, 1, 1) : sdnOf(calendar, year, month + 1, 1);
+    return first == 0 || next == 0 ? 30 : static_cast<int>(next - first);
+}
+
+// The day `months` calendar months and then `days` days after `sdn`; a day
+// past the end of the month reached becomes its last. 0 out of reach.
+SDN addUnits(SDN sdn, std::int64_t months, std::int64_t days, int calendar)
+{
+    const Ymd from = ymdOf(sdn, calendar);
+    if (months < -kYearReach * 12 || months > kYearReach * 12)
+        return 0;
+    const std::int64_t total = from.year * 12 + (from.month - 1) + months;
+    const std::int64_t year = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    const int month = static_cast<int>(total - year * 12) + 1;
+    const SDN first = sdnOf(calendar, year, month, 1);
+    if (first == 0)
+        return 0;
+    return first + std::min(from.day, monthDays(calendar, year, month)) - 1 + days;
+}
+
+// From one day to another in whole years, then whole months, then days,
+// borrowing the days of the month before the later date's month.
+ExactTime calendarSpan(SDN from, SDN to, int calendar)
+{
+    const bool negative = to < from;
+    if (negative)
+        std::swap(from, to);
+    const Ymd a = ymdOf(from, calendar);
+    const Ymd b = ymdOf(to, calendar);
+    std::int64_t years = b.year - a.year;
+    std::int64_t months = b.month - a.month;
+    std::int64_t days = b.day - a.day;
+    if (days < 0) {
+        --months;
+        const int borrowed = b.month == 1 ? monthDays(calendar, b.year - 1, 12) : monthDays(calendar, b.year, b.month - 1);
+        // From the 31st, a month of 30 days ends on its 30th.
+        days = a.day > borrowed ? b.day : borrowed - a.day + b.day;
+    }
+    if (months < 0) {
+        --years;
+        months += 12;
+    }
+    const SDN anniversary = addUnits(from, years * 12, 0, calendar);
+    ExactTime::Units units{years, months, days, {}};
+    if (anniversary != 0)
+        units.daysAfterYears = to - anniversary;
+    const std::int64_t count = to - from;
+    return ExactTime(negative ? -count : count, units);
+}
+
+// An end of a span as signed months and days, when it has calendar units.
+struct Shift {
+    std::int64_t months = 0;
+    std::int64_t days = 0;
+};
+
+std::optional<Shift> shiftOf(const ExactTime& time, int sign)
+{
+    const auto& units = time.units();
+    if (!units)
+        return std::nullopt;
+    const std::int64_t s = time.negative() ? -sign : sign;
+    return Shift{s * (units->years * 12 + units->months), s * units->days};
+}
+
+// Moves one calendar date by whole years, months and days, keeping what it
+// leaves out: a year stays a year, a month a month. False when the shift
+// needs a part the date lacks or the date cannot be moved so.
+bool shiftKeepingPrecision(ExactDate& date, const Shift& shift)
+{
+    const int calendar = date.calendar();
+    if (date.sign() < 0 || date.year() < 1 || calendar < kCalendarUnset || calendar > kCalendarFrench)
+        return false;
+    const bool months = shift.months % 12 != 0;
+    if (date.month() == 0) {
+        if (months || shift.days != 0)
+            return false;
+        const std::int64_t year = date.year() + shift.months / 12;
+        if (year < 1 || year > kYearReach)
+            return false;
+        date.setYear(static_cast<int>(year));
+        return true;
+    }
+    // The Hebrew and French years do not all have the same months.
+    if (calendar == kCalendarHebrew || calendar == kCalendarFrench)
+        return false;
+    const int counting = countingCalendar(calendar);
+    if (date.day() == 0) {
+        if (shift.days != 0)
+            return false;
+        const std::int64_t total = static_cast<std::int64_t>(date.year()) * 12 + (date.month() - 1) + shift.months;
+        const std::int64_t year = total / 12;
+        if (total < 12 || year > kYearReach)
+            return false;
+        date.setYear(static_cast<int>(year));
+        date.setMonth(static_cast<int>(total % 12) + 1);
+        return true;
+    }
+    const SDN sdn = sdnOf(counting, date.year(), date.month(), date.day());
+    const SDN moved = sdn == 0 ? 0 : addUnits(sdn, shift.months, shift.days, counting);
+    if (moved < 1)
+        return false;
+    const Ymd to = ymdOf(moved, counting);
+    if (to.year < 1)
+        return false;
+    date.setYear(static_cast<int>(to.year));
+    date.setMonth(to.month);
+    date.setDay(to.day);
+    return true;
+}
+
 struct Ends {
     std::int64_t lower = 0;
     std::int64_t upper = 0;
@@ -32,16 +181,16 @@ struct Ends {
 };
 
 // Step 4 to 5 of adding: the new ends of the date, or none when both are
-// open or a closed end falls before the first day number.
+// open or a closed end falls before the first day number. An end of the
+// span in calendar units moves its end of the date on the calendar.
 std::optional<Ends> shiftedEnds(const FullDate& date, const TimeSpan& span, int sign)
 {
-    std::int64_t lower, upper;
-    spanBounds(span, lower, upper);
-    if (sign < 0) {
-        const std::int64_t l = lower;
-        lower = -upper;
-        upper = -l;
-    }
+    ExactTime lowerTime, upperTime;
+    spanEnds(span, lowerTime, upperTime);
+    if (sign < 0)
+        std::swap(lowerTime, upperTime);
+    const std::int64_t lower = sign < 0 ? -lowerTime.days() : lowerTime.days();
+    const std::int64_t upper = sign < 0 ? -upperTime.days() : upperTime.days();
     const SDN earliest = sdnBound(date, FullDate::kEarliest);
     const SDN latest = sdnBound(date, FullDate::kLatest);
     if (earliest == 0 || latest == 0)
@@ -49,8 +198,13 @@ std::optional<Ends> shiftedEnds(const FullDate& date, const TimeSpan& span, int 
     Ends ends;
     ends.lowerOpen = earliest < -9999999 || lower <= kOpenSpanLow;
     ends.upperOpen = upper >= kOpenSpanHigh || latest >= 10000000;
-    ends.lower = lower + earliest;
-    ends.upper = upper + latest;
+    const int counting = countingCalendar(date.firstDate() ? date.firstDate()->calendar() : 0);
+    const auto moved = [&](SDN day, const ExactTime& time, std::int64_t count) -> std::int64_t {
+        const auto shift = shiftOf(time, sign);
+        return shift ? addUnits(day, shift->months, shift->days, counting) : day + count;
+    };
+    ends.lower = ends.lowerOpen ? 0 : moved(earliest, lowerTime, lower);
+    ends.upper = ends.upperOpen ? 0 : moved(latest, upperTime, upper);
     if (ends.lowerOpen && ends.upperOpen)
         return std::nullopt;
     if ((!ends.lowerOpen && ends.lower < 1) || (!ends.upperOpen && ends.upper < 1))
@@ -141,7 +295,18 @@ std::optional<TimeSpan> difference(const FullDate& x, const FullDate& y)
     const std::int64_t highest = xLatest - yEarliest;
     if (lowest < kOpenSpanLow && highest > kOpenSpanHigh)
         return std::nullopt;
-    return TimeSpan::initWithDays(lowest, highest);
+    // Each closed end counts the calendar's years, months and days between
+    // the two days that give it.
+    const int xCalendar = commonCalendar(x);
+    const int counting = countingCalendar(xCalendar == commonCalendar(y) ? xCalendar : 0);
+    const auto end = [&](SDN from, SDN to) {
+        const std::int64_t count = to - from;
+        if (count <= kOpenSpanLow || count >= kOpenSpanHigh || from == kOpenDateLow || from == kOpenDateHigh ||
+            to == kOpenDateLow || to == kOpenDateHigh)
+            return ExactTime(count);
+        return calendarSpan(from, to, counting);
+    };
+    return TimeSpan::initWithTimes(end(yLatest, xEarliest), end(yEarliest, xLatest));
 }
 
 bool addSpan(FullDate& date, const TimeSpan& span, int sign)
@@ -151,6 +316,24 @@ bool addSpan(FullDate& date, const TimeSpan& span, int sign)
         return false;
     const int firstCalendar = first->calendar();
     const bool firstDouble = first->isDoubleYear();
+    // A span of whole years and months (and days, for a full date) moves
+    // each calendar date of the date and keeps its form: 1800 plus 40y is
+    // 1840, ABT 1800 plus 40y ABT 1840.
+    if (!span.second() && span.conjunction() == 0) {
+        if (const auto shift = shiftOf(span.first(), sign)) {
+            ExactDate movedFirst = *first;
+            std::optional<ExactDate> movedSecond;
+            if (date.secondDate())
+                movedSecond = *date.secondDate();
+            if (shiftKeepingPrecision(movedFirst, *shift) && (!movedSecond || shiftKeepingPrecision(*movedSecond, *shift))) {
+                date.assign(date.prefixCode(), date.conjunctionCode(), movedFirst, movedSecond);
+                date.normalizeRange();
+                if (date.prefixCode() != kINT)
+                    date.clearPhrase();
+                return true;
+            }
+        }
+    }
     const std::optional<Ends> shifted = shiftedEnds(date, span, sign);
     if (!shifted)
         return false;

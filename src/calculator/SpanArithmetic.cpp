@@ -5,6 +5,7 @@
 #include "dates/ExactTime.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kl::calc {
@@ -80,11 +81,15 @@ std::optional<std::string> tokenizePart(std::string_view part, std::vector<std::
     return std::nullopt;
 }
 
-// ExactTime's reading of one value from pairs of tokens.
+// ExactTime's reading of one value from pairs of tokens. Years or months
+// make a span in calendar units; days alone stay a bare count.
 std::optional<std::string> readValue(const std::vector<std::int64_t>& tokens, std::size_t begin, std::size_t end,
-                                     std::int64_t& days)
+                                     ExactTime& value)
 {
-    days = 0;
+    value = ExactTime();
+    std::int64_t days = 0;
+    ExactTime::Units units;
+    bool calendar = false;
     bool negative = false;
     if (end - begin < 2)
         return std::nullopt;
@@ -97,16 +102,28 @@ std::optional<std::string> readValue(const std::vector<std::int64_t>& tokens, st
             negative = true;
         } else if (kind == kYears && number >= 0) {
             days += static_cast<std::int64_t>(static_cast<double>(number) * ExactTime::kDaysPerYear);
+            units.years += number;
+            calendar = true;
         } else if (kind == kMonths && number >= 0) {
             days += static_cast<std::int64_t>(static_cast<double>(number) * ExactTime::kDaysPerMonth);
+            units.months += number;
+            calendar = true;
         } else if (kind == kDays && number >= 0) {
             days += number;
+            units.days += number;
         } else {
             return "A time part does not specify days, years, or months.";
         }
     }
     if (negative)
         days = -days;
+    if (!calendar) {
+        value = ExactTime(days);
+        return std::nullopt;
+    }
+    units.years += units.months / 12;
+    units.months %= 12;
+    value = ExactTime(days, units);
     return std::nullopt;
 }
 
@@ -118,6 +135,43 @@ bool isOpenLow(std::int64_t value)
 bool isOpenHigh(std::int64_t value)
 {
     return value >= kOpenSpanHigh;
+}
+
+// An end's calendar units as signed months and days.
+struct SignedUnits {
+    std::int64_t months = 0;
+    std::int64_t days = 0;
+};
+
+std::optional<SignedUnits> signedUnits(const ExactTime& time)
+{
+    const auto& units = time.units();
+    if (!units)
+        return std::nullopt;
+    const std::int64_t sign = time.negative() ? -1 : 1;
+    return SignedUnits{sign * (units->years * 12 + units->months), sign * units->days};
+}
+
+// A day count with the calendar units of the same end, when both ends it
+// came from had units and they still read one way: months forward and days
+// back (1m less 5d) is no calendar span, nor are units against the count.
+ExactTime combined(std::int64_t days, std::optional<SignedUnits> units)
+{
+    if (!units || isOpenLow(days) || isOpenHigh(days))
+        return ExactTime(days);
+    const bool down = units->months < 0 || units->days < 0;
+    const bool up = units->months > 0 || units->days > 0;
+    if ((down && up) || (down && days > 0) || (up && days < 0) || (!down && !up && days != 0))
+        return ExactTime(days);
+    const std::int64_t months = units->months < 0 ? -units->months : units->months;
+    return ExactTime(days, ExactTime::Units{months / 12, months % 12, units->days < 0 ? -units->days : units->days, {}});
+}
+
+std::optional<SignedUnits> plus(std::optional<SignedUnits> x, std::optional<SignedUnits> y, std::int64_t sign)
+{
+    if (!x || !y)
+        return std::nullopt;
+    return SignedUnits{x->months + sign * y->months, x->days + sign * y->days};
 }
 
 TimeSpan failed(std::string message)
@@ -172,27 +226,42 @@ int parseTimeSpan(TimeSpan& span, std::string_view text)
         span = failed("The time words are inconsistent.");
         return 1;
     }
-    std::int64_t first = 0;
+    ExactTime first;
     if (auto message = readValue(tokens, begin, split, first)) {
         span = failed(std::move(*message));
         return 1;
     }
     if (split < tokens.size()) {
-        std::int64_t second = 0;
+        ExactTime second;
         if (auto message = readValue(tokens, split + 1, tokens.size(), second)) {
             span = failed(std::move(*message));
             return 1;
         }
-        span = TimeSpan::initWithDays(first, second);
+        span = TimeSpan::initWithTimes(first, second);
         return 0;
     }
     if (conjunction == kAtLeast)
-        span = TimeSpan::initWithDays(first, kOpenSpanHigh);
+        span = TimeSpan::initWithTimes(first, ExactTime(kOpenSpanHigh));
     else if (conjunction == kAtMost)
-        span = TimeSpan::initWithDays(kOpenSpanLow, first);
+        span = TimeSpan::initWithTimes(ExactTime(kOpenSpanLow), first);
     else
-        span = TimeSpan::initWithDays(first, first);
+        span = TimeSpan::initWithTimes(first, first);
     return 0;
+}
+
+void spanEnds(const TimeSpan& span, ExactTime& lower, ExactTime& upper)
+{
+    lower = span.first();
+    if (span.second()) {
+        upper = *span.second();
+    } else if (span.conjunction() == kAtMost) {
+        lower = ExactTime(kOpenSpanLow);
+        upper = span.first();
+    } else if (span.conjunction() == kAtLeast) {
+        upper = ExactTime(kOpenSpanHigh);
+    } else {
+        upper = lower;
+    }
 }
 
 void spanBounds(const TimeSpan& span, std::int64_t& lower, std::int64_t& upper)
@@ -217,33 +286,59 @@ std::optional<TimeSpan> spanFromEnds(std::int64_t lower, bool lowerOpen, std::in
     return TimeSpan::initWithDays(lowerOpen ? kOpenSpanLow : lower, upperOpen ? kOpenSpanHigh : upper);
 }
 
+std::optional<TimeSpan> spanFromEnds(const ExactTime& lower, bool lowerOpen, const ExactTime& upper, bool upperOpen)
+{
+    if (lowerOpen && upperOpen)
+        return std::nullopt;
+    return TimeSpan::initWithTimes(lowerOpen ? ExactTime(kOpenSpanLow) : lower,
+                                   upperOpen ? ExactTime(kOpenSpanHigh) : upper);
+}
+
+namespace {
+
+// x plus y (sign +1) or x minus y (sign -1), end by end, in days and, where
+// both ends have them, in calendar units.
+std::optional<TimeSpan> spanArithmetic(const TimeSpan& x, const TimeSpan& y, std::int64_t sign)
+{
+    ExactTime xl, xu, yl, yu;
+    spanEnds(x, xl, xu);
+    spanEnds(y, yl, yu);
+    if (sign < 0) {
+        // Less y's upper end gives the lower end, less its lower the upper.
+        std::swap(yl, yu);
+    }
+    const bool lowerOpen = isOpenLow(xl.days()) || (sign > 0 ? isOpenLow(yl.days()) : isOpenHigh(yl.days()));
+    const bool upperOpen = isOpenHigh(xu.days()) || (sign > 0 ? isOpenHigh(yu.days()) : isOpenLow(yu.days()));
+    const ExactTime lower = combined(xl.days() + sign * yl.days(), plus(signedUnits(xl), signedUnits(yl), sign));
+    const ExactTime upper = combined(xu.days() + sign * yu.days(), plus(signedUnits(xu), signedUnits(yu), sign));
+    return spanFromEnds(lower, lowerOpen, upper, upperOpen);
+}
+
+ExactTime negated(const ExactTime& time)
+{
+    const auto units = signedUnits(time);
+    return combined(-time.days(), units ? std::optional(SignedUnits{-units->months, -units->days}) : std::nullopt);
+}
+
+} // namespace
+
 std::optional<TimeSpan> spanDifference(const TimeSpan& x, const TimeSpan& y)
 {
-    std::int64_t xl, xu, yl, yu;
-    spanBounds(x, xl, xu);
-    spanBounds(y, yl, yu);
-    const bool lowerOpen = isOpenLow(xl) || isOpenHigh(yu);
-    const bool upperOpen = isOpenLow(yl) || isOpenHigh(xu);
-    return spanFromEnds(xl - yu, lowerOpen, xu - yl, upperOpen);
+    return spanArithmetic(x, y, -1);
 }
 
 std::optional<TimeSpan> spanSum(const TimeSpan& x, const TimeSpan& y)
 {
-    std::int64_t xl, xu, yl, yu;
-    spanBounds(x, xl, xu);
-    spanBounds(y, yl, yu);
-    const bool lowerOpen = isOpenLow(xl) || isOpenLow(yl);
-    const bool upperOpen = isOpenHigh(xu) || isOpenHigh(yu);
-    return spanFromEnds(xl + yl, lowerOpen, xu + yu, upperOpen);
+    return spanArithmetic(x, y, +1);
 }
 
 void negate(TimeSpan& span)
 {
-    std::int64_t lower, upper;
-    spanBounds(span, lower, upper);
-    const bool lowerOpen = isOpenLow(lower);
-    const bool upperOpen = isOpenHigh(upper);
-    span = *spanFromEnds(-upper, upperOpen, -lower, lowerOpen);
+    ExactTime lower, upper;
+    spanEnds(span, lower, upper);
+    const bool lowerOpen = isOpenLow(lower.days());
+    const bool upperOpen = isOpenHigh(upper.days());
+    span = *spanFromEnds(negated(upper), upperOpen, negated(lower), lowerOpen);
 }
 
 } // namespace kl::calc

@@ -23,10 +23,15 @@ int parseTimeSpan(TimeSpan& span, std::string_view text);
 // The smallest and largest day count of a span; an open end is
 // kOpenSpanLow or kOpenSpanHigh.
 void spanBounds(const TimeSpan& span, std::int64_t& lower, std::int64_t& upper);
+// The same ends as values, with their calendar units; an open end is a bare
+// kOpenSpanLow or kOpenSpanHigh.
+void spanEnds(const TimeSpan& span, ExactTime& lower, ExactTime& upper);
 // A span from two ends, either of which may be open; none when both are.
 std::optional<TimeSpan> spanFromEnds(std::int64_t lower, bool lowerOpen, std::int64_t upper, bool upperOpen);
+std::optional<TimeSpan> spanFromEnds(const ExactTime& lower, bool lowerOpen, const ExactTime& upper, bool upperOpen);
 
-// x minus y, and x plus y; none when the answer is open at both ends.
+// x minus y, and x plus y; none when the answer is open at both ends. An
+// end keeps calendar units when both ends it comes from have them.
 std::optional<TimeSpan> spanDifference(const TimeSpan& x, const TimeSpan& y);
 std::optional<TimeSpan> spanSum(const TimeSpan& x, const TimeSpan& y);
 // Negates every value; a range keeps its order, at least becomes at most.

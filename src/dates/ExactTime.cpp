@@ -36,6 +36,20 @@ std::string months(Count n)
     return std::to_string(m) + "m " + std::to_string(d) + "d";
 }
 
+std::string calendarUnits(const ExactTime::Units& u, int style)
+{
+    const Count y = u.years + u.months / 12;
+    const Count m = u.months % 12;
+    switch (style) {
+    case 2: return std::to_string(y) + "y " + std::to_string(m) + "m " + std::to_string(u.days) + "d";
+    case 3: {
+        const Count rest = u.daysAfterYears ? *u.daysAfterYears : unitsAsDays(m, ExactTime::kDaysPerMonth) + u.days;
+        return std::to_string(y) + "y " + std::to_string(rest) + "d";
+    }
+    default: return std::to_string(y * 12 + m) + "m " + std::to_string(u.days) + "d";
+    }
+}
+
 } // namespace
 
 std::string ExactTime::format(int style) const
@@ -49,9 +63,9 @@ std::string ExactTime::format(int style) const
     std::string body;
     switch (style) {
     case 1: body = std::to_string(n) + "d"; break;
-    case 2: body = years(n, true); break;
-    case 3: body = years(n, false); break;
-    case 4: body = months(n); break;
+    case 2: body = units_ ? calendarUnits(*units_, 2) : years(n, true); break;
+    case 3: body = units_ ? calendarUnits(*units_, 3) : years(n, false); break;
+    case 4: body = units_ ? calendarUnits(*units_, 4) : months(n); break;
     case 5: return negative ? "-" + std::to_string(n) : std::to_string(n);
     default: return "unknown time format";
     }

@@ -8,19 +8,24 @@ namespace kl {
 
 TimeSpan TimeSpan::initWithDays(std::int64_t a, std::int64_t b)
 {
+    return initWithTimes(ExactTime(a), ExactTime(b));
+}
+
+TimeSpan TimeSpan::initWithTimes(const ExactTime& a, const ExactTime& b)
+{
     TimeSpan span;
-    const std::int64_t lo = std::min(a, b);
-    const std::int64_t hi = std::max(a, b);
-    if (a == b) {
-        span.first_ = ExactTime(lo);
-    } else if (lo > -kOpenEnd && hi < kOpenEnd) {
-        span.first_ = ExactTime(lo);
-        span.second_ = ExactTime(hi);
-    } else if (lo > -kOpenEnd) {
-        span.first_ = ExactTime(lo);
+    const ExactTime& lo = b.days() < a.days() ? b : a;
+    const ExactTime& hi = b.days() < a.days() ? a : b;
+    if (a.days() == b.days()) {
+        span.first_ = a;
+    } else if (lo.days() > -kOpenEnd && hi.days() < kOpenEnd) {
+        span.first_ = lo;
+        span.second_ = hi;
+    } else if (lo.days() > -kOpenEnd) {
+        span.first_ = lo;
         span.conjunction_ = date_codes::kBET;
     } else {
-        span.first_ = ExactTime(hi);
+        span.first_ = hi;
         span.conjunction_ = date_codes::kAND;
     }
     return span;

@@ -16,6 +16,8 @@ public:
     static constexpr std::int64_t kOpenEnd = 10000000;
 
     static TimeSpan initWithDays(std::int64_t a, std::int64_t b);
+    // As initWithDays, keeping the ends' calendar units.
+    static TimeSpan initWithTimes(const ExactTime& a, const ExactTime& b);
 
     // BET (-994) for a span open above, AND (-991) open below, else 0.
     int conjunction() const { return conjunction_; }

@@ -144,7 +144,7 @@ const ArithmeticCase kCases[] = {
     {"DayPlusAtLeast", Op::DatePlusSpan, "1 MAR 1900", "FROM 2y", "AFT 1 MAR 1902"},
     {"DayPlusAtMost", Op::DatePlusSpan, "1 MAR 1900", "TO 2y", "BEF 1 MAR 1902"},
     {"AfterPlusAtMost", Op::DatePlusSpan, "AFT 1900", "TO 10y", "none"},
-    {"AboutKeepsNoDay", Op::DatePlusSpan, "ABT 1900", "10y", "ABT JUL 1910"},
+    {"AboutKeepsNoDay", Op::DatePlusSpan, "ABT 1900", "10y", "ABT 1910"},
     {"DayPlusRange", Op::DatePlusSpan, "1 MAR 1900", "BET 10d AND 20d", "BET 11 MAR 1900 AND 21 MAR 1900"},
     {"BeforeFirstDay", Op::DateMinusSpan, "@#DJULIAN@ 5 JAN 4713 B.C.", "10d", "none"},
     // Differences of dates, open where a date is.
@@ -164,6 +164,91 @@ const ArithmeticCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Calculator, Arithmetic, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The calculator's examples and the faults once seen, with the answers a
+// calendar gives: differences counted in whole years, months and days;
+// years and months added on the calendar, keeping the date's form; only a
+// bare day count shown in average years and months.
+struct CalendarCase {
+    Op op;
+    const char* left;
+    const char* right;
+    int style;  // of a span answer
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const CalendarCase& c)
+{
+    return os << c.left << " / " << c.right;
+}
+
+class CalendarUnits : public Arithmetic {};
+
+TEST_F(CalendarUnits, CountAndMoveOnTheCalendar)
+{
+    const CalendarCase cases[] = {
+        {Op::DateMinusDate, "1 JAN 1901", "1 JAN 1900", 2, "1y 0m 0d"},
+        {Op::DateMinusDate, "1 FEB 1900", "1 JAN 1900", 2, "0y 1m 0d"},
+        {Op::DateMinusDate, "3 JAN 1921", "12 MAR 1850", 2, "70y 9m 22d"},
+        {Op::DateMinusDate, "3 JAN 1921", "12 MAR 1850", 3, "70y 297d"},
+        {Op::DateMinusDate, "3 JAN 1921", "12 MAR 1850", 4, "849m 22d"},
+        {Op::DateMinusDate, "3 JAN 1921", "12 MAR 1850", 1, "25864d"},
+        {Op::DateMinusDate, "12 MAR 1850", "3 JAN 1921", 2, "-(70y 9m 22d)"},
+        {Op::DateMinusDate, "1 JAN 1905", "1 JAN 1904", 3, "1y 0d"},
+        // From the 31st, February ends on its last day.
+        {Op::DateMinusDate, "1 MAR 1900", "31 JAN 1900", 2, "0y 1m 1d"},
+        {Op::DateMinusDate, "28 FEB 1905", "29 FEB 1904", 2, "0y 11m 30d"},
+        {Op::DateMinusDate, "@#DJULIAN@ 1 MAR 1700", "@#DJULIAN@ 1 FEB 1700", 2, "0y 1m 0d"},
+        {Op::DateMinusDate, "AFT 1900", "1 MAR 1850", 2, "FROM 49y 10m 0d"},
+        {Op::DateMinusDate, "1 MAR 1850", "AFT 1900", 2, "TO -(49y 10m 0d)"},
+        {Op::DateMinusDate, "1900", "1 JAN 1900", 2, "0y 0m 0d TO 0y 11m 29d"},
+        {Op::ReadSpan, "40y 3m", "", 2, "40y 3m 0d"},
+        {Op::ReadSpan, "15m", "", 2, "1y 3m 0d"},
+        {Op::ReadSpan, "2y 3m", "", 1, "821d"},
+        {Op::ReadSpan, "400d", "", 2, "1y 1m 5d"},
+        {Op::ReadSpan, "-2y 3m", "", 2, "-(2y 3m 0d)"},
+        {Op::DatePlusSpan, "1800", "40y", 0, "1840"},
+        {Op::DatePlusSpan, "ABT 1800", "40y", 0, "ABT 1840"},
+        {Op::DatePlusSpan, "ABT 1900", "10y", 0, "ABT 1910"},
+        {Op::DatePlusSpan, "BET 1800 AND 1810", "40y", 0, "BET 1840 AND 1850"},
+        {Op::DatePlusSpan, "MAR 1850", "2y 3m", 0, "JUN 1852"},
+        {Op::DatePlusSpan, "12 MAR 1850", "70y 9m 22d", 0, "3 JAN 1921"},
+        {Op::DateMinusSpan, "3 JAN 1921", "70y 9m 22d", 0, "12 MAR 1850"},
+        {Op::DatePlusSpan, "31 JAN 1900", "1m", 0, "28 FEB 1900"},
+        {Op::DatePlusSpan, "1 MAR 1900", "FROM 2y", 0, "AFT 1 MAR 1902"},
+        {Op::DatePlusSpan, "1 MAR 1904", "BET 1y AND 2y", 0, "BET 1 MAR 1905 AND 1 MAR 1906"},
+        // Months on a year alone cannot keep its form: every day it may be.
+        {Op::DatePlusSpan, "1850", "3m", 0, "BET APR 1850 AND MAR 1851"},
+        {Op::SpanPlusSpan, "2y 3m", "1y 11m", 2, "4y 2m 0d"},
+        {Op::SpanMinusSpan, "1y", "2m", 2, "0y 10m 0d"},
+        {Op::SpanPlusSpan, "FROM 2y", "1y", 2, "FROM 3y 0m 0d"},
+        {Op::SpanPlusSpan, "2y", "10d", 2, "2y 0m 10d"},
+        {Op::Negate, "BET 2y AND 3y", "", 2, "-(3y 0m 0d) TO -(2y 0m 0d)"},
+    };
+    for (const CalendarCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        std::string got;
+        const auto shown = [&](const std::optional<TimeSpan>& span) {
+            return span ? engine.formatSpan(*span, c.style) : std::string("none");
+        };
+        switch (c.op) {
+        case Op::ReadSpan: got = shown(span(c.left)); break;
+        case Op::DatePlusSpan: got = added(c.left, c.right, +1); break;
+        case Op::DateMinusSpan: got = added(c.left, c.right, -1); break;
+        case Op::DateMinusDate: got = shown(calc::difference(date(c.left), date(c.right))); break;
+        case Op::SpanMinusSpan: got = shown(calc::spanDifference(span(c.left), span(c.right))); break;
+        case Op::SpanPlusSpan: got = shown(calc::spanSum(span(c.left), span(c.right))); break;
+        case Op::Negate: {
+            TimeSpan s = span(c.left);
+            calc::negate(s);
+            got = shown(s);
+            break;
+        }
+        case Op::ReadDate: break;
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
 
 TEST(CalculatorDates, CommonCalendarNeedsBothDatesInOne)
 {

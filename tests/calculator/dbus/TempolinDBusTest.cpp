@@ -82,8 +82,8 @@ QVariantMap with(QVariantMap map, const QString& key, const QString& value) {
 INSTANTIATE_TEST_SUITE_P(
     Tempolin, TempolinCommands,
     ::testing::Values(
-        CommandCase{"SpanInYearsAndDays", "TimeSpanCalc", with(kYear, "TimeForm", "YD"), "0y 365d"},
-        CommandCase{"SpanInYearsMonthsDays", "TimeSpanCalc", with(kYear, "TimeForm", "ymd"), "0y 11m 31d"},
+        CommandCase{"SpanInYearsAndDays", "TimeSpanCalc", with(kYear, "TimeForm", "YD"), "1y 0d"},
+        CommandCase{"SpanInYearsMonthsDays", "TimeSpanCalc", with(kYear, "TimeForm", "ymd"), "1y 0m 0d"},
         CommandCase{"SpanInDays", "TimeSpanCalc", with(kYear, "TimeForm", "days"), "365d"},
         CommandCase{"SpanOfSpans", "TimeSpanCalc", {{"FirstTime", "10d"}, {"BeforeTime", "FROM 30d"}}, "FROM 20d"},
         CommandCase{"SpanWithoutSecondDate", "TimeSpanCalc", {{"FirstDate", "1 MAR 1900"}},
