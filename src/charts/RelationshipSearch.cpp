@@ -80,9 +80,9 @@ bool RelationshipSearch::foundRelationship(const Relative& relative, const std::
     // sought individual, or climbs up through a person and comes back down
     // through the same one is no line of descent: a shorter relationship
     // seen again.
-    const auto below = [&](int person) {
-        return std::find(descendLine.begin(), descendLine.end(), person) != descendLine.end();
-    };
+    std::vector<int> walkedDown(descendLine);
+    std::sort(walkedDown.begin(), walkedDown.end());
+    const auto below = [&](int person) { return std::binary_search(walkedDown.begin(), walkedDown.end(), person); };
     if (below(toIndex_)) return false;
     for (std::size_t i = 0; i + 1 < ancestLine.size(); ++i) {
         if (ancestLine[i] == ancestLine[i + 1]) return false;

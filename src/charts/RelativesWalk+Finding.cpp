@@ -9,9 +9,13 @@ namespace kl {
 
 namespace {
 
-// Past this many families, one walked before is not walked again, so that
-// no graph costs more than its size times its depth.
-constexpr int64_t kWalksAgain = int64_t{1} << 22;
+// Past this many families walked for each family of the database, one
+// walked before is not walked again. Lines of a real database whose first
+// ways were refused stand on later ones well within it (the royal92 file
+// needs about a thousand at most); a graph made to collapse on itself ends
+// in its size times this.
+constexpr int64_t kWalksPerFamily = 2048;
+constexpr int64_t kLeastWalks = int64_t{1} << 12;
 
 }  // namespace
 
@@ -39,7 +43,9 @@ void RelativesWalk::reachedAgain(const Pairs& pairs) {
     if (!climbs_.empty()) climbs_.back().insert(pairs.begin(), pairs.end());
 }
 
-bool RelativesWalk::mayWalkAgain() const { return visits_ < kWalksAgain; }
+bool RelativesWalk::mayWalkAgain() const {
+    return visits_ < kLeastWalks + kWalksPerFamily * static_cast<int64_t>(graph_->families().size());
+}
 
 bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step) {
     if (!fams || fams->empty()) return a <= 0 && d <= 0 ? climbFrom(subject_, 0) : true;

@@ -15,8 +15,10 @@
 // ends that later paths pass by; a family walked before, below or above,
 // is walked again only when it may still give a relationship the target
 // has not kept (a path it gave before may have been refused on that way),
-// and after some millions of families not at all, so pedigree collapse
-// costs no more than the graph's size times its depth.
+// and, past a number of families walked in proportion to the database, not
+// at all. A family is climbed into once for each level and child it is
+// climbed from, and walked below once, so a graph that collapses on itself
+// costs its size times its depth, never 2^generations.
 //
 // Thread: any, one thread per walk; it reads only its RelativesGraph.
 #include <array>
