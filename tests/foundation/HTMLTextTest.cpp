@@ -52,5 +52,72 @@ TEST(HTMLText, LeavesHTMLBlocksEscapedOnlyByTrimming) {
     EXPECT_EQ(safeHTMLText("<div>x</div>", false, false), "<div>x</div>");
 }
 
+TEST(HTMLText, EscapesRecordDataForEveryContext) {
+    const std::string hostile = "X\" autofocus onfocus='alert(1)' <div><script>a&b</script></div>";
+    EXPECT_EQ(escapeHTML(hostile),
+              "X&quot; autofocus onfocus=&#39;alert(1)&#39; &lt;div&gt;&lt;script&gt;a&amp;b&lt;/script&gt;&lt;/div&gt;");
+    // A stored HTML block is record data like any other here.
+    EXPECT_EQ(escapeHTML("<div>x</div>"), "&lt;div&gt;x&lt;/div&gt;");
+    EXPECT_EQ(scriptString("a'b\"c\\</script>\n\xe2\x80\xa8"), "a\\'b\\\"c\\\\\\u003c/script\\u003e\\n\\u2028");
+    EXPECT_EQ(jsonString("it's <b>&"), "\"it\\u0027s \\u003cb\\u003e\\u0026\"");
+}
+
+TEST(HTMLText, LetsOnlyAllowedSchemesIntoAddresses) {
+    struct Case {
+        const char* address;
+        bool relative;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=1&c='2'", false, "https://example.org/a?b=1&amp;c=&#39;2&#39;"},
+        {"HTTP://example.org", false, "HTTP://example.org"},
+        {"mailto:a@b.org", false, "mailto:a@b.org"},
+        {"javascript:alert(1)", false, ""},
+        {" \x01JaVa\tScRiPt:alert(1)", true, ""},
+        {"file:///etc/passwd", true, ""},
+        {"vbscript:x", false, ""},
+        {"data:text/html,<script>", false, ""},
+        {"//@I1'@", false, ""},
+        {"//@I1'@", true, "//@I1&#39;@"},
+        {"#g1", true, "#g1"},
+        {"www.example.org/a:b", false, ""},
+        {"", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(htmlURL(c.address, {"http", "https", "mailto"}, c.relative), c.expected) << c.address;
+}
+
+TEST(HTMLText, SanitizingKeepsMarkupAndTakesOutWhatRuns) {
+    struct Case {
+        const char* html;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<div class='a'><b>x</b> &amp; y</div>", "<div class=\"a\"><b>x</b> &amp; y</div>"},
+        {"<div><script>alert(1)</script>z</div>", "<div>z</div>"},
+        {"<div><SCRIPT src=x></SCRIPT >z</div>", "<div>z</div>"},
+        {"<img src=x onerror=alert(1) ONLOAD='y'>", "<img src=\"x\">"},
+        {"<img src='file:///m/pic.jpg'><a href='file:///etc/passwd'>p</a>", "<img src=\"file:///m/pic.jpg\"><a>p</a>"},
+        {"<a href=\"jav&#x09;ascript:alert(1)\">a</a>", "<a>a</a>"},
+        {"<a href=\"&#106;avascript:alert(1)\">a</a>", "<a>a</a>"},
+        {"<a href=\"java&Tab;script:x\">a</a>", "<a href=\"java&amp;Tab;script:x\">a</a>"},
+        {"<a href='//@I1@' title='a>b'>n</a>", "<a href=\"//@I1@\" title=\"a&gt;b\">n</a>"},
+        {"<p title=\"</p><img src=x onerror=alert(1)>\">t</p>", "<p title=\"&lt;/p&gt;&lt;img src=x onerror=alert(1)&gt;\">t</p>"},
+        // Read as a browser that runs scripts reads it: the image is outside.
+        {"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>", "<img src=\"x\">\">"},
+        {"<svg><g onload=alert(1)></svg>ok", "ok"},
+        {"<iframe srcdoc='<script>x</script>'></iframe>", ""},
+        {"<meta http-equiv=refresh content='0;url=javascript:x'><base href='javascript:x'>", ""},
+        {"<!--><script>alert(1)</script>-->", "-->"},
+        {"<!-- <script>alert(1)</script> -->ok", "ok"},
+        {"<style>p { color: red } <img onerror=x></style>", "<style>p { color: red } \\3c img onerror=x></style>"},
+        {"a < b <3 </ x>c", "a &lt; b &lt;3 c"},
+        {"<div><img src=x onerror=alert(1)", "<div>"},
+        {"<form action='javascript:x'><input formaction='javascript:y' value='v'></form>", "<input value=\"v\">"},
+        {"<a href='https://x.org/?a=1&amp;b=2'>k</a>", "<a href=\"https://x.org/?a=1&amp;b=2\">k</a>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sanitizeHTML(c.html), c.expected) << c.html;
+}
+
 }  // namespace
 }  // namespace kl
