@@ -7,6 +7,7 @@
 #include "app/LibraryFolder.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/AsciiText.h"
+#include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 #include "model/NOTERecord.h"
@@ -86,7 +87,11 @@ fs::path placeSheet(const StyleSheet& sheet, const HTMLPage::Request& request, c
     return copyFile(path, copy) ? copy : path;
 }
 
-std::string fileAddress(const fs::path& path) { return "file://" + replaceAll(path.string(), " ", "%20"); }
+// Blanks as "%20" (the record pane reads the sheet back by this form); a
+// quote would end the attribute.
+std::string fileAddress(const fs::path& path) {
+    return "file://" + replaceAll(replaceAll(replaceAll(path.string(), "%", "%25"), " ", "%20"), "'", "%27");
+}
 
 std::string assemble(std::string body, const std::string& link, bool warn) {
     std::string head = "<head>\n  <title>Kinlore II Report</title>\n"
@@ -171,7 +176,9 @@ std::optional<std::string> HTMLPage::prepare(const std::string& html, const Requ
     if (sheet.path)
         link = "  <link rel='stylesheet' type='text/css' href='" + fileAddress(placeSheet(sheet, request, setting)) +
                "'>";
-    std::string page = assemble(html, link, !sheet.path);
+    // Stored pages come from files: what could run is taken out of every
+    // one, and the program's own reports hold no script to lose.
+    std::string page = assemble(sanitizeHTML(html), link, !sheet.path);
     if (request.addMap) {
         page = setting.mappingAPI != 0 ? replaceAll(page, "$OPENLAYERS$", setting.openLayers)
                                        : replaceAll(page, "YOUR_API_KEY", setting.mapKey);

@@ -1,8 +1,14 @@
 #include "cells/WebPaneLinks.h"
 
+#include <filesystem>
+
 #include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "foundation/AsciiText.h"
+#include "foundation/HTMLText.h"
 #include "model/GEDCOMRecord.h"
+#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -20,6 +26,41 @@ std::string_view schemeOf(std::string_view address) {
         if (!ok) return {};
     }
     return address.substr(0, colon);
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The local path of a "file:" address with no host (or "localhost"),
+// percent-decoded; "" for any other address.
+std::string localFilePath(std::string_view address) {
+    if (urlScheme(address) != "file") return {};
+    std::string_view rest = address.substr(address.find(':') + 1);
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return {};
+        const std::string host = asciiLower(std::string(rest.substr(0, slash)));
+        if (!host.empty() && host != "localhost") return {};
+        rest.remove_prefix(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (!rest.starts_with('/')) return {};
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    // A NUL would cut the path short of what was checked.
+    return path.find('\0') == std::string::npos ? path : std::string();
 }
 
 std::string_view withoutFragment(std::string_view address) {
@@ -56,7 +97,35 @@ WebPaneLinks::Decision WebPaneLinks::decide(std::string_view address, std::strin
         else if (asciiLower(id) == "head") record = model->header();
         if (record) return {Action::OpenRecord, std::move(record)};
     }
-    return {Action::Desktop, nullptr};
+    const std::string scheme = urlScheme(address);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") return {Action::Desktop, nullptr};
+    if (scheme == "file" && isMediaFile(address, model)) return {Action::Desktop, nullptr};
+    return {Action::Ask, nullptr};
+}
+
+std::string WebPaneLinks::askDetails(std::string_view address) {
+    return "The link leads to “" + std::string(address) +
+           "”, which is not a web page, a mail address or a file of this database. Opening it may start a program.";
+}
+
+bool WebPaneLinks::isMediaFile(std::string_view address, const GEDCOMModel* model) {
+    if (!model) return false;
+    const std::string path = localFilePath(address);
+    if (path.empty()) return false;
+    std::error_code error;
+    const auto wanted = std::filesystem::weakly_canonical(path, error);
+    if (error || !std::filesystem::is_regular_file(wanted, error)) return false;
+    const auto objects = model->recordsIndex().listForType("OBJE");
+    if (!objects) return false;
+    for (const auto& record : objects->order()) {
+        const auto* object = dynamic_cast<const OBJERecord*>(record.get());
+        bool isURL = false;
+        const auto file = object ? object->mmFileFullPathOrURL(&isURL) : std::nullopt;
+        if (!file || isURL) continue;
+        const auto own = std::filesystem::weakly_canonical(*file, error);
+        if (!error && own == wanted) return true;
+    }
+    return false;
 }
 
 std::string WebPaneLinks::schemeRecordLinks(std::string page) {

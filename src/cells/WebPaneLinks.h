@@ -2,8 +2,12 @@
 // WebPaneLinks: where a link clicked in a rendered record page goes. A link
 // to the page itself (or to a place inside it) stays in the pane; a link to
 // a record ID ("@I3@", "//@I3@", "kinlore:@I3@") or to "head" opens that
-// record in a browser window; mail links and every other address go to the
-// desktop, so that a record page never turns into a web browser.
+// record in a browser window. Web and mail addresses go to the desktop, so
+// that a record page never turns into a web browser; a file address goes
+// there only when it names a media file of the database. Anything else (a
+// script address, another file, a program, a share) is only opened once
+// the user has agreed to its named target: a page comes from a file, and
+// the desktop would run what it names.
 //
 // Pure functions over their arguments (the model is only read); main thread
 // when a model is given.
@@ -18,11 +22,14 @@ class GEDCOMRecord;
 
 class WebPaneLinks {
 public:
-    enum class Action { Stay, OpenRecord, Desktop };
+    enum class Action { Stay, OpenRecord, Desktop, Ask };
     struct Decision {
         Action action = Action::Desktop;
         std::shared_ptr<GEDCOMRecord> record;  // for OpenRecord
     };
+    static constexpr const char* kAskMessage = "Open this link outside Kinlore?";
+    // The question's details, naming what would be opened.
+    static std::string askDetails(std::string_view address);
 
     // The record part of an address: after the scheme; for schemes other
     // than "kinlore" with "%40" read as "@" and a leading "//" dropped.
@@ -32,6 +39,8 @@ public:
     // Record links of a page written so that a URL parser keeps the ID:
     // an href of "//@ID@" becomes "kinlore:@ID@".
     static std::string schemeRecordLinks(std::string page);
+    // Whether a file address names a multimedia object's file of the model.
+    static bool isMediaFile(std::string_view address, const GEDCOMModel* model);
 };
 
 }  // namespace kl

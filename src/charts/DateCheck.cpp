@@ -37,7 +37,7 @@ Range rangeOf(const std::string& text, std::optional<std::string>* error = nullp
 
 int years(SDN from, SDN to) { return static_cast<int>(static_cast<double>(to - from) / 365.2425); }
 
-std::string page(const std::string& text) { return safeHTMLText(text, false, false); }
+std::string page(const std::string& text) { return escapeHTML(text); }
 
 class Findings {
 public:

@@ -126,7 +126,7 @@ std::optional<std::vector<ReportController::RecordPtr>> ReportController::getWhi
 
 // ---- HTML writers
 
-std::string ReportController::htmlText(const std::string& text) { return safeHTMLText(text, false, false); }
+std::string ReportController::htmlText(const std::string& text) { return escapeHTML(text); }
 
 std::string ReportController::fileAddress(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";

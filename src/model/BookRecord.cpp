@@ -152,7 +152,8 @@ GEDCOMRecord::DropAnswer BookRecord::dropINDIRecord(const std::shared_ptr<GEDCOM
 }
 
 Value BookRecord::reportDescription(std::uint32_t options) const {
-    const std::string name = (options & ReportMainLink) ? report::link(grecordID(), viewName()) : viewName();
+    const std::string shown = report::text(viewName(), options);
+    const std::string name = (options & ReportMainLink) ? report::link(grecordID(), shown) : shown;
     if (options & ReportList) return Value(Array{Value("Book Description: " + name)});
     return Value("This book style record is for preparing a book with description " + name + ".");
 }

@@ -67,7 +67,7 @@ private:
             text_ += sentenceOrLine;
     }
     std::string nameOf(const INDIRecord& person) const {
-        const std::string name = person.altViewName();
+        const std::string name = report::text(person.altViewName(), options_);
         return has(ReportLinks) ? report::link(person.grecordID(), name) : name;
     }
     const char* sexWord(char16_t sex) const {
@@ -119,10 +119,12 @@ std::string FamilyReport::spouseClause(const std::shared_ptr<INDIRecord>& spouse
         separator = ", ";
     }
     if (has(ReportBD | ReportBP))
-        appendLifeEvent(clause, separator, words_.born, has(ReportBD) ? spouse->birthDateUser() : std::string(),
+        appendLifeEvent(clause, separator, words_.born,
+                        has(ReportBD) ? report::text(spouse->birthDateUser(), options_) : std::string(),
                         has(ReportBP) ? report::place(spouse->birthPlaceWithAddress(), options_) : std::string());
     if (has(ReportDD | ReportDP))
-        appendLifeEvent(clause, separator, words_.died, has(ReportDD) ? spouse->deathDateUser() : std::string(),
+        appendLifeEvent(clause, separator, words_.died,
+                        has(ReportDD) ? report::text(spouse->deathDateUser(), options_) : std::string(),
                         has(ReportDP) ? report::place(spouse->deathPlace(), options_) : std::string());
     if (separator != " (") clause += ")";
     return clause;
@@ -140,8 +142,8 @@ const char* FamilyReport::spouseLabel(const std::shared_ptr<INDIRecord>& spouse,
 std::string FamilyReport::marriageVerb() const {
     const bool unmarried = family_.isUnmarried();
     if (has(ReportMainLink))
-        return fill(unmarried ? " was a <a href='//%@'>partner</a> to " : " was <a href='//%@'>married</a> to ",
-                    {family_.grecordID()});
+        return unmarried ? " was a " + report::link(family_.grecordID(), "partner") + " to "
+                         : " was " + report::link(family_.grecordID(), "married") + " to ";
     return unmarried ? " was a partner to " : " was married to ";
 }
 
@@ -158,7 +160,7 @@ void FamilyReport::describeSpouses() {
 
 void FamilyReport::describeMarriage() {
     if (!has(ReportSN | ReportCN | ReportMD | ReportMP)) return;
-    const std::string date = has(ReportMD) ? family_.marriageDateUser() : std::string();
+    const std::string date = has(ReportMD) ? report::text(family_.marriageDateUser(), options_) : std::string();
     const std::string place = has(ReportMP) ? report::place(family_.marriagePlace(), options_) : std::string();
     const std::string marriage = date.empty() ? place : place.empty() ? date : fill("%@ in %@", {date, place});
     if (marriage.empty()) return;
@@ -185,7 +187,7 @@ std::string FamilyReport::childText(const INDIRecord& child, SDN today, bool& pa
         text += childSexPart(child.sexChar());
         opened = true;
     }
-    const std::string date = has(ReportBD) ? child.birthDateUser() : std::string();
+    const std::string date = has(ReportBD) ? report::text(child.birthDateUser(), options_) : std::string();
     if (!date.empty()) {
         text += fill(opened ? ", %@ %@" : " (%@ %@", {words_.born, date});
         opened = true;

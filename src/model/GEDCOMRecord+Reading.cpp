@@ -5,6 +5,8 @@
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
+#include "model/ReportOptions.h"
+#include "model/ReportText.h"
 
 namespace kl {
 
@@ -88,9 +90,10 @@ void GEDCOMRecord::setViewName(const std::string&) {}
 std::shared_ptr<GEDCOMRecord> GEDCOMRecord::spouse(StructureRef*, std::size_t) { return nullptr; }
 
 Value GEDCOMRecord::reportDescription(std::uint32_t options) const {
+    const std::string type = report::text(recordType(), options);
     if (options & kReportList)
-        return Value(Array{Value("Record Type: " + recordType()), Value("Name: " + viewName())});
-    return Value("This custom record has tag " + recordType() + " and record ID " + grecordID_);
+        return Value(Array{Value("Record Type: " + type), Value("Name: " + report::text(viewName(), options))});
+    return Value("This custom record has tag " + type + " and record ID " + report::text(grecordID_, options));
 }
 
 }  // namespace kl

@@ -317,7 +317,7 @@ std::string GEDCOMRecord::formatForReport(const std::string& text, bool forHtml)
         }
     }
     if (!forHtml) return joined;
-    return safeHTMLText(joined, false, false);
+    return escapeHTML(joined);
 }
 
 std::string GEDCOMRecord::removeReturns(const std::string& text) {

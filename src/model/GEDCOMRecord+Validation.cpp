@@ -5,10 +5,10 @@
 
 namespace kl {
 
-std::string ValidationReport::escapeHTML(std::string_view text) { return safeHTMLText(text, false, false); }
+std::string ValidationReport::escapeHTML(std::string_view text) { return kl::escapeHTML(text); }
 
 void ValidationReport::addLink(std::string& html, const GEDCOMRecord& record) {
-    html.append("<a href='//").append(record.grecordID()).append("'>");
+    html.append("<a href='//").append(escapeHTML(record.grecordID())).append("'>");
     html.append(escapeHTML(record.viewName())).append("</a>");
 }
 

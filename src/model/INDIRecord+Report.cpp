@@ -147,7 +147,7 @@ private:
     }
 
     std::string nameOf(const INDIRecord& other) const {
-        const std::string name = other.altViewName();
+        const std::string name = report::text(other.altViewName(), options_);
         return has(ReportLinks) ? report::link(other.grecordID(), name) : name;
     }
 
@@ -186,7 +186,7 @@ void IndividualReport::describeSubject() {
         if (form_ != Form::Text && has(ReportSex)) addEntry(fill("Sex: %@", {sex_.letter}));
         return;
     }
-    const std::string name = person_.altViewName();
+    const std::string name = report::text(person_.altViewName(), options_);
     subject_ = name;
     possessive_ = fill("%@'s", {name});
     if (has(ReportSex)) {
@@ -205,7 +205,7 @@ void IndividualReport::describeSubject() {
 
 void IndividualReport::describeEvent(const EventPatterns& event) {
     if (!has(event.dateBit | event.placeBit)) return;
-    const std::string date = has(event.dateBit) ? (person_.*event.date)() : std::string();
+    const std::string date = has(event.dateBit) ? report::text((person_.*event.date)(), options_) : std::string();
     const std::string place = has(event.placeBit) ? report::place((person_.*event.place)(), options_) : std::string();
     if (form_ == Form::Table) {
         if (has(event.dateBit)) addEntry(date);
@@ -282,7 +282,7 @@ void IndividualReport::appendCell(std::string& cell, std::uint32_t bit, const st
 // Answers whether a marriage sentence or line was written for the family.
 bool IndividualReport::describeMarriage(const FAMRecord& family, std::size_t index) {
     const std::string spouse = has(ReportSN) ? spouseNameIn(family) : std::string();
-    const std::string date = has(ReportMD) ? family.marriageDateUser() : std::string();
+    const std::string date = has(ReportMD) ? report::text(family.marriageDateUser(), options_) : std::string();
     const std::string place = has(ReportMP) ? report::place(family.marriagePlace(), options_) : std::string();
     if (form_ == Form::Table) {
         appendCell(spouseCell_, ReportSN, spouse, index);

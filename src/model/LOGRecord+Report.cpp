@@ -22,13 +22,15 @@ Researched researched(const GEDCOMRecord& log, const char* tag, const char* type
     return {log.model()->recordWithID(ids.front(), type), ids.size() > 1};
 }
 
-std::string named(const GEDCOMRecord& record, bool links) {
-    return links ? report::link(record.grecordID(), record.altViewName()) : record.altViewName();
+std::string named(const GEDCOMRecord& record, bool links, std::uint32_t options) {
+    const std::string name = report::text(record.altViewName(), options);
+    return links ? report::link(record.grecordID(), name) : name;
 }
 
-void addListLine(Array& lines, const Researched& found, const char* one, const char* many, bool links) {
+void addListLine(Array& lines, const Researched& found, const char* one, const char* many, bool links,
+                 std::uint32_t options) {
     if (!found.record) return;
-    lines.emplace_back(std::string(found.several ? many : one) + " " + named(*found.record, links) +
+    lines.emplace_back(std::string(found.several ? many : one) + " " + named(*found.record, links, options) +
                        (found.several ? " and others" : ""));
 }
 
@@ -48,9 +50,9 @@ Value LOGRecord::reportDescription(std::uint32_t options) const {
         Array lines;
         if (!pron) lines.emplace_back("Research Log: " + (mainLink ? report::link(grecordID(), name) : name));
         if (!objective.empty()) lines.emplace_back("Objective: " + objective);
-        addListLine(lines, person, "Researched Individual:", "Researched Individuals:", links);
-        addListLine(lines, family, "Researched Family:", "Researched Families:", links);
-        addListLine(lines, researched(*this, "__PLC", "_PLC"), "Researched Places:", "Researched Places:", links);
+        addListLine(lines, person, "Researched Individual:", "Researched Individuals:", links, options);
+        addListLine(lines, family, "Researched Family:", "Researched Families:", links, options);
+        addListLine(lines, researched(*this, "__PLC", "_PLC"), "Researched Places:", "Researched Places:", links, options);
         return Value(std::move(lines));
     }
 
@@ -66,11 +68,11 @@ Value LOGRecord::reportDescription(std::uint32_t options) const {
     }
     std::string joiner = " The research is on";
     if (person.record) {
-        text += joiner + " " + named(*person.record, links) + (person.several ? " and other individuals" : "");
+        text += joiner + " " + named(*person.record, links, options) + (person.several ? " and other individuals" : "");
         joiner = person.several ? ", and on" : " and on";
     }
     if (family.record)
-        text += joiner + " the " + named(*family.record, links) + (family.several ? " and other families" : "");
+        text += joiner + " the " + named(*family.record, links, options) + (family.several ? " and other families" : "");
     if (person.record || family.record) text += ".";
     return Value(text);
 }

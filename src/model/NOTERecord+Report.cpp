@@ -35,11 +35,13 @@ Value NOTERecord::reportDescription(std::uint32_t options) const {
     const auto& ids = crossRefIDs();
     if (auto cited = !ids.empty() && model() ? model()->recordWithID(ids.front(), "") : nullptr) {
         if (cited->isType("NOTE"))
-            subject = links ? report::fill("another <a href='//%@'>notes</a> record", {cited->grecordID()})
+            subject = links ? "another " + report::link(cited->grecordID(), "notes") + " record"
                             : "another notes record";
         else
-            subject = links ? "the " + report::link(cited->grecordID(), cited->altViewName()) + " record"
-                            : "the " + cited->altViewName() + " record";
+            subject = "the " +
+                      (links ? report::link(cited->grecordID(), report::text(cited->altViewName(), options))
+                             : report::text(cited->altViewName(), options)) +
+                      " record";
         if (ids.size() >= 2) subject += " and other records";
     }
     if (prose.list)
@@ -49,6 +51,8 @@ Value NOTERecord::reportDescription(std::uint32_t options) const {
 
     std::string text = notesText();
     if (isHTMLText(text)) {
+        // A note meant as a page keeps its markup, never its scripts.
+        text = sanitizeHTML(text);
         if (!prose.list && (options & ReportSay)) {
             prose.add(kWebContent);
         } else if (!html) {
@@ -68,7 +72,7 @@ Value NOTERecord::reportDescription(std::uint32_t options) const {
         text = cutForSpeech(text);
         complete = false;
     }
-    if (html) text = safeHTMLText(text, false, false);
+    if (html) text = escapeHTML(text);
     const bool mainLink = options & ReportMainLink;
     const std::string& id = grecordID();
     if (prose.list) {
@@ -76,14 +80,14 @@ Value NOTERecord::reportDescription(std::uint32_t options) const {
             prose.add("Notes: " + text);
         } else {
             prose.add("Notes Start: " + text);
-            if (mainLink) prose.add(report::fill("Notes: <a href='//%@'>Open</a> to see remaining text", {id}));
+            if (mainLink) prose.add("Notes: " + report::link(id, "Open") + " to see remaining text");
         }
     } else if (complete) {
-        prose.add(mainLink ? report::fill("The complete <a href='//%@'>notes</a> are: %@", {id, text})
+        prose.add(mainLink ? "The complete " + report::link(id, "notes") + " are: " + text
                            : "The complete notes are: " + text);
     } else if (mainLink) {
-        prose.add(report::fill("The <a href='//%@'>notes</a> begin with: %@ ... ", {id, text}) +
-                  report::fill("(Open the <a href='//%@'>notes</a> to see the remaining text)", {id}));
+        prose.add("The " + report::link(id, "notes") + " begin with: " + text + " ... (Open the " +
+                  report::link(id, "notes") + " to see the remaining text)");
     } else {
         prose.add("The notes begin with: " + text + " ... (Open the notes to see the remaining text)");
     }

@@ -4,6 +4,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
 #include "model/ReportOptions.h"
+#include "foundation/HTMLText.h"
 #include "model/ReportText.h"
 
 namespace kl {
@@ -95,7 +96,12 @@ Value REPORecord::reportDescription(std::uint32_t options) const {
     const std::string phone = formatForReport(dataWithTag("PHON"), escape);
     const std::string email = formatForReport(dataWithTag("_EMAIL"), escape);
     const std::string shownName = (options & ReportMainLink) ? report::link(grecordID(), name) : name;
-    const std::string mail = links ? report::fill("<a href='mailto:%@'>%@</a>", {email, email}) : email;
+    // The address goes into mailto: as its own text, so it cannot name
+    // another scheme; one that does not read as an address is no link.
+    const std::string rawEmail = formatForReport(dataWithTag("_EMAIL"), false);
+    const bool mailable = rawEmail.find_first_of(":/\\?#<>\"' \t") == std::string::npos;
+    const std::string href = links && mailable ? htmlURL("mailto:" + rawEmail, {"mailto"}) : std::string();
+    const std::string mail = href.empty() ? email : "<a href='" + href + "'>" + email + "</a>";
 
     if (options & ReportList) {
         Array lines;

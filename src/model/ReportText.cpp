@@ -14,14 +14,16 @@ std::string fill(std::string_view pattern, const std::vector<std::string>& argum
     return formatText(pattern, arguments, Unfilled::drop);
 }
 
-std::string link(std::string_view recordID, std::string_view name) {
-    return fill("<a href='//%@'>%@</a>", {recordID, name});
+std::string link(std::string_view recordID, std::string_view inner) {
+    return "<a href='//" + escapeHTML(recordID) + "'>" + std::string(inner) + "</a>";
 }
 
-std::string place(std::string placeText, std::uint32_t options) {
-    if (placeText.empty() || !(options & kReportEscapesText)) return placeText;
-    return safeHTMLText(placeText, false, false);
+std::string text(std::string_view value, std::uint32_t options) {
+    if (!(options & kReportEscapesText)) return std::string(value);
+    return escapeHTML(value);
 }
+
+std::string place(std::string placeText, std::uint32_t options) { return text(placeText, options); }
 
 std::string joinNames(const std::vector<std::string>& names) {
     std::string joined;

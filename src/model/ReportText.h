@@ -17,12 +17,17 @@ namespace kl::report {
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> arguments);
 std::string fill(std::string_view pattern, const std::vector<std::string>& arguments);
 
-// "<a href='//ID'>name</a>": report pages and HTML panes resolve the
-// two-slash address to the record.
-std::string link(std::string_view recordID, std::string_view name);
+// "<a href='//ID'>inner</a>": report pages and HTML panes resolve the
+// two-slash address to the record. The ID is escaped here; `inner` is
+// HTML already (record data in it escaped with `text`).
+std::string link(std::string_view recordID, std::string_view inner);
 
-// A place as the description shows it: escaped for HTML when the options
-// make the output HTML and the place is not empty, else unchanged.
+// Record data (a name, a date, a title) as the description shows it:
+// escaped for HTML when the options make the output HTML, else unchanged.
+// Nothing in record data is ever taken as markup.
+std::string text(std::string_view value, std::uint32_t options);
+
+// A place as the description shows it: as `text`.
 std::string place(std::string placeText, std::uint32_t options);
 
 // Names joined for prose: "A", "A and B", "A, B and C".

@@ -34,9 +34,10 @@ std::string kindSentence(const std::string& kind) {
 
 void addDetails(report::Prose& out, const SourceFacts& facts, std::uint32_t options) {
     if (facts.kind == "web page" && !facts.url.empty()) {
-        const std::string address = (options & ReportLinks)
-                                        ? report::fill("<a href='%@'>%@</a>", {facts.url, safeHTMLText(facts.url, false, false)})
-                                        : facts.url;
+        // Only a web address becomes a link; any other stays text.
+        const std::string shown = report::text(facts.url, options);
+        const std::string href = (options & ReportLinks) ? htmlURL(facts.url, {"http", "https"}) : std::string();
+        const std::string address = href.empty() ? shown : "<a href='" + href + "'>" + shown + "</a>";
         out.add(out.list ? "Web page: " + address : "The web page is " + address + ". ");
     }
     if (facts.details.empty()) return;
@@ -64,15 +65,16 @@ Value SOURRecord::reportDescription(std::uint32_t options) const {
     facts.authors = formatForReport(sourceAuthors(), escape);
     if (facts.authors.empty()) facts.authors = "Unknown authors";
     facts.details = formatForReport(sourcePublisher(), escape);
-    facts.date = sourceDate();
+    facts.date = report::text(sourceDate(), options);
     facts.kind = textcase::lower(sourceType());
     facts.url = sourceURL();
 
     report::Prose out{(options & ReportList) != 0, {}, {}};
     const bool spoken = !out.list && (options & ReportSay);
+    const std::string kind = report::text(facts.kind, options);
     if (out.list) {
         out.add("Source Title: " + facts.title);
-        if (!facts.kind.empty()) out.add("Kind: " + facts.kind);
+        if (!kind.empty()) out.add("Kind: " + kind);
         out.add("Authors: " + facts.authors);
         if (!facts.date.empty()) out.add("Date: " + facts.date);
         addDetails(out, facts, options);
@@ -90,9 +92,11 @@ Value SOURRecord::reportDescription(std::uint32_t options) const {
         const bool links = options & ReportLinks;
         std::string first;
         if (cited->isType("NOTE"))
-            first = links ? report::fill("a <a href='//%@'>notes</a> record", {cited->grecordID()}) : "a notes record";
+            first = links ? "a " + report::link(cited->grecordID(), "notes") + " record" : "a notes record";
         else
-            first = "the " + (links ? report::link(cited->grecordID(), cited->altViewName()) : cited->altViewName()) +
+            first = "the " +
+                    (links ? report::link(cited->grecordID(), report::text(cited->altViewName(), options))
+                           : report::text(cited->altViewName(), options)) +
                     " record";
         citedBy = first + (ids.size() == 1 ? "." : " and other records.");
     }

@@ -65,8 +65,8 @@ void SUBMRecord::changeAllLinksFromID(const std::string& oldID, const std::strin
 std::string SUBMRecord::mergeRequirement() const { return "To merge submitters, they must must have the same name."; }
 
 Value SUBMRecord::reportDescription(std::uint32_t options) const {
-    const std::string name =
-        (options & ReportMainLink) ? report::link(grecordID(), viewName()) : viewName();
+    const std::string shown = report::text(viewName(), options);
+    const std::string name = (options & ReportMainLink) ? report::link(grecordID(), shown) : shown;
     const std::string role = isMainSubmitter() ? "the main" : "an alternate";
     if (options & ReportList) return Value(Array{Value("Record: " + role + " submitter"), Value("Name: " + name)});
     return Value(name + " is " + role + " submitter for the genealogy data in this file.");

@@ -11,6 +11,7 @@
 #include "charts/RelationshipChart.h"
 #include "charts/ReportController.h"
 #include "foundation/AsciiText.h"
+#include "foundation/HTMLText.h"
 #include "foundation/ResourceFolder.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMObject.h"
@@ -75,6 +76,67 @@ bool pointPosition(const GEDCOMObject& poi, double& latitude, double& longitude)
     return error.empty();
 }
 
+// Draws the box and its points on a plain ground when no map library can
+// be had (no network for the hosted service, no bundled OpenLayers), with
+// zoom buttons and the line that says why the background is missing.
+// Record data reaches it as JSON and goes into the page as text only.
+constexpr const char* kPlainMapScript = R"(function drawPlainMap(place, showOffline) {
+    var holder = document.getElementById('map');
+    showOffline();
+    if (document.getElementById('plain')) return;
+    var ns = 'http://www.w3.org/2000/svg';
+    var width = Math.max(place.east - place.west, 1e-6), height = Math.max(place.north - place.south, 1e-6);
+    var pad = Math.max(width, height) * 0.15;
+    var view = { x: place.west - pad, y: -place.north - pad, w: width + 2 * pad, h: height + 2 * pad };
+    var svg = document.createElementNS(ns, 'svg');
+    svg.setAttribute('id', 'plain');
+    svg.setAttribute('preserveAspectRatio', 'xMidYMid meet');
+    function setView() { svg.setAttribute('viewBox', [view.x, view.y, view.w, view.h].join(' ')); }
+    var rect = document.createElementNS(ns, 'rect');
+    rect.setAttribute('id', 'plain-box');
+    rect.setAttribute('x', place.west);
+    rect.setAttribute('y', -place.north);
+    rect.setAttribute('width', width);
+    rect.setAttribute('height', height);
+    rect.setAttribute('fill', place.fill);
+    rect.setAttribute('stroke', place.stroke);
+    rect.setAttribute('stroke-width', 2);
+    rect.setAttribute('vector-effect', 'non-scaling-stroke');
+    svg.appendChild(rect);
+    place.points.forEach(function (point) {
+        var dot = document.createElementNS(ns, 'circle');
+        dot.setAttribute('class', 'plain-point');
+        dot.setAttribute('cx', point.lon);
+        dot.setAttribute('cy', -point.lat);
+        dot.setAttribute('r', Math.max(width, height) * 0.02);
+        dot.setAttribute('fill', place.stroke);
+        var title = document.createElementNS(ns, 'title');
+        title.textContent = point.label;
+        dot.appendChild(title);
+        svg.appendChild(dot);
+    });
+    setView();
+    holder.appendChild(svg);
+    var zoom = document.createElement('div');
+    zoom.className = 'plain-zoom';
+    [['+', 'Zoom in', 0.5], ['−', 'Zoom out', 2]].forEach(function (spec) {
+        var button = document.createElement('button');
+        button.textContent = spec[0];
+        button.title = spec[1];
+        button.addEventListener('click', function () {
+            var cx = view.x + view.w / 2, cy = view.y + view.h / 2;
+            view.w *= spec[2];
+            view.h *= spec[2];
+            view.x = cx - view.w / 2;
+            view.y = cy - view.h / 2;
+            setView();
+        });
+        zoom.appendChild(button);
+    });
+    holder.appendChild(zoom);
+}
+)";
+
 }  // namespace
 
 void Map_BOXCell::setSettingsSource(SettingsSource source) { settingsSource() = std::move(source); }
@@ -123,21 +185,19 @@ bool Map_BOXCell::isPage(const std::string& text) {
     return start != std::string::npos && text[start] == '<';
 }
 
-std::string Map_BOXCell::scriptText(const std::string& text) {
-    std::string safe;
-    for (char c : text) {
-        switch (c) {
-        case '\\': safe += "\\\\"; break;
-        case '"': safe += "\\\""; break;
-        case '\'': safe += "\\'"; break;
-        case '\n': safe += "\\n"; break;
-        case '\r': safe += "\\r"; break;
-        // "</script>" inside a string would end the page's script.
-        case '<': safe += "\\u003c"; break;
-        default: safe += c;
-        }
+std::string Map_BOXCell::scriptText(const std::string& text) { return scriptString(text); }
+
+std::string Map_BOXCell::poisData(const GEDCOMObject& box) {
+    std::string data = "[";
+    for (const auto& poi : box.structures()) {
+        if (poi->gtag() != "_POI" || childText(*poi, "_NOPOI") == "Y") continue;
+        double latitude = 0, longitude = 0;
+        if (!pointPosition(*poi, latitude, longitude)) continue;
+        if (data.size() > 1) data += ", ";
+        data += "{\"lat\": " + number("%lf", latitude) + ", \"lon\": " + number("%lf", longitude) +
+                ", \"label\": " + jsonString(poi->contents()) + "}";
     }
-    return safe;
+    return data + "]";
 }
 
 std::string Map_BOXCell::poisScript(const GEDCOMObject& box, int api, const std::string& iconBase, int* written) {
@@ -196,24 +256,34 @@ std::string Map_BOXCell::cellString() const {
     auto page = ResourceFolder::readResource(api == 0 ? "MapJavascript" : "MapJavascriptOL", "txt");
     if (!page) return kNoTemplate;
     std::string html = std::move(*page);
-    html = api == 0 ? replaceAll(html, "YOUR_API_KEY", settings.key)
-                    : replaceAll(html, "$OPENLAYERS$", settings.openLayers);
+    // Every value goes in escaped for where it lands: an attribute, or a
+    // JSON value of the page's script.
+    if (api == 0) {
+        html = replaceAll(html, "YOUR_API_KEY", jsonString(settings.key));
+    } else {
+        std::string sheet = settings.openLayers;
+        if (sheet.ends_with(".js")) sheet.replace(sheet.size() - 3, 3, ".css");
+        html = replaceAll(html, "$OLSTYLESHEET$", escapeHTML(sheet));
+        html = replaceAll(html, "$OPENLAYERS$", escapeHTML(settings.openLayers));
+    }
     const double height = std::trunc(viewFrame().height - 20);
     html = replaceAll(html, "$HEIGHT$", std::to_string(static_cast<long long>(height)));
     html = replaceAll(html, "$SOUTH$", number("%lf", rect.y));
     html = replaceAll(html, "$NORTH$", number("%lf", rect.y + rect.height));
     html = replaceAll(html, "$WEST$", number("%lf", rect.x));
     html = replaceAll(html, "$EAST$", number("%lf", rect.x + rect.width));
-    html = replaceAll(html, "$STYLE$", scriptText(style));
+    html = replaceAll(html, "$STYLE$", jsonString(style));
     double strokeAlpha = 1, fillAlpha = 1;
     const bool rgba = api != 0;
-    html = replaceAll(html, "$SCOLOR$", RelationshipChart::translateColor(settings.stroke, &strokeAlpha, rgba));
+    html = replaceAll(html, "$SCOLOR$", jsonString(RelationshipChart::translateColor(settings.stroke, &strokeAlpha, rgba)));
     if (api == 0) html = replaceAll(html, "$SOPAC$", number("%.2f", strokeAlpha));
-    html = replaceAll(html, "$FCOLOR$", RelationshipChart::translateColor(settings.fill, &fillAlpha, rgba));
+    html = replaceAll(html, "$FCOLOR$", jsonString(RelationshipChart::translateColor(settings.fill, &fillAlpha, rgba)));
     if (api == 0) html = replaceAll(html, "$FOPAC$", number("%.2f", fillAlpha));
     int written = 0;
     html = replaceAll(html, "$POIS$", poisScript(*box, api, settings.iconBase, &written));
     if (api != 0) html = replaceAll(html, "$POISL$", written > 0 ? ", poiLayer" : "");
+    html = replaceAll(html, "$POIDATA$", poisData(*box));
+    html = replaceAll(html, "$PLAINMAP$", kPlainMapScript);
     return html;
 }
 

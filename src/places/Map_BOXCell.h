@@ -65,6 +65,9 @@ public:
     static std::string poisScript(const GEDCOMObject& box, int api, const std::string& iconBase, int* written);
     // A text made safe inside a JavaScript string literal of either quote.
     static std::string scriptText(const std::string& text);
+    // The shown points as a JSON list of {lat, lon, label}: what the plain
+    // map draws when no map library can be loaded.
+    static std::string poisData(const GEDCOMObject& box);
 
 protected:
     void updateStructure() override;

@@ -2,6 +2,7 @@
 
 #include "app/LibraryFolder.h"
 #include "foundation/AsciiText.h"
+#include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
 #include "model/NOTERecord.h"
 
@@ -73,13 +74,24 @@ std::optional<fs::path> reportStyleSheet(const LibraryFolder* library) {
 }
 
 std::string exportReportPage(const std::string& html, const std::optional<fs::path>& styleSheet) {
-    std::string body = html;
+    // The page may be opened in any browser: nothing in it may run.
+    std::string body = sanitizeHTML(html);
     std::string head = "<head>\n  <title>Kinlore II Report</title>\n"
                        "  <meta http-equiv='Content-Type' content='text/html; charset=UTF-8'>\n";
     if (styleSheet) {
         std::string path = styleSheet->string();
-        for (std::size_t at = path.find(' '); at != std::string::npos; at = path.find(' ', at + 3))
-            path.replace(at, 1, "%20");
+        std::string address;
+        for (char c : path) {
+            if (c == '%')
+                address += "%25";
+            else if (c == ' ')
+                address += "%20";
+            else if (c == '\'')
+                address += "%27";
+            else
+                address += c;
+        }
+        path = std::move(address);
         head += "  <link rel='stylesheet' type='text/css' href='file://" + path + "'>";
     }
     head += "\n";

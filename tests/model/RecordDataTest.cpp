@@ -345,7 +345,7 @@ TEST_F(RecordData, ValidationItems) {
     report.messages = {"INDI.SEX value is '<b>', but it should be"};
     good->checkGEDCOMOfRecord(html, grammar, 0, report);
     EXPECT_EQ(html, "<li><a href='//@I1@'>" + good->viewName() +
-                        "</a>\n<ul>\n<li>INDI.SEX value is '&lt;b&gt;', but it should be</li>\n\n</ul>\n</li>\n");
+                        "</a>\n<ul>\n<li>INDI.SEX value is &#39;&lt;b&gt;&#39;, but it should be</li>\n\n</ul>\n</li>\n");
     html.clear();
     add("@X1@", "_CUST", "1 NOTE x\n")->checkGEDCOMOfRecord(html, grammar, 0, report);
     EXPECT_EQ(html, "<li><a href='//@X1@'>" + store.records["@X1@"]->viewName() +

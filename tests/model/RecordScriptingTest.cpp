@@ -410,7 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportTextCase{"first\nsecond\r\nthird", false, "first; second; third"},
                       ReportTextCase{"a < b & \"c\"", true, "a &lt; b &amp; &quot;c&quot;"},
                       ReportTextCase{"a < b\nc > d", true, "a &lt; b; c &gt; d"},
-                      ReportTextCase{"  <DIV class='x'><b>bold</b></div>  ", true, "<DIV class='x'><b>bold</b></div>"},
+                      // Record data shaped like a stored HTML block is still only text.
+                      ReportTextCase{"<DIV class='x'><b>bold</b></div>", true,
+                                     "&lt;DIV class=&#39;x&#39;&gt;&lt;b&gt;bold&lt;/b&gt;&lt;/div&gt;"},
                       ReportTextCase{"<div", true, "&lt;div"}), ::kl::test::CaseName());
 
 struct ReturnsCase {

@@ -81,8 +81,8 @@ TEST_F(MapCell, WaitsForThePaneBeforeBuildingThePage) {
 TEST_F(MapCell, HostedServicePageCarriesBoundsKeyStyleAndColours) {
     auto cell = cellFor("2 _BNDS (54.1, 18.41), (54.14, 18.49)\n2 _STYLE satellite\n");
     const std::string& page = cell->text();
-    for (const char* part : {"key=KEY-123", "height: 200px", "north: 54.140000", "south: 54.100000",
-                             "east: 18.490000", "west: 18.410000", "\"SATELLITE\"", "strokeColor: \"#FF0000\"",
+    for (const char* part : {"mapKey = \"KEY-123\"", "height: 200px", "north: 54.140000", "south: 54.100000",
+                             "east: 18.490000", "west: 18.410000", "style: \"SATELLITE\"", "stroke: \"#FF0000\"",
                              "strokeOpacity: 0.80", "fillOpacity: 0.08"})
         EXPECT_TRUE(has(page, part)) << part << "\n" << page;
     for (const char* mark : {"YOUR_API_KEY", "$HEIGHT$", "$POIS$", "$STYLE$", "$SOPAC$"})
@@ -94,7 +94,7 @@ TEST_F(MapCell, OpenLayersPageUsesRgbaColoursAndTheDefaultStyle) {
     auto cell = cellFor("2 _BNDS (54.1, 18.41), (54.14, 18.49)\n");
     const std::string& page = cell->text();
     EXPECT_TRUE(has(page, "<script src=\"file:///opt/ol/ol.js\">")) << page;
-    EXPECT_TRUE(has(page, "data-style=\"ROADMAP\"")) << page;
+    EXPECT_TRUE(has(page, "style: \"ROADMAP\"")) << page;
     EXPECT_TRUE(has(page, "rgba(255,0,0,0.800)")) << page;
     EXPECT_TRUE(has(page, "layers: [tiles, boxLayer]")) << "no points, no point layer";
     EXPECT_FALSE(has(page, "pois")) << page;
@@ -147,8 +147,26 @@ TEST(MapCellText, NamesCannotBreakOutOfTheScript) {
     };
     for (const Case& c : {Case{"Mill \"A\"", "Mill \\\"A\\\""}, Case{"C:\\users", "C:\\\\users"},
                           Case{"St. Ann's", "St. Ann\\'s"}, Case{"two\nlines", "two\\nlines"},
-                          Case{"</script><b>", "\\u003c/script>\\u003cb>"}})
+                          Case{"</script><b>", "\\u003c/script\\u003e\\u003cb\\u003e"}})
         EXPECT_EQ(Map_BOXCell::scriptText(c.name), c.safe) << c.name;
+}
+
+// A style or point name from a file that tries to end the attribute, the
+// string or the script element goes in as data only.
+TEST_F(MapCell, HostileStylesAndNamesStayData) {
+    for (int api : {0, 1}) {
+        settings.mappingAPI = api;
+        auto cell = cellFor("2 _BNDS (54.1, 18.41), (54.14, 18.49)\n"
+                            "2 _STYLE X\" autofocus onfocus=\"fetch('file:///etc/hostname')\n"
+                            "2 _POI </script><script>alert(1)</script>\n3 _GPS (54.12, 18.45)\n"
+                            "3 _CODE x'+alert(2)+'\n");
+        const std::string& page = cell->text();
+        EXPECT_FALSE(has(page, "autofocus onfocus")) << page;
+        EXPECT_TRUE(has(page, "style: \"X\\\" AUTOFOCUS ONFOCUS=\\\"FETCH(\\u0027FILE:///ETC/HOSTNAME\\u0027)\",")) << page;
+        EXPECT_FALSE(has(page, "<script>alert")) << page;
+        EXPECT_FALSE(has(page, "x'+alert")) << page;
+        EXPECT_TRUE(has(page, "\"label\": \"\\u003c/script\\u003e")) << page;
+    }
 }
 
 TEST_F(MapCell, EditingTheBoxRedrawsTheMap) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/AppController.h"
+#include "app/ui/AppAlerts.h"
 #include "cells/WebPaneLinks.h"
 #include "foundation/MainThread.h"
 
@@ -71,6 +72,15 @@ void WebPaneView::followLink(const std::string& address) {
         break;
     case WebPaneLinks::Action::Desktop:
         AppController::openAddress(address);
+        break;
+    case WebPaneLinks::Action::Ask:
+        // The safe answer is the default one: Return does not open it.
+        AppAlerts::beginAlertSheet(window(), AlertButtons::Critical, WebPaneLinks::kAskMessage,
+                                   WebPaneLinks::askDetails(address), AlertButtons("Cancel", "Open", std::nullopt),
+                                   [address](int response) {
+                                       if (response == AlertButtons::responseForIndex(1))
+                                           AppController::openAddress(address);
+                                   });
         break;
     }
 }

@@ -4,7 +4,9 @@
 // fields. Record pages are static, so a rich-text browser shows them, with
 // the page's linked style sheet applied and its local images read. Clicked
 // links go where WebPaneLinks decides: the page itself stays, a record ID
-// opens that record through the opener, anything else goes to the desktop.
+// opens that record through the opener, a web or mail address or a media
+// file of the database goes to the desktop, and anything else only once
+// the user agrees to the target named in a question.
 //
 // Ownership: a child widget of its pane. Thread: main thread.
 #include <QTextBrowser>
