@@ -22,6 +22,7 @@
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/ui/IndexToolbarWidget.h"
+#include "index/ui/IndexWindow.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMRecord.h"
 #include "model/LibraryServices.h"
@@ -175,6 +176,11 @@ void BrowserController::toolbarItemChosen(const ToolbarItemSpec& item) {
     }
     if (item.identifier == BrowserToolbar::kWindowHelp) {
         contextHelpTopic();
+        return;
+    }
+    // The application's items (Derev Azeduze) go where the index window's go.
+    if (item.target == ToolbarItemSpec::Target::Application) {
+        if (!IndexWindow::runApplicationCommand(item.tag)) beep();
         return;
     }
     if (item.tag == 0) return;

@@ -13,6 +13,7 @@
 
 #include "cells/ui/QtCellView.h"
 #include "places/Map_BOXCell.h"
+#include "places/ui/WebPageRules.h"
 
 namespace kl {
 
@@ -33,6 +34,7 @@ MapCellView::MapCellView(Map_BOXCell& cell) : guard_(std::make_unique<QObject>()
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     web_ = new QWebEngineView(stack_);
+    WebPageRules::apply(*web_->page(), WebPageRules::Origin::ProgramBuilt);
     stack_->addWidget(message_);
     stack_->addWidget(web_);
     // The pane is laid out by the time the event loop turns again.

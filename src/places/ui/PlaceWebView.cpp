@@ -5,9 +5,11 @@
 
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
+#include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
 #include "places/PlaceAdvisor.h"
 #include "places/ui/DerevAzeduze.h"
+#include "places/ui/WebPageRules.h"
 
 namespace kl {
 
@@ -42,6 +44,8 @@ private:
 
 PlaceWebView::PlaceWebView(QWidget* parent) : QWebEngineView(parent) {
     setPage(new PlacePage(*this));
+    // The service's pages are not the program's own: shown without script.
+    WebPageRules::apply(*page(), WebPageRules::Origin::Outside);
     // The title may come after the load has ended.
     connect(this, &QWebEngineView::titleChanged, this, [this] { didFinishNavigation(); });
     // A refused navigation ends as stopped, not failed, and leaves the page as it was.
@@ -49,7 +53,8 @@ PlaceWebView::PlaceWebView(QWidget* parent) : QWebEngineView(parent) {
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) didFinishNavigation();
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
             Logger::log("Provisional navigation failed: {}", info.errorString().toStdString());
-            loadingErrorMsg(info.errorString().toStdString());
+            // Offline the window stays, saying why it shows no page.
+            loadingErrorMsg(info.errorString().toStdString(), false);
         }
     });
 }
@@ -82,10 +87,20 @@ void PlaceWebView::didFinishNavigation() {
     if (parentAdvisor_) parentAdvisor_->pageChanged();
 }
 
-void PlaceWebView::loadingErrorMsg(const std::string& details) {
-    AppAlerts::runCriticalAlert("The place advisor could not be loaded due to server or internet connection error.",
-                                details, "OK");
-    if (parentAdvisor_) parentAdvisor_->closeOnError();
+void PlaceWebView::loadingErrorMsg(const std::string& details, bool close) {
+    AppAlerts::runCriticalAlert(kLoadingError, details, "OK");
+    if (close) {
+        if (parentAdvisor_) parentAdvisor_->closeOnError();
+        return;
+    }
+    showMessage(details);
+}
+
+void PlaceWebView::showMessage(const std::string& details) {
+    const std::string page = "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" +
+                             escapeHTML(kOfflineTitle) + "</title></head><body><p>" + escapeHTML(kLoadingError) +
+                             "</p><p>" + escapeHTML(details) + "</p></body></html>";
+    setHtml(QString::fromStdString(page));
 }
 
 }  // namespace kl

@@ -2,7 +2,8 @@
 // PlaceWebView: the web view of the Derev Azeduze. It decides which
 // navigations load (PlaceAdvisor::navigationPolicy): a clicked link opens
 // in the desktop's browser instead, back and forward are refused, a page
-// the service reports missing closes the advisor with an alert, and every
+// the service reports missing closes the advisor with an alert (a page that
+// cannot load, as without a network, leaves it open saying so), and every
 // other page of the service is remembered as the most recent navigation.
 // When the service's home page has loaded, its address gives the request
 // base of the service's server scripts.
@@ -35,11 +36,17 @@ public:
 
     // The page asks whether a navigation goes ahead.
     bool decidePolicyForNavigation(const QUrl& url, int type);
-    // The critical alert of a page that failed, then the advisor closes.
-    void loadingErrorMsg(const std::string& details);
+    static constexpr const char* kLoadingError =
+        "The place advisor could not be loaded due to server or internet connection error.";
+    // The title of the page that says so in the view.
+    static constexpr const char* kOfflineTitle = "Place Advisor Unavailable";
+    // The critical alert of a page that failed; then the advisor closes,
+    // or (`close` off: no connection) stays and shows the message itself.
+    void loadingErrorMsg(const std::string& details, bool close = true);
 
 private:
     void didFinishNavigation();
+    void showMessage(const std::string& details);
 
     DerevAzeduze* parentAdvisor_ = nullptr;
     std::string recentNavigation_;

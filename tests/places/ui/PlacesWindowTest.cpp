@@ -15,6 +15,9 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QLabel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtTest/QTest>
 #include <QCheckBox>
@@ -164,7 +167,10 @@ TEST_F(PlacesWindow, TheToolbarItemOpensTheAdvisorWhosePageTitlesEnableItsComman
 
     // A followed link opens in the desktop's browser; the advisor stays.
     const QUrl shownPage = advisor->placeWeb()->url();
-    advisor->placeWeb()->page()->runJavaScript("document.getElementById('out').click();");
+    // The service's pages run no script of their own: the test clicks from
+    // the program's side.
+    advisor->placeWeb()->page()->runJavaScript("document.getElementById('out').click();",
+                                               QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(test::processUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.back(), "https://elsewhere.example/");
     settle();
@@ -233,6 +239,115 @@ TEST_F(PlacesWindow, APageTheServiceCannotFindClosesTheAdvisor) {
     EXPECT_EQ(told, "The place advisor could not be loaded due to server or internet connection error.|"
                     "404 Page Not Found");
     EXPECT_FALSE(DerevAzeduze::hasDerevAzeduze()) << "the next use makes a new advisor";
+}
+
+// What a page's script answers (in the page's own world), "<no answer>"
+// when it does not answer in time.
+QString evaluate(QWebEnginePage& page, const QString& script) {
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page.runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+    test::processUntil([&] { return answer->has_value(); });
+    return answer->has_value() ? (*answer)->toString() : QStringLiteral("<no answer>");
+}
+
+// No network: every web address fails as it does offline.
+class Offline : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme == "http" || scheme == "https") info.block(true);
+    }
+};
+
+struct OfflineInstalled {
+    OfflineInstalled() { QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&offline); }
+    ~OfflineInstalled() { QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr); }
+    Offline offline;
+};
+
+TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
+    OfflineInstalled offline;
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    // The hosted service's script cannot load; neither can an OpenLayers
+    // library that is not there.
+    for (int api : {0, 1}) {
+        SCOPED_TRACE(api);
+        Map_BOXCell::setSettingsSource([api, this] {
+            Map_BOXCell::Settings settings;
+            settings.mappingAPI = api;
+            settings.openLayers = QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string()))
+                                      .toString()
+                                      .toStdString();
+            return settings;
+        });
+        for (BrowserController* b : browsers(*window)) b->close();
+        settle();
+        window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
+        ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+        BrowserController& browser = *browsers(*window)[0];
+        MapCellView* view = nullptr;
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) view = dynamic_cast<MapCellView*>(map->view());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
+        QWebEnginePage& page = *view->webView()->page();
+        ASSERT_TRUE(test::processUntil(
+            [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+        const QString state = evaluate(page, R"(
+            [getComputedStyle(document.getElementById('offline')).display,
+             document.getElementById('offline').textContent,
+             document.getElementById('plain-box').getAttribute('y'),
+             Array.from(document.querySelectorAll('.plain-zoom button')).map(b => b.title).join('+')].join('|'))");
+        EXPECT_EQ(state, "block|The background map needs a network connection.|-54.14|Zoom in+Zoom out");
+        // The zoom control works without any library.
+        const QString before = evaluate(page, "document.getElementById('plain').getAttribute('viewBox')");
+        evaluate(page, "document.querySelector('.plain-zoom button').click(); 0");
+        EXPECT_NE(evaluate(page, "document.getElementById('plain').getAttribute('viewBox')"), before);
+        // A page of the program still cannot read other local files.
+        EXPECT_EQ(evaluate(page, R"((function () {
+            try { var r = new XMLHttpRequest(); r.open('GET', 'file:///etc/hostname', false); r.send();
+                  return 'read ' + r.responseText; } catch (e) { return 'refused'; } })())"),
+                  "refused");
+    }
+    Map_BOXCell::setSettingsSource(nullptr);
+}
+
+TEST_F(PlacesWindow, OfflineTheAdvisorStaysOpenWithItsMessage) {
+    OfflineInstalled offline;
+    defaults->setObject(Value("https://places.example/home.html"), "Mundora Alias Web Site");
+    QString told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->buttons().front()->click();
+        }
+    });
+    answer.start(20);
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
+    ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+    // The record window's toolbar item opens the advisor.
+    QAction* show = browsers(*window)[0]->toolbar()->actionForIdentifier("DerevAzeduze");
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    ASSERT_TRUE(DerevAzeduze::hasDerevAzeduze());
+    QPointer<DerevAzeduze> advisor = DerevAzeduze::sharedDerevAzeduze();
+    ASSERT_TRUE(test::processUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told.toStdString(), PlaceWebView::kLoadingError);
+    ASSERT_TRUE(showsTitle(*advisor, PlaceWebView::kOfflineTitle));
+    settle();
+    ASSERT_FALSE(advisor.isNull()) << "the advisor stays after OK";
+    EXPECT_TRUE(advisor->isVisible());
+    EXPECT_TRUE(DerevAzeduze::hasDerevAzeduze());
+    EXPECT_TRUE(evaluate(*advisor->placeWeb()->page(), "document.body.textContent").isEmpty())
+        << "the advisor's pages run no script";
+    auto shown = std::make_shared<std::optional<QString>>();
+    advisor->placeWeb()->page()->toPlainText([shown](const QString& text) { *shown = text; });
+    ASSERT_TRUE(test::processUntil([&] { return shown->has_value(); }));
+    EXPECT_TRUE((*shown)->contains(PlaceWebView::kLoadingError)) << (*shown)->toStdString();
 }
 
 TEST_F(PlacesWindow, APlaceRecordShowsItsBoxOnAMapThatFollowsEdits) {
