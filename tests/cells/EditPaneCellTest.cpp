@@ -8,6 +8,11 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "OnePane.h"
 #include "cells/CellKinds.h"
 #include "cells/EditPaneCell.h"
@@ -158,8 +163,16 @@ TEST_F(EditPane, MenuScriptTypesAndMessagesNeedAScript) {
 }
 
 TEST(WebPaneLinks, ClickedLinksStayOpenARecordOrGoToTheDesktop) {
+    // A picture of the database, and a file beside it that is none of its.
+    const auto folder = std::filesystem::temp_directory_path() / ("kl-links-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "mill pic.jpg") << "jpeg";
+    std::ofstream(folder / "run.desktop") << "[Desktop Entry]\nExec=xterm\n";
+    const std::string media = "file://" + (folder / "mill%20pic.jpg").string();
+    const std::string desktop = "file://" + (folder / "run.desktop").string();
     GEDCOMModel model;
-    model.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I3@ INDI\n1 NAME Wren /Ashby/\n0 TRLR\n");
+    model.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I3@ INDI\n1 NAME Wren /Ashby/\n0 @O1@ OBJE\n1 FILE " +
+                      (folder / "mill pic.jpg").string() + "\n0 TRLR\n");
     model.setRecordsFromStringVerifyIDs(true, false);
     using A = WebPaneLinks::Action;
     struct Case {
@@ -171,9 +184,18 @@ TEST(WebPaneLinks, ClickedLinksStayOpenARecordOrGoToTheDesktop) {
         {"file://%40I3%40", A::OpenRecord, "@I3@"},
         {"//@I3@", A::OpenRecord, "@I3@"},
         {"kinlore:HEAD", A::OpenRecord, nullptr},
-        {"kinlore:@I9@", A::Desktop, nullptr},
         {"mailto:someone@example.org", A::Desktop, nullptr},
         {"https://example.org/@I3@", A::Desktop, nullptr},
+        {"HTTP://example.org/", A::Desktop, nullptr},
+        {media.c_str(), A::Desktop, nullptr},
+        // Whatever else the desktop would open or run asks first.
+        {"kinlore:@I9@", A::Ask, nullptr},
+        {"javascript:alert(1)", A::Ask, nullptr},
+        {"file:///etc/passwd", A::Ask, nullptr},
+        {desktop.c_str(), A::Ask, nullptr},
+        {"file://otherhost/share/x.jpg", A::Ask, nullptr},
+        {"smb://server/share", A::Ask, nullptr},
+        {"/usr/bin/xterm", A::Ask, nullptr},
         {"file:///work/web-1.html", A::Stay, nullptr},
         {"file:///work/web-1.html#part", A::Stay, nullptr},
         {"#part", A::Stay, nullptr},
@@ -188,6 +210,8 @@ TEST(WebPaneLinks, ClickedLinksStayOpenARecordOrGoToTheDesktop) {
             else EXPECT_EQ(decision.record, model.header());
         }
     }
+    EXPECT_NE(WebPaneLinks::askDetails("smb://server/share").find("“smb://server/share”"), std::string::npos);
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(WebPaneLinks::schemeRecordLinks("<a href='//@I3@'>W</a> <a href=\"//@F1@\">F</a> <a href='//x'>"),
               "<a href='kinlore:@I3@'>W</a> <a href=\"kinlore:@F1@\">F</a> <a href='//x'>");
 }

@@ -130,7 +130,8 @@ TEST_F(HTMLPageTest, AFileCopiesLocalImagesAndLeavesWebOnes) {
     const std::string text = readFile(file);
     const fs::path copy = root / "work" / ("i1-picture.png");
     EXPECT_TRUE(fs::exists(copy));
-    EXPECT_NE(text.find("<img src='file://" + copy.string() + "'>"), std::string::npos) << text;
+    // The block is written back in the checked form: attributes in double quotes.
+    EXPECT_NE(text.find("<img src=\"file://" + copy.string() + "\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<img src=\"https://example.org/a.png\">"), std::string::npos);
 }
 

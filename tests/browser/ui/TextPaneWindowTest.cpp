@@ -7,11 +7,13 @@
 // fields show HTML as pages.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include "cells/EditPaneCell.h"
 #include "cells/ExpressionFieldCell.h"
 #include "cells/TextFieldCell.h"
+#include "cells/WebPaneLinks.h"
 #include "cells/ui/PaneScroller.h"
 #include "cells/ui/WebPaneView.h"
 #include "document/RecordIdsDrag.h"
@@ -225,6 +228,24 @@ TEST_F(TextPaneWindow, ARecordLinkInThePageOpensItsRecord) {
     AppController::setAddressOpener([&](const std::string& address) { desktop.push_back(address); });
     page->followLink("mailto:keeper@example.org");
     EXPECT_EQ(desktop, std::vector<std::string>{"mailto:keeper@example.org"});
+    // Anything the desktop would run or read is named in a question first;
+    // only Open lets it go.
+    for (const char* answer : {"Cancel", "Open"}) {
+        SCOPED_TRACE(answer);
+        page->followLink("file:///etc/passwd");
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(test::processUntil([&] {
+            for (QMessageBox* b : browser->findChildren<QMessageBox*>())
+                if (b->isVisible()) box = b;
+            return box != nullptr;
+        }));
+        EXPECT_EQ(box->text().toStdString(), WebPaneLinks::kAskMessage);
+        EXPECT_TRUE(box->informativeText().contains("“file:///etc/passwd”")) << box->informativeText().toStdString();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer) button->click();
+        settle();
+    }
+    EXPECT_EQ(desktop, (std::vector<std::string>{"mailto:keeper@example.org", "file:///etc/passwd"}));
     page->followLink("kinlore:@I1@");
     EXPECT_TRUE(test::processUntil([&] {
         for (BrowserController* b : browsers(*window))
