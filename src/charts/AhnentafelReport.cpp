@@ -107,8 +107,10 @@ std::string AhnentafelReport::generationLabel(int g) {
     return "G" + std::to_string(g - 2);
 }
 
-void AhnentafelReport::addAncestor(const std::shared_ptr<INDIRecord>& individual, Billions number) {
+bool AhnentafelReport::addAncestor(const std::shared_ptr<INDIRecord>& individual, Billions number) {
     number.setInfo(individual);
+    maxGenFound_ = std::max(maxGenFound_, currentGeneration_);
+    incrementDone();
     if (const auto met = firstEntry_.find(individual.get()); met != firstEntry_.end()) {
         // A repeated ancestor's parents are already listed under the first
         // appearance.
@@ -116,23 +118,38 @@ void AhnentafelReport::addAncestor(const std::shared_ptr<INDIRecord>& individual
         if (first.crossRefNumber() == 0) first.setCrossRefNumber(++crossRefNumber_);
         number.setCrossRefNumber(-first.crossRefNumber());
         entries_.push_back(std::move(number));
-        incrementDone();
-        maxGenFound_ = std::max(maxGenFound_, currentGeneration_);
-        return;
+        return false;
     }
     firstEntry_.emplace(individual.get(), entries_.size());
-    entries_.push_back(number);
-    incrementDone();
-    maxGenFound_ = std::max(maxGenFound_, currentGeneration_);
-    if (currentGeneration_ >= maxGen_) return;
-    ++currentGeneration_;
-    if (auto family = individual->parentsFAM()) {
-        Billions father = number.multiplyByTwo();
+    entries_.push_back(std::move(number));
+    return true;
+}
+
+void AhnentafelReport::addAncestors() {
+    // Father's line before mother's, each to its end: the order a walk by
+    // recursion would take, on a stack of our own, since a script may ask
+    // for a line of any length.
+    struct Pending {
+        std::shared_ptr<INDIRecord> person;
+        Billions number;
+        int32_t generation;
+    };
+    std::vector<Pending> pending;
+    pending.push_back({subject_, Billions(1), 0});
+    while (!pending.empty()) {
+        Pending next = std::move(pending.back());
+        pending.pop_back();
+        currentGeneration_ = next.generation;
+        if (!addAncestor(next.person, next.number) || next.generation >= maxGen_) continue;
+        const auto family = next.person->parentsFAM();
+        if (!family) continue;
+        Billions father = next.number.multiplyByTwo();
         Billions mother = father.addOne();
-        if (auto husband = family->husbandRecord()) addAncestor(husband, std::move(father));
-        if (auto wife = family->wifeRecord()) addAncestor(wife, std::move(mother));
+        if (auto wife = family->wifeRecord()) pending.push_back({wife, std::move(mother), next.generation + 1});
+        if (auto husband = family->husbandRecord())
+            pending.push_back({husband, std::move(father), next.generation + 1});
     }
-    --currentGeneration_;
+    currentGeneration_ = 0;
 }
 
 void AhnentafelReport::compileReport() {
@@ -140,7 +157,7 @@ void AhnentafelReport::compileReport() {
     firstEntry_.clear();
     currentGeneration_ = 0;
     maxGenFound_ = 0;
-    addAncestor(subject_, Billions(1));
+    addAncestors();
     std::string& html = reportText();
     html += "\n<p>The ancestors in this report are listed such that each person's father's ";
     html += " number is double the person's number. Each person's mother's number ";

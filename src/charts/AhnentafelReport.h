@@ -76,7 +76,10 @@ public:
     static std::string generationLabel(int g);
 
 private:
-    void addAncestor(const std::shared_ptr<INDIRecord>& individual, Billions number);
+    // Lists the subject's ancestors; addAncestor enters one, answering
+    // whether its own parents are to follow (not for a repeat).
+    void addAncestors();
+    bool addAncestor(const std::shared_ptr<INDIRecord>& individual, Billions number);
     void writeTable();
     void writeLists();
     std::string generationBar() const;

@@ -33,10 +33,7 @@ std::vector<Relative> RelativesWalk::listRelatives() {
     list_.push_back(relative(subject_, 0, 0));
     slots_.emplace(subject_, 0);
     if (onListed_) onListed_();
-    if (maxGen_ > 0) {
-        const auto& own = graph_->person(subject_).families;
-        descendFromFams(own.empty() ? nullptr : &own, 0, 0, -1, 0);
-    }
+    if (maxGen_ > 0) listAll();
     return std::move(list_);
 }
 

@@ -125,6 +125,10 @@ private:
     std::unordered_map<int, std::size_t> slots_;
     std::vector<Relative> list_;
     std::function<void()> onListed_;
+
+    // Listing: the walk from the subject, on a stack of its own (a line of
+    // any number of generations may be asked for).
+    void listAll();
 };
 
 }  // namespace kl
