@@ -5,6 +5,7 @@
 
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
+#include "cells/WebPaneLinks.h"
 #include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
 #include "places/PlaceAdvisor.h"
@@ -69,7 +70,7 @@ bool PlaceWebView::decidePolicyForNavigation(const QUrl& url, int type) {
     const std::string address = url.toString().toStdString();
     switch (PlaceAdvisor::navigationPolicy(type, address)) {
     case PlaceAdvisor::Policy::OpenInBrowser:
-        AppController::openAddress(address);
+        openOutside(address);
         return false;
     case PlaceAdvisor::Policy::Cancel: return false;
     case PlaceAdvisor::Policy::NotFound:
@@ -80,6 +81,20 @@ bool PlaceWebView::decidePolicyForNavigation(const QUrl& url, int type) {
     }
     if (PlaceAdvisor::remembersNavigation(type, address)) recentNavigation_ = address;
     return true;
+}
+
+void PlaceWebView::openOutside(const std::string& address) {
+    const std::string scheme = urlScheme(address);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
+        AppController::openAddress(address);
+        return;
+    }
+    // A page from outside may link to anything the desktop would run.
+    AppAlerts::beginAlertSheet(window(), AlertButtons::Critical, WebPaneLinks::kAskMessage,
+                               WebPaneLinks::askDetails(address), AlertButtons("Cancel", "Open", std::nullopt),
+                               [address](int response) {
+                                   if (response == AlertButtons::responseForIndex(1)) AppController::openAddress(address);
+                               });
 }
 
 void PlaceWebView::didFinishNavigation() {

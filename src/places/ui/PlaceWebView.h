@@ -1,10 +1,11 @@
 #pragma once
 // PlaceWebView: the web view of the Derev Azeduze. It decides which
-// navigations load (PlaceAdvisor::navigationPolicy): a clicked link opens
-// in the desktop's browser instead, back and forward are refused, a page
-// the service reports missing closes the advisor with an alert (a page that
-// cannot load, as without a network, leaves it open saying so), and every
-// other page of the service is remembered as the most recent navigation.
+// navigations load (PlaceAdvisor::navigationPolicy): a clicked web or mail
+// link opens in the desktop's browser instead (any other only after a
+// question naming it), back and forward are refused, a page the service
+// reports missing closes the advisor with an alert (a page that cannot
+// load, as without a network, leaves it open saying so), and every other
+// page of the service is remembered as the most recent navigation.
 // When the service's home page has loaded, its address gives the request
 // base of the service's server scripts.
 //
@@ -47,6 +48,9 @@ public:
 private:
     void didFinishNavigation();
     void showMessage(const std::string& details);
+    // A clicked link: web and mail addresses go to the desktop, anything
+    // else once the user agrees to its named target.
+    void openOutside(const std::string& address);
 
     DerevAzeduze* parentAdvisor_ = nullptr;
     std::string recentNavigation_;

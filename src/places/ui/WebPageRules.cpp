@@ -16,6 +16,9 @@ void WebPageRules::apply(QWebEnginePage& page, Origin origin) {
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
     settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    // The engine would hand a link of a scheme it does not know (smb:,
+    // a desktop file's) straight to the desktop, past every question.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 }  // namespace kl

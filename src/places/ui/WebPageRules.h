@@ -3,7 +3,8 @@
 // A page never reads other local files or remote addresses by script, and
 // only a page the program builds itself (a map) runs script at all; pages
 // of outside services are shown without it. Plugins, windows opened by
-// script and clipboard access stay off everywhere.
+// script, clipboard access and links of schemes the engine does not know
+// stay off everywhere.
 //
 // Thread: main thread.
 class QWebEnginePage;

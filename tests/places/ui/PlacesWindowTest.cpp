@@ -159,7 +159,8 @@ TEST_F(PlacesWindow, TheToolbarItemOpensTheAdvisorWhosePageTitlesEnableItsComman
     EXPECT_EQ(advisor->searchResults()->height(), 0) << "the results pane starts collapsed";
 
     advisor->placeWeb()->loadDocumentPath(page("lyon.html", "FR:\u205F\u205FLyon, Rhône, France",
-                                               "<h1>Lyon</h1><a id='out' href='https://elsewhere.example/'>More</a>"));
+                                               "<h1>Lyon</h1><a id='out' href='https://elsewhere.example/'>More</a>"
+                                               "<a id='local' href='file:///etc/passwd'>Local</a>"));
     ASSERT_TRUE(showsTitle(*advisor, "FR:\u205F\u205FLyon, Rhône, France"));
     EXPECT_EQ(advisor->placeWeb()->placeCode(), "FR:  Lyon, Rhône, France");
     EXPECT_TRUE(enabled(*advisor, "CopyToPlaceRecord"));
@@ -175,6 +176,19 @@ TEST_F(PlacesWindow, TheToolbarItemOpensTheAdvisorWhosePageTitlesEnableItsComman
     EXPECT_EQ(opened.back(), "https://elsewhere.example/");
     settle();
     EXPECT_EQ(advisor->placeWeb()->url(), shownPage);
+    // Any other link is only opened once the user agrees to its target.
+    advisor->placeWeb()->page()->runJavaScript("document.getElementById('local').click();",
+                                               QWebEngineScript::ApplicationWorld);
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        for (QMessageBox* b : advisor->findChildren<QMessageBox*>())
+            if (b->isVisible()) question = b;
+        return question != nullptr;
+    }));
+    EXPECT_TRUE(question->informativeText().contains("“file:///etc/passwd”"));
+    question->buttons().front()->click();
+    settle();
+    EXPECT_EQ(opened.back(), "https://elsewhere.example/") << "Cancel opens nothing";
 
     advisor->toolbar()->actionForIdentifier("OpenAdvisorInBrowser")->trigger();
     EXPECT_EQ(opened.back(), defaults->stringForKey("Mundora Alias Web Site"));
