@@ -201,9 +201,10 @@ std::string decodeAttribute(std::string_view value) {
 constexpr std::string_view kDroppedWithContent[] = {"script",  "iframe",   "noscript", "noembed", "noframes",
                                                     "xmp",     "template", "object",   "applet",  "svg",
                                                     "math",    "title",    "textarea", "frameset"};
-// Elements dropped alone: they load, submit or redirect.
-constexpr std::string_view kDroppedTags[] = {"base",  "meta",  "link",   "form",   "frame",
-                                             "embed", "param", "button", "portal", "plaintext"};
+// Elements dropped alone: they load, submit or redirect. (A meta element
+// stays without its http-equiv; a link element keeps only a safe address.)
+constexpr std::string_view kDroppedTags[] = {"base",  "form",   "frame",  "embed",
+                                             "param", "button", "portal", "plaintext"};
 // Attributes that hold an address.
 constexpr std::string_view kAddressAttributes[] = {"href",      "src",      "action",  "formaction",
                                                    "background", "poster",  "cite",    "longdesc",
@@ -288,8 +289,10 @@ Tag readTag(std::string_view html, std::size_t at) {
 bool allowedAddress(const std::string& tagName, const Attribute& attribute) {
     const std::string scheme = urlScheme(attribute.value);
     if (scheme.empty() || scheme == "http" || scheme == "https" || scheme == "mailto") return true;
-    // Local images are the database's pictures; nothing can run from them.
-    return scheme == "file" && attribute.name == "src" && tagName == "img";
+    // Local images are the database's pictures and local style sheets the
+    // library's; nothing can run from either.
+    return scheme == "file" && ((attribute.name == "src" && tagName == "img") ||
+                                (attribute.name == "href" && tagName == "link"));
 }
 
 void writeTag(std::string& out, const Tag& tag) {
@@ -381,12 +384,18 @@ std::string sanitizeHTML(std::string_view html) {
             continue;
         }
         if (lower.compare(i, 4, "<!--") == 0) {
-            // "<!-->" and "<!--->" end at once, as a browser reads them.
+            // Ends at the first place a browser could end it ("<!-->" and
+            // "<!--->" at once), and is written back with nothing inside
+            // that could end it elsewhere.
             const std::size_t close = lower.find("-->", i + 2);
             const std::size_t bang = lower.find("--!>", i + 2);
-            const std::size_t end = std::min(close == std::string::npos ? n : close + 3,
-                                             bang == std::string::npos ? n : bang + 4);
-            i = end;
+            const std::size_t end = std::min(close == std::string::npos ? n : close,
+                                             bang == std::string::npos ? n : bang);
+            std::string inside(end > i + 4 ? html.substr(i + 4, end - i - 4) : std::string_view());
+            for (char& s : inside)
+                if (s == '-' || s == '<' || s == '>' || s == '!') s = ' ';
+            out += "<!--" + inside + "-->";
+            i = end >= n ? n : end + (lower.compare(end, 3, "-->") == 0 ? 3 : 4);
             continue;
         }
         if (i + 1 < n && (html[i + 1] == '!' || html[i + 1] == '?')) {

@@ -80,7 +80,7 @@ TEST_F(SourceFixture, ReportNamesTheFirstCitingRecord) {
               "Pastor, \"Parish Book.\" Publisher: Town Press. This source is cited by the Ann Lind record and "
               "other records.");
     EXPECT_EQ(get("@S2@")->reportDescription(ReportLinks).toString(),
-              "Unknown authors, \"Site.\" The web page is <a href='http://x.org/?a&b'>http://x.org/?a&amp;b</a>. "
+              "Unknown authors, \"Site.\" The web page is <a href='http://x.org/?a&amp;b'>http://x.org/?a&amp;b</a>. "
               "This source is cited by no records.");
     const Value lines = get("@S1@")->reportDescription(ReportList);
     ASSERT_TRUE(lines.array());

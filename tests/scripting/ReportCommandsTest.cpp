@@ -200,10 +200,12 @@ TEST_F(HTMLReport, WrittenIntoAVariableIsAStandalonePageWithoutRecordLinks) {
         "</p>\"\nr.write \"#t\", \"<!-- extra -->\"\nwrite #t");
     EXPECT_EQ(outcome.report, "");
     const std::string& page = outcome.output;
-    EXPECT_NE(page.find(sheetLink() + "<style>\np { color: red }</style>\n<meta name='k'>\n</head>\n<body>\n"),
+    // The report's own markup comes back in the checked form: attributes in
+    // double quotes.
+    EXPECT_NE(page.find(sheetLink() + "<style>\np { color: red }</style>\n<meta name=\"k\">\n</head>\n<body>\n"),
               std::string::npos)
         << page;
-    EXPECT_NE(page.find("<div>\n\n<!-- extra --><p>Ann and Bo, <a href='https://example.org'>site</a></p>\n</div>"),
+    EXPECT_NE(page.find("<div>\n\n<!-- extra --><p>Ann and Bo, <a href=\"https://example.org\">site</a></p>\n</div>"),
               std::string::npos)
         << page;
 }
