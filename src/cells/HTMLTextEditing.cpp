@@ -179,7 +179,7 @@ std::string HTMLTextEditing::tagText(std::string_view selected, int tag) {
 }
 
 std::string HTMLTextEditing::recordLinkText(const std::string& recordID, const std::string& linkText) {
-    return "<a href=\"kinlore:" + recordID + "\">" + linkText + "</a>";
+    return "<a href=\"kinlore:" + escapeHTML(recordID) + "\">" + linkText + "</a>";
 }
 
 std::string HTMLTextEditing::droppedRecordsText(const std::vector<std::shared_ptr<GEDCOMRecord>>& records,
@@ -187,7 +187,7 @@ std::string HTMLTextEditing::droppedRecordsText(const std::vector<std::shared_pt
     std::string text;
     for (const auto& record : records) {
         if (!record) continue;
-        text += " " + (html ? recordLinkText(record->grecordID(), record->altViewName()) : record->altViewName());
+        text += " " + (html ? recordLinkText(record->grecordID(), escapeHTML(record->altViewName())) : record->altViewName());
     }
     return text.empty() ? text : text + " ";
 }

@@ -147,6 +147,12 @@ TEST_F(RecordLinks, DroppedRecordsBecomeLinksOrNames) {
               " <a href=\"kinlore:@I1@\">" + records[0]->altViewName() + "</a> ");
     EXPECT_EQ(HTMLTextEditing::droppedRecordsText(records, false), " " + records[0]->altViewName() + " ");
     EXPECT_EQ(HTMLTextEditing::droppedRecordsText({nullptr}, true), "");
+    // A name is text in the link, never markup; the ID cannot end the address.
+    GEDCOMModel hostile;
+    hostile.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I'1@ INDI\n1 NAME <img src=x onerror=alert(1)>\n0 TRLR\n");
+    hostile.setRecordsFromStringVerifyIDs(true, false);
+    EXPECT_EQ(HTMLTextEditing::droppedRecordsText({hostile.recordWithID("@I'1@")}, true),
+              " <a href=\"kinlore:@I&#39;1@\">&lt;img src=x onerror=alert(1)&gt;</a> ");
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ void HTMLTextView::insertTag(int tag) {
 
 void HTMLTextView::insertRecordHyperLink(const RecordPtr& record, const std::string& linkText) {
     std::string shown = QString::fromStdString(linkText).trimmed().toStdString();
-    if (shown.empty()) shown = record->altViewName();
+    // The selection is the user's own markup; a record's name is only text.
+    if (shown.empty()) shown = escapeHTML(record->altViewName());
     replaceRange(insertTextRange(), HTMLTextEditing::recordLinkText(record->grecordID(), shown));
 }
 
