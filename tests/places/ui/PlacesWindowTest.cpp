@@ -296,7 +296,7 @@ TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
             return settings;
         });
         for (BrowserController* b : browsers(*window)) b->close();
-        settle();
+        ASSERT_TRUE(test::processUntil([&] { return browsers(*window).empty(); }));
         window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
         ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
         BrowserController& browser = *browsers(*window)[0];
@@ -314,6 +314,18 @@ TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
              document.getElementById('plain-box').getAttribute('y'),
              Array.from(document.querySelectorAll('.plain-zoom button')).map(b => b.title).join('+')].join('|'))");
         EXPECT_EQ(state, "block|The background map needs a network connection.|-54.14|Zoom in+Zoom out");
+        // Under a real display (xvfb-run) the plain map is in the picture.
+        if (api == 1) {
+            browser.window()->show();
+            settle();
+            QTest::qWait(800);
+            QScreen* screen = browser.window()->screen();
+            const QPixmap shot = QGuiApplication::platformName() == "xcb" && screen
+                                     ? screen->grabWindow(browser.window()->winId())
+                                     : browser.window()->grab();
+            EXPECT_TRUE(shot.save(
+                QString::fromStdString((std::filesystem::path(KL_BINARY_DIR) / "place-map-offline.png").string())));
+        }
         // The zoom control works without any library.
         const QString before = evaluate(page, "document.getElementById('plain').getAttribute('viewBox')");
         evaluate(page, "document.querySelector('.plain-zoom button').click(); 0");
