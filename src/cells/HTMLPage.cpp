@@ -180,8 +180,9 @@ std::optional<std::string> HTMLPage::prepare(const std::string& html, const Requ
     // one, and the program's own reports hold no script to lose.
     std::string page = assemble(sanitizeHTML(html), link, !sheet.path);
     if (request.addMap) {
-        page = setting.mappingAPI != 0 ? replaceAll(page, "$OPENLAYERS$", setting.openLayers)
-                                       : replaceAll(page, "YOUR_API_KEY", setting.mapKey);
+        // Filled in after the check: the values go in as text only.
+        page = setting.mappingAPI != 0 ? replaceAll(page, "$OPENLAYERS$", escapeHTML(setting.openLayers))
+                                       : replaceAll(page, "YOUR_API_KEY", escapeHTML(setting.mapKey));
     }
     if (!request.url) return page;
     if (!request.forExport) page = copyImages(std::move(page), setting);

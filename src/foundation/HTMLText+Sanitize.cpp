@@ -235,10 +235,12 @@ std::string sanitizeHTML(std::string_view html) {
             // Ends at the first place a browser could end it ("<!-->" and
             // "<!--->" at once), and is written back with nothing inside
             // that could end it elsewhere.
-            const std::size_t close = lower.find("-->", i + 2);
-            const std::size_t bang = lower.find("--!>", i + 2);
-            const std::size_t end = std::min(close == std::string::npos ? n : close,
-                                             bang == std::string::npos ? n : bang);
+            const std::size_t close = std::min(lower.find("-->", i + 2), n);
+            // "--!>" is looked for only before the "-->": a text of many
+            // comments is read once, not once per comment.
+            const std::string_view before(lower.data() + i + 2, std::min(close + 3, n) - (i + 2));
+            const std::size_t bang = before.find("--!>");
+            const std::size_t end = bang == std::string_view::npos ? close : std::min(close, i + 2 + bang);
             std::string inside(end > i + 4 ? html.substr(i + 4, end - i - 4) : std::string_view());
             for (char& s : inside)
                 if (s == '-' || s == '<' || s == '>' || s == '!') s = ' ';
