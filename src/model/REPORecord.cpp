@@ -1,10 +1,10 @@
 // A repository's names, its computed back links and report prose.
 #include "model/REPORecord.h"
 
+#include "foundation/HTMLText.h"
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
 #include "model/ReportOptions.h"
-#include "foundation/HTMLText.h"
 #include "model/ReportText.h"
 
 namespace kl {

@@ -60,7 +60,7 @@ Value SOURRecord::reportDescription(std::uint32_t options) const {
     const bool escape = options & kReportEscapesText;
     SourceFacts facts;
     facts.title = formatForReport(sourceTitle(), escape);
-    if (facts.title.empty()) facts.title = viewName();
+    if (facts.title.empty()) facts.title = report::text(viewName(), options);
     if (options & ReportMainLink) facts.title = report::link(grecordID(), facts.title);
     facts.authors = formatForReport(sourceAuthors(), escape);
     if (facts.authors.empty()) facts.authors = "Unknown authors";
