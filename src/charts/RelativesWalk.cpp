@@ -9,7 +9,6 @@ RelativesWalk::RelativesWalk(std::shared_ptr<const RelativesGraph> graph, int su
 }
 
 void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
-    finding_ = true;
     sought_ = sought;
     target_ = &target;
     descendLine_.clear();
@@ -27,7 +26,6 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
 }
 
 std::vector<Relative> RelativesWalk::listRelatives() {
-    finding_ = false;
     slots_.clear();
     list_.clear();
     list_.push_back(relative(subject_, 0, 0));
@@ -64,46 +62,7 @@ bool RelativesWalk::climbFrom(int person, int32_t a) {
     for (std::size_t i = 0; i < p.parents.size(); ++i) {
         const std::vector<int> one{p.parents[i]};
         const int step = i < p.own ? 0 : (i < p.own + p.father ? 1 : 2);
-        if (!(finding_ ? findFromFams(&one, a + 1, 0, person, step) : descendFromFams(&one, a + 1, 0, person, step)))
-            return false;
-    }
-    return true;
-}
-
-bool RelativesWalk::descendFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step) {
-    if (!fams || fams->empty()) return a <= 0 && d <= 0 ? climbFrom(subject_, 0) : true;
-    for (std::size_t k = 0; k < fams->size(); ++k) {
-        const int f = (*fams)[k];
-        const auto& family = graph_->family(f);
-        const int h = family.husband, w = family.wife;
-        bool climbH = h >= 0, climbW = w >= 0;
-        if (a > 0 && d == 0) {
-            climbH = h >= 0 && listPartner(h, a, step == 2 ? -1 : 0);
-            climbW = w >= 0 && listPartner(w, a, step == 1 ? -1 : 0);
-        }
-        for (const int child : family.children) {
-            if (child == skip) continue;
-            const auto slot = slots_.find(child);
-            if (slot == slots_.end()) {
-                slots_.emplace(child, list_.size());
-                list_.push_back(relative(child, a, d + 1));
-                if (onListed_) onListed_();
-            } else if (!list_[slot->second].chooseAncest(a, d + 1)) {
-                continue;
-            }
-            if (d < maxGen_ - 1) {
-                const auto& own = graph_->person(child).families;
-                descendFromFams(own.empty() ? nullptr : &own, a, d + 1, -1, 0);
-            }
-        }
-        if (d == 0 && a < maxGen_) {
-            if (a == 0) {
-                if (k == 0 && !climbFrom(subject_, 0)) return false;
-            } else if (step == 0) {
-                if (climbH && !climbFrom(h, a)) return false;
-                if (climbW && !climbFrom(w, a)) return false;
-            }
-        }
+        if (!findFromFams(&one, a + 1, 0, person, step)) return false;
     }
     return true;
 }

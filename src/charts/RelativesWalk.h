@@ -84,8 +84,7 @@ private:
     };
     using Pairs = std::set<std::pair<int32_t, int32_t>>;
 
-    // Answers false when the walk must end at every level.
-    bool descendFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step);
+    // Finding: answers false when the walk must end at every level.
     bool findFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step);
     bool climbFrom(int person, int32_t a);
     // Whether every relationship of these counts is kept by the target.
@@ -102,7 +101,6 @@ private:
     std::shared_ptr<const RelativesGraph> graph_;
     int subject_;
     int32_t maxGen_;
-    bool finding_ = false;
     int sought_ = -1;
     RelationshipTarget* target_ = nullptr;
     std::vector<int> descendLine_;
