@@ -49,6 +49,13 @@ public:
 
     // "Would you like to save your recent changes now?"; true to save.
     virtual bool confirmAutosave() { return true; }
+    // The package a save would replace was changed on disk by another
+    // program since the document read or saved it; true to save over it
+    // anyway. Without a window to ask in, the other program's package stays.
+    virtual bool confirmSaveOverChanges(GEDCOMDocument&, const std::string& /*message*/,
+                                        const std::string& /*informative*/) {
+        return false;
+    }
     // The Save command; the default saves a package document in place (a
     // document read from a plain file waits for the GUI's save panel).
     virtual void saveDocument(GEDCOMDocument& document);

@@ -12,7 +12,9 @@
 #include "document/GEDCOMDocument.h"
 #include "document/PackageFolder.h"
 #include "foundation/Exception.h"
+#include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
+#include "foundation/PackageSwap.h"
 #include "foundation/PropertyList.h"
 #include "foundation/ResourceFolder.h"
 #include "model/HEADRecord.h"
@@ -184,7 +186,17 @@ bool GEDCOMDocument::readPackage(const fs::path& path) {
     if (auto settings = PropertyList::readDictionaryFile(path / "settings.plist")) readPackageSettings(*settings);
     const std::string name = PackageFolder::gedcomFileName(path, &*attributes);
     setSourceGEDCOM(name);
-    gedcomModel_->setGedcomFromFile((path / name).string());
+    // Taken before the records are read: a change made while they are
+    // read is one this document never saw.
+    onDisk_ = onDiskNow(PackageSwap::packagePath(path), name);
+    // The GEDCOM file may be a link, but only to a file of the package; one
+    // leading out fails as a file that is no GEDCOM file does.
+    const std::optional<fs::path> gedcom = InsidePath::resolve(path, name, &why);
+    if (!gedcom) {
+        Logger::log("The package's GEDCOM file is refused: {}", why);
+        raise(exception_names::FileReadError, "The file's GEDCOM data could not be read.");
+    }
+    gedcomModel_->setGedcomFromFile(gedcom->string());
     // Every save ends the file with its trailer: without it, records after
     // the last one read may have been lost, and saving over the package
     // would make the loss permanent.

@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSaveCanceled = "File save was canceled";
+constexpr const char* kReplacesTheirChanges = "Saving now replaces those changes with the records of this window.";
 constexpr const char* kNotSaved = "The database could not be saved.";
 
 bool fail(std::string* error, const std::string& message) {
@@ -50,6 +51,15 @@ void replacePackage(const fs::path& written, const fs::path& target) {
     }
 }
 
+// The hidden folder a save writes into is ours alone; what went wrong is
+// told of the package the user knows.
+std::string namingThePackage(std::string message, const fs::path& folder, const fs::path& package) {
+    const std::string hidden = folder.string(), shown = package.string();
+    for (std::size_t at = message.find(hidden); at != std::string::npos; at = message.find(hidden, at + shown.size()))
+        message.replace(at, hidden.size(), shown);
+    return message;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -73,11 +83,17 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     thumbnailStep_ = false;
     const std::string selected = ui().currentType();
     const fs::path target = PackageSwap::packagePath(path);
+    justSaved_.reset();
+    std::optional<PackageFolder::Signature> expected;
+    if (!mayReplaceOnDisk(target, expected)) {
+        readWriteStatus_ = Cancelled;
+        return fail(error, kSaveCanceled);
+    }
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
     const auto start = std::chrono::steady_clock::now();
     std::thread worker(
-        [this, target, selected, originalContents] {
-            runWorker([&] { writeFileThread(target, selected, originalContents); });
+        [this, target, selected, originalContents, expected] {
+            runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
         });
     Logger::log("Start saving file {} at {}", target.filename().string(), Logger::timestamp());
     waitForWorker("Saving File '" + target.filename().string() + "'", "Records Saved", 0.25);
@@ -85,6 +101,8 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     Logger::log("...done saving in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
     switch (readWriteStatus_.load()) {
     case Done:
+        // The package this document knows is the one just written.
+        if (onDisk_ && onDisk_->package == target) onDisk_ = justSaved_;
         undo_.removeAllActions();
         Dispatcher::current().postDeferred(this, [this] { startAutoSaveTimer(); });
         return true;
@@ -93,8 +111,26 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     }
 }
 
+bool GEDCOMDocument::mayReplaceOnDisk(const fs::path& target, std::optional<PackageFolder::Signature>& expected) {
+    if (!onDisk_ || onDisk_->package != target) return true;
+    expected = PackageFolder::signatureOf(target, onDisk_->gedcomName);
+    // A package gone from its place holds nobody's changes.
+    if (!expected || *expected == onDisk_->signature) return true;
+    return ui().confirmSaveOverChanges(*this,
+                                       "The database package '" + target.filename().string() +
+                                           "' was changed by another program since it was opened or saved.",
+                                       kReplacesTheirChanges);
+}
+
+std::optional<GEDCOMDocument::OnDisk> GEDCOMDocument::onDiskNow(const fs::path& package, const std::string& gedcomName) {
+    const auto signature = PackageFolder::signatureOf(package, gedcomName);
+    if (!signature) return std::nullopt;
+    return OnDisk{package, gedcomName, *signature};
+}
+
 bool GEDCOMDocument::saveToURL(const fs::path& path, std::string* error) {
     if (!writeToURL(path, kPackageType, fileName_, error)) return false;
+    onDisk_ = justSaved_;
     fileName_ = PackageSwap::packagePath(path);
     fileType_ = kPackageType;
     updateChangeCount(Change::Cleared);
@@ -113,7 +149,8 @@ bool GEDCOMDocument::saveAndCloseDocument(const std::string& location, std::stri
 // ---- the save worker
 
 void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& selectedType,
-                                     const std::optional<fs::path>& previous) {
+                                     const std::optional<fs::path>& previous,
+                                     const std::optional<PackageFolder::Signature>& expected) {
     // Only a package (or an empty folder) is ever replaced: the swap below
     // deletes what was there, and a user's own folder is not ours to delete.
     if (auto refusal = PackageFolder::refusalToReplace(target)) writeError(std::string(kNotSaved) + " " + *refusal);
@@ -133,7 +170,17 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
         // parent's entry for the swapped names after.
         for (const fs::path& file : {folder / "attributes.plist", folder / "settings.plist", folder})
             if (!flushToDisk(file)) writeError("Error flushing '" + file.filename().string() + "' to the disk");
+        // Another program that saved the package while this save wrote
+        // keeps its package: the user decides after seeing the question.
+        if (expected && PackageFolder::signatureOf(target, onDisk_->gedcomName) != expected)
+            writeError("The database package '" + target.filename().string() +
+                       "' was changed by another program while it was being saved; it was left as that program "
+                       "saved it.");
         replacePackage(folder, target);
+    } catch (const NamedException& e) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        raise(e.name(), namingThePackage(e.message(), folder, target));
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -144,6 +191,7 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
     if (!flushToDisk(parent))
         Logger::log("The folder of {} could not be flushed to the disk", target.string());
     setSourceGEDCOM(gedcomName);
+    justSaved_ = onDiskNow(target, gedcomName);
     int32_t running = Running;
     readWriteStatus_.compare_exchange_strong(running, Done);
 }

@@ -28,6 +28,7 @@
 #include "document/KLProgress.h"
 #include "document/MergeController.h"
 #include "document/ModelDocument.h"
+#include "document/PackageFolder.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "foundation/Value.h"
@@ -255,6 +256,12 @@ public:
     bool mergeGEDCOMString(std::string text, GEDCOMDocument* sourceDoc, const MergeWindows& windows = {});
 
 private:
+    struct OnDisk {
+        std::filesystem::path package;
+        std::string gedcomName;
+        PackageFolder::Signature signature;
+    };
+
     bool runMerge(std::optional<std::string> text, GEDCOMDocument* sourceDoc, long albumIndex,
                   const std::optional<std::string>& linkText, const std::optional<std::string>& album,
                   const MergeWindows& windows);
@@ -266,7 +273,13 @@ private:
     void readImport(const std::filesystem::path& path);
     void adjustAfterReading(bool imported, int simplifyMode);
     void writeFileThread(const std::filesystem::path& path, const std::string& selectedType,
-                         const std::optional<std::filesystem::path>& previous);
+                         const std::optional<std::filesystem::path>& previous,
+                         const std::optional<PackageFolder::Signature>& expected);
+    // Whether a save to `target` may go on: asks when the package there
+    // changed on disk since this document read or saved it. *expected is
+    // what the package must still be when the new one takes its place.
+    bool mayReplaceOnDisk(const std::filesystem::path& target, std::optional<PackageFolder::Signature>& expected);
+    static std::optional<OnDisk> onDiskNow(const std::filesystem::path& package, const std::string& gedcomName);
     void writePackageContents(const std::filesystem::path& folder, const std::string& gedcomName,
                               const std::filesystem::path& finalPath, const std::string& selectedType,
                               const std::optional<std::filesystem::path>& previous);
@@ -314,6 +327,8 @@ private:
     SinkFactory sinkFactory_;
     PathSync pathSync_;
     bool endedEarly_ = false;  // the package read last had no trailer line
+    std::optional<OnDisk> onDisk_;  // the package on disk as this document last read or saved it
+    std::optional<OnDisk> justSaved_;  // the package the last save wrote, until the caller adopts it
     std::size_t lostInExport_ = 0;
     std::string stepText_;
     std::atomic<bool> indeterminate_{false};

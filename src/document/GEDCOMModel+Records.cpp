@@ -99,8 +99,9 @@ GEDCOMModel::RecordPtr GEDCOMModel::createNewRecordOfType(const std::string& typ
     return createNewRecordWithID(type, getUniqueID(type), info);
 }
 
-GEDCOMModel::RecordPtr GEDCOMModel::createNoteWhenMergingFrom(const GEDCOMModel& other) {
-    return createNewRecordWithID("NOTE", getUniqueID("NOTE", &other.recordsIndex()), {});
+GEDCOMModel::RecordPtr GEDCOMModel::createNoteWhenMergingFrom(const GEDCOMModel& other,
+                                                              const std::optional<std::string>& recordID) {
+    return createNewRecordWithID("NOTE", recordID ? *recordID : getUniqueID("NOTE", &other.recordsIndex()), {});
 }
 
 GEDCOMModel::RecordPtr GEDCOMModel::createNewRecordWithID(const std::string& type, const std::string& id,

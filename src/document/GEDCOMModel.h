@@ -280,9 +280,10 @@ public:
     void detachLinksTo(const std::string& recordID, const std::string& tag, const std::string& type) override;
     void changeLinksTo(const std::string& oldID, const std::string& tag, const std::string& type,
                        const std::string& newID, bool withUndo) override;
-    // A new empty note whose ID is free here and in the other store: the
-    // note a merge from that store links its records to.
-    RecordPtr createNoteWhenMergingFrom(const GEDCOMModel& other);
+    // A new empty note whose ID is free here and in the other store, or the
+    // ID given: the note a merge from that store links its records to.
+    RecordPtr createNoteWhenMergingFrom(const GEDCOMModel& other,
+                                        const std::optional<std::string>& recordID = std::nullopt);
 
     // ---- link repair (GEDCOMModel+LinkRepair.cpp)
     // After a read: the style-sheet comments of every record follow the

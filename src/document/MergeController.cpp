@@ -1,5 +1,6 @@
 #include "document/MergeController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/Exception.h"
+#include "foundation/InsidePath.h"
 #include "foundation/MainThread.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
@@ -29,8 +31,13 @@ namespace {
 constexpr double kFirstWait = 1.0;
 constexpr double kPanelInterval = 1.0 / 3.0;
 
-std::optional<std::string> readTextFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+// The package's own GEDCOM file, and only while it is a regular file of the
+// package: what lies there now may not be what the source document read.
+std::optional<std::string> readPackageText(const fs::path& package, const std::string& name) {
+    const std::optional<fs::path> path = InsidePath::resolve(package, name);
+    std::error_code error;
+    if (!path || !fs::is_regular_file(*path, error)) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
@@ -61,6 +68,57 @@ void removeAlbum(UndoManager& undo, RecordsIndices& index, const std::shared_ptr
     index.removeList(album);
     undo.registerUndo(&index, [&undo, &index, album] { addAlbum(undo, index, album); });
 }
+
+bool isLinkText(std::string_view contents) {
+    return contents.size() > 2 && contents.front() == '@' && contents.back() == '@';
+}
+
+// Every record ID that a line of the record (or line) or below it links to.
+template <class Lines>
+void gatherLinkedIDs(const Lines& line, HREFIDSet& into) {
+    for (const auto& child : line.structures()) {
+        if (isLinkText(child->contents())) into.emplace(child->contents());
+        gatherLinkedIDs(*child, into);
+    }
+}
+
+// "@I" of "@I12@": the ID without its number and closing "@".
+std::string idPrefixOf(const std::string& id) {
+    std::size_t end = id.size() - 1;
+    while (end > 1 && id[end - 1] >= '0' && id[end - 1] <= '9') --end;
+    return id.substr(0, end);
+}
+
+// IDs the merge hands out that nothing the merge sees uses: neither a
+// record nor a link of either store, nor an ID handed out before. Counts
+// up per prefix, so that many fresh IDs cost one pass.
+class FreshIDs {
+public:
+    FreshIDs(const GEDCOMModel& dest, const RecordsIndices& temporary, HREFIDSet linked)
+        : dest_(dest), temporary_(temporary), linked_(std::move(linked)) {}
+
+    bool taken(const std::string& id) const {
+        return linked_.count(id) || given_.count(id) || dest_.recordWithID(id) || temporary_.recordWithID(id);
+    }
+    // A free ID with the prefix of `like`.
+    std::string like(const std::string& like) {
+        const std::string prefix = idPrefixOf(like);
+        long& n = next_[prefix];
+        std::string id;
+        do id = prefix + std::to_string(++n) + "@";
+        while (taken(id));
+        given_.insert(id);
+        return id;
+    }
+    void give(const std::string& id) { given_.insert(id); }
+
+private:
+    const GEDCOMModel& dest_;
+    const RecordsIndices& temporary_;
+    HREFIDSet linked_;  // the IDs that links of the destination and of the merged records name
+    HREFIDSet given_;
+    std::unordered_map<std::string, long> next_;
+};
 
 }  // namespace
 
@@ -194,7 +252,7 @@ void MergeController::getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long album
     mergeStep_ = Collecting;
     gedcom_.clear();
     if (albumIndex == 0 && !sourceDoc.isDocumentEdited() && sourceDoc.fileURL() && !sourceDoc.sourceGEDCOM().empty()) {
-        if (auto text = readTextFile(*sourceDoc.fileURL() / sourceDoc.sourceGEDCOM())) {
+        if (auto text = readPackageText(*sourceDoc.fileURL(), sourceDoc.sourceGEDCOM())) {
             gedcom_ = std::move(*text);
             return;
         }
@@ -238,15 +296,6 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     GEDCOMModel& dest = destDoc.gedcomModel();
     Dispatcher& main = Dispatcher::current();
 
-    RecordPtr note;
-    if (linkText) {
-        const std::string text = linkText->empty() ? "Merged " + todayDateString() : *linkText;
-        main.postAndWait([&] {
-            note = dest.createNoteWhenMergingFrom(*gedcomModel_);
-            note->insertNewUserText(text);
-        });
-    }
-
     RecordsIndices& temporary = gedcomModel_->recordsIndex();
     // A snapshot: renumbering re-files records under their new IDs.
     const auto byID = temporary.collectIDs();
@@ -257,18 +306,53 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
 
     // Fresh IDs first, while every link still points into the temporary
     // store, so that renumbering rewrites them there and nowhere else.
+    // An ID that a destination link names, even one naming no record, is
+    // as taken as a record's: a merged record under it would answer that
+    // link, and undoing the merge would cut the destination's line.
+    HREFIDSet destLinked;
+    for (const RecordPtr& record : dest.recordsIndex().collectRecords(std::nullopt)) gatherLinkedIDs(*record, destLinked);
+    HREFIDSet mergedLinked;
+    for (const RecordPtr& record : records) gatherLinkedIDs(*record, mergedLinked);
+    auto takenInDest = [&](const std::string& id) { return dest.recordWithID(id) || destLinked.count(id); };
+    HREFIDSet linked = destLinked;
+    linked.insert(mergedLinked.begin(), mergedLinked.end());
+    FreshIDs fresh(dest, temporary, std::move(linked));
+
+    RecordPtr note;
+    if (linkText) {
+        const std::string text = linkText->empty() ? "Merged " + todayDateString() : *linkText;
+        std::string noteID = dest.getUniqueID("NOTE", &temporary);
+        if (fresh.taken(noteID))
+            noteID = fresh.like(noteID);
+        else
+            fresh.give(noteID);
+        main.postAndWait([&] {
+            note = dest.createNoteWhenMergingFrom(*gedcomModel_, noteID);
+            note->insertNewUserText(text);
+        });
+    }
+
     HREFIDMap renumbered;
-    HREFIDSet freshIDs;
     const bool destHasSubmission = dest.recordsIndex().submission() != nullptr;
     for (const RecordPtr& record : records) {
         const std::string& oldID = record->grecordID();
-        if (!dest.recordWithID(oldID)) continue;
+        if (!takenInDest(oldID)) continue;
         std::string newID = dest.getUniqueID(record->recordType(), &temporary);
-        // Types that share an ID prefix count on their own.
-        while (freshIDs.count(newID)) newID = dest.getUniqueID(record->recordType(), &temporary);
-        freshIDs.insert(newID);
+        // Types that share an ID prefix count on their own, and the store
+        // knows nothing of links.
+        if (fresh.taken(newID))
+            newID = fresh.like(newID);
+        else
+            fresh.give(newID);
         renumbered[oldID] = std::move(newID);
     }
+    // A link naming no merged record stays dangling: under its own ID it
+    // would name whatever destination record has that ID.
+    std::vector<std::string> dangling;
+    for (const std::string& id : mergedLinked)
+        if (!byID.count(id) && !renumbered.count(id)) dangling.push_back(id);
+    std::sort(dangling.begin(), dangling.end());
+    for (const std::string& id : dangling) renumbered[id] = fresh.like(id);
     renumberRecords(records, renumbered);
 
     std::vector<RecordPtr> toInstall;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,21 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLeftoverKinds[] = {"saving", "old"};
+
+PackageFolder::Signature::Entry entryOf(const fs::path& path) {
+    PackageFolder::Signature::Entry entry;
+    struct stat st {};
+    // The links a package may hold are its own business: the entry itself
+    // is what a save replaces.
+    if (::lstat(path.c_str(), &st) != 0) return entry;
+    entry.present = true;
+    entry.device = static_cast<std::uint64_t>(st.st_dev);
+    entry.inode = static_cast<std::uint64_t>(st.st_ino);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+    entry.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    entry.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return entry;
+}
 
 bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
@@ -93,6 +109,20 @@ bool PackageFolder::synchronize(const fs::path& path) {
     bool ok = ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     return ok;
+}
+
+std::optional<PackageFolder::Signature> PackageFolder::signatureOf(const fs::path& package,
+                                                                  const std::string& gedcomName) {
+    Signature signature;
+    signature.folder = entryOf(package);
+    if (!signature.folder.present) return std::nullopt;
+    // A file added beside the database's own (a version-control folder)
+    // changes no record: of the folder only its identity counts.
+    signature.folder.size = 0;
+    signature.folder.modifiedSeconds = signature.folder.modifiedNanoseconds = 0;
+    signature.attributes = entryOf(package / "attributes.plist");
+    if (!gedcomName.empty()) signature.gedcom = entryOf(package / gedcomName);
+    return signature;
 }
 
 }  // namespace kl

@@ -7,6 +7,7 @@
 // durable.
 //
 // Ownership: static functions only. Thread: any.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +39,23 @@ public:
     // Flushes a file's bytes or a folder's entries to the disk; false when
     // the system reports that it could not.
     static bool synchronize(const std::filesystem::path& path);
+
+    // What a package on disk is at one moment: its folder (a save puts a
+    // new folder in its place), its attribute list and its GEDCOM file
+    // (edited in place by other tools), each by identity, size and time of
+    // change. Two signatures differ when the package changed between them.
+    struct Signature {
+        struct Entry {
+            bool present = false;
+            std::uint64_t device = 0, inode = 0, size = 0;
+            std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+            bool operator==(const Entry&) const = default;
+        };
+        Entry folder, attributes, gedcom;
+        bool operator==(const Signature&) const = default;
+    };
+    // nullopt when no folder is there.
+    static std::optional<Signature> signatureOf(const std::filesystem::path& package, const std::string& gedcomName);
 };
 
 }  // namespace kl

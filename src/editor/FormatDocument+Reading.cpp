@@ -192,7 +192,9 @@ void FormatDocument::readPluginEntry(const fs::path& folder, const std::string& 
     const fs::path file = folder / name;
     if (name == ".DS_Store") return;
     const bool script = hasExtensionAmong(name, {"py", "klscpt"});
-    if (isDirectory(file)) {
+    // A list named like the table of other files is carried as one of them:
+    // the table is what the folder holds, never what a file says it holds.
+    if (isDirectory(file) || name == "other files.plist") {
         otherFiles.set(name, Value(""));
     } else if (script || hasExtensionAmong(name, {"txt", "tex"})) {
         auto text = readUTF8File(file);

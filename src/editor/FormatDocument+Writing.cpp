@@ -2,6 +2,8 @@
 // into a hidden sibling folder and swaps it in only when every file is
 // written, so a failed save leaves the old package as it was.
 #include "editor/FormatDocument.h"
+#include "foundation/InsidePath.h"
+#include "foundation/Logger.h"
 #include "foundation/PackageSwap.h"
 #include "foundation/PropertyList.h"
 #include "script/Templates.h"
@@ -71,9 +73,22 @@ std::optional<std::string> FormatDocument::writeContentsToPlugin(const fs::path&
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names.keyAt(i);
         const std::string newName = names.valueAt(i).toString();
-        const fs::path target = folder / (newName.empty() ? name : newName);
+        // The table's names come from the package and from typing: each is
+        // found inside the old package and written inside the new one, never
+        // beside them. A new name that would leave keeps the file's own.
+        std::string why;
+        const std::optional<fs::path> source = InsidePath::resolve(from, name, &why);
+        if (!source) {
+            Logger::log("An other file of the extension is passed over: {}", why);
+            continue;
+        }
+        std::optional<fs::path> target = newName.empty() ? std::nullopt : InsidePath::resolve(folder, newName, &why);
+        if (!target) {
+            if (!newName.empty()) Logger::log("An other file of the extension keeps its name: {}", why);
+            target = InsidePath::resolve(folder, name, &why);
+        }
         // Names that no longer exist, and copies that fail, are passed over.
-        if (entryExists(from / name) && !entryExists(target)) copyEntry(from / name, target);
+        if (target && entryExists(*source) && !entryExists(*target)) copyEntry(*source, *target);
     }
     return std::nullopt;
 }

@@ -247,22 +247,51 @@ PlistPtr Writer::convert(const Value& v) {
 
 // ---- files ----
 
+// Only a regular file of bounded size is read: a link to a device or a pipe
+// has no size and may never end, and a list larger than the limit would be
+// held twice over while it is parsed. The open does not wait for a pipe's
+// writer, and the size is taken from the open file, not from the path.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        setError(error, "\"" + path.string() + "\" is a folder, not a property list.");
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         setError(error, "Could not open \"" + path.string() + "\": " + std::strerror(errno) + ".");
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        setError(error, "Could not read \"" + path.string() + "\".");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setError(error, "Could not read \"" + path.string() + "\": " + std::strerror(errno) + ".");
         return std::nullopt;
     }
+    if (S_ISDIR(st.st_mode)) {
+        setError(error, "\"" + path.string() + "\" is a folder, not a property list.");
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, "\"" + path.string() + "\" is not a regular file, not a property list.");
+        return std::nullopt;
+    }
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > PropertyList::maxFileSize) {
+        setError(error, "\"" + path.string() + "\" is too large for a property list (more than " +
+                            std::to_string(PropertyList::maxFileSize >> 20) + " MB).");
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            setError(error, "Could not read \"" + path.string() + "\": " + std::strerror(errno) + ".");
+            return std::nullopt;
+        }
+        if (n == 0) break;  // cut short while we read: what is there
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
     return bytes;
 }
 

@@ -5,6 +5,7 @@
 // a message, never a crash. Stateless and safe on any thread: the number
 // conversions run under the "C" locale of the calling thread only, so a
 // German LC_NUMERIC neither truncates "45.5" nor writes "45,5".
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ class PropertyList {
 public:
     // Lists nested deeper than this are refused rather than recursed into.
     static constexpr int maxDepth = 512;
+    // readFile reads only regular files up to this size (64 MB): a settings
+    // list is a few kilobytes, the largest (an album's column styles or a
+    // format's templates) a few megabytes. Links are followed, so a list
+    // that links to a device is refused rather than read forever.
+    static constexpr std::uintmax_t maxFileSize = std::uintmax_t(64) << 20;
 
     // XML or binary, told apart by the content.
     static std::optional<Value> read(std::string_view bytes, std::string* error = nullptr);

@@ -4,6 +4,7 @@
 
 #include "app/LibraryFolder.h"
 #include "foundation/AsciiText.h"
+#include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
 #include "foundation/PackageSwap.h"
 #include "foundation/PropertyList.h"
@@ -43,11 +44,6 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, error) && !error;
 }
 
-bool copyTree(const fs::path& from, const fs::path& to, std::error_code& error) {
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    return !error;
-}
-
 std::string relativeName(const fs::path& path, const std::vector<fs::path>& folders) {
     const std::string text = path.string();
     for (const fs::path& folder : folders) {
@@ -75,11 +71,17 @@ bool ExtensionInstaller::categoryIsSafe(const std::string& category) {
     return true;
 }
 
-fs::path ExtensionInstaller::destination(const fs::path& item, Location location, const std::string& category) const {
+std::optional<fs::path> ExtensionInstaller::destination(const fs::path& item, Location location,
+                                                       const std::string& category) const {
+    if (!categoryIsSafe(category)) return std::nullopt;
     const std::string folder = isFormat(item) ? "Formats" : "Scripts";
-    fs::path base = resolved(location == UserLibrary ? library_.libraryFile(folder) : library_.rootLibraryFile(folder));
-    if (!category.empty()) base /= category;
-    return base / PackageSwap::packagePath(item).filename();
+    const fs::path base =
+        resolved(location == UserLibrary ? library_.libraryFile(folder) : library_.rootLibraryFile(folder));
+    // A category may name a folder that an earlier extension brought as a
+    // link; the package goes where every link on the way stays inside.
+    fs::path named = PackageSwap::packagePath(item).filename();
+    if (!category.empty()) named = fs::path(category) / named;
+    return InsidePath::resolve(base, named);
 }
 
 int ExtensionInstaller::installPlugIns(const std::vector<fs::path>& paths, Location location, int method) {
@@ -118,12 +120,13 @@ bool ExtensionInstaller::installOne(const fs::path& given, Location location, in
     auto critical = [&](const std::string& message, const std::string& informative) {
         if (prompts_.criticalAlert) prompts_.criticalAlert(message, informative);
     };
-    if (!categoryIsSafe(manifest.category)) {
+    const std::optional<fs::path> place = destination(item, location, manifest.category);
+    if (!place) {
         critical("The extension '" + name + "' could not be installed at its requested location",
                  "The extension's category must be a folder name inside the library");
         return false;
     }
-    const fs::path target = destination(item, location, manifest.category);
+    const fs::path& target = *place;
     if (sameFile(item, target)) return true;
 
     std::error_code error;
@@ -156,16 +159,20 @@ bool ExtensionInstaller::installOne(const fs::path& given, Location location, in
         }
     }
     // The new copy is complete before it takes the old one's place.
+    // Links inside the package are not installed as links: a later
+    // extension's category could otherwise lead through one out of the
+    // library.
     const fs::path written = PackageSwap::siblingOf(target, "installing");
-    error.clear();
+    std::string why;
     PackageSwap::Result placed;
-    if (copyTree(item, written, error)) placed = PackageSwap::replacePackage(written, target);
-    if (error || !placed) {
+    const bool copied = InsidePath::copyContents(item, written, &why);
+    if (copied) placed = PackageSwap::replacePackage(written, target);
+    if (!copied || !placed) {
         std::error_code ignored;
         fs::remove_all(written, ignored);
         if (method == askAndReport)
             critical("File error copying extension '" + name + "' to it's requested location",
-                     error ? error.message() : placed.message);
+                     copied ? placed.message : why);
         return false;
     }
     return true;

@@ -5,8 +5,9 @@
 // the chosen library, below the "category" its manifest names. Replacing an
 // installed copy writes the new one beside it and swaps it in only after
 // the copy succeeded, so a failed copy keeps the old version. A category
-// that would leave the library (absolute, "." or ".." parts, NUL) is
-// refused. After every change the Extensions menu is rebuilt.
+// that would leave the library (absolute, "." or ".." parts, NUL, a link
+// leading out) is refused, and links inside a package are not installed
+// as links. After every change the Extensions menu is rebuilt.
 //
 // The questions and alerts go through the prompts the desktop gives.
 //
@@ -14,6 +15,7 @@
 // Thread: main thread.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,10 @@ public:
     };
     std::vector<Candidate> removalCandidates(Location location) const;
 
-    // Where a package goes, or the refusal message of its category.
-    std::filesystem::path destination(const std::filesystem::path& item, Location location,
-                                      const std::string& category) const;
+    // Where a package goes; nullopt when its category leaves the library,
+    // also through a link in it.
+    std::optional<std::filesystem::path> destination(const std::filesystem::path& item, Location location,
+                                                     const std::string& category) const;
     static bool categoryIsSafe(const std::string& category);
 
 private:

@@ -316,6 +316,34 @@ TEST_F(PackageFixture, ReadsTheNamedGEDCOMFileButNeverOutsideThePackage) {
     EXPECT_EQ(error, "The file's GEDCOM data could not be read.");
 }
 
+// A package's files may be links, but a list that never ends and a GEDCOM
+// file outside the package are refused rather than read.
+TEST_F(PackageFixture, LinksToDevicesAndOutsideFilesAreNotRead) {
+    test::writeFile(scratch / "outside.ged", kSmallTree);
+    writePackage(Dictionary{{"GEDCOM File Name", "Other.ged"}}, std::nullopt, "Inside.ged", kSmallTree);
+    fs::create_symlink(scratch / "outside.ged", package / "Other.ged");
+    DocumentFixture f;
+    std::string error;
+    EXPECT_FALSE(f.openPackage(package, &error));
+    EXPECT_EQ(error, "The file's GEDCOM data could not be read.");
+
+    fs::remove(package / "Other.ged");
+    fs::create_symlink("Inside.ged", package / "Other.ged");
+    ASSERT_TRUE(f.openPackage(package, &error)) << error;
+    EXPECT_EQ(f.document->gedcomModel().numberOfType("INDI"), 1u);
+
+    // An endless settings list is passed over like a damaged one; an
+    // endless attribute list is the package's fault, named.
+    fs::create_symlink("/dev/zero", package / "settings.plist");
+    DocumentFixture g;
+    ASSERT_TRUE(g.openPackage(package, &error)) << error;
+    fs::remove(package / "attributes.plist");
+    fs::create_symlink("/dev/zero", package / "attributes.plist");
+    DocumentFixture h;
+    EXPECT_FALSE(h.openPackage(package, &error));
+    EXPECT_NE(error.find("attributes.plist\" is not a regular file"), std::string::npos) << error;
+}
+
 TEST_F(PackageFixture, WrongTypedEntriesKeepTheirDefaults) {
     writePackage(Dictionary{{"Version", "seven"},
                             {"Multimedia Root Folders", "/not/an/array/"},

@@ -117,7 +117,10 @@ TEST_F(SaveFixture, CarriesVersionControlFoldersAndRenamesTheGEDCOMFile) {
     test::writeFile(package / "CVS" / "Root", "cvs");
     fs::rename(package / "Family.ged", package / "Old name.ged");
     f.document->setSourceGEDCOM("Old name.ged");
+    // The GEDCOM file renamed behind the document's back is a change it asks about.
+    f.ui.answerSaveOver = true;
     ASSERT_TRUE(f.document->saveToURL(package));
+    EXPECT_EQ(f.ui.saveOverAsked.size(), 1u);
     EXPECT_EQ(test::readFile(package / ".svn" / "entries"), "svn");
     EXPECT_EQ(test::readFile(package / "CVS" / "Root"), "cvs");
     EXPECT_TRUE(fs::exists(package / "Family.ged"));

@@ -117,6 +117,10 @@ public:
         return answerSave;
     }
     void saveDocument(GEDCOMDocument&) override { ++saves; }
+    bool confirmSaveOverChanges(GEDCOMDocument&, const std::string& message, const std::string&) override {
+        saveOverAsked.push_back(message);
+        return answerSaveOver;
+    }
 
     bool cancel = false;
     bool cancelLate = false;
@@ -128,6 +132,8 @@ public:
     int prompts = 0;
     bool answerSave = true;
     int saves = 0;
+    std::vector<std::string> saveOverAsked;
+    bool answerSaveOver = false;
 };
 
 // The records' GEDCOM text in the order a package save writes them, without

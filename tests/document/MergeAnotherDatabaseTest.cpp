@@ -322,6 +322,65 @@ TEST_F(MergeAnotherDatabase, CancelWhileDecodingOrAFailureChangesNothingAndNames
     EXPECT_FALSE(dest.document->undo().canUndo());
 }
 
+// A link of the source that names no record of the source stays dangling:
+// it must not come to name a record of the destination, nor one that the
+// destination's own dangling links name.
+TEST_F(MergeAnotherDatabase, DanglingLinksOfTheSourceStayDanglingApartFromTheDestination) {
+    Database into{scratch, "into.ged",
+                  "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Own /Person/\n1 FAMC @F9@\n"
+                  "0 @I2@ INDI\n1 NAME Other /Person/\n0 TRLR\n"};
+    Database from{scratch, "from.ged",
+                  "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n1 WIFE @I1@\n1 HUSB @I2@\n1 CHIL @I3@\n"
+                  "0 @I3@ INDI\n1 NAME Child /Merged/\n1 FAMC @F1@\n1 FAMS @F9@\n0 TRLR\n"};
+    const std::string before = recordsText(*into.document, false);
+    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged"}));
+
+    auto child = into.named("Child");
+    ASSERT_TRUE(child);
+    auto family = into.model().recordWithID(links(*child, "FAMC").at(0));
+    ASSERT_TRUE(family);
+    const std::set<std::string> own = {"@I1@", "@I2@", "@F9@"};
+    const std::vector<std::string> dangling = {links(*family, "WIFE").at(0), links(*family, "HUSB").at(0),
+                                               links(*child, "FAMS").at(0)};
+    for (const std::string& id : dangling) {
+        EXPECT_FALSE(into.model().recordWithID(id)) << id << " came to name a record";
+        EXPECT_FALSE(own.count(id)) << id;
+    }
+    EXPECT_EQ(std::set<std::string>(dangling.begin(), dangling.end()).size(), dangling.size());
+    EXPECT_EQ(links(*family, "CHIL"), std::vector<std::string>{child->grecordID()});
+    // The destination's own people gained no family.
+    for (const char* id : {"@I1@", "@I2@"}) {
+        auto person = into.model().recordWithID(id);
+        EXPECT_TRUE(links(*person, "FAMS").empty()) << person->gedcomString();
+        EXPECT_EQ(links(*person, "FAMC"), std::vector<std::string>(std::string(id) == "@I1@" ? 1 : 0, "@F9@"));
+    }
+
+    into.document->undo().undo();
+    EXPECT_EQ(recordsText(*into.document, false), before);
+}
+
+// A destination record's own dangling link to a family the source brings:
+// the merged family must not take that ID, and undoing the merge must not
+// touch the destination's line.
+TEST_F(MergeAnotherDatabase, UndoingAMergeLeavesTheDestinationsOwnLinesAlone) {
+    Database into{scratch, "into.ged",
+                  "0 HEAD\n1 CHAR UTF-8\n0 @I25@ INDI\n1 NAME Own /Person/\n1 FAMS @F44@\n0 TRLR\n"};
+    Database from{scratch, "from.ged", "0 HEAD\n1 CHAR UTF-8\n0 @F44@ FAM\n1 HUSB @I25@\n0 TRLR\n"};
+    const std::string before = recordsText(*into.document, false);
+    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged"}));
+    const auto families = into.model().recordsOfType("FAM");
+    ASSERT_EQ(families.size(), 1u);
+    EXPECT_NE(families[0]->grecordID(), "@F44@");
+    EXPECT_NE(links(*families[0], "HUSB").at(0), "@I25@");
+    EXPECT_EQ(links(*into.model().recordWithID("@I25@"), "FAMS"), std::vector<std::string>{"@F44@"});
+
+    into.document->undo().undo();
+    EXPECT_EQ(recordsText(*into.document, false), before);
+    into.document->undo().redo();
+    into.document->undo().undo();
+    EXPECT_EQ(recordsText(*into.document, false), before);
+}
+
 TEST(MergeRealData, APafFileMergedIntoACopyOfItselfDoublesItsPeopleAndFamilies) {
     const fs::path file = fs::path(KL_TESTDATA) / "gedcom/gedcom-parse/compat-paf2.ged";
     DocumentFixture dest, source;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "DocumentTestSupport.h"
+#include "foundation/ByteSink.h"
+#include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
 #include "foundation/PropertyList.h"
 
 namespace kl {
@@ -262,6 +265,107 @@ TEST(ImportedHeader, WithoutCharacterSetGetsUTF8InTheSavedFile) {
         const std::string header = saved.substr(0, saved.find("\n0 ", 1));
         EXPECT_NE(header.find("\n1 CHAR UTF-8\n"), std::string::npos) << header;
     }
+}
+
+// ---- two writers of one package
+
+// Each document stands for a program of its own: both read the package,
+// and the second to save must not silently replace the first one's save.
+struct TwoWriters : testing::Test {
+    ScratchFolder scratch;
+    fs::path package = scratch / "Family.gedpkg";
+    DocumentFixture first, second;
+
+    void SetUp() override {
+        writePackage(package, kTree);
+        std::string error;
+        ASSERT_TRUE(first.openPackage(package, &error)) << error;
+        ASSERT_TRUE(second.openPackage(package, &error)) << error;
+    }
+    static void rename(DocumentFixture& f, const std::string& id, const std::string& name) {
+        f.document->gedcomModel().recordWithID(id)->findStructureWithTag("NAME")->setContents(name);
+        f.document->updateChangeCount(GEDCOMDocument::Change::Done);
+    }
+    std::string savedText() { return test::readFile(package / "Family.ged"); }
+};
+
+TEST_F(TwoWriters, TheSecondSaveAsksAndKeepsTheFirstUnlessToldToReplaceIt) {
+    rename(first, "@I1@", "Ann /First/");
+    std::string error;
+    ASSERT_TRUE(first.document->saveToURL(package, &error)) << error;
+    EXPECT_TRUE(first.ui.saveOverAsked.empty());
+
+    rename(second, "@I2@", "Ben /Second/");
+    EXPECT_FALSE(second.document->saveToURL(package, &error));
+    EXPECT_EQ(error, "File save was canceled");
+    EXPECT_EQ(second.document->readWriteStatus(), GEDCOMDocument::Cancelled);
+    ASSERT_EQ(second.ui.saveOverAsked, std::vector<std::string>{"The database package 'Family.gedpkg' was changed by "
+                                                                "another program since it was opened or saved."});
+    EXPECT_NE(savedText().find("Ann /First/"), std::string::npos);
+    EXPECT_TRUE(second.document->isDocumentEdited());
+
+    second.ui.answerSaveOver = true;
+    ASSERT_TRUE(second.document->saveToURL(package, &error)) << error;
+    EXPECT_NE(savedText().find("Ben /Second/"), std::string::npos);
+    // Its own save is no change by another program.
+    rename(second, "@I3@", "Cy /Again/");
+    ASSERT_TRUE(second.document->saveToURL(package, &error)) << error;
+    EXPECT_EQ(second.ui.saveOverAsked.size(), 2u);
+    // The first program now meets the second's save.
+    rename(first, "@I3@", "Cy /First/");
+    EXPECT_FALSE(first.document->saveToURL(package, &error));
+    EXPECT_EQ(first.ui.saveOverAsked.size(), 1u);
+}
+
+TEST_F(TwoWriters, AGEDCOMFileEditedInPlaceIsAChangeToo) {
+    std::string text = savedText();
+    text.insert(text.rfind("0 TRLR"), "0 @I9@ INDI\n1 NAME Added /ByHand/\n");
+    test::writeFile(package / "Family.ged", text);
+    rename(first, "@I1@", "Ann /First/");
+    std::string error;
+    EXPECT_FALSE(first.document->saveToURL(package, &error));
+    EXPECT_EQ(first.ui.saveOverAsked.size(), 1u);
+    EXPECT_NE(savedText().find("Added /ByHand/"), std::string::npos);
+}
+
+// The other program's save lands while this one writes: the swap is
+// refused and the other program's package stays.
+TEST_F(TwoWriters, ASaveLandingWhileThisOneWritesIsNotReplaced) {
+    // Another program's save, as it looks on disk: a new folder swapped in.
+    first.document->setSinkFactory([this](const fs::path& file) {
+        const fs::path theirs = scratch / "theirs.gedpkg", aside = scratch / "aside";
+        writePackage(theirs, "0 HEAD\n1 CHAR UTF-8\n0 @I2@ INDI\n1 NAME Ben /Second/\n0 TRLR\n");
+        fs::rename(theirs / "theirs.ged", theirs / "Family.ged");
+        fs::rename(package, aside);
+        fs::rename(theirs, package);
+        fs::remove_all(aside);
+        return std::make_unique<FileSink>(file);
+    });
+    rename(first, "@I1@", "Ann /First/");
+    std::string error;
+    EXPECT_FALSE(first.document->saveToURL(package, &error));
+    EXPECT_EQ(error, "The database package 'Family.gedpkg' was changed by another program while it was being saved; "
+                     "it was left as that program saved it.");
+    EXPECT_NE(savedText().find("Ben /Second/"), std::string::npos);
+    EXPECT_EQ(savedText().find("Ann /First/"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Family.gedpkg"});
+}
+
+// A full disk is told of the package being saved, never of the hidden
+// folder the save writes into.
+TEST_F(TwoWriters, AFullDiskIsToldOfThePackage) {
+    first.document->setSinkFactory([](const fs::path& file) {
+        fs::create_symlink("/dev/full", file);
+        return std::make_unique<FileSink>(file);
+    });
+    rename(first, "@I1@", "Ann /First/");
+    std::string error;
+    EXPECT_FALSE(first.document->saveToURL(package, &error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"" + (package / "Family.ged").string() + "\""), std::string::npos) << error;
+    EXPECT_EQ(error.find(".Family.gedpkg."), std::string::npos) << error;
 }
 
 }  // namespace

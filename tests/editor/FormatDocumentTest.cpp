@@ -320,6 +320,47 @@ TEST_F(Packages, OtherFilesAreCopiedUnderTheirNewNames) {
     EXPECT_FALSE(fs::exists(copy / "gone.bin"));
 }
 
+// The names of other files come from the package and from typing; none
+// may reach past the package, on reading or on saving.
+TEST_F(Packages, OtherFilesNeverLeaveThePackage) {
+    const fs::path package = makePlugin();
+    const fs::path outside = scratch("outside");
+    writeFile(outside / "secret", "secret");
+    writeFile(package / "data.bin", "data");
+    writeFile(package / "kept.bin", "kept");
+    fs::create_symlink(outside / "secret", package / "linked.bin");
+    // A list claiming to be the table is only one more carried file.
+    writeList(package / "other files.plist",
+              Value(Dictionary{{"/etc/hostname", ""}, {"../outside/secret", "stolen"}, {"data.bin", "/tmp/x"}}));
+    FormatDocument document;
+    read(document, package, kPlugin);
+    ItemList& properties = *document.listForName("Properties");
+    EXPECT_EQ(*properties.templateNamed("other files"),
+              Value(Dictionary{{"data.bin", ""}, {"kept.bin", ""}, {"linked.bin", ""}, {"other files.plist", ""}}));
+
+    const fs::path made = scratch_ / "made-outside";
+    properties.objectNamed("other files")
+        ->setTemplateObject(Value(Dictionary{{"/etc/hostname", ""},
+                                             {"../outside/secret", "stolen"},
+                                             {"linked.bin", ""},
+                                             {"data.bin", made.string() + "/sub/data.bin"},
+                                             {"kept.bin", "../../escaped.bin"},
+                                             {"other files.plist", ""}}));
+    const fs::path copy = scratch("Copy.kplug");
+    save(document, copy, package);
+    // Hostile new names keep the file's own name inside the package.
+    EXPECT_EQ(readFile(copy / "data.bin"), "data");
+    EXPECT_EQ(readFile(copy / "kept.bin"), "kept");
+    EXPECT_TRUE(fs::exists(copy / "other files.plist"));
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_FALSE(fs::exists(scratch_ / "escaped.bin"));
+    EXPECT_FALSE(fs::exists(scratch_.parent_path() / "escaped.bin"));
+    EXPECT_FALSE(fs::exists(copy / "stolen"));
+    EXPECT_FALSE(fs::exists(copy / "etc"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "linked.bin")));
+    EXPECT_EQ(readFile(outside / "secret"), "secret");
+}
+
 struct BadPackageCase {
     const char* what;
     const char* type;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -298,6 +299,24 @@ TEST_F(PropertyListFiles, UnreadableFilesAnswerErrors) {
         std::string error;
         EXPECT_FALSE(PropertyList::readDictionaryFile(c.path, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+// A list that never ends or is vast is refused before it is read, with a
+// message naming the file, rather than read until memory runs out.
+TEST_F(PropertyListFiles, EndlessAndHugeFilesAreRefusedUnread) {
+    fs::create_symlink("/dev/zero", folder_ / "zero.plist");
+    ASSERT_EQ(::mkfifo((folder_ / "pipe.plist").c_str(), 0600), 0);
+    {
+        std::ofstream huge(folder_ / "huge.plist");
+        huge << "<plist>";
+    }
+    // Sparse: the size is there without the disk space.
+    fs::resize_file(folder_ / "huge.plist", PropertyList::maxFileSize + 1);
+    for (const char* name : {"zero.plist", "pipe.plist", "huge.plist"}) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::readFile(folder_ / name, &error)) << name;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
     }
 }
 

@@ -179,6 +179,36 @@ INSTANTIATE_TEST_SUITE_P(Categories, UnsafeCategories,
                                            CategoryCase{"Absolute", "/tmp"}, CategoryCase{"Dot", "./Reports"}),
                          test::CaseName());
 
+// An earlier extension brings a link to a folder outside the library; a
+// later one names that link as its category.
+TEST_F(Extensions, NoInstallWritesThroughALinkOutOfTheLibrary) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    const fs::path first = package("First.kplug", "", "");
+    fs::create_directory_symlink(outside, first / "out");
+    fs::create_symlink(outside / "nothing-yet", first / "dangling");
+    fs::create_symlink("main.klscpt", first / "copy.klscpt");
+    ASSERT_EQ(installer().installPlugIns({first}, ExtensionInstaller::UserLibrary, 1), 1);
+    // Links are not installed as links; one to a file inside comes as the file.
+    for (const auto& entry : fs::recursive_directory_iterator(userScripts()))
+        EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    EXPECT_EQ(readAll(userScripts() / "First.kplug/copy.klscpt"), "v1");
+
+    // Even with the link in place by other means, the category is refused.
+    fs::create_directory_symlink(outside, userScripts() / "First.kplug/out");
+    for (const char* category : {"First.kplug/out", "First.kplug/out/deeper"}) {
+        critical.clear();
+        EXPECT_EQ(installer().installPlugIns({package("Second.kplug", category, "")}, ExtensionInstaller::UserLibrary,
+                                             -1),
+                  0)
+            << category;
+        EXPECT_EQ(critical, std::vector<std::string>{
+                                "The extension 'Second.kplug' could not be installed at its requested location | "
+                                "The extension's category must be a folder name inside the library"});
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST_F(Extensions, AFileWhereTheCategoryBelongsIsReported) {
     fs::create_directories(userScripts());
     std::ofstream(userScripts() / "Reports") << "not a folder";

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -82,6 +83,16 @@ bool askInPanel(const QString& text) {
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool confirmSaveOverChangesInPanel(const QString& message, const QString& information) {
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Kinlore II"), message);
+    box.setInformativeText(information);
+    QPushButton* save = box.addButton(QObject::tr("Save Anyway"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == save;
+}
+
 void alertInPanel(const QString& message, const QString& information) {
     QMessageBox box(QMessageBox::Critical, QObject::tr("Kinlore II"), message, QMessageBox::Ok);
     box.setInformativeText(information);
@@ -102,6 +113,7 @@ DocController::Prompts panelPrompts(const DocController& controller) {
             QObject::tr("Do you want to revert to the most recently saved version of the document %1?").arg(quoted(name)));
     };
     prompts.confirmAutosave = [] { return askInPanel(QObject::tr("Would you like to save your recent changes now?")); };
+    prompts.confirmSaveOverChanges = confirmSaveOverChangesInPanel;
     prompts.alert = alertInPanel;
     return prompts;
 }
@@ -140,6 +152,7 @@ void DocController::setPrompts(Prompts prompts) {
     if (!prompts.openPaths) prompts.openPaths = panels.openPaths;
     if (!prompts.confirmRevert) prompts.confirmRevert = panels.confirmRevert;
     if (!prompts.confirmAutosave) prompts.confirmAutosave = panels.confirmAutosave;
+    if (!prompts.confirmSaveOverChanges) prompts.confirmSaveOverChanges = panels.confirmSaveOverChanges;
     if (!prompts.alert) prompts.alert = panels.alert;
     prompts_ = std::move(prompts);
 }
@@ -216,6 +229,9 @@ std::unique_ptr<DocController::Entry> DocController::makeEntry() {
         *this, progressUI_, [this] { return prompts_.confirmAutosave(); },
         [this](const std::vector<std::string>& lines) {
             alert(qt(lines.front()), lines.size() > 1 ? qt(lines[1]) : QString());
+        },
+        [this](const std::string& message, const std::string& information) {
+            return prompts_.confirmSaveOverChanges(qt(message), qt(information));
         });
     return entry;
 }
@@ -346,7 +362,9 @@ bool DocController::saveDocument(GEDCOMDocument& document) {
     if (!file || document.fileType() != GEDCOMDocument::kPackageType) return saveDocumentAs(document);
     std::string error;
     if (!document.saveToURL(*file, &error)) {
-        alert(tr("The document %1 could not be saved.").arg(quoted(displayName(document))), qt(error));
+        // Cancel in the question about another program's changes is no failure.
+        if (document.readWriteStatus() != GEDCOMDocument::Cancelled)
+            alert(tr("The document %1 could not be saved.").arg(quoted(displayName(document))), qt(error));
         return false;
     }
     document.startAutoSaveTimer();

@@ -54,6 +54,10 @@ public:
         std::function<bool(const QString& name)> confirmRevert;
         // The autosave question; true to save.
         std::function<bool()> confirmAutosave;
+        // A save would replace a package another program changed since it
+        // was read or saved: message and informative text; true to save
+        // over it anyway.
+        std::function<bool(const QString& message, const QString& information)> confirmSaveOverChanges;
         std::function<void(const QString& message, const QString& information)> alert;
     };
     // Makes the main window of a document that has just been read.

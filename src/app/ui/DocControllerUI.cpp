@@ -6,11 +6,13 @@
 namespace kl {
 
 DocControllerUI::DocControllerUI(DocController& controller, DocumentUI* progress, std::function<bool()> confirmAutosave,
-                                 std::function<void(const std::vector<std::string>&)> readAlert)
+                                 std::function<void(const std::vector<std::string>&)> readAlert,
+                                 SaveOverChanges confirmSaveOverChanges)
     : controller_(controller),
       progress_(progress),
       confirmAutosave_(std::move(confirmAutosave)),
-      readAlert_(std::move(readAlert)) {}
+      readAlert_(std::move(readAlert)),
+      confirmSaveOverChanges_(std::move(confirmSaveOverChanges)) {}
 
 bool DocControllerUI::pauseIn(KLProgress& task, double seconds) {
     return progress_ ? progress_->pauseIn(task, seconds) : DocumentUI::pauseIn(task, seconds);
@@ -25,6 +27,12 @@ void DocControllerUI::runProgress(KLProgress& task, const std::string& title, co
 }
 
 bool DocControllerUI::confirmAutosave() { return confirmAutosave_ ? confirmAutosave_() : true; }
+
+bool DocControllerUI::confirmSaveOverChanges(GEDCOMDocument& document, const std::string& message,
+                                             const std::string& informative) {
+    return confirmSaveOverChanges_ ? confirmSaveOverChanges_(message, informative)
+                                   : DocumentUI::confirmSaveOverChanges(document, message, informative);
+}
 
 void DocControllerUI::saveDocument(GEDCOMDocument& document) { controller_.saveDocument(document); }
 

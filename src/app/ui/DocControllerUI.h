@@ -2,7 +2,8 @@
 // DocControllerUI: what one open document asks of its windows, answered by
 // the document controller: the wait and progress panel (handed on to the
 // application's progress UI), the Save command of autosave, the autosave
-// question, the read and export alerts and the window's edited mark, which follows the
+// question, the question before saving over another program's changes,
+// the read and export alerts and the window's edited mark, which follows the
 // document's change count.
 //
 // Ownership: owned by the controller's entry for the document, beside it.
@@ -19,13 +20,17 @@ class DocController;
 
 class DocControllerUI : public DocumentUI {
 public:
+    using SaveOverChanges = std::function<bool(const std::string& message, const std::string& information)>;
     DocControllerUI(DocController& controller, DocumentUI* progress,
                     std::function<bool()> confirmAutosave,
-                    std::function<void(const std::vector<std::string>&)> readAlert);
+                    std::function<void(const std::vector<std::string>&)> readAlert,
+                    SaveOverChanges confirmSaveOverChanges = {});
 
     bool pauseIn(KLProgress& task, double seconds) override;
     void runProgress(KLProgress& task, const std::string& title, const std::string& label, double interval) override;
     bool confirmAutosave() override;
+    bool confirmSaveOverChanges(GEDCOMDocument& document, const std::string& message,
+                                const std::string& informative) override;
     void saveDocument(GEDCOMDocument& document) override;
     void showReadAlert(const std::vector<std::string>& lines) override;
     void changeCountChanged(GEDCOMDocument& document) override;
@@ -38,6 +43,7 @@ private:
     DocumentUI* progress_;
     std::function<bool()> confirmAutosave_;
     std::function<void(const std::vector<std::string>&)> readAlert_;
+    SaveOverChanges confirmSaveOverChanges_;
 };
 
 }  // namespace kl

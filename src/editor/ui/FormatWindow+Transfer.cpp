@@ -10,6 +10,7 @@
 #include "editor/PackageImport.h"
 #include "editor/ui/FormatWindow.h"
 #include "editor/ui/PropertyTableView.h"
+#include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
 #include "foundation/UndoManager.h"
 
@@ -160,7 +161,12 @@ void FormatWindow::exportFile() {
     if (!support.isEmpty()) folder = support + "/Kinlore II/Scripts";
     const std::optional<fs::path> destination = prompts_.exportPath(QString::fromStdString(key), folder);
     if (!destination) return;
-    const fs::path source = *document_.fileURL() / key;
+    const std::optional<fs::path> inside = InsidePath::resolve(*document_.fileURL(), key);
+    if (!inside) {
+        beep();
+        return;
+    }
+    const fs::path& source = *inside;
     Logger::log("copy '{}' to '{}'", source.string(), destination->string());
     std::error_code error;
     if (fs::exists(fs::symlink_status(*destination, error))) {

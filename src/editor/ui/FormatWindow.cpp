@@ -40,9 +40,10 @@
 #include "editor/FormatToolbar.h"
 #include "editor/ScriptEditingDocument.h"
 #include "index/ui/ToolbarCustomizeDialog.h"
-#include "foundation/UserDefaults.h"
+#include "foundation/InsidePath.h"
 #include "foundation/PropertyList.h"
 #include "foundation/ResourceFolder.h"
+#include "foundation/UserDefaults.h"
 #include "editor/ui/LineFinder.h"
 #include "editor/ui/PropertyTableView.h"
 #include "editor/ui/QtImagePort.h"
@@ -592,9 +593,10 @@ void FormatWindow::showTable(const Template& item) {
 void FormatWindow::openOtherFile(const std::string& name) {
     bool opened = false;
     if (document_.fileURL()) {
-        const std::filesystem::path file = *document_.fileURL() / name;
-        opened = std::filesystem::exists(file) &&
-                 QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        // Only a file inside the extension is handed to the desktop.
+        const auto file = InsidePath::resolve(*document_.fileURL(), name);
+        opened = file && std::filesystem::exists(*file) &&
+                 QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file->string())));
     }
     if (!opened)
         AppAlerts::simpleOKAlert("The file manager was not able to open the clicked other file.",

@@ -109,6 +109,10 @@ public:
     void changeCountChanged(GEDCOMDocument& doc) override { inner_.changeCountChanged(doc); }
     void showReadAlert(const std::vector<std::string>& lines) override { inner_.showReadAlert(lines); }
     bool confirmAutosave() override { return inner_.confirmAutosave(); }
+    bool confirmSaveOverChanges(GEDCOMDocument& doc, const std::string& message,
+                                const std::string& informative) override {
+        return inner_.confirmSaveOverChanges(doc, message, informative);
+    }
     void saveDocument(GEDCOMDocument& doc) override { inner_.saveDocument(doc); }
     DocumentUI& inner() const { return inner_; }
 

@@ -4,11 +4,13 @@
 // documents and autosave timers.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -441,6 +443,63 @@ TEST_F(Documents, TheWindowsCloseBoxGoesThroughTheQuestion) {
     saveAnswer = SaveAnswer::DontSave;
     controller->windowForDocument(*document)->close();
     EXPECT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
+}
+
+// File > Save over a package another program saved since it was opened:
+// the question comes first; Cancel keeps the other program's package with
+// no alert, Save Anyway replaces it.
+TEST_F(Documents, SaveAsksBeforeReplacingAnotherProgramsSave) {
+    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Shared";
+    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    const fs::path package = root() / "Shared.gedpkg";
+
+    // The other program: its own document of the same package, saved.
+    {
+        GEDCOMDocument other;
+        ASSERT_TRUE(other.readFromURL(package, GEDCOMDocument::kPackageType));
+        other.gedcomModel().createNewRecordOfType("INDI");
+        ASSERT_TRUE(other.saveToURL(package));
+    }
+    auto peopleSaved = [&] {
+        GEDCOMDocument reread;
+        EXPECT_TRUE(reread.readFromURL(package, GEDCOMDocument::kPackageType));
+        return reread.gedcomModel().numberOfType("INDI");
+    };
+    ASSERT_EQ(peopleSaved(), 3u);
+
+    document->gedcomModel().createNewRecordOfType("SOUR");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    QAction* save = test::menuItem(*controller->windowForDocument(*document), "&File", "&Save");
+    ASSERT_NE(save, nullptr);
+    std::vector<std::string> questions;
+    auto answer = [&](const QString& button, const QString& screenshot) {
+        test::whenModal<QMessageBox>([&, button, screenshot](QMessageBox& box) {
+            questions.push_back((box.text() + " | " + box.informativeText()).toStdString());
+            if (!screenshot.isEmpty()) {
+                EXPECT_TRUE(box.grab().save(QString(KL_BINARY_DIR) + "/" + screenshot));
+            }
+            for (QAbstractButton* each : box.buttons())
+                if (each->text() == button) each->click();
+        });
+    };
+    answer("Cancel", "save-over-changes.png");
+    save->trigger();
+    ASSERT_TRUE(test::spinUntil([&] { return !questions.empty() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(questions[0],
+              "The database package 'Shared.gedpkg' was changed by another program since it was opened or saved. | "
+              "Saving now replaces those changes with the records of this window.");
+    EXPECT_TRUE(alerts.empty()) << alerts[0];
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(peopleSaved(), 3u);
+
+    answer("Save Anyway", "");
+    save->trigger();
+    ASSERT_TRUE(test::spinUntil([&] { return !document->isDocumentEdited(); }));
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(peopleSaved(), 2u);
+    EXPECT_TRUE(alerts.empty()) << alerts[0];
 }
 
 TEST(DocumentTypes, PackagesByExtensionOrFolder) {
