@@ -184,33 +184,53 @@ void IndexController::setSelection(std::vector<long> rows) {
     view_->showRecordSelection(selectedRows_);
 }
 
+namespace {
+
+std::vector<const GEDCOMRecord*> sortedPointers(const std::vector<IndexController::RecordPtr>& records) {
+    std::vector<const GEDCOMRecord*> pointers;
+    pointers.reserve(records.size());
+    for (const auto& record : records) pointers.push_back(record.get());
+    std::sort(pointers.begin(), pointers.end());
+    return pointers;
+}
+
+}  // namespace
+
+// Sorted look-ups throughout: a select-all of a long list must not cost
+// the square of its length.
 void IndexController::noteSelectedRecords() {
-    std::vector<const GEDCOMRecord*> now;
+    std::vector<RecordPtr> now;
     if (shown_)
         for (long row : selectedRows_)
             if (row >= 0 && static_cast<std::size_t>(row) < shown_->count())
-                now.push_back(shown_->order()[static_cast<std::size_t>(row)].get());
+                now.push_back(shown_->order()[static_cast<std::size_t>(row)]);
+    const auto nowPointers = sortedPointers(now);
     std::vector<std::weak_ptr<GEDCOMRecord>> kept;
+    std::vector<RecordPtr> keptRecords;
     for (const auto& held : selectionRecords_) {
-        const auto record = held.lock();
-        auto at = std::find(now.begin(), now.end(), record.get());
-        if (!record || at == now.end()) continue;
+        auto record = held.lock();
+        if (!record || !std::binary_search(nowPointers.begin(), nowPointers.end(), record.get())) continue;
         kept.push_back(record);
-        *at = nullptr;
+        keptRecords.push_back(std::move(record));
     }
-    for (long row : selectedRows_)
-        if (shown_ && row >= 0 && static_cast<std::size_t>(row) < shown_->count()) {
-            const RecordPtr& record = shown_->order()[static_cast<std::size_t>(row)];
-            if (std::find(now.begin(), now.end(), record.get()) != now.end()) kept.push_back(record);
-        }
+    const auto keptPointers = sortedPointers(keptRecords);
+    for (const auto& record : now)
+        if (!std::binary_search(keptPointers.begin(), keptPointers.end(), record.get())) kept.push_back(record);
     selectionRecords_ = std::move(kept);
 }
 
 std::vector<IndexController::RecordPtr> IndexController::selectedRecordsInSelectionOrder() const {
     settleSelection();
+    std::vector<RecordPtr> listed;
+    if (shown_)
+        for (long row : selectedRows_)
+            if (row >= 0 && static_cast<std::size_t>(row) < shown_->count())
+                listed.push_back(shown_->order()[static_cast<std::size_t>(row)]);
+    const auto pointers = sortedPointers(listed);
     std::vector<RecordPtr> out;
     for (const auto& held : selectionRecords_)
-        if (auto record = held.lock(); record && rowOf(record.get()) >= 0) out.push_back(std::move(record));
+        if (auto record = held.lock(); record && std::binary_search(pointers.begin(), pointers.end(), record.get()))
+            out.push_back(std::move(record));
     return out;
 }
 
