@@ -6,6 +6,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolderServices.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
@@ -200,6 +201,25 @@ void LibraryFolder::openSystemFormat() {
 }
 
 void LibraryFolder::openFormat(const std::string& path) { templates_->readFormatAtPath(path); }
+
+bool LibraryFolder::isFormatPackage(const fs::path& path) {
+    const fs::path named = path.has_filename() ? path : path.parent_path();
+    return asciiLower(named.extension().string()) == ".kfrmt";
+}
+
+bool LibraryFolder::openFormatPackage(const fs::path& package) {
+    // A folder path may end in a slash, which would leave it no name.
+    const fs::path path = package.has_filename() ? package : package.parent_path();
+    try {
+        openFormat(path.string());
+        return true;
+    } catch (const NamedException& e) {
+        criticalAlert("The format file '" + path.filename().string() + "' could not be opened",
+                      e.message() + " (The previous format or the 'Default Format' will try to reopen instead).");
+        openCurrentFormat(path.string());
+        return false;
+    }
+}
 
 void LibraryFolder::switchToDefaultFormat() {
     if (withoutSlash(expandTilde(currentFormatPath())) == systemDefaultFormat().string()) return;

@@ -103,6 +103,13 @@ public:
 
     // ---- Current format -----------------------------------------------------
     void openCurrentFormat(const std::optional<std::string>& previous);
+    // A format package opened as a file (from the command line, Open, or
+    // Kinlore Editor's Save and Run) becomes the current format; one that
+    // fails to load is reported and the previous format (or the default
+    // one) opens again. Answers whether the package is now current.
+    bool openFormatPackage(const std::filesystem::path& package);
+    // Whether a path names a format package (".kfrmt").
+    static bool isFormatPackage(const std::filesystem::path& path);
     void switchToDefaultFormat();
     std::filesystem::path systemDefaultFormat() const;
     Templates& templates() { return *templates_; }

@@ -69,7 +69,7 @@ bool TPModel::parceDateOrTime(int calendar)
     TimeSpan span;
     if (calc::parseTimeSpan(span, a.text) == 0)
         return parceTime(0);
-    alert("The entered text in neither a date nor a time.", dateError + " " + span.errorText());
+    alert("The entered text is neither a date nor a time.", dateError + " " + span.errorText());
     return false;
 }
 

@@ -161,7 +161,7 @@ void AhnentafelReport::compileReport() {
     std::string& html = reportText();
     html += "\n<p>The ancestors in this report are listed such that each person's father's ";
     html += " number is double the person's number. Each person's mother's number ";
-    html += " in one higher than their father's number.";
+    html += " is one higher than their father's number.";
     if ((flags_ & (kStyleColumn1 | kStyleColumn2)) == kStyleColumn2)
         writeTable();
     else

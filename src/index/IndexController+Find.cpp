@@ -22,7 +22,7 @@ IndexController::FindAnswer IndexController::findString(const std::string& text,
         return answer;
     }
     answer.row = row;
-    if (selectedRows_.size() != 1 || selectedRows_.front() != row) {
+    if (selectedRows().size() != 1 || selectedRows().front() != row) {
         // The pane's edit belongs to the record it shows, so it goes in
         // before the rows can move under it.
         const RecordPtr target = shown_->order()[static_cast<std::size_t>(row)];

@@ -33,7 +33,8 @@ constexpr double kUUIDMergePoll = 0.25;
 // ---- two records
 
 void IndexController::mergeTwoRecords() {
-    const std::vector<RecordPtr> records = selectedRecords();
+    // The record selected first stays, whatever rows the two are on.
+    const std::vector<RecordPtr> records = selectedRecordsInSelectionOrder();
     if (records.size() == 1) {
         offerMergeFor(records.front(), *view_);
         return;
@@ -50,7 +51,34 @@ void IndexController::mergeTwoRecords() {
                              second->mergeRequirement(), {});
         return;
     }
-    mergeRecordsNow(second, Dictionary{{"mergeRecord", Value(first)}, {"noBrowser", Value("YES")}});
+    const RecordPtr kept = chooseKeptRecord(first, second, *view_);
+    if (!kept) return;
+    mergeRecordsNow(kept == first ? second : first,
+                    Dictionary{{"mergeRecord", Value(kept)}, {"noBrowser", Value("YES")}});
+}
+
+// A merge deletes one of the two records, its ID and its UUID with it: the
+// user sees which one stays, and may keep the other instead.
+IndexController::RecordPtr IndexController::chooseKeptRecord(const RecordPtr& kept, const RecordPtr& other,
+                                                             IndexView& view) {
+    auto named = [](const RecordPtr& record) { return record->viewName() + " (" + record->grecordID() + ")"; };
+    const int answer = view.criticalAlert(
+        formatText(localized("Merge %@ into %@?"), {named(other), named(kept)}),
+        formatText(localized("The record %@ stays, keeping its ID and UUID, and takes the data of %@, which is then "
+                             "deleted."),
+                   {kept->grecordID(), other->grecordID()}),
+        {formatText(localized("Keep %@"), {kept->grecordID()}), formatText(localized("Keep %@"), {other->grecordID()}),
+         localized("Cancel")});
+    if (answer == 0) return kept;
+    if (answer != 1) return nullptr;
+    // Kept the other way round, the merge must still be allowed that way.
+    if (kept->isLocked() || !kept->canMergeWith(*other)) {
+        view.beep();
+        view.criticalAlert(localized("The two selected records cannot merge with each other."), kept->mergeRequirement(),
+                           {});
+        return nullptr;
+    }
+    return other;
 }
 
 void IndexController::mergeTwoRecords(const RecordPtr& record, IndexView& sender) {
@@ -88,8 +116,13 @@ void IndexController::offerMergeFor(const RecordPtr& record, IndexView& view) {
     for (const auto& other : mergeable) candidates.emplace_back(other);
     auto pickerList = GEDCOMModel::getListFromArray(candidates, false, &options, &gedcomModel());
     if (!pickerList) return;
-    view.runRecordPicker(pickerList, options, [this](const RecordPtr& picked, const Dictionary& info) {
-        if (picked) mergeRecordsNow(picked, info);
+    view.runRecordPicker(pickerList, options, [this, record, &view](const RecordPtr& picked, const Dictionary& info) {
+        if (!picked) return;
+        const RecordPtr kept = chooseKeptRecord(record, picked, view);
+        if (!kept) return;
+        Dictionary merging = info;
+        merging.set("mergeRecord", Value(kept));
+        mergeRecordsNow(kept == record ? picked : record, merging);
     });
 }
 

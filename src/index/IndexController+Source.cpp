@@ -41,7 +41,7 @@ IndexController::RecordPtr IndexController::sourceRecord() const {
 void IndexController::insertGEDCOMSource(bool keepSelection) {
     if (!sourceShown_) return;
     textDidEndEditing();
-    RecordPtr record = selectedRows_.size() == 1 && shown_ && shown_->listType() != ListReports ? selectedRecord()
+    RecordPtr record = selectedRows().size() == 1 && shown_ && shown_->listType() != ListReports ? selectedRecord()
                                                                                                 : nullptr;
     sourceRecord_ = record;
     if (!record) {

@@ -106,6 +106,7 @@ bool IndexController::isDisplayingAnAlbum() const { return shown_ && shown_->lis
 std::shared_ptr<IndexStyle> IndexController::shownStyle() const { return shown_ ? shown_->indexStyle() : nullptr; }
 
 IndexController::RecordPtr IndexController::selectedRecord() {
+    settleSelection();
     if (!shown_ || selectedRows_.empty()) return nullptr;
     const long row = selectedRows_.front();
     if (row < 0 || static_cast<std::size_t>(row) >= shown_->count()) {
@@ -116,6 +117,7 @@ IndexController::RecordPtr IndexController::selectedRecord() {
 }
 
 std::vector<IndexController::RecordPtr> IndexController::selectedRecords() {
+    settleSelection();
     std::vector<RecordPtr> out;
     if (!shown_) return out;
     for (long row : selectedRows_)
@@ -130,6 +132,7 @@ std::optional<std::string> IndexController::currentRecordID() {
 }
 
 std::optional<std::vector<std::string>> IndexController::selectedRecordIDs() const {
+    settleSelection();
     if (selectedRows_.empty() || !shown_) return std::nullopt;
     std::vector<std::string> ids;
     for (long row : selectedRows_)
@@ -176,7 +179,81 @@ void IndexController::setSelection(std::vector<long> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     selectedRows_ = std::move(rows);
+    selectionStale_ = false;
+    noteSelectedRecords();
     view_->showRecordSelection(selectedRows_);
+}
+
+namespace {
+
+std::vector<const GEDCOMRecord*> sortedPointers(const std::vector<IndexController::RecordPtr>& records) {
+    std::vector<const GEDCOMRecord*> pointers;
+    pointers.reserve(records.size());
+    for (const auto& record : records) pointers.push_back(record.get());
+    std::sort(pointers.begin(), pointers.end());
+    return pointers;
+}
+
+}  // namespace
+
+// Sorted look-ups throughout: a select-all of a long list must not cost
+// the square of its length.
+void IndexController::noteSelectedRecords() {
+    std::vector<RecordPtr> now;
+    if (shown_)
+        for (long row : selectedRows_)
+            if (row >= 0 && static_cast<std::size_t>(row) < shown_->count())
+                now.push_back(shown_->order()[static_cast<std::size_t>(row)]);
+    const auto nowPointers = sortedPointers(now);
+    std::vector<std::weak_ptr<GEDCOMRecord>> kept;
+    std::vector<RecordPtr> keptRecords;
+    for (const auto& held : selectionRecords_) {
+        auto record = held.lock();
+        if (!record || !std::binary_search(nowPointers.begin(), nowPointers.end(), record.get())) continue;
+        kept.push_back(record);
+        keptRecords.push_back(std::move(record));
+    }
+    const auto keptPointers = sortedPointers(keptRecords);
+    for (const auto& record : now)
+        if (!std::binary_search(keptPointers.begin(), keptPointers.end(), record.get())) kept.push_back(record);
+    selectionRecords_ = std::move(kept);
+}
+
+std::vector<IndexController::RecordPtr> IndexController::selectedRecordsInSelectionOrder() const {
+    settleSelection();
+    std::vector<RecordPtr> listed;
+    if (shown_)
+        for (long row : selectedRows_)
+            if (row >= 0 && static_cast<std::size_t>(row) < shown_->count())
+                listed.push_back(shown_->order()[static_cast<std::size_t>(row)]);
+    const auto pointers = sortedPointers(listed);
+    std::vector<RecordPtr> out;
+    for (const auto& held : selectionRecords_)
+        if (auto record = held.lock(); record && std::binary_search(pointers.begin(), pointers.end(), record.get()))
+            out.push_back(std::move(record));
+    return out;
+}
+
+bool IndexController::followSelectedRecords() const {
+    selectionStale_ = false;
+    if (!shown_ || (selectionRecords_.empty() && selectedRows_.empty())) return false;
+    // One pass over the list, however many records are selected.
+    std::vector<const GEDCOMRecord*> wanted;
+    for (const auto& held : selectionRecords_)
+        if (auto record = held.lock()) wanted.push_back(record.get());
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<long> rows;
+    const auto& order = shown_->order();
+    for (std::size_t row = 0; row < order.size() && rows.size() < wanted.size(); ++row)
+        if (std::binary_search(wanted.begin(), wanted.end(), order[row].get())) rows.push_back(static_cast<long>(row));
+    if (rows == selectedRows_) return false;
+    selectedRows_ = std::move(rows);
+    view_->showRecordSelection(selectedRows_);
+    return true;
+}
+
+void IndexController::settleSelection() const {
+    if (selectionStale_) followSelectedRecords();
 }
 
 // ---- showing lists
@@ -203,6 +280,8 @@ void IndexController::recordSelectionChanged(std::vector<long> rows) {
         return;
     }
     selectedRows_ = std::move(rows);
+    selectionStale_ = false;
+    noteSelectedRecords();
     if (updateViews_) insertGEDCOMSource(false);
 }
 
@@ -221,6 +300,8 @@ void IndexController::showList(long row, const ListPtr& list) {
     listRow_ = row;
     shown_ = list;
     selectedRows_.clear();
+    selectionRecords_.clear();
+    selectionStale_ = false;
     shown_->setIndexStyle(styles_.indexStyleForType(shown_->recordType(), &doc_));
     buildTable(-1);
     view_->reloadRecords();
@@ -358,6 +439,7 @@ bool IndexController::shouldEditRecordRow(long row) {
 
 void IndexController::handleRecordEdits(const GEDCOMRecord* record) {
     if (!updateViews_ || !isOwnModel(record)) return;
+    settleSelection();
     const long from = rowOf(record);
     const bool wasSelected = selectedRecord().get() == record;
     NotificationCenter::defaultCenter().post(notification_names::RecordMayNeedSorting,
@@ -379,8 +461,9 @@ void IndexController::oldRecordDeleted(const Notification& note) {
     const bool shownChanged = std::find(changed.begin(), changed.end(), shown_) != changed.end();
     if (updateViews_) {
         if (shownChanged) {
-            // Rows past the shortened list no longer name records.
-            std::erase_if(selectedRows_, [this](long row) { return static_cast<std::size_t>(row) >= shown_->count(); });
+            // The rows below a deleted record moved up: the selection
+            // stays with its records, and a deleted one leaves it.
+            followSelectedRecords();
             view_->reloadRecords();
             view_->showRecordSelection(selectedRows_);
             insertGEDCOMSource(false);
@@ -413,12 +496,20 @@ void IndexController::newRecordCreated(const Notification& note) {
     if (!record || !shown_) return;
     const bool corrupt = record->isCorrupt(CorruptDuplicateID | CorruptExtraRecord);
     const std::string key = corrupt ? std::string(RecordsIndices::kCorrupted) : record->recordType();
-    if (recordsIndex().listForType(key) == shown_) view_->reloadRecords();
+    if (recordsIndex().listForType(key) == shown_) {
+        // A record made above the selection pushes its rows down.
+        followSelectedRecords();
+        view_->reloadRecords();
+    }
     listRow_ = recordsIndex().recordTypeIndex(shown_->recordType());
 }
 
 void IndexController::listOrderChanged(const Notification& note) {
-    if (!updateViews_ || !shown_ || note.object != shown_.get() || tableNeedsUpdate_) return;
+    if (!updateViews_ || !shown_ || note.object != shown_.get()) return;
+    // Following the records on every change of a bulk edit would walk the
+    // list each time; the selection catches up when it is next asked for.
+    selectionStale_ = true;
+    if (tableNeedsUpdate_) return;
     tableNeedsUpdate_ = true;
     Dispatcher::current().postDeferred(this, [this] { reloadDataIfNeeded(); });
 }
@@ -426,6 +517,7 @@ void IndexController::listOrderChanged(const Notification& note) {
 void IndexController::reloadDataIfNeeded() {
     if (!tableNeedsUpdate_) return;
     tableNeedsUpdate_ = false;
+    settleSelection();
     view_->reloadRecords();
 }
 
@@ -447,6 +539,7 @@ void IndexController::recordsTableChanged(const Notification& note) {
 void IndexController::updateCurrentAlbum(const Notification& note) {
     if (!updateViews_) return;
     if (shown_ && note.object == shown_.get()) {
+        followSelectedRecords();
         view_->reloadRecords();
         insertGEDCOMSource(false);
     }
@@ -666,6 +759,7 @@ void IndexController::indexStyleReload(const Notification& note) {
 
 IndexMenuState IndexController::menuState() {
     IndexMenuState s;
+    settleSelection();
     if (shown_) {
         s.listType = shown_->listType();
         s.listCount = shown_->count();

@@ -95,7 +95,13 @@ public:
     std::vector<RecordPtr> listedRecords() const;
     bool isDisplayingAnAlbum() const;
     long selectedListRow() const { return listRow_; }
-    const std::vector<long>& selectedRows() const { return selectedRows_; }
+    const std::vector<long>& selectedRows() const {
+        settleSelection();
+        return selectedRows_;
+    }
+    // The selected records in the order the user selected them (the rows
+    // give row order), records gone from the store left out.
+    std::vector<RecordPtr> selectedRecordsInSelectionOrder() const;
     int highlightedColumn() const { return highlightedColumn_; }
     const TableSetupPlan& tablePlan() const { return plan_; }
     std::shared_ptr<IndexStyle> shownStyle() const;
@@ -311,6 +317,17 @@ private:
     void sortOnShow();
     void showList(long row, const ListPtr& list);
     void setSelection(std::vector<long> rows);
+    // The records of the selected rows, kept in selection order: rows
+    // already selected keep their place, new ones follow in row order.
+    void noteSelectedRecords();
+    // After the shown list changed under the selection (a record made,
+    // deleted or merged, a sort, an undo or redo), the selected rows are
+    // those of the selected records again; records no longer listed leave
+    // the selection. Answers whether the rows changed.
+    bool followSelectedRecords() const;
+    // Follows the records first when the list changed since the rows were
+    // last set (a reorder waits for the deferred reload otherwise).
+    void settleSelection() const;
     long rowOf(const GEDCOMRecord* record) const;
     void postStyleChanged(const void* object, std::optional<int> sortColumnIndex = std::nullopt);
     bool isOwnModel(const GEDCOMRecord* record) const;
@@ -325,6 +342,9 @@ private:
     // The picker of the records `record` may merge with, over the view's
     // window, which also takes the refusals.
     void offerMergeFor(const RecordPtr& record, IndexView& view);
+    // Asks which of two mergeable records stays (the first by default);
+    // nullptr when the user cancels or the other way is not allowed.
+    static RecordPtr chooseKeptRecord(const RecordPtr& kept, const RecordPtr& other, IndexView& view);
     // One pair of the duplicate-UUID merge, without undo.
     bool mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined);
     void moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other, bool withUndo);
@@ -338,7 +358,11 @@ private:
     const Dictionary* definedColumns_ = nullptr;
     ListPtr shown_;
     long listRow_ = -1;
-    std::vector<long> selectedRows_;
+    // Mutable: the queries put stale rows right before they answer.
+    mutable std::vector<long> selectedRows_;
+    // What the selection means: row numbers go stale when the list changes.
+    std::vector<std::weak_ptr<GEDCOMRecord>> selectionRecords_;
+    mutable bool selectionStale_ = false;
     int highlightedColumn_ = -1;
     TableSetupPlan plan_;
     bool updateViews_ = true;

@@ -117,7 +117,7 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
                   "You will need to install that script and/or fix the current interface format using Kinlore Editor.");
         else
             alert("The script named '" + script.title + "' could not be found.",
-                  "Use the 'Refresh Extensions' command to update the list of available options in the Extenions "
+                  "Use the 'Refresh Extensions' command to update the list of available options in the Extensions "
                   "menu.");
         return;
     }

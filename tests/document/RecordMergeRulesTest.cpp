@@ -22,6 +22,12 @@ TEST_F(MergeRules, Individuals) {
     const IndividualMergeCase cases[] = {
         {"1 NAME Karl /Berg/\n1 SEX M\n", "1 NAME KARL /berg/\n1 SEX m\n", true},  // names differing in case only
         {"1 NAME Karl /Berg/\n1 SEX M\n", "1 NAME Karl /Bergs/\n1 SEX M\n", false},
+        // blanks around the slashes do not count, other blanks do
+        {"1 NAME Charles Philip Arthur /Windsor/\n", "1 NAME Charles Philip Arthur/Windsor/\n", true},
+        {"1 NAME Karl / Berg /Jr\n", "1 NAME Karl/Berg/ Jr\n", true},
+        {"1 NAME Karl /Berg\n", "1 NAME Karl/Berg/\n", true},
+        {"1 NAME Karl /Berg/\n", "1 NAME Karl /Be rg/\n", false},
+        {"1 NAME Karl /Berg/\n", "1 NAME Karl Berg\n", false},
         {"1 SEX M\n", "1 SEX M\n", true},  // two unnamed
         {"1 NAME Karl /Berg/\n", "1 NAME Karl /Berg/\n1 SEX M\n", false},
         {"1 NAME Karl /Berg/\n1 SEX U\n", "1 NAME Karl /Berg/\n", true},  // unknown merges with unknown only

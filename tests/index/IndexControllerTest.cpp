@@ -185,12 +185,18 @@ TEST(Deletion, LastRecordOfTheShownTypeTakesItsListAwayAndShowsRowZero) {
     EXPECT_GE(f.rowOfList("NOTE"), 0) << "undo brings the record and its list back";
 }
 
-TEST(Deletion, SelectedRowsPastTheShortenedListAreDropped) {
+// The rows below a deleted record move up, and the selection with them; a
+// deleted selected record leaves the selection.
+TEST(Deletion, SelectedRowsFollowTheirRecordsWhenARecordGoes) {
     IndexFixture f;
-    f.open(people({"A", "B", "C"}));
-    f.index->recordSelectionChanged({0, 2});
-    f.doc.gedcomModel().deleteRecord(f.index->listedRecords()[1]);
-    EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{0}));
+    f.open(people({"A", "B", "C", "D"}));
+    const auto listed = f.index->listedRecords();
+    f.index->recordSelectionChanged({0, 2, 3});
+    f.doc.gedcomModel().deleteRecord(listed[1]);
+    EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{0, 1, 2}));
+    f.doc.gedcomModel().deleteRecord(listed[2]);
+    EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{0, 1}));
+    EXPECT_EQ(f.index->selectedRecords(), (std::vector<IndexController::RecordPtr>{listed[0], listed[3]}));
 }
 
 TEST(Deletion, AnAlbumKeepsItsPlaceWhenItsOnlyRecordGoes) {

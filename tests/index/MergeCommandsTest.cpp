@@ -47,7 +47,12 @@ TEST(MergeTwoRecords, TheSecondMergesIntoTheFirstAsOneUndoStep) {
         EXPECT_EQ(f.record(family)->firstChildWithTag("HUSB")->contents(), kept->grecordID()) << family;
     EXPECT_TRUE(album->contains(kept.get()));
     EXPECT_EQ(f.doc.undo().undoActionName(), "Merge Two Records");
-    EXPECT_TRUE(f.asking.alerts.empty());
+    // Before merging, the user was told which record stays.
+    ASSERT_EQ(f.asking.alerts.size(), 1u);
+    EXPECT_EQ(f.asking.alerts[0].message,
+              "Merge Lee, Ann (" + goneID + ") into Lee, Ann (" + kept->grecordID() + ")?");
+    EXPECT_EQ(f.asking.alerts[0].buttons,
+              (std::vector<std::string>{"Keep " + kept->grecordID(), "Keep " + goneID, "Cancel"}));
 
     const std::string mergedText = kept->gedcomString();
     const std::size_t records = f.lists().numberOfRecords();
@@ -64,6 +69,35 @@ TEST(MergeTwoRecords, TheSecondMergesIntoTheFirstAsOneUndoStep) {
     for (const char* family : {"@F1@", "@F2@"})
         EXPECT_EQ(f.record(family)->firstChildWithTag("HUSB")->contents(), kept->grecordID()) << family;
     EXPECT_EQ(idsOf(*album), (std::vector<std::string>{kept->grecordID()}));
+}
+
+// The question's second button keeps the other record, its ID and UUID;
+// Cancel merges nothing.
+TEST(MergeTwoRecords, TheUserChoosesWhichRecordStays) {
+    for (int answer : {0, 1, 2}) {
+        SCOPED_TRACE(answer);
+        CommandsFixture f;
+        f.openAsking("0 @I1@ INDI\n1 NAME Ann /Lee/\n1 _KLID uuid-I1\n1 RELI None\n"
+                     "0 @I2@ INDI\n1 NAME Ann/Lee/\n1 _KLID uuid-I2\n1 OCCU Baker\n");
+        f.selectIDs({"I1", "I2"});
+        const auto selected = f.index->selectedRecords();
+        ASSERT_EQ(selected.size(), 2u) << "names alike but for the blank before the slash";
+        f.asking.answers = {answer};
+        f.index->mergeTwoRecords();
+        if (answer == 2) {
+            EXPECT_TRUE(f.record("@I1@") && f.record("@I2@"));
+            continue;
+        }
+        const RecordPtr kept = selected[answer == 0 ? 0 : 1];
+        const RecordPtr gone = selected[answer == 0 ? 1 : 0];
+        const std::string keptID = kept->grecordID();
+        EXPECT_FALSE(f.record(gone->grecordID()));
+        ASSERT_EQ(f.record(keptID), kept);
+        EXPECT_EQ(kept->recordUUID(), "uuid-" + keptID.substr(1, 2));
+        EXPECT_TRUE(kept->firstChildWithTag("OCCU") && kept->firstChildWithTag("RELI"));
+        EXPECT_EQ(f.selectedIDs(), std::vector<std::string>{keptID.substr(1, 2)})
+            << "the selection stays with the kept record";
+    }
 }
 
 struct RefusalCase {

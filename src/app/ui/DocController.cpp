@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
 #include "app/ui/AppToolbars.h"
 #include "app/ui/DocControllerUI.h"
 #include "app/ui/DocumentWindow.h"
@@ -311,7 +313,15 @@ GEDCOMDocument* DocController::openDocument(const fs::path& path, std::string* e
 }
 
 void DocController::openDocuments(const std::vector<fs::path>& paths) {
-    for (const fs::path& path : paths) openDocument(path);
+    for (const fs::path& path : paths) {
+        // A format package is no database: opening one (Kinlore Editor's
+        // Save and Run does) makes it the current format.
+        if (LibraryFolder::isFormatPackage(path)) {
+            if (LibraryFolder* library = AppController::sharedLibrary()) library->openFormatPackage(normalized(path));
+            continue;
+        }
+        openDocument(path);
+    }
 }
 
 void DocController::openDocumentFromPanel() { openDocuments(prompts_.openPaths()); }

@@ -1,6 +1,8 @@
 #include "app/ui/WindowCascade.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -66,6 +68,16 @@ QRect freeArea(const QWidget* window) {
 
 CascadeRect rectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
+// The whole frame, title bar and borders included, inside the free area.
+void fitIntoScreen(QWidget* window) {
+    const QRect free = freeArea(window);
+    if (free.isEmpty() || free.contains(window->frameGeometry())) return;
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QRect inside = free.marginsRemoved(frame);
+    const CascadeRect placed = CascadePoints::fitted(rectOf(window->geometry()), rectOf(inside));
+    window->setGeometry(placed.x, placed.y, placed.width, placed.height);
+}
+
 // The window's frame (title bar and borders) is known once it shows: then
 // the whole frame, not only its inside, is fitted into the free area.
 class FrameFitter : public QObject {
@@ -78,18 +90,41 @@ protected:
         auto* window = static_cast<QWidget*>(watched);
         window->removeEventFilter(this);
         deleteLater();
-        const QRect free = freeArea(window);
-        if (free.isEmpty() || free.contains(window->frameGeometry())) return false;
-        const QMargins frame =
-            window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-        const QRect inside = free.marginsRemoved(frame);
-        const CascadeRect placed = CascadePoints::fitted(rectOf(window->geometry()), rectOf(inside));
-        window->setGeometry(placed.x, placed.y, placed.width, placed.height);
+        fitIntoScreen(window);
+        return false;
+    }
+};
+
+// Fits every top-level window as it shows, whoever made it.
+class ScreenKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow()) return false;
+        switch (window->windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::SplashScreen:
+        case Qt::Desktop: return false;
+        default: break;
+        }
+        fitIntoScreen(window);
         return false;
     }
 };
 
 }  // namespace
+
+void WindowCascade::keepWindowsOnScreen() {
+    static QPointer<ScreenKeeper> keeper;
+    if (keeper || !QCoreApplication::instance()) return;
+    keeper = new ScreenKeeper(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(keeper);
+}
 
 void WindowCascade::setWindowFrameAutosaveNameOrCascade(QWidget* window, const std::string& name) {
     WindowCascade& cascade = shared();

@@ -30,6 +30,11 @@ public:
     // Places the window by the name (the setWindowFrameAutosaveNameOrCascade
     // of every document window).
     static void setWindowFrameAutosaveNameOrCascade(QWidget* window, const std::string& name);
+    // From now on every top-level window of the program (panels, sheets and
+    // windows that keep no frame name too) is moved, and if need be
+    // shrunk, into its screen's free area each time it is shown. Called
+    // once by each program's start.
+    static void keepWindowsOnScreen();
 
     // The frame saved under the name; nullopt when none or unreadable.
     static std::optional<QRect> savedFrame(const std::string& name, UserDefaults& defaults);

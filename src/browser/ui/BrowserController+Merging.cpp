@@ -24,9 +24,14 @@ public:
     explicit BrowserMergeView(BrowserController& browser) : browser_(browser) {}
     void beep() override { browser_.beep(); }
     int criticalAlert(const std::string& message, const std::string& information,
-                      const std::vector<std::string>&) override {
-        AppAlerts::criticalAlert(message, information, &browser_);
-        return 0;
+                      const std::vector<std::string>& buttons) override {
+        if (buttons.size() < 2) {
+            AppAlerts::criticalAlert(message, information, &browser_);
+            return 0;
+        }
+        const int pressed = AppAlerts::runCriticalAlert(message, information, buttons[0], buttons[1],
+                                                        buttons.size() > 2 ? AppAlerts::Title(buttons[2]) : std::nullopt);
+        return pressed - AlertButtons::responseForIndex(0);
     }
     void runRecordPicker(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,
                          PickerAnswer chosen) override {
@@ -56,8 +61,8 @@ void BrowserController::mergeTwoRecords() {
         beep();
         return;
     }
-    BrowserMergeView view(*this);
-    index->mergeTwoRecords(record_, view);
+    if (!mergeView_) mergeView_ = std::make_unique<BrowserMergeView>(*this);
+    index->mergeTwoRecords(record_, *mergeView_);
 }
 
 }  // namespace kl

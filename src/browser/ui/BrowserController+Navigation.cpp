@@ -21,6 +21,7 @@
 #include "foundation/UndoManager.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
+#include "charts/ui/RelativesController.h"
 #include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/IndexWindow.h"
 #include "index/ui/SelectRecordController.h"
@@ -185,7 +186,19 @@ void BrowserController::toolbarItemChosen(const ToolbarItemSpec& item) {
     }
     if (item.tag == 0) return;
     if (performNavigation(item.tag)) return;
+    if (item.tag == kAncestorsTag || item.tag == kDescendantsTag) {
+        openAncestorsOrDescendants(item.tag);
+        return;
+    }
     if (!documentMenus_->performCommand(item.tag)) beep();
+}
+
+void BrowserController::openAncestorsOrDescendants(int tag) {
+    // The trees are the document's windows, made as the index window makes
+    // them, for this window's person (a family's husband, else its wife).
+    auto* index = dynamic_cast<IndexController*>(windows_.indexController());
+    auto* indexWindow = index ? dynamic_cast<IndexWindow*>(index->view()) : nullptr;
+    if (!indexWindow || !RelativesController::openTreeFor(*indexWindow, record_, tag)) beep();
 }
 
 void BrowserController::validateToolbar() {

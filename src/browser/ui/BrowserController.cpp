@@ -41,6 +41,7 @@
 #include "document/RecordIdsDrag.h"
 #include "foundation/MainThread.h"
 #include "index/DocumentWindows.h"
+#include "index/IndexView.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMRecord.h"
 #include "model/ModelNotifications.h"

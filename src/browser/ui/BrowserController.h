@@ -61,6 +61,7 @@ class GroupedRecord;
 class DocumentMenus;
 class FAMRecord;
 class IndexToolbarWidget;
+class IndexView;
 class PrevNextToolbarItem;
 class SelectRecordController;
 class DocumentWindows;
@@ -453,6 +454,9 @@ private:
     void addGoMenu();
     void setupToolBar();
     void toolbarItemChosen(const ToolbarItemSpec& item);
+    // Toolbar Ancestors (4001) and Descendants (4002): the tree window of
+    // this window's person.
+    void openAncestorsOrDescendants(int tag);
     QWidget* makeToolbarView(const ToolbarItemSpec& item);
     void fillHistoryMenu(int direction);
     BrowserNavigation::Facts menuFacts();
@@ -507,6 +511,9 @@ private:
     RecordStack history_{*this};
     RecordLinkLists lists_;
     IndexToolbarWidget* toolbar_ = nullptr;
+    // What the index window's merge asks of this window; it outlives the
+    // merge's picker, whose answer may still ask a question here.
+    std::unique_ptr<IndexView> mergeView_;
     QMenu* goMenu_ = nullptr;
     QMenu* backMenu_ = nullptr;
     QMenu* forwardMenu_ = nullptr;

@@ -122,10 +122,14 @@ void RelativesController::install(UserDefaults& defaults) {
 }
 
 bool RelativesController::openAncestorsOrDescendants(IndexWindow& index, int tag) {
+    return openTreeFor(index, index.controller().selectedRecord(), tag);
+}
+
+bool RelativesController::openTreeFor(IndexWindow& index, const std::shared_ptr<GEDCOMRecord>& record, int tag) {
     QString name = index.windowTitle();
     name.remove("[*]");
     return openTree(index.document(), index.documentWindows(), index.styleLibrary(), index.userDefaults(), name,
-                    index.controller().selectedRecord(), tag);
+                    record, tag);
 }
 
 RelativesController::RelativesController(RelativesTree::Kind kind, GEDCOMDocument& doc, DocumentWindows& windows,

@@ -67,6 +67,8 @@ public:
     // husband, else its wife; an open window of that person and kind comes
     // to the front. False when there is no one to show.
     static bool openAncestorsOrDescendants(IndexWindow& index, int tag);
+    // The same for a given record (a record window's own record).
+    static bool openTreeFor(IndexWindow& index, const std::shared_ptr<GEDCOMRecord>& record, int tag);
 
     RelativesController(RelativesTree::Kind kind, GEDCOMDocument& doc, DocumentWindows& windows,
                         std::shared_ptr<IndexStyleLibrary> styles, UserDefaults& defaults,

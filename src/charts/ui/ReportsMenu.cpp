@@ -29,6 +29,17 @@ namespace kl {
 namespace {
 std::string local(const char* key) { return LibraryServices::current()->localString(key); }
 
+// The format's language table may explain the generations of the all
+// relatives report; a format without that entry gets the English text,
+// never the key itself.
+std::string cousinDepthMessage() {
+    constexpr const char* key = "cousin depth message";
+    const std::string text = local(key);
+    if (!text.empty() && text != key) return text;
+    return "Generations count both ways: the report climbs that many generations above the individual and "
+           "descends as many from each family it reaches, so 3 generations reach second cousins.";
+}
+
 const char* kindOfTag(int tag) {
     switch (tag) {
     case ReportsMenu::AhnentafelTag: return RelativesReportRegistry::kAhnentafel;
@@ -184,7 +195,7 @@ void ReportsMenu::relativesReport(int tag, std::shared_ptr<Object> subject, QWid
     case AhnentafelTag: sheet->setReportTitle("Ahnentafel Ancestors Report Options"); break;
     case AllRelativesTag:
         sheet->setReportTitle("All Relatives Report Options");
-        sheet->setMiniMessage(local("cousin depth message"));
+        sheet->setMiniMessage(cousinDepthMessage());
         break;
     default:
         sheet->setReportTitle(descendants ? "Descendants Family Tree Report Options"

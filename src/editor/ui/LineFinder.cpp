@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -103,6 +104,13 @@ void LineFinder::loadUI() {
     findLineField_->setText(lineString_);
 }
 
+void LineFinder::closePanel() {
+    if (!panel_) return;
+    panel_->hide();
+    // The text view the panel served takes the keys again.
+    if (mainWindow_) mainWindow_->activateWindow();
+}
+
 QWidget* LineFinder::linePanel() {
     loadUI();
     return panel_;
@@ -113,6 +121,14 @@ void LineFinder::orderFrontLinePanel() {
     findLineField_->setText(lineString_);
     findLineField_->selectAll();
     panelDidActivate();
+    // A panel left away from the window it serves (or never placed, in a
+    // corner of the screen) opens over the top of that window; one the user
+    // keeps over the window stays where it is.
+    QWidget* served = mainWindow_ ? mainWindow_.data() : qobject_cast<QMainWindow*>(QApplication::activeWindow());
+    if (!panel->isVisible() && served && !served->frameGeometry().contains(panel->frameGeometry().center())) {
+        const QRect over = served->frameGeometry();
+        panel->move(over.x() + (over.width() - panel->width()) / 2, over.y() + over.height() / 5);
+    }
     panel->show();
     panel->raise();
     panel->activateWindow();
@@ -121,6 +137,11 @@ void LineFinder::orderFrontLinePanel() {
 
 bool LineFinder::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panel_ && event->type() == QEvent::WindowActivate) panelDidActivate();
+    if (watched == panel_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closePanel();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

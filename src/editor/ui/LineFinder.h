@@ -27,6 +27,8 @@ public:
 
     QWidget* linePanel();
     void orderFrontLinePanel();
+    // Escape in the panel: it closes, and its window takes the keys again.
+    void closePanel();
     void findLine();
     // The focused text view of the main window (a plain or rich text
     // edit); nullptr when the focus is elsewhere.

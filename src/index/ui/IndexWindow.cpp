@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QScreen>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMenuBar>
@@ -188,6 +189,8 @@ IndexWindow::IndexWindow(GEDCOMDocument& doc, std::shared_ptr<IndexStyleLibrary>
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(true);
     header->setHighlightSections(false);
+    // Measuring a column for widening reads this many rows, not the list.
+    header->setResizeContentsPrecision(200);
 
     source_ = new GEDCOMTextView(*this, recordsSplit_);
     source_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -282,6 +285,9 @@ IndexWindow::IndexWindow(GEDCOMDocument& doc, std::shared_ptr<IndexStyleLibrary>
 
     buildMenus();
     restoreDividers();
+    // A frame the user left last time is theirs; otherwise the window
+    // opens as wide as its toolbar needs (see showEvent).
+    fitToolbarOnShow_ = !WindowCascade::savedFrame(kFrameName, UserDefaults::standard());
     WindowCascade::setWindowFrameAutosaveNameOrCascade(this, kFrameName);
     const bool showSource = defaults_.boolForKey(kShowSourceEditor);
     source_->setVisible(showSource);
@@ -737,9 +743,50 @@ void IndexWindow::applyTablePlan(const TableSetupPlan& plan, double rowHeight) {
     indicator_ = plan.indicator;
     applySortIndicator();
     applySelection();
+    widenCutColumns();
     --quiet_;
     applyingPlan_ = false;
     validateToolbar();
+}
+
+void IndexWindow::showEvent(QShowEvent* event) {
+    // The toolbar's style (labels under the icons or not) is set between
+    // the making of the window and its showing, so its width is known only
+    // now. Wider than the screen's free area it cannot be; the window is
+    // fitted into that area as it shows.
+    if (fitToolbarOnShow_ && toolbar_) {
+        fitToolbarOnShow_ = false;
+        const int needed = toolbar_->sizeHint().width() + 2 * toolbar_->contentsMargins().left() + 16;
+        const QScreen* screen = this->screen();
+        const int room = screen ? screen->availableGeometry().width() : needed;
+        if (width() < needed) resize(std::min(needed, room), height());
+    }
+    QMainWindow::showEvent(event);
+    // The table's width is known only once the window is laid out.
+    QMetaObject::invokeMethod(this, &IndexWindow::widenCutColumns, Qt::QueuedConnection);
+}
+
+void IndexWindow::widenCutColumns() {
+    if (!isVisible()) return;
+    QHeaderView* header = recordsTable_->horizontalHeader();
+    const auto& columns = recordsModel_->plan().columns;
+    const int shown = std::min(header->count() - 1, static_cast<int>(columns.size()));  // less the filler
+    int spare = recordsTable_->viewport()->width();
+    for (int section = 0; section < header->count() - 1; ++section) spare -= header->sectionSize(section);
+    // A resize from here is not the user's: it must not reach the style.
+    const bool applying = applyingPlan_;
+    applyingPlan_ = true;
+    for (int section = 0; section < shown && spare > 0; ++section) {
+        if (columns[static_cast<std::size_t>(section)].imageCell || header->isSectionHidden(section)) continue;
+        // Public on the view class only; the table measures its own rows.
+        const int cells = static_cast<const QAbstractItemView*>(recordsTable_)->sizeHintForColumn(section);
+        const int wanted = std::max(cells, header->sectionSizeHint(section));
+        const int grow = std::min(wanted - header->sectionSize(section), spare);
+        if (grow <= 0) continue;
+        header->resizeSection(section, header->sectionSize(section) + grow);
+        spare -= grow;
+    }
+    applyingPlan_ = applying;
 }
 
 // QHeaderView::sectionsMoved() stays true once a section has moved, even

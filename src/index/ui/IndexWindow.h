@@ -239,6 +239,7 @@ public:
 protected:
     // The pane commits when the window stops being active and when it closes.
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 signals:
@@ -260,6 +261,9 @@ private:
     void applySelection();
     void applySortIndicator();
     void restoreSectionOrder();
+    // Text columns cut short while the table has room to spare are shown
+    // wider, as far as the room goes; the column style keeps its widths.
+    void widenCutColumns();
     bool sectionsInTableOrder() const;
     void headerClicked(int section);
     void columnMoved(int oldPlace, int newPlace);
@@ -288,6 +292,8 @@ private:
     GEDCOMTextView* source_ = nullptr;
     IndexFindField* findField_ = nullptr;  // held by the toolbar
     IndexToolbarWidget* toolbar_ = nullptr;
+    // Set until the first show when no frame was saved for the window.
+    bool fitToolbarOnShow_ = false;
     ColumnSheet* sheet_ = nullptr;  // a child, made on first use
     ListsTableModel* listsModel_ = nullptr;
     RecordsTableModel* recordsModel_ = nullptr;

@@ -59,7 +59,9 @@ SelectRecordController::SelectRecordController(QWidget* parent) : KLSheet("Selec
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // The names take the room; the IDs are never cut.
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->horizontalHeader()->setResizeContentsPrecision(200);
     table_->setShowGrid(false);
     table_->installEventFilter(this);
     pedigree_ = new QComboBox(this);
@@ -109,6 +111,8 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     message_->setText(message.isEmpty() ? tr("Select a record for viewing") : message);
     rows_->clear();
     rows_->setHorizontalHeaderLabels({tr("Record"), tr("ID")});
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     for (const auto& record : list_->order())
         rows_->appendRow({new QStandardItem(QString::fromStdString(record->viewName())),
                           new QStandardItem(QString::fromStdString(record->grecordID()))});

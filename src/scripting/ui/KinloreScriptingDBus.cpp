@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
 #include "foundation/AsciiText.h"
 #include "scripting/ScriptRunner.h"
 #include "scripting/ui/ScriptsDesktop.h"
@@ -23,6 +25,12 @@ void KinloreScriptingDBus::RunScript(const QString& given) {
     // The reply goes out first; an extension may ask which of its scripts
     // to run, and the script itself runs as long as it likes.
     QTimer::singleShot(0, this, [this, path] {
+        // Save and Run on a format: the format becomes current; it is no
+        // database to open nor a script to run.
+        if (LibraryFolder::isFormatPackage(path)) {
+            if (LibraryFolder* library = AppController::sharedLibrary()) library->openFormatPackage(path);
+            return;
+        }
         std::string title = path.stem().string();
         std::filesystem::path script = path;
         if (asciiLower(path.extension().string()) == ".kplug") {

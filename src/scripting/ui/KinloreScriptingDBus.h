@@ -4,7 +4,8 @@
 // "org.kinlore.KinloreII", object "/org/kinlore/KinloreII", interface
 // "org.kinlore.KinloreII.Scripting". RunScript(path) runs a script file or
 // an extension package the way the Extensions menu does, as a run asked
-// for from outside; it answers at once and the script runs on, so a
+// for from outside, and makes a format package the current format; it
+// answers at once and the script runs on, so a
 // question the run asks never keeps the caller waiting.
 //
 // Thread: main thread. The scripts desktop is not owned and outlives it.

@@ -16,6 +16,9 @@
 #include "foundation/Logger.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexController.h"
+#include "index/ui/WindowStack.h"
 #include "scripting/ExtensionInstaller.h"
 #include "scripting/ScriptController.h"
 #include "scripting/ScriptRunner.h"
@@ -50,7 +53,7 @@ ScriptsDesktop::ScriptsDesktop(UserDefaults& defaults, QObject* parent)
       clipboard_(std::make_shared<QtClipboard>()),
       application_(std::make_shared<QtScriptApplication>(defaults, panel_)),
       beep_([] { QApplication::beep(); }) {
-    application_->setDocuments([this] { return documents_ ? documents_->documents() : std::vector<GEDCOMDocument*>{}; });
+    application_->setDocuments([this] { return documentsFrontToBack(); });
     application_->setCloser([this](GEDCOMDocument& document) {
         if (documents_) documents_->closeDocument(document);
     });
@@ -86,7 +89,32 @@ void ScriptsDesktop::addMenus(QMainWindow& window) {
     menu->setObjectName(QStringLiteral("Extensions"));
     menu->menuAction()->setData(extensionsMenuTag);
     fillExtensionsMenu(*menu);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillExtensionsMenu(*menu); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, &window] {
+        // A script chosen from a database window's own menu works on that
+        // database, even when the desktop has not told us it is in front.
+        WindowStack::shared().noteActivated(&window);
+        fillExtensionsMenu(*menu);
+    });
+}
+
+std::vector<GEDCOMDocument*> ScriptsDesktop::documentsFrontToBack() const {
+    if (!documents_) return {};
+    std::vector<GEDCOMDocument*> open = documents_->documents();
+    std::vector<GEDCOMDocument*> ordered;
+    auto owns = [this](GEDCOMDocument* document, const QWidget* window) {
+        if (documents_->windowForDocument(*document) == window) return true;
+        const IndexController* index = IndexController::forDocument(document);
+        return index && index->windows() && index->windows()->findWindowController(window);
+    };
+    for (const QWidget* window : WindowStack::shared().frontToBack())
+        for (auto it = open.begin(); it != open.end(); ++it)
+            if (owns(*it, window)) {
+                ordered.push_back(*it);
+                open.erase(it);
+                break;
+            }
+    ordered.insert(ordered.end(), open.begin(), open.end());
+    return ordered;
 }
 
 void ScriptsDesktop::addMenusToDocumentWindows(DocController& documents) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/ui/ScriptsHost.h"
 #include "foundation/Value.h"
@@ -23,6 +24,7 @@ namespace kl {
 
 class AppleScriptActivePanel;
 class DocController;
+class GEDCOMDocument;
 class ExtensionInstaller;
 class LibraryFolder;
 class ExtensionDocs;
@@ -70,6 +72,11 @@ public:
 
     ScriptController& controller();
     AppleScriptActivePanel& panel() { return *panel_; }
+    // The open databases front first, as scripts see them: the owner of
+    // the frontmost of the program's windows (its index window, a record
+    // or chart window) first, then the others as the stacking order meets
+    // them, then any never shown, in the order they were opened.
+    std::vector<GEDCOMDocument*> documentsFrontToBack() const;
     // Tests hear the beep.
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 

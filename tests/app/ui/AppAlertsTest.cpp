@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPalette>
+#include <QScreen>
 
 #include <optional>
 #include <string>
@@ -191,6 +194,26 @@ TEST(ThemeWatcherTest, APaletteChangeSetsTheDarkFlagThenPostsTheThreeNotificatio
 }
 
 // ---- window placement
+
+// Windows that keep no frame name (panels, dialogs, child windows) open on
+// the screen too: one placed below its bottom edge and one larger than the
+// free area are moved and shrunk into it when they show.
+TEST(WindowCascadeTest, EveryWindowOpensInsideTheScreensFreeArea) {
+    WindowCascade::keepWindowsOnScreen();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget panel(nullptr, Qt::Tool);
+    panel.setGeometry(free.right() - 100, free.bottom() - 40, 300, 200);
+    QDialog large;
+    large.setGeometry(free.x() + 20, free.y() + 20, free.width() + 300, free.height() + 300);
+    for (QWidget* window : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&large)}) {
+        window->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        window->hide();
+    }
+}
 
 TEST(WindowCascadeTest, ASecondWindowCascadesAndDoesNotTakeTheSavedFrame) {
     CascadePoints::shared().clear();

@@ -13,7 +13,9 @@
 #include <fstream>
 
 #include "UiTestSupport.h"
+#include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "script/Templates.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "document/DocumentUI.h"
@@ -87,6 +89,35 @@ TEST_F(Startup, FilesOpenedAtLaunchAreOpenBeforeTheFirstActivation) {
     ASSERT_TRUE(test::spinUntil([&] { return !application->appController().startQueue(); }));
     EXPECT_EQ(application->emptyWindow(), nullptr);
     EXPECT_TRUE(alerts.empty());
+}
+
+// Kinlore Editor's Save and Run on a format starts "kinlore <package>",
+// which a running Kinlore II receives as files to open: the format becomes
+// the current one and no database opens. A package that does not load is
+// reported and the format in use stays.
+TEST_F(Startup, AFormatPackageOpenedAsAFileBecomesTheCurrentFormat) {
+    ASSERT_TRUE(application->launch());
+    LibraryFolder* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    const fs::path format = root() / "Plain.kfrmt";
+    fs::copy(shipped() / "KinloreIIAppSupport/Formats/Default Format.kfrmt", format, fs::copy_options::recursive);
+    const fs::path broken = root() / "Broken.kfrmt";
+    fs::create_directories(broken);
+    std::ofstream(broken / "INDI Record Editing.txt") << "Cell static \"Person\"\n";
+
+    application->openFiles({format});
+    EXPECT_TRUE(application->docController().documents().empty());
+    EXPECT_EQ(library->templates().templateFolder(), format.string() + "/");
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+
+    application->openFiles({broken});
+    EXPECT_TRUE(application->docController().documents().empty());
+    EXPECT_EQ(library->templates().templateFolder(), format.string() + "/");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].starts_with("The format file 'Broken.kfrmt' could not be opened | ")) << alerts[0];
+    EXPECT_NE(alerts[0].find("(The previous format or the 'Default Format' will try to reopen instead)."),
+              std::string::npos)
+        << alerts[0];
 }
 
 TEST_F(Startup, QuittingRunsTheShutDownAndRemovesOnlyItsOwnWorkingFolder) {

@@ -75,8 +75,17 @@ TEST_F(BrowserMerge, ThePickedRecordMergesIntoTheShownOne) {
     EXPECT_TRUE(picker->grab().save(QString::fromStdString(path.string())));
 
     picker->table()->selectRow(0);
+    // Before merging, the window's own record is named as the one that stays.
+    QString question, informative;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        question = box.text();
+        informative = box.informativeText();
+        box.defaultButton()->click();
+    });
     picker->chooseButton()->click();
     settle();
+    EXPECT_EQ(question.toStdString(), "Merge Lee, Ann (@I3@) into Lee, Ann (@I1@)?");
+    EXPECT_TRUE(informative.startsWith("The record @I1@ stays")) << informative.toStdString();
 
     EXPECT_FALSE(doc->gedcomModel().recordWithID("@I3@"));
     EXPECT_EQ(doc->gedcomModel().recordWithID("@I1@"), kept);

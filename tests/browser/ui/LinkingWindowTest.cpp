@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
 #include "foundation/UndoManager.h"
+#include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/FAMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -164,6 +167,79 @@ TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0]->sex(), "F");
     EXPECT_EQ(lastUndo(), "Attach Child");
+}
+
+// The record window's toolbar Ancestors and Descendants open the tree of
+// the window's person, not of the index selection; a family's window has
+// them off.
+TEST_F(LinkingWindows, TheToolbarsTreeItemsOpenTheTreeOfTheWindowsPerson) {
+    BrowserController* family = openOn("@F1@");
+    ASSERT_NE(family, nullptr);
+    ASSERT_NE(family->toolbar(), nullptr);
+    EXPECT_FALSE(family->toolbar()->actionForIdentifier("Ancestors")->isEnabled());
+    const struct {
+        const char* shown;
+        const char* item;
+        const char* kind;
+        const char* root;
+    } cases[] = {
+        {"@I3@", "Ancestors", "Ancest", "@I3@"},
+        {"@I4@", "Descendants", "Descend", "@I4@"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + " " + c.item);
+        BrowserController* browser = openOn(c.shown);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(browser->toolbar(), nullptr);
+        QAction* item = browser->toolbar()->actionForIdentifier(c.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        settle();
+        const auto person = record(c.root);
+        RelativesWindow* tree = window->documentWindows().findRecordTree(person, c.kind);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->rootRecord(), person);
+        tree->close();
+        settle();
+    }
+}
+
+// Return in the child picker chooses the highlighted person, whether the
+// typing or the arrow keys highlighted them; it makes no son.
+TEST_F(LinkingWindows, ReturnInTheChildPickerAttachesTheHighlightedPerson) {
+    const struct {
+        const char* typed;
+        bool arrowDown;  // then Down in the list, and Return there
+    } cases[] = {{"Ash, K", false}, {"Ash, ", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        BrowserController* browser = openOn("@F1@");
+        ASSERT_NE(browser, nullptr);
+        const std::size_t people = model().numberOfType("INDI");
+        SelectRecordController* picker = pick(*browser, RecordLinking::kAttachChildTag);
+        ASSERT_NE(picker, nullptr);
+        picker->findField()->clear();
+        QTest::keyClicks(picker->findField(), c.typed);
+        if (c.arrowDown) {
+            picker->table()->setFocus();
+            QTest::keyClick(picker->table(), Qt::Key_Down);
+        }
+        const auto rowsNow = picker->table()->selectionModel()->selectedRows();
+        ASSERT_EQ(rowsNow.size(), 1);
+        EXPECT_EQ(rowsNow.front().data().toString(), "Ash, Kim");
+        QTest::keyClick(c.arrowDown ? static_cast<QWidget*>(picker->table()) : picker->findField(), Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(picker->isVisible());
+        auto family = std::dynamic_pointer_cast<FAMRecord>(record("@F1@"));
+        const auto children = family->children();
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(children[0]->grecordID(), "@I3@");
+        EXPECT_EQ(model().numberOfType("INDI"), people) << "no son was made";
+        doc->undo().undo();
+        settle();
+        ASSERT_TRUE(family->children().empty());
+    }
 }
 
 TEST_F(LinkingWindows, ANoteLinkOffersTheNotesAndLinksTheChosenOne) {

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "The date calculation could not be completed. / The added time gives a date out of range for its "
                     "calendar or an indeterminate date."},
         FailureCase{"NeitherDateNorTime", "1 MAR 1900", "xyz", false,
-                    "The entered text in neither a date nor a time. / The date part <xyz> is not allowed in dates. The "
+                    "The entered text is neither a date nor a time. / The date part <xyz> is not allowed in dates. The "
                     "time span part <XYZ> is not allowed in times."}),
     [](const auto& info) { return std::string(info.param.name); });
 

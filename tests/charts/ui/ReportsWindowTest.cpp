@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -304,12 +305,15 @@ TEST_F(ReportsWindow, TheAhnentafelAndAllRelativesItemsReportOnTheSelectedPerson
         const char* titleStart;
         const char* screenshot;
         std::vector<const char*> sections;
+        const char* miniText;  // the sheet's explanation, "" for none
     };
     const Case cases[] = {
         {ReportsMenu::AhnentafelTag, "Ahnentafel Ancestors Report Options", "Ahnentafel Report for ",
-         "ahnentafel-report.png", {"Grandparents"}},
+         "ahnentafel-report.png", {"Grandparents", "number is one higher than their father's number."}, ""},
         {ReportsMenu::AllRelativesTag, "All Relatives Report Options", "All Relatives of ", "all-relatives-report.png",
-         {"Individual", "Parents", "Grandparents"}},
+         {"Individual", "Parents", "Grandparents"},
+         "Generations count both ways: the report climbs that many generations above the individual and "
+         "descends as many from each family it reaches, so 3 generations reach second cousins."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screenshot);
@@ -337,6 +341,7 @@ TEST_F(ReportsWindow, TheAhnentafelAndAllRelativesItemsReportOnTheSelectedPerson
         auto* sheet = sheetOn<RelativesReportOptions>(window);
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(sheet->groupBox()->title(), c.sheetTitle);
+        EXPECT_EQ(sheet->miniText()->text().toStdString(), c.miniText);
         sheet->okClick();
         ASSERT_TRUE(test::processUntil([&] { return reports().size() > before; }));
         settle();

@@ -158,6 +158,26 @@ TEST_F(LineFinderTest, WithoutAFocusedTextViewTheItemIsOffAndGoBeeps) {
     EXPECT_EQ(status(), "No text field");
 }
 
+TEST_F(LineFinderTest, ThePanelOpensOverItsWindowAndEscapeClosesIt) {
+    // A panel never placed yet sits in the screen's corner.
+    finder().linePanel()->hide();
+    finder().linePanel()->move(0, 0);
+    window_->move(240, 160);
+    focusTextView();
+    QTest::keyClick(window_, Qt::Key_L, Qt::ControlModifier);
+    QApplication::processEvents();
+    QWidget* panel = finder().linePanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(window_->frameGeometry().contains(panel->geometry().center()))
+        << "the panel is not in a corner of the screen";
+
+    QTest::keyClick(finder().findLineField(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_));
+    EXPECT_EQ(beeps_, 0);
+}
+
 TEST_F(LineFinderTest, ThePanelWritesItsScreenshot) {
     goToLine("999");
     QWidget* panel = finder().linePanel();

@@ -5,8 +5,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 
+#include "app/ui/UiTestSupport.h"
 #include "foundation/UndoManager.h"
 #include "index/IndexController.h"
 #include "index/IndexMenuValidation.h"
@@ -40,16 +43,27 @@ TEST_F(MergeMenuTest, MergeTwoRecordsMergesTheSelectedPair) {
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     settle();
 
+    const auto listed = window->controller().listedRecords();
+    const std::string top = listed[0]->grecordID(), second = listed[1]->grecordID();
     QAction* merge = recordsItem(IndexMenuValidation::MergeTwoRecords);
     ASSERT_NE(merge, nullptr);
     EXPECT_TRUE(merge->isEnabled());
     EXPECT_EQ(merge->text().toStdString(), "Merge Two Individual Records...");
+    // The question names the record that stays; the first one selected is
+    // the one offered first.
+    QString question;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        question = box.text();
+        box.buttons().isEmpty() ? box.reject() : box.defaultButton()->click();
+    });
     merge->trigger();
     settle();
+    EXPECT_EQ(question.toStdString(), "Merge Lee, Ann (" + second + ") into Lee, Ann (" + top + ")?");
 
     const auto people = doc->gedcomModel().recordsIndex().listForType("INDI");
     ASSERT_EQ(people->count(), 1u);
     const auto kept = people->order().front();
+    EXPECT_EQ(kept->grecordID(), top);
     EXPECT_TRUE(kept->firstChildWithTag("OCCU"));
     EXPECT_TRUE(kept->firstChildWithTag("RELI"));
     EXPECT_EQ(doc->undo().undoActionName(), "Merge Two Records");

@@ -7,7 +7,10 @@
 
 #include <fstream>
 
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
 #include "app/ui/KinloreApplication.h"
+#include "script/Templates.h"
 #include "support/ExtensionPackage.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
@@ -83,6 +86,18 @@ TEST_F(RunScriptOnTheBus, RunsAScriptFileOrAnExtensionUnderThePanel) {
             << panel.statusText().toStdString();
         EXPECT_EQ(panel.outputText().toStdString(), c.output);
     }
+}
+
+// Save and Run on a format package: the format becomes the current one.
+TEST_F(RunScriptOnTheBus, AFormatPackageBecomesTheCurrentFormat) {
+    const fs::path format = folder / "Plain.kfrmt";
+    fs::copy(shipped() / "KinloreIIAppSupport/Formats/Default Format.kfrmt", format, fs::copy_options::recursive);
+    LibraryFolder* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(runScript(format).toStdString(), "");
+    EXPECT_TRUE(test::processUntil([&] { return library->templates().templateFolder() == format.string() + "/"; }))
+        << library->templates().templateFolder();
+    EXPECT_FALSE(scripts->panel().isVisible()) << "nothing ran as a script";
 }
 
 }  // namespace

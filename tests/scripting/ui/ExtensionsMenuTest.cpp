@@ -34,6 +34,7 @@
 #include "index/ui/IndexWindow.h"
 #include "model/INDIRecord.h"
 #include "scripting/ScriptController.h"
+#include "scripting/ScriptRunner.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/ScriptsDesktop.h"
 #include "scripting/ui/UserInputPanel.h"
@@ -380,6 +381,73 @@ TEST_F(ExtensionsMenu, ScriptReportOpensInARecordWindowAndClosesAsAChild) {
     ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
     EXPECT_EQ(panel.outputText().toStdString(), title.toStdString());
     EXPECT_TRUE(test::processUntil([&] { return reportWindow() == nullptr; }));
+}
+
+// Two databases open: a script chosen from one database's own Extensions
+// menu works on that database, whichever was opened last, and a window
+// brought to the front makes its database the front one.
+TEST_F(ExtensionsMenu, AScriptWorksOnTheDatabaseWhoseWindowIsInFront) {
+    IndexWindow::installWindowFactory(application->docController(), *defaults);
+    scripts->addMenusToDocumentWindows(application->docController());
+    DocController& documents = application->docController();
+    // Imported GEDCOM files are untitled: each tells itself by its submitter.
+    auto openFile = [&](const char* name, const char* submitter) -> GEDCOMDocument* {
+        const fs::path file = root() / name;
+        std::ofstream(file) << "0 HEAD\n1 SOUR Kinlore\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n"
+                               "1 SUBM "
+                            << submitter << "\n0 " << submitter
+                            << " SUBM\n1 NAME Clerk\n0 @I1@ INDI\n1 NAME Karl /Berg/\n0 TRLR\n";
+        std::string error;
+        GEDCOMDocument* document = documents.openDocument(file, &error);
+        EXPECT_NE(document, nullptr) << error;
+        // The notes shown after an import are read and closed first.
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->reject();
+        }
+        return document;
+    };
+    GEDCOMDocument* royal = openFile("Royal.ged", "@U1@");
+    GEDCOMDocument* sample = openFile("Sample.ged", "@U7@");
+    ASSERT_TRUE(royal && sample);
+    // The database opened last is in front, as the user sees it.
+    QMainWindow* sampleWindow = documents.windowForDocument(*sample);
+    sampleWindow->activateWindow();
+    ASSERT_TRUE(test::processUntil([&] { return QApplication::activeWindow() == sampleWindow; }));
+    LibraryFolder* library = AppController::sharedLibrary();
+    const fs::path scriptsFolder = library->libraryFile("Scripts");
+    fs::create_directories(scriptsFolder);
+    std::ofstream(scriptsFolder / "Which.klscpt") << "getobject doc klapp.frontDocument\n"
+                                                     "getobject all klapp.documents\n"
+                                                     "write @doc.mainSubmitter, @all.1.mainSubmitter\n";
+    library->buildScriptsMenu();
+    AppleScriptActivePanel& panel = scripts->panel();
+    auto runFromMenuOf = [&](GEDCOMDocument& document) -> std::string {
+        QMainWindow* window = documents.windowForDocument(document);
+        if (!window) return "no window";
+        for (QAction* top : window->menuBar()->actions())
+            if (top->data().toInt() == ScriptsDesktop::extensionsMenuTag) {
+                emit top->menu()->aboutToShow();
+                QAction* which = find(*top->menu(), "Which");
+                if (!which) return "no item";
+                which->trigger();
+                if (!test::processUntil([&] { return !panel.isRunning(); })) return "still running";
+                return panel.outputText().toStdString();
+            }
+        return "no Extensions menu";
+    };
+    EXPECT_EQ(runFromMenuOf(*royal), "@U1@,@U7@");
+    EXPECT_EQ(runFromMenuOf(*sample), "@U7@,@U1@");
+
+    // Kinlore Editor's Save and Run comes in from outside: the database
+    // whose window the user last brought forward is the front one.
+    QMainWindow* royalWindow = documents.windowForDocument(*royal);
+    royalWindow->activateWindow();
+    ASSERT_TRUE(test::processUntil([&] { return QApplication::activeWindow() == royalWindow; }));
+    scripts->runner().runScriptAtPath(scriptsFolder / "Which.klscpt", "Which", ScriptRunSource::AppleEvent);
+    ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
+    EXPECT_EQ(panel.outputText().toStdString(), "@U1@,@U7@");
 }
 
 TEST_F(ExtensionsMenu, InstallThenRemoveThroughTheMenu) {

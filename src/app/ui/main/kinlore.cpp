@@ -20,6 +20,7 @@
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "foundation/Logger.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kinlore II");
     QApplication::setApplicationDisplayName("Kinlore II");
     QApplication::setDesktopFileName("kinlore");
+    kl::WindowCascade::keepWindowsOnScreen();
 
     std::vector<std::string> arguments;
     for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 
 #include "app/ui/SingleInstance.h"
+#include "app/ui/WindowCascade.h"
 #include "calculator/ui/AppController.h"
 #include "calculator/ui/TPController.h"
 #include "calculator/ui/TempolinDBus.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Tempolin");
     QApplication::setApplicationDisplayName("Tempolin");
     QApplication::setDesktopFileName("tempolin");
+    kl::WindowCascade::keepWindowsOnScreen();
 
     kl::SingleInstance instance(kl::SingleInstance::defaultSocketPath("tempolin"));
     if (instance.handOff({})) return 0;

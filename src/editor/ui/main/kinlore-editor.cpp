@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ui/ThemeWatcher.h"
+#include "app/ui/WindowCascade.h"
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/KinloreEditorDBus.h"
 #include "editor/ui/TerminationSignal.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kinlore Editor");
     QApplication::setApplicationDisplayName("Kinlore Editor");
     QApplication::setDesktopFileName("kinlore-editor");
+    kl::WindowCascade::keepWindowsOnScreen();
     kl::UserDefaults::configureStandard("Kinlore Editor");
 
     // Open items take the colours of a new light or dark appearance.
