@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/KinloreEditorDBus.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Kinlore Editor");
     QApplication::setDesktopFileName("kinlore-editor");
     kl::UserDefaults::configureStandard("Kinlore Editor");
+    kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
 
     // Open items take the colours of a new light or dark appearance.
     kl::ThemeWatcher themeWatcher(
