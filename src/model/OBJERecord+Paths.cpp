@@ -25,6 +25,18 @@ std::string lastComponent(const std::string& path) {
     return components.empty() ? std::string() : components.back();
 }
 
+// The file name of a path as written: for a path another system wrote
+// and the import kept as it stood, what follows the last backslash of a
+// Windows path ("C:\\...") or the last colon of a classic colon-separated
+// one (no slash in it).
+std::string writtenLastComponent(const std::string& path) {
+    const bool windows = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+    const bool classic = !windows && path.find(':') != std::string::npos && path.find('/') == std::string::npos;
+    if (!windows && !classic) return lastComponent(path);
+    const std::size_t mark = windows ? path.rfind('\\') : path.rfind(':');
+    return path.substr(mark + 1);
+}
+
 std::size_t wordCount(std::string_view text) {
     std::size_t words = 0;
     bool inWord = false;
@@ -146,7 +158,7 @@ std::optional<OBJERecord::Resolved> OBJERecord::multimediaFile(const std::string
     }
     const std::string candidate = absolute ? lastComponent(standard) : path;
     if (auto found = searchCandidate(candidate, roots, documentFile)) return found;
-    const std::string name = lastComponent(candidate);
+    const std::string name = writtenLastComponent(candidate);
     if (!name.empty() && name != candidate) return searchCandidate(name, roots, documentFile);
     return std::nullopt;
 }
