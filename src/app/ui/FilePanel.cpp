@@ -346,13 +346,4 @@ QString FilePanel::getSaveFileName(QWidget* parent, const QString& caption, cons
     return panel.chosenFiles().front();
 }
 
-QString FilePanel::getExistingDirectory(QWidget* parent, const QString& caption, const QString& start) {
-    FilePanel panel(parent, caption, {}, {});
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.startAt(start);
-    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return {};
-    return panel.chosenFiles().front();
-}
-
 }  // namespace kl

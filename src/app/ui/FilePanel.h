@@ -35,6 +35,10 @@ public:
     // The outermost package that is the path or holds it; empty when none.
     static std::filesystem::path enclosingPackage(const std::filesystem::path& path);
 
+    // Shows `start` as the constructor does; for a panel whose mode was set
+    // after it was made.
+    void startAt(const QString& start);
+
     // What the accepted panel chose (packages whole); empty when cancelled.
     const QStringList& chosenFiles() const { return chosen_; }
     std::vector<std::filesystem::path> chosenPaths() const;
@@ -46,7 +50,6 @@ public:
                                         const QString& filter = {});
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& start = {},
                                    const QString& filter = {});
-    static QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& start = {});
 
 public slots:
     void accept() override;
@@ -54,10 +57,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-    // Shows `start` as the constructor does; for a panel whose mode was set
-    // after it was made.
-    void startAt(const QString& start);
 
 private:
     void watchViews();

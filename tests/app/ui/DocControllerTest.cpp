@@ -515,8 +515,13 @@ TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
         shown = panel.directory().absolutePath().toStdString();
         auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
         named = name->text().toStdString();
-        name->setText("New");
-        panel.accept();
+        // Typed as the user types: the package named at the start is no
+        // longer the choice.
+        name->setFocus();
+        if (!name->hasFocus()) panel.findChild<QListView*>("listView")->clearSelection();
+        name->selectAll();
+        QTest::keyClicks(name, "New");
+        static_cast<QDialog&>(panel).accept();
     });
     saveAs->trigger();
     ASSERT_TRUE(test::processUntil([&] { return fs::exists(root() / "New.gedpkg" / "New.ged"); }));

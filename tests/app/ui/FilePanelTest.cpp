@@ -153,9 +153,9 @@ TEST_F(FilePanels, AFolderPanelOffersNoPackage) {
     panel.show();
     EXPECT_TRUE(lists(panel, "Photos"));
     EXPECT_FALSE(lists(panel, "Tree.gedpkg"));
-    panel.selectFile(qt(folder / "Tree.gedpkg"));
+    nameField(panel)->setText("Tree.gedpkg");
     panel.accept();
-    EXPECT_NE(panel.result(), QDialog::Accepted);
+    EXPECT_NE(panel.result(), QDialog::Accepted) << panel.chosenFiles().join(", ").toStdString();
 }
 
 }  // namespace

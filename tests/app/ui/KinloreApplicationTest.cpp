@@ -273,7 +273,7 @@ TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
     ASSERT_NE(open, nullptr);
     test::whenModal<QFileDialog>([&](QFileDialog& panel) {
         panel.selectFile(QString::fromStdString(file.string()));
-        panel.accept();
+        static_cast<QDialog&>(panel).accept();
     });
     open->trigger();
     ASSERT_TRUE(test::processUntil([&] { return application->docController().documents().size() == 1; }));

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/ui/QtDocumentUI.h"
 #include "app/AppController.h"
 #include "app/ui/EditMenu.h"
 #include "browser/ui/EditBackgroundWidget.h"
@@ -93,6 +94,12 @@ TEST_F(Typing, ADateIsStoredNormalisedAndTheShownFormStoresNothing) {
 // Save of the index window, or an autosave, writes: the record window's
 // active cell is ended first.
 TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndByAnAutosave) {
+    // The save's progress panel, shown at once, runs the event loop that the
+    // writer's steps on the main thread need.
+    struct PanelAtOnce : QtDocumentUI {
+        bool pauseIn(KLProgress&, double) override { return true; }
+    } progress;
+    application->docController().setProgressUI(&progress);
     const fs::path package = root() / "Typed.gedpkg";
     fs::copy(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", package, fs::copy_options::recursive);
     index = open(package);

@@ -18,6 +18,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include "app/ui/QtDocumentUI.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include <QMenuBar>
 #include <QToolBar>
@@ -153,6 +154,12 @@ TEST_F(ReportsWindow, EachReportsItemRunsOnTheSampleDatabase) {
 // back in the Reports list on reopening, titles and pages as they were.
 // Deleting one marks the database edited too.
 TEST_F(ReportsWindow, StoredReportsComeBackAfterSaveCloseAndReopen) {
+    // The save's progress panel, shown at once, runs the event loop that the
+    // writer's steps on the main thread need.
+    struct PanelAtOnce : QtDocumentUI {
+        bool pauseIn(KLProgress&, double) override { return true; }
+    } progress;
+    application->docController().setProgressUI(&progress);
     const auto sample = shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg";
     const auto package = root() / "Brennow.gedpkg";
     std::filesystem::copy(sample, package, std::filesystem::copy_options::recursive);
