@@ -74,14 +74,21 @@ std::optional<OBJERecord::Resolved> inRoot(const std::string& abbreviated, const
     return OBJERecord::Resolved{*relative, root};
 }
 
+// Whether a file (not a folder) is at the path.
+bool fileAt(const std::string& path) {
+    std::error_code error;
+    return existsAt(path) && !fs::is_directory(path, error);
+}
+
 // The candidate in the first root, else in the document's folder, that has
-// a file of that name.
+// a file of that name. A folder is no file: a path naming only a folder
+// ("C:\\Pictures\\") would otherwise resolve to the root itself.
 std::optional<OBJERecord::Resolved> searchCandidate(const std::string& candidate, const OBJERecord::Roots& roots,
                                                     const OBJERecord::DocumentFile& documentFile) {
     for (const auto& root : roots)
-        if (existsAt(OBJERecord::standardizedPath(root + candidate))) return OBJERecord::Resolved{candidate, root};
+        if (fileAt(OBJERecord::standardizedPath(root + candidate))) return OBJERecord::Resolved{candidate, root};
     if (auto folder = OBJERecord::defaultMMLibrary(documentFile))
-        if (existsAt(OBJERecord::standardizedPath(*folder + "/" + candidate)))
+        if (fileAt(OBJERecord::standardizedPath(*folder + "/" + candidate)))
             return OBJERecord::Resolved{candidate, *folder + "/"};
     return std::nullopt;
 }

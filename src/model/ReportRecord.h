@@ -40,6 +40,10 @@ public:
     // Carriage returns become line feeds; with a font
     // writes _FONT and _SIZE ("%f").
     void setBody(const std::string& text, const std::optional<Font>& font);
+    // A report read back from its package: continuation lines join the
+    // title and body they continue.
+    void joinReadLines() { tidyOwnLines(); }
+
     // Decided by the body itself, so that a report read back from a package
     // is what it was when made.
     bool isHtmlReport() const;

@@ -73,7 +73,7 @@ TEST_F(SaveFixture, MakingOrDeletingAReportMarksTheDocumentEditedAndThePackageKe
     auto report = std::dynamic_pointer_cast<ReportRecord>(model.createNewRecordOfType("_RPT"));
     ASSERT_TRUE(report);
     report->setViewName("Check");
-    report->setBody("<html><body><p>All</p>\n<p>well</p></body></html>");
+    report->setBody("<div>\n<p>All</p>\n<p>well</p></div>");
     EXPECT_TRUE(f.document->isDocumentEdited());
     EXPECT_FALSE(f.document->undo().canUndo());
     ASSERT_TRUE(f.document->saveToURL(package));
@@ -84,7 +84,7 @@ TEST_F(SaveFixture, MakingOrDeletingAReportMarksTheDocumentEditedAndThePackageKe
     EXPECT_FALSE(again.document->isDocumentEdited());
     auto read = std::dynamic_pointer_cast<ReportRecord>(
         again.document->gedcomModel().recordWithID(report->grecordID(), "_RPT"));
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(read) << report->grecordID() << "\n" << savedText();
     EXPECT_EQ(read->body(), report->body());
     EXPECT_TRUE(read->isHtmlReport());
     EXPECT_EQ(again.document->gedcomModel().recordsIndex().listForType("_RPT")->count(), 2u);
