@@ -321,6 +321,8 @@ void DocController::remove(const GEDCOMDocument& document) {
 bool DocController::closeDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry) return true;
+    // A value still being typed counts as a change to save or discard.
+    if (!document.ui().endEditingBeforeSave()) return false;
     if (document.isDocumentEdited()) {
         switch (prompts_.askSaveChanges(entry->name)) {
         case SaveAnswer::Cancel: return false;

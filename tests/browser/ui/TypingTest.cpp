@@ -90,9 +90,9 @@ TEST_F(Typing, ADateIsStoredNormalisedAndTheShownFormStoresNothing) {
     EXPECT_TRUE(browser->isWindowModified());
 }
 
-// A value still being typed in a record window is part of what File >
-// Save of the index window, or an autosave, writes: the record window's
-// active cell is ended first.
+// A value still being typed in the key record window is part of what the
+// document's Save, or an autosave, writes: the record window's active cell
+// is ended first.
 TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndByAnAutosave) {
     // The save's progress panel, shown at once, runs the event loop that the
     // writer's steps on the main thread need.
@@ -110,6 +110,8 @@ TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndByAnAutosave) {
     settle();
     BrowserController* browser = browsers(*index)[0];
     auto typeWithoutLeaving = [&](const QString& text) {
+        browser->activateWindow();
+        settle();
         QLineEdit* burial = dateField(*browser, "BURI");
         ASSERT_NE(burial, nullptr);
         QTest::mouseClick(burial, Qt::LeftButton);
