@@ -32,6 +32,10 @@ public:
 
     // The index window's selected record type or album ("INDI" without one).
     virtual std::string currentType() { return "INDI"; }
+    // Asked before Save, Save As or an autosave: the windows commit what is
+    // still being typed; false when a typed value cannot be taken, and the
+    // save does not start.
+    virtual bool endEditingBeforeSave() { return true; }
     // Told before a save starts (the source pane commits its text).
     virtual void documentWillSave() {}
     // A read finished; the GUI brings the index window forward.

@@ -27,7 +27,9 @@ void GEDCOMDocument::stopAutoSaveTimer() {
 }
 
 void GEDCOMDocument::doAutoSave() {
-    if (!isDocumentEdited()) return;
+    // A value still being typed is part of the changes to save; taken
+    // first, it also marks a document edited by it alone.
+    if (!ui().endEditingBeforeSave() || !isDocumentEdited()) return;
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
     ui().saveDocument(*this);
 }

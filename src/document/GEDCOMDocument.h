@@ -158,6 +158,7 @@ public:
     std::optional<std::string> getThumbnail(const std::string& recordID) override;
     void setThumbnail(std::string jpegBytes, const std::string& recordID) override;
     void removeThumbnail(const std::string& recordID) override;
+    void storedReportsChanged() override { updateChangeCount(Change::Done); }
     std::size_t thumbnailCount() const { return imageThumbs_.count(); }
 
     // ---- package attributes

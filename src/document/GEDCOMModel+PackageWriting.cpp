@@ -23,7 +23,8 @@ struct TypeStep {
     uint32_t skipWhen;  // export flags that leave the type out
 };
 
-constexpr std::array<TypeStep, 10> kTypeOrder{{
+// Stored reports belong to the package alone: every GEDCOM export leaves them out.
+constexpr std::array<TypeStep, 11> kTypeOrder{{
     {"SUBM", 0},
     {"INDI", 0},
     {"FAM", 0},
@@ -34,6 +35,7 @@ constexpr std::array<TypeStep, 10> kTypeOrder{{
     {"_LOG", GEDCOMModel::kOmitLogs},
     {"_PLC", GEDCOMModel::kOmitPlaces},
     {"_BOK", GEDCOMModel::kOmitBooks},
+    {"_RPT", 0},
 }};
 
 }  // namespace

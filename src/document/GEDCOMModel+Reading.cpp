@@ -31,6 +31,7 @@
 #include "model/OtherRecord.h"
 #include "model/PlaceRecord.h"
 #include "model/REPORecord.h"
+#include "model/ReportRecord.h"
 #include "model/SOURRecord.h"
 #include "model/SUBMRecord.h"
 #include "model/SUBNRecord.h"
@@ -59,14 +60,13 @@ std::shared_ptr<GEDCOMRecord> makeNote(const std::string&, const std::string& re
 }
 
 // Indexed by the type's place in the type order; 14 is any other tag.
-// Stored reports read from a file are plain records: report records are
-// made only for reports run in this session.
+// Stored reports come back from their package as report records.
 const std::array<Maker, 15>& readMakers() {
     static const std::array<Maker, 15> makers{
         makeKind<INDIRecord>,  makeKind<INDIRecord>, makeKind<FAMRecord>,  makeKind<PlaceRecord>,
         makeKind<SOURRecord>,  makeKind<OBJERecord>, makeKind<REPORecord>, makeKind<SUBMRecord>,
         makeKind<SUBNRecord>,  makeNote,             makeHeader,           makeKind<LOGRecord>,
-        makeKind<BookRecord>,  makeKind<OtherRecord>, makeKind<OtherRecord>};
+        makeKind<BookRecord>,  makeKind<ReportRecord>, makeKind<OtherRecord>};
     return makers;
 }
 

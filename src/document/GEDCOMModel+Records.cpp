@@ -122,6 +122,7 @@ GEDCOMModel::RecordPtr GEDCOMModel::createNewRecordWithID(const std::string& typ
         record->reparse(record->structureLine() + text);
     }
     installRecord(record);
+    if (isUndoFreeType(type) && document_) document_->storedReportsChanged();
     return record;
 }
 
@@ -238,6 +239,7 @@ void GEDCOMModel::deleteRecord(const RecordPtr& record) {
     RecordPtr keep = record;  // the lists may hold the last reference
     UndoPause pause(undoManager(), isUndoFreeType(record->recordType()));
     deleteAndRegister(keep);
+    if (isUndoFreeType(record->recordType()) && document_) document_->storedReportsChanged();
 }
 
 void GEDCOMModel::deleteAndRegister(const RecordPtr& record) {

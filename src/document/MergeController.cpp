@@ -359,6 +359,8 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     toInstall.reserve(records.size());
     for (const RecordPtr& record : records) {
         if (record->isType("SUBN") && destHasSubmission) continue;
+        // The other database's stored reports describe that database.
+        if (GEDCOMModel::isUndoFreeType(record->recordType())) continue;
         if (auto media = std::dynamic_pointer_cast<OBJERecord>(record); media && sourceDoc) {
             bool isURL = false;
             const std::string stored = media->mmFileName(&isURL);

@@ -32,6 +32,9 @@ public:
     virtual int readWriteStatus() { return 0; }
     // Told once when a parse starts.
     virtual void parceGEDCOMStep() {}
+    // A stored report was made or deleted: no undo step records it, yet the
+    // package holds it, so the document has changed.
+    virtual void storedReportsChanged() {}
     // A deleted multimedia record's thumbnail leaves the package.
     virtual void removeThumbnail(const std::string& /*recordID*/) {}
     // Package dictionaries carried inside an imported file's header.

@@ -6,6 +6,7 @@
 #include "foundation/RunInParts.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
+#include "model/ReportRecord.h"
 
 namespace kl {
 
@@ -134,6 +135,11 @@ void RecordsIndices::simplifyGEDCOM(int mode) {
     if (mode == 1 || mode == 2) prepareAfterRead();
     for (const auto& list : std::vector<ListPtr>(lists_))
         if (isRecordList(*list)) list->simplifyGEDCOMInList(mode);
+    // A stored report read back from its package joins its continuation
+    // lines into its title and body again; nothing else of it is tidied.
+    if (ListPtr reports = listForType("_RPT"))
+        for (const auto& record : reports->order())
+            if (auto* report = dynamic_cast<ReportRecord*>(record.get())) report->joinReadLines();
     for (const char* type : {"NOTE", "SOUR", "OBJE"}) convert_REFDictionaries(type);
     if (ListPtr objects = listForType("OBJE")) objects->scanMultimediaFiles(mode);
 }

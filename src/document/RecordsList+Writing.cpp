@@ -6,7 +6,8 @@
 namespace kl {
 
 void RecordsList::writeGEDCOM(std::string& buffer, ByteSink& sink, std::atomic<int32_t>& recs) const {
-    if (listType_ > ListUserDefinedType || !model_) return;
+    // Stored reports are written too: the package keeps them.
+    if ((listType_ > ListUserDefinedType && listType_ != ListReports) || !model_) return;
     const bool allowCache = GEDCOMModel::allowCache();
     for (const auto& record : order_) {
         record->appendGEDCOMRecord(buffer, allowCache);

@@ -139,7 +139,7 @@ public:
     // ---- writing (RecordsList+Writing.cpp)
     // Each record in the stored form, counted; the buffer goes to the sink
     // through the model whenever it passes the flush threshold. Only lists
-    // of record types write.
+    // of record types and the stored reports write.
     void writeGEDCOM(std::string& buffer, ByteSink& sink, std::atomic<int32_t>& recs) const;
 
     // ---- sorting

@@ -204,15 +204,31 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
         Logger::log("Preference \"{}\" not set: {}", key, error);
         return false;
     }
-    std::lock_guard lock(mutex_);
-    stored_.set(std::string(key), std::move(value));
-    dirty_ = true;
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(mutex_);
+        stored_.set(std::string(key), std::move(value));
+        dirty_ = true;
+        observer = changeObserver_;
+    }
+    if (observer) observer();
     return true;
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stored_.remove(key)) return;
+        dirty_ = true;
+        observer = changeObserver_;
+    }
+    if (observer) observer();
+}
+
+void UserDefaults::setChangeObserver(std::function<void()> observer) {
     std::lock_guard lock(mutex_);
-    if (stored_.remove(key)) dirty_ = true;
+    changeObserver_ = std::move(observer);
 }
 
 bool UserDefaults::synchronize() {

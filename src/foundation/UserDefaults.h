@@ -10,6 +10,7 @@
 // answer copies, never references into the store.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,6 +60,12 @@ public:
     bool setObject(Value value, std::string_view key);
     void removeObjectForKey(std::string_view key);
 
+    // Told whenever a stored value is set or removed, on the thread that
+    // changed it and outside the store's lock, so that the program writes
+    // its preferences soon after each change rather than only when it
+    // quits. Empty: nobody is told.
+    void setChangeObserver(std::function<void()> observer);
+
     // Writes the stored values when changed. Answers false (and logs) when
     // the file could not be written; the changes stay pending.
     bool synchronize();
@@ -81,6 +88,7 @@ private:
     Dictionary registered_;
     Dictionary stored_;
     bool dirty_ = false;
+    std::function<void()> changeObserver_;
 };
 
 }  // namespace kl

@@ -33,6 +33,9 @@ public:
     // later turn the window asks whether to link it as it is, move or copy
     // it, and then hands the rest of the queue back to the document.
     virtual void moveOrCopyMM(std::vector<std::string> queue) { (void)queue; }
+    // Commits the value being typed in the window; false when the value
+    // cannot be taken and the cell keeps it.
+    virtual bool endEditing() { return true; }
     bool answersSelectedRecord() const override { return true; }
     RecordPtr selectedRecord() override { return theRecord(); }
     std::vector<RecordPtr> selectedRecords() override {

@@ -783,6 +783,20 @@ void IndexController::enableViewUpdates() {
     selectRecordTypeIndex(0);
 }
 
+bool IndexController::endEditingBeforeSave() {
+    textDidEndEditing();
+    if (!windows_) return true;
+    auto* key = dynamic_cast<BrowserWindow*>(windows_->keyWindowController());
+    std::vector<BrowserWindow*> browsers;
+    if (key) browsers.push_back(key);
+    for (const auto& controller : windows_->windowControllers())
+        if (auto* browser = dynamic_cast<BrowserWindow*>(controller.get()); browser && browser != key)
+            browsers.push_back(browser);
+    for (BrowserWindow* browser : browsers)
+        if (!browser->endEditing()) return false;
+    return true;
+}
+
 void IndexController::documentWillSave() {
     textDidEndEditing();
     if (shown_) shown_->setSelectedRecords(selectedRecordIDs().value_or(std::vector<std::string>{}));

@@ -310,6 +310,10 @@ public:
     void disableViewUpdates() { updateViews_ = false; }
     void enableViewUpdates();
     void documentWillSave();
+    // Before a save: the source pane's text, then the value typed in each of
+    // the document's record windows, key window first; false when one of
+    // them cannot be taken.
+    bool endEditingBeforeSave();
 
 private:
     void observe();

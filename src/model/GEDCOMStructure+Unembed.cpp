@@ -138,10 +138,13 @@ void unembedNote(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& citer,
             note->GEDCOMObject::addStructure(newLine(note.get(), 1, "CONC", std::string(line.contents())));
         line.changeContents(note->grecordID());
     }
-    auto citations = line.findChildren("SOUR", true);
-    if (!citations.empty()) {
-        for (const auto& citation : citations) moveInto(citation, *note, *note, nullptr);
+    // The note's citations belong to the note record; the lines beside them
+    // (a DATE or PLAC that GEDCOM does not allow below a NOTE) go along
+    // with them rather than being lost.
+    if (line.firstChildWithTag("SOUR")) {
+        const StructureList moved(line.structures());
         line.removeChildren();
+        for (const auto& child : moved) moveInto(child, *note, *note, nullptr);
         note->simplifyGEDCOMInMode(mode);
     }
     note->addCustom_REFTag(citer.grecordID(), mode);
@@ -217,7 +220,19 @@ void unembedObject(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& cite
         record->addStructure(file, record.get(), nullptr, false);
         last = file.get();
     } else {
-        last = record->firstChildWithTag("FILE").get();
+        // The record already names this file: what the embedded object said
+        // of it (its own title, format) joins the record's file, so that a
+        // second title of one file is kept beside the first.
+        StructurePtr known = record->firstChildWithTag("FILE");
+        last = known.get();
+        if (known) {
+            const StructureList details(file->structures());
+            file->removeChildren();
+            for (const auto& detail : details)
+                if (!known->findStructureWithTag(detail->gtag(), detail->contents(), 2))
+                    moveInto(detail, *record, *known, nullptr);
+            file = known;
+        }
     }
     auto* object = dynamic_cast<OBJERecord*>(record.get());
     bool firstFurtherFile = !isNew;
@@ -236,8 +251,12 @@ void unembedObject(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& cite
             last = child.get();
         } else if (tag == "FORM" || tag == "TITL") {
             if (file->findStructureWithTag(tag, child->contents(), 2)) continue;
-            child->changeLevel(2, file->theRecord());
-            file->insertChild(child, nullptr);
+            if (isNew) {
+                child->changeLevel(2, file->theRecord());
+                file->insertChild(child, nullptr);
+            } else {
+                moveInto(child, *record, *file, nullptr);
+            }
         } else {
             if (record->findStructureWithTag(tag, child->contents(), 1)) continue;
             moveInto(child, *record, *record, last);

@@ -40,12 +40,10 @@ bool OBJERecord::hasURLScheme(std::string_view path) {
 std::string OBJERecord::importedPath(const std::string& original, const Roots& roots, const DocumentFile& documentFile) {
     if (original.empty()) return original;
     std::string path = original;
-    bool windows = false;
     if (path.size() >= 4 && path[1] == ':' && path[2] == '\\') {
         path.erase(0, 3);
         for (char& c : path)
             if (c == '\\') c = '/';
-        windows = true;
     }
     // Only a text without any "/" can be a classic colon-separated path; a
     // Unix name may hold colons.
@@ -60,8 +58,9 @@ std::string OBJERecord::importedPath(const std::string& original, const Roots& r
         stripped = abbreviateWithTilde(stripped);
         if (auto found = multimediaFile(stripped, roots, documentFile)) return found->stored;
     }
-    if (windows) return parts.empty() ? path : parts.back();
-    return path;
+    // Found nowhere: the path stays as the file wrote it, for the user to
+    // see and mend; looking the file up later tries its last component.
+    return original;
 }
 
 void OBJERecord::simplifyMultimediaLinks(int) {

@@ -25,6 +25,18 @@ std::string lastComponent(const std::string& path) {
     return components.empty() ? std::string() : components.back();
 }
 
+// The file name of a path as written: for a path another system wrote
+// and the import kept as it stood, what follows the last backslash of a
+// Windows path ("C:\\...") or the last colon of a classic colon-separated
+// one (no slash in it).
+std::string writtenLastComponent(const std::string& path) {
+    const bool windows = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
+    const bool classic = !windows && path.find(':') != std::string::npos && path.find('/') == std::string::npos;
+    if (!windows && !classic) return lastComponent(path);
+    const std::size_t mark = windows ? path.rfind('\\') : path.rfind(':');
+    return path.substr(mark + 1);
+}
+
 std::size_t wordCount(std::string_view text) {
     std::size_t words = 0;
     bool inWord = false;
@@ -62,14 +74,21 @@ std::optional<OBJERecord::Resolved> inRoot(const std::string& abbreviated, const
     return OBJERecord::Resolved{*relative, root};
 }
 
+// Whether a file (not a folder) is at the path.
+bool fileAt(const std::string& path) {
+    std::error_code error;
+    return existsAt(path) && !fs::is_directory(path, error);
+}
+
 // The candidate in the first root, else in the document's folder, that has
-// a file of that name.
+// a file of that name. A folder is no file: a path naming only a folder
+// ("C:\\Pictures\\") would otherwise resolve to the root itself.
 std::optional<OBJERecord::Resolved> searchCandidate(const std::string& candidate, const OBJERecord::Roots& roots,
                                                     const OBJERecord::DocumentFile& documentFile) {
     for (const auto& root : roots)
-        if (existsAt(OBJERecord::standardizedPath(root + candidate))) return OBJERecord::Resolved{candidate, root};
+        if (fileAt(OBJERecord::standardizedPath(root + candidate))) return OBJERecord::Resolved{candidate, root};
     if (auto folder = OBJERecord::defaultMMLibrary(documentFile))
-        if (existsAt(OBJERecord::standardizedPath(*folder + "/" + candidate)))
+        if (fileAt(OBJERecord::standardizedPath(*folder + "/" + candidate)))
             return OBJERecord::Resolved{candidate, *folder + "/"};
     return std::nullopt;
 }
@@ -146,7 +165,7 @@ std::optional<OBJERecord::Resolved> OBJERecord::multimediaFile(const std::string
     }
     const std::string candidate = absolute ? lastComponent(standard) : path;
     if (auto found = searchCandidate(candidate, roots, documentFile)) return found;
-    const std::string name = lastComponent(candidate);
+    const std::string name = writtenLastComponent(candidate);
     if (!name.empty() && name != candidate) return searchCandidate(name, roots, documentFile);
     return std::nullopt;
 }

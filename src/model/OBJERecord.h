@@ -203,7 +203,8 @@ public:
     static bool hasURLScheme(std::string_view path);
     // A FILE path written by another program (a Windows path, a classic
     // colon-separated one, an absolute path of another disk) as it is
-    // stored here, resolved against the roots and the document's folder.
+    // stored here, resolved against the roots and the document's folder;
+    // a path found nowhere is kept as written.
     static std::string importedPath(const std::string& path, const Roots& roots, const DocumentFile& documentFile);
 
     // ---- root folders (OBJERecord+Files.cpp)

@@ -73,7 +73,6 @@ std::optional<std::vector<std::string>> ReportRecord::viewTags() const {
 }
 
 std::string ReportRecord::textForNewRecord(bool) {
-    isHtmlReport_ = false;
     return "1 _TITLE New Report\n1 _BODY report text\n" + createdText();
 }
 
@@ -103,11 +102,12 @@ void ReportRecord::setBody(const std::string& text, const std::optional<Font>& f
     if (deferUntilInstalled([this, text] { setBody(text); })) return;
     const std::string clean = removeReturns(text);
     setQuietly("_BODY", clean, false);
-    isHtmlReport_ = isHTMLText(clean) != 0;
     if (!font) return;
     setQuietly("_FONT", font->name, false);
     setQuietly("_SIZE", pointSizeText(font->pointSize), false);
 }
+
+bool ReportRecord::isHtmlReport() const { return isHTMLText(body()) != 0; }
 
 std::optional<std::string> ReportRecord::klis_getAttribute(const std::string& name, ISInterpreter* sender) {
     if (name == "body") return body();

@@ -1,8 +1,8 @@
 #pragma once
 // ReportRecord: a stored report (`_RPT`): a title and a body of plain text
 // or HTML, with the font of a plain-text report. The store makes and
-// deletes reports without undo and never writes them to a file; the
-// report's own edits stay out of the undo history too.
+// deletes reports without undo; the package keeps them and GEDCOM exports
+// leave them out. The report's own edits stay out of the undo history too.
 //
 // Ownership and thread: as GEDCOMRecord (shared_ptr, main thread). The
 // class-wide counter source is set on the main thread at launch.
@@ -29,7 +29,6 @@ public:
 
     std::string viewName() const override;
     std::optional<std::vector<std::string>> viewTags() const override;
-    // Clears isHtmlReport.
     std::string textForNewRecord(bool choice) override;
     void insertNewUserText(const std::string& text) override;
     // A report still outside a store gets " (n)" from the report counter
@@ -38,10 +37,16 @@ public:
 
     std::string body() const { return dataWithTag("_BODY"); }
     void setBody(const std::string& text) { setBody(text, std::nullopt); }
-    // Carriage returns become line feeds; decides isHtmlReport; with a font
+    // Carriage returns become line feeds; with a font
     // writes _FONT and _SIZE ("%f").
     void setBody(const std::string& text, const std::optional<Font>& font);
-    bool isHtmlReport() const { return isHtmlReport_; }
+    // A report read back from its package: continuation lines join the
+    // title and body they continue.
+    void joinReadLines() { tidyOwnLines(); }
+
+    // Decided by the body itself, so that a report read back from a package
+    // is what it was when made.
+    bool isHtmlReport() const;
 
     // A report has no links.
     void removeAllLinks() override {}
@@ -58,8 +63,6 @@ private:
     // Sets the first level-1 line with the tag, or adds one (first, or
     // after the last line), with undo registration off.
     void setQuietly(const std::string& tag, const std::string& value, bool first);
-
-    bool isHtmlReport_ = false;
 };
 
 }  // namespace kl

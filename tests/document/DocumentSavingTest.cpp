@@ -11,6 +11,7 @@
 #include "foundation/ByteSink.h"
 #include "foundation/Exception.h"
 #include "foundation/PropertyList.h"
+#include "model/ReportRecord.h"
 #include "model/TextEncoding.h"
 
 namespace kl {
@@ -46,21 +47,51 @@ struct SaveFixture : testing::Test {
     Dictionary attributes() { return PropertyList::readDictionaryFile(package / "attributes.plist").value_or(Dictionary{}); }
 };
 
-TEST_F(SaveFixture, WritesTypesInFixedOrderAndNeverReports) {
+TEST_F(SaveFixture, WritesTypesInFixedOrderWithTheStoredReports) {
     ASSERT_TRUE(f.document->saveToURL(package));
     const std::string text = savedText();
     std::vector<size_t> at;
     for (const char* line : {"0 HEAD", "0 @U1@ SUBM", "0 @I1@ INDI\n1 NAME Ann", "0 @F1@ FAM", "0 @S1@ SOUR",
-                             "0 @N1@ NOTE", "0 @X1@ _XYZ", "0 @I1@ INDI\n1 NAME Twin", "0 TRLR\n"})
+                             "0 @N1@ NOTE", "0 @R1@ _RPT", "0 @X1@ _XYZ", "0 @I1@ INDI\n1 NAME Twin", "0 TRLR\n"})
         at.push_back(text.find(line));
     for (size_t i = 0; i < at.size(); ++i) ASSERT_NE(at[i], std::string::npos) << i << "\n" << text;
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << text;
     EXPECT_TRUE(text.ends_with("0 TRLR\n"));
-    EXPECT_EQ(text.find("_RPT"), std::string::npos);
     EXPECT_NE(text.find("1 FILE Family.gedpkg"), std::string::npos);
     EXPECT_EQ(f.document->sourceGEDCOM(), "Family.ged");
     EXPECT_EQ(f.document->myFileName(), package);
     EXPECT_FALSE(f.document->isDocumentEdited());
+}
+
+// A report is made and deleted without an undo step, yet each marks the
+// document edited; the package keeps the reports across a reopening, an
+// HTML report still known as one.
+TEST_F(SaveFixture, MakingOrDeletingAReportMarksTheDocumentEditedAndThePackageKeepsIt) {
+    ASSERT_TRUE(f.document->saveToURL(package));
+    ASSERT_FALSE(f.document->isDocumentEdited());
+    GEDCOMModel& model = f.document->gedcomModel();
+    auto report = std::dynamic_pointer_cast<ReportRecord>(model.createNewRecordOfType("_RPT"));
+    ASSERT_TRUE(report);
+    report->setViewName("Check");
+    report->setBody("<div>\n<p>All</p>\n<p>well</p></div>");
+    EXPECT_TRUE(f.document->isDocumentEdited());
+    EXPECT_FALSE(f.document->undo().canUndo());
+    ASSERT_TRUE(f.document->saveToURL(package));
+
+    DocumentFixture again;
+    std::string error;
+    ASSERT_TRUE(again.openPackage(package, &error)) << error;
+    EXPECT_FALSE(again.document->isDocumentEdited());
+    auto read = std::dynamic_pointer_cast<ReportRecord>(
+        again.document->gedcomModel().recordWithID(report->grecordID(), "_RPT"));
+    ASSERT_TRUE(read) << report->grecordID() << "\n" << savedText();
+    EXPECT_EQ(read->body(), report->body());
+    EXPECT_TRUE(read->isHtmlReport());
+    EXPECT_EQ(again.document->gedcomModel().recordsIndex().listForType("_RPT")->count(), 2u);
+
+    again.document->gedcomModel().deleteRecord(read);
+    EXPECT_TRUE(again.document->isDocumentEdited());
+    EXPECT_FALSE(again.document->undo().canUndo());
 }
 
 TEST_F(SaveFixture, AttributesAndSettingsHoldTheirKeys) {

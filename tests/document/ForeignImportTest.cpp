@@ -278,7 +278,7 @@ TEST(MultimediaImportTest, OlderRecordLevelFormAndTitleMoveBelowTheFile) {
              "0 @O4@ OBJE\n1 FORM jpg\n1 FILE http://host/x.jpg\n"
              "0 @O5@ OBJE\n1 NOTE no file\n");
     auto file = ImportFixture::at(f.record("@O1@"), {"FILE"});
-    EXPECT_EQ(file->contents(), "beach.jpg");
+    EXPECT_EQ(file->contents(), "D:\\Photos\\beach.jpg") << "found nowhere, kept as written";
     ASSERT_EQ(file->structures().size(), 2u);
     EXPECT_EQ(file->structures()[0]->gtag(), "TITL");
     EXPECT_EQ(file->structures()[1]->gtag(), "FORM");
@@ -293,7 +293,7 @@ TEST(MultimediaImportTest, AWebAddressStaysWhateverItsFormat) {
     ImportFixture f;
     f.import("0 @O1@ OBJE\n1 FILE https://host/a:b.jpg\n2 FORM jpg\n0 @O2@ OBJE\n1 FILE Disk:Photos:a.jpg\n");
     EXPECT_EQ(ImportFixture::at(f.record("@O1@"), {"FILE"})->contents(), "https://host/a:b.jpg");
-    EXPECT_EQ(ImportFixture::at(f.record("@O2@"), {"FILE"})->contents(), "/Volumes/Disk/Photos/a.jpg");
+    EXPECT_EQ(ImportFixture::at(f.record("@O2@"), {"FILE"})->contents(), "Disk:Photos:a.jpg");
 }
 
 TEST(MultimediaImportTest, AnotherDisksNameIsDroppedOnlyWhenTheRestIsFound) {

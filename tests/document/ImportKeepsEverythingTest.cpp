@@ -66,7 +66,21 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"ContinuationUnderAFoldedLine", "0 @N1@ NOTE a\n1 CONC b\n2 CONT c\n1 CONT d\n",
                  "0 @N1@ NOTE\n1 CONC ab\n1 CONT c\n1 CONT d\n"},
         KeptCase{"NoteStartingWithABreak", "0 @N1@ NOTE\n1 CONT first\n1 CONT second\n",
-                 "0 @N1@ NOTE\n1 CONC\n1 CONT first\n1 CONT second\n"}),
+                 "0 @N1@ NOTE\n1 CONC\n1 CONT first\n1 CONT second\n"},
+        KeptCase{"WindowsPathFoundNowhere", "0 @O1@ OBJE\n1 FILE C:\\Pictures\\Ann\\portrait.jpg\n",
+                 "1 FILE C:\\Pictures\\Ann\\portrait.jpg\n"},
+        KeptCase{"WindowsFolderPath", "0 @O1@ OBJE\n1 FILE C:\\Pictures\\\n", "1 FILE C:\\Pictures\\\n"},
+        KeptCase{"ColonPathFoundNowhere", "0 @O1@ OBJE\n1 FILE Disk:Pictures:a.jpg\n",
+                 "1 FILE Disk:Pictures:a.jpg\n"},
+        KeptCase{"SecondTitleOfAnEmbeddedFile",
+                 "0 @I1@ INDI\n1 OBJE\n2 FILE a.jpg\n3 TITL First\n0 @I2@ INDI\n1 OBJE\n2 FILE a.jpg\n3 TITL Second\n",
+                 "1 FILE a.jpg\n2 TITL First\n2 TITL Second\n"},
+        KeptCase{"SecondTitleOfAnEmbeddedFileOfGEDCOM55",
+                 "0 @I1@ INDI\n1 OBJE\n2 FILE a.jpg\n2 TITL First\n0 @I2@ INDI\n1 OBJE\n2 FILE a.jpg\n2 TITL Second\n",
+                 "2 TITL Second\n"},
+        KeptCase{"LinesBesideTheCitationOfAnEmbeddedNote",
+                 "0 @S1@ SOUR\n0 @I1@ INDI\n1 NOTE Met in town\n2 SOUR @S1@\n2 DATE 1900\n2 PLAC Boston\n",
+                 "1 SOUR @S1@\n1 DATE 1900\n1 PLAC Boston\n"}),
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 TEST(ImportKeeps, IDlessCustomRecordsAreListedUnderTheirTagInFileOrder) {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 #include "DocumentTestSupport.h"
 #include "model/ComposedText.h"
@@ -149,13 +148,6 @@ void addLinkedLines(std::multimap<std::string, std::string>& written, const std:
     }
 }
 
-// A Windows path of another machine is kept as its file name.
-std::optional<std::string> fileName(const Line& line) {
-    if (!line.path.ends_with("/FILE") || line.value.size() < 4 || line.value[1] != ':' || line.value[2] != '\\')
-        return std::nullopt;
-    return line.value.substr(line.value.rfind('\\') + 1);
-}
-
 std::vector<fs::path> corpusGEDCOMFiles() {
     std::vector<fs::path> files;
     for (const auto& f : test::corpusFiles()) {
@@ -197,7 +189,7 @@ TEST_P(LosesNothing, EveryLineIsSavedAndASecondSaveIsTheSame) {
         written.emplace(line.path, unicode::composedText(line.value));
     }
     for (const Line& line : readLines(decodedCorpusFile(test::readCorpusBytes(GetParam())))) {
-        const std::string value = unicode::composedText(fileName(line).value_or(line.value));
+        const std::string value = unicode::composedText(line.value);
         auto [from, to] = written.equal_range(line.path);
         auto found = std::find_if(from, to, [&](const auto& entry) { return entry.second == value; });
         if (found == to) {

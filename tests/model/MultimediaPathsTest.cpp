@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"stale folders, file in a root", "Old/Folder/b.jpg", "b.jpg", "$/Volumes/Media/"},
         ResolveCase{"missing absolute path, name in a root", "/Gone/Disk/b.jpg", "b.jpg", "$/Volumes/Media/"},
         ResolveCase{"missing absolute path, name beside", "/Gone/beside.png", "beside.png", "~/Trees/"},
+        ResolveCase{"Windows path kept as written, name in a root", "C:\\Media\\b.jpg", "b.jpg", "$/Volumes/Media/"},
+        ResolveCase{"colon path kept as written, name beside", "Disk:Trees:beside.png", "beside.png", "~/Trees/"},
+        ResolveCase{"Windows folder path", "C:\\Media\\", nullptr, ""},
         ResolveCase{"found nowhere", "a.jpg", nullptr, ""},
         ResolveCase{"empty", "", nullptr, ""}), ::kl::test::CaseName());
 

@@ -18,6 +18,7 @@
 #include "app/ui/AppToolbars.h"
 #include "app/ui/DocControllerUI.h"
 #include "app/ui/DocumentWindow.h"
+#include "app/ui/FilePanel.h"
 #include "app/ui/QtAutosaveTimer.h"
 #include "app/ui/StandardKeys.h"
 #include "document/GEDCOMDocument.h"
@@ -42,12 +43,6 @@ fs::path normalized(const fs::path& path) {
     return p;
 }
 
-// A file picked inside a package (the panel walks into package folders)
-// opens the package.
-fs::path packageOf(const fs::path& picked) {
-    return picked.parent_path().extension() == kPackageExtension ? picked.parent_path() : picked;
-}
-
 DocController::SaveAnswer askSaveChangesInPanel(const QString& name) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Kinlore II"),
                     QObject::tr("Do you want to save the changes made to the document %1?").arg(quoted(name)),
@@ -63,21 +58,21 @@ DocController::SaveAnswer askSaveChangesInPanel(const QString& name) {
 
 std::optional<fs::path> savePathFromPanel(const QString& suggested, const fs::path& folder) {
     const QString start = qt((folder / (suggested.toStdString() + kPackageExtension)).string());
-    const QString path = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save As"), start,
-                                                      QObject::tr("Kinlore II databases (*.gedpkg)"));
-    if (path.isEmpty()) return std::nullopt;
-    return fs::path(path.toStdString());
+    FilePanel panel(nullptr, QObject::tr("Save As"), {}, QObject::tr("Kinlore II databases (*.gedpkg)"));
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setDefaultSuffix(QStringLiteral("gedpkg"));
+    panel.startAt(start);
+    if (panel.exec() != QDialog::Accepted || panel.chosenPaths().empty()) return std::nullopt;
+    return panel.chosenPaths().front();
 }
 
 std::vector<fs::path> openPathsFromPanel(const fs::path& folder) {
-    QFileDialog panel(nullptr, QObject::tr("Open"), qt(folder.string()));
+    FilePanel panel(nullptr, QObject::tr("Open"), qt(folder.string()));
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilters({QObject::tr("GEDCOM files and databases (*.ged *.GED *.txt *.gedpkg)"),
                           QObject::tr("All files (*)")});
-    std::vector<fs::path> paths;
-    if (panel.exec() != QDialog::Accepted) return paths;
-    for (const QString& file : panel.selectedFiles()) paths.push_back(packageOf(fs::path(file.toStdString())));
-    return paths;
+    if (panel.exec() != QDialog::Accepted) return {};
+    return panel.chosenPaths();
 }
 
 bool askInPanel(const QString& text) {
@@ -209,6 +204,11 @@ fs::path DocController::panelFolder() const {
     if (front) {
         fs::path file = front->source;
         if (file.empty() && front->document->myFileName()) file = *front->document->myFileName();
+        // The folder that holds a package, never the package itself.
+        if (!file.empty()) {
+            file = normalized(file);
+            if (const fs::path package = FilePanel::enclosingPackage(file); !package.empty()) file = package;
+        }
         if (!file.empty() && fs::is_directory(file.parent_path(), error)) return file.parent_path();
     }
     const fs::path documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
@@ -347,6 +347,8 @@ void DocController::remove(const GEDCOMDocument& document) {
 bool DocController::closeDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry) return true;
+    // A value still being typed counts as a change to save or discard.
+    if (!document.ui().endEditingBeforeSave()) return false;
     if (document.isDocumentEdited()) {
         switch (prompts_.askSaveChanges(entry->name)) {
         case SaveAnswer::Cancel: return false;
@@ -368,6 +370,7 @@ bool DocController::closeAllDocuments() {
 
 bool DocController::saveDocument(GEDCOMDocument& document) {
     if (!entryFor(document)) return false;
+    if (!document.ui().endEditingBeforeSave()) return false;
     const auto& file = document.myFileName();
     if (!file || document.fileType() != GEDCOMDocument::kPackageType) return saveDocumentAs(document);
     std::string error;
@@ -385,6 +388,7 @@ bool DocController::saveDocument(GEDCOMDocument& document) {
 bool DocController::saveDocumentAs(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry) return false;
+    if (!document.ui().endEditingBeforeSave()) return false;
     std::optional<fs::path> chosen = prompts_.savePath(entry->name);
     if (!chosen) return false;
     fs::path target = normalized(*chosen);

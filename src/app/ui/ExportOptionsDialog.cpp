@@ -18,6 +18,7 @@
 #include "foundation/Numbers.h"
 #include "foundation/UserDefaults.h"
 #include "index/AlbumsMenu.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -108,7 +109,7 @@ void exportGEDCOMData(GEDCOMDocument& document, UserDefaults& defaults, QWidget*
     sheet->startSheet(window, [alive, doc](KLSheet& ended, const Value& context) {
         ended.deleteLater();
         if (context.toInteger(0) != KLSheet::OKCode || !alive) return;
-        auto* panel = new QFileDialog(alive, QObject::tr("Select name for exported GEDCOM file"));
+        auto* panel = new FilePanel(alive, QObject::tr("Select name for exported GEDCOM file"));
         panel->setAcceptMode(QFileDialog::AcceptSave);
         panel->setNameFilter(QObject::tr("GEDCOM (*.ged *.txt)"));
         panel->setDefaultSuffix("ged");

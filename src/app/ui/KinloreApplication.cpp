@@ -23,7 +23,9 @@
 #include "app/ui/AboutPanel.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/PreferencesController.h"
+#include "app/ui/PreferencesWriter.h"
 #include "foundation/Reclaimer.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -71,6 +73,7 @@ private:
 KinloreApplication::KinloreApplication(UserDefaults& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults), alertPresenter_(criticalInPanel), infoPresenter_(infoInPanel) {
     app_ = std::make_unique<AppController>(*this, defaults_);
+    new PreferencesWriter(defaults_, this);
 }
 
 KinloreApplication::~KinloreApplication() {
@@ -295,8 +298,8 @@ void KinloreApplication::showPreferences() {
         preferences_->setApplicationChooser([this] {
             // Applications are the desktop entries; the helper is named
             // by its entry without the extension.
-            const QString file = QFileDialog::getOpenFileName(preferences_.get(), tr("Choose Application"),
-                                                              "/usr/share/applications", tr("Applications (*.desktop)"));
+            const QString file = FilePanel::getOpenFileName(preferences_.get(), tr("Choose Application"),
+                                                            "/usr/share/applications", tr("Applications (*.desktop)"));
             return file.isEmpty() ? std::string() : QFileInfo(file).completeBaseName().toStdString();
         });
     }

@@ -24,6 +24,7 @@
 #include "index/DocumentWindows.h"
 #include "model/GEDCOMStructure.h"
 #include "model/OBJERecord.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -265,14 +266,13 @@ void BrowserController::copyOrMoveMultimediaObject(int moveOption, const std::ve
     else if (auto file = doc_.fileURL()) folder = QString::fromStdString(file->parent_path().string());
     const fs::path name = fs::path(*source).filename();
     const QString extension = QString::fromStdString(name.extension().string());
-    QFileDialog panel(this, moveOption == MoveToLibrary ? tr("Move Multimedia File") : tr("Copy Multimedia File"),
-                      folder + "/" + QString::fromStdString(name.string()));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
+    FilePanel panel(this, moveOption == MoveToLibrary ? tr("Move Multimedia File") : tr("Copy Multimedia File"));
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontConfirmOverwrite);
     if (!extension.isEmpty()) panel.setNameFilter(tr("Files (*%1)").arg(extension));
-    const bool saved = panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty();
-    const std::string destination = saved ? panel.selectedFiles().front().toStdString() : std::string();
+    panel.startAt(folder + "/" + QString::fromStdString(name.string()));
+    const bool saved = panel.exec() == QDialog::Accepted && !panel.chosenFiles().isEmpty();
+    const std::string destination = saved ? panel.chosenFiles().front().toStdString() : std::string();
     if (saved) copyMMFile(destination, *source, moveOption, moreIDs);
     if (!moreIDs.empty()) {
         // The queue goes on whatever happened here, cancelling included.

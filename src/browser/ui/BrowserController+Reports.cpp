@@ -24,6 +24,7 @@
 #include "model/PlaceRecord.h"
 #include "model/ReportRecord.h"
 #include "places/PlaceEventsReport.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -67,9 +68,8 @@ void BrowserController::exportReportAsHTML() {
         return;
     }
     const ReportExport::SavePanel panel = ReportExport::savePanelFor(*report);
-    auto* dialog = new QFileDialog(this, localized(panel.message.c_str()));
+    auto* dialog = new FilePanel(this, localized(panel.message.c_str()));
     dialog->setObjectName("ExportReportPanel");
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     QStringList patterns;

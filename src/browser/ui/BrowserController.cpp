@@ -93,6 +93,8 @@ void BrowserController::Handle::changeRecord(const RecordPtr& record, const std:
 
 void BrowserController::Handle::browserClose() { browser_->browserClose(); }
 
+bool BrowserController::Handle::endEditing() { return browser_->endActiveCell(0) != EditRefused; }
+
 bool BrowserController::Handle::startLinkMmPanel() {
     browser_->startLinkMmPanel();
     return true;

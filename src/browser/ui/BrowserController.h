@@ -100,6 +100,7 @@ public:
         bool startLinkMmPanel() override;
         Array listedRecords(bool forScript) override;
         void moveOrCopyMM(std::vector<std::string> queue) override;
+        bool endEditing() override;
 
     private:
         BrowserController* browser_;

@@ -19,6 +19,7 @@
 
 #include "app/ui/AppAlerts.h"
 #include "cells/MultimediaCell.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -92,12 +93,11 @@ void HelperSheet::pickHelperApplication() {
 }
 
 std::optional<std::string> HelperSheet::helperApplicationSelection(QWidget* parent) {
-    QFileDialog panel(parent, tr("Choose Helper Application"), QStringLiteral("/usr/share/applications"),
-                      tr("Applications (*.desktop);;Programs (*)"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
+    FilePanel panel(parent, tr("Choose Helper Application"), QStringLiteral("/usr/share/applications"),
+                    tr("Applications (*.desktop);;Programs (*)"));
     panel.setFileMode(QFileDialog::ExistingFile);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
-    return QFileInfo(panel.selectedFiles().front()).completeBaseName().toStdString();
+    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return std::nullopt;
+    return QFileInfo(panel.chosenFiles().front()).completeBaseName().toStdString();
 }
 
 // ---- the link sheet
@@ -187,11 +187,10 @@ void LinkMultimediaSheet::chooseMmFile() {
     QString start;
     if (auto found = resolve_ ? resolve_(file_->text().toStdString()) : std::nullopt)
         start = QFileInfo(text(found->fullPath)).absolutePath();
-    QFileDialog panel(nullptr, tr("Choose File"), start);
-    panel.setOption(QFileDialog::DontUseNativeDialog);
+    FilePanel panel(nullptr, tr("Choose File"), start);
     panel.setFileMode(QFileDialog::ExistingFile);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    const std::string chosen = panel.selectedFiles().front().toStdString();
+    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return;
+    const std::string chosen = panel.chosenFiles().front().toStdString();
     if (MultimediaCell::isZeroSize(chosen, true)) return;
     auto found = resolve_ ? resolve_(chosen) : std::nullopt;
     if (!found) {

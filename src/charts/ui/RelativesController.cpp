@@ -53,6 +53,7 @@
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 #include "model/LibraryServices.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -437,7 +438,7 @@ std::vector<OutlineRow> RelativesController::shownRows() const {
 
 void RelativesController::exportWindowData() {
     const bool pdf = chartMode_ && chart_;
-    auto* panel = new QFileDialog(this, pdf ? tr("Export Tree Chart") : tr("Export Tree Data"));
+    auto* panel = new FilePanel(this, pdf ? tr("Export Tree Chart") : tr("Export Tree Data"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(pdf ? "pdf" : "txt");
     panel->setNameFilter(pdf ? tr("PDF (*.pdf)") : tr("Text (*.txt)"));

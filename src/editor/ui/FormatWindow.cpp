@@ -48,6 +48,7 @@
 #include "editor/ui/PropertyTableView.h"
 #include "editor/ui/QtImagePort.h"
 #include "editor/ui/WXColoredTextView.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -258,12 +259,12 @@ FormatWindow::FormatWindow(FormatDocument& document, QWidget* parent)
         return std::make_pair(field->text(), exact->isChecked());
     };
     prompts_.savePath = [this](const QString& title) -> std::optional<std::filesystem::path> {
-        const QString file = QFileDialog::getSaveFileName(this, title, {}, tr("Text (*.txt)"));
+        const QString file = FilePanel::getSaveFileName(this, title, {}, tr("Text (*.txt)"));
         if (file.isEmpty()) return std::nullopt;
         return std::filesystem::path(file.toStdString());
     };
     prompts_.importPath = [this]() -> std::optional<std::filesystem::path> {
-        const QString file = QFileDialog::getOpenFileName(this, tr("Import Languages"), {}, tr("Tables (*.txt *.tsv *.text)"));
+        const QString file = FilePanel::getOpenFileName(this, tr("Import Languages"), {}, tr("Tables (*.txt *.tsv *.text)"));
         if (file.isEmpty()) return std::nullopt;
         return std::filesystem::path(file.toStdString());
     };
@@ -278,12 +279,12 @@ FormatWindow::FormatWindow(FormatDocument& document, QWidget* parent)
     };
     prompts_.importFiles = [this](const QString& title) {
         std::vector<std::filesystem::path> files;
-        for (const QString& file : QFileDialog::getOpenFileNames(this, title)) files.emplace_back(file.toStdString());
+        for (const QString& file : FilePanel::getOpenFileNames(this, title)) files.emplace_back(file.toStdString());
         return files;
     };
     prompts_.exportPath = [this](const QString& name, const QString& folder) -> std::optional<std::filesystem::path> {
         const QString start = folder.isEmpty() ? name : folder + "/" + name;
-        const QString file = QFileDialog::getSaveFileName(this, tr("Export Other File"), start);
+        const QString file = FilePanel::getSaveFileName(this, tr("Export Other File"), start);
         if (file.isEmpty()) return std::nullopt;
         return std::filesystem::path(file.toStdString());
     };

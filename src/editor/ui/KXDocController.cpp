@@ -27,6 +27,7 @@
 #include "foundation/UserDefaults.h"
 #include "editor/ui/FormatWindow.h"
 #include "editor/ui/OpenPanel.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -52,7 +53,7 @@ struct KXDocController::Entry {
 KXDocController::KXDocController(QObject* parent) : QObject(parent) {
     prompts_.openPaths = [] { return OpenPanel::choose(nullptr); };
     prompts_.savePath = [](const QString& suggested) -> std::optional<fs::path> {
-        const QString file = QFileDialog::getSaveFileName(nullptr, tr("Save As"), suggested);
+        const QString file = FilePanel::getSaveFileName(nullptr, tr("Save As"), suggested);
         if (file.isEmpty()) return std::nullopt;
         return fs::path(file.toStdString());
     };

@@ -11,6 +11,7 @@
 #include "editor/ui/WXColoredTextView.h"
 #include "foundation/AsciiText.h"
 #include "foundation/UserDefaults.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -32,8 +33,8 @@ ScriptWorkspace::Prompts ScriptWorkspace::defaultPrompts(QWidget* window) {
                                 const QString& proposed) -> std::optional<fs::path> {
         QStringList patterns;
         for (const QString& type : types) patterns << "*." + type;
-        const QString file = QFileDialog::getSaveFileName(window, message, proposed,
-                                                          tr("Scripts (%1)").arg(patterns.join(' ')));
+        const QString file =
+            FilePanel::getSaveFileName(window, message, proposed, tr("Scripts (%1)").arg(patterns.join(' ')));
         if (file.isEmpty()) return std::nullopt;
         return fs::path(file.toStdString());
     };

@@ -32,6 +32,7 @@
 #include "index/ui/SearchPanel.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/LibraryServices.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -260,7 +261,7 @@ int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>
 }
 
 void IndexWindow::exportWindowData() {
-    auto* panel = new QFileDialog(this, localized("Select text file for saving index window data"));
+    auto* panel = new FilePanel(this, localized("Select text file for saving index window data"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(tr("Text (*.txt)"));
     panel->setDefaultSuffix("txt");

@@ -102,6 +102,9 @@ public:
         inner_.runProgress(task, title, label, interval);
     }
     std::string currentType() override { return inner_.currentType(); }
+    bool endEditingBeforeSave() override {
+        return index_.endEditingBeforeSave() && inner_.endEditingBeforeSave();
+    }
     void documentWillSave() override {
         index_.documentWillSave();
         inner_.documentWillSave();

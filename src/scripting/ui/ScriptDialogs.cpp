@@ -9,6 +9,7 @@
 #include "model/ISScripting.h"
 #include "scripting/ScriptDialogArguments.h"
 #include "scripting/ui/UserInputPanel.h"
+#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -58,8 +59,7 @@ std::string ScriptDialogs::doUserOptionCommand(const Dictionary& arguments, ISIn
 std::string ScriptDialogs::argsOpenFile(const Dictionary& arguments, ISInterpreter* target) {
     const bool files = arguments.get("ForFile") != nullptr;
     const bool multiple = ScriptDialogArguments::openAllowsMultiple(arguments);
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FilePanel dialog(nullptr, {});
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setWindowTitle(qt(text(arguments, "title").value_or(files ? "Open a file" : "Choose a folder")));
     if (auto prompt = text(arguments, "prompt")) dialog.setLabelText(QFileDialog::Accept, qt(*prompt));
@@ -72,9 +72,9 @@ std::string ScriptDialogs::argsOpenFile(const Dictionary& arguments, ISInterpret
         dialog.setOption(QFileDialog::ShowDirsOnly);
     }
     if (const auto start = ScriptDialogArguments::openStart(arguments); start.folder)
-        dialog.setDirectory(qt(start.folder->string()));
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    const QStringList paths = chosen ? dialog.selectedFiles() : QStringList();
+        dialog.startAt(qt(start.folder->string()));
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.chosenFiles().isEmpty();
+    const QStringList paths = chosen ? dialog.chosenFiles() : QStringList();
     std::string result = chosen ? paths.front().toStdString() : std::string();
     if (multiple) {
         Array list;
@@ -87,8 +87,7 @@ std::string ScriptDialogs::argsOpenFile(const Dictionary& arguments, ISInterpret
 }
 
 std::string ScriptDialogs::argsUserSaveFile(const Dictionary& arguments, ISInterpreter* target) {
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    FilePanel dialog(nullptr, {});
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (auto title = text(arguments, "title")) dialog.setWindowTitle(qt(*title));
@@ -96,10 +95,10 @@ std::string ScriptDialogs::argsUserSaveFile(const Dictionary& arguments, ISInter
     const QString filter = nameFilter(ScriptDialogArguments::extensions(arguments));
     if (!filter.isEmpty()) dialog.setNameFilter(filter);
     const auto start = ScriptDialogArguments::saveStart(arguments);
-    if (start.folder) dialog.setDirectory(qt(start.folder->string()));
+    if (start.folder) dialog.startAt(qt(start.folder->string()));
     if (!start.name.empty()) dialog.selectFile(qt(start.name));
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    std::string result = chosen ? dialog.selectedFiles().front().toStdString() : std::string();
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.chosenFiles().isEmpty();
+    std::string result = chosen ? dialog.chosenFiles().front().toStdString() : std::string();
     answer(target, Value(result));
     return result;
 }

@@ -27,6 +27,7 @@
 #include "scripting/ui/QtClipboard.h"
 #include "scripting/ui/QtScriptApplication.h"
 #include "scripting/ui/ScriptDialogs.h"
+#include "app/ui/FilePanel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -198,14 +199,12 @@ ExtensionInstaller ScriptsDesktop::installer() {
 
 void ScriptsDesktop::installPluginMenuCmd() {
     if (!library()) return;
-    // Packages are folders: the panel chooses one package folder.
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setWindowTitle(tr("Install an extension or format (.kplug, .kfrmt)"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    std::vector<std::filesystem::path> paths;
-    for (const QString& path : dialog.selectedFiles()) paths.emplace_back(path.toStdString());
+    // Packages are chosen as the files they stand for.
+    FilePanel dialog(nullptr, tr("Install an extension or format (.kplug, .kfrmt)"), {},
+                     tr("Extensions and formats (*.kplug *.kfrmt)"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFiles().isEmpty()) return;
+    const std::vector<std::filesystem::path> paths = dialog.chosenPaths();
     const int where = AppAlerts::runInfoAlert("Install into which library?", std::string(),
                                               std::string("User Library"), std::string("System Library"),
                                               std::string("Cancel"));

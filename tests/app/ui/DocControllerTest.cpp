@@ -7,11 +7,14 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -543,6 +546,74 @@ TEST_F(Documents, TheOpenPanelStartsInTheFrontDocumentsFolder) {
     windowOf(*opened)->activateWindow();
     EXPECT_EQ(panelFolderFrom(windowOf(*opened)).toStdString(), (root() / "papers").string());
     EXPECT_EQ(controller->documents().size(), 2u) << "the panel was cancelled";
+}
+
+// File > Save As... of an open package shows the folder that holds it, with
+// the package named, so that a new name is written beside it; File >
+// Open... lists the package as a file and Return opens it.
+TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
+    PanelAtOnce progress;
+    controller->setProgressUI(&progress);
+    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Old";
+    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    const fs::path old = root() / "Old.gedpkg";
+    ASSERT_TRUE(fs::exists(old / "Old.ged"));
+    // The real panels from here on.
+    DocController::Prompts prompts;
+    prompts.askSaveChanges = [](const QString&) { return SaveAnswer::DontSave; };
+    prompts.alert = [this](const QString& m, const QString& i) { alerts.push_back((m + " | " + i).toStdString()); };
+    controller->setPrompts(prompts);
+
+    QMainWindow* window = controller->windowForDocument(*document);
+    QAction* saveAs = test::menuItem(*window, "&File", "Save &As…");
+    ASSERT_NE(saveAs, nullptr);
+    std::string shown, named;
+    test::whenModal<QFileDialog>([&](QFileDialog& panel) {
+        shown = panel.directory().absolutePath().toStdString();
+        auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
+        named = name->text().toStdString();
+        // Typed as the user types: the package named at the start is no
+        // longer the choice.
+        name->setFocus();
+        if (!name->hasFocus()) panel.findChild<QListView*>("listView")->clearSelection();
+        name->selectAll();
+        QTest::keyClicks(name, "New");
+        static_cast<QDialog&>(panel).accept();
+    });
+    saveAs->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return fs::exists(root() / "New.gedpkg" / "New.ged"); }));
+    EXPECT_EQ(shown, root().string());
+    EXPECT_EQ(named, "Old.gedpkg");
+    EXPECT_FALSE(fs::exists(old / "New.gedpkg")) << "nothing is written inside the open package";
+    EXPECT_EQ(controller->displayName(*document), "New");
+    ASSERT_TRUE(controller->closeDocument(*document));
+
+    GEDCOMDocument* untitled = controller->newDocument();
+    ASSERT_NE(untitled, nullptr);
+    QAction* open = test::menuItem(*controller->windowForDocument(*untitled), "&File", "&Open…");
+    ASSERT_NE(open, nullptr);
+    bool chose = false;
+    test::whenModal<QFileDialog>([&](QFileDialog& panel) {
+        panel.setDirectory(QString::fromStdString(root().string()));
+        auto* list = panel.findChild<QListView*>("listView");
+        QModelIndex package;
+        test::processUntil([&] {
+            const QModelIndex top = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(top); ++r)
+                if (list->model()->index(r, 0, top).data().toString() == "Old.gedpkg")
+                    package = list->model()->index(r, 0, top);
+            return package.isValid();
+        });
+        list->setCurrentIndex(package);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        chose = true;
+    });
+    open->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return chose && controller->documentForPath(old) != nullptr; }));
+    EXPECT_EQ(controller->displayName(*controller->documentForPath(old)), "Old");
 }
 
 // Where the desktop binds no standard keys (a bare X server, offscreen),

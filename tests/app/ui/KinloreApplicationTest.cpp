@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,9 +17,11 @@
 #include "UiTestSupport.h"
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/Preferences.h"
 #include "script/Templates.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
+#include "app/ui/PreferencesController.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 
@@ -286,6 +290,47 @@ TEST_F(Quitting, TheDefaultsWrittenOnQuitAreReadByTheNextStart) {
     const auto recent = second.docController().recentDocuments().recentDocumentURLs();
     ASSERT_FALSE(recent.empty());
     EXPECT_EQ(fs::weakly_canonical(recent.front()), fs::weakly_canonical(file));
+}
+
+// Without any quit (a crash, a killed session), what the user changed is
+// already on disk: a file opened through File > Open... heads the recent
+// list, and a preference set in the Preferences window holds.
+TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
+    ServingProgress progress;
+    application->docController().setProgressUI(&progress);
+    const fs::path file = root() / "tree.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+    QAction* open = fileMenuItem(application->emptyWindow(), "&Open…");
+    ASSERT_NE(open, nullptr);
+    test::whenModal<QFileDialog>([&](QFileDialog& panel) {
+        panel.selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog&>(panel).accept();
+    });
+    open->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return application->docController().documents().size() == 1; }));
+    auto onDisk = [&] { return UserDefaults("Kinlore II", root() / "config"); };
+    EXPECT_TRUE(test::processUntil([&] {
+        const auto recent = onDisk().arrayForKey("Recent Documents");
+        return recent && !recent->empty() &&
+               fs::weakly_canonical(recent->front().toString()) == fs::weakly_canonical(file);
+    }));
+
+    QAction* preferences = fileMenuItem(application->docController().windowForDocument(
+                                            *application->docController().documents().front()),
+                                        "Preferences…");
+    ASSERT_NE(preferences, nullptr);
+    preferences->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return application->preferences() && application->preferences()->isVisible(); }));
+    QCheckBox* reuse = nullptr;
+    for (QCheckBox* box : application->preferences()->findChildren<QCheckBox*>())
+        if (box->property("tag").isValid() && box->property("tag").toInt() == Preferences::ReuseWindows) reuse = box;
+    ASSERT_NE(reuse, nullptr);
+    const bool was = defaults->boolForKey("Reuse Windows");
+    reuse->click();
+    EXPECT_TRUE(test::processUntil([&] {
+        const Value stored = onDisk().objectForKey("Reuse Windows");
+        return !stored.isNull() && stored.toBool(was) != was;
+    }));
 }
 
 TEST_F(Startup, AFailingLaunchStepGivesTheAlert) {

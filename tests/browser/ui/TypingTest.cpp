@@ -11,8 +11,10 @@
 #include <QMimeData>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "app/ui/QtDocumentUI.h"
 #include "app/AppController.h"
 #include "app/ui/EditMenu.h"
 #include "browser/ui/EditBackgroundWidget.h"
@@ -86,6 +88,59 @@ TEST_F(Typing, ADateIsStoredNormalisedAndTheShownFormStoresNothing) {
     closeEditMenu(redo);
     settle();
     EXPECT_TRUE(browser->isWindowModified());
+}
+
+// A value still being typed in the key record window is part of what the
+// document's Save, or an autosave, writes: the record window's active cell
+// is ended first.
+TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndByAnAutosave) {
+    // The save's progress panel, shown at once, runs the event loop that the
+    // writer's steps on the main thread need.
+    struct PanelAtOnce : QtDocumentUI {
+        bool pauseIn(KLProgress&, double) override { return true; }
+    } progress;
+    application->docController().setProgressUI(&progress);
+    const fs::path package = root() / "Typed.gedpkg";
+    fs::copy(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", package, fs::copy_options::recursive);
+    index = open(package);
+    ASSERT_NE(index, nullptr);
+    selectRecord(*index, "@I1@");
+    QTest::keyClick(index->recordsTable(), Qt::Key_Return);
+    ASSERT_TRUE(test::processUntil([&] { return browsers(*index).size() == 1 && browsers(*index)[0]->builds() > 0; }));
+    settle();
+    BrowserController* browser = browsers(*index)[0];
+    auto typeWithoutLeaving = [&](const QString& text) {
+        browser->activateWindow();
+        settle();
+        QLineEdit* burial = dateField(*browser, "BURI");
+        ASSERT_NE(burial, nullptr);
+        QTest::mouseClick(burial, Qt::LeftButton);
+        burial->setFocus();
+        burial->selectAll();
+        QTest::keyClick(burial, Qt::Key_Backspace);
+        QTest::keyClicks(burial, text);
+        settle();
+    };
+    auto saved = [&] {
+        std::ifstream in(package / "Typed.ged", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = saved();
+
+    typeWithoutLeaving("abt 5 mar 1850");
+    EXPECT_FALSE(doc->isDocumentEdited()) << "nothing is committed while the value is typed";
+    QAction* save = test::menuItem(*index, "&File", "&Save");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return saved() != before; }));
+    EXPECT_NE(saved().find("2 DATE ABT 5 MAR 1850"), std::string::npos);
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    typeWithoutLeaving("6 mar 1851");
+    UserDefaults::standard().setObject(Value(false), "Autosave prompts");
+    doc->doAutoSave();
+    ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE 6 MAR 1851") != std::string::npos; }));
+    EXPECT_FALSE(doc->isDocumentEdited());
 }
 
 TEST_F(Typing, AnInvalidDateOffersTryAgainOrRevertAndOnlyRevertWhileClosing) {

@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 
+#include "app/ui/QtDocumentUI.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include <QMenuBar>
 #include <QToolBar>
@@ -147,6 +148,80 @@ TEST_F(ReportsWindow, EachReportsItemRunsOnTheSampleDatabase) {
     EXPECT_NE(std::dynamic_pointer_cast<ReportRecord>(reports().front())->body().find("All GEDCOM data in "),
               std::string::npos)
         << "the sample is valid";
+}
+
+// The stored reports are part of the database: making one marks it edited
+// (with nothing to undo), File > Save writes them, and after Close they are
+// back in the Reports list on reopening, titles and pages as they were.
+// Deleting one marks the database edited too.
+TEST_F(ReportsWindow, StoredReportsComeBackAfterSaveCloseAndReopen) {
+    // The save's progress panel, shown at once, runs the event loop that the
+    // writer's steps on the main thread need.
+    struct PanelAtOnce : QtDocumentUI {
+        bool pauseIn(KLProgress&, double) override { return true; }
+    } progress;
+    application->docController().setProgressUI(&progress);
+    const auto sample = shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg";
+    const auto package = root() / "Brennow.gedpkg";
+    std::filesystem::copy(sample, package, std::filesystem::copy_options::recursive);
+    IndexWindow* window = open(package);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(doc->isDocumentEdited());
+    for (int tag : {ReportsMenu::ValidateTag, ReportsMenu::CheckDatesTag}) ASSERT_NE(runItem(*window, tag), nullptr);
+    selectRecord(*window, "@I1@");
+    settle();
+    ReportsMenu& menu = *ReportsMenu::of(*window);
+    emit menu.menu()->aboutToShow();
+    const std::size_t before = reports().size();
+    menu.action(ReportsMenu::AhnentafelTag)->trigger();
+    sheetOn<RelativesReportOptions>(window)->okClick();
+    ASSERT_TRUE(test::processUntil([&] { return reports().size() > before; }));
+    settle();
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_FALSE(doc->undo().canUndo()) << "making a report leaves no undo step";
+    struct Kept {
+        std::string title, body;
+        bool html;
+    };
+    std::vector<Kept> made;
+    for (const auto& record : reports()) {
+        auto report = std::dynamic_pointer_cast<ReportRecord>(record);
+        made.push_back({report->viewName(), report->body(), report->isHtmlReport()});
+    }
+    ASSERT_EQ(made.size(), 3u);
+
+    QAction* save = test::menuItem(*window, "&File", "&Save");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
+    QAction* close = test::menuItem(*window, "&File", "&Close");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return application->docController().documents().empty(); }));
+
+    window = open(package);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(doc->isDocumentEdited());
+    const auto read = reports();
+    ASSERT_EQ(read.size(), made.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        auto report = std::dynamic_pointer_cast<ReportRecord>(read[i]);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->viewName(), made[i].title);
+        EXPECT_EQ(report->body(), made[i].body) << made[i].title;
+        EXPECT_EQ(report->isHtmlReport(), made[i].html) << made[i].title;
+    }
+
+    window->documentWindows().openRecordBrowser(read.front());
+    BrowserController* browser = nullptr;
+    ASSERT_TRUE(test::processUntil([&] { return (browser = browserOf(*window, read.front())) != nullptr; }));
+    QAction* remove = menuItem(*browser->recordsMenu(), BrowserController::kDeleteRecordTag);
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return reports().size() == made.size() - 1; }));
+    EXPECT_TRUE(doc->isDocumentEdited());
+    EXPECT_FALSE(doc->undo().canUndo());
 }
 
 // What a click on the page's first record link hands on.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include "app/ui/PreferencesWriter.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/WindowCascade.h"
 #include "calculator/ui/AppController.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (!instance.listen()) kl::Logger::log("Could not listen for later starts");
 
     kl::UserDefaults::configureStandard("Tempolin");
+    kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
     kl::tempolin::AppController tempolin;
     QObject::connect(&instance, &kl::SingleInstance::filesReceived, &tempolin,
                      [&tempolin](const QStringList&) { tempolin.bringForward(); });

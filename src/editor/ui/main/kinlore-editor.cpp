@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
 #include "app/ui/WindowCascade.h"
 #include "editor/ui/KXDocController.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("kinlore-editor");
     kl::WindowCascade::keepWindowsOnScreen();
     kl::UserDefaults::configureStandard("Kinlore Editor");
+    kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
 
     // Open items take the colours of a new light or dark appearance.
     kl::ThemeWatcher themeWatcher(
