@@ -27,17 +27,11 @@ bool usesRegex(int comparison) {
     return comparison == SearchCriteria::MatchesRegex || comparison == SearchCriteria::DoesNotMatchRegex;
 }
 
-// Compiled once, before the search: a pattern std::regex cannot take is
-// refused then rather than failing on the worker. Unicode property classes
-// (\p{L}) are not part of ECMAScript patterns here.
-std::optional<SearchCriteria::Failure> compile(const std::string& pattern, std::shared_ptr<const std::regex>& out) {
-    const SearchCriteria::Failure failure{"Invalid regular expression", pattern, true};
-    if (pattern.find("\\p{") != std::string::npos || pattern.find("\\P{") != std::string::npos) return failure;
-    try {
-        out = std::make_shared<const std::regex>(pattern, std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
-        return failure;
-    }
+// Compiled once, before the search: a pattern that is no regular
+// expression is refused then rather than failing on the worker.
+std::optional<SearchCriteria::Failure> compile(const std::string& pattern, std::shared_ptr<Regex>& out) {
+    out = Regex::compile(pattern);
+    if (!out) return SearchCriteria::Failure{"Invalid regular expression", pattern, true};
     return std::nullopt;
 }
 
@@ -175,25 +169,23 @@ std::vector<std::shared_ptr<GEDCOMRecord>> SearchCriteria::recordsToSearch(const
 // ---- comparisons
 
 bool SearchCriteria::searchCompare(const std::string& value, const std::string& text, int comparison,
-                                   bool hasStructure, std::optional<Range>* range, const std::regex* regex) {
+                                   bool hasStructure, std::optional<Range>* range, Regex* regex,
+                                   Regex::Allowance* allowance) {
     if (comparison == IsAnyText) return hasStructure;
     if (usesRegex(comparison)) {
-        std::optional<std::regex> local;
+        std::unique_ptr<Regex> local;
         if (!regex) {
-            try {
-                local.emplace(text, std::regex::ECMAScript);
-            } catch (const std::regex_error&) {
-                return comparison == DoesNotMatchRegex;
-            }
-            regex = &*local;
+            local = Regex::compile(text);
+            if (!local) return comparison == DoesNotMatchRegex;
+            regex = local.get();
         }
-        std::smatch match;
-        const bool found = std::regex_search(value, match, *regex);
-        if (range)
-            *range = found ? std::optional<Range>(Range{static_cast<std::size_t>(match.position(0)),
-                                                        static_cast<std::size_t>(match.length(0))})
-                           : std::nullopt;
-        return found == (comparison == MatchesRegex);
+        const Regex::Match match = allowance ? regex->search(value, *allowance) : regex->search(value);
+        if (match.unfinished()) {
+            if (range) *range = std::nullopt;
+            return false;
+        }
+        if (range) *range = match.found() ? std::optional<Range>(Range{match.position, match.length}) : std::nullopt;
+        return match.found() == (comparison == MatchesRegex);
     }
     if (comparison < Is || comparison > IsAfter) return true;
     const std::string v = textcase::lower(value);
@@ -230,6 +222,12 @@ bool SearchCriteria::searchSdnCompare(SDN sdn, SDN target, int comparison) {
 // ---- one record
 
 std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDCOMModel* model) {
+    Regex::Allowance allowance;
+    return testRecord(record, model, allowance);
+}
+
+std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDCOMModel* model,
+                                                      Regex::Allowance& allowance) {
     std::optional<std::string> hitText;
     auto yield = [&hitText](std::string text) {
         if (!hitText && !text.empty()) hitText = std::move(text);
@@ -237,7 +235,7 @@ std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDC
     for (auto& criterion : expressions_) {
         const std::string value = criterion.expression.valueInRecord(record, record, model);
         if (!searchCompare(value, criterion.text, criterion.comparison, criterion.expression.lastStructure() != nullptr,
-                           nullptr, criterion.regex.get()))
+                           nullptr, criterion.regex.get(), &allowance))
             return std::nullopt;
         yield(value);
     }
@@ -254,16 +252,18 @@ std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDC
     }
     for (auto& criterion : others_) {
         std::optional<std::string> text;
-        if (!testOther(criterion, record, text)) return std::nullopt;
+        if (!testOther(criterion, record, text, allowance)) return std::nullopt;
         if (text) yield(std::move(*text));
     }
     return hitText.value_or(std::string());
 }
 
-bool SearchCriteria::testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield) {
+bool SearchCriteria::testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield,
+                               Regex::Allowance& allowance) {
     auto anyValue = [&](const std::vector<std::string>& values) {
         for (const auto& value : values)
-            if (searchCompare(value, criterion.text, criterion.comparison, true, nullptr, criterion.regex.get())) {
+            if (searchCompare(value, criterion.text, criterion.comparison, true, nullptr, criterion.regex.get(),
+                              &allowance)) {
                 yield = value;
                 return true;
             }
@@ -296,7 +296,7 @@ bool SearchCriteria::testOther(OtherCriterion& criterion, GEDCOMRecord& record, 
         // Not the cache: the main thread owns it.
         record.appendGEDCOMRecord(text, false);
         std::optional<Range> range;
-        if (!searchCompare(text, criterion.text, criterion.comparison, true, &range, criterion.regex.get()))
+        if (!searchCompare(text, criterion.text, criterion.comparison, true, &range, criterion.regex.get(), &allowance))
             return false;
         if (range) yield = lineHolding(text, *range);
         return true;

@@ -10,13 +10,13 @@
 // remember their last structure) until the search ends.
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dates/Calendars.h"
 #include "document/KLExpression.h"
+#include "foundation/Regex.h"
 
 namespace kl {
 
@@ -53,7 +53,7 @@ public:
         KLExpression expression;
         int comparison = 0;
         std::string text;
-        std::shared_ptr<const std::regex> regex;
+        std::shared_ptr<Regex> regex;
     };
     struct DateCriterion {
         KLExpression expression;  // ends in "sdn"
@@ -68,7 +68,7 @@ public:
         std::string text;
         std::shared_ptr<RecordsList> album;  // In Album; nullptr when the row had none
         SDN target = 0;                      // kinds 16 and 17
-        std::shared_ptr<const std::regex> regex;
+        std::shared_ptr<Regex> regex;
     };
     struct Failure {
         std::string message;
@@ -108,13 +108,20 @@ public:
     // The records to search, in search order.
     std::vector<std::shared_ptr<GEDCOMRecord>> recordsToSearch(const RecordsIndices& index) const;
     // nullopt when the record is no hit, else the hit text ("" when no
-    // criterion yielded one). Worker thread.
+    // criterion yielded one). The record's regular expression searches
+    // share the allowance; when one of them could not finish (the
+    // allowance's interruption says why) the record is no hit. Worker
+    // thread.
+    std::optional<std::string> testRecord(GEDCOMRecord& record, GEDCOMModel* model, Regex::Allowance& allowance);
     std::optional<std::string> testRecord(GEDCOMRecord& record, GEDCOMModel* model);
 
     // Value against search text. `range` is the last matched range, set by
-    // comparisons 2, 3, 11 and 12 (nullopt when they found nothing).
+    // comparisons 2, 3, 11 and 12 (nullopt when they found nothing). A
+    // regular expression search that could not finish holds for neither
+    // comparison 11 nor 12.
     static bool searchCompare(const std::string& value, const std::string& text, int comparison, bool hasStructure,
-                              std::optional<Range>* range = nullptr, const std::regex* regex = nullptr);
+                              std::optional<Range>* range = nullptr, Regex* regex = nullptr,
+                              Regex::Allowance* allowance = nullptr);
     static bool searchSdnCompare(SDN sdn, SDN target, int comparison);
 
     const std::vector<std::string>& recordTypes() const { return recordTypes_; }
@@ -123,7 +130,8 @@ public:
     const std::vector<OtherCriterion>& others() const { return others_; }
 
 private:
-    bool testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield);
+    bool testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield,
+                   Regex::Allowance& allowance);
 
     std::vector<std::string> recordTypes_;
     std::vector<ExpressionCriterion> expressions_;

@@ -5,6 +5,17 @@
 
 namespace kl {
 
+namespace {
+
+SearchRun::RecordHook& beforeRecord() {
+    static SearchRun::RecordHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SearchRun::setBeforeRecord(RecordHook hook) { beforeRecord() = std::move(hook); }
+
 SearchRun::SearchRun(SearchCriteria criteria, std::vector<std::shared_ptr<GEDCOMRecord>> records, GEDCOMModel* model)
     : criteria_(std::move(criteria)), records_(std::move(records)), model_(model) {
     worker_ = std::thread([this] { search(); });
@@ -12,6 +23,10 @@ SearchRun::SearchRun(SearchCriteria criteria, std::vector<std::shared_ptr<GEDCOM
 
 SearchRun::~SearchRun() {
     stop();
+    wait();
+}
+
+void SearchRun::wait() {
     if (worker_.joinable()) worker_.join();
 }
 
@@ -20,12 +35,29 @@ std::vector<SearchHit> SearchRun::takeHits() {
     return std::exchange(buffer_, {});
 }
 
+std::vector<UnsearchedRecord> SearchRun::takeUnsearched() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(unsearched_, {});
+}
+
 void SearchRun::search() {
     std::string lastType;
-    for (const auto& record : records_) {
+    const RecordHook hook = beforeRecord();
+    auto keepGoing = [this] { return keepSearching_.load(); };
+    for (std::size_t index = 0; index < records_.size(); ++index) {
+        if (hook) hook(index);
         if (!keepSearching_) break;
-        auto text = criteria_.testRecord(*record, model_);
-        if (!text) continue;
+        const auto& record = records_[index];
+        Regex::Allowance allowance(Regex::kDefaultUnits, keepGoing);
+        auto text = criteria_.testRecord(*record, model_, allowance);
+        if (!text) {
+            const auto why = allowance.interruption();
+            if (why && *why != Regex::Outcome::Stopped) {
+                std::lock_guard lock(mutex_);
+                unsearched_.push_back(UnsearchedRecord{record, *why});
+            }
+            continue;
+        }
         SearchHit hit;
         hit.record = record;
         hit.text = std::move(*text);

@@ -9,6 +9,7 @@
 #include "model/LibraryServices.h"
 
 #include <atomic>
+#include <functional>
 
 namespace kl {
 namespace {
@@ -163,9 +164,11 @@ TEST_F(DateCheckRun, NoIndividualsToCheck) {
 struct CountingLibrary : LibraryServices {
     std::string localString(std::string_view key) const override {
         ++asked;
+        if (onAsk) onAsk();
         return std::string(key);
     }
     mutable std::atomic<int> asked{0};
+    std::function<void()> onAsk;  // set before the report starts
 };
 
 TEST_F(DateCheckRun, CancelStoresNothingAndStopsAtTheNextIndividual) {
@@ -176,7 +179,9 @@ TEST_F(DateCheckRun, CancelStoresNothingAndStopsAtTheNextIndividual) {
     auto library = std::make_shared<CountingLibrary>();
     LibraryServices::setCurrent(library);
     auto report = make<DateCheckReport>();
-    host.panel.onPause = [](KLProgress& task) { task.cancelAction(); };
+    // Cancelled from its worker while it checks the first individual, so
+    // the cancel lands mid-run however the threads are scheduled.
+    library->onAsk = [report = report.get()] { report->cancelAction(); };
     report->beginReport();
     LibraryServices::setCurrent(nullptr);
     EXPECT_EQ(report->status(), ReportController::Cancelled);

@@ -162,9 +162,18 @@ TEST_F(GrammarCheck, ACancelledValidationDeletesNothing) {
     std::string people;
     for (int i = 1; i <= 3000; ++i) people += "0 @I" + std::to_string(i) + "@ INDI\n1 _OLD x\n";
     read(people);
-    auto report = make<ValidateGEDCOMReport>();
+    // Cancelled from its worker at the first tag it deletes, so the cancel
+    // lands mid-run however the threads are scheduled.
+    class CancelledAtTheFirstDeletion : public ValidateGEDCOMReport {
+    public:
+        using ValidateGEDCOMReport::ValidateGEDCOMReport;
+        void incrementDeletedCustomTags() override {
+            ValidateGEDCOMReport::incrementDeletedCustomTags();
+            cancelAction();
+        }
+    };
+    auto report = make<CancelledAtTheFirstDeletion>();
     report->setFlags(3);
-    host.panel.onPause = [](KLProgress& task) { task.cancelAction(); };
     report->beginReport();
     EXPECT_EQ(report->status(), ReportController::Cancelled);
     EXPECT_LT(report->numDeletedCustomTags(), 3000) << "the worker stops between records";

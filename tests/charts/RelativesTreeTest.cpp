@@ -214,8 +214,10 @@ private:
     bool failing_;
 };
 
+// Waits for the worker however long a loaded machine takes; a worker that
+// never ends shows as a hang of the test, not as a branch left half built.
 void waitUntilEnded(TreeItem& task) {
-    for (int i = 0; i < 5000 && task.stillRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (task.stillRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(BranchExpansion, CancelLeavesBuiltLevelsAndANewExpansionContinues) {

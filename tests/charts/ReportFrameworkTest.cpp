@@ -72,12 +72,13 @@ TEST_F(ReportRun, APreparationThatSaysNoRunsNothing) {
 TEST_F(ReportRun, CancelDuringACompileThatIgnoresItStoresNothingThoughTheWorkerFinishes) {
     auto report = make<ProbeReport>();
     report->hold = true;
+    host.panel.pause = 0;
     host.panel.onPanel = [&report](KLProgress& task) {
         task.cancelAction();
         report->hold = false;
     };
     report->beginReport();
-    EXPECT_EQ(host.panel.panels, 1) << "the panel comes after the first second";
+    EXPECT_EQ(host.panel.panels, 1) << "the panel comes once the pause is over";
     EXPECT_TRUE(report->finished) << "the run returns once its worker has ended";
     EXPECT_EQ(report->status(), ReportController::Cancelled) << "the worker's end does not overwrite the cancel";
     EXPECT_TRUE(host.stored.empty());

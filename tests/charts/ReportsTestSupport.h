@@ -20,11 +20,13 @@
 
 namespace kl::test {
 
-// Records what the report asked of the panel.
+// Records what the report asked of the panel. The pause before the panel
+// is an hour unless a test shortens it, so that a quick report never meets
+// the panel however slowly a loaded machine runs its worker.
 struct RecordingUI : DocumentUI {
-    bool pauseIn(KLProgress& task, double seconds) override {
+    bool pauseIn(KLProgress& task, double) override {
         if (onPause) onPause(task);
-        return DocumentUI::pauseIn(task, seconds);
+        return DocumentUI::pauseIn(task, pause);
     }
     void runProgress(KLProgress& task, const std::string& title, const std::string& label, double interval) override {
         ++panels;
@@ -33,6 +35,7 @@ struct RecordingUI : DocumentUI {
         DocumentUI::runProgress(task, title, label, interval);
     }
     std::function<void(KLProgress&)> onPause, onPanel;
+    double pause = 3600;
     int panels = 0;
     std::string panelTitle;
 };

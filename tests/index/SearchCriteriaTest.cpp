@@ -106,7 +106,8 @@ TEST(SearchCriteriaValidation, RefusesWithTheMessagesAUserReads) {
         {"date text searched as text", {row(C::AnyDate, C::Contains, "xyz")}, nullptr},
         {"bad pattern", {row(C::NameTitle, C::MatchesRegex, "[a-")}, "Invalid regular expression"},
         {"bad pattern in GEDCOM text", {row(C::GEDCOMText, C::DoesNotMatchRegex, "(")}, "Invalid regular expression"},
-        {"unicode class", {row(C::NameTitle, C::MatchesRegex, "\\p{L}")}, "Invalid regular expression"},
+        {"unicode class", {row(C::NameTitle, C::MatchesRegex, "\\p{L}")}, nullptr},
+        {"unknown unicode class", {row(C::NameTitle, C::MatchesRegex, "\\p{Nonesuch}")}, "Invalid regular expression"},
         {"album needs no text", {row(C::InAlbum, C::Is, "")}, nullptr},
     };
     for (const Case& c : cases) {
@@ -200,6 +201,48 @@ TEST(SearchRecords, GEDCOMTextShowsTheWholeLineThatMatched) {
     texts.clear();
     EXPECT_EQ(f.hits({row(C::GEDCOMText, C::MatchesRegex, "Da[h]l")}, &texts), std::vector<std::string>{"I2"});
     EXPECT_EQ(texts, std::vector<std::string>{"1 NAME Cora /Dahl/"});
+    texts.clear();
+    EXPECT_EQ(f.hits({row(C::GEDCOMText, C::MatchesRegex, "NAME \\p{Lu}\\p{Ll}{3} ")}),
+              (std::vector<std::string>{"I1", "I2"}))
+        << "Unicode letter classes";
+}
+
+// A 30,000-character note: std::regex overflowed the worker's stack on the
+// first two patterns and ran for minutes on the third. A record the pattern
+// cannot be decided on is no hit, says why through the allowance, and the
+// next record is searched as usual.
+TEST(SearchRecords, APatternBeyondItsLimitsEndsForThatRecordOnly) {
+    SearchFixture f;
+    const std::string longNote = "0 @N1@ NOTE " + std::string(30000, 'a') + "\n";
+    f.read(longNote + "0 @N2@ NOTE a short x\n");
+    struct Case {
+        const char* pattern;
+        int comparison;
+        std::vector<std::string> hits;
+        std::optional<Regex::Outcome> longNote;  // how the long note's search ended, when unfinished
+    };
+    const Case cases[] = {
+        {"(.|\\n)*x", C::MatchesRegex, {"N2"}, Regex::Outcome::TooLong},
+        {"[^x]*x", C::MatchesRegex, {"N2"}, Regex::Outcome::TooLong},
+        {"[^x]*x", C::DoesNotMatchRegex, {}, Regex::Outcome::TooLong},
+        {"(a*)*b", C::MatchesRegex, {}, Regex::Outcome::TooLong},
+    };
+    for (const Case& c : cases) {
+        auto criteria = C::readCriteria({row(C::GEDCOMText, c.comparison, c.pattern), typeRow("Notes")}, f.lists());
+        ASSERT_TRUE(criteria);
+        ASSERT_FALSE(criteria->validate()) << c.pattern;
+        std::vector<std::string> hits;
+        std::optional<Regex::Outcome> longNoteEnd;
+        for (const auto& record : criteria->recordsToSearch(f.lists())) {
+            Regex::Allowance allowance;
+            if (criteria->testRecord(*record, &f.doc.gedcomModel(), allowance))
+                hits.push_back(record->grecordID().substr(1, record->grecordID().size() - 2));
+            else if (record->grecordID() == "@N1@")
+                longNoteEnd = allowance.interruption();
+        }
+        EXPECT_EQ(hits, c.hits) << c.pattern;
+        EXPECT_EQ(longNoteEnd, c.longNote) << c.pattern;
+    }
 }
 
 TEST(SearchRecords, AnInAlbumRowWithoutAnAlbumMatchesNothing) {

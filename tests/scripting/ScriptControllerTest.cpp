@@ -1,7 +1,6 @@
 // Starting, stopping and refusing runs, script files, modules from the
 // library folder and its language strings.
 #include <fstream>
-#include <thread>
 
 #include "ScriptTestSupport.h"
 #include "app/LibraryFolder.h"
@@ -25,25 +24,17 @@ public:
     fs::path path;
 };
 
-// Runs the main-thread queue until the condition holds or time runs out.
-template <class Condition>
-bool pumpUntil(ScriptHarness& harness, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        harness.dispatcher.waitForWork(std::chrono::milliseconds(5));
-        harness.dispatcher.runPending();
-    }
-    return true;
-}
-
-TEST(ScriptThreads, StopDuringSleepEndsTheRunAfterTheSleep) {
+// The tests act while the run waits for the main thread in its "beep", not
+// during a sleep the main thread could oversleep on a loaded machine.
+TEST(ScriptThreads, StopWhileTheRunWaitsEndsItBeforeItsNextCommand) {
+    AlertRecording alerts;
     ScriptHarness harness;
-    ASSERT_TRUE(harness.controller.interpretScriptText("write \"before\"\nsleep 0.2\nwrite \"after\"", "stop me",
+    alerts.alerts->onBeep = [&harness] {
+        harness.controller.killThread();
+        EXPECT_EQ(harness.controller.server()->control(), RunServer::Killed);
+    };
+    ASSERT_TRUE(harness.controller.interpretScriptText("write \"before\"\nbeep\nsleep 0.2\nwrite \"after\"", "stop me",
                                                        fs::temp_directory_path()));
-    ASSERT_TRUE(pumpUntil(harness, [&] { return harness.sink->output == "before"; }));
-    harness.controller.killThread();
-    EXPECT_EQ(harness.controller.server()->control(), RunServer::Killed);
     ASSERT_TRUE(harness.waitForEnd(0));
     EXPECT_EQ(harness.sink->output, "before");
     EXPECT_TRUE(harness.sink->done.empty());  // killed: no result
@@ -52,7 +43,8 @@ TEST(ScriptThreads, StopDuringSleepEndsTheRunAfterTheSleep) {
 TEST(ScriptThreads, SecondRunIsRefusedAndTheFirstGoesOn) {
     AlertRecording alerts;
     ScriptHarness harness;
-    ASSERT_TRUE(harness.controller.interpretScriptText("sleep 0.1\nwrite \"first\"", "first", fs::temp_directory_path()));
+    // The first run waits at its beep until the queue is served.
+    ASSERT_TRUE(harness.controller.interpretScriptText("beep\nwrite \"first\"", "first", fs::temp_directory_path()));
     EXPECT_FALSE(harness.controller.interpretScriptText("write \"second\"", "second", fs::temp_directory_path()));
     ASSERT_EQ(alerts.alerts->shown.size(), 1u);
     EXPECT_EQ(alerts.alerts->shown[0].message, "Another script is running");
@@ -77,11 +69,13 @@ TEST(ScriptThreads, DroppedInterpreterFinishesItsRun) {
 }
 
 TEST(ScriptThreads, ErrorHandedInFromThePanelEndsTheRun) {
+    AlertRecording alerts;
     ScriptHarness harness;
-    ASSERT_TRUE(harness.controller.interpretScriptText("write \"a\"\nsleep 0.1\nwrite \"b\"", "t", fs::temp_directory_path()));
-    ASSERT_TRUE(pumpUntil(harness, [&] { return harness.sink->output == "a"; }));
-    harness.controller.server()->outputError("The record could not be changed", nullptr);
-    harness.controller.server()->setControl(RunServer::Killed);
+    alerts.alerts->onBeep = [&harness] {
+        harness.controller.server()->outputError("The record could not be changed", nullptr);
+        harness.controller.server()->setControl(RunServer::Killed);
+    };
+    ASSERT_TRUE(harness.controller.interpretScriptText("write \"a\"\nbeep\nwrite \"b\"", "t", fs::temp_directory_path()));
     ASSERT_TRUE(harness.waitForEnd(0));
     EXPECT_EQ(harness.sink->output, "a");
     ASSERT_EQ(harness.sink->done.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,7 +111,14 @@ public:
         shown.push_back({style, message, informative});
         return 0;
     }
+    // A script's "beep" runs here, on the main thread, while its worker
+    // waits: a test acts at that point of the run however the threads are
+    // scheduled.
+    void beep() override {
+        if (onBeep) onBeep();
+    }
     std::vector<Shown> shown;
+    std::function<void()> onBeep;
 };
 
 struct AlertRecording {

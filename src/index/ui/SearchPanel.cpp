@@ -43,6 +43,24 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The alert for the records a regular expression could not be tested on:
+// each named with the reason, the first few of them.
+std::pair<std::string, std::string> unsearchedReport(const std::vector<UnsearchedRecord>& records) {
+    constexpr std::size_t kNamed = 10;
+    const std::size_t count = records.size();
+    std::string message = "The regular expression could not be tested on " + std::to_string(count) +
+                          (count == 1 ? " record." : " records.");
+    std::string information = "The search went on without them; they are not among the hits.";
+    for (std::size_t i = 0; i < count && i < kNamed; ++i) {
+        const auto& [record, outcome] = records[i];
+        information += "\n" + record->viewName() + " (" + record->grecordID() + "): " +
+                       (outcome == Regex::Outcome::TooDeep ? "the pattern needs too much memory."
+                                                           : "the pattern needs too much work.");
+    }
+    if (count > kNamed) information += "\n... and " + std::to_string(count - kNamed) + " more.";
+    return {message, information};
+}
+
 const GEDCOMRecord* recordOfNode(const void* object) {
     return object ? static_cast<const GEDCOMObject*>(object)->theRecord() : nullptr;
 }
@@ -461,9 +479,12 @@ void SearchPanel::trackSearchProgress() {
 }
 
 void SearchPanel::finishSearch() {
-    // The worker has seen its last record, or stops before the next one.
+    // The worker has seen its last record, or stops before the next one;
+    // what it found up to then all stays.
     run_->stop();
+    run_->wait();
     addHits();
+    const auto unsearched = run_->takeUnsearched();
     run_.reset();
     timer_->stop();
     statusWheel_->setRange(0, 1);
@@ -473,6 +494,10 @@ void SearchPanel::finishSearch() {
     lastHits_ = searchHits_;
     noResults_->setText(foundRecords_.empty() ? tr("No Results") : tr("%1 Matches").arg(searchHits_));
     noResults_->show();
+    if (!unsearched.empty()) {
+        const auto [message, information] = unsearchedReport(unsearched);
+        AppAlerts::infoAlert(message, information, this);
+    }
 }
 
 void SearchPanel::addHits() {

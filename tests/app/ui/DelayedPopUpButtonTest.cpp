@@ -45,7 +45,9 @@ TEST(DLDelayedPopUpButton, ClickHoldAndReleaseOutside) {
         if (c.holdMilliseconds > 0) {
             QElapsedTimer timer;
             timer.start();
-            test::spinUntil([&] { return timer.elapsed() > c.holdMilliseconds; });
+            // Past the delay the menu comes up once the hold timer has been
+            // served, however late a loaded machine serves it.
+            test::spinUntil([&] { return timer.elapsed() > c.holdMilliseconds && (!c.menuShown || menu.isVisible()); });
         }
         EXPECT_EQ(menu.isVisible(), c.menuShown);
         EXPECT_EQ(filled, c.menuShown ? 1 : 0);

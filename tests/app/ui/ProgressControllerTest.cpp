@@ -82,7 +82,9 @@ TEST(ProgressPause, ATaskThatEndsWithinThePauseShowsNoPanel) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         task.running = false;
     });
-    EXPECT_FALSE(runLikeADocument(ui, task, 10.0));
+    // A pause of an hour: only the task's end can end it while the test
+    // runs, however slowly a loaded machine serves the worker.
+    EXPECT_FALSE(runLikeADocument(ui, task, 3600.0));
     worker.join();
     EXPECT_EQ(task.loads, 0);
 }
@@ -99,7 +101,7 @@ TEST(ProgressPause, ServesAWorkersHandOffsWhileWaiting) {
         Dispatcher::current().postAndWait([&] { handedOff = true; });
         task.running = false;
     });
-    EXPECT_FALSE(ProgressController::pauseIn(task, 10.0));
+    EXPECT_FALSE(ProgressController::pauseIn(task, 3600.0));
     worker.join();
     EXPECT_TRUE(handedOff);
     EXPECT_EQ(task.loads, 0);

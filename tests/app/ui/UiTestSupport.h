@@ -64,9 +64,15 @@ inline QAction* menuItem(QMainWindow& window, const QString& menu, const QString
     return nullptr;
 }
 
-// Turns the event loop until the condition holds or a generous limit
-// passes; the caller asserts on the condition, never on the time.
-inline bool spinUntil(const std::function<bool()>& condition, int limitMilliseconds = 20000) {
+// The limit of every wait for a condition. It only guards against a hang:
+// under a machine's full load a web engine's first page, with the
+// sanitizers, took longer than 20 s, so a shorter limit failed tests that
+// would have passed.
+constexpr int kGiveUpMilliseconds = 120000;
+
+// Turns the event loop until the condition holds or the limit passes; the
+// caller asserts on the condition, never on the time.
+inline bool spinUntil(const std::function<bool()>& condition, int limitMilliseconds = kGiveUpMilliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < limitMilliseconds) {
@@ -75,8 +81,6 @@ inline bool spinUntil(const std::function<bool()>& condition, int limitMilliseco
     }
     return condition();
 }
-
-constexpr int kGiveUpMilliseconds = 20000;
 
 inline bool processUntil(const std::function<bool()>& done) { return spinUntil(done, kGiveUpMilliseconds); }
 

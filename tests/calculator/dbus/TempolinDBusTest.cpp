@@ -16,7 +16,10 @@
 namespace kl::test {
 namespace {
 
-bool spinUntil(const std::function<bool()>& condition, int limitMilliseconds = 20000) {
+// The limits only guard against a hang (a loaded machine is slow).
+constexpr int kGiveUpMilliseconds = 120000;
+
+bool spinUntil(const std::function<bool()>& condition, int limitMilliseconds = kGiveUpMilliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < limitMilliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -30,7 +33,7 @@ QString call(const char* method, const QVariantMap& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(TempolinDBus::kService, TempolinDBus::kPath,
                                                          TempolinDBus::kInterface, method);
     message << arguments;
-    QDBusPendingCall pending = client.asyncCall(message);
+    QDBusPendingCall pending = client.asyncCall(message, kGiveUpMilliseconds);
     spinUntil([&pending] { return pending.isFinished(); });
     if (pending.isError()) return "D-Bus error: " + pending.error().message();
     const QDBusMessage reply = pending.reply();

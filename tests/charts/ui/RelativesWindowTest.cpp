@@ -105,12 +105,14 @@ TEST_F(RelativesWindowTest, RefreshBuildsTheTreeAgainToTheInitialGenerations) {
     EXPECT_EQ(rowTexts(*tree), (std::vector<std::string>{"Arno Velk", "...Bea Orm", "  Cal Velk", "  ...Gia Tarn"}));
     tree->relatives()->expandAll();
     EXPECT_EQ(tree->shownRows().size(), 5u);
-    TreeItem* oldRoot = tree->tree().rootItem();
+    // A mark no built node carries: a root made anew has none, whatever
+    // address the allocator gives it (the old root's, freed, often).
+    tree->tree().rootItem()->setCrossRefNum(-1);
     QAction* refresh = tree->toolbar()->actionForIdentifier("Refresh");
     ASSERT_NE(refresh, nullptr);
     refresh->trigger();
     settle();
-    EXPECT_NE(tree->tree().rootItem(), oldRoot);
+    EXPECT_EQ(tree->tree().rootItem()->crossRefNum(), 0) << "the tree is built again";
     EXPECT_EQ(tree->shownRows().size(), 4u);
 }
 

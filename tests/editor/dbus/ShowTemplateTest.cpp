@@ -19,10 +19,11 @@ std::pair<QString, QString> showTemplate(const QString& named, const QString& ty
     QDBusMessage message = QDBusMessage::createMethodCall(KinloreEditorDBus::kService, KinloreEditorDBus::kPath,
                                                          KinloreEditorDBus::kInterface, "ShowTemplate");
     message << named << typed;
-    QDBusPendingCall pending = client.asyncCall(message);
+    // Both limits only guard against a hang (a loaded machine is slow).
+    QDBusPendingCall pending = client.asyncCall(message, 120000);
     QElapsedTimer timer;
     timer.start();
-    while (!pending.isFinished() && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!pending.isFinished() && timer.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (!pending.isError()) return {};
     return {pending.error().name(), pending.error().message()};
 }

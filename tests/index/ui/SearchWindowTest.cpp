@@ -20,8 +20,10 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "app/AppController.h"
 #include "app/ui/DocController.h"
@@ -36,6 +38,7 @@
 #include "index/IndexStyleLibrary.h"
 #include "index/IndexTestSupport.h"
 #include "index/SearchCriteria.h"
+#include "index/SearchRun.h"
 #include "index/ui/IndexWindow.h"
 #include "index/ui/IndexWindowFixture.h"
 #include "index/ui/RecordsTableModel.h"
@@ -243,20 +246,89 @@ TEST_F(SearchWindowTest, SavingHitsIntoANewAlbumIsOneUndoStep) {
     EXPECT_TRUE(doc->gedcomModel().recordsIndex().albums().empty()) << "album and filling go together";
 }
 
+// Holds the search worker before the record of a given index until the
+// test opens it, so that a test stops a search at a known record however
+// fast or loaded the machine is. The worker keeps the gate alive.
+class WorkerGate {
+public:
+    explicit WorkerGate(std::size_t at) : state_(std::make_shared<State>()) {
+        SearchRun::setBeforeRecord([state = state_, at](std::size_t index) {
+            if (index != at) return;
+            std::unique_lock lock(state->mutex);
+            state->reached = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->open; });
+        });
+    }
+    ~WorkerGate() {
+        open();
+        SearchRun::setBeforeRecord(nullptr);
+    }
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+    void waitUntilReached() {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->reached; });
+    }
+    void open() {
+        std::lock_guard lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_;
+};
+
 TEST_F(SearchWindowTest, StopGivesTheButtonBackAndKeepsTheHits) {
-    open(test::descendingPeople(40000));
+    open(test::descendingPeople(400));
     SearchPanel* panel = window->showSearchPanel();
     setRow(panel->searchOptions()->rows().front(), C::GEDCOMText, C::MatchesRegex, "N[0-9]+");
-    panel->startSearching();
+    WorkerGate gate(100);
+    panel->searchButton()->click();
     ASSERT_EQ(panel->searchButton()->text(), "Stop Searching");
-    test::spinUntil([panel] { return panel->searchHits() > 0 || !panel->isSearching(); });
-    ASSERT_TRUE(panel->isSearching()) << "the search ended before it could be stopped";
-    panel->startSearching();
+    gate.waitUntilReached();
+    // Every record before the gate is a hit; the timer shows them while
+    // the worker waits.
+    ASSERT_TRUE(test::processUntil([panel] { return panel->searchHits() == 100; }));
+    EXPECT_TRUE(panel->isSearching());
+    panel->searchButton()->click();
+    gate.open();
     ASSERT_TRUE(test::processUntil([panel] { return panel->searchButton()->text() == "Search"; }));
-    const int kept = panel->searchHits();
-    EXPECT_GT(kept, 0);
-    EXPECT_LT(kept, 40000);
-    EXPECT_EQ(panel->listedRecords(false).size(), static_cast<std::size_t>(kept));
+    EXPECT_FALSE(panel->isSearching());
+    EXPECT_EQ(panel->searchHits(), 100) << "the worker stopped before its next record";
+    EXPECT_EQ(panel->noResultsField()->text(), "100 Matches");
+    EXPECT_EQ(panel->listedRecords(false).size(), 100u);
+}
+
+// std::regex overflowed the worker's stack on a long note and ran for
+// minutes on a pattern that backtracks; now the record is named in an
+// alert and the rest of the database is searched.
+TEST_F(SearchWindowTest, ARegexBeyondItsLimitsIsReportedForItsRecordAndTheSearchGoesOn) {
+    open("0 @N1@ NOTE " + std::string(30000, 'b') + "\n0 @N2@ NOTE a short x\n0 @I1@ INDI\n1 NAME Xaver\n");
+    SearchPanel* panel = window->showSearchPanel();
+    setRow(panel->searchOptions()->rows().front(), C::GEDCOMText, C::MatchesRegex, "[^x]*x");
+    ASSERT_TRUE(searchTo(panel));
+    EXPECT_EQ(panel->searchHits(), 1);
+    EXPECT_EQ(panel->noResultsField()->text(), "1 Matches");
+    const auto boxes = panel->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front()->text(), "The regular expression could not be tested on 1 record.");
+    const std::string told = boxes.front()->informativeText().toStdString();
+    EXPECT_NE(told.find("(@N1@): the pattern needs too much work."), std::string::npos) << told;
+    EXPECT_EQ(told.find("@N2@"), std::string::npos) << told;
+    delete boxes.front();
+
+    setRow(panel->searchOptions()->rows().front(), C::GEDCOMText, C::MatchesRegex, "\\p{Lu}\\p{Ll}+");
+    ASSERT_TRUE(searchTo(panel));
+    EXPECT_EQ(panel->searchHits(), 1) << "Unicode classes";
+    EXPECT_TRUE(panel->findChildren<QMessageBox*>().empty());
 }
 
 TEST_F(SearchWindowTest, EditDeleteRecordThenEditUndo) {

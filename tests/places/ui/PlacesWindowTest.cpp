@@ -557,6 +557,10 @@ TEST_F(PlaceSheets, SearchShowsTheNamesFoundUnderThePage) {
     advisor->toolbar()->actionForIdentifier("SearchForPlace")->trigger();
     SearchPlace* sheet = shownSheet<SearchPlace>(*advisor);
     ASSERT_NE(sheet, nullptr);
+    // The sheet is deleted once it ends, and the next one is often made at
+    // its address: a guarded pointer, which forgets a deleted sheet, tells
+    // them apart.
+    const QPointer<SearchPlace> first(sheet);
     EXPECT_EQ(sheet->label()->text().toStdString(), "Search for place within the country 'France'");
     sheet->findString()->clear();
     EXPECT_FALSE(sheet->okButton()->isEnabled()) << "nothing to search for";
@@ -581,7 +585,7 @@ TEST_F(PlaceSheets, SearchShowsTheNamesFoundUnderThePage) {
     SearchPlace* again = nullptr;
     ASSERT_TRUE(test::processUntil([&] {
         for (SearchPlace* s : advisor->findChildren<SearchPlace*>())
-            if (s->isVisible() && s != sheet) again = s;
+            if (s->isVisible() && s != first.data()) again = s;
         return again != nullptr;
     }));
     EXPECT_EQ(again->findString()->text(), "Ly");

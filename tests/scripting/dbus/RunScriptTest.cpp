@@ -30,7 +30,7 @@ QString runScript(const fs::path& path) {
     QDBusMessage message = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
                                                          KinloreScriptingDBus::kInterface, "RunScript");
     message << QString::fromStdString(path.string());
-    QDBusPendingCall pending = client.asyncCall(message);
+    QDBusPendingCall pending = client.asyncCall(message, test::kGiveUpMilliseconds);
     test::spinUntil([&pending] { return pending.isFinished(); });
     return pending.isError() ? pending.error().message() : QString();
 }

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTableView>
@@ -64,11 +63,13 @@ protected:
         doc.reset();
         AppHome::TearDown();
     }
-    static void settle(int milliseconds = 0) {
-        QElapsedTimer timer;
-        timer.start();
-        do QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (timer.elapsed() < milliseconds);
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // Serves the bus until the fake has this many dates; the limit only
+    // guards against a hang.
+    bool received(int count) {
+        return test::spinUntil([&] { return peer.dates.size() >= count; }, 120000);
     }
     void select(const char* id) {
         const auto listed = window->controller().listedRecords();
@@ -91,18 +92,21 @@ TEST_F(SendDateToTempolin, TheSelectedRecordsDateOrTheCellsTextGoesOverTheBus) {
     ASSERT_NE(send, nullptr);
     select("@I1@");
     send->trigger();
-    settle(300);
+    ASSERT_TRUE(received(1));
     EXPECT_EQ(peer.dates, QStringList{"1 MAR 1820"});
 
     window->documentMenus()->commands().openTempolin(std::string("abt 5 mar 1850"));
-    settle(300);
+    ASSERT_TRUE(received(2));
     EXPECT_EQ(peer.dates, (QStringList{"1 MAR 1820", "ABT 5 MAR 1850"}));
 
-    // No date to send: Tempolin is only there, nothing entered.
+    // No date to send: Tempolin is only there, nothing entered. The bus
+    // keeps one sender's calls in order, so once the next date is in, any
+    // date of the first send would have come before it.
     select("@I2@");
     send->trigger();
-    settle(300);
-    EXPECT_EQ(peer.dates.size(), 2);
+    window->documentMenus()->commands().openTempolin(std::string("1 jan 1900"));
+    ASSERT_TRUE(received(3));
+    EXPECT_EQ(peer.dates, (QStringList{"1 MAR 1820", "ABT 5 MAR 1850", "1 JAN 1900"}));
 }
 
 }  // namespace
