@@ -34,6 +34,10 @@ public:
     // it, and then hands the rest of the queue back to the document.
     virtual void moveOrCopyMM(std::vector<std::string> queue) { (void)queue; }
     bool answersSelectedRecord() const override { return true; }
+    std::string windowType() const override { return isChildBrowser() ? "ChildBrowserController" : "BrowserController"; }
+    // A record window edits its own record; a child window overrides this
+    // with the structure it edits.
+    std::shared_ptr<Object> parentStructure() override;
     RecordPtr selectedRecord() override { return theRecord(); }
     std::vector<RecordPtr> selectedRecords() override {
         if (auto record = theRecord()) return {record};
