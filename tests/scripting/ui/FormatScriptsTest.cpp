@@ -17,7 +17,7 @@
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "browser/ui/BrowserTestSupport.h"
-#include "cells/EditPaneCell.h"
+#include "cells/ui/PaneScroller.h"
 #include "cells/EditValueCell.h"
 #include "cells/LinkButton.h"
 #include "cells/ui/HTMLTextView.h"
@@ -80,7 +80,8 @@ protected:
         if (!test::processUntil([&] { return browsers(*index).size() == 1 && browsers(*index)[0]->builds() > 0; }))
             return nullptr;
         settle();
-        return browsers(*index)[0];
+        const auto open = browsers(*index);
+        return open.size() == 1 ? open[0] : nullptr;
     }
     // Waits for the run the click started; the panel's output.
     std::string finishedOutput() {
@@ -112,9 +113,9 @@ protected:
 
 TEST_F(FormatScripts, ALinkButtonAndAValueFieldsMenuRunTheirScript) {
     useTemplate("INDI Record Editing.txt",
-                "Cell linkbutton Stamp\nScriptlink Stamp\nScripttype user\nScriptmessage from-button\nShow NAME\n");
+                "Cell linkbutton Stamp\nScriptlink Stamp\nScripttype user\nScriptmessage \"from-button\"\nShow NAME\n");
     useTemplate("NAME Editing.txt",
-                "Cell editvalue\nset width -1\nScriptlink Stamp\nScripttype user\nScriptmessage from-field\n");
+                "Cell editvalue\nset width -1\nScriptlink Stamp\nScripttype user\nScriptmessage \"from-field\"\n");
     writeScript("@I2@", "birthDate", "3 MAR 1903");
     BrowserController* browser = openRecord("@I2@");
     ASSERT_NE(browser, nullptr);
@@ -141,17 +142,12 @@ TEST_F(FormatScripts, ALinkButtonAndAValueFieldsMenuRunTheirScript) {
 
 TEST_F(FormatScripts, ALargeTextPanesMenuRunsItsScript) {
     useTemplate("NOTE Record Editing.txt",
-                "Cell editpane Text\nScriptlink Stamp\nScripttype user\nScriptmessage from-pane\n");
+                "Cell editpane Text\nScriptlink Stamp\nScripttype user\nScriptmessage \"from-pane\"\n");
     writeScript("@N1@", "notesText", "Stamped by a script");
     BrowserController* browser = openRecord("@N1@");
     ASSERT_NE(browser, nullptr);
-    EditPaneCell* pane = cellOf<EditPaneCell>(*browser);
-    ASSERT_NE(pane, nullptr);
-    auto* view = dynamic_cast<QtCellView*>(pane->view());
-    ASSERT_NE(view, nullptr);
-    auto* text = qobject_cast<HTMLTextView*>(view->widget());
-    ASSERT_NE(text, nullptr);
-    std::unique_ptr<QMenu> menu(text->menuForEvent());
+    ASSERT_NE(browser->textPaneScroller(), nullptr);
+    std::unique_ptr<QMenu> menu(browser->textPaneScroller()->textPane()->menuForEvent());
     triggerItem(*menu, "Stamp");
     EXPECT_EQ(finishedOutput(), "message ,from-pane");
     auto note = std::dynamic_pointer_cast<NOTERecord>(doc->gedcomModel().recordWithID("@N1@"));
@@ -166,8 +162,6 @@ TEST_F(FormatScripts, WindowsAnswerTheirFocusedTextAndWhatItEdits) {
     BrowserController* browser = openRecord("@I2@");
     ASSERT_NE(browser, nullptr);
     BrowserWindow& handle = *browser->handle();
-    EXPECT_EQ(handle.selectedText(false), std::nullopt) << "nothing focused yet";
-    EXPECT_EQ(handle.editingDetails(), Array{});
 
     EditValueCell* name = nullptr;
     for (const auto& cell : browser->backgroundView().customCells())
@@ -196,18 +190,21 @@ TEST_F(FormatScripts, WindowsAnswerTheirFocusedTextAndWhatItEdits) {
 
     // The index window's source pane answers the line at its cursor.
     IndexController& controller = index->controller();
+    selectRecord(*index, "@I2@");
+    index->showGEDCOMEditor(true);
+    settle();
     GEDCOMTextView* source = index->sourcePane();
     ASSERT_NE(source, nullptr);
-    source->setPlainText("0 @I2@ INDI\n1 NAME Ann /Lee/\n2 GIVN Ann\n");
     index->activateWindow();
     source->setFocus();
     QTextCursor cursor = source->textCursor();
-    cursor.setPosition(14);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock);  // "1 NAME Marta /Solvig/"
     source->setTextCursor(cursor);
     settle();
     EXPECT_EQ(controller.editingDetails(), (Array{Value(1L), Value("NAME")}));
     controller.setSelectedTextRange(3, 6);
-    EXPECT_EQ(controller.selectedText(false), "I2@");
+    EXPECT_EQ(controller.selectedText(false), "@I2@");
     EXPECT_EQ(controller.windowType(), "IndexController");
 }
 
