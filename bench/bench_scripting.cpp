@@ -1,8 +1,9 @@
 // An internal script walking the 100,000 individuals of the generated tree,
 // handed in as a list: each pass puts the record's name into a variable and
 // its birth date, read through a record path on the store, into another.
-// The tree is read once, outside the timing; the script runs on the
-// benchmark's thread, as it would on its own.
+// A second walk reads each individual's birth date, father and children
+// through its script attributes. The tree is read once, outside the
+// timing; the script runs on the benchmark's thread, as it would on its own.
 #include <benchmark/benchmark.h>
 
 #include "BenchCorpus.h"
@@ -83,6 +84,41 @@ void BM_ScriptWalksIndividuals(benchmark::State& state) {
     state.counters["individuals"] = static_cast<double>(t->people->size());
 }
 BENCHMARK(BM_ScriptWalksIndividuals)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every individual's birth date, father and children read through the
+// individual's own script attributes.
+void BM_ScriptReadsBirthFatherChildren(benchmark::State& state) {
+    Tree* t = tree();
+    if (!t) {
+        state.SkipWithError("generated tree not found");
+        return;
+    }
+    const std::string script =
+        "#n = 0\n"
+        "repeatwith rec in people\n"
+        "#b = @rec.birthDate\n"
+        "#f = @rec.father.id\n"
+        "#c = @rec.children.count\n"
+        "#n += #c\n"
+        "endrepeat\n"
+        "result.setstringforkey #n, children\n";
+    auto result = kl::ISDictType::initDict();
+    for (auto _ : state) {
+        auto server = std::make_shared<kl::RunServer>(nullptr);
+        server->interpretThread(script, kl::Array{kl::Value(".klscpt"), kl::Value("/tmp")},
+                                kl::Dictionary{{"people", kl::Value(kl::ISListType::listWithList(t->people))},
+                                               {"result", kl::Value(result)}});
+        if (auto error = server->scriptError()) {
+            state.SkipWithError(error->c_str());
+            return;
+        }
+    }
+    if (result->klis_objectForKey("children").toString().empty() ||
+        result->klis_objectForKey("children").toString() == "0")
+        state.SkipWithError("the script counted no children");
+    state.counters["individuals"] = static_cast<double>(t->people->size());
+}
+BENCHMARK(BM_ScriptReadsBirthFatherChildren)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

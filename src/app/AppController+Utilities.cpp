@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -122,9 +123,49 @@ void AppController::openAddress(const std::string& address) {
     if (open) open(address);
 }
 
+namespace {
+
+struct ScriptHooks {
+    std::mutex mutex;
+    AppController::ScriptRunnerHook run;
+    AppController::ScriptNameHook name;
+};
+
+ScriptHooks& scriptHooks() {
+    static ScriptHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void AppController::setScriptRunner(ScriptRunnerHook run, ScriptNameHook name) {
+    std::lock_guard lock(scriptHooks().mutex);
+    scriptHooks().run = std::move(run);
+    scriptHooks().name = std::move(name);
+}
+
 bool AppController::runScript(const std::string& name, int type, const std::optional<std::string>& message) {
-    Logger::log("Script {} (type {}, message '{}') cannot be run yet", name, type, message.value_or(std::string()));
-    return false;
+    ScriptRunnerHook run;
+    {
+        std::lock_guard lock(scriptHooks().mutex);
+        run = scriptHooks().run;
+    }
+    if (!run) {
+        Logger::log("Script {} (type {}) has no runner to run it", name, type);
+        return false;
+    }
+    run(name, type, message);
+    return true;
+}
+
+std::string AppController::scriptName(const std::string& name, int type) {
+    ScriptNameHook titled;
+    {
+        std::lock_guard lock(scriptHooks().mutex);
+        titled = scriptHooks().name;
+    }
+    if (titled) return titled(name, type);
+    return std::filesystem::path(name).filename().string();
 }
 
 void AppController::setAddressOpener(std::function<void(const std::string&)> f) {

@@ -231,9 +231,17 @@ public:
     // could not be removed.
     static bool emptyPlaceAdivsorCache(std::string* error = nullptr);
 
-    // Runs a script of a menu (type 0 system, 1 user, 2 format) with its
-    // message; false while scripts cannot be run from here (it only logs).
+    // Runs a script of a format's button or menu (type 0 system, 1 user, 2
+    // format) with its message, through the runner the program installed;
+    // false when none is installed (the caller beeps).
     static bool runScript(const std::string& name, int type, const std::optional<std::string>& message);
+    // The title a format's menu shows for such a script: an extension's
+    // manifest "menu command", else the name's last path component.
+    static std::string scriptName(const std::string& name, int type);
+    using ScriptRunnerHook = std::function<void(const std::string& name, int type, const std::optional<std::string>& message)>;
+    using ScriptNameHook = std::function<std::string(const std::string& name, int type)>;
+    // Installed by the program's script desktop; empty hooks uninstall.
+    static void setScriptRunner(ScriptRunnerHook run, ScriptNameHook name);
 
 private:
     static std::int64_t nextCounterValue(UserDefaults& defaults, const char* key);

@@ -1,5 +1,6 @@
 #include "cells/EditValueCell.h"
 
+#include <filesystem>
 #include <algorithm>
 #include <array>
 
@@ -99,7 +100,9 @@ std::vector<EditValueCell::MenuItem> EditValueCell::menuItems() const {
 }
 
 std::string EditValueCell::scriptTitle(const MenuScript& script) {
-    std::string title = script.name;
+    std::string title = AppController::scriptName(script.name, script.type);
+    // An extension's own title stands as it is; a file name is tidied.
+    if (title != std::filesystem::path(script.name).filename().string()) return title;
     for (std::string_view extension : {".py", ".klscpt"})
         if (title.size() > extension.size() && title.ends_with(extension)) title.erase(title.size() - extension.size());
     std::replace(title.begin(), title.end(), '_', ' ');

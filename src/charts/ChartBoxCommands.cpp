@@ -143,11 +143,8 @@ std::vector<RecordPtr> recordsOf(const std::shared_ptr<RecordsList>& list) {
 }
 
 std::vector<RecordPtr> singleSex(GEDCOMModel& model, char16_t sex) {
-    std::vector<RecordPtr> people;
-    for (const RecordPtr& record : recordsOf(sortedList(model, "INDI")))
-        if (auto person = std::dynamic_pointer_cast<INDIRecord>(record); person && person->sexChar() == sex)
-            people.push_back(record);
-    return people;
+    const auto people = sortedList(model, "INDI");
+    return people ? people->singleSexINDIs(sex) : std::vector<RecordPtr>();
 }
 
 // The options every individual and family selection carries, with the

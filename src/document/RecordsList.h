@@ -22,6 +22,7 @@
 #include "document/RecordIDTable.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
+#include "model/ISScripting.h"
 
 namespace kl {
 
@@ -30,6 +31,8 @@ class GEDCOMModel;
 class GEDCOMRecord;
 class IndexStyle;
 class KLExpression;
+template <class Owner>
+class ScriptAttributeTable;
 
 // Kinds of list, stored as "Album Type ID".
 enum ListType : int32_t {
@@ -41,7 +44,7 @@ enum ListType : int32_t {
     ListUserAlbum = 5,
 };
 
-class RecordsList : public Object, public std::enable_shared_from_this<RecordsList> {
+class RecordsList : public ISScripting, public std::enable_shared_from_this<RecordsList> {
 public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
     using Records = std::vector<RecordPtr>;
@@ -127,7 +130,17 @@ public:
     Dictionary recordIDDictionary() const;
     std::string readAlbumID() const;
     std::string grecordID() const;
-    const std::string& viewName() const { return name_; }
+    std::string viewName() const override { return name_; }
+    // The individuals of the list whose sex is the letter.
+    Records singleSexINDIs(char16_t sex) const;
+
+    // ---- scripting (RecordsList+Scripting.cpp): an album as scripts see
+    // it: "id", "name" (which may be set), "class", "count" and its
+    // "records". Read on the main thread while the script waits.
+    static const ScriptAttributeTable<RecordsList>& scriptAttributes();
+    std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;
+    bool klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) override;
+    std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
 
     // ---- upkeep
     void simplifyGEDCOMInList(int mode);

@@ -37,6 +37,10 @@ public:
     // cannot be taken and the cell keeps it.
     virtual bool endEditing() { return true; }
     bool answersSelectedRecord() const override { return true; }
+    std::string windowType() const override { return isChildBrowser() ? "ChildBrowserController" : "BrowserController"; }
+    // A record window edits its own record; a child window overrides this
+    // with the structure it edits.
+    std::shared_ptr<Object> parentStructure() override;
     RecordPtr selectedRecord() override { return theRecord(); }
     std::vector<RecordPtr> selectedRecords() override {
         if (auto record = theRecord()) return {record};

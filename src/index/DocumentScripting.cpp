@@ -15,6 +15,7 @@
 #include "index/IndexController.h"
 #include "model/GEDCOMRecord.h"
 #include "model/HEADRecord.h"
+#include "model/ScriptAttributeTable.h"
 
 namespace kl {
 
@@ -36,6 +37,33 @@ Array valuesOf(const std::vector<std::shared_ptr<GEDCOMRecord>>& records) {
 }
 
 std::string boolText(bool value) { return value ? "true" : "false"; }
+
+// The document's window in front that shows records, else its index window.
+DocumentWindowController& frontOf(IndexController& index) {
+    DocumentWindowController* front = index.windows() ? index.windows()->frontGEDCOMcontroller() : nullptr;
+    return front ? *front : index;
+}
+
+// A "like" match: "*" stands for any run of characters, "?" for one.
+bool isLike(std::string_view text, std::string_view pattern) {
+    std::size_t t = 0, p = 0, star = std::string_view::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++t;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
 
 // Set on the main thread, read on a script's.
 struct PickedRecord {
@@ -69,32 +97,91 @@ Value DocumentScripting::scriptList(Array items, ISInterpreter* sender) const {
 
 // ---- attributes
 
+namespace {
+
+using DocumentRow = ScriptAttribute<DocumentScripting::Side>;
+
+std::shared_ptr<HEADRecord> headerOf(const DocumentScripting::Side& side) {
+    return std::dynamic_pointer_cast<HEADRecord>(side.index.gedcomModel().header());
+}
+
+std::optional<std::filesystem::path> fileOf(const DocumentScripting::Side& side) { return side.index.document().fileURL(); }
+
+// Sets the header's home record or main submitter; the refusal names the ID.
+template <bool (HEADRecord::*Set)(const std::string&)>
+std::optional<std::string> setInHeader(DocumentScripting::Side& side, const std::string& id, const char* refusal) {
+    auto header = headerOf(side);
+    if (!header || ((*header).*Set)(id)) return std::nullopt;
+    return refusal + id;
+}
+
+const DocumentRow kDocumentRows[] = {
+    {"class", [](const DocumentScripting::Side&) { return std::string("document"); }},
+    {"name", [](const DocumentScripting::Side& d) {
+         const auto file = fileOf(d);
+         return file ? file->filename().string() : std::string("Untitled");
+     }},
+    {"path", [](const DocumentScripting::Side& d) {
+         const auto file = fileOf(d);
+         return file ? file->string() : std::string();
+     }},
+    {"folder", [](const DocumentScripting::Side& d) {
+         const auto file = fileOf(d);
+         return file ? file->parent_path().string() : std::string();
+     }},
+    {"modified", [](const DocumentScripting::Side& d) { return boolText(d.index.document().isDocumentEdited()); }},
+    {"printing", [](const DocumentScripting::Side& d) { return boolText(d.index.document().printingStatusFlag()); }},
+    {"saving", [](const DocumentScripting::Side& d) { return boolText(d.index.document().saving()); }},
+    {"selectedText",
+     [](const DocumentScripting::Side& d) { return frontOf(d.index).selectedText(false).value_or(std::string()); },
+     [](DocumentScripting::Side& d, const std::string& text) -> std::optional<std::string> {
+         frontOf(d.index).setSelectedText(text);
+         return std::nullopt;
+     }},
+    {"windowType", [](const DocumentScripting::Side& d) { return frontOf(d.index).windowType(); }},
+    {"homeRecord",
+     [](const DocumentScripting::Side& d) {
+         auto header = headerOf(d);
+         return header ? header->homeRecord() : std::string();
+     },
+     [](DocumentScripting::Side& d, const std::string& id) {
+         return setInHeader<&HEADRecord::setHomeRecord>(d, id, "invalid home record ID ");
+     }},
+    {"mainSubmitter",
+     [](const DocumentScripting::Side& d) {
+         auto header = headerOf(d);
+         return header ? header->mainSubmitter() : std::string();
+     },
+     [](DocumentScripting::Side& d, const std::string& id) {
+         return setInHeader<&HEADRecord::setMainSubmitter>(d, id, "invalid submitter record ID ");
+     }},
+};
+
+}  // namespace
+
+const ScriptAttributeTable<DocumentScripting::Side>& DocumentScripting::scriptAttributes() {
+    static const ScriptAttributeTable<Side> table(kDocumentRows);
+    return table;
+}
+
 std::optional<std::string> DocumentScripting::klis_getAttribute(const std::string& name, ISInterpreter*) {
-    if (name == "class") return std::string("document");
+    const DocumentRow* row = scriptAttributes().find(name);
+    if (!row || !row->text) return std::nullopt;
+    if (name == "class") return std::string("document");  // answered even once closed
     std::optional<std::string> answer;
-    onMain([&](IndexController& index) {
-        GEDCOMDocument& doc = index.document();
-        const auto file = doc.fileURL();
-        if (name == "name") answer = file ? file->filename().string() : std::string("Untitled");
-        else if (name == "path") answer = file ? file->string() : std::string();
-        else if (name == "folder") answer = file ? file->parent_path().string() : std::string();
-        else if (name == "modified") answer = boolText(doc.isDocumentEdited());
-        else if (name == "homeRecord" || name == "mainSubmitter") {
-            if (auto header = std::dynamic_pointer_cast<HEADRecord>(index.gedcomModel().header()))
-                answer = name == "homeRecord" ? header->homeRecord() : header->mainSubmitter();
-        }
-    });
+    onMain([&](IndexController& index) { answer = row->text(Side{index}); });
     return answer;
 }
 
-bool DocumentScripting::klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter*) {
-    if (name != "homeRecord" && name != "mainSubmitter") return false;
+bool DocumentScripting::klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) {
+    const DocumentRow* row = scriptAttributes().find(name);
+    if (!row || !row->set) return false;
+    std::optional<std::string> refusal;
     onMain([&](IndexController& index) {
-        auto header = std::dynamic_pointer_cast<HEADRecord>(index.gedcomModel().header());
-        if (!header) return;
-        if (name == "homeRecord") header->setHomeRecord(value);
-        else header->setMainSubmitter(value);
+        Side side{index};
+        refusal = row->set(side, value);
     });
+    if (refusal && sender) sender->returnError(*refusal);
     return true;
 }
 
@@ -123,6 +210,7 @@ std::shared_ptr<Object> DocumentScripting::klis_getObjectAttribute(const std::st
         return scriptList(std::move(outcome), sender).object();
     }
     static constexpr std::string_view kRecordWithID = "recordWithID";
+    static constexpr std::string_view kSelectedRecords = "selectedRecords";
     Array items;
     bool known = false;
     std::shared_ptr<Object> single;
@@ -139,12 +227,20 @@ std::shared_ptr<Object> DocumentScripting::klis_getObjectAttribute(const std::st
         else if (name == "albums")
             for (const auto& album : lists.albums()) items.emplace_back(std::static_pointer_cast<Object>(album));
         else if (name == "selectedRecords" || name == "listedRecords" || name == "keyRecord") {
-            DocumentWindowController* front = index.windows() ? index.windows()->frontGEDCOMcontroller() : &index;
-            if (!front) front = &index;
-            if (name == "selectedRecords") items = valuesOf(front->selectedRecords());
-            else if (name == "listedRecords") items = front->listedRecords(true);
-            else single = front->selectedRecord();
+            DocumentWindowController& front = frontOf(index);
+            if (name == "selectedRecords") items = valuesOf(front.selectedRecords());
+            else if (name == "listedRecords") items = front.listedRecords(true);
+            else single = front.selectedRecord();
             if (name == "keyRecord") known = single != nullptr;
+        } else if (name.size() > kSelectedRecords.size() && name.starts_with(kSelectedRecords)) {
+            const std::string_view pattern = std::string_view(name).substr(kSelectedRecords.size());
+            for (const auto& record : frontOf(index).selectedRecords())
+                if (record && isLike(record->recordType(), pattern)) items.emplace_back(std::static_pointer_cast<Object>(record));
+        } else if (name == "editingDetails") {
+            items = frontOf(index).editingDetails();
+        } else if (name == "parentStructure") {
+            single = frontOf(index).parentStructure();
+            known = single != nullptr;
         } else if (name.size() > kRecordWithID.size() && name.starts_with(kRecordWithID)) {
             single = index.gedcomModel().recordWithID(name.substr(kRecordWithID.size()));
             if (!single && sender) single = sender->scriptObject("None");
@@ -153,7 +249,7 @@ std::shared_ptr<Object> DocumentScripting::klis_getObjectAttribute(const std::st
         }
     });
     if (single) return single;
-    if (name == "keyRecord" && sender) return sender->scriptObject("None");
+    if ((name == "keyRecord" || name == "parentStructure") && sender) return sender->scriptObject("None");
     if (!known) return nullptr;
     return scriptList(std::move(items), sender).object();
 }

@@ -26,6 +26,8 @@ namespace kl {
 class GEDCOMRecord;
 class IndexController;
 class RecordsList;
+template <class Owner>
+class ScriptAttributeTable;
 
 class DocumentScripting : public ISScripting {
 public:
@@ -35,6 +37,13 @@ public:
     explicit DocumentScripting(IndexController& index) : index_(&index) {}
     // Main thread: the document's index window is going.
     void detach() { index_ = nullptr; }
+
+    // What the document's attribute table reads and sets: the open
+    // document through its index window, on the main thread.
+    struct Side {
+        IndexController& index;
+    };
+    static const ScriptAttributeTable<Side>& scriptAttributes();
 
     // ---- ISScripting
     std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;

@@ -84,6 +84,14 @@ public:
     const void* window() const override;
     // The records of the shown list, in display order.
     Array listedRecords(bool forScript) override;
+    // The focused source pane or find field; the source pane's details
+    // are the level and tag of the line at its cursor.
+    std::string windowType() const override { return "IndexController"; }
+    std::optional<std::string> selectedText(bool wholeTextIfEmpty) override;
+    bool setSelectedText(const std::string& text) override;
+    std::optional<std::array<long, 2>> selectedTextRange() override;
+    void setSelectedTextRange(long first, long last) override;
+    Array editingDetails() override;
 
     // ---- queries
     GEDCOMModel& gedcomModel() const;

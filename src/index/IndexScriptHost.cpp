@@ -31,6 +31,24 @@ void IndexScriptHost::changeRecordData(const std::shared_ptr<GEDCOMRecord>& reco
     index_.changeRecordData(record, gedcom, verify);
 }
 
+namespace {
+
+IndexScriptHost::RelativesOpener& relativesOpener() {
+    static IndexScriptHost::RelativesOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void IndexScriptHost::setRelativesOpener(RelativesOpener opener) { relativesOpener() = std::move(opener); }
+
+Value IndexScriptHost::relativesWindow(const std::shared_ptr<GEDCOMRecord>& person, const RelativesRequest& request) {
+    // Only this document's individuals open in its windows.
+    if (!person || person->model() != static_cast<const RecordStore*>(&index_.gedcomModel())) return {};
+    if (!relativesOpener()) return {};
+    return relativesOpener()(index_, windows_, person, request);
+}
+
 ScriptReply IndexScriptHost::applicationCommand(const std::string& command, const Dictionary&) {
     return ScriptReply::failure("The command '" + command + "' is not available in this program");
 }

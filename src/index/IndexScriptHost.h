@@ -8,6 +8,7 @@
 // window, which uninstalls it before it goes; borrows the index controller
 // and the document's windows, which live as long as the window.
 // Thread: main thread, but evaluateExpression (see DocumentScriptHost).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,13 @@ public:
     void changeRecordData(const std::shared_ptr<GEDCOMRecord>& record, const std::string& gedcom,
                           bool verify) override;
     ScriptReply applicationCommand(const std::string& command, const Dictionary& arguments) override;
+    // Tree windows belong to a higher layer: the program installs the
+    // opener that makes them (empty: no tree windows, the answer is null).
+    using RelativesOpener = std::function<Value(IndexController& index, DocumentWindows& windows,
+                                                const std::shared_ptr<GEDCOMRecord>& person,
+                                                const RelativesRequest& request)>;
+    static void setRelativesOpener(RelativesOpener opener);
+    Value relativesWindow(const std::shared_ptr<GEDCOMRecord>& person, const RelativesRequest& request) override;
 
 private:
     IndexController& index_;

@@ -6,6 +6,7 @@
 // window overrides what it shows.
 //
 // Thread: main thread.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,16 @@ public:
     using PickerAnswer = std::function<void(const std::shared_ptr<GEDCOMRecord>&, const Dictionary&)>;
     virtual void runRecordPicker(const std::shared_ptr<RecordsListForPanel>& /*list*/, const Dictionary& /*options*/,
                                  PickerAnswer /*chosen*/) {}
+    // ---- the focused text (the source pane or the find field), as scripts
+    // read and change it; nullopt or false when no text has the focus.
+    virtual std::optional<std::string> focusedSelectedText() { return std::nullopt; }
+    virtual bool replaceFocusedSelection(const std::string&) { return false; }
+    // Location and length of the selection, and the text's length, in
+    // characters.
+    virtual std::optional<std::array<long, 3>> focusedSelection() { return std::nullopt; }
+    virtual void selectInFocusedText(long /*location*/, long /*length*/) {}
+    // The source pane's line at its cursor, when the pane has the focus.
+    virtual std::optional<std::string> focusedSourceLine() { return std::nullopt; }
     // The index font's line height, the narrowest a column may be.
     virtual double lineHeight() const { return 17.0; }
 };

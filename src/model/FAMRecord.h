@@ -18,6 +18,9 @@
 
 namespace kl {
 
+template <class Owner>
+class ScriptAttributeTable;
+
 class INDIRecord;
 
 class FAMRecord : public GEDCOMRecord {
@@ -113,6 +116,13 @@ public:
     std::optional<std::string> verifyChild(const std::shared_ptr<INDIRecord>& candidate, bool& fatal) const;
     DropAnswer dropINDIRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropINDICtrlRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
+
+    // ---- scripting (FAMRecord+Scripting.cpp): the family's keys, then the
+    // record's.
+    static const ScriptAttributeTable<FAMRecord>& scriptAttributes();
+    std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;
+    bool klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) override;
+    std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
 
     // ---- report description (FAMRecord+Report.cpp): the family as prose,
     // or under ReportList (ReportOptions.h) an array of lines; the table bit

@@ -20,6 +20,9 @@
 
 namespace kl {
 
+template <class Owner>
+class ScriptAttributeTable;
+
 class HEADRecord : public GEDCOMRecord {
 public:
     // The most `_HME` lines a header keeps: as many as the home menu shows.
@@ -96,6 +99,15 @@ public:
     // The titles of the home-records menu: always 11, "-none-" where no
     // record answers.
     std::vector<std::string> homeRecordsMenuTitles();
+
+    // ---- scripting, report text and links (HEADRecord+Scripting.cpp)
+    static const ScriptAttributeTable<HEADRecord>& scriptAttributes();
+    std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;
+    bool klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) override;
+    // "Record: Header", the file and the software that wrote it.
+    Value reportDescription(std::uint32_t options) const override;
+    // Only the home records that still name a record are offered.
+    void addLinksToList(DetachLinkList& list, const std::optional<std::string>& inEvent) override;
 
     // ---- drops
     DropAnswer dropSUBMRecord(const std::shared_ptr<GEDCOMRecord>& dropped) override;

@@ -17,6 +17,8 @@
 namespace kl {
 
 class FAMRecord;
+template <class Owner>
+class ScriptAttributeTable;
 
 class INDIRecord : public GEDCOMRecord {
 public:
@@ -156,6 +158,24 @@ public:
     // prose, or under ReportList / ReportTable (ReportOptions.h) an array of
     // lines / table cells.
     Value reportDescription(std::uint32_t options) const override;
+
+    // ---- scripting (INDIRecord+Scripting.cpp): the individual's keys, then
+    // the record's.
+    static const ScriptAttributeTable<INDIRecord>& scriptAttributes();
+    std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;
+    bool klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) override;
+    std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
+    // The primary name with the surname upper-cased ("Karl BERG"); "" when
+    // there is none.
+    std::string alternateNAME() const;
+    // The tree commands: show or list an ancestors or descendants window,
+    // with "initGens" (generations) and "initTreeMode" (the four-character
+    // code trCH for the chart) when given.
+    ScriptReply handleScriptCommand(const std::string& command, const Dictionary& arguments) override;
+    // The internal-script forms of the list commands: the rows go to the
+    // server's return value.
+    void ISListAncestors(const Dictionary& arguments, ISInterpreter& server);
+    void ISListDescendants(const Dictionary& arguments, ISInterpreter& server);
 
     // ---- merging (INDIRecord+Merging.cpp)
     bool canMergeWith(const GEDCOMRecord& other) override;

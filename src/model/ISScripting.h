@@ -23,6 +23,9 @@ public:
     virtual std::shared_ptr<Object> scriptObject(const std::string& name) = 0;
     virtual void setReturnValue(Value value) = 0;
     virtual Value returnValue() = 0;
+    // The script error path: the text goes to the script's error output and
+    // the run stops after the command under way.
+    virtual void returnError(const std::string& message) { (void)message; }
     // A script list value over the items, in the interpreter's own list
     // type; nullptr from an interpreter that makes no lists.
     virtual std::shared_ptr<Object> makeList(Array items) {

@@ -42,6 +42,22 @@ public:
     // ("scriptDateParts", "scriptOpenURL", ...), or the document's
     // "scriptHTMLSafeText".
     virtual ScriptReply applicationCommand(const std::string& command, const Dictionary& arguments) = 0;
+    // An ancestors or descendants window of an individual, as the tree
+    // commands ask for it.
+    struct RelativesRequest {
+        bool ancestors = true;
+        std::optional<int> generations;  // absent: the user's initial generations
+        std::optional<bool> chart;       // absent: the user's first view
+        bool list = false;               // read its rows, then close it again
+        bool forScript = false;          // rows in the internal script's form
+    };
+    // Shown: the window as an object; listed: the rows (an Array). Null
+    // when the individual's document has no window to open it from.
+    virtual Value relativesWindow(const std::shared_ptr<GEDCOMRecord>& person, const RelativesRequest& request) {
+        (void)person;
+        (void)request;
+        return {};
+    }
     // A bounding-box text as (origin x, origin y, width, height); nullopt
     // when it does not parse.
     virtual std::optional<std::array<double, 4>> boundsToRect(const std::string& bounds) {

@@ -173,8 +173,8 @@ void RunServer::doObjectSet(const Value& target) {
         return;
     }
     const std::string value = *getString();
-    // The selected text lives in the document's front window, which only
-    // the desktop side can reach.
+    // Typing into a document's front window that has no text focused is
+    // reported rather than ignored.
     if (attribute == "selectedText" && setFrontSelectedText(target, value)) return;
     auto scripting = target.objectAs<ISScripting>();
     if (!scripting) {

@@ -116,9 +116,8 @@ void RunServer::doObjectPrint(const Value& target) {
 bool RunServer::setFrontSelectedText(const Value& target, const std::string& text) {
     auto doc = target.objectAs<DocumentScripting>();
     if (!doc) return false;
-    ScriptApplication& app = application();
     bool replaced = false;
-    doc->onMain([&](IndexController& index) { replaced = app.setSelectedText(frontOf(index).window(), text); });
+    doc->onMain([&](IndexController& index) { replaced = frontOf(index).setSelectedText(text); });
     // Nothing focused took the text: the script is told rather than left
     // to believe it changed something.
     if (!replaced)
@@ -149,8 +148,7 @@ void RunServer::doObjectPopulate(const Value& target) {
             index->populateAlbum(tag);
             return;
         }
-        if (auto into = index->albumForItemTag(tag))
-            for (const auto& record : front.selectedRecords()) into->addRecordToAlbum(record);
+        if (auto into = index->albumForItemTag(tag)) front.populateAlbum(*into);
     });
 }
 

@@ -99,6 +99,8 @@ public:
     std::shared_ptr<Object> scriptObject(const std::string& name) override;
     void setReturnValue(Value value) override { returnValue_ = std::move(value); }
     Value returnValue() override { return returnValue_; }
+    // A refused change reported by the object the script addressed.
+    void returnError(const std::string& message) override { outputError(message, &origCmd_); }
     std::shared_ptr<Object> makeList(Array items) override;
     std::shared_ptr<Object> makeDictionary(Dictionary entries) override;
 

@@ -97,13 +97,6 @@ public:
         (void)window;
         return {};
     }
-    // Replaces the selected text of the window's focused field; false when
-    // the window has no text to replace.
-    virtual bool setSelectedText(const void* window, const std::string& text) {
-        (void)window;
-        (void)text;
-        return false;
-    }
     // Prints what the window shows, with the print panel or straight away,
     // the settings added to the document's print settings; the failure
     // text, nullopt once it printed.

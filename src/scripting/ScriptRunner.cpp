@@ -95,6 +95,22 @@ void ScriptRunner::runScript(const std::string& name, ScriptLinkType type, const
     runScriptAtPath(path, title, ScriptRunSource::Format);
 }
 
+std::string ScriptRunner::scriptName(const std::string& name, ScriptLinkType type) const {
+    const std::string fallback = fs::path(name).filename().string();
+    if (!library_ || (type != ScriptLinkType::System && type != ScriptLinkType::User)) return fallback;
+    const std::string package = "Scripts/" + name + ".kplug";
+    std::vector<fs::path> manifests;
+    if (type == ScriptLinkType::User) manifests.push_back(library_->libraryFile(package) / "manifest.plist");
+    manifests.push_back(library_->rootLibraryFile(package) / "manifest.plist");
+    for (const fs::path& manifest : manifests) {
+        if (!isThere(manifest)) continue;
+        const auto read = PropertyList::readDictionaryFile(manifest);
+        const Value* command = read ? read->get("menu command") : nullptr;
+        if (command && command->isString()) return *command->string();
+    }
+    return fallback;
+}
+
 void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& title, ScriptRunSource source) {
     const ScriptKind script = scriptKind(path, title);
     auto alert = [&](const std::string& message, const std::string& informative) {

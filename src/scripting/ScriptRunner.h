@@ -73,6 +73,11 @@ public:
     // A link button or a format menu: finds the script, sets the script
     // message and runs it as the format's.
     void runScript(const std::string& name, ScriptLinkType type, const std::optional<std::string>& message);
+    // The title a format's menu lists the script under: for a user script
+    // the "menu command" of its extension's manifest in the user library,
+    // then (user and system scripts) in the system library; else the
+    // name's last path component.
+    std::string scriptName(const std::string& name, ScriptLinkType type) const;
     void runScriptAtPath(const std::filesystem::path& path, const std::string& title, ScriptRunSource source);
     // The script an extension package runs (asking which one when its
     // manifest offers options); the manifest's "menu command" becomes the

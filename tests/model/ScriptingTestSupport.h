@@ -44,6 +44,9 @@ public:
     }
     void setReturnValue(Value value) override { returned = std::move(value); }
     Value returnValue() override { return returned; }
+    // The texts sent through the script error path.
+    std::vector<std::string> errors;
+    void returnError(const std::string& message) override { errors.push_back(message); }
     std::shared_ptr<Object> makeList(Array items) override { return std::make_shared<TestList>(std::move(items)); }
 
     // The items of a list answered by an object attribute.

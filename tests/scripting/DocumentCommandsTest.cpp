@@ -107,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SetTheHomeRecord", "doc.set homeRecord \"@I2@\"\nwrite @doc.homeRecord", "@I2@", nullptr}),
     caseName);
 
+TEST(AlbumCommands, AnAlbumAnswersItsAttributesAndTakesANewName) {
+    DocumentScript f;
+    const ScriptOutcome outcome = f.run(
+        "doc.addalbum a, Friends\ngetobject p doc.individuals\na.addrecord p.2\na.addrecord p.0\n"
+        "getobject all doc.albums\ngetobject r all.0.records\n"
+        "write @all.0.class, @all.0.name, @all.0.count, @r.1.name, @all.0.id\n"
+        "@a.name = \"Pals\"\nwrite \"/\", @a.name");
+    auto album = f.window.lists().userAlbumNamed("Pals");
+    ASSERT_TRUE(album);
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(outcome.output, "album,Friends,2,Cedar, Cid," + album->grecordID() + "/,Pals");
+}
+
 TEST(AlbumCommands, UnionAddsOnceDifferenceAndIntersectionTakeAway) {
     DocumentScript f;
     const ScriptOutcome outcome = f.run(

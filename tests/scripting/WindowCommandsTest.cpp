@@ -20,18 +20,13 @@ namespace kl::test {
 namespace {
 
 // The desktop side: titles of the test's windows, and what was printed or
-// typed into which window.
+// which window.
 class DesktopDouble : public DocumentsApplication {
 public:
     using DocumentsApplication::DocumentsApplication;
     std::string windowTitle(const void* window) override {
         auto found = titles.find(window);
         return found == titles.end() ? std::string() : found->second;
-    }
-    bool setSelectedText(const void* window, const std::string& text) override {
-        if (!window || !editable.contains(window)) return false;
-        typed.emplace_back(window, text);
-        return true;
     }
     std::optional<std::string> printWindow(const void* window, bool showDialog,
                                            const std::optional<Dictionary>& settings) override {
@@ -44,8 +39,6 @@ public:
         Dictionary settings;
     };
     std::map<const void*, std::string> titles;
-    std::set<const void*> editable;
-    std::vector<std::pair<const void*, std::string>> typed;
     std::vector<Print> printed;
 };
 
@@ -57,7 +50,16 @@ struct ClosingBrowser : BrowserDouble {
         ++closes;
         windows.removeWindowController(this);
     }
+    // A focused field holding `text`, all of it selected; none without.
+    std::optional<std::string> selectedText(bool) override { return text; }
+    bool setSelectedText(const std::string& replacement) override {
+        if (!text) return false;
+        text = replacement;
+        return true;
+    }
+    Array editingDetails() override { return text ? Array{Value(1L), Value("NAME")} : Array{}; }
     DocumentWindows& windows;
+    std::optional<std::string> text;
     int closes = 0;
 };
 
@@ -188,12 +190,35 @@ TEST(WindowCommands, PrintHandsTheFrontWindowTheDialogChoiceAndSettings) {
 TEST(WindowCommands, SelectedTextGoesToTheFrontWindow) {
     WindowScript f;
     auto browser = f.openInFront("@I1@", "Apple, Ann");
-    f.desktop->editable.insert(browser->window());
-    const ScriptOutcome outcome = f.run("doc.set selectedText \"1 JAN 1900\"");
+    browser->text = "1900";
+    const ScriptOutcome outcome = f.run("doc.set selectedText \"1 JAN 1900\"\nwrite @doc.selectedText");
     EXPECT_EQ(outcome.report, "");
-    ASSERT_EQ(f.desktop->typed.size(), 1u);
-    EXPECT_EQ(f.desktop->typed[0].first, browser->window());
-    EXPECT_EQ(f.desktop->typed[0].second, "1 JAN 1900");
+    EXPECT_EQ(outcome.output, "1 JAN 1900");
+    EXPECT_EQ(browser->text, "1 JAN 1900");
+}
+
+TEST(WindowCommands, TheFrontWindowAnswersWhatItShowsAndEdits) {
+    WindowScript f;
+    EXPECT_EQ(f.run("write @doc.windowType, \"/\", @doc.selectedText, \"/\", @doc.printing, @doc.saving").output,
+              "IndexController,/,,/,false,false");
+    auto browser = f.openInFront("@I2@", "Birch, Bea");
+    browser->text = "Bea /Birch/";
+    const ScriptOutcome outcome = f.run(
+        "getobject d doc.editingDetails\ngetobject i doc.selectedRecordsINDI\ngetobject n doc.selectedRecordsFAM\n"
+        "getobject p doc.parentStructure\n"
+        "write @doc.windowType, \"/\", @doc.selectedText, \"/\", @d.0, @d.1, \"/\", @i.count, @i.0.name, @n.count, "
+        "\"/\", @p.class");
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(outcome.output, "BrowserController,/,Bea /Birch/,/,1,NAME,/,1,Birch, Bea,0,/,INDIRecord");
+}
+
+TEST(WindowCommands, RefusedHomeRecordAndSubmitterStopTheScriptWithTheirTexts) {
+    WindowScript f;
+    ScriptOutcome outcome = f.run("doc.set homeRecord \"@X9@\"\nwrite \"after\"");
+    EXPECT_TRUE(outcome.report.starts_with("invalid home record ID @X9@")) << outcome.report;
+    EXPECT_EQ(outcome.output, "");
+    outcome = f.run("doc.set mainSubmitter \"@I1@\"");
+    EXPECT_TRUE(outcome.report.starts_with("invalid submitter record ID @I1@")) << outcome.report;
 }
 
 TEST(WindowCommands, PopulateTakesWhatTheFrontWindowHasSelected) {

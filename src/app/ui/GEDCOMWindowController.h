@@ -10,6 +10,7 @@
 // Thread: main thread.
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,6 @@ class GEDCOMWindowController : public QMainWindow {
 public:
     using Record = std::shared_ptr<GEDCOMRecord>;
     using Records = std::vector<Record>;
-    // A selection range: location and length in characters.
-    using TextRange = std::pair<std::size_t, std::size_t>;
 
     explicit GEDCOMWindowController(QWidget* parent = nullptr);
 
@@ -39,12 +38,17 @@ public:
     virtual std::optional<Records> selectedRecords() { return std::nullopt; }
     // forScript: an internal script asks (true) or the scripting interface.
     virtual Records listedRecords(bool /*forScript*/) { return {}; }
+    // What scripts read and change of the focused text field or pane;
+    // windows with text to offer override these.
     // wholeTextIfEmpty: with an empty selection a window may answer the
-    // whole text of the value being edited.
+    // whole text of the value being edited. nullopt when nothing is focused.
     virtual std::optional<std::string> selectedText(bool /*wholeTextIfEmpty*/) { return std::nullopt; }
-    virtual void setSelectedText(const std::string&) {}
-    virtual std::optional<TextRange> selectedTextRange() { return std::nullopt; }
-    virtual void setSelectedTextRange(const TextRange&) {}
+    // false when no text has the focus.
+    virtual bool setSelectedText(const std::string&) { return false; }
+    // [first, last], counted from 1; nullopt when nothing is focused.
+    virtual std::optional<std::array<long, 2>> selectedTextRange() { return std::nullopt; }
+    // A negative last means the end of the text; first below 1 means 1.
+    virtual void setSelectedTextRange(long /*first*/, long /*last*/) {}
     virtual Array editingDetails() { return {}; }
     virtual void populateAlbum(RecordsList&) {}
     virtual Record keyRecord() { return selectedRecord(); }

@@ -106,23 +106,8 @@ void BrowserController::exportReportHTMLDidEnd(const std::string& file) {
 
 // ---- outside searches
 
-std::string BrowserController::selectedText() {
-    QWidget* focus = QApplication::focusWidget();
-    QString text;
-    if (focus && focus->window() == this) {
-        if (auto* box = qobject_cast<QComboBox*>(focus); box && box->lineEdit()) focus = box->lineEdit();
-        if (auto* line = qobject_cast<QLineEdit*>(focus)) text = line->selectedText();
-        else if (auto* edit = qobject_cast<QTextEdit*>(focus)) text = edit->textCursor().selectedText();
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) text = plain->textCursor().selectedText();
-        text.replace(QChar::ParagraphSeparator, '\n');
-    }
-    if (!text.isEmpty()) return text.toStdString();
-    if (auto* value = dynamic_cast<EditValueCell*>(focusedCell())) return value->fieldText();
-    return {};
-}
-
 void BrowserController::tryGoogleSearch(int tag) {
-    std::string words = selectedText();
+    std::string words = selectedText(true).value_or(std::string());
     if (words.empty())
         if (const auto record = selectedRecord()) {
             if (tag == kMapSearchTag) words = record->firstPlace().value_or(std::string());

@@ -1,4 +1,6 @@
 #include "browser/ui/BrowserController.h"
+#include "cells/HTMLTextEditing.h"
+#include "model/ReportRecord.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -628,6 +630,9 @@ std::optional<GEDCOMWindowController::Records> BrowserController::selectedRecord
 }
 
 GEDCOMWindowController::Records BrowserController::listedRecords(bool) {
+    // A report lists the records its page links to.
+    if (auto report = std::dynamic_pointer_cast<ReportRecord>(record_))
+        return HTMLTextEditing::collectLinks(report->body(), doc_.gedcomModel());
     return record_ ? Records{record_} : Records{};
 }
 

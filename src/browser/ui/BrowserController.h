@@ -99,6 +99,13 @@ public:
         void browserClose() override;
         bool startLinkMmPanel() override;
         Array listedRecords(bool forScript) override;
+        std::optional<std::string> selectedText(bool wholeTextIfEmpty) override;
+        bool setSelectedText(const std::string& text) override;
+        std::optional<std::array<long, 2>> selectedTextRange() override;
+        void setSelectedTextRange(long first, long last) override;
+        Array editingDetails() override;
+        std::shared_ptr<Object> parentStructure() override;
+        void populateAlbum(RecordsList& album) override;
         void moveOrCopyMM(std::vector<std::string> queue) override;
         bool endEditing() override;
 
@@ -127,6 +134,18 @@ public:
     // the document's command. Tests replace it.
     using TempolinHandler = std::function<void(const std::string& date)>;
     static void setTempolinHandler(TempolinHandler handler);
+
+    // ---- what scripts read and change of the focused field
+    std::optional<std::string> selectedText(bool wholeTextIfEmpty) override;
+    bool setSelectedText(const std::string& text) override;
+    std::optional<std::array<long, 2>> selectedTextRange() override;
+    void setSelectedTextRange(long first, long last) override;
+    Array editingDetails() override;
+    // The shown record, or a report's linked records, join the album as
+    // one undo step.
+    void populateAlbum(RecordsList& album) override;
+    // The template the pane is built from, without ".txt".
+    std::string recordTemplate() const;
 
     Handle* handle() const { return handle_; }
     DocumentMenus* documentMenus() const { return documentMenus_; }
@@ -419,7 +438,6 @@ private:
     void printReport(bool showPanel, const Dictionary& settings);
     // The main menu's relationship and attach items named for the record.
     void retitleMainMenu();
-    std::string selectedText();
     // The printing copy prints once its pane is built, then closes.
     void printHidden();
     void displayFailed(const std::string& message);

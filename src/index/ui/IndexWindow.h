@@ -231,6 +231,12 @@ public:
     void centerScrollToRow(long row) override;
     void showSourceText(const std::optional<std::string>& text, bool keepSelection) override;
     std::string sourceText() const override;
+    // The focused source pane or find field, for scripts.
+    std::optional<std::string> focusedSelectedText() override;
+    bool replaceFocusedSelection(const std::string& text) override;
+    std::optional<std::array<long, 3>> focusedSelection() override;
+    void selectInFocusedText(long location, long length) override;
+    std::optional<std::string> focusedSourceLine() override;
     void focusRecords() override;
     void fillAddColumnMenu(const std::vector<AddColumnItem>& items) override;
     void beep() override;

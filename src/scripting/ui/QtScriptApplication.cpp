@@ -17,6 +17,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "index/DocumentWindows.h"
+#include "index/IndexScriptHost.h"
 #include "index/ui/IndexWindow.h"
 #include "model/INDIRecord.h"
 #include "foundation/AsciiText.h"
@@ -158,37 +159,90 @@ void QtScriptApplication::buildScriptsMenu() {
     if (LibraryFolder* library = AppController::sharedLibrary()) library->buildScriptsMenu();
 }
 
+namespace {
+
+// The document's index window, for the individual of one of its records.
+IndexWindow* indexWindowOf(const INDIRecord& individual) {
+    DocController* documents = DocController::sharedDocumentController();
+    if (!documents) return nullptr;
+    for (GEDCOMDocument* document : documents->documents())
+        if (static_cast<const RecordStore*>(&document->gedcomModel()) == individual.model())
+            return dynamic_cast<IndexWindow*>(documents->windowForDocument(*document));
+    return nullptr;
+}
+
+// A new ancestors or descendants window of the individual, not yet shown.
+RelativesController* makeRelatives(IndexWindow& index, const std::shared_ptr<INDIRecord>& individual, bool ancestors,
+                                   std::optional<int> generations, std::optional<bool> chart) {
+    DocumentWindows& windows = index.documentWindows();
+    QString name = index.windowTitle();
+    name.remove("[*]");
+    RelativesController* window =
+        ancestors ? static_cast<RelativesController*>(new AncestorController(
+                        index.document(), windows, index.styleLibrary(), index.userDefaults(), name))
+                  : new DescendantController(index.document(), windows, index.styleLibrary(),
+                                             index.userDefaults(), name);
+    const int levels = generations.value_or(
+        static_cast<int>(index.userDefaults().integerForKey(RelativesController::kInitialGenerations)));
+    window->initForRecord(individual, levels);
+    if (chart) window->setChartMode(*chart);
+    return window;
+}
+
+void bringForward(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+// The document's list entry of a relatives window, as scripts hold it.
+std::shared_ptr<Object> entryOf(DocumentWindows& windows, const RelativesWindow* tree) {
+    for (const auto& controller : windows.windowControllers())
+        if (controller.get() == tree) return controller;
+    return nullptr;
+}
+
+}  // namespace
+
 bool QtScriptApplication::showRelatives(const std::shared_ptr<Object>& person, bool ancestors,
                                         std::optional<int> generations, std::optional<bool> chart) {
     auto individual = std::dynamic_pointer_cast<INDIRecord>(person);
-    DocController* documents = DocController::sharedDocumentController();
-    if (!individual || !documents) return false;
-    IndexWindow* index = nullptr;
-    for (GEDCOMDocument* document : documents->documents())
-        if (static_cast<const RecordStore*>(&document->gedcomModel()) == individual->model())
-            index = dynamic_cast<IndexWindow*>(documents->windowForDocument(*document));
+    IndexWindow* index = individual ? indexWindowOf(*individual) : nullptr;
     if (!index) return false;
     DocumentWindows& windows = index->documentWindows();
     if (RelativesWindow* open = windows.findRecordTree(individual, ancestors ? "Ancest" : "Descend")) {
         open->showWindow();
         return true;
     }
-    QString name = index->windowTitle();
-    name.remove("[*]");
-    RelativesController* window =
-        ancestors ? static_cast<RelativesController*>(new AncestorController(
-                        index->document(), windows, index->styleLibrary(), index->userDefaults(), name))
-                  : new DescendantController(index->document(), windows, index->styleLibrary(),
-                                             index->userDefaults(), name);
-    const int levels = generations.value_or(
-        static_cast<int>(index->userDefaults().integerForKey(RelativesController::kInitialGenerations)));
-    window->initForRecord(individual, levels);
-    if (chart) window->setChartMode(*chart);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(*makeRelatives(*index, individual, ancestors, generations, chart));
     return true;
 }
+
+void QtScriptApplication::installRelativesOpener() {
+    IndexScriptHost::setRelativesOpener([](IndexController&, DocumentWindows& windows,
+                                           const std::shared_ptr<GEDCOMRecord>& person,
+                                           const RecordScriptHost::RelativesRequest& request) -> Value {
+        auto individual = std::dynamic_pointer_cast<INDIRecord>(person);
+        IndexWindow* index = individual ? indexWindowOf(*individual) : nullptr;
+        if (!index || &index->documentWindows() != &windows) return {};
+        // The chart mode is the user's first view unless the command names one.
+        const std::optional<bool> chart =
+            request.chart ? request.chart
+                          : std::optional<bool>(index->userDefaults().boolForKey(RelativesController::kChartModeFirst));
+        RelativesController* window = makeRelatives(*index, individual, request.ancestors, request.generations, chart);
+        if (request.list) {
+            // The rows of a tree made for them alone; the window goes again.
+            Array rows = window->listedRows(request.forScript);
+            window->close();
+            return Value(std::move(rows));
+        }
+        bringForward(*window);
+        const auto entry = entryOf(windows, windows.findRecordTree(individual, request.ancestors ? "Ancest" : "Descend"));
+        return entry ? Value(entry) : Value(true);
+    });
+}
+
+void QtScriptApplication::uninstallRelativesOpener() { IndexScriptHost::setRelativesOpener({}); }
 
 void QtScriptApplication::scriptFractionDone(const std::optional<double>& fraction,
                                              const std::optional<std::string>& message) {
@@ -202,14 +256,6 @@ std::string QtScriptApplication::windowTitle(const void* window) {
     QString title = widgetOf(window)->windowTitle();
     title.remove("[*]");
     return title.toStdString();
-}
-
-bool QtScriptApplication::setSelectedText(const void* window, const std::string& text) {
-    auto* controller = window ? dynamic_cast<GEDCOMWindowController*>(widgetOf(window)) : nullptr;
-    // Nothing focused has no selection to replace.
-    if (!controller || !controller->selectedText(false)) return false;
-    controller->setSelectedText(text);
-    return true;
 }
 
 std::optional<std::string> QtScriptApplication::printWindow(const void* window, bool showDialog,

@@ -43,11 +43,14 @@ public:
     bool openPath(const std::string& path) override;
     void openDocumentFile(const std::string& path) override;
     void buildScriptsMenu() override;
+    // Lets the tree commands of individuals open (or list and close)
+    // ancestors and descendants windows; installed by the scripts desktop.
+    static void installRelativesOpener();
+    static void uninstallRelativesOpener();
     bool showRelatives(const std::shared_ptr<Object>& person, bool ancestors, std::optional<int> generations,
                        std::optional<bool> chart) override;
     void scriptFractionDone(const std::optional<double>& fraction, const std::optional<std::string>& message) override;
     std::string windowTitle(const void* window) override;
-    bool setSelectedText(const void* window, const std::string& text) override;
     std::optional<std::string> printWindow(const void* window, bool showDialog,
                                            const std::optional<Dictionary>& settings) override;
 

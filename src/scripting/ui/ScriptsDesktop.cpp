@@ -11,6 +11,7 @@
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
+#include "browser/ui/BrowserController.h"
 #include "app/ui/AppAlerts.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Logger.h"
@@ -35,6 +36,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 
 namespace kl {
 
@@ -44,6 +51,47 @@ constexpr int userExtensionsTag = 8003;
 constexpr int anyExtensionsTag = 8005;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+ScriptLinkType linkType(int type) {
+    if (type == static_cast<int>(ScriptLinkType::System)) return ScriptLinkType::System;
+    if (type == static_cast<int>(ScriptLinkType::User)) return ScriptLinkType::User;
+    return ScriptLinkType::Format;
+}
+
+constexpr const char* kEditorService = "org.kinlore.KinloreEditor";
+constexpr const char* kNoFormatOpen = "No format document is open.";
+
+bool editorOnBus(const QDBusConnection& bus) {
+    return bus.interface() && bus.interface()->isServiceRegistered(kEditorService).value();
+}
+
+// Kinlore Editor's ShowTemplate over the session bus, once the editor that
+// was just asked to open the format is up and has it open.
+std::optional<std::string> showTemplateOverBus(const std::string& name, const std::string& list) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return std::string("The session bus cannot be reached.");
+    QElapsedTimer waited;
+    waited.start();
+    constexpr int kStartMilliseconds = 10000;
+    for (;;) {
+        if (editorOnBus(bus)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(kEditorService, "/org/kinlore/KinloreEditor",
+                                                              "org.kinlore.KinloreEditor.Documents", "ShowTemplate");
+            call << qt(name) << qt(list);
+            call.setAutoStartService(false);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, kStartMilliseconds);
+            if (reply.type() != QDBusMessage::ErrorMessage) return std::nullopt;
+            // The format is still opening in a freshly started editor.
+            if (reply.errorMessage() != kNoFormatOpen || waited.elapsed() > kStartMilliseconds)
+                return reply.errorMessage().isEmpty() ? std::string("Unspecified error")
+                                                      : reply.errorMessage().toStdString();
+        } else if (waited.elapsed() > kStartMilliseconds) {
+            return std::string("Kinlore Editor did not answer on the session bus.");
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(50);
+    }
+}
 
 }  // namespace
 
@@ -58,9 +106,24 @@ ScriptsDesktop::ScriptsDesktop(UserDefaults& defaults, QObject* parent)
     application_->setCloser([this](GEDCOMDocument& document) {
         if (documents_) documents_->closeDocument(document);
     });
+    // Formats' buttons and menus run their scripts here, and record
+    // windows open their templates in the editor through here.
+    AppController::setScriptRunner(
+        [this](const std::string& name, int type, const std::optional<std::string>& message) {
+            runner().runScript(name, linkType(type), message);
+        },
+        [this](const std::string& name, int type) { return runner().scriptName(name, linkType(type)); });
+    QtScriptApplication::installRelativesOpener();
+    BrowserController::setEditFormatHandler(
+        [this](const std::optional<std::string>& format, const std::string& name, const std::string& list) {
+            editFormat(format ? std::optional<std::filesystem::path>(*format) : std::nullopt, name, list);
+        });
 }
 
 ScriptsDesktop::~ScriptsDesktop() {
+    AppController::setScriptRunner({}, {});
+    BrowserController::setEditFormatHandler({});
+    QtScriptApplication::uninstallRelativesOpener();
     // The controller stops a run under way before the panel it reports to.
     controller_.reset();
 }
@@ -168,6 +231,21 @@ void ScriptsDesktop::fillExtensionsMenu(QMenu& menu) {
         connect(action, &QAction::triggered, this, [this, tag] { removePluginMenuCmd(tag); });
     }
     connect(menu.addAction(tr("Documentation...")), &QAction::triggered, this, [this] { showDocumentation(); });
+    menu.addSeparator();
+    QAction* refresh = menu.addAction(tr("Refresh Extensions"));
+    refresh->setEnabled(folder != nullptr);
+    connect(refresh, &QAction::triggered, this, [this] { refreshScriptsMenu(); });
+    QAction* restore = menu.addAction(tr("Restore Default Format"));
+    restore->setEnabled(folder != nullptr);
+    connect(restore, &QAction::triggered, this, [this] { restoreDefaultFormat(); });
+}
+
+void ScriptsDesktop::refreshScriptsMenu() {
+    if (LibraryFolder* folder = library()) folder->buildScriptsMenu();
+}
+
+void ScriptsDesktop::restoreDefaultFormat() {
+    if (LibraryFolder* folder = library()) folder->switchToDefaultFormat();
 }
 
 ExtensionPrompts ScriptsDesktop::prompts() {
@@ -252,7 +330,13 @@ void ScriptsDesktop::openScriptsMenuCmd(int tag, bool alt) {
     }
     const std::string kind = asciiLower(path->extension().string());
     std::string title = path->stem().string();
-    if (kind == ".kfrmt") return alt ? openInEditor(*path) : openFormat(*path);
+    if (kind == ".kfrmt") {
+        if (!alt) return openFormat(*path);
+        // The editor shows the template of the record window in front.
+        auto* browser = dynamic_cast<BrowserController*>(QApplication::activeWindow());
+        editFormat(*path, browser ? browser->recordTemplate() : std::string("INDI Record Editing"), "Record Editing");
+        return;
+    }
     if (alt) {
         if (kind == ".scpt" || kind == ".applescript")
             AppAlerts::criticalAlert("The '" + title + "' extension is an AppleScript and cannot be edited here.",
@@ -270,7 +354,17 @@ void ScriptsDesktop::openScriptsMenuCmd(int tag, bool alt) {
     runner().runScriptAtPath(script, title, ScriptRunSource::ExtensionsMenu);
 }
 
-void ScriptsDesktop::openInEditor(const std::filesystem::path& path) {
+void ScriptsDesktop::editFormat(const std::optional<std::filesystem::path>& format, const std::string& templateName,
+                                const std::string& list) {
+    const std::filesystem::path path =
+        format ? *format
+               : std::filesystem::path(expandTilde(defaults_.stringForKey(LibraryFolder::currentFormatKey).value_or("")));
+    if (!openInEditor(path) || templateName.empty()) return;
+    const auto failure = showTemplate_ ? showTemplate_(templateName, list) : showTemplateOverBus(templateName, list);
+    if (failure) AppAlerts::infoAlert("The script to open a template in the Kinlore Editor failed.", *failure, nullptr);
+}
+
+bool ScriptsDesktop::openInEditor(const std::filesystem::path& path) {
     if (!openInEditor_)
         openInEditor_ = [](const std::filesystem::path& file) {
             const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("kinlore-editor");
@@ -278,10 +372,11 @@ void ScriptsDesktop::openInEditor(const std::filesystem::path& path) {
                    QProcess::startDetached(program, {QString::fromStdString(file.string())});
         };
     // A second try, as the desktop sometimes refuses the first start.
-    if (openInEditor_(path) || openInEditor_(path)) return;
+    if (openInEditor_(path) || openInEditor_(path)) return true;
     AppAlerts::criticalAlert("The Kinlore Editor application could not be found or a copy is in the trash.",
                              std::string("Empty the trash and/or reinstall Kinlore II to restore the Kinlore Editor"),
                              nullptr);
+    return false;
 }
 
 void ScriptsDesktop::openFormat(const std::filesystem::path& path) {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/ui/ScriptsHost.h"
@@ -61,6 +63,18 @@ public:
     // Opens a file in Kinlore Editor; false when the editor could not start.
     using EditorLauncher = std::function<bool(const std::filesystem::path&)>;
     void setEditorLauncher(EditorLauncher launcher) { openInEditor_ = std::move(launcher); }
+    // Opens a format (the current one when none is given) in Kinlore
+    // Editor and, with a template name, asks the editor to show that
+    // template of the list; an alert tells what failed.
+    void editFormat(const std::optional<std::filesystem::path>& format, const std::string& templateName,
+                    const std::string& list);
+    // Asks a running (or starting) Kinlore Editor to show a template of its
+    // front format; the failure text, nullopt when it did. Tests replace it.
+    using TemplateShower = std::function<std::optional<std::string>(const std::string& name, const std::string& list)>;
+    void setTemplateShower(TemplateShower shower) { showTemplate_ = std::move(shower); }
+    // Extensions ▸ Refresh Extensions and Restore Default Format.
+    void refreshScriptsMenu();
+    void restoreDefaultFormat();
     // Install Extensions…: a package and the library it goes to.
     void installPluginMenuCmd();
     // Remove User Extensions… (8003) and Remove System Extensions… (8005).
@@ -84,7 +98,7 @@ private:
     LibraryFolder* library() const;
     ExtensionInstaller installer();
     ExtensionPrompts prompts();
-    void openInEditor(const std::filesystem::path& path);
+    bool openInEditor(const std::filesystem::path& path);
     void openFormat(const std::filesystem::path& path);
 
     UserDefaults& defaults_;
@@ -98,6 +112,7 @@ private:
     std::unique_ptr<ExtensionDocs> docs_;
     std::unique_ptr<ScriptRunner> runner_;
     EditorLauncher openInEditor_;
+    TemplateShower showTemplate_;
 };
 
 }  // namespace kl

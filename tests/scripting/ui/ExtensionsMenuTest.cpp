@@ -206,6 +206,50 @@ TEST_F(OutsideScripts, AnAppleScriptIsRefusedWithAnAlert) {
     EXPECT_FALSE(scripts->panel().isVisible());
 }
 
+TEST_F(OutsideScripts, RefreshExtensionsListsAScriptAddedSince) {
+    AppController::sharedLibrary()->buildScriptsMenu();
+    std::ofstream(scriptsFolder / "Later.klscpt") << "write \"later\"\n";
+    QMenu* menu = extensionsMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    EXPECT_EQ(find(*menu, "Later"), nullptr);
+    QAction* refresh = find(*menu, "Refresh Extensions");
+    ASSERT_NE(refresh, nullptr);
+    refresh->trigger();
+    emit menu->aboutToShow();
+    EXPECT_NE(find(*menu, "Later"), nullptr);
+    EXPECT_NE(find(*menu, "Restore Default Format"), nullptr);
+}
+
+TEST_F(OutsideScripts, AltOnAFormatShowsATemplateInKinloreEditor) {
+    const fs::path format = AppController::sharedLibrary()->libraryFile("Formats") / "Plain.kfrmt";
+    fs::create_directories(format);
+    std::vector<std::pair<std::string, std::string>> templates;
+    scripts->setTemplateShower([&](const std::string& name, const std::string& list) -> std::optional<std::string> {
+        templates.emplace_back(name, list);
+        return std::nullopt;
+    });
+    // Formats are listed under Browser Styles.
+    auto plainItem = [&]() -> QAction* {
+        QAction* styles = item("Browser Styles");
+        return styles && styles->menu() ? find(*styles->menu(), "Plain") : nullptr;
+    };
+    QAction* plain = plainItem();
+    ASSERT_NE(plain, nullptr);
+    pick(*plain, true);
+    EXPECT_EQ(edited, std::vector<fs::path>{format});
+    // No record window in front: the individual's template.
+    EXPECT_EQ(templates, (std::vector<std::pair<std::string, std::string>>{{"INDI Record Editing", "Record Editing"}}));
+
+    // The editor could not show it: the user is told why.
+    scripts->setTemplateShower([](const std::string&, const std::string&) -> std::optional<std::string> {
+        return std::string("No format document is open.");
+    });
+    closeNextAlert();
+    pick(*plainItem(), true);
+    EXPECT_EQ(shown, std::vector<std::string>{"The script to open a template in the Kinlore Editor failed."});
+}
+
 TEST_F(ExtensionsMenu, DocumentationOpensTheViewerOnTheFirstDocumentedItem) {
     LibraryFolder* library = AppController::sharedLibrary();
     ASSERT_NE(library, nullptr);

@@ -1,0 +1,90 @@
+#include "app/ui/FocusedText.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace kl::focused_text {
+
+namespace {
+
+QTextCursor cursorOf(QWidget& editor) {
+    if (auto* rich = qobject_cast<QTextEdit*>(&editor)) return rich->textCursor();
+    return static_cast<QPlainTextEdit&>(editor).textCursor();
+}
+
+void setCursorOf(QWidget& editor, const QTextCursor& cursor) {
+    if (auto* rich = qobject_cast<QTextEdit*>(&editor)) rich->setTextCursor(cursor);
+    else static_cast<QPlainTextEdit&>(editor).setTextCursor(cursor);
+}
+
+bool isPane(QWidget& editor) { return qobject_cast<QTextEdit*>(&editor) || qobject_cast<QPlainTextEdit*>(&editor); }
+
+std::string fromPane(QString text) { return text.replace(QChar::ParagraphSeparator, '\n').toStdString(); }
+
+}  // namespace
+
+QWidget* editorIn(const QWidget& window) {
+    QWidget* focus = window.focusWidget();
+    if (!focus) return nullptr;
+    if (auto* box = qobject_cast<QComboBox*>(focus); box && box->lineEdit()) focus = box->lineEdit();
+    if (qobject_cast<QLineEdit*>(focus) || isPane(*focus)) return focus;
+    return nullptr;
+}
+
+std::string selectedText(QWidget& editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(&editor)) return line->selectedText().toStdString();
+    return fromPane(cursorOf(editor).selectedText());
+}
+
+std::string wholeText(QWidget& editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(&editor)) return line->text().toStdString();
+    return cursorOf(editor).document()->toPlainText().toStdString();
+}
+
+bool replaceSelection(QWidget& editor, const std::string& text) {
+    const QString typed = QString::fromStdString(text);
+    if (auto* line = qobject_cast<QLineEdit*>(&editor)) {
+        if (line->isReadOnly()) return false;
+        line->insert(typed);
+        return true;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(&editor); rich && rich->isReadOnly()) return false;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(&editor); plain && plain->isReadOnly()) return false;
+    QTextCursor cursor = cursorOf(editor);
+    cursor.insertText(typed);
+    setCursorOf(editor, cursor);
+    return true;
+}
+
+std::array<long, 3> selection(QWidget& editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(&editor)) {
+        const long start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        return {start, static_cast<long>(line->selectedText().size()), static_cast<long>(line->text().size())};
+    }
+    const QTextCursor cursor = cursorOf(editor);
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(),
+            static_cast<long>(cursor.document()->characterCount() - 1)};
+}
+
+void select(QWidget& editor, long location, long length) {
+    if (auto* line = qobject_cast<QLineEdit*>(&editor)) {
+        line->setSelection(static_cast<int>(location), static_cast<int>(length));
+        return;
+    }
+    QTextCursor cursor = cursorOf(editor);
+    cursor.setPosition(static_cast<int>(location));
+    cursor.setPosition(static_cast<int>(location + length), QTextCursor::KeepAnchor);
+    setCursorOf(editor, cursor);
+}
+
+std::string currentLine(QWidget& editor) {
+    if (!isPane(editor)) return {};
+    return cursorOf(editor).block().text().toStdString();
+}
+
+}  // namespace kl::focused_text

@@ -1,0 +1,29 @@
+#pragma once
+// FocusedText: the text field or text pane that has the keyboard focus in a
+// window, as scripts read and change it: its selected text, the selection
+// as location and length, and typing over the selection. A combo box
+// counts through its line field. Positions count characters from 0.
+//
+// Thread: main thread.
+#include <array>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace kl::focused_text {
+
+// The focused editor inside the window, nullptr when no text has the focus.
+QWidget* editorIn(const QWidget& window);
+// The editor's selected text ("" for an empty selection).
+std::string selectedText(QWidget& editor);
+std::string wholeText(QWidget& editor);
+// Types the text over the selection; false when the editor is read-only.
+bool replaceSelection(QWidget& editor, const std::string& text);
+// Location and length of the selection, then the text's length.
+std::array<long, 3> selection(QWidget& editor);
+void select(QWidget& editor, long location, long length);
+// The line of a text pane at its cursor ("" for a single-line field).
+std::string currentLine(QWidget& editor);
+
+}  // namespace kl::focused_text
