@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ExportLoss.h"
 #include "document/KLProgress.h"
 
 namespace kl {
@@ -50,6 +51,10 @@ public:
     // on a finished export. The default logs it.
     virtual void exportAlert(GEDCOMDocument& document, const std::string& message, const std::string& information,
                              bool critical);
+
+    // The export's set cannot hold some characters: true to export in UTF-8
+    // instead, false to write nothing. The default writes nothing.
+    virtual bool exportInUTF8Instead(GEDCOMDocument&, const ExportLoss&) { return false; }
 
     // "Would you like to save your recent changes now?"; true to save.
     virtual bool confirmAutosave() { return true; }

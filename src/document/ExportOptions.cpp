@@ -19,6 +19,7 @@ struct Settings {
     bool keepLogs = false, keepPlaces = false, keepBooks = false;
     bool embedSettings = false, embedThumbnails = false;
     int embedMM = 0;
+    bool keepUUIDs = false;
 };
 
 Settings& settings() {
@@ -38,6 +39,7 @@ void ExportOptions::setupExportPreferences(const UserDefaults& defaults) {
     const std::int64_t length = defaults.integerForKey(kMaximumLineKey);
     if (length > 0) GEDCOMStructure::setMaximumGEDCOMLineLength(static_cast<int>(std::max<std::int64_t>(length, kShortestLine)));
     s.style = static_cast<int>(defaults.integerForKey(kStyleKey));
+    s.keepUUIDs = defaults.boolForKey(kKeepUUIDsKey);
 }
 
 int ExportOptions::albumIndex() { return settings().albumIndex; }
@@ -121,6 +123,13 @@ bool ExportOptions::embedSettings() { return settings().embedSettings; }
 void ExportOptions::setEmbedSettings(bool embed) { settings().embedSettings = embed; }
 bool ExportOptions::embedThumbnails() { return settings().embedThumbnails; }
 
+bool ExportOptions::keepUUIDs() { return settings().keepUUIDs; }
+
+void ExportOptions::setKeepUUIDs(bool keep, UserDefaults& defaults) {
+    settings().keepUUIDs = keep;
+    defaults.setObject(Value(keep), kKeepUUIDsKey);
+}
+
 std::uint32_t ExportOptions::exportFlags() {
     using enum GEDCOMModel::ExportFlag;
     std::uint32_t flags = 0;
@@ -132,6 +141,10 @@ std::uint32_t ExportOptions::exportFlags() {
     // An album is never a whole database: its settings stay home.
     if (embedSettings() && albumIndex() == 0) flags |= kEmbedSettings;
     if (embedThumbnails()) flags |= kThumbnails;
+    // The standard styles are read by other programs, which make a fact of
+    // every line they do not know.
+    const int style = exportStyle();
+    if ((style < 3 || style > 5) && !keepUUIDs()) flags |= kOmitUUIDs;
     return flags;
 }
 

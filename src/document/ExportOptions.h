@@ -22,6 +22,7 @@ public:
     static constexpr const char* kLineEndingKey = "GEDCOM Export Line Ending";
     static constexpr const char* kStyleKey = "GEDCOM Export Style";
     static constexpr const char* kMaximumLineKey = "Maximum Length of GEDCOM Line";
+    static constexpr const char* kKeepUUIDsKey = "GEDCOM Export Keeps Record UUIDs";
     static constexpr int kShortestLine = 40;
 
     // Loads the stored character set, line ending and style (its flags are
@@ -62,6 +63,10 @@ public:
     static bool embedSettings();
     static void setEmbedSettings(bool embed);
     static bool embedThumbnails();
+    // Whether the standard styles (0 to 2) keep the records' UUID lines;
+    // the program's own styles always keep them.
+    static bool keepUUIDs();
+    static void setKeepUUIDs(bool keep, UserDefaults& defaults);
 
     // The export flag bits of the current settings (the model's
     // GEDCOMModel::ExportFlag), without the bit every export adds.

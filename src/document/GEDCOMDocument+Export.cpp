@@ -6,7 +6,7 @@
 // leaves no partial file.
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <cstring>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +16,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMTextScan.h"
 #include "foundation/Exception.h"
+#include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
 #include "model/HEADRecord.h"
 #include "model/OBJERecord.h"
@@ -74,25 +75,40 @@ TextEncoding encoderFor(int code) {
     return encodingFromCode(static_cast<std::uint32_t>(code)).value_or(TextEncoding::UTF8);
 }
 
+// How many records holding characters the set cannot hold are named.
+constexpr std::size_t kLossyRecordsNamed = 5;
+
+[[noreturn]] void exportFailure(int error) {
+    raise(exception_names::FileWriteError, std::string(kNotExported) + " " + std::strerror(error) + ".");
+}
+
 void writeAtomically(const fs::path& path, const std::string& bytes) {
-    fs::path temporary = path;
-    temporary += ".kinlore-export";
-    std::error_code error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, error);
-            raise(exception_names::FileWriteError, kNotExported);
+    if (const int failure = replaceFileContents(path, bytes, GEDCOMDocument::exportTemporary(path)))
+        exportFailure(failure);
+}
+
+// The first records whose text holds characters the encoding cannot hold,
+// named by their level-0 line ("@I7@ INDI", "HEAD"), and one more if any. Only called when the
+// whole text lost some, so the cost of a second pass falls on those exports.
+std::vector<std::string> recordsLosing(const std::string& text, TextEncoding encoding) {
+    std::vector<std::string> named;
+    // One more than is named tells whether there are others.
+    for (std::size_t start = 0; start < text.size() && named.size() <= kLossyRecordsNamed;) {
+        std::size_t end = start;
+        do {
+            const std::size_t lineEnd = text.find_first_of("\r\n", end);
+            end = text.find_first_not_of("\r\n", lineEnd == std::string::npos ? text.size() : lineEnd);
+            if (end == std::string::npos) end = text.size();
+        } while (end < text.size() && text.compare(end, 2, "0 ") != 0);
+        const std::string_view record(text.data() + start, end - start);
+        if (!encode(record, encoding).complete()) {
+            std::string_view first = record.substr(0, record.find_first_of("\r\n"));
+            if (first.starts_with("0 ")) first.remove_prefix(2);
+            named.emplace_back(first.substr(0, 80));
         }
+        start = end;
     }
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        raise(exception_names::FileWriteError, kNotExported);
-    }
+    return named;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -101,43 +117,66 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-bool GEDCOMDocument::exportFinally(const fs::path& path) {
-    const int encoding = ExportOptions::exportEncoding();
+fs::path GEDCOMDocument::exportTemporary(const fs::path& path) {
+    fs::path temporary = path;
+    temporary += ".kinlore-export";
+    return temporary;
+}
+
+void GEDCOMDocument::removeExportLeftover(const fs::path& path) { removeLeftoverFile(exportTemporary(path)); }
+
+bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss) {
+    int encoding = ExportOptions::exportEncoding();
     if (encoding == 0) {
         ui().exportAlert(*this, kCannotExport, kUnsupportedSet, true);
         return false;
     }
+    lastExportLoss_ = ExportLoss{};
+    lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
+    for (;;) {
+        runExport(path, encoding, askAboutLoss);
+        switch (readWriteStatus_.load()) {
+        case Done:
+            if (!lossPending_) return true;
+            // Nothing was written: the user chooses a set that holds every
+            // character, or no file.
+            lossPending_ = false;
+            if (!ui().exportInUTF8Instead(*this, lastExportLoss_)) {
+                readWriteStatus_ = Cancelled;
+                return false;
+            }
+            encoding = ExportOptions::defaultEncodingCode();
+            lastExportLoss_ = ExportLoss{};
+            break;
+        case Failed:
+            ui().exportAlert(*this, kExportError, readWriteMessage().value_or(kNotExported), true);
+            return false;
+        default: return false;
+        }
+    }
+}
+
+void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAboutLoss) {
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;
     road_ = Road::Exporting;
     thumbnailStep_ = false;
-    lostInExport_ = 0;
+    lossPending_ = false;
     const uint32_t flags = ExportOptions::exportFlags();
     const std::string lineEnding = ExportOptions::currentLineEnding();
     const int album = ExportOptions::albumIndex();
     const auto start = std::chrono::steady_clock::now();
-    std::thread worker([this, path, encoding, flags, lineEnding, album] {
-        runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, lineEnding, album); });
+    std::thread worker([this, path, encoding, flags, lineEnding, album, askAboutLoss] {
+        runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, lineEnding, album, askAboutLoss); });
     });
     Logger::log("Start exporting GEDCOM file {} at {}", path.filename().string(), Logger::timestamp());
     waitForWorker("Exporting GEDCOM file '" + path.filename().string() + "'", "Records Saved", 0.25);
     worker.join();
     Logger::log("...done exporting in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
-    switch (readWriteStatus_.load()) {
-    case Done:
-        if (lostInExport_ > 0)
-            ui().exportAlert(*this, std::to_string(lostInExport_) + " characters could not be written in the " +
-                                 ExportOptions::exportCharacterSet().value_or("") +
-                                 " character set and were replaced.",
-                             "", false);
-        return true;
-    case Failed: ui().exportAlert(*this, kExportError, readWriteMessage().value_or(kNotExported), true); return false;
-    default: return false;
-    }
 }
 
 void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags,
-                                              const std::string& lineEnding, int albumIndex) {
+                                              const std::string& lineEnding, int albumIndex, bool askAboutLoss) {
     auto header = std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header());
     // Whatever happens, the document goes on in UTF-8 with LF endings, as
     // a package is written, and its edits are undoable again.
@@ -160,10 +199,24 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
     checkCanceled();
     prepareForExport(text, path, exportFlags);
     checkCanceled();
-    EncodeResult data = encodeTaking(std::move(text), encoderFor(encoding));
+    const TextEncoding encoder = encoderFor(encoding);
+    // Only the Unicode forms hold every character; for the others the text
+    // is kept until the records that lose characters are known.
+    const bool canLose = encoder != TextEncoding::UTF8 && encoder != TextEncoding::UTF16;
+    EncodeResult data = canLose ? encode(text, encoder) : encodeTaking(std::move(text), encoder);
+    if (data.lostCount > 0) {
+        lastExportLoss_.characters = data.lostCount;
+        lastExportLoss_.records = recordsLosing(text, encoder);
+        lastExportLoss_.moreRecords = lastExportLoss_.records.size() > kLossyRecordsNamed;
+        lastExportLoss_.records.resize(std::min(lastExportLoss_.records.size(), kLossyRecordsNamed));
+    }
+    text = std::string();
     checkCanceled();
-    writeAtomically(path, data.bytes);
-    lostInExport_ = data.lostCount;
+    if (data.lostCount > 0 && askAboutLoss) {
+        lossPending_ = true;
+    } else {
+        writeAtomically(path, data.bytes);
+    }
     int32_t running = Running;
     readWriteStatus_.compare_exchange_strong(running, Done);
 }
@@ -307,6 +360,9 @@ void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportP
         }
         rewrite.finishInto(text);
     }
+
+    // Last, so that no record folded in above brings its UUID along.
+    if (flags & kOmitUUIDs) GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr);
 }
 
 }  // namespace kl

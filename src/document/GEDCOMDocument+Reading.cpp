@@ -67,6 +67,8 @@ bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, 
     road_ = Road::Reading;
     thumbnailStep_ = false;
     endedEarly_ = false;
+    // An export killed part-way leaves its temporary beside the file.
+    if (type != kPackageType) removeExportLeftover(path);
     if (!selectCharacterSet(path, type, error)) {
         readWriteStatus_ = Failed;
         return false;

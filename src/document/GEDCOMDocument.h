@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/ExportLoss.h"
 #include "document/GEDCOMModel.h"
 #include "document/GedpkgThumbnails.h"
 #include "document/KLProgress.h"
@@ -233,13 +234,21 @@ public:
     // the chosen character set and line ending, behind the progress panel;
     // tells the user of failures and of characters the set could not hold.
     // Answers whether the file was written.
-    bool exportFinally(const std::filesystem::path& path);
+    // With `askAboutLoss`, characters the set cannot hold are first put to
+    // the user (UTF-8 or nothing); without, they are replaced and told in
+    // lastExportLoss (a script's export).
+    bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true);
     // The rewriting of the written text before it is encoded: links to
     // left-out logs, multimedia and places folded into the records that use
     // them, file paths made relative to the export, GEDCOM 5.5 events.
     void prepareForExport(std::string& text, const std::filesystem::path& exportPath, uint32_t flags);
-    // How many characters the last export replaced.
-    std::size_t lostInLastExport() const { return lostInExport_; }
+    // How many characters the last export could not write, and where.
+    const ExportLoss& lastExportLoss() const { return lastExportLoss_; }
+    std::size_t lostInLastExport() const { return lastExportLoss_.characters; }
+    // Where an export to `path` writes before the file is put in place; a
+    // leftover of a killed export is removed by the next export or open.
+    static std::filesystem::path exportTemporary(const std::filesystem::path& path);
+    static void removeExportLeftover(const std::filesystem::path& path);
 
     // ---- autosave
     void startAutoSaveTimer();
@@ -286,7 +295,8 @@ private:
                               const std::optional<std::filesystem::path>& previous);
     void writeGEDCOMFile(const std::filesystem::path& file, const std::filesystem::path& finalPath);
     void exportToGEDCOMFileThread(const std::filesystem::path& path, int encoding, uint32_t flags,
-                                  const std::string& lineEnding, int albumIndex);
+                                  const std::string& lineEnding, int albumIndex, bool askAboutLoss);
+    void runExport(const std::filesystem::path& path, int encoding, bool askAboutLoss);
     std::unique_ptr<ByteSink> makeSink(const std::filesystem::path& file) const;
     bool flushToDisk(const std::filesystem::path& path) const;
     void readAttributesColumns(const Dictionary& attributes);
@@ -330,7 +340,8 @@ private:
     bool endedEarly_ = false;  // the package read last had no trailer line
     std::optional<OnDisk> onDisk_;  // the package on disk as this document last read or saved it
     std::optional<OnDisk> justSaved_;  // the package the last save wrote, until the caller adopts it
-    std::size_t lostInExport_ = 0;
+    ExportLoss lastExportLoss_;
+    bool lossPending_ = false;  // the worker found losses and wrote nothing
     std::string stepText_;
     std::atomic<bool> indeterminate_{false};
     Observation resetTimersObservation_;

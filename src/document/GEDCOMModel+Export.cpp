@@ -3,6 +3,7 @@
 // dictionaries and thumbnails embedded on request, "0 TRLR" last.
 #include <algorithm>
 
+#include "dates/DateClock.h"
 #include "document/GEDCOMEncodeDecode.h"
 #include "document/GEDCOMModel.h"
 #include "document/ModelDocument.h"
@@ -31,6 +32,52 @@ constexpr TypeStep kExportTypes[] = {
     {"_BOK", kOmitBooks},
 };
 
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// The level of a written line: its first word.
+int lineLevel(std::string_view line) {
+    int level = 0;
+    std::size_t at = 0;
+    while (at < line.size() && line[at] == ' ') ++at;
+    if (at == line.size() || line[at] < '0' || line[at] > '9') return -1;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9' && level < 100; ++at) level = level * 10 + (line[at] - '0');
+    return level;
+}
+
+// An export is made now, whatever file the records first came from: the
+// header's DATE (with its TIME) becomes the moment of writing, where the
+// old one stood or, without one, at the header's end.
+void stampExportDate(std::string& text, std::size_t headerStart, std::string_view le) {
+    static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const DateClock::LocalTime now = DateClock::now();
+    const int month = std::clamp(now.month, 1, 12);
+    const std::string stamp = "1 DATE " + std::to_string(now.day) + " " + kMonths[month - 1] + " " +
+                              std::to_string(now.year) + std::string(le) + "2 TIME " + twoDigits(now.hour) + ":" +
+                              twoDigits(now.minute) + ":" + twoDigits(now.second) + std::string(le);
+    std::size_t insertAt = std::string::npos;
+    std::size_t removeEnd = std::string::npos;
+    std::size_t at = headerStart;
+    while (at < text.size()) {
+        std::size_t end = text.find(le, at);
+        end = end == std::string::npos ? text.size() : end + le.size();
+        const std::string_view line(text.data() + at, end - at);
+        const int level = lineLevel(line);
+        if (at != headerStart && level == 0) break;
+        if (insertAt != std::string::npos && level <= 1) {
+            removeEnd = at;
+            break;
+        }
+        if (insertAt == std::string::npos && level == 1 && line.starts_with("1 DATE") &&
+            (line.size() == 6 + le.size() || line[6] == ' '))
+            insertAt = at;
+        at = end;
+    }
+    if (insertAt == std::string::npos) insertAt = at;
+    if (removeEnd == std::string::npos) removeEnd = at;
+    text.replace(insertAt, removeEnd - insertAt, stamp);
+}
+
 }  // namespace
 
 bool GEDCOMModel::writingStopped() const {
@@ -53,6 +100,7 @@ std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumInde
         willReadWriteFile(static_cast<int32_t>(2 * records.size()));
         reserveLargeText(text, kCharactersPerRecord * 2 * std::max<std::size_t>(records.size(), 1));
         getSubset(records, text, flags, allowCache());
+        if ((flags & kWithHeader) && text.starts_with("0 HEAD")) stampExportDate(text, 0, lineEnding());
         text.append("0 TRLR").append(lineEnding());
         return text;
     }
@@ -86,7 +134,9 @@ void GEDCOMModel::appendExportHeader(std::string& text, uint32_t flags, const st
         // The header is part of the document the main thread shows.
         Dispatcher::current().postAndWait([&header, &path] { header->setVersionAndFile(path); });
     }
+    const std::size_t headerStart = text.size();
     head->appendGEDCOMRecordExport(text, allowCache());
+    stampExportDate(text, headerStart, lineEnding());
     if (flags & kEmbedMultimedia55) {
         static constexpr std::string_view kVersion = "2 VERS 5.5.1";
         if (auto at = text.find(kVersion); at != std::string::npos) text.replace(at, kVersion.size(), "2 VERS 5.5");

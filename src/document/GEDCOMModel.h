@@ -136,6 +136,7 @@ public:
         kOmitBooks = 32,
         kEmbedSettings = 64,       // the package dictionaries ride in the header
         kThumbnails = 128,
+        kOmitUUIDs = 256,          // no record UUID lines: other programs make events of them
     };
     static uint32_t exportFlags();
     static void setExportFlags(uint32_t flags);

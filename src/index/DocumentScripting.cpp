@@ -303,9 +303,12 @@ std::optional<std::string> DocumentScripting::saveForScript(const std::string& l
     return failure;
 }
 
-bool DocumentScripting::exportFinally(const std::string& path) {
+bool DocumentScripting::exportFinally(const std::string& path, std::string* lossReport) {
     bool written = false;
-    onMain([&](IndexController& index) { written = index.document().exportFinally(path); });
+    onMain([&](IndexController& index) {
+        written = index.document().exportFinally(path, false);
+        if (lossReport) *lossReport = written ? index.document().lastExportLoss().report() : std::string();
+    });
     return written;
 }
 

@@ -71,7 +71,9 @@ public:
     // or nullopt.
     std::optional<std::string> saveForScript(const std::string& location);
     // Exports with the current export options; whether the file was written.
-    bool exportFinally(const std::string& path);
+    // A script's export: characters the set cannot hold are replaced, and
+    // `lossReport` tells how many and where ("" when none).
+    bool exportFinally(const std::string& path, std::string* lossReport = nullptr);
     // Whether the document has a file of its own (false once closed).
     bool hasFile();
     // Takes the album out of the store as one undo step "Delete Album".

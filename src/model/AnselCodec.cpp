@@ -156,7 +156,9 @@ public:
 
 private:
     void encodeCharacter(char32_t cp, std::size_t offset) {
-        if (cp == 0) return;
+        // ANSEL has no NUL: a reader would stop or drop it, so it is lost
+        // like any other character the set lacks.
+        if (cp == 0) return lose(offset, "?");
         if (cp < 0x80) return writeBase(static_cast<unsigned char>(cp));
         if (const EncodingEntry* e = encodingFor(cp)) return e->isMark ? writeMark(e->byte) : writeBase(e->byte);
         if (writeDecomposed(cp)) return;

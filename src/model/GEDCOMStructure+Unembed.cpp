@@ -127,8 +127,14 @@ bool addPlaceVariant(GEDCOMRecord& place, GEDCOMStructure& name, const GEDCOMStr
     return true;
 }
 
+// A bare NOTE or SOUR line says that there is a note or a source, not what
+// it is: made into a record it would be one without text, which other
+// programs fill with a placeholder. It stays as it is, where it is.
+bool isBare(const GEDCOMStructure& line) { return wex::nonWhiteString(line.contents()).empty(); }
+
 void unembedNote(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& citer, int mode) {
     RecordPtr note = store.recordWithID(line.contents(), "NOTE");
+    if (!note && isBare(line)) return;
     if (!note) {
         note = makeRecord(store, "NOTE", {}, mode);
         if (!note) return;
@@ -152,6 +158,7 @@ void unembedNote(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& citer,
 
 void unembedSource(GEDCOMStructure& line, RecordStore& store, GEDCOMRecord& citer, int mode) {
     RecordPtr source = store.recordWithID(line.contents(), "SOUR");
+    if (!source && isBare(line)) return;
     if (!source) {
         Dictionary title;
         title.set("TITL", Value(line.contents()));
@@ -286,8 +293,12 @@ void unembedPlace(GEDCOMStructure& line, RecordStore& store, int mode) {
     StructurePtr name = place->firstChildWithTag("_PLACE");
     const GEDCOMObject* last = nullptr;
     bool added = false;
-    StructureList details(line.structures());
-    line.removeChildren();
+    // A citation of the place backs the event it stands in, not every event
+    // at that place: it stays below this PLAC line.
+    StructureList details;
+    StructureList citations;
+    for (const auto& child : line.structures()) (child->gtag() == "SOUR" ? citations : details).push_back(child);
+    line.setStructures(std::move(citations));
     for (const auto& child : details) {
         const std::string& tag = child->gtag();
         if (tag == "_GPS") {

@@ -63,6 +63,7 @@ struct Cutter {
     std::string& out;
     std::string_view eol;
     long long level;  // of the CONC lines
+    bool cuts = true;  // false: parts are written whole
 
     // Writes `part` in pieces of at most `firstWindow` and then `window`
     // characters, each but the last followed by a line break and a CONC
@@ -71,6 +72,10 @@ struct Cutter {
     // it ends at the window. Nothing is cut before byte `keep` (the level
     // and tag of a first line) nor inside a UTF-8 sequence.
     void write(std::string_view part, std::size_t firstWindow, std::size_t window, std::size_t keep = 0) const {
+        if (!cuts) {
+            out.append(part);
+            return;
+        }
         const std::size_t n = part.size();
         std::size_t s = 0;
         std::size_t win = std::max<std::size_t>(firstWindow, 1);
@@ -144,7 +149,7 @@ void GEDCOMStructure::appendContinued(std::string& out) const {
 
     const bool oneLine = !hasLineBreak(text);
     const std::size_t limit = windowOf(maxLength);
-    if (oneLine && (prefixBytes + text.size() <= limit ||
+    if (oneLine && (prefixBytes + text.size() <= limit || !mayContinueWithCONC() ||
                     utf8::countCharacters(std::string_view(out).substr(lineStart)) + utf8::countCharacters(text) <=
                         limit)) {
         out.append(text);
@@ -161,7 +166,7 @@ void GEDCOMStructure::appendContinued(std::string& out) const {
     const long long level = glevel();
     const long long k = continuationLevel(continuesNoteText() ? 1 : level + 1);
     const std::size_t window = windowOf(maxLength - kContinuationPrefix);
-    const Cutter cutter{out, eol, k};
+    const Cutter cutter{out, eol, k, mayContinueWithCONC()};
     bool isFirst = true;
     forEachPart(text, [&](std::string_view part) {
         if (isFirst) {
@@ -183,6 +188,30 @@ void GEDCOMStructure::appendContinued(std::string& out) const {
         }
         out.append(eol);
     });
+}
+
+// Standard GEDCOM lets only some values run on in CONC lines (texts, notes,
+// a source's title, author and publication, a citation's description); a
+// CONC below any other value is an error to its readers, so such a value is
+// written whole however long. Custom lines, and whatever lies below them or
+// in a custom record, are this program's own and may be cut.
+bool GEDCOMStructure::mayContinueWithCONC() const {
+    const std::string& tag = gtag();
+    if (tag.empty() || tag.front() == '_') return true;
+    static constexpr std::string_view kAnywhere[] = {"NOTE", "TEXT", "SOUR", "CONC", "CONT", "BLOB"};
+    if (std::find(std::begin(kAnywhere), std::end(kAnywhere), tag) != std::end(kAnywhere)) return true;
+    const GEDCOMRecord* owner = record();
+    if (!owner) return false;
+    const std::string& type = owner->recordType();
+    if (!type.empty() && type.front() == '_') return true;
+    if (type == "SOUR" && glevel() == 1 && (tag == "TITL" || tag == "AUTH" || tag == "PUBL")) return true;
+    for (auto parent = parentStructure(); parent; ) {
+        const std::string& above = parent->gtag();
+        if (!above.empty() && above.front() == '_') return true;
+        auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(parent);
+        parent = structure ? structure->parentStructure() : nullptr;
+    }
+    return false;
 }
 
 // A note record's text is its first line, a level-1 CONC, and the reader
@@ -208,7 +237,7 @@ void GEDCOMStructure::appendMemo(std::string& out) const {
         return;
     }
     const long long k = level + 1;
-    const Cutter cutter{out, eol, k};
+    const Cutter cutter{out, eol, k, mayContinueWithCONC()};
     bool isFirst = true;
     forEachPart(memo, [&](std::string_view part) {
         if (isFirst) {

@@ -122,6 +122,8 @@ public:
 
     // ---- reading
     std::shared_ptr<GEDCOMObject> parentStructure() const;
+    // Whether a long value may be cut into CONC lines where it stands.
+    bool mayContinueWithCONC() const;
     StructureRef nextStructure() const;
     StructureRef prevStructure() const;
     std::string quickMemo() const { return quickComment().value_or(std::string()); }

@@ -97,6 +97,9 @@ EncodeResult SingleByteCodec::encode(std::string_view text, bool lossy) const {
             i += markLength;
         }
         int b = malformed ? -1 : byteFor(cp);
+        // A byte this set reads back as no character (Windows' NUL) would
+        // not come back: it is lost like a character the set lacks.
+        if (b >= 0 && (toUtf8_[static_cast<std::size_t>(b)].length & InvalidMark)) b = -1;
         if (b >= 0) {
             result.bytes.push_back(static_cast<char>(b));
             continue;

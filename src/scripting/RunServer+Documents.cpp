@@ -257,10 +257,12 @@ void RunServer::doObjectExportgedcom(const Value& target) {
                                                           {"gedcom55", 2},        {"kinlore_records", 3},
                                                           {"kinlore_all", 4},     {"kinlore_settings", 5}};
     int encoding = 2, lineEnd = 1, style = 0;
+    bool keepUUIDs = false;
     for (const Value& item : options) {
         const std::string* text = item.string();
         if (!text) continue;
         const std::string word = asciiLower(*text);
+        if (word == "keep_uuids") keepUUIDs = true;
         for (const auto& [name, index] : kEncodings)
             if (word == name) encoding = index;
         for (const auto& [name, index] : kLineEnds)
@@ -278,12 +280,17 @@ void RunServer::doObjectExportgedcom(const Value& target) {
         const Value storedEncoding = defaults.objectForKey(ExportOptions::kCharacterSetKey);
         const Value storedLineEnd = defaults.objectForKey(ExportOptions::kLineEndingKey);
         const Value storedStyle = defaults.objectForKey(ExportOptions::kStyleKey);
+        const Value storedKeepUUIDs = defaults.objectForKey(ExportOptions::kKeepUUIDsKey);
         ExportOptions::setAlbumIndex(0);
         ExportOptions::setMaximumLineLength(255, defaults);
         ExportOptions::setCurrentEncodingByIndex(encoding, defaults);
         ExportOptions::setCurrentLineEndingByIndex(lineEnd, defaults);
         ExportOptions::setExportStyle(style, defaults);
-        doc->exportFinally(*path);
+        ExportOptions::setKeepUUIDs(keepUUIDs, defaults);
+        // The script is told what its set could not hold, as its result.
+        std::string lossReport;
+        doc->exportFinally(*path, &lossReport);
+        setSubReturnValue(lossReport);
         ExportOptions::setCurrentEncodingByIndex(savedEncoding, defaults);
         ExportOptions::setCurrentLineEndingByIndex(savedLineEnd, defaults);
         ExportOptions::setExportStyle(savedStyle, defaults);
@@ -291,7 +298,8 @@ void RunServer::doObjectExportgedcom(const Value& target) {
         for (const auto& [key, value] : {std::pair{ExportOptions::kMaximumLineKey, savedLength},
                                           std::pair{ExportOptions::kCharacterSetKey, storedEncoding},
                                           std::pair{ExportOptions::kLineEndingKey, storedLineEnd},
-                                          std::pair{ExportOptions::kStyleKey, storedStyle}})
+                                          std::pair{ExportOptions::kStyleKey, storedStyle},
+                                          std::pair{ExportOptions::kKeepUUIDsKey, storedKeepUUIDs}})
             defaults.setObject(value, key);
         ExportOptions::setupExportPreferences(defaults);
     });

@@ -11,6 +11,7 @@
 
 #include "cells/HTMLTextEditing.h"
 #include "foundation/AsciiText.h"
+#include "foundation/FileReplace.h"
 #include "foundation/HTMLText.h"
 #include "foundation/Numbers.h"
 #include "foundation/TextCase.h"
@@ -452,29 +453,8 @@ void RunServer::doExport() {
     const fs::path target(*file);
     fs::path temporary = target;
     temporary += ".kl-export-tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            outputError("Error writing file: " + systemDescription(errno), &origCmd_);
-            return;
-        }
-        out.write(text->data(), static_cast<std::streamsize>(text->size()));
-        out.close();
-        if (!out) {
-            const int failure = errno;
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            outputError("Error writing file: " + systemDescription(failure), &origCmd_);
-            return;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        outputError("Error writing file: " + error.message(), &origCmd_);
-    }
+    if (const int failure = replaceFileContents(target, *text, temporary))
+        outputError("Error writing file: " + systemDescription(failure), &origCmd_);
 }
 
 void RunServer::doDeletefiles() {

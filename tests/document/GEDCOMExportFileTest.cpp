@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
+#include "document/RecordsList.h"
 #include "dates/DateClock.h"
 #include "document/ExportOptions.h"
 #include "foundation/UserDefaults.h"
@@ -32,7 +33,13 @@ public:
                      bool critical) override {
         alerts.push_back({message, information, critical});
     }
+    bool exportInUTF8Instead(GEDCOMDocument&, const ExportLoss& loss) override {
+        losses.push_back(loss);
+        return answerUTF8;
+    }
     std::vector<Alert> alerts;
+    std::vector<ExportLoss> losses;
+    bool answerUTF8 = false;
 };
 
 constexpr const char* kHeader = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n1 SUBM @U1@\n";
@@ -58,13 +65,13 @@ protected:
         ASSERT_TRUE(document->readFromURL(path, GEDCOMDocument::kGEDCOMType, &error)) << error;
     }
     // Exports in the style (and set) given and answers the file's bytes.
-    std::string exportAs(int style, int characterSet = 2, int lineEnding = 1) {
+    std::string exportAs(int style, int characterSet = 2, int lineEnding = 1, bool askAboutLoss = true) {
         ExportOptions::setExportStyle(style, defaults);
         ExportOptions::setCurrentEncodingByIndex(characterSet, defaults);
         ExportOptions::setCurrentLineEndingByIndex(lineEnding, defaults);
         const fs::path out = scratch / "out.ged";
         fs::remove(out);
-        EXPECT_TRUE(document->exportFinally(out));
+        EXPECT_TRUE(document->exportFinally(out, askAboutLoss));
         return test::readFile(out);
     }
 
@@ -120,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, ExportStyle,
 TEST(ExportOptionsTest, StylesSetTheirFlagsAndAnAlbumNeverEmbedsSettings) {
     ScratchFolder scratch;
     UserDefaults defaults{"Kinlore II Export Test", scratch.path()};
-    const std::uint32_t expected[] = {1 | 16 | 32, 1 | 2 | 16 | 32, 1 | 8 | 16 | 32, 0, 64 | 128, 64, 1 | 16 | 32};
+    const std::uint32_t expected[] = {1 | 16 | 32 | 256, 1 | 2 | 16 | 32 | 256, 1 | 8 | 16 | 32 | 256, 0, 64 | 128, 64,
+                                      1 | 16 | 32 | 256};
     ExportOptions::setAlbumIndex(0);
     for (int style = 0; style <= 6; ++style) {
         ExportOptions::setExportStyle(style, defaults);
@@ -176,7 +184,8 @@ class ExportCharacterSet : public ExportFileTest, public testing::WithParamInter
 
 TEST_P(ExportCharacterSet, NamesItsSetAndEncodesWithIt) {
     import("0 @I1@ INDI\n1 NAME Zoë /Brandt/\n");
-    const std::string bytes = exportAs(3, GetParam().index);
+    // Not asked: ASCII writes the letter as it can.
+    const std::string bytes = exportAs(3, GetParam().index, 1, false);
     if (GetParam().encoding == TextEncoding::UTF16) {
         ASSERT_TRUE(bytes.starts_with("\xFF\xFE")) << "UTF-16 is written little-endian with its mark";
     }
@@ -197,13 +206,149 @@ INSTANTIATE_TEST_SUITE_P(Sets, ExportCharacterSet,
                                          CharsetCase{3, "1 CHAR UNICODE\n", TextEncoding::UTF16},
                                          CharsetCase{4, "1 CHAR WINDOWS\n", TextEncoding::Windows1252}));
 
-TEST_F(ExportFileTest, CharactersTheSetCannotHoldAreCountedAndTold) {
-    import("0 @I1@ INDI\n1 NAME Зоркий /Лесовик/\n");
-    exportAs(3, 4);
-    ASSERT_EQ(ui.alerts.size(), 1u);
-    EXPECT_EQ(ui.alerts[0].message, "13 characters could not be written in the Windows character set and were replaced.");
-    EXPECT_FALSE(ui.alerts[0].critical);
-    EXPECT_EQ(document->lostInLastExport(), 13u);
+// The set cannot hold some characters: the user is asked before anything is
+// written, and chooses UTF-8 or no file.
+TEST_F(ExportFileTest, CharactersTheSetCannotHoldAreAskedAboutBeforeWriting) {
+    import("0 @I1@ INDI\n1 NAME Зоркий /Лесовик/\n0 @I2@ INDI\n1 NAME Ada /Lark/\n0 @N1@ NOTE Ελλάδα\n");
+    const fs::path out = scratch / "out.ged";
+    ExportOptions::setCurrentEncodingByIndex(4, defaults);
+    ui.answerUTF8 = false;
+    EXPECT_FALSE(document->exportFinally(out));
+    EXPECT_FALSE(fs::exists(out)) << "Cancel writes nothing";
+    ASSERT_EQ(ui.losses.size(), 1u);
+    EXPECT_EQ(ui.losses[0].characters, 19u);
+    EXPECT_EQ(ui.losses[0].question(), "19 characters cannot be written in the Windows character set.");
+    EXPECT_EQ(ui.losses[0].whereFound(), "They are in @I1@ INDI and @N1@ NOTE.");
+    EXPECT_EQ(ui.losses[0].records, (std::vector<std::string>{"@I1@ INDI", "@N1@ NOTE"}));
+    EXPECT_TRUE(ui.alerts.empty());
+
+    ui.answerUTF8 = true;
+    EXPECT_TRUE(document->exportFinally(out));
+    const std::string text = test::readFile(out);
+    EXPECT_TRUE(holds(text, "1 CHAR UTF-8\n")) << text;
+    EXPECT_TRUE(holds(text, "1 NAME Зоркий /Лесовик/\n")) << text;
+    EXPECT_EQ(ExportOptions::exportCharacterSet(), "Windows") << "the user's choice of set stays";
+
+    // A script is not asked: the characters are replaced and it is told.
+    ui.losses.clear();
+    fs::remove(out);
+    EXPECT_TRUE(document->exportFinally(out, false));
+    EXPECT_TRUE(ui.losses.empty());
+    EXPECT_TRUE(holds(decode(test::readFile(out), TextEncoding::Windows1252).text, "1 CHAR WINDOWS\n"));
+    EXPECT_EQ(document->lastExportLoss().report(),
+              "19 characters could not be written in the Windows character set and were replaced. "
+              "They are in @I1@ INDI and @N1@ NOTE.");
+}
+
+// ---- what other programs read
+
+TEST_F(ExportFileTest, TheHeaderIsDatedWhenTheExportIsMade) {
+    DateClock::setSource([] { return DateClock::LocalTime{2026, 3, 4, 9, 5, 7}; });
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n",
+           std::string(kHeader) + "1 DATE 1 JAN 1992\n2 TIME 10:00:00\n1 FILE royal.ged\n");
+    for (int style : {0, 3}) {
+        const std::string text = exportAs(style);
+        EXPECT_TRUE(holds(text, "1 DATE 4 MAR 2026\n2 TIME 09:05:07\n")) << text;
+        EXPECT_FALSE(holds(text, "1992")) << text;
+        EXPECT_FALSE(holds(text, "10:00:00")) << text;
+    }
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n");
+    EXPECT_TRUE(holds(exportAs(0), "1 DATE 4 MAR 2026\n2 TIME 09:05:07\n"))
+        << "a header without a date gets one";
+    DateClock::setSource({});
+}
+
+TEST_F(ExportFileTest, RecordUUIDsStayOnlyInTheProgramsOwnStylesUnlessKept) {
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n1 _KLID 6F1C2D3E-0000-4000-8000-000000000001\n");
+    struct Case {
+        int style;
+        bool keep;
+        bool written;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, false, false}, Case{2, false, false}, Case{0, true, true},
+                         Case{2, true, true}, Case{3, false, true}, Case{5, false, true}}) {
+        ExportOptions::setKeepUUIDs(c.keep, defaults);
+        const std::string text = exportAs(c.style);
+        EXPECT_EQ(holds(text, "1 _KLID 6F1C2D3E-0000-4000-8000-000000000001\n"), c.written)
+            << "style " << c.style << (c.keep ? " kept" : "") << "\n"
+            << text;
+        EXPECT_TRUE(holds(text, "1 NAME Ada /Lark/\n"));
+    }
+    ExportOptions::setKeepUUIDs(false, defaults);
+}
+
+// A value too long for a line is cut into CONC lines only below the tags
+// whose grammar lets it run on; any other value is written whole.
+TEST_F(ExportFileTest, LongValuesAreContinuedOnlyWhereTheGrammarAllows) {
+    const std::string longName = "Ada Augusta Maria Theodora Wilhelmina Konstanze Friederike Luise /Lark-Lovelace-"
+                                 "Byron-Wentworth-Milbanke-King-Noel/";
+    const std::string longText(50, 'w');
+    const std::string words = longText + " " + longText + " " + longText;
+    import("0 @I1@ INDI\n1 NAME " + longName + "\n2 SURN " + words + "\n1 BIRT\n2 PLAC " + words +
+           "\n2 SOUR @S1@\n3 PAGE " + words + "\n1 NOTE " + words + "\n1 _CUSTOM " + words +
+           "\n0 @S1@ SOUR\n1 TITL " + words + "\n1 AUTH " + words + "\n");
+    ExportOptions::setMaximumLineLength(80, defaults);
+    const std::string text = exportAs(0);
+    ExportOptions::setMaximumLineLength(255, defaults);
+    struct Case {
+        std::string line;
+        bool cut;
+    };
+    for (const Case& c : {Case{"1 NAME " + longName, false}, Case{"2 SURN " + words, false},
+                          Case{"2 PLAC " + words, false}, Case{"3 PAGE " + words, false},
+                          Case{"0 @N1@ NOTE " + words, true}, Case{"1 _CUSTOM " + words, true},
+                          Case{"1 TITL " + words, true}, Case{"1 AUTH " + words, true}}) {
+        EXPECT_EQ(holds(text, c.line + "\n"), !c.cut) << c.line.substr(0, 10) << "\n" << text;
+        if (c.cut) {
+            EXPECT_TRUE(holds(text, c.line.substr(0, 11)));
+        }
+    }
+    for (std::size_t at = text.find("CONC"); at != std::string::npos; at = text.find("CONC", at + 1)) {
+        const std::size_t lineStart = text.rfind('\n', at);
+        const std::size_t previous = text.rfind('\n', lineStart - 1);
+        const std::string above = text.substr(previous + 1, lineStart - previous - 1);
+        EXPECT_TRUE(above.find(" NOTE") != std::string::npos || above.find(" _CUSTOM ") != std::string::npos ||
+                    above.find(" TITL ") != std::string::npos || above.find(" AUTH ") != std::string::npos ||
+                    above.find(" CONC ") != std::string::npos)
+            << "a CONC below: " << above;
+    }
+}
+
+// A bare NOTE or SOUR line says there is one without saying what: it stays
+// a bare line where it stands, never an empty record.
+TEST_F(ExportFileTest, BareNotesAndSourcesStayBareLines) {
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n1 BIRT\n2 NOTE\n2 SOUR\n3 PAGE 12\n1 NOTE\n1 SOUR\n");
+    auto count = [this](const char* type) {
+        auto list = document->gedcomModel().recordsIndex().listForType(type);
+        return list ? list->count() : 0;
+    };
+    EXPECT_EQ(count("NOTE"), 0u);
+    EXPECT_EQ(count("SOUR"), 0u);
+    const std::string text = exportAs(0);
+    EXPECT_TRUE(holds(text, "1 BIRT\n2 NOTE\n2 SOUR\n3 PAGE 12\n1 NOTE\n1 SOUR\n")) << text;
+    reopen(scratch / "out.ged");
+    EXPECT_EQ(count("NOTE"), 0u) << "read back, still no empty note";
+    EXPECT_EQ(count("SOUR"), 0u);
+}
+
+// Each event's citation of its place goes back to that event alone.
+TEST_F(ExportFileTest, APlacesCitationsStayWithTheirOwnEvents) {
+    import("0 @I1@ INDI\n1 BIRT\n2 PLAC Honolulu, O'ahu\n3 SOUR @S1@\n4 PAGE p. 1\n1 DEAT\n2 PLAC Honolulu, O'ahu\n"
+           "3 SOUR @S2@\n3 MAP\n4 LATI N21.3\n4 LONG W157.8\n0 @I2@ INDI\n1 BURI\n2 PLAC Honolulu, O'ahu\n"
+           "0 @S1@ SOUR\n1 TITL Register\n0 @S2@ SOUR\n1 TITL Gazette\n");
+    const std::string text = exportAs(0);
+    const std::size_t citations = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(" SOUR @S"); at != std::string::npos; at = text.find(" SOUR @S", at + 1)) ++n;
+        return n;
+    }();
+    EXPECT_EQ(citations, 2u) << text;
+    EXPECT_TRUE(holds(text, "1 BIRT\n2 PLAC Honolulu, O'ahu\n"));
+    EXPECT_TRUE(holds(text, "3 SOUR @S1@\n4 PAGE p. 1\n1 DEAT\n2 PLAC Honolulu, O'ahu\n")) << text;
+    EXPECT_TRUE(holds(text, "1 BURI\n2 PLAC Honolulu, O'ahu\n3 MAP\n")) << "the place's data goes everywhere" << text;
+    reopen(scratch / "out.ged");
+    const std::string again = exportAs(0);
+    EXPECT_EQ(again.substr(again.find("0 @U1@")), text.substr(text.find("0 @U1@"))) << "read back, the same file";
 }
 
 // ---- post-processing
@@ -277,14 +422,34 @@ TEST_F(ExportFileTest, WithoutAStoredSetNothingIsWritten) {
     EXPECT_EQ(ui.alerts[0].information, "An unsupported character set was encountered.");
 }
 
-TEST_F(ExportFileTest, AnUnwritablePathIsAnError) {
+TEST_F(ExportFileTest, AnUnwritablePathIsAnErrorThatSaysWhy) {
     import("0 @I1@ INDI\n1 NAME Ada /Lark/\n");
     EXPECT_FALSE(document->exportFinally(scratch / "missing" / "out.ged"));
     ASSERT_EQ(ui.alerts.size(), 1u);
     EXPECT_EQ(ui.alerts[0].message, "Error exporting GEDCOM data.");
-    EXPECT_EQ(ui.alerts[0].information, "The data could not be exported to a GEDCOM file.");
+    EXPECT_EQ(ui.alerts[0].information, "The data could not be exported to a GEDCOM file. No such file or directory.");
     EXPECT_TRUE(ui.alerts[0].critical);
     EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Failed);
+}
+
+// The temporary is made afresh beside the target: a link planted under its
+// name is not written through, and what a killed export left is removed
+// by the next export or by opening the file.
+TEST_F(ExportFileTest, TheTemporaryIsNeverALinkAndNeverLeftBehind) {
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n");
+    const fs::path out = scratch / "out.ged";
+    const fs::path temporary = GEDCOMDocument::exportTemporary(out);
+    test::writeFile(scratch / "victim.txt", "precious");
+    fs::create_symlink(scratch / "victim.txt", temporary);
+    exportAs(0);
+    EXPECT_EQ(test::readFile(scratch / "victim.txt"), "precious");
+    EXPECT_TRUE(holds(test::readFile(out), "1 NAME Ada /Lark/\n"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_EQ(fs::symlink_status(out).type(), fs::file_type::regular);
+
+    test::writeFile(temporary, "0 HEAD\n1 CHAR UTF-8\n");
+    reopen(out);
+    EXPECT_FALSE(fs::exists(temporary)) << "opening the file removes what a killed export left";
 }
 
 TEST_F(ExportFileTest, CancelLeavesNoFile) {
@@ -415,6 +580,81 @@ INSTANTIATE_TEST_SUITE_P(Files, ExportedCorpus, testing::ValuesIn(corpusGEDCOMFi
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 });
+
+// ---- the default export of real files, read back
+
+struct Tally {
+    std::map<std::string, std::size_t> records;      // by type
+    std::map<std::string, std::size_t> facts;        // level-1 lines of people and families, by tag
+    std::size_t citations = 0;                       // SOUR lines anywhere outside place records
+    std::size_t notes = 0;                           // NOTE lines anywhere outside place records
+    std::vector<std::string> emptyRecords;           // notes without text, sources with nothing
+    bool operator==(const Tally&) const = default;
+};
+
+void countLines(const GEDCOMObject& node, Tally& tally) {
+    for (const auto& line : node.structures()) {
+        if (line->gtag() == "SOUR") ++tally.citations;
+        if (line->gtag() == "NOTE") ++tally.notes;
+        countLines(*line, tally);
+    }
+}
+
+Tally tally(GEDCOMDocument& document) {
+    Tally t;
+    for (const auto& list : document.gedcomModel().recordsIndex().lists()) {
+        if (list->listType() == ListUserDefinedType || list->recordType() == RecordsIndices::kCorrupted) continue;
+        const std::string& type = list->recordType();
+        if (type == "_PLC") continue;
+        t.records[type] = list->count();
+        for (const auto& record : list->order()) {
+            countLines(*record, t);
+            if (type == "INDI" || type == "FAM")
+                for (const auto& line : record->structures())
+                    if (line->gtag() != "_KLID") ++t.facts[line->gtag()];
+            bool holdsSomething = false;
+            for (const auto& line : record->structures())
+                if (line->gtag() != "_KLID" && line->gtag() != "CHAN" && line->gtag() != "_REF" &&
+                    (!line->contents().empty() || !line->structures().empty()))
+                    holdsSomething = true;
+            if ((type == "NOTE" || type == "SOUR") && !holdsSomething) t.emptyRecords.push_back(record->grecordID());
+        }
+    }
+    return t;
+}
+
+std::ostream& operator<<(std::ostream& out, const Tally& t) {
+    for (const auto& [type, n] : t.records) out << type << " " << n << ", ";
+    out << "citations " << t.citations << ", notes " << t.notes << ", empty records " << t.emptyRecords.size();
+    for (const auto& [tag, n] : t.facts) out << ", " << tag << " " << n;
+    return out;
+}
+
+class DefaultExportOfRealFiles : public ExportFileTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DefaultExportOfRealFiles, ReadsBackWithTheSamePeopleFactsCitationsAndNotes) {
+    if (!test::corpusPresent()) GTEST_SKIP() << "no corpus";
+    reopen(test::corpusFolder() / GetParam());
+    const Tally before = tally(*document);
+    EXPECT_TRUE(before.emptyRecords.empty()) << "read: " << before;
+    ExportOptions::setMaximumLineLength(255, defaults);
+    for (int characterSet : {2, 1}) {
+        ui.answerUTF8 = true;
+        exportAs(0, characterSet);
+        reopen(scratch / "out.ged");
+        const Tally after = tally(*document);
+        EXPECT_EQ(after, before) << "set " << characterSet << "\nbefore: " << before << "\nafter:  " << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DefaultExportOfRealFiles,
+                         testing::Values("gedcom-parse/compat-paf2.ged", "gedcom555/555SAMPLE.GED", "eichmann/ALLGED.GED"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(ExportFileTest, AnANSELFileExportedInANSELReadsBackIdentical) {
     if (!test::corpusPresent()) GTEST_SKIP() << "no corpus";

@@ -137,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Vietnamese two marks", TextEncoding::ANSEL, "ế", bytes({0xE3, 0xE2, 'e'}), 0},
         EncodeCase{"mark at start", TextEncoding::ANSEL, "\u0301a", bytes({0xE2, ' ', 'a'}), 0},
         EncodeCase{"no stand-in", TextEncoding::ANSEL, "a中b", "a?b", 1},
-        EncodeCase{"NUL dropped", TextEncoding::ANSEL, std::string("a\0b", 3), "ab", 0}),
+        // ANSEL has no NUL: left out unseen, "P<NUL>LAC" would read back as PLAC.
+        EncodeCase{"NUL is lost", TextEncoding::ANSEL, std::string("P\0LAC", 5), "P?LAC", 1}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Windows quotes", TextEncoding::Windows1252, "“A” €", bytes({0x93, 'A', 0x94, ' ', 0x80}), 0},
         EncodeCase{"Windows composes", TextEncoding::Windows1252, "e\u0301", bytes({0xE9}), 0},
         EncodeCase{"Windows stand-in", TextEncoding::Windows1252, "Ā", "A", 1},
+        EncodeCase{"Windows has no NUL", TextEncoding::Windows1252, std::string("P\0LAC", 5), "P?LAC", 1},
         EncodeCase{"Latin 1 drops stray mark", TextEncoding::ISOLatin1, "q\u0301", "q", 1},
         EncodeCase{"Latin 2", TextEncoding::ISOLatin2, "Łódź", bytes({0xA3, 0xF3, 'd', 0xBC}), 0},
         EncodeCase{"Mac OS Roman", TextEncoding::MacOSRoman, "é–€", bytes({0x8E, 0xD0, 0xDB}), 0},

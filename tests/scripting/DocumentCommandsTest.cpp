@@ -33,8 +33,8 @@ struct DocumentScript {
     IndexFixture window;
     ScriptHarness harness;  // its queue stands in for the main thread from here on
     QueueServingUI serving{harness.dispatcher};
-    DocumentScript() {
-        window.open(people({"Ann /Apple/", "Bea /Birch/", "Cid /Cedar/"}));
+    explicit DocumentScript(std::vector<std::string> names = {"Ann /Apple/", "Bea /Birch/", "Cid /Cedar/"}) {
+        window.open(people(names));
         window.index->selectRecordType("INDI");
         window.doc.setUI(&serving);
     }
@@ -230,6 +230,24 @@ TEST(DocumentFiles, ExportUsesTheScriptsOptionsAndLeavesTheUsersAsTheyWere) {
     EXPECT_EQ(ExportOptions::exportEncodingIndex(), 2);
     EXPECT_EQ(ExportOptions::lineEndingIndex(), 2);
     EXPECT_EQ(ExportOptions::exportStyle(), 3);
+}
+
+// A script is not asked about characters its set cannot hold: they are
+// replaced, and the command's result says how many and where.
+TEST(DocumentFiles, ExportTellsTheScriptWhatItsSetCouldNotHold) {
+    ScratchFolder scratch;
+    DocumentScript f({"Ann /Apple/", "Ζωή /Ελλάδα/"});
+    const std::string file = (scratch.path / "out.ged").string();
+    ScriptOutcome outcome =
+        f.run("createlist opts CHAR_ANSEL\ndoc.exportgedcom \"" + file + "\", opts\nwrite #returnValue$");
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(outcome.output,
+              "10 characters could not be written in the ANSEL character set and were replaced. They are in @I2@ INDI.")
+        << outcome.output;
+    EXPECT_NE(scratch.read("out.ged").find("1 NAME ??? /??????/"), std::string::npos);
+    outcome = f.run("createlist opts CHAR_UTF8\ndoc.exportgedcom \"" + file + "\", opts\nwrite #returnValue$");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_NE(scratch.read("out.ged").find("1 NAME Ζωή /Ελλάδα/"), std::string::npos);
 }
 
 TEST(DocumentObject, AnswersNothingOnceItsWindowHasGone) {

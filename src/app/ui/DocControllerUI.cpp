@@ -52,4 +52,12 @@ void DocControllerUI::exportAlert(GEDCOMDocument& document, const std::string& m
         AppAlerts::infoAlert(message, informative, window);
 }
 
+bool DocControllerUI::exportInUTF8Instead(GEDCOMDocument&, const ExportLoss& loss) {
+    std::string information = loss.whereFound();
+    information += (information.empty() ? "" : " ") + std::string("Export in UTF-8, which holds every character?");
+    const int answer = AppAlerts::runAlert(AlertButtons::Informational, loss.question(), information,
+                                           AlertButtons("Export as UTF-8", "Cancel", std::nullopt));
+    return answer == AlertButtons::firstButtonResponse;
+}
+
 }  // namespace kl

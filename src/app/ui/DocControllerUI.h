@@ -37,6 +37,9 @@ public:
     // A sheet on the document's window.
     void exportAlert(GEDCOMDocument& document, const std::string& message, const std::string& information,
                      bool critical) override;
+    // An alert naming how many characters the set cannot hold and where,
+    // with "Export as UTF-8" and "Cancel".
+    bool exportInUTF8Instead(GEDCOMDocument& document, const ExportLoss& loss) override;
 
 private:
     DocController& controller_;

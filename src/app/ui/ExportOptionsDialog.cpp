@@ -1,6 +1,7 @@
 #include "app/ui/ExportOptionsDialog.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -46,6 +47,7 @@ ExportOptionsDialog::ExportOptionsDialog(GEDCOMDocument& document, UserDefaults&
       lineEndingMenu_(new QComboBox(this)),
       exportStyle_(new QButtonGroup(this)),
       maxLineLength_(new QLineEdit(this)),
+      keepUUIDs_(new QCheckBox(tr("Keep record UUIDs in standard GEDCOM"), this)),
       okButton_(new QPushButton(tr("OK"), this)) {
     setWindowTitle(tr("Export GEDCOM File"));
     for (const char* title : kCharacterSetTitles) charSetMenu_->addItem(tr(title));
@@ -71,6 +73,7 @@ ExportOptionsDialog::ExportOptionsDialog(GEDCOMDocument& document, UserDefaults&
     layout->addLayout(form);
     layout->addWidget(new QLabel(tr("Export style:"), this));
     layout->addLayout(styles);
+    layout->addWidget(keepUUIDs_);
     layout->addLayout(buttons);
     connect(okButton_, &QPushButton::clicked, this, &ExportOptionsDialog::okClick);
     connect(cancel, &QPushButton::clicked, this, &ExportOptionsDialog::cancelClick);
@@ -84,6 +87,11 @@ void ExportOptionsDialog::windowDidLoad() {
     maxLineLength_->setText(QString::number(defaults_.integerForKey(ExportOptions::kMaximumLineKey)));
     const int style = static_cast<int>(defaults_.integerForKey(ExportOptions::kStyleKey));
     if (QAbstractButton* row = exportStyle_->button(style >= 0 && style <= 5 ? style : 0)) row->setChecked(true);
+    keepUUIDs_->setChecked(ExportOptions::keepUUIDs());
+    // The program's own styles always keep them.
+    const auto standardStyle = [this] { keepUUIDs_->setEnabled(exportStyle_->checkedId() < 3); };
+    connect(exportStyle_, &QButtonGroup::idClicked, this, standardStyle);
+    standardStyle();
     whichRecords_->addItem(tr("All Records"));
     for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, document_.gedcomModel().recordsIndex()))
         whichRecords_->addItem(QString::fromStdString(item.title));
@@ -98,6 +106,7 @@ void ExportOptionsDialog::okClick() {
     const double length = parseDouble(maxLineLength_->text().toStdString()).value_or(0);
     maxLineLength_->setText(QString::number(ExportOptions::setMaximumLineLength(length, defaults_)));
     ExportOptions::setExportStyle(std::max(exportStyle_->checkedId(), 0), defaults_);
+    ExportOptions::setKeepUUIDs(keepUUIDs_->isChecked(), defaults_);
     if (album != 0) ExportOptions::setEmbedSettings(false);
     KLSheet::okClick();
 }

@@ -11,6 +11,7 @@
 #include "app/ui/KLSheet.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,7 @@ public:
     QComboBox* lineEndingMenu() const { return lineEndingMenu_; }
     QButtonGroup* exportStyle() const { return exportStyle_; }
     QLineEdit* maxLineLength() const { return maxLineLength_; }
+    QCheckBox* keepUUIDs() const { return keepUUIDs_; }
     QPushButton* okButton() const { return okButton_; }
 
 public slots:
@@ -45,6 +47,7 @@ private:
     QComboBox* lineEndingMenu_;
     QButtonGroup* exportStyle_;
     QLineEdit* maxLineLength_;
+    QCheckBox* keepUUIDs_;
     QPushButton* okButton_;
 };
 

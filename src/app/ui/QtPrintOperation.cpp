@@ -1,5 +1,6 @@
 #include "app/ui/QtPrintOperation.h"
 
+#include <QPaintDevice>
 #include <QPrinter>
 
 #include "app/AppController.h"
@@ -29,6 +30,14 @@ PrintPage QtPrintOperation::pageOf(const QPageLayout& layout) {
     page.imageable = AppController::printImageRect(
         {page.paperWidth, page.paperHeight, PrintRect{marked.x(), marked.y(), marked.width(), marked.height()}}, true);
     return page;
+}
+
+QFont QtPrintOperation::printedFont(const QFont& font, const QPaintDevice& device) {
+    // A font sized in pixels is drawn in the painter's units already.
+    if (font.pointSizeF() <= 0 || device.logicalDpiY() <= 0) return font;
+    QFont printed(font);
+    printed.setPointSizeF(font.pointSizeF() * 72.0 / device.logicalDpiY());
+    return printed;
 }
 
 }  // namespace kl

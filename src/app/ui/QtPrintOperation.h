@@ -11,10 +11,12 @@
 //
 // Ownership: a scope on the stack of the printing code; the printer is
 // borrowed and must outlive it. Thread: the thread that prints.
+#include <QFont>
 #include <QPageLayout>
 
 #include "app/PrintOperation.h"
 
+class QPaintDevice;
 class QPrinter;
 
 namespace kl {
@@ -27,6 +29,14 @@ public:
     PrintPage printInfo() const override;
     // The page of a layout: paper size and imageable bounds in points.
     static PrintPage pageOf(const QPageLayout& layout);
+
+    // The font to draw with on `device` through a painter scaled to points
+    // (1/72 inch per unit), so that a font of n points prints n points
+    // high. A font in points is sized by the device's own resolution, and
+    // the scale then applies once more: drawn as it is, its text came out
+    // many times too large on a printer. Layouts measured on screen leave it
+    // a little more room than it takes there.
+    static QFont printedFont(const QFont& font, const QPaintDevice& device);
 
 private:
     const QPrinter* printer_ = nullptr;

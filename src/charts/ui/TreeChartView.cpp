@@ -25,12 +25,14 @@
 #include "app/ui/Localized.h"
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/QtPrintOperation.h"
 #include "app/ui/MultimediaImages.h"
 #include "charts/RelativesTree.h"
 #include "charts/ui/RelativesController.h"
 #include "charts/ui/RelativesOutlineModel.h"
 #include "charts/ui/TreeChartScrollView.h"
 #include "document/IndexStyle.h"
+#include "index/ui/IndexPrintView.h"
 #include "foundation/UserDefaults.h"
 #include "model/LibraryServices.h"
 #include "model/OBJERecord.h"
@@ -400,7 +402,7 @@ void TreeChartView::drawBox(QPainter& painter, TreeItem& item, bool toScreen) {
     painter.setPen(QPen(colors_.border, b));
     painter.drawRect(back);
     painter.setPen(sex == u'F' ? colors_.femaleText : colors_.maleText);
-    painter.setFont(font_);
+    painter.setFont(printFont_ ? *printFont_ : font_);
 
     double width = frame.width() - 2 * b, height = frame.height() - 2 * b;
     double textLeft = frame.x() + b, textTop = frame.y() + b;
@@ -485,7 +487,9 @@ bool TreeChartView::exportPDF(const QString& path) {
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter(&pdf);
         painter.setRenderHint(QPainter::Antialiasing);
+        printFont_ = QtPrintOperation::printedFont(font_, pdf);
         renderChart(painter, QRectF(QPointF(0, 0), size), false);
+        printFont_.reset();
         written = painter.end() && file.commit();
     }
     if (!written) {
@@ -506,7 +510,7 @@ int TreeChartView::printChart(QPrinter& printer) {
     // The chart's margins are what the paper can be marked on.
     const QRectF marked = printer.pageLayout().paintRect(QPageLayout::Point);
     QPainter painter;
-    if (!painter.begin(&printer)) return 0;
+    if (!painter.begin(&printer)) return IndexPrintView::kNotStarted;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(printer.resolution() / 72.0, printer.resolution() / 72.0);
     const QSizeF size = chartSize();
@@ -515,6 +519,7 @@ int TreeChartView::printChart(QPrinter& printer) {
     const int across = std::max(1, static_cast<int>(std::ceil(size.width() / width)));
     const int down = std::max(1, static_cast<int>(std::ceil(size.height() / height)));
     int pages = 0;
+    printFont_ = QtPrintOperation::printedFont(font_, printer);
     for (int row = 0; row < down; ++row)
         for (int column = 0; column < across; ++column) {
             if (pages++ > 0) printer.newPage();
@@ -525,6 +530,7 @@ int TreeChartView::printChart(QPrinter& printer) {
             renderChart(painter, QRectF(column * width, row * height, width, height), false);
             painter.restore();
         }
+    printFont_.reset();
     painter.end();
     return pages;
 }

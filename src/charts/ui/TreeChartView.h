@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "charts/ChartPage.h"
 #include "charts/TreeChartLayout.h"
@@ -89,7 +90,8 @@ public:
     // "File Error" is shown and false answered.
     bool exportPDF(const QString& path);
     // Prints the chart cut into the printer's pages (its margins set to
-    // what the printer can mark); answers the pages printed.
+    // what the printer can mark); answers the pages printed, or
+    // IndexPrintView::kNotStarted when the printer could not be started.
     int printChart(QPrinter& printer);
     void setShowPageLines(bool show);
     bool showPageLines() const { return showPageLines_; }
@@ -123,6 +125,8 @@ private:
     UserDefaults& defaults_;
     std::unique_ptr<TreeChartLayout> layout_;
     QFont font_;
+    // While printing: the font drawn in place of font_, which still measures.
+    std::optional<QFont> printFont_;
     ChartColors colors_;
     double scale_ = 1;
     TreeItem* selected_ = nullptr;

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <functional>
 
+#include "app/ui/AppAlerts.h"
 #include "app/ui/PageLayoutSheet.h"
+#include "app/ui/QtPrintOperation.h"
 #include "index/IndexPrintLayout.h"
 
 namespace kl {
@@ -87,12 +89,12 @@ IndexPrintView::Content IndexPrintView::ofOutline(const QTreeView& outline) {
 int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont& font) {
     printer.setFullPage(true);
     QPainter painter;
-    if (!painter.begin(&printer)) return 0;
+    if (!painter.begin(&printer)) return kNotStarted;
     const QRectF paper = printer.paperRect(QPrinter::Point);
     const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
     const double scale = printer.resolution() / 72.0;
     painter.scale(scale, scale);
-    painter.setFont(font);
+    painter.setFont(QtPrintOperation::printedFont(font, printer));
     const QFontMetricsF metrics(font);
 
     IndexPrintLayout::Metrics m;
@@ -222,7 +224,14 @@ int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, 
             if (dialog.exec() != QDialog::Accepted) return 0;
         }
     }
-    return pages(printer);
+    const int printed = pages(printer);
+    if (printed != kNotStarted) return printed;
+    const QString file = printer.outputFileName();
+    const std::string why = file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() +
+                                                 "\" did not accept the job."
+                                           : "The file \"" + file.toStdString() + "\" could not be written.";
+    AppAlerts::criticalAlert("The document could not be printed.", why, window);
+    return 0;
 }
 
 }  // namespace kl

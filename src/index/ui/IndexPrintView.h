@@ -40,13 +40,16 @@ public:
     static Content ofTable(const QAbstractItemView& table, bool dropLastColumn);
     static Content ofOutline(const QTreeView& outline);
 
-    // Prints onto the printer's pages; false when the printer cannot be
-    // painted on. Answers the number of pages.
+    // What a printing function answers when the printer (or the PDF file)
+    // could not be started; printWithPanel then tells the user why.
+    static constexpr int kNotStarted = -1;
+    // Prints onto the printer's pages; the pages printed, or kNotStarted.
     static int print(QPrinter& printer, const Content& content, const QFont& font);
 
     // Sets up a printer from a document's print settings (and a script's
     // job settings), asks the print panel when `showPanel`, and prints.
-    // Answers the pages printed, 0 when cancelled or not printable.
+    // Answers the pages printed, 0 when cancelled or not printable (with an
+    // alert on the window when the printer or file could not be started).
     static int printWithPanel(const Dictionary& printInfo, const Content& content, const QFont& font, bool showPanel,
                               QWidget* window);
     // The same for any printing: `pages` paints onto the set-up printer.

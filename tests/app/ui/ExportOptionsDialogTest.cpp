@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -60,6 +61,30 @@ TEST_F(ExportOptionsDialogTest, AStoredUTF16SelectsUnicodeAndIsStoredSoAfterOK) 
     EXPECT_TRUE(ExportOptions::embedSettings());
     EXPECT_FALSE(ExportOptions::embedThumbnails());
     delete sheet;
+}
+
+// Standard GEDCOM leaves the record UUIDs out unless the box keeps them;
+// the program's own styles keep them whatever the box says.
+TEST_F(ExportOptionsDialogTest, TheKeepUUIDsBoxIsStoredAndOnlyForStandardStyles) {
+    defaults->setObject(Value(0), ExportOptions::kStyleKey);
+    ExportOptions::setupExportPreferences(*defaults);
+    ExportOptionsDialog* sheet = show();
+    EXPECT_FALSE(sheet->keepUUIDs()->isChecked());
+    EXPECT_TRUE(sheet->keepUUIDs()->isEnabled());
+    sheet->exportStyle()->button(3)->click();
+    EXPECT_FALSE(sheet->keepUUIDs()->isEnabled());
+    sheet->exportStyle()->button(1)->click();
+    ASSERT_TRUE(sheet->keepUUIDs()->isEnabled());
+    sheet->keepUUIDs()->click();
+    const auto shot = std::filesystem::path(KL_BINARY_DIR) / "export-options-uuids.png";
+    EXPECT_TRUE(sheet->grab().save(QString::fromStdString(shot.string())));
+    sheet->okButton()->click();
+    EXPECT_TRUE(defaults->boolForKey(ExportOptions::kKeepUUIDsKey));
+    EXPECT_TRUE(ExportOptions::keepUUIDs());
+    EXPECT_EQ(ExportOptions::exportFlags() & GEDCOMModel::kOmitUUIDs, 0u);
+    delete sheet;
+    ExportOptions::setKeepUUIDs(false, *defaults);
+    EXPECT_NE(ExportOptions::exportFlags() & GEDCOMModel::kOmitUUIDs, 0u);
 }
 
 TEST_F(ExportOptionsDialogTest, CancelChangesNothing) {

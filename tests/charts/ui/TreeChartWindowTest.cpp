@@ -32,6 +32,7 @@
 #include "index/ui/SelectRecordController.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
+#include "support/PdfText.h"
 
 namespace kl {
 namespace {
@@ -565,6 +566,76 @@ TEST_F(TreeChartWindowTest, PrintPrintsTheChartOrTheOutline) {
     EXPECT_TRUE(std::filesystem::exists(pdf));
     EXPECT_FALSE(doc->printingStatusFlag());
     IndexPrintView::setPrintPanel(nullptr);
+}
+
+// What a printed chart shows: every box's lines on the page that holds the
+// box, inside it, at a size one can read.
+TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
+    if (!test::hasTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    DocController controller(*defaults);
+    IndexWindow* shown = openSample(controller, true);
+    ASSERT_NE(shown, nullptr);
+    click(*shown, "Ancestors");
+    RelativesController* tree = treeWindow(*shown, person->grecordID(), "Ancest");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->chartMode());
+    const auto pdf = std::filesystem::path(KL_BINARY_DIR) / "printed-chart.pdf";
+    std::filesystem::remove(pdf);
+    QRectF marked;
+    IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        marked = printer.pageLayout().paintRect(QPageLayout::Point);
+        return true;
+    });
+    QAction* print = nullptr;
+    for (QAction* menu : tree->menuBar()->actions())
+        if (menu->menu() && menu->text() == "&File")
+            for (QAction* item : menu->menu()->actions())
+                if (item->text() == "Print...") print = item;
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    IndexPrintView::setPrintPanel(nullptr);
+    const auto text = test::readPdfText(pdf);
+    ASSERT_TRUE(text.has_value());
+    ASSERT_GT(marked.width(), 0);
+    const QSizeF size(tree->chart()->layout().chartFrame().width, tree->chart()->layout().chartFrame().height);
+    const int across = std::max(1, static_cast<int>(std::ceil(size.width() / marked.width())));
+    const int down = std::max(1, static_cast<int>(std::ceil(size.height() / marked.height())));
+    EXPECT_EQ(text->pages, across * down);
+    int boxes = 0;
+    for (const TreeItem* node : openNodes(*tree)) {
+        auto* item = const_cast<TreeItem*>(node);
+        const ChartRect f = item->chartBox().frame;
+        if (!item->chartBox().shown) continue;
+        const int column = static_cast<int>((f.x + f.width / 2) / marked.width());
+        const int row = static_cast<int>((f.y + f.height / 2) / marked.height());
+        const int page = row * across + column + 1;
+        // The box on its page, in points of the paper.
+        const QRectF box(marked.left() + f.x - column * marked.width(), marked.top() + f.y - row * marked.height(),
+                         f.width, f.height);
+        for (const ChartBoxLine& line : tree->tree().chartBoxLines(*item, 2)) {
+            const std::string first = line.text.substr(0, line.text.find(' '));
+            if (first.size() < 3) continue;
+            bool found = false;
+            for (const test::PdfWord* word : text->onPage(page)) {
+                if (word->text != first) continue;
+                found = word->xMin >= box.left() - 1 && word->xMax <= box.right() + 1 &&
+                        word->yMin >= box.top() - 1 && word->yMax <= box.bottom() + 1;
+                if (!found) continue;
+                EXPECT_GE(word->height(), 6) << first;
+                EXPECT_LE(word->height(), 14) << first;
+                break;
+            }
+            EXPECT_TRUE(found) << "\"" << first << "\" of " << line.text << " on page " << page;
+        }
+        ++boxes;
+    }
+    EXPECT_GT(boxes, 4);
+    const auto png = std::filesystem::path(KL_BINARY_DIR) / "printed-chart-page1.png";
+    EXPECT_TRUE(test::renderPdfPage(pdf, 1, png) || !test::hasTool("pdftoppm"));
+    controller.closeAllDocuments();
+    settle();
 }
 
 // Dragging the selected box hands its individual's record ID to the drop.

@@ -1003,6 +1003,52 @@ TEST_F(SampleWindowTest, FileExportGEDCOMFileWritesAFileThatReadsBack) {
     EXPECT_EQ(countsOf(*reopened), before);
 }
 
+// A set that cannot hold every character is questioned before anything is
+// written: the alert names the count and the records, and offers UTF-8.
+TEST_F(SampleWindowTest, ExportInASetThatCannotHoldTheTextAsksAndWritesUTF8) {
+    IndexWindow* shown = openSample();
+    ASSERT_NE(shown, nullptr);
+    auto person = shown->document().gedcomModel().recordWithID("@I1@");
+    ASSERT_NE(person, nullptr);
+    person->firstChildWithTag("NAME")->setContents("Ζωή /Ελλάδα/");
+    QAction* exportGEDCOM = nullptr;
+    for (QAction* top : shown->menuBar()->actions())
+        if (top->menu() && top->menu()->title() == "&File")
+            for (QAction* item : top->menu()->actions())
+                if (item->menu() && item->menu()->title() == "Export")
+                    for (QAction* sub : item->menu()->actions())
+                        if (sub->text() == "GEDCOM File...") exportGEDCOM = sub;
+    ASSERT_NE(exportGEDCOM, nullptr);
+    exportGEDCOM->trigger();
+    settle();
+    const auto sheets = shown->findChildren<ExportOptionsDialog*>();
+    ASSERT_EQ(sheets.size(), 1);
+    sheets.front()->charSetMenu()->setCurrentIndex(sheets.front()->charSetMenu()->findText("Windows"));
+    sheets.front()->okButton()->click();
+    settle();
+    const auto panels = shown->findChildren<QFileDialog*>();
+    ASSERT_EQ(panels.size(), 1);
+    const auto path = root() / "Brennow-greek.ged";
+    panels.front()->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path.string()));
+    QString question, where;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        question = box.text();
+        where = box.informativeText();
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == "Export as UTF-8") button->click();
+    });
+    static_cast<QDialog*>(panels.front())->accept();
+    ASSERT_TRUE(test::spinUntil([&] { return std::filesystem::exists(path); }));
+    settle();
+    EXPECT_EQ(question.toStdString(), "10 characters cannot be written in the Windows character set.");
+    EXPECT_TRUE(where.startsWith("They are in @I1@ INDI.")) << where.toStdString();
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("1 CHAR UTF-8\n"), std::string::npos);
+    EXPECT_NE(bytes.find("1 NAME Ζωή /Ελλάδα/"), std::string::npos);
+    EXPECT_EQ(shown->document().readWriteStatus(), GEDCOMDocument::Done);
+}
+
 // However large the last window was made, File > New opens each new
 // window on the screen's free area.
 TEST_F(SampleWindowTest, NewWindowsAfterAMaximisedOneStayOnTheScreen) {

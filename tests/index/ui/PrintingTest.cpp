@@ -5,15 +5,19 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QTableView>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <iterator>
 
 #include "IndexWindowFixture.h"
 #include "index/IndexController.h"
 #include "index/ui/IndexPrintView.h"
+#include "support/PdfText.h"
 
 namespace kl {
 namespace {
@@ -71,6 +75,66 @@ TEST_F(PrintingTest, AListPrintsInWholeRowsAndInStripsWhenWide) {
     EXPECT_EQ(printPages(true), narrow);
 
     EXPECT_EQ(printPages(false), 0) << "a cancelled panel prints nothing";
+}
+
+TEST_F(PrintingTest, AFileThatCannotBeWrittenIsToldNotPrinted) {
+    open(people(3));
+    window->controller().selectRecordType("INDI");
+    settle();
+    const auto pdf = root() / "missing" / "list.pdf";
+    IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    });
+    QAction* print = test::menuItem(*window, "&File", "Print...");
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    const auto boxes = window->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front()->text(), "The document could not be printed.");
+    EXPECT_EQ(boxes.front()->informativeText().toStdString(), "The file \"" + pdf.string() + "\" could not be written.");
+    boxes.front()->close();
+    EXPECT_FALSE(doc->printingStatusFlag());
+}
+
+// What the printed pages show: every row's text once, on pages that are
+// full but for the last, at a size one can read and without overlapping.
+TEST_F(PrintingTest, EveryRowIsPrintedOnceAtAReadableSize) {
+    if (!test::hasTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    constexpr int kRows = 400;
+    open(people(kRows));
+    window->controller().selectRecordType("INDI");
+    settle();
+    const int pages = printPages(true);
+    const auto pdf = root() / "list.pdf";
+    const auto text = test::readPdfText(pdf);
+    ASSERT_TRUE(text.has_value());
+    ASSERT_EQ(text->pages, pages);
+    std::map<std::string, int> seen;
+    std::map<int, int> rowsOnPage;
+    for (const test::PdfWord& word : text->words) {
+        if (!word.text.starts_with("Person")) continue;
+        ++seen[word.text];
+        ++rowsOnPage[word.page];
+        EXPECT_GE(word.height(), 6) << word.text;
+        EXPECT_LE(word.height(), 14) << word.text;
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kRows));
+    for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << name;
+    // Rows follow each other down the page without overlapping.
+    std::vector<const test::PdfWord*> first = text->onPage(1);
+    std::erase_if(first, [](const test::PdfWord* w) { return !w->text.starts_with("Person"); });
+    std::sort(first.begin(), first.end(), [](auto* a, auto* b) { return a->yMin < b->yMin; });
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_GE(first[i]->yMin, first[i - 1]->yMax - 0.5) << first[i]->text << " over " << first[i - 1]->text;
+    const int perPage = rowsOnPage[1];
+    ASSERT_GT(perPage, 20);
+    EXPECT_EQ(pages, (kRows + perPage - 1) / perPage) << perPage << " rows a page";
+    const auto png = std::filesystem::path(KL_BINARY_DIR) / "printed-list-page1.png";
+    EXPECT_TRUE(test::renderPdfPage(pdf, 1, png) || !test::hasTool("pdftoppm"));
 }
 
 }  // namespace
