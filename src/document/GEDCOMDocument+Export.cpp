@@ -37,7 +37,6 @@ constexpr const char* kCannotExport = "The data cannot be exported to a GEDCOM f
 constexpr const char* kUnsupportedSet = "An unsupported character set was encountered.";
 constexpr const char* kExportError = "Error exporting GEDCOM data.";
 constexpr const char* kNotExported = "The data could not be exported to a GEDCOM file.";
-
 // Builds the rewritten text in one forward pass: replacements come in
 // order of position, so each pass stays linear however many lines change.
 // A replacement equal to what it replaces is no change: the header's own
@@ -88,8 +87,9 @@ void writeAtomically(const fs::path& path, const std::string& bytes) {
 }
 
 // The first records whose text holds characters the encoding cannot hold,
-// named by their level-0 line ("@I7@ INDI", "HEAD"), and one more if any. Only called when the
-// whole text lost some, so the cost of a second pass falls on those exports.
+// named by their level-0 line ("@I7@ INDI", "HEAD"), and one more if any.
+// Only called when the whole text lost some, so the cost of a second pass
+// falls on those exports alone.
 std::vector<std::string> recordsLosing(const std::string& text, TextEncoding encoding) {
     std::vector<std::string> named;
     // One more than is named tells whether there are others.

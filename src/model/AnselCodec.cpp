@@ -50,11 +50,13 @@ constexpr std::array<char32_t, 256> decodingTable() {
 
 constexpr std::array<char32_t, 256> Decoding = decodingTable();
 
-// Code point to byte for the encoder: Ð shares 0xA3 with Đ.
+// Code point to byte for the encoder: Ð shares 0xA3 with Đ, which is what
+// reads back, so writing it is an approximation and counts as a loss.
 struct EncodingEntry {
     char32_t cp;
     unsigned char byte;
     bool isMark;
+    bool approximate = false;
     bool operator<(const EncodingEntry& o) const { return cp < o.cp; }
 };
 
@@ -64,7 +66,7 @@ const std::vector<EncodingEntry>& encodingTable() {
         for (const auto& c : Specials)
             if (c.cp >= 0x80) t.push_back({c.cp, c.byte, false});
         for (const auto& c : Marks) t.push_back({c.cp, c.byte, true});
-        t.push_back({0x00D0, 0xA3, false});
+        t.push_back({0x00D0, 0xA3, false, true});
         std::sort(t.begin(), t.end());
         return t;
     }();
@@ -160,7 +162,10 @@ private:
         // like any other character the set lacks.
         if (cp == 0) return lose(offset, "?");
         if (cp < 0x80) return writeBase(static_cast<unsigned char>(cp));
-        if (const EncodingEntry* e = encodingFor(cp)) return e->isMark ? writeMark(e->byte) : writeBase(e->byte);
+        if (const EncodingEntry* e = encodingFor(cp)) {
+            if (e->approximate) lose(offset, "");
+            return e->isMark ? writeMark(e->byte) : writeBase(e->byte);
+        }
         if (writeDecomposed(cp)) return;
         std::string fallback = unicode::asciiFallback(cp);
         lose(offset, fallback.empty() && !unicode::isCombiningMark(cp) ? "?" : fallback);

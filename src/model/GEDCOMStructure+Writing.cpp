@@ -237,7 +237,8 @@ void GEDCOMStructure::appendMemo(std::string& out) const {
         return;
     }
     const long long k = level + 1;
-    const Cutter cutter{out, eol, k, mayContinueWithCONC()};
+    // The memo line is this program's own: it may always be cut.
+    const Cutter cutter{out, eol, k};
     bool isFirst = true;
     forEachPart(memo, [&](std::string_view part) {
         if (isFirst) {

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"half", TextEncoding::ANSEL, "½", "1/2", 1},
         EncodeCase{"decomposed e acute", TextEncoding::ANSEL, "e\u0301", bytes({0xE2, 'e'}), 0},
         EncodeCase{"é then dot below", TextEncoding::ANSEL, "é\u0323", bytes({0xE2, 0xF2, 'e'}), 0},
-        EncodeCase{"Eth and D stroke", TextEncoding::ANSEL, "ÐĐß©", bytes({0xA3, 0xA3, 0xCF, 0xC3}), 0},
+        // Ð is written as Đ, what ANSEL has: an approximation, counted.
+        EncodeCase{"Eth and D stroke", TextEncoding::ANSEL, "ÐĐß©", bytes({0xA3, 0xA3, 0xCF, 0xC3}), 1},
         // ANSEL holds the macron: the letter keeps it.
         EncodeCase{"A macron", TextEncoding::ANSEL, "Ā", bytes({0xE5, 'A'}), 0},
         EncodeCase{"Polish", TextEncoding::ANSEL, "Łódź", bytes({0xA1, 0xE2, 'o', 'd', 0xE2, 'z'}), 0},
