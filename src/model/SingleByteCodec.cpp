@@ -106,7 +106,9 @@ EncodeResult SingleByteCodec::encode(std::string_view text, bool lossy) const {
         }
         if (result.lostCount++ == 0) result.firstLostOffset = start;
         if (!lossy) continue;
-        std::string fallback = malformed ? "" : unicode::asciiFallback(cp);
+        // An ASCII character lost here is one the set reads as none: it
+        // has no stand-in but "?".
+        std::string fallback = malformed || cp < 0x80 ? "" : unicode::asciiFallback(cp);
         // A mark that found no letter to join is dropped, like the accents of
         // the letters that lose theirs.
         if (fallback.empty() && !unicode::isCombiningMark(cp)) fallback = "?";

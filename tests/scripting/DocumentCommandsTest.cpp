@@ -242,9 +242,9 @@ TEST(DocumentFiles, ExportTellsTheScriptWhatItsSetCouldNotHold) {
         f.run("createlist opts CHAR_ANSEL\ndoc.exportgedcom \"" + file + "\", opts\nwrite #returnValue$");
     EXPECT_EQ(outcome.report, "");
     EXPECT_EQ(outcome.output,
-              "10 characters could not be written in the ANSEL character set and were replaced. They are in @I2@ INDI.")
+              "9 characters could not be written in the ANSEL character set and were replaced. They are in @I2@ INDI.")
         << outcome.output;
-    EXPECT_NE(scratch.read("out.ged").find("1 NAME ??? /??????/"), std::string::npos);
+    EXPECT_NE(scratch.read("out.ged").find("1 NAME " + std::string(3, '?') + " /" + std::string(6, '?') + "/"), std::string::npos);
     outcome = f.run("createlist opts CHAR_UTF8\ndoc.exportgedcom \"" + file + "\", opts\nwrite #returnValue$");
     EXPECT_EQ(outcome.output, "");
     EXPECT_NE(scratch.read("out.ged").find("1 NAME Ζωή /Ελλάδα/"), std::string::npos);

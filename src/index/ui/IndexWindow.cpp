@@ -118,6 +118,15 @@ public:
         return inner_.confirmSaveOverChanges(doc, message, informative);
     }
     void saveDocument(GEDCOMDocument& doc) override { inner_.saveDocument(doc); }
+    // An export's alerts and its question reach the window too: left to the
+    // base class they only went to the log.
+    void exportAlert(GEDCOMDocument& doc, const std::string& message, const std::string& information,
+                     bool critical) override {
+        inner_.exportAlert(doc, message, information, critical);
+    }
+    bool exportInUTF8Instead(GEDCOMDocument& doc, const ExportLoss& loss) override {
+        return inner_.exportInUTF8Instead(doc, loss);
+    }
     DocumentUI& inner() const { return inner_; }
 
 private:

@@ -585,6 +585,8 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
     IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        // What the chart is cut into: the paper it can mark, as it prints.
+        printer.setFullPage(true);
         marked = printer.pageLayout().paintRect(QPageLayout::Point);
         return true;
     });
@@ -608,26 +610,27 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
         auto* item = const_cast<TreeItem*>(node);
         const ChartRect f = item->chartBox().frame;
         if (!item->chartBox().shown) continue;
-        const int column = static_cast<int>((f.x + f.width / 2) / marked.width());
-        const int row = static_cast<int>((f.y + f.height / 2) / marked.height());
-        const int page = row * across + column + 1;
-        // The box on its page, in points of the paper.
-        const QRectF box(marked.left() + f.x - column * marked.width(), marked.top() + f.y - row * marked.height(),
-                         f.width, f.height);
+        // A box that crosses a page's edge is cut there: its text may be on
+        // either page.
+        const auto onPageOfBox = [&](const test::PdfWord& word) {
+            const int column = (word.page - 1) % across, row = (word.page - 1) / across;
+            const QRectF box(marked.left() + f.x - column * marked.width(),
+                             marked.top() + f.y - row * marked.height(), f.width, f.height);
+            return word.xMin >= box.left() - 1 && word.xMax <= box.right() + 1 && word.yMin >= box.top() - 1 &&
+                   word.yMax <= box.bottom() + 1;
+        };
         for (const ChartBoxLine& line : tree->tree().chartBoxLines(*item, 2)) {
             const std::string first = line.text.substr(0, line.text.find(' '));
             if (first.size() < 3) continue;
             bool found = false;
-            for (const test::PdfWord* word : text->onPage(page)) {
-                if (word->text != first) continue;
-                found = word->xMin >= box.left() - 1 && word->xMax <= box.right() + 1 &&
-                        word->yMin >= box.top() - 1 && word->yMax <= box.bottom() + 1;
-                if (!found) continue;
-                EXPECT_GE(word->height(), 6) << first;
-                EXPECT_LE(word->height(), 14) << first;
+            for (const test::PdfWord& word : text->words) {
+                if (word.text != first || !onPageOfBox(word)) continue;
+                found = true;
+                EXPECT_GE(word.height(), 6) << first;
+                EXPECT_LE(word.height(), 14) << first;
                 break;
             }
-            EXPECT_TRUE(found) << "\"" << first << "\" of " << line.text << " on page " << page;
+            EXPECT_TRUE(found) << "\"" << first << "\" of " << line.text << " in its box";
         }
         ++boxes;
     }

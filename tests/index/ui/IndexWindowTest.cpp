@@ -1024,6 +1024,7 @@ TEST_F(SampleWindowTest, ExportInASetThatCannotHoldTheTextAsksAndWritesUTF8) {
     const auto sheets = shown->findChildren<ExportOptionsDialog*>();
     ASSERT_EQ(sheets.size(), 1);
     sheets.front()->charSetMenu()->setCurrentIndex(sheets.front()->charSetMenu()->findText("Windows"));
+    sheets.front()->lineEndingMenu()->setCurrentIndex(1);
     sheets.front()->okButton()->click();
     settle();
     const auto panels = shown->findChildren<QFileDialog*>();
@@ -1040,7 +1041,7 @@ TEST_F(SampleWindowTest, ExportInASetThatCannotHoldTheTextAsksAndWritesUTF8) {
     static_cast<QDialog*>(panels.front())->accept();
     ASSERT_TRUE(test::spinUntil([&] { return std::filesystem::exists(path); }));
     settle();
-    EXPECT_EQ(question.toStdString(), "10 characters cannot be written in the Windows character set.");
+    EXPECT_EQ(question.toStdString(), "9 characters cannot be written in the Windows character set.");
     EXPECT_TRUE(where.startsWith("They are in @I1@ INDI.")) << where.toStdString();
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -130,9 +130,11 @@ TEST_F(PrintingTest, EveryRowIsPrintedOnceAtAReadableSize) {
     std::sort(first.begin(), first.end(), [](auto* a, auto* b) { return a->yMin < b->yMin; });
     for (std::size_t i = 1; i < first.size(); ++i)
         EXPECT_GE(first[i]->yMin, first[i - 1]->yMax - 0.5) << first[i]->text << " over " << first[i - 1]->text;
-    const int perPage = rowsOnPage[1];
+    // The first page also holds the list's title lines.
+    const int perPage = rowsOnPage[2];
     ASSERT_GT(perPage, 20);
-    EXPECT_EQ(pages, (kRows + perPage - 1) / perPage) << perPage << " rows a page";
+    ASSERT_LE(rowsOnPage[1], perPage);
+    EXPECT_EQ(pages, 1 + (kRows - rowsOnPage[1] + perPage - 1) / perPage) << perPage << " rows a page";
     const auto png = std::filesystem::path(KL_BINARY_DIR) / "printed-list-page1.png";
     EXPECT_TRUE(test::renderPdfPage(pdf, 1, png) || !test::hasTool("pdftoppm"));
 }
