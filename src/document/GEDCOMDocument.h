@@ -231,12 +231,11 @@ public:
 
     // ---- exporting to a plain GEDCOM file (GEDCOMDocument+Export.cpp)
     // Writes the records chosen in ExportOptions to `path` on a worker, in
-    // the chosen character set and line ending, behind the progress panel;
-    // tells the user of failures and of characters the set could not hold.
-    // Answers whether the file was written.
-    // With `askAboutLoss`, characters the set cannot hold are first put to
-    // the user (UTF-8 or nothing); without, they are replaced and told in
-    // lastExportLoss (a script's export).
+    // the chosen character set and line ending, behind the progress panel,
+    // and tells the user of failures. With `askAboutLoss`, characters the
+    // set cannot hold are put to the user before anything is written (UTF-8
+    // or no file); without, they are replaced and told in lastExportLoss (a
+    // script's export). Answers whether the file was written.
     bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true);
     // The rewriting of the written text before it is encoded: links to
     // left-out logs, multimedia and places folded into the records that use
