@@ -182,6 +182,8 @@ public:
     // Adds the selected records to the album of an albums-menu tag (4501 a
     // new one, which does not take the lists table's selection).
     void populateAlbum(int tag);
+    // A script's populateAlbum of the window stays reachable beside the menu's.
+    using DocumentWindowController::populateAlbum;
     // The album of an albums-menu tag; 4501 makes one through this window.
     ListPtr albumForItemTag(int tag);
     // Set while populateAlbum runs: an album installed then is not shown.
