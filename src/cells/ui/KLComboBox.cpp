@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "cells/EditValueCell.h"
 #include "cells/ui/KLTextField.h"
@@ -123,6 +124,11 @@ void KLComboBox::commitIfChanged() {
 void KLComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason) commitIfChanged();
+}
+
+void KLComboBox::wheelEvent(QWheelEvent* event) {
+    // Ignored, so it goes on to the scroller that holds the pane.
+    event->ignore();
 }
 
 void KLComboBox::paintEvent(QPaintEvent* event) {

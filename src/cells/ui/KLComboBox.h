@@ -52,6 +52,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The wheel scrolls the pane: a box that turned its items under a
+    // passing wheel would change the record the user only scrolled past.
+    void wheelEvent(QWheelEvent* event) override;
     // Record drags over the line edit are the box's.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

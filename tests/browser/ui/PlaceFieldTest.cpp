@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <memory>
@@ -108,6 +109,33 @@ TEST_F(PlaceFields, AKnownPlaceCompletesFromTheListAndCommitsWithoutANewRecord) 
     EXPECT_EQ(undoName(), EditPlaceCell::kUndoName);
     EXPECT_EQ(places().numberOfPlaces(), 7u);
     EXPECT_EQ(placeOf("@I1@", "BIRT"), kRadavizu) << "the other events keep their place";
+}
+
+// Scrolling a long record with the wheel passes over place boxes: the wheel
+// must scroll the pane and never turn a box to another place.
+TEST_F(PlaceFields, TheWheelOverAPlaceBoxScrollsAndChangesNothing) {
+    BrowserController* browser = openWithReturn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    KLComboBox* burial = placeBox(*browser, "BURI");
+    ASSERT_NE(burial, nullptr);
+    burial->showPopup();  // the list is read, so there are items to turn to
+    settle();
+    burial->hidePopup();
+    settle();
+    const std::string before = placeOf("@I1@", "BURI");
+    const std::string undoBefore = undoName();
+    for (QWidget* target : {static_cast<QWidget*>(burial), static_cast<QWidget*>(burial->lineEdit())}) {
+        for (int notch : {-120, 120, -120, -120}) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            settle();
+        }
+    }
+    EXPECT_EQ(burial->currentText().toStdString(), before);
+    EXPECT_EQ(placeOf("@I1@", "BURI"), before);
+    EXPECT_EQ(undoName(), undoBefore) << "the wheel made an undoable change";
 }
 
 TEST_F(PlaceFields, ANewNameForAnEventWithoutPlaceMakesAPlaceRecordAskingOnlyInALargeFile) {
