@@ -1,5 +1,7 @@
 #include "app/ui/WindowFileMenu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
@@ -8,6 +10,21 @@
 #include "app/ui/StandardKeys.h"
 
 namespace kl::WindowFileMenu {
+
+void addSaveItems(QMenu& file, QWidget& window, GEDCOMDocument& document) {
+    const auto onDocument = [&window, &document](bool (DocController::*command)(GEDCOMDocument&)) {
+        return [target = &window, doc = &document, command] {
+            QTimer::singleShot(0, target, [doc, command] {
+                DocController* controller = DocController::sharedDocumentController();
+                if (!controller) return;
+                const auto open = controller->documents();
+                if (std::find(open.begin(), open.end(), doc) != open.end()) (controller->*command)(*doc);
+            });
+        };
+    };
+    file.addAction(QObject::tr("&Save"), QKeySequence::Save, &window, onDocument(&DocController::saveDocument));
+    file.addAction(QObject::tr("Save &As…"), QKeySequence::SaveAs, &window, onDocument(&DocController::saveDocumentAs));
+}
 
 void addCloseAndQuit(QMenu& file, QWidget& window) {
     if (!file.actions().isEmpty()) file.addSeparator();

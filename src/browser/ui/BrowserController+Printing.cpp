@@ -76,6 +76,7 @@ void BrowserController::addFileMenu() {
     exportReport->setData(kExportReportTag);
     connect(file, &QMenu::aboutToShow, this, [this, file] { validateMenu(*file); });
     file->addSeparator();
+    WindowFileMenu::addSaveItems(*file, *this, doc_);
     WindowFileMenu::addCloseAndQuit(*file, *this);
 }
 

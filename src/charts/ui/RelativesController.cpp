@@ -615,6 +615,8 @@ void RelativesController::buildMenus() {
         if (documentMenus_) documentMenus_->runPageLayout(chartMode_ ? 2 : 0);
     });
     file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printWithDialog(true); });
+    file->addSeparator();
+    WindowFileMenu::addSaveItems(*file, *this, doc_);
     WindowFileMenu::addCloseAndQuit(*file, *this);
 
     QMenu* trees = menuBar()->addMenu(tr("&Trees"));

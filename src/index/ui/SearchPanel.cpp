@@ -368,7 +368,9 @@ SearchPanel::SearchPanel(GEDCOMDocument& doc, IndexController& index, DocumentWi
         if (tag != 0) saveToAlbum(tag, true);
     });
     reloadAlbumMenu();
-    WindowFileMenu::addCloseAndQuit(*menuBar()->addMenu(tr("&File")), *this);
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    WindowFileMenu::addSaveItems(*file, *this, doc_);
+    WindowFileMenu::addCloseAndQuit(*file, *this);
     EditMenu::addEditMenu(*this, doc_.undo());
     QMenu* send = menuBar()->addMenu(tr("&Albums"))->addMenu(tr("Send Selected to Album"));
     connect(send, &QMenu::aboutToShow, this, [this, send] {

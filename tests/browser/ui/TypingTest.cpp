@@ -91,9 +91,10 @@ TEST_F(Typing, ADateIsStoredNormalisedAndTheShownFormStoresNothing) {
 }
 
 // A value still being typed in the key record window is part of what the
-// document's Save, or an autosave, writes: the record window's active cell
+// document's Save (from the index window's menu or Ctrl+S in the record
+// window), or an autosave, writes: the record window's active cell
 // is ended first.
-TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndByAnAutosave) {
+TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveCtrlSInTheRecordWindowAndAnAutosave) {
     // The save's progress panel, shown at once, runs the event loop that the
     // writer's steps on the main thread need.
     struct PanelAtOnce : QtDocumentUI {
@@ -134,6 +135,12 @@ TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndByAnAutosave) {
     save->trigger();
     ASSERT_TRUE(test::processUntil([&] { return saved() != before; }));
     EXPECT_NE(saved().find("2 DATE ABT 5 MAR 1850"), std::string::npos);
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    // Ctrl+S where the user types: the record window saves its database.
+    typeWithoutLeaving("bef 1852");
+    QTest::keyClick(dateField(*browser, "BURI"), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE BEF 1852") != std::string::npos; }));
     EXPECT_FALSE(doc->isDocumentEdited());
 
     typeWithoutLeaving("6 mar 1851");
