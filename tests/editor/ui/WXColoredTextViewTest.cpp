@@ -3,6 +3,8 @@
 // indentation, Tab's replacement and re-indenting.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <QFontInfo>
 #include <QTest>
 
@@ -65,9 +67,11 @@ TEST_F(ColoredView, ShowsTheShippedModuleInItsColours) {
     // A keyword inside a comment is the comment's.
     expectMode(find("load \"Kinlore Helpers\""), "Comments", "klscpt");
 
-    const QFontInfo font(view_.font());
-    EXPECT_TRUE(font.fixedPitch());
-    EXPECT_EQ(font.pointSize(), 12);
+    // Monospaced as laid out: the font's own flag depends on what the
+    // machine's font configuration says of it, not on how it draws.
+    const QFontMetricsF metrics(view_.font());
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("iiiiii"), metrics.horizontalAdvance("MMMMMM"));
+    EXPECT_EQ(QFontInfo(view_.font()).pointSize(), 12);
 
     const QString path = QStringLiteral(KL_BINARY_DIR "/colored-script.png");
     EXPECT_TRUE(view_.grab().save(path));
