@@ -22,6 +22,7 @@
 #include "app/AppController.h"
 #include "app/EditingPrefs.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/AppDrawing.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "document/ui/DocumentMenus.h"
@@ -54,6 +55,12 @@
 namespace kl {
 
 namespace {
+
+// The library's application rows this window shows.
+constexpr int kSourceFontRow = 0;       // "Source Editor Font"
+constexpr int kIndexFontRow = 1;        // "Index Window Font"
+constexpr int kSourceErrorColorRow = 0; // "GEDCOM Source Error Color"
+
 
 using Tag = IndexMenuValidation::Tag;
 
@@ -205,7 +212,6 @@ IndexWindow::IndexWindow(GEDCOMDocument& doc, std::shared_ptr<IndexStyleLibrary>
     header->setResizeContentsPrecision(200);
 
     source_ = new GEDCOMTextView(*this, recordsSplit_);
-    source_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     source_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     verticalSplit_->setStretchFactor(0, 0);
@@ -595,9 +601,11 @@ void IndexWindow::showSourceForRecord(const std::shared_ptr<GEDCOMRecord>& recor
     const int start = QString::fromStdString(before).size();
     const int length = QString::fromStdString(own).size();
     QColor colour = palette().color(QPalette::Highlight);
-    if (LibraryFolder* library = AppController::sharedLibrary())
-        if (const auto theme = library->editingPrefs().colorAtIndex(0))
-            colour = QColor::fromRgbF(theme->red, theme->green, theme->blue, theme->alpha);
+    // The application's "GEDCOM Source Error Color" of the appearance shown.
+    if (LibraryFolder* library = AppController::sharedLibrary()) {
+        const Color theme = library->themeColor(kSourceErrorColorRow);
+        colour = QColor::fromRgbF(float(theme.red), float(theme.green), float(theme.blue), float(theme.alpha));
+    }
     source_->markRange(start, start + length, colour);
 }
 
@@ -713,11 +721,23 @@ void IndexWindow::reloadRecordsNow() {
 }
 
 void IndexWindow::resetFonts() {
-    const QFont font = QApplication::font(listsTable_);
+    // The library's index-window font for both tables (headers at most 12
+    // points) and its source-editor font for the pane; the desktop's fonts
+    // without a library.
+    QFont font = QApplication::font(listsTable_);
+    QFont header = QApplication::font(listsTable_->horizontalHeader());
+    QFont sourceFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (const LibraryFolder* library = AppController::sharedLibrary()) {
+        font = AppDrawing::qtFont(library->systemFont(kIndexFontRow));
+        header = AppDrawing::qtFont(library->headerFont(kIndexFontRow));
+        sourceFont = AppDrawing::qtFont(library->systemFont(kSourceFontRow));
+        sourceFont.setStyleHint(QFont::TypeWriter);
+    }
     listsTable_->setFont(font);
-    listsTable_->horizontalHeader()->setFont(QApplication::font(listsTable_->horizontalHeader()));
-    recordsTable_->setFont(QApplication::font(recordsTable_));
-    recordsTable_->horizontalHeader()->setFont(QApplication::font(recordsTable_->horizontalHeader()));
+    listsTable_->horizontalHeader()->setFont(header);
+    recordsTable_->setFont(font);
+    recordsTable_->horizontalHeader()->setFont(header);
+    source_->setFont(sourceFont);
     const int listsLine = static_cast<int>(std::ceil((QFontMetricsF(font).ascent() + QFontMetricsF(font).descent()) * 1.2));
     listsTable_->verticalHeader()->setDefaultSectionSize(std::max(1, listsLine));
     recordsTable_->horizontalHeader()->setMinimumSectionSize(std::max(1, static_cast<int>(std::lround(lineHeight()))));

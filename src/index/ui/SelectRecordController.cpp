@@ -1,11 +1,13 @@
 #include "index/ui/SelectRecordController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -17,7 +19,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/AppDrawing.h"
 #include "document/RecordsListForPanel.h"
 #include "model/GEDCOMRecord.h"
 
@@ -109,6 +114,15 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     mustSelect_ = optionText(options, "mustSelect") == "YES";
     const QString message = optionText(options, "message");
     message_->setText(message.isEmpty() ? tr("Select a record for viewing") : message);
+    // The index window's records font, as every records table takes it.
+    if (const LibraryFolder* library = AppController::sharedLibrary()) {
+        const QFont font = AppDrawing::qtFont(library->systemFont(1));
+        table_->setFont(font);
+        table_->horizontalHeader()->setFont(AppDrawing::qtFont(library->headerFont(1)));
+        const QFontMetricsF metrics(font);
+        table_->verticalHeader()->setDefaultSectionSize(
+            std::max(1, int(std::ceil((metrics.ascent() + metrics.descent()) * 1.2))));
+    }
     rows_->clear();
     rows_->setHorizontalHeaderLabels({tr("Record"), tr("ID")});
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
