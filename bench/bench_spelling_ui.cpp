@@ -4,7 +4,8 @@
 // record, so many words are names the dictionary does not know.
 #include <benchmark/benchmark.h>
 
-#include <QTest>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTextBlock>
 
 #include <fstream>
@@ -64,6 +65,24 @@ void BM_CheckNoteAfterOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckNoteAfterOpen)->Unit(benchmark::kMillisecond);
 
+// The same without checking: what the text view itself costs.
+void BM_OpenNoteUnchecked(benchmark::State& state) {
+    prepare();
+    const QString note = royalNote();
+    kl::KLSpellCheckField::storeSpellingSetting(kl::kCheckSpellingAsYouType, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<kl::KLSpellCheckField>();
+        state.ResumeTiming();
+        view->setPlainText(note);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    kl::KLSpellCheckField::storeSpellingSetting(kl::kCheckSpellingAsYouType, true);
+}
+BENCHMARK(BM_OpenNoteUnchecked)->Unit(benchmark::kMillisecond);
+
 // One letter typed into the middle of the open note.
 void BM_KeystrokeInCheckedNote(benchmark::State& state) {
     prepare();
@@ -73,7 +92,9 @@ void BM_KeystrokeInCheckedNote(benchmark::State& state) {
     view.setTextCursor(middle);
     int typed = 0;
     for (auto _ : state) {
-        QTest::keyClick(&view, (typed++ % 2) ? Qt::Key_Backspace : Qt::Key_E);
+        const bool back = typed++ % 2;
+        QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backspace : Qt::Key_E, Qt::NoModifier, back ? "" : "e");
+        QCoreApplication::sendEvent(&view, &press);
     }
     state.counters["misspelt in note"] = double(view.misspelledRanges().size());
 }

@@ -208,6 +208,9 @@ void KLTextField::keyPressEvent(QKeyEvent* event) {
 }
 
 void KLTextField::paintMisspellings() {
+    // Only the field being edited, as with the one field editor of a
+    // window: a form full of names would otherwise be all underlines.
+    if (!hasFocus()) return;
     const auto wrong = misspelledRanges();
     if (wrong.empty()) return;
     // QLineEdit keeps its scroll offset to itself; the cursor's place gives it.

@@ -7,7 +7,8 @@
 // the cell's items above the editing ones, clicks and the loss of the focus
 // are reported to the cell, and a structure with a quick comment shows the
 // comment icon at the right edge. While spelling is checked, misspelt words
-// are underlined and the menu offers guesses and "Learn Spelling"; automatic
+// of the field being edited are underlined and the menu offers guesses and
+// "Learn Spelling"; automatic
 // correction and the smart quotes and dashes of one-line fields (one
 // setting for them all, as they share one field editor) apply as the user
 // types.
