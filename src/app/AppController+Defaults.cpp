@@ -69,6 +69,10 @@ void libraryPreferences(Dictionary& values) {
                     {"User Name", "user"},
                     {"Use Local Place Data", 0},
                     {"Mundora Alias Web Site", "https://www.kinlore.org/Mundora.html"},
+                    // The outside genealogy search: a public service that
+                    // answers the record's terms on these paths and keys.
+                    {"Genealogy Search Address", "https://www.familysearch.org"},
+                    {"Tempolin Download Address", std::string(AppController::productSite) + "/KLDown.html"},
                     {"Select Mapping API", 0}});
 }
 

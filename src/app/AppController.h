@@ -179,6 +179,20 @@ public:
     static void openAddress(const std::string& address);
     // The desktop layer installs the opener of addresses; none only logs.
     static void setAddressOpener(std::function<void(const std::string&)> opener);
+    // ---- Output volume (AppController+Volume.cpp) --------------------------
+    // The desktop's mixer: read answers the volume (0 to 1, 0 when muted)
+    // or nullopt when no mixer answers; write unmutes and sets it.
+    struct VolumeControl {
+        std::function<std::optional<double>()> read;
+        std::function<bool(double)> write;
+    };
+    static void setVolumeControl(VolumeControl control);
+    // The output volume from 0 to 1; 0 when muted or when no mixer answers.
+    static double volume();
+    // Clamped to 0-1 and unmuted; nothing happens without a mixer.
+    static void setVolume(double volume);
+    // Whether a mixer answers now.
+    static bool hasVolume();
     // ---- Help and the product's pages (AppController+Help.cpp) -------------
     static constexpr const char* rightsNotice = "Copyright © the Kinlore developers. Free software.";
     // "2.0" for version number 2.0.

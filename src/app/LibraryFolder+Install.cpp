@@ -97,10 +97,13 @@ void LibraryFolder::installSystemNow(InstallMode mode) {
         if (mode != InstallMode::Silent) finishRestore();
         return;
     }
-    if (mode == InstallMode::Restore) {
+    // After launch the program goes on with the System library it has: a
+    // failed update is reported like a failed restore, never thrown through
+    // the event loop.
+    if (mode != InstallMode::Silent) {
         criticalAlert("An unexpected file error occurred while installing resources",
-                      "You should delete the folder '" + abbreviateWithTilde(withoutTrailingSlash(rootLibraryPath_)) +
-                          "' and try again");
+                      *error + ": '" + installErrorFile().string() + "'. You should delete the folder '" +
+                          abbreviateWithTilde(withoutTrailingSlash(rootLibraryPath_)) + "' and try again");
         return;
     }
     raise("KLInitializeError", *error);
@@ -109,13 +112,13 @@ void LibraryFolder::installSystemNow(InstallMode mode) {
 void LibraryFolder::installResourceThread() {
     const fs::path bundle = bundleSupportFolder();
     std::error_code error;
-    if (!fs::is_directory(bundle, error)) return setInstallError(copyError);
+    if (!fs::is_directory(bundle, error)) return setInstallError(copyError, bundle);
     const std::vector<std::string> names = listNames(bundle);
     installItemCount_ = static_cast<int>(names.size());
     try {
         createRootLibraryFolder("");
     } catch (const NamedException&) {
-        return setInstallError(copyError);
+        return setInstallError(copyError, withoutTrailingSlash(rootLibraryPath_));
     }
     installItemsDone_ = 0;
     for (const std::string& name : names) {
@@ -123,9 +126,9 @@ void LibraryFolder::installResourceThread() {
         if (lowerExtension(name) == "plist") {
             const fs::path target = rootLibraryFile(name);
             if (itemExists(target) && !removeItem(target))
-                setInstallError(removeError);
+                setInstallError(removeError, target);
             else if (!copyItem(bundle / name, target))
-                setInstallError(copyError);
+                setInstallError(copyError, target);
         } else {
             installSystemFileOrFolderName(name, bundle);
         }
@@ -145,7 +148,7 @@ void LibraryFolder::installSystemFileOrFolderName(const std::string& relative, c
         try {
             createRootLibraryFolder(relative);
         } catch (const NamedException&) {
-            return setInstallError(copyError);
+            return setInstallError(copyError, target);
         }
         for (const std::string& name : listNames(from)) {
             installSystemFileOrFolderName(relative + "/" + name, source);
@@ -154,16 +157,16 @@ void LibraryFolder::installSystemFileOrFolderName(const std::string& relative, c
         return;
     }
     // Files and packages are replaced whole.
-    if (itemExists(target) && !removeItem(target)) return setInstallError(removeError);
-    if (!copyItem(from, target)) setInstallError(copyError);
+    if (itemExists(target) && !removeItem(target)) return setInstallError(removeError, target);
+    if (!copyItem(from, target)) setInstallError(copyError, target);
 }
 
 void LibraryFolder::cleanInstallResourceThread() {
     installItemCount_ = 2;
     const fs::path system(withoutTrailingSlash(rootLibraryPath_));
-    if (itemExists(system) && !removeItem(system)) return setInstallError(removeError);
+    if (itemExists(system) && !removeItem(system)) return setInstallError(removeError, system);
     installItemsDone_ = 1;
-    if (!copyItem(bundleSupportFolder(), system)) return setInstallError(copyError);
+    if (!copyItem(bundleSupportFolder(), system)) return setInstallError(copyError, system);
     std::error_code error;
     fs::permissions(system, rootLibraryAttributes, fs::perm_options::replace, error);
     installItemsDone_ = 2;
@@ -190,9 +193,17 @@ bool LibraryFolder::removeItem(const fs::path& path) {
     return !error;
 }
 
-void LibraryFolder::setInstallError(const char* message) {
+void LibraryFolder::setInstallError(const char* message, const fs::path& file) {
     std::lock_guard lock(installErrorMutex_);
-    if (!installErrorMessage_) installErrorMessage_ = message;
+    if (installErrorMessage_) return;
+    installErrorMessage_ = message;
+    installErrorFile_ = file;
+    Logger::log("{}: {}", message, file.string());
+}
+
+fs::path LibraryFolder::installErrorFile() const {
+    std::lock_guard lock(installErrorMutex_);
+    return installErrorFile_;
 }
 
 std::optional<std::string> LibraryFolder::installErrorMessage() const {

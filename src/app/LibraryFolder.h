@@ -145,6 +145,8 @@ public:
     double fractionDone() const;
     bool stillRunning() const;
     std::optional<std::string> installErrorMessage() const;
+    // The file or folder the first failure happened to.
+    std::filesystem::path installErrorFile() const;
 
     // ---- Library data -----------------------------------------------------------
     void readMergeKLLibrary();
@@ -212,7 +214,8 @@ public:
 private:
     void openFormat(const std::string& path);
     void openSystemFormat();
-    void setInstallError(const char* message);
+    // The first failure wins: its message and the file it happened to.
+    void setInstallError(const char* message, const std::filesystem::path& file);
     bool copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
     bool removeItem(const std::filesystem::path& path);
     std::string currentFormatPath() const;
@@ -240,6 +243,7 @@ private:
     std::atomic<int> installItemsDone_{0};
     mutable std::mutex installErrorMutex_;
     std::optional<std::string> installErrorMessage_;
+    std::filesystem::path installErrorFile_;
 };
 
 }  // namespace kl

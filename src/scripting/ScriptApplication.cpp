@@ -171,4 +171,8 @@ std::optional<std::string> ScriptApplication::printWindow(const void*, bool, con
     return std::string("The current front window for this document cannot be printed.");
 }
 
+float ScriptApplication::volume() const { return static_cast<float>(AppController::volume()); }
+
+void ScriptApplication::setVolume(float value) { AppController::setVolume(value); }
+
 }  // namespace kl

@@ -51,8 +51,9 @@ public:
     // The one script message of the process, kept until it is replaced.
     std::string scriptMessage() const;
     void setScriptMessage(std::string text);
-    float volume() const { return volume_.load(); }
-    void setVolume(float value) { volume_.store(value); }
+    // The desktop's output volume (AppController's mixer): 0 without one.
+    float volume() const;
+    void setVolume(float value);
 
     // ---- Services (main thread)
     virtual bool messageVisible() { return false; }
@@ -122,7 +123,6 @@ public:
 private:
     mutable std::mutex messageMutex_;
     std::string scriptMessage_;
-    std::atomic<float> volume_{1.0f};
     std::atomic<int> openingError_{0};
 };
 

@@ -277,9 +277,26 @@ TEST_F(LibraryTest, RestoreAsksAsARestoreAndReportsFailureWithTheRealFolder) {
     library_->installSystemResources(false);
     EXPECT_EQ(library_->installErrorMessage(),
               std::optional<std::string>("Error copying required application resources to user library"));
-    EXPECT_EQ(alerts_, Texts{"An unexpected file error occurred while installing resources | You should delete the "
-                             "folder '~/.local/share/Kinlore II/System' and try again"});
+    EXPECT_EQ(alerts_, Texts{"An unexpected file error occurred while installing resources | Error copying required "
+                             "application resources to user library: '" +
+                             library_->bundleSupportFolder().string() +
+                             "'. You should delete the folder '~/.local/share/Kinlore II/System' and try again"});
     EXPECT_FALSE(library_->stillRunning());
+}
+
+// After launch a System library that cannot be written is reported by name
+// and the program goes on with what it has.
+TEST_F(LibraryTest, AnUpdateThatCannotWriteNamesTheFileAndGoesOn) {
+    setUp();
+    writeBundle(2);
+    // A file where a folder must go cannot be replaced by one.
+    fs::remove_all(system() / "Scripts/Tools");
+    write(system() / "Scripts/Tools", "in the way");
+    answer_ = 1;
+    EXPECT_NO_THROW(library_->installSystemResources(true));
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find((system() / "Scripts/Tools").string()), std::string::npos) << alerts_[0];
+    EXPECT_EQ(read(system() / "Scripts/Tools"), "in the way") << "the user's file is untouched";
 }
 
 TEST_F(LibraryTest, UnsavableFormatSettingsNameTheRealFormatsFolder) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ScriptTestSupport.h"
+#include "app/AppController.h"
 #include "scripting/ScriptApplication.h"
 
 namespace kl::test {
@@ -312,6 +313,12 @@ TEST_F(ApplicationCommands, ApplicationAttributes) {
 }
 
 TEST_F(ApplicationCommands, SettableAttributes) {
+    double mixer = 0.6;
+    AppController::setVolumeControl({[&]() -> std::optional<double> { return mixer; },
+                                     [&](double level) {
+                                         mixer = level;
+                                         return true;
+                                     }});
     const ScriptOutcome outcome = run(
         "@klapp.scriptMessage = \"from a link\"\n@klapp.volume = 0.25\n@klapp.messageVisible = \"TRUE\"\n"
         "write @klapp.scriptMessage, @klapp.volume, @klapp.messageVisible");
@@ -319,6 +326,14 @@ TEST_F(ApplicationCommands, SettableAttributes) {
     EXPECT_EQ(outcome.output, "from a link,0.25,true");
     EXPECT_TRUE(app->visible);
     EXPECT_EQ(app->scriptMessage(), "from a link");
+    EXPECT_EQ(mixer, 0.25) << "the volume is the mixer's";
+    EXPECT_EQ(run("@klapp.volume = 1.5\nwrite @klapp.volume").output, "1");
+    EXPECT_EQ(run("@klapp.volume = -0.2\nwrite @klapp.volume").output, "0");
+
+    // Without a mixer the volume reads 0 and setting it changes nothing.
+    AppController::setVolumeControl({});
+    EXPECT_EQ(run("@klapp.volume = 0.8\nwrite @klapp.volume").output, "0");
+    EXPECT_EQ(mixer, 0.0);
 }
 
 TEST_F(ApplicationCommands, UnknownAttributeIsRefused) {

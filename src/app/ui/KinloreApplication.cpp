@@ -22,6 +22,8 @@
 #include "app/ui/StartScreenController.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/HelpViewer.h"
+#include "app/ui/InstallResources.h"
+#include "app/ui/ProgressController.h"
 #include "app/ui/PreferencesController.h"
 #include "app/ui/PreferencesWriter.h"
 #include "foundation/Reclaimer.h"
@@ -202,6 +204,7 @@ void KinloreApplication::showEmptyWindow() {
         window->setWindowTitle(tr("Kinlore II"));
         window->menuBar()->addMenu(docController_->buildFileMenu(window, nullptr));
         if (scripts_) scripts_->addMenus(*window);
+        addBookmarksMenu(*window);
         addHelpMenu(*window);
         // Started from a desktop entry or a terminal with no file, the
         // window is where a user begins: the commands are on its face too.
@@ -256,7 +259,45 @@ LibraryPrompts KinloreApplication::libraryPrompts() {
     prompts.infoAlert = [this](const std::string& m, const std::string& i) {
         if (infoPresenter_) infoPresenter_(m, i);
     };
+    prompts.askInstall = [](bool restore) { return InstallResources::ask(restore); };
+    prompts.waitForInstall = [](LibraryFolder& library) { waitForInstall(library); };
     return prompts;
+}
+
+namespace {
+
+// The library's answers to the install panel: the copy cannot be stopped.
+class InstallProgress : public KLProgress {
+public:
+    explicit InstallProgress(LibraryFolder& library) : library_(library) {}
+    void setPanel(ProgressController* panel) { panel_ = panel; }
+    void progressDidLoad() override {
+        if (!panel_) return;
+        panel_->setIndeterminate(false);
+        panel_->hideCancel();
+    }
+    double fractionDone() override { return library_.fractionDone(); }
+    std::optional<std::string> updateStatusField() override { return std::nullopt; }
+    bool stillRunning() override { return library_.stillRunning(); }
+    void cancelAction() override {}
+
+private:
+    LibraryFolder& library_;
+    ProgressController* panel_ = nullptr;
+};
+
+}  // namespace
+
+void KinloreApplication::waitForInstall(LibraryFolder& library) {
+    InstallProgress progress(library);
+    // A quick install shows no panel.
+    if (!ProgressController::pauseIn(progress, 0.5)) return;
+    std::unique_ptr<ProgressController> panel =
+        ProgressController::panelFor(progress, "Installing 'Kinlore II System' resources", "");
+    progress.setPanel(panel.get());
+    panel->runModalProgress(0.1);
+    panel->close();
+    ProgressController::waitWhileRunning(progress);
 }
 
 bool KinloreApplication::isDarkMode() {

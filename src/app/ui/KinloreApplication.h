@@ -12,6 +12,9 @@
 #include <QObject>
 #include <QPointer>
 
+class QFileSystemWatcher;
+class QMenu;
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -96,6 +99,32 @@ public:
     void beep();
     int beeps() const { return beeps_; }
 
+    // ---- Bookmarks menu (KinloreApplication+Bookmarks.cpp)
+    // The Bookmarks menu of a main window: the web location files of the
+    // library's "Bookmarks" folder (its subfolders as submenus), then the
+    // refresh and help items. It follows the folder: a file added, removed
+    // or renamed there shows the next time the menu opens.
+    void addBookmarksMenu(QMainWindow& window);
+    // Every document window made from now on gets the Bookmarks menu too.
+    void addBookmarksMenuToDocumentWindows();
+    void fillBookmarksMenu(QMenu& menu);
+    void refreshBookmarksMenu();
+    // Opens the page of the bookmark behind an item of the menu `top`.
+    void showWebBookmark(const QAction& item, const QMenu& top);
+    // The user's "Bookmarks" folder in the desktop's file manager.
+    void showBookmarksHelp();
+    // The item's title after the titles of its enclosing menus below `top`,
+    // joined with "/".
+    static QString menuPathFrom(const QAction& item, const QMenu& top);
+    // The page a web location file names; nullopt for a file that cannot
+    // be read, names no address or an address a browser should not be
+    // handed (only web and mail addresses are).
+    static std::optional<std::string> webLocationAddress(const std::filesystem::path& file);
+
+    // While the System library is installed: a panel with the install's
+    // progress when it takes more than half a second.
+    static void waitForInstall(LibraryFolder& library);
+
     // ---- Start screen
     StartScreenController* startScreen() const { return startScreen_.data(); }
     // With a document: its window comes forward (the screen stays); without:
@@ -128,6 +157,7 @@ private:
     void showEmptyWindow();
     void installHelp();
     void bringForward();
+    void watchBookmarks();
 
     UserDefaults& defaults_;
     std::unique_ptr<DocController> docController_;
@@ -138,6 +168,7 @@ private:
     std::unique_ptr<HelpViewer> helpViewer_;
     std::unique_ptr<AboutPanel> aboutPanel_;
     QPointer<StartScreenController> startScreen_;
+    QFileSystemWatcher* bookmarksWatcher_ = nullptr;
     int beeps_ = 0;
     AlertPresenter alertPresenter_;
     AlertPresenter infoPresenter_;

@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -195,6 +196,8 @@ QWidget* PreferencesController::buildGeneralTab() {
     connect(python, &QLineEdit::editingFinished, this,
             [this, python] { prefs_.changePythonPath(python->text().toStdString()); });
     form->addRow(tr("Python:"), python);
+    form->addRow(tr("Genealogy search:"), addressField("Genealogy Search Address"));
+    form->addRow(tr("Tempolin download:"), addressField("Tempolin Download Address"));
     form->addRow(tr("Toolbar style:"),
                  popupMenu({tr("Automatic"), tr("Expanded"), tr("Preference"), tr("Unified")}, Preferences::ToolbarStyle));
     form->addRow(tr("Maps:"), popupMenu({tr("OpenLayers"), tr("Local place data")}, Preferences::MappingAPI));
@@ -220,6 +223,31 @@ QWidget* PreferencesController::buildGeneralTab() {
     layout->addWidget(restoreBox);
     layout->addStretch();
     return tab;
+}
+
+QLineEdit* PreferencesController::addressField(const char* key) {
+    auto* field = new QLineEdit(qt(prefs_.defaults().stringForKey(key).value_or("")));
+    field->setObjectName(QString::fromLatin1(key));
+    field->setPlaceholderText(tr("https://…"));
+    connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
+        UserDefaults& defaults = prefs_.defaults();
+        const QString typed = field->text().trimmed();
+        const QUrl address(typed, QUrl::StrictMode);
+        const QString scheme = address.scheme().toLower();
+        if (typed.isEmpty()) {
+            // An emptied field brings the shipped address back.
+            defaults.removeObjectForKey(key);
+        } else if (address.isValid() && (scheme == "http" || scheme == "https") && !address.host().isEmpty()) {
+            // The paths of the search are added to it; a trailing slash would double one.
+            QString kept = typed;
+            while (kept.endsWith('/')) kept.chop(1);
+            defaults.setObject(Value(kept.toStdString()), key);
+        } else {
+            QApplication::beep();
+        }
+        field->setText(qt(defaults.stringForKey(key).value_or("")));
+    });
+    return field;
 }
 
 void PreferencesController::loadLanguages() {

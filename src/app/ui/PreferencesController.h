@@ -122,6 +122,9 @@ private:
     QCheckBox* checkBox(const QString& title, int tag, const char* key);
     QComboBox* popupMenu(const QStringList& items, int tag);
     QLineEdit* textBox(Preferences::TextField field);
+    // A web address kept under the key: only http and https addresses are
+    // taken, and emptying the field brings the shipped one back.
+    QLineEdit* addressField(const char* key);
     QButtonGroup* radioGroup(QWidget* parent, Preferences::RadioGroup group, const QStringList& titles,
                              const QList<int>& tags);
     void loadTreePreferences();

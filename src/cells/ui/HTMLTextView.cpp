@@ -73,7 +73,7 @@ void HTMLTextView::commit() {
 
 // ---- the menu
 
-QMenu* HTMLTextView::menuForEvent() {
+QMenu* HTMLTextView::menuForEvent(int position) {
     QMenu* menu = createStandardContextMenu();
     QAction* first = menu->actions().value(0);
     auto* html = new QMenu("HTML Editing", menu);
@@ -92,6 +92,7 @@ QMenu* HTMLTextView::menuForEvent() {
     if (first) menu->insertSeparator(first);
     menu->addSeparator();
     addSpellingActions(menu);
+    addSpellingGuesses(menu, position);
     return menu;
 }
 
@@ -132,7 +133,7 @@ void HTMLTextView::addHTMLEditing(QMenu& menu) {
 }
 
 void HTMLTextView::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(menuForEvent());
+    std::unique_ptr<QMenu> menu(menuForEvent(cursorForPosition(event->pos()).position()));
     menu->exec(event->globalPos());
 }
 

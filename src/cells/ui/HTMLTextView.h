@@ -54,8 +54,9 @@ public:
     // Shows a text without marking the cell changed.
     void loadText(const QString& text);
 
-    // The context menu, "HTML Editing" first.
-    QMenu* menuForEvent();
+    // The context menu at a text position (-1: none): spelling
+    // guesses for a misspelt word there, then "HTML Editing".
+    QMenu* menuForEvent(int position = -1);
     bool isHTMLTextContainer() const;
 
     // ---- the commands (as the menu runs them)

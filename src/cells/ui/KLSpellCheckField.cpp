@@ -1,15 +1,93 @@
 #include "cells/ui/KLSpellCheckField.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 
+#include <algorithm>
+
+#include "app/ui/AppAlerts.h"
+#include "cells/ui/SpellChecker.h"
 #include "foundation/UserDefaults.h"
 
 namespace kl {
 
+namespace {
+
+bool isApostrophe(QChar c) { return c == u'\'' || c == u'\u2019'; }
+
+// Marks the misspelt words of each paragraph Qt asks about: only the
+// paragraph being typed in after a keystroke, all of them after a load.
+class SpellingHighlighter : public QSyntaxHighlighter {
+public:
+    explicit SpellingHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+        mark_.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        mark_.setUnderlineColor(Qt::red);
+    }
+    void setEnabled(bool on) {
+        if (on == enabled_) return;
+        enabled_ = on;
+        rehighlight();
+    }
+    bool enabled() const { return enabled_; }
+
+protected:
+    void highlightBlock(const QString& text) override {
+        if (!enabled_) return;
+        for (const auto& [start, length] : SpellChecker::shared().misspelledRanges(text))
+            setFormat(start, length, mark_);
+    }
+
+private:
+    bool enabled_ = false;
+    QTextCharFormat mark_;
+};
+
+SpellingHighlighter* spelling(QSyntaxHighlighter* highlighter) { return static_cast<SpellingHighlighter*>(highlighter); }
+
+}  // namespace
+
+std::optional<TypedReplacement> smartReplacement(QStringView before, QChar typed, bool quotes, bool dashes) {
+    const QChar last = before.isEmpty() ? QChar() : before.back();
+    if (quotes && (typed == u'"' || typed == u'\'')) {
+        // A quote opens after nothing, a blank or an opening bracket or quote.
+        const bool opening = before.isEmpty() || last.isSpace() || QStringView(u"([{\u2014\u2013\u201c\u2018").contains(last);
+        if (typed == u'"') return TypedReplacement{opening ? QStringLiteral("\u201c") : QStringLiteral("\u201d"), 0};
+        return TypedReplacement{opening ? QStringLiteral("\u2018") : QStringLiteral("\u2019"), 0};
+    }
+    if (dashes && typed == u'-' && last == u'-') return TypedReplacement{QStringLiteral("\u2014"), 1};
+    return std::nullopt;
+}
+
+std::optional<Correction> correctionBefore(QStringView text, int cursor, QChar typed) {
+    const bool endsWord = typed.isSpace() || (typed.isPunct() && !isApostrophe(typed) && typed != u'-');
+    if (!endsWord || cursor <= 0 || cursor > text.size()) return std::nullopt;
+    // Only the last word of the text before the cursor can have just ended.
+    int from = cursor;
+    while (from > 0 && !text[from - 1].isSpace()) --from;
+    const QStringView chunk = text.mid(from, cursor - from);
+    const auto words = SpellChecker::words(chunk);
+    if (words.empty()) return std::nullopt;
+    const auto [start, length] = words.back();
+    if (start + length != chunk.size()) return std::nullopt;
+    SpellChecker& checker = SpellChecker::shared();
+    const QString word = chunk.mid(start, length).toString();
+    if (checker.isCorrect(word)) return std::nullopt;
+    const QStringList guesses = checker.suggestions(word);
+    if (guesses.isEmpty()) return std::nullopt;
+    return Correction{from + start, length, guesses.front()};
+}
+
 KLSpellCheckField::KLSpellCheckField(QWidget* parent) : QPlainTextEdit(parent) {
+    highlighter_ = new SpellingHighlighter(document());
     setUpSpellCheck();
 }
+
+KLSpellCheckField::~KLSpellCheckField() = default;
 
 void KLSpellCheckField::setUpSpellCheck() {
     setContinuousSpellCheckNow();
@@ -19,8 +97,17 @@ void KLSpellCheckField::setUpSpellCheck() {
 
 void KLSpellCheckField::setContinuousSpellCheckNow() {
     const auto& defaults = UserDefaults::standard();
+    const bool wasOn = continuous_;
     continuous_ = defaults.boolForKey(kCheckSpellingAsYouType);
     correction_ = defaults.boolForKey(kAutomaticSpellCorrection);
+    // The dictionary loads on first need, not for a view that never checks.
+    const bool available = continuous_ && SpellChecker::shared().isAvailable();
+    auto* marks = spelling(highlighter_);
+    // A word learned elsewhere may have lost its mark here.
+    if (wasOn && continuous_ && marks->enabled())
+        marks->rehighlight();
+    else
+        marks->setEnabled(continuous_ && available);
 }
 
 void KLSpellCheckField::storeSpellingSetting(const char* key, bool on) {
@@ -32,6 +119,35 @@ void KLSpellCheckField::toggleContinuousSpellChecking() { storeSpellingSetting(k
 
 void KLSpellCheckField::toggleAutomaticSpellingCorrection() {
     storeSpellingSetting(kAutomaticSpellCorrection, !correction_);
+}
+
+QString KLSpellCheckField::learnSpelling(const QString& word) {
+    QString problem = SpellChecker::shared().learnWord(word);
+    NotificationCenter::defaultCenter().post(kContinuousSpellCheckingChanged, nullptr);
+    return problem;
+}
+
+void KLSpellCheckField::reportMissingDictionary(QWidget* window) {
+    static bool told = false;
+    const SpellChecker& checker = SpellChecker::shared();
+    if (told || checker.isAvailable()) return;
+    told = true;
+    AppAlerts::infoAlert(checker.problem().toStdString(), std::string("Install the package hunspell-en-us to have spelling checked."),
+                         window);
+}
+
+void KLSpellCheckField::setSmartStuff(bool on) {
+    smartQuotes_ = on;
+    smartDashes_ = on;
+}
+
+std::vector<std::pair<int, int>> KLSpellCheckField::misspelledRanges() const {
+    std::vector<std::pair<int, int>> marked;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                marked.emplace_back(block.position() + range.start, range.length);
+    return marked;
 }
 
 namespace {
@@ -54,7 +170,64 @@ void addToggles(QMenu* menu, QObject* context, bool continuous, bool correction)
 
 }  // namespace
 
-void KLSpellCheckField::addSpellingActions(QMenu* menu) { addToggles(menu, this, continuous_, correction_); }
+void KLSpellCheckField::addSpellingActions(QMenu* menu) {
+    addToggles(menu, this, continuous_, correction_);
+    QMenu* substitutions = menu->addMenu(tr("Substitutions"));
+    QAction* quotes = substitutions->addAction(tr("Smart Quotes"));
+    quotes->setCheckable(true);
+    quotes->setChecked(smartQuotes_);
+    connect(quotes, &QAction::triggered, this, [this](bool on) { smartQuotes_ = on; });
+    QAction* dashes = substitutions->addAction(tr("Smart Dashes"));
+    dashes->setCheckable(true);
+    dashes->setChecked(smartDashes_);
+    connect(dashes, &QAction::triggered, this, [this](bool on) { smartDashes_ = on; });
+}
+
+void KLSpellCheckField::addSpellingGuesses(QMenu* menu, int position) {
+    if (!continuous_ || position < 0) return;
+    SpellChecker& checker = SpellChecker::shared();
+    QAction* first = menu->actions().value(0);
+    if (!checker.isAvailable()) {
+        QAction* why = new QAction(checker.problem(), menu);
+        why->setEnabled(false);
+        menu->insertAction(first, why);
+        if (first) menu->insertSeparator(first);
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(std::min(position, document()->characterCount() - 1));
+    const QTextBlock block = cursor.block();
+    const int inBlock = cursor.position() - block.position();
+    for (const auto& [start, length] : checker.misspelledRanges(block.text())) {
+        if (inBlock < start || inBlock > start + length) continue;
+        const QString word = block.text().mid(start, length);
+        const int from = block.position() + start;
+        QStringList guesses = checker.suggestions(word);
+        if (guesses.isEmpty()) {
+            QAction* none = new QAction(tr("No Guesses Found"), menu);
+            none->setEnabled(false);
+            menu->insertAction(first, none);
+        }
+        for (const QString& guess : guesses.mid(0, 8)) {
+            QAction* item = new QAction(guess, menu);
+            connect(item, &QAction::triggered, this, [this, from, length, guess] {
+                QTextCursor replace(document());
+                replace.setPosition(from);
+                replace.setPosition(from + length, QTextCursor::KeepAnchor);
+                replace.insertText(guess);
+            });
+            menu->insertAction(first, item);
+        }
+        QAction* learn = new QAction(tr("Learn Spelling"), menu);
+        connect(learn, &QAction::triggered, this, [this, word] {
+            const QString problem = learnSpelling(word);
+            if (!problem.isEmpty()) AppAlerts::infoAlert(problem.toStdString(), std::nullopt, window());
+        });
+        menu->insertAction(first, learn);
+        if (first) menu->insertSeparator(first);
+        return;
+    }
+}
 
 void KLSpellCheckField::addStoredSpellingActions(QMenu* menu) {
     const auto& defaults = UserDefaults::standard();
@@ -67,6 +240,40 @@ bool KLSpellCheckField::canInsertFromMimeData(const QMimeData* source) const {
 
 void KLSpellCheckField::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) insertPlainText(source->text());
+}
+
+void KLSpellCheckField::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool plain = typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!plain || isReadOnly()) return QPlainTextEdit::keyPressEvent(event);
+    QTextCursor cursor = textCursor();
+    if (correction_ && !cursor.hasSelection() && SpellChecker::shared().isAvailable()) {
+        const QTextBlock block = cursor.block();
+        if (auto fix = correctionBefore(block.text(), cursor.position() - block.position(), typed[0])) {
+            QTextCursor replace(document());
+            replace.setPosition(block.position() + fix->start);
+            replace.setPosition(block.position() + fix->start + fix->length, QTextCursor::KeepAnchor);
+            replace.insertText(fix->replacement);
+        }
+    }
+    cursor = textCursor();
+    if (!cursor.hasSelection()) {
+        const QTextBlock block = cursor.block();
+        const QString before = block.text().left(cursor.position() - block.position());
+        if (auto smart = smartReplacement(before, typed[0], smartQuotes_, smartDashes_)) {
+            cursor.setPosition(cursor.position() - smart->replacesBefore, QTextCursor::KeepAnchor);
+            cursor.insertText(smart->text);
+            setTextCursor(cursor);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void KLSpellCheckField::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    if (continuous_ && !SpellChecker::shared().isAvailable() && !isReadOnly())
+        QTimer::singleShot(0, this, [this] { reportMissingDictionary(window()); });
 }
 
 }  // namespace kl

@@ -2,12 +2,24 @@
 // KLSpellCheckField: the base of every multi-line text view that shows record
 // text. Its spelling settings follow two user defaults, and a change made in
 // any one view ("Continuous Spell Checking has Changed") reaches them all.
-// Qt's text widgets have no spell checker on Linux, so the settings are kept
-// and reported but change no text; smart quotes and dashes do not exist there
-// either. The views paste plain text only.
+// While checking is on, misspelt words are underlined as the user types; the
+// context menu offers the checker's guesses for the word under the click and
+// "Learn Spelling", which adds it to the user's word list and clears its mark
+// in every view. With automatic correction on, a misspelt word is replaced by
+// the first guess when a space or punctuation ends it. Smart quotes and
+// dashes are off unless the user turns them on for the view. The views
+// paste plain text only.
+//
+// Thread: main thread.
 #include <QPlainTextEdit>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "foundation/NotificationCenter.h"
+
+class QSyntaxHighlighter;
 
 namespace kl {
 
@@ -15,10 +27,31 @@ inline constexpr const char* kCheckSpellingAsYouType = "Check spelling as you ty
 inline constexpr const char* kAutomaticSpellCorrection = "Automatic spell correction";
 inline constexpr const char* kContinuousSpellCheckingChanged = "Continuous Spell Checking has Changed";
 
+// What typing one character turns into, shared by the text views and the
+// one-line fields: the text to insert and how many characters before the
+// cursor it replaces.
+struct TypedReplacement {
+    QString text;
+    int replacesBefore = 0;
+};
+// Smart quotes and dashes: a straight quote becomes an opening or closing
+// curly one by what stands before it; a hyphen typed after a hyphen makes
+// the pair an em dash. Nothing for any other character.
+std::optional<TypedReplacement> smartReplacement(QStringView before, QChar typed, bool quotes, bool dashes);
+// Automatic correction when a character that ends a word is typed: the
+// range of the misspelt word just before the cursor and its replacement.
+struct Correction {
+    int start = 0;
+    int length = 0;
+    QString replacement;
+};
+std::optional<Correction> correctionBefore(QStringView text, int cursor, QChar typed);
+
 class KLSpellCheckField : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit KLSpellCheckField(QWidget* parent = nullptr);
+    ~KLSpellCheckField() override;
 
     bool isContinuousSpellCheckingEnabled() const { return continuous_; }
     bool isAutomaticSpellingCorrectionEnabled() const { return correction_; }
@@ -31,23 +64,46 @@ public:
     void toggleContinuousSpellChecking();
     void toggleAutomaticSpellingCorrection();
 
-    // The two toggles as checkable actions, for a context menu.
+    // Smart quotes and dashes of this view.
+    void setSmartStuff(bool on);
+    bool smartQuotes() const { return smartQuotes_; }
+    bool smartDashes() const { return smartDashes_; }
+
+    // The underlined words, as (position, length) in the document.
+    std::vector<std::pair<int, int>> misspelledRanges() const;
+
+    // The two toggles as checkable actions, and the substitutions, for a
+    // context menu.
     void addSpellingActions(QMenu* menu);
+    // The guesses for the misspelt word at a text position (none for -1),
+    // "Learn Spelling" and a separator, put at the top.
+    void addSpellingGuesses(QMenu* menu, int position = -1);
     // The same for a one-line field, which has no state of its own: the
     // items show and toggle the stored settings.
     static void addStoredSpellingActions(QMenu* menu);
     // Stores a setting and tells every view.
     static void storeSpellingSetting(const char* key, bool on);
+    // Learns a word and clears its marks in every view. The answer is a
+    // message when the word list could not be written.
+    static QString learnSpelling(const QString& word);
+    // Tells the user once in a run, on this window, when there is no
+    // dictionary to check with.
+    static void reportMissingDictionary(QWidget* window);
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void setUpSpellCheck();
 
     bool continuous_ = false;
     bool correction_ = false;
+    bool smartQuotes_ = false;
+    bool smartDashes_ = false;
+    QSyntaxHighlighter* highlighter_ = nullptr;
     Observation spellObservation_;
 };
 

@@ -9,11 +9,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <memory>
 
 #include "cells/EditValueCell.h"
 #include "cells/OneLineText.h"
+#include "app/ui/AppAlerts.h"
 #include "cells/ui/KLSpellCheckField.h"
+#include "cells/ui/SpellChecker.h"
+#include "foundation/UserDefaults.h"
 #include "model/GEDCOMObject.h"
 
 namespace kl {
@@ -53,8 +57,13 @@ void drawCommentIcon(QWidget& widget, int fromRight, double opacity) {
     }
 }
 
+bool KLTextField::smartQuotes = false;
+bool KLTextField::smartDashes = false;
+
 KLTextField::KLTextField(EditValueCell* cell) : cell_(cell) {
     setFrame(false);
+    spellObservation_ = NotificationCenter::defaultCenter().addObserver(kContinuousSpellCheckingChanged, nullptr,
+                                                                      [this](const Notification&) { update(); });
     setAcceptDrops(true);
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (cell_) cell_->setChanged(true);
@@ -71,7 +80,49 @@ void KLTextField::pasteOneLine() {
     paste();
 }
 
-QMenu* KLTextField::makeContextMenu() {
+bool KLTextField::checksSpelling() const {
+    return !isReadOnly() && echoMode() == QLineEdit::Normal &&
+           UserDefaults::standard().boolForKey(kCheckSpellingAsYouType) && SpellChecker::shared().isAvailable();
+}
+
+std::vector<std::pair<int, int>> KLTextField::misspelledRanges() const {
+    if (!checksSpelling()) return {};
+    return SpellChecker::shared().misspelledRanges(text());
+}
+
+void KLTextField::addSpellingGuesses(QMenu* menu, int position) {
+    if (position < 0) return;
+    QAction* first = menu->actions().value(0);
+    for (const auto& [start, length] : misspelledRanges()) {
+        if (position < start || position > start + length) continue;
+        const QString word = text().mid(start, length);
+        const QStringList guesses = SpellChecker::shared().suggestions(word);
+        if (guesses.isEmpty()) {
+            QAction* none = new QAction(tr("No Guesses Found"), menu);
+            none->setEnabled(false);
+            menu->insertAction(first, none);
+        }
+        for (const QString& guess : guesses.mid(0, 8)) {
+            QAction* item = new QAction(guess, menu);
+            connect(item, &QAction::triggered, this, [this, start, length, guess] {
+                setSelection(start, length);
+                insert(guess);
+                if (cell_) cell_->setChanged(true);
+            });
+            menu->insertAction(first, item);
+        }
+        QAction* learn = new QAction(tr("Learn Spelling"), menu);
+        connect(learn, &QAction::triggered, this, [this, word] {
+            const QString problem = KLSpellCheckField::learnSpelling(word);
+            if (!problem.isEmpty()) AppAlerts::infoAlert(problem.toStdString(), std::nullopt, window());
+        });
+        menu->insertAction(first, learn);
+        if (first) menu->insertSeparator(first);
+        return;
+    }
+}
+
+QMenu* KLTextField::makeContextMenu(int position) {
     QMenu* menu = createStandardContextMenu();
     // The standard Paste would take the line breaks along.
     for (QAction* item : menu->actions())
@@ -83,7 +134,17 @@ QMenu* KLTextField::makeContextMenu() {
         }
     menu->addSeparator();
     KLSpellCheckField::addStoredSpellingActions(menu);
-    if (!cell_) return menu;
+    QMenu* substitutions = menu->addMenu(tr("Substitutions"));
+    for (bool* setting : {&smartQuotes, &smartDashes}) {
+        QAction* item = substitutions->addAction(setting == &smartQuotes ? tr("Smart Quotes") : tr("Smart Dashes"));
+        item->setCheckable(true);
+        item->setChecked(*setting);
+        connect(item, &QAction::triggered, menu, [setting](bool on) { *setting = on; });
+    }
+    if (!cell_) {
+        addSpellingGuesses(menu, position);
+        return menu;
+    }
     QAction* before = menu->actions().value(0);
     bool added = false;
     for (const auto& item : cell_->menuItems()) {
@@ -101,11 +162,12 @@ QMenu* KLTextField::makeContextMenu() {
         added = true;
     }
     if (added && before) menu->insertSeparator(before);
+    addSpellingGuesses(menu, position);
     return menu;
 }
 
 void KLTextField::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(makeContextMenu());
+    std::unique_ptr<QMenu> menu(makeContextMenu(cursorPositionAt(event->pos())));
     menu->exec(event->globalPos());
 }
 
@@ -127,11 +189,52 @@ void KLTextField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QString typed = event->text();
+    const bool plain = typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!plain || isReadOnly() || hasSelectedText()) return QLineEdit::keyPressEvent(event);
+    if (UserDefaults::standard().boolForKey(kAutomaticSpellCorrection) && SpellChecker::shared().isAvailable())
+        if (auto fix = correctionBefore(text(), cursorPosition(), typed[0])) {
+            setSelection(fix->start, fix->length);
+            insert(fix->replacement);
+        }
+    if (auto smart = smartReplacement(QStringView(text()).left(cursorPosition()), typed[0], smartQuotes, smartDashes)) {
+        if (smart->replacesBefore > 0) cursorBackward(true, smart->replacesBefore);
+        insert(smart->text);
+        if (cell_) cell_->setChanged(true);
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void KLTextField::paintMisspellings() {
+    // Only the field being edited, as with the one field editor of a
+    // window: a form full of names would otherwise be all underlines.
+    if (!hasFocus()) return;
+    const auto wrong = misspelledRanges();
+    if (wrong.empty()) return;
+    // QLineEdit keeps its scroll offset to itself; the cursor's place gives it.
+    const QString shown = text();
+    const QFontMetricsF metrics(font());
+    const QRect cursorBox = cursorRect();
+    const double origin = cursorBox.center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
+    const double y = cursorBox.top() + metrics.ascent() + 2;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::red, 1));
+    painter.setClipRect(contentsRect());
+    for (const auto& [start, length] : wrong) {
+        const double from = origin + metrics.horizontalAdvance(shown.left(start));
+        const double to = origin + metrics.horizontalAdvance(shown.left(start + length));
+        QPainterPath wave(QPointF(from, y));
+        for (double x = from; x < to; x += 2) wave.lineTo(QPointF(std::min(x + 2, to), int((x - from) / 2) % 2 ? y : y + 1.5));
+        painter.drawPath(wave);
+    }
 }
 
 void KLTextField::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
+    paintMisspellings();
     if (hasComment(cell_)) drawCommentIcon(*this, 20, 0.8);
 }
 

@@ -6,13 +6,23 @@
 // its line breaks, and a drag of text holding one is refused. Its menu has
 // the cell's items above the editing ones, clicks and the loss of the focus
 // are reported to the cell, and a structure with a quick comment shows the
-// comment icon at the right edge.
+// comment icon at the right edge. While spelling is checked, misspelt words
+// of the field being edited are underlined and the menu offers guesses and
+// "Learn Spelling"; automatic
+// correction and the smart quotes and dashes of one-line fields (one
+// setting for them all, as they share one field editor) apply as the user
+// types.
 //
 // The cell is not owned: its view clears the pointer when the cell goes, as
 // the widget may outlive it until the pane drops it.
 //
 // Thread: main thread.
 #include <QLineEdit>
+
+#include <utility>
+#include <vector>
+
+#include "foundation/NotificationCenter.h"
 
 namespace kl {
 
@@ -27,8 +37,16 @@ public:
 
     // Paste with the clipboard's text made one line first.
     void pasteOneLine();
-    // The menu a right-click shows; the caller owns it.
-    QMenu* makeContextMenu();
+    // The menu a right-click at a character position shows (-1: none,
+    // so no spelling guesses); the caller owns it.
+    QMenu* makeContextMenu(int position = -1);
+    // The underlined words, as (position, length); none while spelling is
+    // not checked or the field is read-only.
+    std::vector<std::pair<int, int>> misspelledRanges() const;
+
+    // Smart quotes and dashes of every one-line field.
+    static bool smartQuotes;
+    static bool smartDashes;
 
 protected:
     bool event(QEvent* event) override;
@@ -43,7 +61,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool checksSpelling() const;
+    void addSpellingGuesses(QMenu* menu, int position);
+    void paintMisspellings();
+
     EditValueCell* cell_;
+    Observation spellObservation_;
 };
 
 // The quick-comment mark of a field whose structure has a comment, at this

@@ -76,12 +76,15 @@ void NoTabTextView::focusOutEvent(QFocusEvent* event) {
     document()->clearUndoRedoStacks();
 }
 
-QMenu* NoTabTextView::makeContextMenu() {
+QMenu* NoTabTextView::makeContextMenu(int position) {
     QMenu* menu = createStandardContextMenu();
     menu->addSeparator();
     addSpellingActions(menu);
     auto* editing = dynamic_cast<EditTextCell*>(cell_);
-    if (!editing) return menu;
+    if (!editing) {
+        addSpellingGuesses(menu, position);
+        return menu;
+    }
     QAction* before = menu->actions().value(0);
     for (const auto& item : editing->menuItems()) {
         auto* action = new QAction(QString::fromStdString(item.title), menu);
@@ -97,11 +100,12 @@ QMenu* NoTabTextView::makeContextMenu() {
         menu->insertAction(before, action);
     }
     if (before) menu->insertSeparator(before);
+    addSpellingGuesses(menu, position);
     return menu;
 }
 
 void NoTabTextView::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(makeContextMenu());
+    std::unique_ptr<QMenu> menu(makeContextMenu(cursorForPosition(event->pos()).position()));
     menu->exec(event->globalPos());
 }
 

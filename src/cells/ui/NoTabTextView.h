@@ -24,7 +24,9 @@ public:
     void showText(const QString& text);
     // Tab and Backtab: false when there is no cell to go to.
     bool handleTabKey(bool forward);
-    QMenu* makeContextMenu();
+    // The menu a right-click at a text position shows (-1: none, so no spelling guesses);
+    // the caller owns it.
+    QMenu* makeContextMenu(int position = -1);
 
 protected:
     bool event(QEvent* event) override;

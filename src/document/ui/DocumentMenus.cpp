@@ -7,9 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#ifdef KL_HAVE_SPEECH
-#include <QTextToSpeech>
-#endif
 
 #include "app/AppController.h"
 #include "app/NewFileSettings.h"
@@ -21,6 +18,7 @@
 #include "app/ui/TempolinClient.h"
 #include "document/GEDCOMDocument.h"
 #include "document/ui/FamilySearchTermsSheet.h"
+#include "document/ui/SpeechReader.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 #include "model/HEADRecord.h"
@@ -48,10 +46,20 @@ void DocumentMenus::setTempolinProgram(const QString& program, int startMillisec
 }
 
 DocumentMenus::DocumentMenus(QMainWindow& window, GEDCOMDocument& doc, UserDefaults& defaults, Window hooks)
-    : QObject(&window), window_(window), doc_(doc), hooks_(std::move(hooks)),
+    : QObject(&window), window_(window), doc_(doc), defaults_(defaults), hooks_(std::move(hooks)),
       commands_(doc.gedcomModel(), doc.undo(), *this) {
-    commands_.setGenealogySearchAddress(defaults.stringForKey(kGenealogySearchKey).value_or(std::string()));
-    commands_.setTempolinDownloadAddress(defaults.stringForKey(kTempolinDownloadKey).value_or(std::string()));
+    readAddresses();
+}
+
+// The preferences window may have changed them since the window opened.
+void DocumentMenus::readAddresses() {
+    commands_.setGenealogySearchAddress(defaults_.stringForKey(kGenealogySearchKey).value_or(std::string()));
+    commands_.setTempolinDownloadAddress(defaults_.stringForKey(kTempolinDownloadKey).value_or(std::string()));
+}
+
+DocumentCommands& DocumentMenus::commands() {
+    readAddresses();
+    return commands_;
 }
 
 DocumentMenus* DocumentMenus::addDocumentMenus(QMainWindow& window, GEDCOMDocument& doc, UserDefaults& defaults,
@@ -145,6 +153,7 @@ void DocumentMenus::fillHomeMenu() {
 }
 
 bool DocumentMenus::performCommand(int tag) {
+    readAddresses();
     // The toolbar's save item is the document's too.
     if (tag == 1004) {
         if (DocController* controller = DocController::sharedDocumentController()) controller->saveDocument(doc_);
@@ -253,20 +262,11 @@ void DocumentMenus::setClipboardText(const std::string& text) { QApplication::cl
 
 void DocumentMenus::speak(const std::string& text, double minVolume, const std::string& title) {
     Logger::log(title);
-#ifdef KL_HAVE_SPEECH
-    auto* speech = qobject_cast<QTextToSpeech*>(speech_);
-    if (!speech) speech_ = speech = new QTextToSpeech(this);
-    if (speech->state() == QTextToSpeech::Error) {
-        beep();
-        return;
-    }
-    if (speech->volume() < minVolume) speech->setVolume(minVolume);
-    speech->say(qt(text));
-#else
-    (void)text;
-    (void)minVolume;
-    beep();
-#endif
+    SpeechReader::readText(
+        text, minVolume, title, &window_, [this] { beep(); },
+        [this](const std::string& message, const std::string& information) {
+            AppAlerts::infoAlert(message, information, &window_);
+        });
 }
 
 bool DocumentMenus::sendDateToTempolin(const std::string& date) {

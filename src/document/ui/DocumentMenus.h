@@ -38,7 +38,8 @@ class DocumentMenus : public QObject, public DocumentCommandsHost {
     Q_OBJECT
 public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
-    // Configuration keys in the user defaults; neither has a default.
+    // Configuration keys in the user defaults (the program registers the
+    // shipped addresses; the preferences window changes them).
     static constexpr const char* kGenealogySearchKey = "Genealogy Search Address";
     static constexpr const char* kTempolinDownloadKey = "Tempolin Download Address";
 
@@ -54,7 +55,8 @@ public:
     static DocumentMenus* addDocumentMenus(QMainWindow& window, GEDCOMDocument& doc, UserDefaults& defaults,
                                            QMenu* edit, QMenu* records, Window hooks);
 
-    DocumentCommands& commands() { return commands_; }
+    // The document's commands, with the outside addresses as now set.
+    DocumentCommands& commands();
     // Toolbar items and other entry points: false for a tag not served here.
     bool performCommand(int tag);
     // nullopt for a tag not served here.
@@ -104,9 +106,11 @@ private:
     QAction* addItem(QMenu* menu, const QString& title, int tag);
     void validateMenu(QMenu* menu);
     void fillHomeMenu();
+    void readAddresses();
 
     QMainWindow& window_;
     GEDCOMDocument& doc_;
+    UserDefaults& defaults_;
     Window hooks_;
     DocumentCommands commands_;
     std::vector<QAction*> actions_;
@@ -114,7 +118,6 @@ private:
     QMenu* homeMenu_ = nullptr;
     QAction* tempolin_ = nullptr;
     QAction* genealogy_ = nullptr;
-    QObject* speech_ = nullptr;
 };
 
 }  // namespace kl

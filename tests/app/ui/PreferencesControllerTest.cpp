@@ -125,6 +125,30 @@ TEST_F(PreferencesWindow, RefusedFieldEntriesShowTheStoredValueAgain) {
     EXPECT_EQ(padding->text(), "3");
 }
 
+TEST_F(PreferencesWindow, TheOutsideAddressesShowTheShippedOnesAndTakeOnlyWebAddresses) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } const cases[] = {
+        {"https://search.example/", "https://search.example"},
+        {"ftp://search.example", "https://search.example"},  // refused: the last one stays
+        {"javascript:alert(1)", "https://search.example"},
+        {"", "https://www.familysearch.org"},  // emptied: the shipped one again
+    };
+    auto* field = window->findChild<QLineEdit*>("Genealogy Search Address");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "https://www.familysearch.org");
+    for (const Case& c : cases) {
+        field->setText(c.typed);
+        emit field->editingFinished();
+        EXPECT_EQ(defaults->stringForKey("Genealogy Search Address"), c.stored) << c.typed;
+        EXPECT_EQ(field->text().toStdString(), c.stored) << c.typed;
+    }
+    auto* download = window->findChild<QLineEdit*>("Tempolin Download Address");
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(download->text(), "https://kinlore.org/KLDown.html");
+}
+
 TEST_F(PreferencesWindow, HelperTableRewritesTheHelperApplications) {
     defaults->setObject(Value(Dictionary{{"jpg", Value(Array{Value("viewer"), Value(0), Value(true)})},
                                          {"mov", Value(Array{Value(""), Value(1), Value(false)})}}),

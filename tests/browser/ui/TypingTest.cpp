@@ -453,6 +453,45 @@ TEST_F(Typing, ANoteGrowsInAMultiLineCellAndCommitsAsOneStep) {
     EXPECT_TRUE(browser->grab().save(QString::fromStdString(shot.string())));
 }
 
+TEST_F(Typing, MisspellingsTypedIntoANoteAreMarkedWithGuessesInItsMenu) {
+    UserDefaults::standard().setObject(Value(true), kCheckSpellingAsYouType);
+    BrowserController* browser = openWithReturn("@I31@", [](GEDCOMRecord& person) {
+        person.addStructure(GEDCOMStructure::make(&person, 1, "NOTE", "Kept the ferry log."), &person, nullptr, false);
+    });
+    ASSERT_NE(browser, nullptr);
+    NoTabTextView* note = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (auto* view = dynamic_cast<QtCellView*>(cell->view()))
+            if (auto* lines = qobject_cast<NoTabTextView*>(view->widget())) note = lines;
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->misspelledRanges().empty());
+    browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    note->setFocus();
+    note->selectAll();
+    QTest::keyClicks(note, "Jhon was borm");
+    using Ranges = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(note->misspelledRanges(), (Ranges{{0, 4}, {9, 4}}));
+
+    // A right-click on the second word: its guesses on top of the menu.
+    QTextCursor inBorm(note->document());
+    inBorm.setPosition(11);
+    const QPoint click = note->cursorRect(inBorm).center();
+    std::unique_ptr<QMenu> menu(note->makeContextMenu(note->cursorForPosition(click).position()));
+    QStringList titles;
+    for (const QAction* item : menu->actions()) titles << item->text();
+    EXPECT_TRUE(titles.contains("born")) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains("Learn Spelling"));
+    const auto shot = fs::path(KL_BINARY_DIR) / "typing-misspelt.png";
+    EXPECT_TRUE(browser->grab().save(QString::fromStdString(shot.string())));
+    for (QAction* item : menu->actions())
+        if (item->text() == "born") item->trigger();
+    EXPECT_EQ(note->toPlainText(), "Jhon was born");
+    QTest::keyClick(note, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(browser->theRecord()->findChild("NOTE", false)->contents(), "Jhon was born");
+}
+
 TEST_F(Typing, AfterARebuildAShortAddressTakesTheFocusBackAndALongOneShowsAsALinkAgain) {
     struct Case {
         const char* person;

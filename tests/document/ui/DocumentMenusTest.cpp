@@ -2,7 +2,7 @@
 // a family made from two selected people through Records > New, the
 // toolbar's home record and Copy Special items, the new-family sheet (with
 // its screenshot), the genealogy search sheet, the missing-Tempolin alert,
-// Read to Me without a speech engine, File > Page Setup... and the
+// Read to Me with its Stop panel and the volume, and without a speech engine, File > Page Setup... and the
 // multimedia options window (both with their screenshots).
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -35,6 +36,8 @@
 #include "document/GEDCOMDocument.h"
 #include "document/ui/DocumentMenus.h"
 #include "document/ui/FamilySearchTermsSheet.h"
+#include "document/ui/SpeechReader.h"
+#include "app/ui/ProgressController.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 #include "index/IndexController.h"
@@ -48,6 +51,24 @@
 
 namespace kl {
 namespace {
+
+// A voice with no engine behind it.
+struct MuteVoice : SpeechReader::Voice {
+    std::string problem() override { return "No speech engine is installed."; }
+    void say(const std::string&) override {}
+    bool speaking() override { return false; }
+    void stop() override {}
+};
+
+// A voice that speaks until stopped or told it is done; the test keeps a
+// pointer to it while the reader owns it.
+struct TalkingVoice : SpeechReader::Voice {
+    std::string problem() override { return {}; }
+    void say(const std::string&) override { talking = true; }
+    bool speaking() override { return talking; }
+    void stop() override { talking = false; }
+    bool talking = false;
+};
 
 class DocumentMenusTest : public test::AppHome {
 protected:
@@ -239,6 +260,32 @@ TEST_F(DocumentMenusTest, TheGenealogySearchAsksForTermsAndOpensTheQuery) {
     AppController::setAddressOpener({});
 }
 
+TEST_F(DocumentMenusTest, TheShippedSearchAddressServesUntilThePreferencesChangeIt) {
+    std::vector<std::string> opened;
+    AppController::setAddressOpener([&](const std::string& address) { opened.push_back(address); });
+    selectACouple();
+    auto search = [&] {
+        window->documentMenus()->commands().tryFamilySearch();
+        settle();
+        FamilySearchTermsSheet* sheet = window->findChildren<FamilySearchTermsSheet*>().back();
+        sheet->field(1)->setText("Berg");
+        sheet->field(0)->clear();
+        sheet->field(2)->clear();
+        sheet->field(3)->clear();
+        sheet->searchRecords()->click();
+        settle();
+    };
+    defaults->removeObjectForKey(DocumentMenus::kGenealogySearchKey);
+    search();
+    defaults->setObject(Value("https://other.example"), DocumentMenus::kGenealogySearchKey);
+    search();
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          "https://www.familysearch.org/search/all-collections/results?q.surname=Berg",
+                          "https://other.example/search/all-collections/results?q.surname=Berg"}));
+    EXPECT_EQ(window->beeps(), 0);
+    AppController::setAddressOpener({});
+}
+
 TEST_F(DocumentMenusTest, TempolinThatCannotBeStartedIsReported) {
     DocumentMenus::setTempolinProgram("/nonexistent/tempolin", 100);
     ASSERT_NE(window->documentMenus()->tempolinAction(), nullptr);
@@ -248,13 +295,28 @@ TEST_F(DocumentMenusTest, TempolinThatCannotBeStartedIsReported) {
     if (!shown) GTEST_SKIP() << "a Tempolin is already on this session bus";
     EXPECT_EQ(shown->text(), "The Tempolin application could not be found.");
     EXPECT_EQ(shown->informativeText(), "Click Download to get and install the Tempolin application");
-    shown->reject();
+    std::vector<std::string> opened;
+    AppController::setAddressOpener([&](const std::string& address) { opened.push_back(address); });
+    const QPointer<QMessageBox> question(shown);
+    for (QPushButton* button : shown->findChildren<QPushButton*>())
+        if (button->text() == "Download...") button->click();
+    settle();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://kinlore.org/KLDown.html"}) << "the shipped download page";
+    AppController::setAddressOpener({});
+    if (question && question->isVisible()) question->reject();
     DocumentMenus::setTempolinProgram(TempolinClient::defaultProgram(), 10000);
 }
 
-TEST_F(DocumentMenusTest, ReadToMeWithoutASpeechEngineBeepsAndLogsWhatItWouldSay) {
+TEST_F(DocumentMenusTest, ReadToMeWithoutASpeechEngineBeepsAndSaysWhyOnce) {
     std::vector<std::string> logged;
     const Logger::Sink saved = Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+    int volumeCalls = 0;
+    AppController::setVolumeControl({[&]() -> std::optional<double> {
+                                         ++volumeCalls;
+                                         return 0.1;
+                                     },
+                                     [&](double) { return ++volumeCalls > 0; }});
+    SpeechReader::setVoiceMaker([] { return std::make_unique<MuteVoice>(); });
     selectACouple();
     const int before = window->beeps();
     QAction* read = openAndFind(menu("Records"), 3014);
@@ -262,11 +324,72 @@ TEST_F(DocumentMenusTest, ReadToMeWithoutASpeechEngineBeepsAndLogsWhatItWouldSay
     ASSERT_TRUE(read->isEnabled());
     read->trigger();
     settle();
-    Logger::setSink(saved);
-    // No engine is installed where the tests run.
     EXPECT_EQ(window->beeps(), before + 1);
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front().rfind("Reading record ", 0), 0u) << logged.front();
+    QMessageBox* why = alert();
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->text(), "Read to Me cannot speak.");
+    EXPECT_EQ(why->informativeText(), "No speech engine is installed.");
+    why->close();
+    delete why;
+
+    openAndFind(menu("Records"), 3014)->trigger();
+    settle();
+    Logger::setSink(saved);
+    EXPECT_EQ(window->beeps(), before + 2);
+    EXPECT_EQ(alert(), nullptr) << "said once in a run";
+    EXPECT_EQ(volumeCalls, 0) << "the volume is left alone";
+    SpeechReader::setVoiceMaker(nullptr);
+    AppController::setVolumeControl({});
+}
+
+TEST_F(DocumentMenusTest, ReadToMeSpeaksUnderAPanelWithStopAndPutsTheVolumeBack) {
+    struct Case {
+        const char* what;
+        std::optional<double> mixer;  // nullopt: no mixer answers
+        bool pressStop;
+        std::optional<double> whileSpeaking;
+        std::vector<double> written;
+    } const cases[] = {
+        {"a low volume is raised and put back", 0.2, true, 0.5, {0.5, 0.2}},
+        {"a loud one is left alone", 0.7, false, 0.7, {}},
+        {"no mixer", std::nullopt, true, std::nullopt, {}},
+    };
+    selectACouple();
+    for (const Case& c : cases) {
+        std::optional<double> level = c.mixer;
+        std::vector<double> written;
+        AppController::setVolumeControl({[&] { return level; },
+                                         [&](double to) {
+                                             written.push_back(to);
+                                             level = to;
+                                             return true;
+                                         }});
+        auto* voice = new TalkingVoice;
+        SpeechReader::setVoiceMaker([voice] { return std::unique_ptr<SpeechReader::Voice>(voice); });
+        std::optional<double> heard;
+        QString stopTitle;
+        test::whenModal<ProgressController>([&](ProgressController& panel) {
+            heard = level;
+            for (QPushButton* button : panel.findChildren<QPushButton*>())
+                if (button->isVisible()) stopTitle = button->text();
+            if (c.pressStop) {
+                for (QPushButton* button : panel.findChildren<QPushButton*>())
+                    if (button->text() == "Stop") button->click();
+            } else {
+                voice->talking = false;  // the speech ends by itself
+            }
+        });
+        openAndFind(menu("Records"), 3014)->trigger();
+        EXPECT_EQ(stopTitle, "Stop") << c.what;
+        EXPECT_EQ(heard, c.whileSpeaking) << c.what;
+        EXPECT_EQ(written, c.written) << c.what;
+        EXPECT_EQ(level, c.mixer) << c.what;
+        EXPECT_TRUE(QApplication::activeModalWidget() == nullptr) << c.what;
+    }
+    SpeechReader::setVoiceMaker(nullptr);
+    AppController::setVolumeControl({});
 }
 
 TEST_F(DocumentMenusTest, PageSetupKeepsPaperOrientationAndMarginsOnlyWhenConfirmed) {

@@ -16,6 +16,7 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
+#include "app/ui/PulseMixer.h"
 #include "app/ui/QtCharacterSetQuestion.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
@@ -103,11 +104,14 @@ int main(int argc, char** argv) {
     // Kinlore Editor's Save and Run hands scripts and extensions over the bus.
     kl::KinloreScriptingDBus scriptingBus(*scripts);
     if (!scriptingBus.registerOn(QDBusConnection::sessionBus())) kl::Logger::log("Could not register on the session bus");
+    kinlore.addBookmarksMenuToDocumentWindows();
     kinlore.addHelpMenuToDocumentWindows();
     // Web and map searches open in the desktop's browser.
     kl::AppController::setAddressOpener([](const std::string& address) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     });
+    // Scripts' volume and Read to Me go through the desktop's mixer.
+    kl::PulseMixer::install();
     QObject::connect(&instance, &kl::SingleInstance::filesReceived, &kinlore, [&kinlore](const QStringList& files) {
         std::vector<std::filesystem::path> paths;
         for (const QString& file : files) paths.emplace_back(file.toStdString());

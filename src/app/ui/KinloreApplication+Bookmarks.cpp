@@ -1,0 +1,139 @@
+// The Bookmarks menu: the user's web location files, kept in step with the
+// library's "Bookmarks" folder.
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QFileSystemWatcher>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+#include "app/LibraryFolder.h"
+#include "app/ui/DocController.h"
+#include "app/ui/KinloreApplication.h"
+#include "foundation/PropertyList.h"
+
+namespace kl {
+
+namespace {
+
+constexpr int fixedBookmarkItems = 3;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void KinloreApplication::addBookmarksMenu(QMainWindow& window) {
+    QMenu* menu = window.menuBar()->addMenu(tr("&Bookmarks"));
+    menu->setObjectName(QStringLiteral("Bookmarks"));
+    fillBookmarksMenu(*menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillBookmarksMenu(*menu); });
+    watchBookmarks();
+}
+
+void KinloreApplication::addBookmarksMenuToDocumentWindows() {
+    DocController::WindowFactory made = docController_->windowFactory();
+    if (!made) return;
+    docController_->setWindowFactory([this, made](GEDCOMDocument& document, DocController& controller) {
+        std::unique_ptr<QMainWindow> window = made(document, controller);
+        if (window) addBookmarksMenu(*window);
+        return window;
+    });
+}
+
+void KinloreApplication::fillBookmarksMenu(QMenu& menu) {
+    // The category submenus of the last fill go with their items.
+    for (QMenu* old : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete old;
+    menu.clear();
+    LibraryFolder* library = AppController::sharedLibrary();
+    std::function<void(QMenu&, const std::vector<LibraryMenuItem>&)> render =
+        [&](QMenu& into, const std::vector<LibraryMenuItem>& items) {
+            for (const LibraryMenuItem& item : items) {
+                if (item.separator) {
+                    into.addSeparator();
+                } else if (!item.submenu.empty()) {
+                    render(*into.addMenu(qt(item.title)), item.submenu);
+                } else {
+                    QAction* action = into.addAction(qt(item.title));
+                    connect(action, &QAction::triggered, this,
+                            [this, action, &menu] { showWebBookmark(*action, menu); });
+                }
+            }
+        };
+    if (library) render(menu, library->menus().bookmarksMenu());
+    // The fixed items.
+    menu.addSeparator();
+    QAction* refresh = menu.addAction(tr("Refresh Bookmarks"));
+    refresh->setEnabled(library != nullptr);
+    connect(refresh, &QAction::triggered, this, [this] { refreshBookmarksMenu(); });
+    QAction* help = menu.addAction(tr("Bookmarks Help"));
+    connect(help, &QAction::triggered, this, [this] { showBookmarksHelp(); });
+    static_assert(fixedBookmarkItems == 3, "the separator and the two items above");
+}
+
+void KinloreApplication::refreshBookmarksMenu() {
+    if (LibraryFolder* library = AppController::sharedLibrary()) library->buildBookmarksMenu();
+    // Menus refill as they open; an open window's menu bar needs no more.
+    watchBookmarks();
+}
+
+void KinloreApplication::watchBookmarks() {
+    LibraryFolder* library = AppController::sharedLibrary();
+    if (!library) return;
+    if (!bookmarksWatcher_) {
+        bookmarksWatcher_ = new QFileSystemWatcher(this);
+        connect(bookmarksWatcher_, &QFileSystemWatcher::directoryChanged, this, [this] { refreshBookmarksMenu(); });
+    }
+    // The folder and every category folder in it, as they are now.
+    const QString folder = qt(library->libraryFile("Bookmarks").string());
+    QStringList folders{folder};
+    QDirIterator below(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (below.hasNext()) folders << below.next();
+    const QStringList watched = bookmarksWatcher_->directories();
+    QStringList added;
+    for (const QString& path : folders)
+        if (!watched.contains(path)) added << path;
+    if (!added.isEmpty()) bookmarksWatcher_->addPaths(added);
+}
+
+QString KinloreApplication::menuPathFrom(const QAction& item, const QMenu& top) {
+    QStringList titles{item.text()};
+    for (auto* menu = qobject_cast<const QMenu*>(item.parent()); menu && menu != &top;
+         menu = qobject_cast<const QMenu*>(menu->parent()))
+        titles.prepend(menu->title());
+    return titles.join('/');
+}
+
+std::optional<std::string> KinloreApplication::webLocationAddress(const std::filesystem::path& file) {
+    const auto list = PropertyList::readDictionaryFile(file);
+    if (!list) return std::nullopt;
+    const Value* address = list->get("URL");
+    if (!address || !address->isString()) return std::nullopt;
+    const QUrl url(qt(*address->string()), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    // A bookmark file is anybody's; only what a browser shows is opened.
+    if (!url.isValid() || !(scheme == "http" || scheme == "https" || scheme == "mailto")) return std::nullopt;
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+void KinloreApplication::showWebBookmark(const QAction& item, const QMenu& top) {
+    LibraryFolder* library = AppController::sharedLibrary();
+    if (!library) return beep();
+    const std::filesystem::path file =
+        library->libraryFile("Bookmarks/" + menuPathFrom(item, top).toStdString() + ".webloc");
+    if (const auto address = webLocationAddress(file)) return AppController::openAddress(*address);
+    runCriticalAlert("The Finder cannot opened the selected web location.",
+                     "Error opening web location file '" + file.string() + "'.");
+}
+
+void KinloreApplication::showBookmarksHelp() {
+    LibraryFolder* library = AppController::sharedLibrary();
+    if (library) {
+        const std::filesystem::path folder = library->libraryFile("Bookmarks");
+        AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString());
+        return;
+    }
+    runCriticalAlert("The Finder cannot open Kinlore II's Bookmarks folder",
+                     "Restarting Kinlore II should fix the problem.");
+}
+
+}  // namespace kl
