@@ -293,6 +293,39 @@ TEST_F(PlaceRecords, WhatAnExportWithoutPlaceRecordsFoldsUnderAPlaceLine) {
     GEDCOMModel::setLineEnding(ending);
 }
 
+TEST_F(PlaceRecords, ReportTextNamesThePlaceAndItsAlternates) {
+    struct Case {
+        const char* name;
+        const char* names;
+        std::uint32_t options;
+        const char* text;
+    } cases[] = {
+        {"One", "1 _PLACE Ostrel\n", 0, "The place name is Ostrel."},
+        {"Two", "1 _PLACE Ostrel\n1 _PLACE Ostrell\n", 0,
+         "The primary place name is Ostrel. An alternate name for this place is Ostrell."},
+        {"Three", "1 _PLACE Ostrel\n1 _PLACE A\n1 _PLACE B\n", 0,
+         "The primary place name is Ostrel. Some alternate names for this place are A and B."},
+        {"Four", "1 _PLACE Ostrel\n1 _PLACE A\n1 _PLACE B\n1 _PLACE C\n", 0,
+         "The primary place name is Ostrel. Some alternate names for this place are A, B, and C."},
+        {"Linked", "1 _PLACE Ost<rel>\n", 0x1000, "The place name is <a href='//@P3@'>Ost&lt;rel&gt;</a>."},
+    };
+    for (const Case& c : cases) {
+        auto record = w->place("@P3@");
+        ASSERT_TRUE(record->reparse(std::string("0 @P3@ _PLC\n") + c.names)) << c.name;
+        EXPECT_EQ(record->reportDescription(c.options).toString(), c.text) << c.name;
+    }
+    const Value list = w->place("@P3@")->reportDescription(0x10000);
+    ASSERT_TRUE(list.array());
+    std::vector<std::string> lines;
+    for (const Value& line : *list.array()) lines.push_back(line.toString());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Place Name: Ost<rel>"}));
+    w->place("@P3@")->reparse("0 @P3@ _PLC\n1 _PLACE Ostrel\n1 _PLACE A\n");
+    const Value two = w->place("@P3@")->reportDescription(0x10000);
+    ASSERT_TRUE(two.array());
+    EXPECT_EQ(two.array()->size(), 2u);
+    EXPECT_EQ((*two.array())[1].toString(), "Alternate Name: A");
+}
+
 // ---- scripts
 
 class PlaceScripts : public PlaceRecords {
