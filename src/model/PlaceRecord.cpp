@@ -8,6 +8,8 @@
 #include "model/LibraryServices.h"
 #include "model/ModelAlerts.h"
 #include "model/RecordStore.h"
+#include "model/ReportOptions.h"
+#include "model/ReportText.h"
 #include "model/GEDCOMStructure.h"
 #include "model/GlobalCoordinate.h"
 #include "model/INDIRecord.h"
@@ -220,6 +222,38 @@ std::int64_t PlaceRecord::mergeWith(GEDCOMRecord& other, bool force) {
         ++joined;
     }
     return joined;
+}
+
+// ---- report text
+
+Value PlaceRecord::reportDescription(std::uint32_t options) const {
+    std::string name = report::text(viewName(), options);
+    if (options & ReportMainLink) name = report::link(grecordID(), name);
+    std::vector<std::string> alternates;
+    bool first = true;
+    for (const auto& line : structures()) {
+        if (line->gtag() != "_PLACE") continue;
+        if (!first) alternates.push_back(report::text(line->contents(), options));
+        first = false;
+    }
+    report::Prose prose{(options & ReportList) != 0, {}, {}};
+    if (prose.list) {
+        prose.add("Place Name: " + name);
+        for (const std::string& alternate : alternates) prose.add("Alternate Name: " + alternate);
+        return prose.value();
+    }
+    prose.add(report::fill("The %@place name is %@.", {alternates.empty() ? "" : "primary ", name}));
+    if (alternates.size() == 1) {
+        prose.add(report::fill(" An alternate name for this place is %@.", {alternates.front()}));
+    } else if (alternates.size() > 1) {
+        std::string joined;
+        for (std::size_t i = 0; i < alternates.size(); ++i) {
+            if (i > 0) joined += i + 1 < alternates.size() ? ", " : alternates.size() == 2 ? " and " : ", and ";
+            joined += alternates[i];
+        }
+        prose.add(" Some alternate names for this place are " + joined + ".");
+    }
+    return prose.value();
 }
 
 // ---- scripting

@@ -82,6 +82,10 @@ public:
     // stays. Another kind of record is refused with -1.
     std::int64_t mergeWith(GEDCOMRecord& other, bool force) override;
 
+    // ---- report text: the name (a link with the main-link option) and the
+    // alternate names, in prose or (list option) one line each
+    Value reportDescription(std::uint32_t options) const override;
+
     // ---- scripting: "referencedBy" and "lonLatBounds" (west, south,
     // width, height of the first usable box, else None)
     std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
