@@ -87,6 +87,15 @@ std::optional<std::string> GEDCOMModel::placeRecordIDForName(const std::string& 
     return place ? std::optional<std::string>(place->grecordID()) : std::nullopt;
 }
 
+std::vector<RecordStore::PlaceCitation> GEDCOMModel::placeCitations(const std::string& placeName) {
+    PlaceIndex::Citations lines;
+    const auto records = places_->findPlace(placeName, &lines);
+    std::vector<PlaceCitation> citations;
+    citations.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) citations.emplace_back(records[i], std::move(lines[i]));
+    return citations;
+}
+
 std::size_t GEDCOMModel::numberOfType(const std::string& type) const {
     auto list = recordsIndex_->listForType(type);
     return list ? list->count() : 0;

@@ -100,6 +100,8 @@ public:
     // Posts with this store (as a GEDCOMModel*) as the object.
     void postNotification(const std::string& name, Dictionary userInfo) override;
     std::optional<std::string> placeRecordIDForName(const std::string& placeName) override;
+    std::vector<PlaceCitation> placeCitations(const std::string& placeName) override;
+    void placeRecordRenamed(const RecordPtr& place) override { places_->updateRecordState(place.get()); }
     // What the records' script commands ask of the document; not owned.
     RecordScriptHost* scriptHost() override { return scriptHost_; }
     void setScriptHost(RecordScriptHost* host) { scriptHost_ = host; }

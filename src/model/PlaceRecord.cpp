@@ -3,7 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/FormatText.h"
 #include "foundation/Numbers.h"
+#include "model/LibraryServices.h"
+#include "model/ModelAlerts.h"
+#include "model/RecordStore.h"
+#include "model/ReportOptions.h"
+#include "model/ReportText.h"
 #include "model/GEDCOMStructure.h"
 #include "model/GlobalCoordinate.h"
 #include "model/INDIRecord.h"
@@ -70,6 +76,202 @@ void PlaceRecord::setPlaceName(const std::string& name) {
         addStructure(GEDCOMStructure::make(this, 1, "_PLACE", oneLine), this, last, false);
     }
     setChangeDate();
+}
+
+// ---- who cites it
+
+std::vector<std::string> PlaceRecord::crossRefsOnTheFly() {
+    std::vector<std::string> ids;
+    if (RecordStore* store = model())
+        for (const auto& citation : store->placeCitations(currentName())) ids.push_back(citation.first->grecordID());
+    return ids;
+}
+
+bool PlaceRecord::isConnected() {
+    RecordStore* store = model();
+    return store && !store->placeCitations(currentName()).empty();
+}
+
+bool PlaceRecord::canLinkTo(std::string_view type) const {
+    return type == "SOUR" || type == "NOTE" || type == "OBJE" || type == "_LOG";
+}
+
+std::optional<std::array<std::string, 2>> PlaceRecord::nameForEventToDetach(const GEDCOMStructure& structure) const {
+    struct Label {
+        const char* tag;
+        const char* title;
+        const char* detail;
+    };
+    static constexpr Label labels[] = {{"_BOX", "Bounding Coordinates", "_BNDS"},
+                                       {"_URL", "Place Web Site", "_LABEL"},
+                                       {"_PLACE", "Place Name", "FORM"},
+                                       {"_PFACT", "Place Fact", "DATE"}};
+    for (const Label& label : labels) {
+        if (structure.gtag() != label.tag) continue;
+        std::string text(structure.contents());
+        if (text.empty())
+            if (auto detail = structure.firstChildWithTag(label.detail)) text = detail->contents();
+        if (text.empty()) text = "No Subordinate Data";
+        auto services = LibraryServices::current();
+        return std::array<std::string, 2>{services->localString(label.title), text};
+    }
+    return GEDCOMRecord::nameForEventToDetach(structure);
+}
+
+// ---- deleting and relinking
+
+std::optional<std::string> PlaceRecord::canBeDeleted(unsigned how) {
+    if (auto refusal = GEDCOMRecord::canBeDeleted(how)) return refusal;
+    RecordStore* store = model();
+    if (how == 0 || !store) return std::nullopt;
+    const auto citations = store->placeCitations(currentName());
+    if (citations.empty()) return std::nullopt;
+    auto services = LibraryServices::current();
+    const std::string message =
+        formatText(services->localString("The place '%@' is currently in use by %ld individual or family record(s)."),
+                   {viewName(), std::to_string(citations.size())});
+    const std::string informative = services->localString(
+        "Would you like to delete it anyway? (Deleting it will remove this place name from linked records as well)");
+    std::vector<std::string> buttons{services->localString("Delete")};
+    if (how == 1) {
+        buttons.push_back(services->localString("Don't Delete"));
+    } else {
+        buttons.push_back(services->localString("Skip"));
+        buttons.push_back(services->localString("Cancel"));
+    }
+    const int answer = ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, message, informative, buttons);
+    if (answer == 1) return std::string(kSkip);
+    if (answer == 2) return std::string("Cancel");
+    for (const auto& [record, lines] : citations) {
+        for (const auto& line : lines)
+            if (auto parent = record->parentOfStructure(line.get())) record->removeStructure(line, parent.get(), nullptr);
+        record->setChangeDate();
+    }
+    return std::nullopt;
+}
+
+void PlaceRecord::removeAllLinks() {
+    detachCrossRefsIn("_LOG", std::string("__PLC"), std::string("_LOG"), false);
+    GEDCOMRecord::removeAllLinks();
+}
+
+void PlaceRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
+    changeCrossRefsIn("_LOG", std::string("__PLC"), std::string("_LOG"), oldID, newID, withUndo);
+    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
+}
+
+// ---- merging
+
+namespace {
+
+std::size_t characterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (const unsigned char byte : text)
+        if ((byte & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// Renames a place and has its store file it again, so that the events
+// citing the old name cite the new one.
+void renamePlace(PlaceRecord& place, const std::string& name) {
+    place.setPlaceName(name);
+    if (RecordStore* store = place.model())
+        store->placeRecordRenamed(place.weakRecord().lock());
+}
+
+}  // namespace
+
+bool PlaceRecord::canMergeWith(const GEDCOMRecord& other) { return dynamic_cast<const PlaceRecord*>(&other) != nullptr; }
+
+std::string PlaceRecord::mergeRequirement() const { return "Any two place records can be merged"; }
+
+bool PlaceRecord::prepareToMergeWith(GEDCOMRecord& other) {
+    auto* place = dynamic_cast<PlaceRecord*>(&other);
+    if (!place) return false;
+    if (place->placeName() != placeName()) renamePlace(*place, placeName());
+    return true;
+}
+
+std::int64_t PlaceRecord::mergeWith(GEDCOMRecord& other, bool force) {
+    auto* place = dynamic_cast<PlaceRecord*>(&other);
+    if (!place || place == this) return -1;
+    const std::string mine = placeName();
+    const std::string theirs = place->placeName();
+    StructureRef alternate;
+    if (mine != theirs && force) {
+        PlaceRecord& loser = characterCount(mine) >= characterCount(theirs) ? *place : *this;
+        if (auto name = loser.firstChildWithTag("_PLACE"))
+            alternate = name->structCopyForRecord(this);
+        renamePlace(loser, &loser == place ? mine : theirs);
+    } else if (mine != theirs) {
+        auto services = LibraryServices::current();
+        const int answer = ModelAlerts::current()->runAlert(
+            ModelAlerts::Style::Informational,
+            services->localString("Please select the preferred place name for the merged place."),
+            formatText(services->localString("Place 1: %@\nPlace 2: %@"), {mine, theirs}),
+            {services->localString("Place 1"), services->localString("Cancel"), services->localString("Place 2")});
+        if (answer == 1) return -1;
+        if (answer == 0)
+            renamePlace(*place, mine);
+        else
+            renamePlace(*this, theirs);
+    }
+    std::int64_t joined = GEDCOMRecord::mergeWith(other, force);
+    if (alternate) {
+        addStructure(alternate, this, lastStructure().get(), false);
+        ++joined;
+    }
+    return joined;
+}
+
+// ---- report text
+
+Value PlaceRecord::reportDescription(std::uint32_t options) const {
+    std::string name = report::text(viewName(), options);
+    if (options & ReportMainLink) name = report::link(grecordID(), name);
+    std::vector<std::string> alternates;
+    bool first = true;
+    for (const auto& line : structures()) {
+        if (line->gtag() != "_PLACE") continue;
+        if (!first) alternates.push_back(report::text(line->contents(), options));
+        first = false;
+    }
+    report::Prose prose{(options & ReportList) != 0, {}, {}};
+    if (prose.list) {
+        prose.add("Place Name: " + name);
+        for (const std::string& alternate : alternates) prose.add("Alternate Name: " + alternate);
+        return prose.value();
+    }
+    prose.add(report::fill("The %@place name is %@.", {alternates.empty() ? "" : "primary ", name}));
+    if (alternates.size() == 1) {
+        prose.add(report::fill(" An alternate name for this place is %@.", {alternates.front()}));
+    } else if (alternates.size() > 1) {
+        std::string joined;
+        for (std::size_t i = 0; i < alternates.size(); ++i) {
+            if (i > 0) joined += i + 1 < alternates.size() ? ", " : alternates.size() == 2 ? " and " : ", and ";
+            joined += alternates[i];
+        }
+        prose.add(" Some alternate names for this place are " + joined + ".");
+    }
+    return prose.value();
+}
+
+// ---- scripting
+
+std::shared_ptr<Object> PlaceRecord::klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) {
+    if (name == "referencedBy") {
+        Array ids;
+        for (auto& recordID : crossRefsOnTheFly()) ids.emplace_back(std::move(recordID));
+        return listValue(sender, std::move(ids));
+    }
+    if (name == "lonLatBounds") {
+        const auto box = firstBox();
+        if (!box) return noneValue(sender);
+        Array texts;
+        for (double number : {box->x, box->y, box->width, box->height}) texts.emplace_back(formatGeneral(number, 6));
+        return listValue(sender, std::move(texts));
+    }
+    return GEDCOMRecord::klis_getObjectAttribute(name, sender);
 }
 
 // ---- boxes

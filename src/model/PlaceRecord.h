@@ -6,7 +6,9 @@
 // record back under each citing PLAC line (embedGedcom).
 //
 // Ownership and thread: as GEDCOMRecord (shared_ptr, main thread).
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,46 @@ public:
     // The lines to put below a cited "2 PLAC" line in standard GEDCOM, each
     // preceded by the current line ending; nullopt when there are none.
     std::optional<std::string> embedGedcom(std::uint32_t exportFlags) const;
+
+    // ---- who cites it: events cite a place by the text of their PLAC, so
+    // the list is found on request rather than kept.
+    // The individuals, then the families, with a PLAC of the current name.
+    std::vector<std::string> crossRefsOnTheFly() override;
+    bool hasCrossRefs() const override { return true; }
+    bool isConnected() override;
+    bool canLinkTo(std::string_view type) const override;
+    std::optional<std::string> firstPlace() const override { return placeName(); }
+    std::optional<std::array<std::string, 2>> nameForEventToDetach(const GEDCOMStructure& structure) const override;
+
+    // ---- deleting and relinking
+    // With `how` above 0 (the number of records being deleted) a place
+    // that events cite asks first; "Delete" takes the citing PLAC lines out
+    // of their events, the other buttons answer "Skip" or "Cancel". With 0
+    // (scripts, menu checks) the events keep their texts.
+    std::optional<std::string> canBeDeleted(unsigned how) override;
+    void removeAllLinks() override;
+    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
+
+    // ---- merging: any two places; the kept one asks which name stays
+    bool canMergeWith(const GEDCOMRecord& other) override;
+    std::string mergeRequirement() const override;
+    // Gives the other place this one's name, so that a script's merge
+    // asks nothing.
+    bool prepareToMergeWith(GEDCOMRecord& other) override;
+    // Names that differ are settled first: forced, the longer name stays
+    // (this one's on a tie) and the other is kept as an alternate _PLACE;
+    // otherwise the user chooses, and Cancel answers -1 with nothing
+    // merged. The events citing the name that goes follow the one that
+    // stays. Another kind of record is refused with -1.
+    std::int64_t mergeWith(GEDCOMRecord& other, bool force) override;
+
+    // ---- report text: the name (a link with the main-link option) and the
+    // alternate names, in prose or (list option) one line each
+    Value reportDescription(std::uint32_t options) const override;
+
+    // ---- scripting: "referencedBy" and "lonLatBounds" (west, south,
+    // width, height of the first usable box, else None)
+    std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
 
     // A box in degrees: x the west longitude, y the south latitude.
     struct Rect {

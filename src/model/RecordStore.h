@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Value.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -73,6 +75,17 @@ public:
         (void)placeName;
         return std::nullopt;
     }
+    // The individuals, then the families, whose level-2 PLAC cites the
+    // place name exactly, each with its citing lines in order.
+    using PlaceCitation = std::pair<std::shared_ptr<GEDCOMRecord>, std::vector<StructureRef>>;
+    virtual std::vector<PlaceCitation> placeCitations(const std::string& placeName) {
+        (void)placeName;
+        return {};
+    }
+    // A place record whose name changed is filed under its new name and
+    // the events citing the old one follow; nothing when it is filed as
+    // named already.
+    virtual void placeRecordRenamed(const std::shared_ptr<GEDCOMRecord>& place) { (void)place; }
     // What script commands of the store's records ask of the document;
     // nullptr while no document serves them.
     virtual RecordScriptHost* scriptHost() { return nullptr; }

@@ -30,19 +30,31 @@ Map_BOXCell::SettingsSource& settingsSource() {
 
 }  // namespace
 
+std::string Map_BOXCell::iconBaseOf(const std::filesystem::path& resources) {
+    return ReportController::fileAddress((resources / kIconFolder).string()) + "/";
+}
+
 Map_BOXCell::Settings Map_BOXCell::settingsFromDefaults(UserDefaults& defaults) {
     Settings settings;
     settings.mappingAPI = static_cast<int>(defaults.integerForKey("Select Mapping API"));
     settings.stroke = AppController::unarchive(defaults.dataForKey("Map Bounding Box Stroke Color"), settings.stroke);
     settings.fill = AppController::unarchive(defaults.dataForKey("Map Bounding Box Fill Color"), settings.fill);
-    // The key read from the version list at start-up, else the built-in
-    // one; a page never waits for the web.
-    settings.key = MapSettings::shared().readMapInfo(nullptr)[0];
-    // The OpenLayers library lies in "ol" beside the program's resources.
+    // The key and library address read from the version list at start-up,
+    // else the built-in ones; a page never waits for the web.
+    MapSettings& map = MapSettings::shared();
+    const auto info = map.readMapInfo(nullptr);
+    settings.key = info[0];
+    // The library the map settings name once they were read; until then
+    // the copy in "ol" beside the program's resources, when there is one.
     const auto library = ResourceFolder::folder().parent_path() / "ol" / "ol.js";
     std::error_code error;
-    if (std::filesystem::exists(library, error))
+    if (map.readMap() && !map.olPath().empty())
+        settings.openLayers = map.olPath();
+    else if (std::filesystem::exists(library, error))
         settings.openLayers = ReportController::fileAddress(library.string());
+    else
+        settings.openLayers = info[1];
+    settings.iconBase = iconBaseOf(ResourceFolder::folder());
     return settings;
 }
 
@@ -103,13 +115,25 @@ constexpr const char* kPlainMapScript = R"(function drawPlainMap(place, showOffl
     rect.setAttribute('stroke-width', 2);
     rect.setAttribute('vector-effect', 'non-scaling-stroke');
     svg.appendChild(rect);
+    var radius = Math.max(width, height) * 0.02;
     place.points.forEach(function (point) {
-        var dot = document.createElementNS(ns, 'circle');
+        var dot;
+        if (point.icon) {
+            // The point's icon, drawn the size it has on a full map.
+            dot = document.createElementNS(ns, 'image');
+            dot.setAttribute('href', point.icon);
+            dot.setAttribute('x', point.lon - radius * 2);
+            dot.setAttribute('y', -point.lat - radius * 2);
+            dot.setAttribute('width', radius * 4);
+            dot.setAttribute('height', radius * 4);
+        } else {
+            dot = document.createElementNS(ns, 'circle');
+            dot.setAttribute('cx', point.lon);
+            dot.setAttribute('cy', -point.lat);
+            dot.setAttribute('r', radius);
+            dot.setAttribute('fill', place.stroke);
+        }
         dot.setAttribute('class', 'plain-point');
-        dot.setAttribute('cx', point.lon);
-        dot.setAttribute('cy', -point.lat);
-        dot.setAttribute('r', Math.max(width, height) * 0.02);
-        dot.setAttribute('fill', place.stroke);
         var title = document.createElementNS(ns, 'title');
         title.textContent = point.label;
         dot.appendChild(title);
@@ -187,7 +211,7 @@ bool Map_BOXCell::isPage(const std::string& text) {
 
 std::string Map_BOXCell::scriptText(const std::string& text) { return scriptString(text); }
 
-std::string Map_BOXCell::poisData(const GEDCOMObject& box) {
+std::string Map_BOXCell::poisData(const GEDCOMObject& box, const std::string& iconBase) {
     std::string data = "[";
     for (const auto& poi : box.structures()) {
         if (poi->gtag() != "_POI" || childText(*poi, "_NOPOI") == "Y") continue;
@@ -195,7 +219,13 @@ std::string Map_BOXCell::poisData(const GEDCOMObject& box) {
         if (!pointPosition(*poi, latitude, longitude)) continue;
         if (data.size() > 1) data += ", ";
         data += "{\"lat\": " + number("%lf", latitude) + ", \"lon\": " + number("%lf", longitude) +
-                ", \"label\": " + jsonString(poi->contents()) + "}";
+                ", \"label\": " + jsonString(poi->contents());
+        if (!iconBase.empty()) {
+            std::string code = childText(*poi, "_CODE");
+            if (code.empty()) code = "other";
+            data += ", \"icon\": " + jsonString(iconBase + code + ".png");
+        }
+        data += "}";
     }
     return data + "]";
 }
@@ -282,7 +312,7 @@ std::string Map_BOXCell::cellString() const {
     int written = 0;
     html = replaceAll(html, "$POIS$", poisScript(*box, api, settings.iconBase, &written));
     if (api != 0) html = replaceAll(html, "$POISL$", written > 0 ? ", poiLayer" : "");
-    html = replaceAll(html, "$POIDATA$", poisData(*box));
+    html = replaceAll(html, "$POIDATA$", poisData(*box, settings.iconBase));
     html = replaceAll(html, "$PLAINMAP$", kPlainMapScript);
     return html;
 }

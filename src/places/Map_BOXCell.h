@@ -13,6 +13,7 @@
 // (registerMaker); every other frame makes a plain expression field.
 //
 // Ownership and thread: as CustomCell (main thread; held by the pane).
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -46,6 +47,11 @@ public:
     // The mapping interface and colours of the defaults, with the
     // OpenLayers library of the resources when it is there.
     static Settings settingsFromDefaults(UserDefaults& defaults);
+    // The points' icons, one "<feature code>.png" each and "other.png" for
+    // a point without a code, lie in this folder of the resources.
+    static constexpr const char* kIconFolder = "MapIcons";
+    // The address of that folder below the resources, ending in "/".
+    static std::string iconBaseOf(const std::filesystem::path& resources);
 
     explicit Map_BOXCell(const CellSeed& seed);
 
@@ -65,9 +71,10 @@ public:
     static std::string poisScript(const GEDCOMObject& box, int api, const std::string& iconBase, int* written);
     // A text made safe inside a JavaScript string literal of either quote.
     static std::string scriptText(const std::string& text);
-    // The shown points as a JSON list of {lat, lon, label}: what the plain
-    // map draws when no map library can be loaded.
-    static std::string poisData(const GEDCOMObject& box);
+    // The shown points as a JSON list of {lat, lon, label, icon}: what the
+    // plain map draws when no map library can be loaded (no icon without
+    // an icon base).
+    static std::string poisData(const GEDCOMObject& box, const std::string& iconBase);
 
 protected:
     void updateStructure() override;

@@ -180,7 +180,7 @@ void RunServer::doObjectDelete(const Value& target, const Value& container, long
     if (deleteAlbum(target)) {
         // The album is gone; a script list that held it drops it below.
     } else if (auto record = target.objectAs<GEDCOMRecord>()) {
-        if (auto reason = record->canBeDeleted(1)) {
+        if (auto reason = record->canBeDeleted(0)) {
             outputError("Error deleting a record - " + *reason, &origCmd_);
             return;
         }

@@ -4,8 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include <unistd.h>
+
+#include "app/MapSettings.h"
 #include "cells/CellKinds.h"
+#include "charts/ReportController.h"
+#include "foundation/ResourceFolder.h"
+#include "foundation/UserDefaults.h"
 #include "charts/ReportsTestSupport.h"
 #include "model/GEDCOMStructure.h"
 #include "places/Map_BOXCell.h"
@@ -177,6 +185,65 @@ TEST_F(MapCell, EditingTheBoxRedrawsTheMap) {
     bounds->setContents("(95, 10.25), (96, 11)");
     EXPECT_FALSE(Map_BOXCell::isPage(cell->text())) << "an error in the bounds shows instead of the map";
     EXPECT_FALSE(cell->text().empty());
+}
+
+// ---- the program's settings and the shipped icons
+
+namespace fs = std::filesystem;
+
+// The width and height a PNG file's header gives; 0, 0 when it is none.
+std::pair<int, int> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto number = [&](std::size_t at) {
+        int value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {number(16), number(20)};
+}
+
+TEST(MapCellSettings, IconsLieInTheResourcesAndTheLibraryIsTheMapSettingsOnceRead) {
+    const fs::path home = fs::temp_directory_path() / ("kl-map-settings-" + std::to_string(::getpid()));
+    fs::create_directories(home / "resources");
+    fs::create_directories(home / "ol");
+    std::ofstream(home / "ol" / "ol.js") << "// library\n";
+    const fs::path saved = ResourceFolder::folder();
+    ResourceFolder::setFolder(home / "resources");
+    UserDefaults defaults("Kinlore II", home / "config");
+
+    Map_BOXCell::Settings settings = Map_BOXCell::settingsFromDefaults(defaults);
+    EXPECT_EQ(settings.iconBase, ReportController::fileAddress((home / "resources" / "MapIcons").string()) + "/");
+    ASSERT_FALSE(MapSettings::shared().readMap()) << "nothing in this program reads the version list first";
+    EXPECT_EQ(settings.openLayers, ReportController::fileAddress((home / "ol" / "ol.js").string()))
+        << "before the map settings are read, the bundled copy";
+
+    MapSettings::shared().readMapInfoThread([] {
+        return std::optional<Dictionary>(Dictionary{{"OpenLayers", Value("https://maps.example/ol/ol.js")},
+                                                    {"CurrentKey", Value(MapSettings::kBuiltInKey)}});
+    });
+    settings = Map_BOXCell::settingsFromDefaults(defaults);
+    EXPECT_EQ(settings.openLayers, "https://maps.example/ol/ol.js");
+
+    ResourceFolder::setFolder(saved);
+    fs::remove_all(home);
+}
+
+TEST(MapCellSettings, EveryShippedIconIsAPictureAndPointsWithoutACodeHaveOne) {
+    const fs::path icons = fs::path(KL_SOURCE_DIR) / "resources" / Map_BOXCell::kIconFolder;
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(icons)) {
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+        EXPECT_EQ(pngSize(entry.path()), (std::pair<int, int>{24, 24})) << entry.path();
+        ++count;
+    }
+    EXPECT_GT(count, 100u);
+    // The codes the place-data service gives most, and the stand-in.
+    for (const char* code : {"other", "BDG", "CH", "CSTL", "CMTY", "PPL", "PPLC", "ADM1", "LK", "STM", "MT", "PRK",
+                             "MILL", "SCH", "RSTN", "MNMT", "HSTS"})
+        EXPECT_TRUE(fs::exists(icons / (std::string(code) + ".png"))) << code;
 }
 
 }  // namespace

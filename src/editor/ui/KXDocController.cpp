@@ -24,6 +24,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/FormatDocument.h"
 #include "editor/ScriptEditingDocument.h"
+#include "foundation/PackageSwap.h"
 #include "foundation/UserDefaults.h"
 #include "editor/ui/FormatWindow.h"
 #include "editor/ui/OpenPanel.h"
@@ -157,6 +158,27 @@ FormatDocument* KXDocController::openDocument(const fs::path& given, std::string
     Entry& entry = addEntry(std::move(document));
     entry.window->show();
     entry.window->initialSelect();
+    emit documentShown();
+    return entry.document.get();
+}
+
+std::string KXDocController::defaultType(int kind) {
+    return kind == 1 ? FormatDocument::pluginType : FormatDocument::formatType;
+}
+
+FormatDocument* KXDocController::openNewEditorDocument(int kind) {
+    currentType_ = kind == 1 ? 1 : 0;
+    auto document = std::make_unique<FormatDocument>(&images_);
+    std::string reason;
+    if (!document->initWithType(defaultType(currentType_), &reason)) {
+        alert(currentType_ == 1 ? tr("A new extension could not be made.") : tr("A new format could not be made."),
+              QString::fromStdString(reason));
+        return nullptr;
+    }
+    Entry& entry = addEntry(std::move(document));
+    entry.window->show();
+    entry.window->initialSelect();
+    emit documentShown();
     return entry.document.get();
 }
 
@@ -174,6 +196,7 @@ KXDocController::Entry& KXDocController::addEntry(std::unique_ptr<FormatDocument
         window.menuBar()->removeAction(file);
         window.menuBar()->insertAction(menus.first(), file);
     }
+    if (decorate_) decorate_(window);
     window.installEventFilter(this);
     connect(&window, &FormatWindow::documentChanged, this, [this, &opened] { updateWindow(opened); });
     connect(&window, &FormatWindow::saveAndRunRequested, this, [this, &opened] { saveAndRunCmd(opened); });
@@ -217,6 +240,7 @@ ScriptEditingDocument* KXDocController::openScriptEditor() {
     connect(&commands, &ScriptWorkspace::documentChanged, this, [this, &workspace] { updateWindow(workspace); });
     updateWindow(workspace);
     entry.window->show();
+    emit documentShown();
     commands.loadScriptWorkSpace();
     return &workspace;
 }
@@ -242,7 +266,9 @@ bool KXDocController::writeTo(FormatDocument& document, const fs::path& path) {
     if (FormatWindow* window = windowForDocument(document)) window->saveCurrentTemplate();
     std::string error;
     if (!document.saveToURL(path, &error)) {
-        alert(tr("The document could not be saved."), QString::fromStdString(error));
+        alert(tr("The document \u201c%1\u201d could not be saved.")
+                  .arg(QString::fromStdString(PackageSwap::packagePath(path).filename().string())),
+              QString::fromStdString(error));
         return false;
     }
     document.updateChangeCount(false);
@@ -259,10 +285,17 @@ bool KXDocController::saveDocument(FormatDocument& document) {
 bool KXDocController::saveDocumentAs(FormatDocument& document) {
     if (const Entry* entry = entryFor(document); entry && entry->workspace) return entry->workspace->saveDocumentAs();
     if (!prompts_.savePath) return false;
+    const bool extension = document.fileType() == FormatDocument::pluginType;
     const QString suggested = document.fileURL() ? QString::fromStdString(document.fileURL()->string())
+                              : extension        ? tr("Untitled.kplug")
                                                  : tr("Untitled.kfrmt");
-    const std::optional<fs::path> path = prompts_.savePath(suggested);
-    return path && writeTo(document, *path);
+    std::optional<fs::path> path = prompts_.savePath(suggested);
+    if (!path) return false;
+    // Kinlore II knows a package by its extension.
+    const std::string wanted = extension ? ".kplug" : ".kfrmt";
+    fs::path package = PackageSwap::packagePath(*path);
+    if (package.extension() != wanted) package += wanted;
+    return writeTo(document, package);
 }
 
 void KXDocController::saveAndRunCmd(FormatDocument& document) {
@@ -361,9 +394,7 @@ bool KXDocController::closeAllDocuments() {
 void KXDocController::buildFileMenu(FormatWindow& window, FormatDocument& document) {
     QMenu* menu = window.menuBar()->addMenu(tr("&File"));
     FormatDocument* target = &document;
-    menu->addAction(tr("Open..."), QKeySequence::Open, this, [this] { openDocumentFromPanel(); });
-    menu->addAction(tr("Script Editing Workspace"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this,
-                    [this] { openScriptEditor(); });
+    addNewAndOpenItems(*menu);
     menu->addSeparator();
     menu->addAction(tr("Close"), QKeySequence::Close, this, [this, target] { closeDocument(*target); });
     menu->addAction(tr("Save"), QKeySequence::Save, this, [this, target] { saveDocument(*target); });
@@ -377,6 +408,17 @@ void KXDocController::buildFileMenu(FormatWindow& window, FormatDocument& docume
     menu->addAction(tr("Quit"), quitKeys(), this, [this] {
         if (closeAllDocuments()) emit quitRequested();
     });
+}
+
+void KXDocController::addNewAndOpenItems(QMenu& menu) {
+    QAction* newFormat = menu.addAction(tr("New Format"), QKeySequence::New, this, [this] { openNewEditorDocument(0); });
+    newFormat->setData(0);
+    QAction* newExtension = menu.addAction(tr("New Extension"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this,
+                                           [this] { openNewEditorDocument(1); });
+    newExtension->setData(1);
+    menu.addAction(tr("Open..."), QKeySequence::Open, this, [this] { openDocumentFromPanel(); });
+    menu.addAction(tr("Script Editing Workspace"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this,
+                   [this] { openScriptEditor(); });
 }
 
 bool KXDocController::eventFilter(QObject* watched, QEvent* event) {

@@ -22,6 +22,7 @@
 #include "editor/ui/QtImagePort.h"
 #include "editor/ui/ScriptWorkspace.h"
 
+class QMainWindow;
 class QMenu;
 class QWidget;
 
@@ -70,6 +71,20 @@ public:
     // it could not be read (alerted; `error` gets the reader's text).
     FormatDocument* openDocument(const std::filesystem::path& path, std::string* error = nullptr);
     void openDocumentFromPanel();
+    // File > New Format and New Extension: an untitled document of the kind
+    // (1 an extension, anything else a format) made from the empty
+    // package of the resources and shown; nullptr when that could not be
+    // read (alerted).
+    FormatDocument* openNewEditorDocument(int kind);
+    // "WEXKinlorePlugIn" for kind 1, else "WEXKinloreFormat".
+    static std::string defaultType(int kind);
+    // Run on every document window once its File menu is there (the
+    // program adds its Help menu).
+    void setWindowDecorator(std::function<void(QMainWindow& window)> decorate) { decorate_ = std::move(decorate); }
+    // The File menu's items that need no document: New Format, New
+    // Extension, Open..., Script Editing Workspace; shared with the start
+    // window.
+    void addNewAndOpenItems(QMenu& menu);
     bool saveDocument(FormatDocument& document);
     bool saveDocumentAs(FormatDocument& document);
     // False when the user cancelled or a save failed.
@@ -97,6 +112,8 @@ public:
 
 signals:
     void quitRequested();
+    // A document window was shown.
+    void documentShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +131,8 @@ private:
     ScriptWorkspace::Prompts workspacePrompts_;
     std::vector<std::unique_ptr<Entry>> entries_;
     bool closing_ = false;
+    int currentType_ = 0;
+    std::function<void(QMainWindow& window)> decorate_;
 };
 
 }  // namespace kl

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QStackedWidget>
@@ -71,10 +74,42 @@ void MapCellView::refresh(const CustomCell& cell) {
         stack_->setCurrentWidget(message_);
         return;
     }
-    page_->write(shown_.data(), qint64(shown_.size()));
+    const QByteArray page = inlineIcons(QString::fromStdString(shown_), QString::fromStdString(Map_BOXCell::currentSettings().iconBase)).toUtf8();
+    page_->write(page.constData(), page.size());
     page_->flush();
     web_->load(QUrl::fromLocalFile(page_->fileName()));
     stack_->setCurrentWidget(web_);
+}
+
+QString MapCellView::inlineIcons(const QString& page, const QString& iconBase) {
+    if (!iconBase.startsWith(QLatin1String("file:"))) return page;
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_-]{1,40}\\.png"));
+    QString written;
+    QHash<QString, QString> icons;
+    qsizetype from = 0;
+    for (qsizetype at = page.indexOf(iconBase, from); at >= 0; at = page.indexOf(iconBase, from)) {
+        const qsizetype nameAt = at + iconBase.size();
+        const QRegularExpressionMatch match = name.match(QStringView(page).mid(nameAt));
+        written += QStringView(page).mid(from, nameAt - from);
+        from = nameAt;
+        if (!match.hasMatch()) continue;
+        const QString file = match.captured(0);
+        auto icon = icons.find(file);
+        if (icon == icons.end()) {
+            QFile png(QUrl(iconBase + file).toLocalFile());
+            QString data;
+            if (png.size() < kLargestIcon && png.open(QIODevice::ReadOnly))
+                data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.readAll().toBase64());
+            icon = icons.insert(file, data);
+        }
+        if (icon->isEmpty()) continue;
+        // The address goes, the data takes its place.
+        written.chop(iconBase.size());
+        written += *icon;
+        from = nameAt + file.size();
+    }
+    written += QStringView(page).mid(from);
+    return written;
 }
 
 double MapCellView::textWidth(const std::string& text) const {

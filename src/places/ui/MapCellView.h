@@ -9,6 +9,7 @@
 // Ownership: owned by its cell; the widget belongs to the pane it is put
 // in, or to this view until then. Thread: main thread.
 #include <QPointer>
+#include <QString>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -44,6 +45,12 @@ public:
     QLabel* messageLabel() const { return message_; }
     // The file the page was last written to; empty while a message shows.
     std::string pagePath() const;
+
+    // A page loaded from a file may read no other file: each address of a
+    // point icon in the local icon folder goes into the page as the icon's
+    // data. Addresses of a missing icon, or elsewhere, stay as they are.
+    static QString inlineIcons(const QString& page, const QString& iconBase);
+    static constexpr qint64 kLargestIcon = 64 * 1024;
 
 private:
     QPointer<QStackedWidget> stack_;

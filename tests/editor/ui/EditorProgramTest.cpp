@@ -1,5 +1,6 @@
 // The kinlore-editor program itself, started as a user starts it: on the
-// command line with a package, on the offscreen platform.
+// command line with a package, or with no file at all, on the offscreen
+// platform.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -45,6 +46,44 @@ TEST_F(EditorProgramTest, OpensAPackageAndQuitsCleanlyWhenTheSessionEnds) {
     // written on the way out, in the program's own domain.
     UserDefaults stored("Kinlore Editor", scratch("config") / "Kinlore II");
     EXPECT_TRUE(stored.stringForKey(WindowCascade::defaultsKey("GEDCOMEditorWindow")).has_value());
+}
+
+TEST_F(EditorProgramTest, LaunchedWithNoFileItKeepsRunningWithNoDocument) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch("config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(scratch("data").string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setReadChannel(QProcess::StandardError);
+    sigset_t term, saved;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &saved);
+    program.start(KL_KINLORE_EDITOR, {});
+    const bool started = program.waitForStarted(10000);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ASSERT_TRUE(started) << program.errorString().toStdString();
+
+    // The line comes from inside the event loop: the program is up and
+    // waits with no document (before, it showed an Open panel and ended on
+    // Cancel).
+    QByteArray told;
+    while (!told.contains("Kinlore Editor is running with no document open") && program.waitForReadyRead(60000))
+        told += program.readAll();
+    ASSERT_TRUE(told.contains("Kinlore Editor is running with no document open")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Launching Kinlore Editor"));
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    told += program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << told.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << told.toStdString();
+    EXPECT_TRUE(told.contains("Kinlore Editor will terminate"));
+    // Its start window was shown: its frame is remembered.
+    UserDefaults stored("Kinlore Editor", scratch("config") / "Kinlore II");
+    EXPECT_TRUE(stored.stringForKey(WindowCascade::defaultsKey("KXStartWindow")).has_value());
 }
 
 }  // namespace

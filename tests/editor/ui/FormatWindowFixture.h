@@ -43,6 +43,10 @@ protected:
             alerts_.push_back(message + " / " + information);
         };
         prompts.askSaveChanges = [](const QString&) { return KXDocController::SaveAnswer::DontSave; };
+        prompts.savePath = [this](const QString& suggested) -> std::optional<path> {
+            suggestedName_ = suggested;
+            return saveAs_;
+        };
         prompts.openInKinlore = [this](const path& package) {
             launched_.push_back(package);
             return launches_;
@@ -71,6 +75,12 @@ protected:
     void open(const path& package) {
         document_ = controller_.openDocument(package);
         ASSERT_NE(document_, nullptr) << (alerts_.empty() ? "" : alerts_.back().toStdString());
+        use(*document_);
+    }
+    // Makes the document's window the one the test drives, its questions
+    // answered by the test.
+    void use(FormatDocument& document) {
+        document_ = &document;
         window_ = controller_.windowForDocument(*document_);
         FormatWindow::Prompts prompts;
         prompts.askName = [this](const QString& prompt) -> std::optional<QString> {
@@ -162,6 +172,9 @@ protected:
     bool launches_ = true;
     std::optional<std::string> scriptError_;
     std::optional<QString> typedName_;
+    // Save As: where the panel saves (nullopt: Cancel), and what it offered.
+    std::optional<path> saveAs_;
+    QString suggestedName_;
     QString searchFor_;
     ImportStyle style_ = ImportStyle::Merge;
 };

@@ -339,6 +339,64 @@ TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
     Map_BOXCell::setSettingsSource(nullptr);
 }
 
+TEST_F(PlacesWindow, MapPointsShowTheShippedIconOfTheirCode) {
+    OfflineInstalled offline;
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    Map_BOXCell::setSettingsSource([this] {
+        Map_BOXCell::Settings settings;
+        settings.mappingAPI = 1;
+        settings.openLayers =
+            QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string())).toString().toStdString();
+        settings.iconBase = Map_BOXCell::iconBaseOf(shipped());
+        return settings;
+    });
+    window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
+    ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+    BrowserController& browser = *browsers(*window)[0];
+    MapCellView* view = nullptr;
+    for (const auto& cell : browser.backgroundView().customCells())
+        if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) view = dynamic_cast<MapCellView*>(map->view());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
+    // The page names each point's icon by its code ("other" without one).
+    for (const char* icon : {"BDG.png", "CH.png", "MILL.png", "other.png"})
+        EXPECT_NE(view->text().find(Map_BOXCell::iconBaseOf(shipped()) + icon), std::string::npos) << icon;
+    QWebEnginePage& page = *view->webView()->page();
+    ASSERT_TRUE(test::processUntil(
+        [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+    EXPECT_EQ(evaluate(page, "document.querySelectorAll('image.plain-point').length"), "4");
+    // Every icon is a picture the page could read.
+    evaluate(page, R"(window.icons = Array.from(document.querySelectorAll('image.plain-point')).map(i => {
+        var m = new Image(); m.src = i.getAttribute('href'); return m; }); 0)");
+    ASSERT_TRUE(test::processUntil(
+        [&] { return evaluate(page, "window.icons.map(m => m.complete ? m.naturalWidth : 0).join(' ')") == "24 24 24 24"; }))
+        << evaluate(page, "window.icons.map(m => m.complete ? m.naturalWidth : 0).join(' ')").toStdString();
+    browser.window()->show();
+    settle();
+    QTest::qWait(500);
+    QScreen* screen = browser.window()->screen();
+    const QPixmap shot = QGuiApplication::platformName() == "xcb" && screen
+                             ? screen->grabWindow(browser.window()->winId())
+                             : browser.window()->grab();
+    EXPECT_TRUE(
+        shot.save(QString::fromStdString((std::filesystem::path(KL_BINARY_DIR) / "place-map-icons.png").string())));
+    Map_BOXCell::setSettingsSource(nullptr);
+}
+
+TEST(MapIcons, OnlyLocalIconsThatExistGoIntoThePageAsData) {
+    const QString base = QString::fromStdString(
+        Map_BOXCell::iconBaseOf(std::filesystem::path(KL_SOURCE_DIR) / "resources"));
+    const QString page = "a '" + base + "BDG.png' b \"" + base + "NOPE.png\" c " + base + "../x.png d " + base +
+                         "BDG.png e https://icons.example/CH.png";
+    const QString shown = MapCellView::inlineIcons(page, base);
+    EXPECT_EQ(shown.count("data:image/png;base64,iVBOR"), 2) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(base + "NOPE.png")) << "a missing icon keeps its address";
+    EXPECT_TRUE(shown.contains(base + "../x.png")) << "no other file is read";
+    EXPECT_TRUE(shown.contains("https://icons.example/CH.png"));
+    EXPECT_EQ(MapCellView::inlineIcons(page, "https://icons.example/"), page) << "only local icons are read";
+}
+
 TEST_F(PlacesWindow, OfflineTheAdvisorStaysOpenWithItsMessage) {
     OfflineInstalled offline;
     defaults->setObject(Value("https://places.example/home.html"), "Mundora Alias Web Site");

@@ -1,13 +1,19 @@
 // Kinlore Editor: opens the format and extension packages of its command
 // line, each in its document window, answers Kinlore II on the session
-// bus, and runs the event loop.
+// bus, and runs the event loop. Launched with no file it opens no
+// document: its start window offers New and Open.
 #include <QApplication>
+#include <QDesktopServices>
+#include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 
+#include "app/AppController.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
 #include "app/ui/WindowCascade.h"
+#include "editor/ui/EditorApp.h"
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/KinloreEditorDBus.h"
 #include "editor/ui/TerminationSignal.h"
@@ -22,6 +28,10 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("kinlore-editor");
     kl::WindowCascade::keepWindowsOnScreen();
     kl::UserDefaults::configureStandard("Kinlore Editor");
+    kl::EditorApp::registerDefaults(kl::UserDefaults::standard());
+    kl::Logger::log("Launching Kinlore Editor");
+    kl::AppController::setAddressOpener(
+        [](const std::string& address) { QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
     kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
 
     // Open items take the colours of a new light or dark appearance.
@@ -29,6 +39,8 @@ int main(int argc, char** argv) {
         [](bool) { kl::NotificationCenter::defaultCenter().post("KXLightDarkModeChange", nullptr); });
     kl::KXDocController controller;
     QObject::connect(&controller, &kl::KXDocController::quitRequested, &application, &QApplication::quit);
+    kl::EditorApp editor(controller, kl::UserDefaults::standard());
+    QObject::connect(&editor, &kl::EditorApp::quitRequested, &application, &QApplication::quit);
     // Kinlore II shows a template of the format it opened here.
     kl::KinloreEditorDBus bus(controller);
     if (!bus.registerOn(QDBusConnection::sessionBus())) kl::Logger::log("Could not register on the session bus");
@@ -44,10 +56,13 @@ int main(int argc, char** argv) {
         }
         if (controller.openDocument(std::filesystem::path(argument.toStdString()))) ++opened;
     }
-    if (opened == 0) controller.openDocumentFromPanel();
-    if (controller.documents().empty()) return 0;
+    if (opened == 0) {
+        editor.showStartWindow();
+        QTimer::singleShot(0, &application, [] { kl::Logger::log("Kinlore Editor is running with no document open"); });
+    }
     application.setQuitOnLastWindowClosed(true);
     const int status = application.exec();
+    kl::Logger::log("Kinlore Editor will terminate");
     kl::UserDefaults::standard().synchronize();
     return status;
 }
