@@ -79,6 +79,7 @@ public:
     std::pair<double, double> heightRange() const { return heightRange_; }
     const std::vector<std::string>& dropTypes() const { return dropTypes_; }
     bool acceptsDragOf(const std::string& type) const;
+    void addDropType(const std::string& type) { dropTypes_.push_back(type); }
     const std::vector<std::shared_ptr<EVENTRecord>>& optionalTags() const { return optionalTags_; }
     const std::string& recordTemplate() const { return recordTemplate_; }
     CustomCell* firstCell() const { return firstCell_; }

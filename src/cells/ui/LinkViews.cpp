@@ -19,6 +19,7 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/MultimediaImages.h"
 #include "cells/ButtonCell.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/StructuresLink.h"
 #include "cells/GroupBox.h"
 #include "cells/MultimediaCell.h"
@@ -121,6 +122,7 @@ public:
         if (cell.look().backgroundColor) shade.setColor(QPalette::Button, qtColor(*cell.look().backgroundColor));
         button_->setAutoFillBackground(cell.look().backgroundColor.has_value());
         button_->setPalette(shade);
+        if (const auto* create = dynamic_cast<const CreateLinkButton*>(&cell)) button_->setEnabled(!create->locked());
         showImage(button);
     }
     QToolButton* button() const { return button_; }
