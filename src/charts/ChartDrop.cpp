@@ -28,6 +28,12 @@ void asOneStep(GEDCOMRecord& record, Change change) {
 
 const char* spouseTag(char sex) { return sex == 'M' ? "HUSB" : "WIFE"; }
 
+// Whether the person is a husband or wife of the family: such a person
+// never becomes a child there.
+bool isSpouseIn(const FAMRecord& family, const GEDCOMRecord* person) {
+    return person && (family.husbandRecord().get() == person || family.wifeRecord().get() == person);
+}
+
 }  // namespace
 
 char ChartDrop::droppedSex(const GEDCOMRecord& dropped) {
@@ -59,6 +65,12 @@ bool ChartDrop::onAncestor(INDIRecord& person, const std::shared_ptr<GEDCOMRecor
     if (droppedPerson && sex == '?') return false;
     auto parents = person.parentsFAM();
     if (!parents) {
+        // A person's own marriage is no family to be a child of.
+        if (droppedFamily && isSpouseIn(*droppedFamily, &person)) return false;
+        if (droppedPerson) {
+            const auto partners = person.spouseRecs();
+            if (std::find(partners.begin(), partners.end(), droppedPerson) != partners.end()) return false;
+        }
         bool changed = false;
         asOneStep(person, [&] {
             std::shared_ptr<FAMRecord> family = droppedFamily;
@@ -138,6 +150,7 @@ bool ChartDrop::onFamily(FAMRecord& family, const std::shared_ptr<GEDCOMRecord>&
             return true;
         }
     }
+    if (isSpouseIn(family, person.get())) return false;
     const auto children = family.children();
     if (std::find(children.begin(), children.end(), person) != children.end()) {
         if (asking.refuse) asking.refuse(kNotNewChild, filled(kAlreadyChild, person->viewName(), family.viewName()));

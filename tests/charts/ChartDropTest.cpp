@@ -84,6 +84,16 @@ TEST_F(ChartDrops, OnAPersonWithoutParentsTheDropMakesTheParentsFamily) {
     // A dropped family takes the person as its child.
     EXPECT_TRUE(drop(Box::Ancestor, "@I7@", "@F3@"));
     EXPECT_EQ(person("@I7@")->parentsFAM(), family("@F3@"));
+    // Never a child of the person's own marriage: not Wim in his family,
+    // nor from the drop of his wife, nor his own parent.
+    EXPECT_FALSE(drop(Box::Ancestor, "@I9@", "@F3@"));
+    answer = Answer::Spouse;
+    ASSERT_TRUE(drop(Box::DescendantFamily, "@F3@", "@I8@"));
+    EXPECT_FALSE(drop(Box::Ancestor, "@I9@", "@I8@"));
+    EXPECT_FALSE(drop(Box::Ancestor, "@I9@", "@I9@"));
+    EXPECT_FALSE(drop(Box::DescendantFamily, "@F3@", "@I9@"));
+    EXPECT_EQ(person("@I9@")->parentsFAM(), nullptr);
+    EXPECT_EQ(family("@F3@")->children(), std::vector<std::shared_ptr<INDIRecord>>{person("@I7@")});
 }
 
 TEST_F(ChartDrops, AManOnAWomansDescendantBoxMakesTheirFamilyOnce) {

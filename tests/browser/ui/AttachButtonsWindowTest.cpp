@@ -226,6 +226,31 @@ TEST_F(AttachButtons, AButtonInsideAFactLinksBelowTheFactMakingItsMissingParents
     EXPECT_EQ(person->findChild("BAPM", false), nullptr);
 }
 
+TEST_F(AttachButtons, AButtonsOptionalDataJoinsTheRecordAtTheButtonsPlace) {
+    // A baptism not entered yet offers its date through the button.
+    useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nNewline\nShow BAPM\nHideexcess\n");
+    useTemplate("BAPM Editing.txt", "Cell static \"Baptism\"\nNewline\nShow _MEMO\nHideexcess\n");
+    useTemplate("_MEMO Editing.txt",
+                "Cell createlinkbutton \"Attach...\"\nOptionaltag DATE Date \"2 MAR 1733\"\n"
+                "Optionaltag PLAC Place Kessenbrück\n");
+    BrowserController* browser = openRecord("@I2@");
+    ASSERT_NE(browser, nullptr);
+    CreateLinkButton* button = attachButton(*browser, "_MEMO", 2);
+    ASSERT_NE(button, nullptr);
+    click(*button);
+    SelectRecordController* picker = pickerOf(*browser);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->message()->text(), "Select optional data to attach");
+    EXPECT_EQ(picker->table()->model()->rowCount(), 2);
+    choose(*picker, "Date");
+    const auto person = record("@I2@");
+    ASSERT_TRUE(test::processUntil([&] { return person->findChild("BAPM", false) != nullptr; }));
+    const auto date = person->findChild("BAPM", false)->findChild("DATE", false);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->contents(), "2 MAR 1733");
+    EXPECT_EQ(date->glevel(), 2);
+}
+
 TEST_F(AttachButtons, AJPEGDroppedOnAMultimediaRecordsWindowBecomesItsFile) {
     BrowserController* browser = openRecord("@M1@");
     ASSERT_NE(browser, nullptr);
@@ -327,6 +352,28 @@ TEST_F(GroupDrops, ARecordDraggedFromTheIndexIntoAGroupIsCitedBelowTheFact) {
     drop(*child, again);
     settle();
     EXPECT_EQ(birthSources("@I1@"), (std::vector<std::string>{"@SR1@", "@SR2@"}));
+}
+
+TEST_F(GroupDrops, OptionalDataOfAGroupWindowGoesBelowTheGroupsFact) {
+    useTemplate("Birth Sources Record Editing.txt",
+                "Droptypes SOUR\nOptionaltag _MEMO Memo \"Kept in the vestry\" \"_WHO Sexton\"\n"
+                "Cell static \"Sources of the birth\"\nNewline\nShowall SOUR\n");
+    ChildBrowserController* child = openGroup("@I1@");
+    ASSERT_NE(child, nullptr);
+    QAction* item = recordsItem(*child, RecordLinking::kOptionalDataTag);
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    SelectRecordController* picker = pickerOf(*child);
+    ASSERT_NE(picker, nullptr);
+    choose(*picker, "Memo");
+    const auto birth = record("@I1@")->findChild("BIRT", false);
+    ASSERT_TRUE(test::processUntil([&] { return birth->findChild("_MEMO", false) != nullptr; }));
+    const auto memo = birth->findChild("_MEMO", false);
+    EXPECT_EQ(memo->contents(), "Kept in the vestry");
+    ASSERT_TRUE(memo->findChild("_WHO", false));
+    EXPECT_EQ(memo->findChild("_WHO", false)->contents(), "Sexton");
+    EXPECT_EQ(record("@I1@")->findChild("_MEMO", false), nullptr) << "not at level 1";
+    EXPECT_EQ(undo().undoActionName(), "Attach Optional Data");
 }
 
 TEST_F(GroupDrops, TwoImagesDroppedIntoAGroupMakeTwoObjectsUnderOneUndo) {
