@@ -163,7 +163,7 @@ void CreateLinkButton::buttonClick(bool optionDown) {
     }
     const std::string& tag = editTag();
     if (tag == "ASSO") {
-        h->startAssoPanel(windowTarget());
+        h->openAssociationSheet(windowTarget());
         return;
     }
     const std::shared_ptr<CustomCell> me = h->paneCell(this);

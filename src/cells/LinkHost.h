@@ -79,8 +79,9 @@ public:
     virtual bool linkLocked() const { return false; }
     // The document's last attached record of each type; nullptr for none.
     virtual const Dictionary* linkLastAttached() { return nullptr; }
-    // The association sheet; `target` is where the associated record shows.
-    virtual void startAssoPanel(int target) { (void)target; }
+    // The main browser's association sheet; `target` is where the
+    // associated record shows.
+    virtual void openAssociationSheet(int target) { (void)target; }
     // The picker on the records of the options' "recordTag", whose choice
     // (or new record) is linked as the options say.
     virtual void attachGenericOptions(const Dictionary& options) { (void)options; }

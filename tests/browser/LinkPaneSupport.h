@@ -73,7 +73,7 @@ public:
                 if (shown.get() == cell) return shown;
         return nullptr;
     }
-    void startAssoPanel(int target) override { log.push_back("asso " + std::to_string(target)); }
+    void openAssociationSheet(int target) override { log.push_back("asso " + std::to_string(target)); }
     void attachGenericOptions(const Dictionary& options) override {
         log.push_back("picker " + describe(options));
         lastOptions = options;

@@ -396,7 +396,7 @@ public:
     void attachGenericLinkNow(const RecordPtr& chosen, const Dictionary& info);
     void attachOptionalDataCommand();
     // The association sheet; `target` is where the associated record shows.
-    void startAssoPanel(int target) override;
+    void startAssoPanel(int target);
     void attachAssoLinkNow(const RecordPtr& chosen, const Dictionary& info);
     void attachQuickComment();
     void sortGEDCOMData(int tag);
@@ -420,6 +420,7 @@ public:
     // ---- what a create-link button asks (LinkHost)
     bool linkLocked() const override { return builder_.locked(); }
     std::shared_ptr<CustomCell> paneCell(const CustomCell* cell) const override;
+    void openAssociationSheet(int target) override { mainBrowser()->startAssoPanel(target); }
     const Dictionary* linkLastAttached() override;
     void attachGenericOptions(const Dictionary& options) override;
     void attachGenericLinkNowInfo(const Dictionary& options) override;
