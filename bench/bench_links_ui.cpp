@@ -2,7 +2,9 @@
 // whose pane holds 200 source links (laid out by the shipped Default
 // Format), re-titling them all when the source they link to is renamed,
 // and a multimedia cell showing a 3000 x 2000 JPEG from a stored thumbnail
-// and from the file.
+// and from the file; and a pane of 50 "Attach..." buttons built as
+// create-link buttons and, for comparison, as the read-only placeholders
+// they replaced.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,7 +19,12 @@
 #include "BrowserBench.h"
 #include "QtBench.h"
 #include "browser/ui/BrowserController.h"
+#include "app/LibraryFolder.h"
+#include "cells/CellKinds.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/LinkButton.h"
+#include "cells/StandInCell.h"
+#include "script/Templates.h"
 #include "cells/MultimediaCell.h"
 #include "cells/ui/LinkViews.h"
 #include "cells/ui/WidgetCellView.h"
@@ -71,6 +78,49 @@ void BM_RenameRetitles200Links(benchmark::State& state) {
     state.counters["retitled"] = retitled;
 }
 BENCHMARK(BM_RenameRetitles200Links)->Unit(benchmark::kMillisecond);
+
+// An individual with none of the 50 links its template offers: every one
+// is an "Attach..." button.
+struct AttachWindow : bench::BrowserWindow {
+    AttachWindow()
+        : BrowserWindow("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Tamsin /Orrell/\n1 SEX F\n0 TRLR\n") {
+        kl::Templates& templates = kl::AppController::sharedLibrary()->templates();
+        kl::Dictionary all = templates.templatesByName();
+        std::string pane = "Cell static \"Person\"\nNewline\n";
+        for (int i = 0; i < 50; ++i) pane += "Show NOTE\n";
+        all.set("INDI Record Editing.txt", kl::Value(pane));
+        all.set("NOTE Editing.txt", kl::Value("Cell createlinkbutton \"Attach...\"\nSizetofit\nNewline\n"));
+        templates.setTemplatesByName(std::move(all));
+    }
+    template <class Cell>
+    int count() const {
+        int found = 0;
+        for (const auto& cell : browser->backgroundView().customCells())
+            if (dynamic_cast<Cell*>(cell.get())) ++found;
+        return found;
+    }
+};
+
+void buildAttachPane(benchmark::State& state, bool placeholders) {
+    auto& w = bench::keptOpen<AttachWindow>();
+    if (placeholders)
+        kl::CellKinds::setMaker("createlinkbutton", [](const kl::CellSeed& seed) {
+            return std::make_shared<kl::StandInCell>(seed.kind, seed.structure, seed.tag, seed.level, seed.frame,
+                                                     seed.prefs);
+        });
+    for (auto _ : state) {
+        w.browser->backgroundView().removeCustomCells(false);
+        benchmark::DoNotOptimize(w.browser->buildCustomEditNow(true));
+    }
+    state.counters["buttons"] = placeholders ? w.count<kl::StandInCell>() : w.count<kl::CreateLinkButton>();
+    kl::CellKinds::setMaker("createlinkbutton", nullptr);
+}
+
+void BM_PaneWith50AttachButtons(benchmark::State& state) { buildAttachPane(state, false); }
+BENCHMARK(BM_PaneWith50AttachButtons)->Unit(benchmark::kMillisecond);
+
+void BM_PaneWith50AttachPlaceholders(benchmark::State& state) { buildAttachPane(state, true); }
+BENCHMARK(BM_PaneWith50AttachPlaceholders)->Unit(benchmark::kMillisecond);
 
 struct Picture {
     QTemporaryDir folder;

@@ -7,6 +7,7 @@
 #include "app/LibraryFolder.h"
 #include "browser/PaneBuilder.h"
 #include "cells/CellKinds.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/MultimediaCell.h"
 #include "cells/CustomCell.h"
 #include "foundation/AsciiText.h"
@@ -80,6 +81,8 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
                read_.more()) {
         cell->appendText(read_.getString());
     }
+    if (auto* create = dynamic_cast<CreateLinkButton*>(cell.get()))
+        create->registerDropType([this](const std::string& type) { addDropType(type); });
     if (cell->dataChangingCell()) {
         if (frame.defaultCellLocked()) causeError("Data changing cell created at invalid location.");
         background_.removeCustomCell(dynamic_cast<CustomCell*>(frame.defaultSaveCell().get()));

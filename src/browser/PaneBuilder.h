@@ -79,6 +79,11 @@ public:
     std::pair<double, double> heightRange() const { return heightRange_; }
     const std::vector<std::string>& dropTypes() const { return dropTypes_; }
     bool acceptsDragOf(const std::string& type) const;
+    // A type already taken is not listed twice (a pane may hold many
+    // buttons for the same link).
+    void addDropType(const std::string& type) {
+        if (!acceptsDragOf(type)) dropTypes_.push_back(type);
+    }
     const std::vector<std::shared_ptr<EVENTRecord>>& optionalTags() const { return optionalTags_; }
     const std::string& recordTemplate() const { return recordTemplate_; }
     CustomCell* firstCell() const { return firstCell_; }

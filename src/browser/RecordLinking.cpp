@@ -4,6 +4,7 @@
 
 #include "app/LibraryFolder.h"
 #include "browser/RecordEditing.h"
+#include "cells/CustomCell.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
@@ -229,7 +230,7 @@ RecordLinking::LinkOutcome RecordLinking::attachGenericLinkNow(GEDCOMRecord& sho
                                                                const std::shared_ptr<GEDCOMRecord>& chosen,
                                                                const Dictionary& info, GEDCOMModel& model,
                                                                const std::vector<std::string>& dropTypes,
-                                                               Dictionary& lastAttached) {
+                                                               Dictionary& lastAttached, const LinkBelowCell& belowCell) {
     LinkOutcome outcome;
     const Value* target = info.get("target");
     outcome.target = target ? static_cast<int>(target->toInteger(6)) : 6;
@@ -256,7 +257,12 @@ RecordLinking::LinkOutcome RecordLinking::attachGenericLinkNow(GEDCOMRecord& sho
         outcome.isNew = true;
         if (const std::string find = textOf(info, "FindText"); !find.empty()) record->insertNewUserText(find);
     }
-    if (linkTag == recordTag) {
+    if (belowCell) {
+        if (!belowCell(linkTag, record)) {
+            outcome.beep = true;
+            return outcome;
+        }
+    } else if (linkTag == recordTag) {
         const DropOutcome dropped = dropRecords(shown, {record->grecordID()}, dropTypes, false, model, kAttachedFormat);
         outcome.dropFailure = dropped.failure;
         if (dropped.attached == 0) {
@@ -270,6 +276,79 @@ RecordLinking::LinkOutcome RecordLinking::attachGenericLinkNow(GEDCOMRecord& sho
     if (info.get("lastAttached")) lastAttached.set(record->recordType(), Value(record));
     outcome.record = record;
     return outcome;
+}
+
+// ---- links and optional data below a cell
+
+RecordLinking::Place RecordLinking::placeBelow(GEDCOMRecord& shown, const std::vector<CustomCell*>& dataCells, int level,
+                                               const CellPane* pane) {
+    const CustomCell::Location found = CustomCell::locateAfterStructure(dataCells, nullptr, level, pane);
+    Place place{found.parent, found.missingTags};
+    const int top = level - static_cast<int>(place.missingTags.size());
+    if (!place.parent && top == 1) place.parent = shown.shared_from_this();
+    return place;
+}
+
+RecordLinking::HigherDrop RecordLinking::checkHigherLevelDrop(const std::string& tag, const GEDCOMRecord& record,
+                                                              const GEDCOMObject& parent) {
+    const std::string made = belowCellTag(tag);
+    if (made == "FAMC") return parent.firstChildWithTag("FAMC") ? HigherDrop::FamilyLinked : HigherDrop::Go;
+    for (const auto& child : parent.structures())
+        if (child->gtag() == made && child->contents() == record.grecordID())
+            return made == "SOUR" ? HigherDrop::SourceCited : HigherDrop::AlreadyLinked;
+    return HigherDrop::Go;
+}
+
+std::string RecordLinking::belowCellTag(const std::string& tag) { return tag == "FAM" ? "FAMC" : tag; }
+
+namespace {
+
+// The structure of `tag` at `level` wrapped in the place's missing parents
+// (empty contents); answers the top and sets `leaf` to the structure.
+StructureRef chainFor(GEDCOMRecord& shown, const RecordLinking::Place& place, int level, const std::string& tag,
+                      const std::string& contents, StructureRef& leaf) {
+    const int n = static_cast<int>(place.missingTags.size());
+    leaf = GEDCOMStructure::make(&shown, level, tag, contents);
+    if (n == 0) return leaf;
+    StructureRef top = GEDCOMStructure::make(&shown, level - n, place.missingTags[n - 1], "");
+    StructureRef below = top;
+    for (int k = n - 2; k >= 0; --k) below = below->addLevel(level - k - 1, place.missingTags[k], "");
+    below->addStructureAtLevel(leaf);
+    return top;
+}
+
+void addAtEnd(GEDCOMRecord& shown, const RecordLinking::Place& place, const StructureRef& top) {
+    const auto& children = place.parent->structures();
+    const GEDCOMObject* after = children.empty() ? nullptr : children.back().get();
+    shown.addStructure(top, place.parent.get(), after, true);
+    shown.setChangeDate();
+}
+
+}  // namespace
+
+void RecordLinking::attachBelow(GEDCOMRecord& shown, const std::string& tag, const std::shared_ptr<GEDCOMRecord>& record,
+                                const std::optional<std::string>& undoFormat, const Place& place, int level,
+                                GEDCOMModel& model) {
+    if (!record || !place.parent) return;
+    const std::string made = belowCellTag(tag);
+    const std::string name = undoFormat ? fill(*undoFormat, typeName(model, *record)) : std::string();
+    RecordEditing::undoable(shown, undoFormat ? name.c_str() : nullptr, [&] {
+        StructureRef leaf;
+        addAtEnd(shown, place, chainFor(shown, place, level, made, record->grecordID(), leaf));
+        if (GEDCOMModel::shouldHaveXRef(made)) record->attachCrossRef(shown);
+    });
+}
+
+void RecordLinking::attachOptionalBelow(GEDCOMRecord& shown, const GEDCOMRecord& entry, const Place& place, int level,
+                                        const char* undoName) {
+    const auto line = entry.lastStructure();
+    if (!line || !place.parent) return;
+    RecordEditing::undoable(shown, undoName, [&] {
+        StructureRef leaf;
+        StructureRef top = chainFor(shown, place, level, line->gtag(), std::string(line->contents()), leaf);
+        for (const auto& child : line->structures()) leaf->addLevel(level + 1, child->gtag(), std::string(child->contents()));
+        addAtEnd(shown, place, top);
+    });
 }
 
 // ---- record drops

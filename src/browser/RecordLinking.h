@@ -9,6 +9,7 @@
 // document, named as the Edit menu shows it.
 //
 // Values and borrowed records only. Thread: main thread.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,10 @@
 
 namespace kl {
 
+class CellPane;
+class CustomCell;
 class EVENTRecord;
+class GEDCOMObject;
 class FAMRecord;
 class GEDCOMModel;
 class GEDCOMRecord;
@@ -106,9 +110,48 @@ public:
         bool isNew = false;
         int target = 6;  // where to show the record (6: not at all)
     };
+    // belowCell, when given, links the record at a create-link button's
+    // place instead (false: nothing was linked).
+    using LinkBelowCell = std::function<bool(const std::string& linkTag, const std::shared_ptr<GEDCOMRecord>& record)>;
     static LinkOutcome attachGenericLinkNow(GEDCOMRecord& shown, const std::shared_ptr<GEDCOMRecord>& chosen,
                                             const Dictionary& info, GEDCOMModel& model,
-                                            const std::vector<std::string>& dropTypes, Dictionary& lastAttached);
+                                            const std::vector<std::string>& dropTypes, Dictionary& lastAttached,
+                                            const LinkBelowCell& belowCell = nullptr);
+
+    // ---- links and optional data below a cell of the pane
+    static constexpr const char* kDropRefused = "A dragged record could not be dropped.";
+    static constexpr const char* kFamilyLinked = "These data are already linked to a family record.";
+    static constexpr const char* kSourceCited = "The source '%@' is already attached to these data";
+    static constexpr const char* kAttachOrSkip = "Attach anyway or skip this source";
+    static constexpr const char* kNotAttached = "That record could not be attached.";
+    static constexpr const char* kLinkedHere = "At least one record is already linked to these data.";
+    // Where a structure at `level` goes, found over the data cells of the
+    // pane up to a cell: the parent that exists (the record itself for
+    // level 1) and the parents still missing in it, deepest first. No
+    // parent: there is no place.
+    struct Place {
+        std::shared_ptr<GEDCOMObject> parent;
+        std::vector<std::string> missingTags;
+    };
+    static Place placeBelow(GEDCOMRecord& shown, const std::vector<CustomCell*>& dataCells, int level,
+                            const CellPane* pane);
+    // Whether a link of `tag` to `record` may join `parent`.
+    enum class HigherDrop { Go, FamilyLinked, SourceCited, AlreadyLinked };
+    static HigherDrop checkHigherLevelDrop(const std::string& tag, const GEDCOMRecord& record, const GEDCOMObject& parent);
+    // The tag of the structure a link makes below a cell: a dropped family
+    // becomes the fact's FAMC.
+    static std::string belowCellTag(const std::string& tag);
+    // The link at `level` inside the place (its missing parents made with
+    // empty contents), after the parent's last structure, with the
+    // back-link of a tag that keeps one; one undo step, named by the format
+    // when one is given.
+    static void attachBelow(GEDCOMRecord& shown, const std::string& tag, const std::shared_ptr<GEDCOMRecord>& record,
+                            const std::optional<std::string>& undoFormat, const Place& place, int level,
+                            GEDCOMModel& model);
+    // An optional-data entry's last line at `level` inside the place, its
+    // lines one level deeper; the undo step is named when a name is given.
+    static void attachOptionalBelow(GEDCOMRecord& shown, const GEDCOMRecord& entry, const Place& place, int level,
+                                    const char* undoName);
 
     // ---- record drops
     // 0 refused, 1 copy, 2 link (a Control-drag of a single record).

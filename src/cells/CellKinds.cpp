@@ -1,9 +1,9 @@
 #include "cells/CellKinds.h"
 
 #include <map>
-#include <set>
 
 #include "cells/ChoiceCells.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/EditDateCell.h"
 #include "cells/EditPaneCell.h"
 #include "cells/EditPlaceCell.h"
@@ -69,11 +69,7 @@ std::shared_ptr<CustomCell> CellKinds::makePlaceholder(const std::shared_ptr<GED
     return std::make_shared<HiddenCell>(structure, tag, level);
 }
 
-bool CellKinds::supportedCreateTag(const std::string& tag) {
-    static const std::set<std::string, std::less<>> linkTags{"FAMC", "FAMS", "HUSB", "WIFE", "CHIL", "SOUR",
-                                                             "NOTE", "OBJE", "REPO", "SUBM", "_LOG", "ALIA"};
-    return linkTags.contains(tag);
-}
+bool CellKinds::supportedCreateTag(const std::string& tag) { return CreateLinkButton::supportedCreateTag(tag); }
 
 void CellKinds::setPlaceholderMaker(PlaceholderMaker maker) { placeholderMaker() = std::move(maker); }
 

@@ -13,12 +13,16 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Value.h"
+
 namespace kl {
 
 class GEDCOMModel;
 class GEDCOMObject;
 class GEDCOMRecord;
+class CustomCell;
 class GroupedRecord;
+class RecordsListForPanel;
 class UserDefaults;
 
 class LinkHost {
@@ -62,6 +66,37 @@ public:
         (void)group;
         (void)restoring;
         (void)created;
+    }
+
+    // ---- what a create-link button asks
+    // The pane's own pointer to one of its cells; nullptr for a cell that
+    // is not in the pane.
+    virtual std::shared_ptr<CustomCell> paneCell(const CustomCell* cell) const {
+        (void)cell;
+        return nullptr;
+    }
+    // The shown record may not be changed: a click only beeps.
+    virtual bool linkLocked() const { return false; }
+    // The document's last attached record of each type; nullptr for none.
+    virtual const Dictionary* linkLastAttached() { return nullptr; }
+    // The main browser's association sheet; `target` is where the
+    // associated record shows.
+    virtual void openAssociationSheet(int target) { (void)target; }
+    // The picker on the records of the options' "recordTag", whose choice
+    // (or new record) is linked as the options say.
+    virtual void attachGenericOptions(const Dictionary& options) { (void)options; }
+    // A new record of the options' "RecordType" made and linked at once.
+    virtual void attachGenericLinkNowInfo(const Dictionary& options) { (void)options; }
+    // The picker on a button's optional data; the choice joins the record
+    // at the button's place.
+    virtual void selectOptionalData(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options) {
+        (void)list;
+        (void)options;
+    }
+    // A critical alert over the browser window (English texts).
+    virtual void linkAlert(const std::string& message, const std::string& information) {
+        (void)message;
+        (void)information;
     }
 };
 

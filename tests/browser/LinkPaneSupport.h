@@ -11,6 +11,7 @@
 #include "PaneTestSupport.h"
 #include "cells/LinkHost.h"
 #include "cells/MultimediaCell.h"
+#include "document/RecordsListForPanel.h"
 #include "document/ModelDocument.h"
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
@@ -62,7 +63,47 @@ public:
         childGroup = group;
     }
 
+    // ---- create-link buttons: each request with the options' keys that
+    // say what it is for
+    bool linkLocked() const override { return locked; }
+    const Dictionary* linkLastAttached() override { return &lastAttached; }
+    std::shared_ptr<CustomCell> paneCell(const CustomCell* cell) const override {
+        if (pane)
+            for (const auto& shown : pane->customCells())
+                if (shown.get() == cell) return shown;
+        return nullptr;
+    }
+    void openAssociationSheet(int target) override { log.push_back("asso " + std::to_string(target)); }
+    void attachGenericOptions(const Dictionary& options) override {
+        log.push_back("picker " + describe(options));
+        lastOptions = options;
+    }
+    void attachGenericLinkNowInfo(const Dictionary& options) override {
+        log.push_back("instant " + describe(options));
+        lastOptions = options;
+    }
+    void selectOptionalData(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options) override {
+        std::string ids;
+        for (const auto& entry : list->order()) ids += " " + entry->grecordID();
+        log.push_back("optional" + ids + " " + describe(options));
+        lastOptions = options;
+    }
+    void linkAlert(const std::string& message, const std::string& information) override {
+        log.push_back("alert " + message + " / " + information);
+    }
+    static std::string describe(const Dictionary& options) {
+        std::string text;
+        for (const char* key : {"recordTag", "RecordType", "linkTag", "target", "message"})
+            if (const Value* value = options.get(key)) text += std::string(key) + "=" + value->toString() + " ";
+        if (options.get("createLinkCell")) text += "cell";
+        return text;
+    }
+
     std::vector<std::string> log;
+    bool locked = false;
+    Dictionary lastAttached;
+    Dictionary lastOptions;
+    const EditBackgroundView* pane = nullptr;
     std::optional<std::string> paneID;
     std::shared_ptr<GroupedRecord> childGroup;
     bool menuAnswer = true;
@@ -104,6 +145,7 @@ protected:
         defaults = std::make_unique<UserDefaults>("links-test", folder / "config");
         host.defaults = defaults.get();
         host.model = model.get();
+        host.pane = &background;
         background.setLinkHost(&host);
     }
     void TearDown() override {

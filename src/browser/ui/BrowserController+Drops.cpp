@@ -3,8 +3,14 @@
 // record by the record's own handler for its type, when the window's
 // template accepts that type. A drag with only the link operation (the
 // Control key) carries one record and asks for the template's "Ctrl" type.
+// Files and web addresses become multimedia records linked to the shown
+// record, or, dropped on a multimedia record's window, its file. Links at
+// a level below 1 (a create-link button inside a fact, a group window) go
+// into the data block above their place, missing parents made.
 #include <QDropEvent>
 #include <QMimeData>
+
+#include <filesystem>
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/Localized.h"
@@ -15,6 +21,8 @@
 #include "document/RecordIdsDrag.h"
 #include "index/DocumentWindows.h"
 #include "index/ui/ImagePasteboard.h"
+#include "cells/MultimediaCell.h"
+#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -31,7 +39,7 @@ int BrowserController::dragOperation(const QDropEvent& event) const {
     // Files and web addresses become multimedia links of a record that
     // takes them (a multimedia record's own file is linked from its sheet).
     if (ImagePasteboard::containsImagePboard(event.mimeData()))
-        return record_ && !record_->isType("OBJE") && builder_.acceptsDragOf("OBJE") ? 2 : 0;
+        return record_ && (record_->isType("OBJE") || builder_.acceptsDragOf("OBJE")) ? 2 : 0;
     const auto ids = draggedRecordIDs(event.mimeData());
     if (!ids || !record_) return 0;
     const Qt::DropActions offered = event.possibleActions();
@@ -78,6 +86,7 @@ bool BrowserController::acceptFileListDrag(const std::vector<Dictionary>& items)
         beep();
         return false;
     }
+    if (record_->isType("OBJE")) return dropOnMultimediaRecord(items);
     GEDCOMModel& model = doc_.gedcomModel();
     std::vector<std::string> outside;
     if (RecordLinking::dropMultimediaItems(*record_, items, model, outside) == 0) {
@@ -88,6 +97,92 @@ bool BrowserController::acceptFileListDrag(const std::vector<Dictionary>& items)
     // whether to link, move or copy them.
     if (!outside.empty()) windows_.bulkCopyMultimediaObjects(model, std::move(outside));
     return true;
+}
+
+namespace {
+
+std::string itemText(const Dictionary& item, std::string_view key) {
+    const Value* value = item.get(key);
+    return value ? value->toString() : std::string();
+}
+
+}  // namespace
+
+bool BrowserController::dropOnMultimediaRecord(const std::vector<Dictionary>& items) {
+    auto object = std::dynamic_pointer_cast<OBJERecord>(record_);
+    GEDCOMModel& model = doc_.gedcomModel();
+    for (const Dictionary& item : items) {
+        const std::string path = itemText(item, "ImagePath");
+        if (path.empty()) continue;
+        const Value* web = item.get("isWebURL");
+        const std::optional<std::string> caption =
+            item.get("Caption") ? std::optional<std::string>(itemText(item, "Caption")) : std::nullopt;
+        int moveOption = LinkAsIs;
+        UndoManager& undo = doc_.undo();
+        if (web && web->toBool(false)) {
+            undo.beginUndoGrouping();
+            object->attachMultimedia(path, caption, std::string(OBJERecord::kWebFormat), std::string());
+        } else {
+            // A file that is nowhere to be found is no file to link.
+            const auto found = OBJERecord::multimediaFile(path, model.multimediaRoot(), model.fileURL());
+            if (!found) continue;
+            const std::string full = found->fullPath();
+            const bool inLibrary =
+                found->root && OBJERecord::inRealMMLibrary(*found->root, model.multimediaRoot(), model.fileURL());
+            if (!inLibrary && !MultimediaCell::isZeroSize(full, false))
+                moveOption = getMoveOptionForFile(full, true, windows_.defaults());
+            undo.beginUndoGrouping();
+            object->attachMultimedia(found->stored,
+                                     caption ? *caption : std::filesystem::path(full).filename().string(),
+                                     OBJERecord::getMmFileFormat(found->stored, found->root), std::string());
+        }
+        object->addImageProperties(item);
+        undo.setActionName("Drop Multimedia Files or URLs");
+        undo.endUndoGrouping();
+        if (moveOption != LinkAsIs) copyOrMoveMultimediaObject(moveOption, {}, true);
+        return true;
+    }
+    beep();
+    return false;
+}
+
+// ---- links below a cell
+
+bool BrowserController::finalDropAnywhere(const std::string& tag, const RecordPtr& record,
+                                          const std::optional<std::string>& undoFormat, CustomCell* sourceCell,
+                                          int level) {
+    if (!record_ || !record) return false;
+    const auto place =
+        RecordLinking::placeBelow(*record_, background_.dataCellsToCell(sourceCell), level, &background_);
+    if (!place.parent) {
+        beep();
+        return false;
+    }
+    if (sourceCell && validateHigherLevelDrop(tag, *record, *place.parent) != 1000) return false;
+    RecordLinking::attachBelow(*record_, tag, record, undoFormat, place, level, doc_.gedcomModel());
+    return true;
+}
+
+int BrowserController::validateHigherLevelDrop(const std::string& tag, const GEDCOMRecord& record,
+                                               const GEDCOMObject& parent) {
+    using Check = RecordLinking::HigherDrop;
+    const auto say = [](const char* english) { return localized(english).toStdString(); };
+    switch (RecordLinking::checkHigherLevelDrop(tag, record, parent)) {
+    case Check::Go: return 1000;
+    case Check::FamilyLinked:
+        AppAlerts::criticalAlert(say(RecordLinking::kDropRefused), say(RecordLinking::kFamilyLinked), this);
+        return 1001;
+    case Check::AlreadyLinked:
+        AppAlerts::criticalAlert(say(RecordLinking::kNotAttached), say(RecordLinking::kLinkedHere), this);
+        return 1001;
+    case Check::SourceCited: {
+        const std::string message = RecordLinking::fill(say(RecordLinking::kSourceCited), record.description());
+        const int answer = AppAlerts::runAlert(AlertButtons::Informational, message, say(RecordLinking::kAttachOrSkip),
+                                               AlertButtons{say("Attach"), say("Skip"), std::nullopt});
+        return answer == AlertButtons::responseForIndex(0) ? 1000 : 1002;
+    }
+    }
+    return 1001;
 }
 
 }  // namespace kl

@@ -24,6 +24,7 @@
 #include "browser/RecordLinking.h"
 #include "browser/ui/BrowserController.h"
 #include "cells/CellKinds.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/EditValueCell.h"
 #include "cells/TextFieldCell.h"
 #include "document/GEDCOMDocument.h"
@@ -298,13 +299,44 @@ void BrowserController::attachOptionalDataCommand() {
     options.set("message", Value(text("Select optional data to attach")));
     QPointer<BrowserController> self(this);
     getRecordPicker()->selectRecordFrom(RecordLinking::optionalList(builder_.optionalTags(), doc_.gedcomModel()),
-                                        options, this, [self](const RecordPtr& chosen, const Dictionary&) {
-                                            if (self && chosen) self->attachOptionalNow(chosen);
+                                        options, this, [self](const RecordPtr& chosen, const Dictionary& info) {
+                                            if (self && chosen) self->attachOptionalNow(chosen, info);
                                         });
 }
 
-void BrowserController::attachOptionalNow(const RecordPtr& entry) {
+void BrowserController::selectOptionalData(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options) {
+    if (!record_ || !list) return beep();
+    if (endActiveCell(0) == EditRefused) return;
+    Dictionary shown = options;
+    if (const Value* message = options.get("message")) shown.set("message", Value(text(message->toString().c_str())));
+    QPointer<BrowserController> self(this);
+    getRecordPicker()->selectRecordFrom(list, shown, this, [self](const RecordPtr& chosen, const Dictionary& info) {
+        if (self && chosen) self->attachOptionalNow(chosen, info);
+    });
+}
+
+namespace {
+
+// The create-link button named by a picker's options, while it is still in
+// the pane it was clicked in.
+std::shared_ptr<CustomCell> createLinkCellOf(const Dictionary& info) {
+    const Value* value = info.get("createLinkCell");
+    return value ? value->objectAs<CustomCell>() : nullptr;
+}
+
+}  // namespace
+
+void BrowserController::attachOptionalNow(const RecordPtr& entry, const Dictionary& info) {
     if (!record_ || !entry) return;
+    if (auto cell = createLinkCellOf(info)) {
+        // The pane was built anew since the click: the place is gone.
+        if (!cell->pane()) return beep();
+        const auto place = RecordLinking::placeBelow(*record_, background_.dataCellsToCell(cell.get()),
+                                                     cell->editLevel(), &background_);
+        if (!place.parent) return beep();
+        RecordLinking::attachOptionalBelow(*record_, *entry, place, cell->editLevel(), nullptr);
+        return;
+    }
     const std::string tag = RecordLinking::entryTag(*entry);
     QPointer<BrowserController> self(this);
     if (tag == "ASSO") {
@@ -313,18 +345,9 @@ void BrowserController::attachOptionalNow(const RecordPtr& entry) {
         });
         return;
     }
-    if (CellKinds::supportedCreateTag(tag)) {
-        // A link: the picker of its record type, when the window knows one.
-        auto options = RecordLinking::genericOptions(tag == "NOTE"   ? RecordLinking::kLinkNotesTag
-                                                     : tag == "SOUR" ? RecordLinking::kLinkSourceTag
-                                                     : tag == "OBJE" ? RecordLinking::kLinkMultimediaTag
-                                                     : tag == "_LOG" ? RecordLinking::kLinkLogTag
-                                                                     : 0,
-                                                     doc_.lastAttached());
-        if (!options) return beep();
-        options->set("target", Value(5));
+    if (auto options = CreateLinkButton::createLinkOptions(tag, 5, nullptr, &doc_.lastAttached())) {
         Dispatcher::current().postDeferred(this, [self, options = *options] {
-            if (self) self->attachGenericWith(options);
+            if (self) self->attachGenericOptions(options);
         });
         return;
     }
@@ -335,13 +358,50 @@ void BrowserController::attachOptionalNow(const RecordPtr& entry) {
 
 void BrowserController::attachGeneric(int tag) {
     if (tag == RecordLinking::kLinkMultimediaTag && record_ && record_->isType("OBJE")) return startLinkMmPanel();
-    const auto options = RecordLinking::genericOptions(tag, doc_.lastAttached());
-    if (!options) return;
-    Dictionary localisedOptions = *options;
+    if (!RecordLinking::genericOptions(tag, doc_.lastAttached())) return;
+    static constexpr const char* linkTags[] = {"NOTE", "SOUR", "OBJE", "_LOG"};
+    const char* linkTag = linkTags[tag - RecordLinking::kLinkNotesTag];
+    if (QApplication::keyboardModifiers() & Qt::AltModifier) {
+        // Alt makes a new record and links it at once.
+        const int target = tag == RecordLinking::kLinkMultimediaTag ? 5 : 4;
+        if (auto options = CreateLinkButton::createInstantLinkOptions(linkTag, target, nullptr)) {
+            QPointer<BrowserController> self(this);
+            Dispatcher::current().postDeferred(this, [self, options = *options] {
+                if (self) self->attachGenericLinkNowInfo(options);
+            });
+            return;
+        }
+    }
+    attachGenericOptions(*RecordLinking::genericOptions(tag, doc_.lastAttached()));
+}
+
+const Dictionary* BrowserController::linkLastAttached() { return &doc_.lastAttached(); }
+
+std::shared_ptr<CustomCell> BrowserController::paneCell(const CustomCell* cell) const {
+    for (const auto& shown : background_.customCells())
+        if (shown.get() == cell) return shown;
+    return nullptr;
+}
+
+void BrowserController::attachGenericOptions(const Dictionary& options) {
+    Dictionary shown = options;
+    const Value* made = options.get("newrecord");
+    // The multimedia button's title is not translated.
+    const bool multimedia = made && made->toString() == "New Multimedia Object";
     for (const char* key : {"message", "newrecord", "newrecordhelp"})
-        if (const Value* value = options->get(key); value && tag != RecordLinking::kLinkMultimediaTag)
-            localisedOptions.set(key, Value(text(value->toString().c_str())));
-    attachGenericWith(localisedOptions);
+        if (const Value* value = options.get(key); value && !multimedia)
+            shown.set(key, Value(text(value->toString().c_str())));
+    attachGenericWith(shown);
+}
+
+void BrowserController::attachGenericLinkNowInfo(const Dictionary& options) {
+    if (!record_) return beep();
+    if (endActiveCell(0) == EditRefused) return;
+    attachGenericLinkNow(nullptr, options);
+}
+
+void BrowserController::linkAlert(const std::string& message, const std::string& information) {
+    AppAlerts::criticalAlert(text(message.c_str()), information, this);
 }
 
 void BrowserController::attachGenericWith(const Dictionary& options) {
@@ -366,8 +426,20 @@ void BrowserController::attachGenericWith(const Dictionary& options) {
 
 void BrowserController::attachGenericLinkNow(const RecordPtr& chosen, const Dictionary& info) {
     if (!record_) return;
+    RecordLinking::LinkBelowCell below;
+    const RecordPtr shownRecord = windowRecord();
+    const int windowLevel = shownRecord ? shownRecord->glevel() : 0;
+    if (auto cell = createLinkCellOf(info); cell && cell->editLevel() > windowLevel + 1) {
+        // A link made from a button inside a fact goes to the button's place.
+        if (!cell->pane()) return beep();
+        QPointer<BrowserController> self(this);
+        below = [self, cell](const std::string& linkTag, const RecordPtr& record) {
+            return self && self->finalDropAnywhere(linkTag, record, std::string(RecordLinking::kAttachedFormat),
+                                                   cell.get(), cell->editLevel());
+        };
+    }
     const auto outcome = RecordLinking::attachGenericLinkNow(*record_, chosen, info, doc_.gedcomModel(),
-                                                             builder_.dropTypes(), doc_.lastAttached());
+                                                             builder_.dropTypes(), doc_.lastAttached(), below);
     if (outcome.refusal) {
         AppAlerts::criticalAlert(text(RecordLinking::kAttachFailed), text(outcome.refusal->c_str()), this);
         return;

@@ -63,6 +63,7 @@ class FAMRecord;
 class IndexToolbarWidget;
 class IndexView;
 class PrevNextToolbarItem;
+class RecordsListForPanel;
 class SelectRecordController;
 class DocumentWindows;
 class PaneScroller;
@@ -171,6 +172,7 @@ public:
     QScrollArea* browserScroller() const { return scroller_; }
     QSplitter* browserSplit() const { return split_; }
     PaneBuilder& builder() { return builder_; }
+    const PaneBuilder& builder() const { return builder_; }
     bool needsReload() const { return needsReload_; }
     // Builds finished since the window was made (for tests and the bench).
     int builds() const { return builds_; }
@@ -401,9 +403,29 @@ public:
     std::optional<DocumentMenuAnswer> validateLinkingTag(int tag);
     // Dropped records, each attached through the shown record's handler
     // for its type; false when none was.
-    bool doDragOperation(const std::vector<std::string>& ids, const std::string& undoFormat, bool control);
-    // Dropped files and web addresses linked as multimedia records.
-    bool acceptFileListDrag(const std::vector<Dictionary>& items);
+    virtual bool doDragOperation(const std::vector<std::string>& ids, const std::string& undoFormat, bool control);
+    // Dropped files and web addresses linked as multimedia records; on a
+    // multimedia record's own window, the first usable one becomes its file.
+    virtual bool acceptFileListDrag(const std::vector<Dictionary>& items);
+    // A link at a level below 1: inside the data block that ends at
+    // `sourceCell` (all of the pane without one), its missing parents made.
+    // With a source cell, a link that is there already is refused or (a
+    // source) asked about. False when nothing was linked.
+    bool finalDropAnywhere(const std::string& tag, const RecordPtr& record, const std::optional<std::string>& undoFormat,
+                           CustomCell* sourceCell, int level);
+    // 1000 go on, 1001 refused (the alert was shown), 1002 skip the record.
+    int validateHigherLevelDrop(const std::string& tag, const GEDCOMRecord& record, const GEDCOMObject& parent);
+    // Dropped files and addresses on a multimedia record's own window.
+    bool dropOnMultimediaRecord(const std::vector<Dictionary>& items);
+    // ---- what a create-link button asks (LinkHost)
+    bool linkLocked() const override { return builder_.locked(); }
+    std::shared_ptr<CustomCell> paneCell(const CustomCell* cell) const override;
+    void openAssociationSheet(int target) override { mainBrowser()->startAssoPanel(target); }
+    const Dictionary* linkLastAttached() override;
+    void attachGenericOptions(const Dictionary& options) override;
+    void attachGenericLinkNowInfo(const Dictionary& options) override;
+    void selectOptionalData(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options) override;
+    void linkAlert(const std::string& message, const std::string& information) override;
 
 protected:
     DocumentWindows& documentWindows() const { return windows_; }
@@ -420,6 +442,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // 0 none, 1 copy, 2 link.
+    virtual int dragOperation(const QDropEvent& event) const;
+    // The drag's record IDs when they come from a window of this document.
+    std::optional<std::vector<std::string>> draggedRecordIDs(const QMimeData* data) const;
+    // An optional-data entry chosen from the Records menu or, with
+    // "createLinkCell" in the info, from a create-link button.
+    virtual void attachOptionalNow(const RecordPtr& entry, const Dictionary& info);
 
 private:
     struct SavedPlace {
@@ -489,13 +518,9 @@ private:
     void openNewFamily(const std::shared_ptr<GEDCOMRecord>& family);
     void attachChildNow(const std::shared_ptr<FAMRecord>& family, const RecordPtr& chosen, const Dictionary& info,
                         int pedigree);
-    void attachOptionalNow(const RecordPtr& entry);
     void attachGenericWith(const Dictionary& options);
     void showAttached(const RecordPtr& record, int target);
     void attachAssociationOfType(const std::string& type, int target);
-    // The drag's record IDs when they come from a window of this document.
-    std::optional<std::vector<std::string>> draggedRecordIDs(const QMimeData* data) const;
-    int dragOperation(const QDropEvent& event) const;
     bool isMainSubmitter(const GEDCOMRecord& record) const;
     void copyMMFile(const std::string& destination, const std::string& origPath, int moveOption,
                     const std::vector<std::string>& moreIDs);

@@ -1,9 +1,17 @@
 #include "browser/ui/ChildBrowserController.h"
 
+#include <QDropEvent>
+
 #include "app/ui/WindowCascade.h"
+#include "browser/RecordLinking.h"
+#include "document/GEDCOMDocument.h"
+#include "document/GEDCOMModel.h"
 #include "foundation/MainThread.h"
+#include "foundation/UndoManager.h"
 #include "index/DocumentWindows.h"
+#include "index/ui/ImagePasteboard.h"
 #include "model/GroupedRecord.h"
+#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -57,6 +65,89 @@ void ChildBrowserController::restoreGroup(std::shared_ptr<GroupedRecord> group,
     group_ = std::move(group);
     markNeedsReload();
     reloadRecordNow(created);
+}
+
+// ---- drops into the group
+
+int ChildBrowserController::groupLevel() const { return group_ ? group_->glevel() + 1 : 1; }
+
+int ChildBrowserController::dragOperation(const QDropEvent& event) const {
+    if (ImagePasteboard::containsImagePboard(event.mimeData()))
+        return builder().acceptsDragOf("OBJE") ? 2 : 0;
+    const auto ids = draggedRecordIDs(event.mimeData());
+    if (!ids) return 0;
+    const Qt::DropActions offered = event.possibleActions();
+    if (!(offered & Qt::CopyAction) && offered != Qt::LinkAction) return 0;
+    GEDCOMModel& model = document().gedcomModel();
+    for (const auto& id : *ids)
+        if (auto record = model.recordWithID(id);
+            record && builder().acceptsDragOf(record->recordType()))
+            return 1;
+    return 0;
+}
+
+bool ChildBrowserController::doDragOperation(const std::vector<std::string>& ids, const std::string& undoFormat, bool) {
+    if (!group_ || ids.empty() || endActiveCell(0) == EditRefused) return false;
+    GEDCOMModel& model = document().gedcomModel();
+    UndoManager& undo = document().undo();
+    undo.beginUndoGrouping();
+    std::shared_ptr<GEDCOMRecord> last;
+    for (const auto& id : ids) {
+        auto record = model.recordWithID(id);
+        if (!record || !builder().acceptsDragOf(record->recordType())) continue;
+        const int check = validateHigherLevelDrop(record->recordType(), *record, *group_);
+        if (check == 1002) continue;
+        if (check == 1001) break;
+        if (finalDropAnywhere(record->recordType(), record, std::nullopt, nullptr, groupLevel())) last = record;
+    }
+    if (last) undo.setActionName(RecordLinking::fill(undoFormat, model.singularNameForType(last->recordType())));
+    undo.endUndoGrouping();
+    return last != nullptr;
+}
+
+bool ChildBrowserController::acceptFileListDrag(const std::vector<Dictionary>& items) {
+    if (!group_ || items.empty() || endActiveCell(0) == EditRefused) {
+        beep();
+        return false;
+    }
+    GEDCOMModel& model = document().gedcomModel();
+    std::vector<std::string> outside;
+    int made = 0;
+    UndoManager& undo = document().undo();
+    undo.beginUndoGrouping();
+    for (const Dictionary& item : items) {
+        const Value* path = item.get("ImagePath");
+        if (!path || path->toString().empty()) continue;
+        const Value* caption = item.get("Caption");
+        const Value* web = item.get("isWebURL");
+        const std::optional<std::string> title = caption ? std::optional<std::string>(caption->toString()) : std::nullopt;
+        auto object = web && web->toBool(false) ? model.addMultimediaURL(path->toString(), title, outside)
+                                                : model.addMultimediaRecord(path->toString(), title, outside);
+        if (!object) continue;
+        ++made;
+        finalDropAnywhere("OBJE", object, std::nullopt, nullptr, groupLevel());
+        object->addImageProperties(item);
+    }
+    if (made > 0) undo.setActionName("Drop Multimedia Files or URLs");
+    undo.endUndoGrouping();
+    if (made == 0) {
+        beep();
+        return false;
+    }
+    if (!outside.empty()) documentWindows().bulkCopyMultimediaObjects(model, std::move(outside));
+    return true;
+}
+
+void ChildBrowserController::attachOptionalNow(const RecordPtr& entry, const Dictionary& info) {
+    // A whole record, or a button's own place, as any window does it.
+    if (!group_ || group_->glevel() == 0 || info.get("createLinkCell") || !entry)
+        return BrowserController::attachOptionalNow(entry, info);
+    const RecordPtr record = theRecord();
+    if (!record) return;
+    const auto place = RecordLinking::placeBelow(*record, backgroundView().dataCellsToCell(nullptr), groupLevel(),
+                                                 &backgroundView());
+    if (!place.parent) return beep();
+    RecordLinking::attachOptionalBelow(*record, *entry, place, groupLevel(), "Attach Optional Data");
 }
 
 }  // namespace kl

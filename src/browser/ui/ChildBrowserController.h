@@ -7,6 +7,9 @@
 // commands use the lists of the top browser of its chain. A record other
 // than a group that is handed to it opens in a browser of its own.
 //
+// Records, files and web addresses dropped on it, and optional data
+// attached in it, join the group: one level below the group's parent.
+//
 // It closes with its parent window and when the parent shows another
 // record; when the parent merely rebuilds, the parent hands it the group
 // anew (or closes it when the link is gone).
@@ -47,7 +50,18 @@ public:
     // on the structure the rebuild was for (when there is one).
     void restoreGroup(std::shared_ptr<GroupedRecord> group, const std::shared_ptr<GEDCOMObject>& created);
 
+    // ---- drops into the group
+    bool doDragOperation(const std::vector<std::string>& ids, const std::string& undoFormat, bool control) override;
+    bool acceptFileListDrag(const std::vector<Dictionary>& items) override;
+
+protected:
+    int dragOperation(const QDropEvent& event) const override;
+    void attachOptionalNow(const RecordPtr& entry, const Dictionary& info) override;
+
 private:
+    // The level of the group's structures.
+    int groupLevel() const;
+
     std::shared_ptr<GroupedRecord> group_;
 };
 

@@ -19,6 +19,7 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/MultimediaImages.h"
 #include "cells/ButtonCell.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/StructuresLink.h"
 #include "cells/GroupBox.h"
 #include "cells/MultimediaCell.h"
@@ -106,7 +107,10 @@ public:
         if (!widget_) return;
         const auto& button = static_cast<const ButtonCell&>(cell);
         static constexpr double sizes[] = {1.0, 0.85, 0.7};
-        button_->setFont(qtFont(cell, sizes[std::clamp(button.buttonControlSize(), 0, 2)]));
+        // A pane builds hundreds of buttons, each refreshed several times
+        // as its properties arrive: unchanged looks are not set again.
+        if (const QFont font = qtFont(cell, sizes[std::clamp(button.buttonControlSize(), 0, 2)]); font != button_->font())
+            button_->setFont(font);
         button_->setText(QString::fromStdString(cell.text()));
         button_->setToolTip(QString::fromStdString(cell.look().help));
         // Style sheets cost a parse per widget, and a pane may hold
@@ -120,7 +124,8 @@ public:
         }
         if (cell.look().backgroundColor) shade.setColor(QPalette::Button, qtColor(*cell.look().backgroundColor));
         button_->setAutoFillBackground(cell.look().backgroundColor.has_value());
-        button_->setPalette(shade);
+        if (shade != button_->palette()) button_->setPalette(shade);
+        if (const auto* create = dynamic_cast<const CreateLinkButton*>(&cell)) button_->setEnabled(!create->locked());
         showImage(button);
     }
     QToolButton* button() const { return button_; }
@@ -133,7 +138,7 @@ private:
             Qt::ToolButtonIconOnly};
         const auto& image = button.shownImage();
         if (!image) {
-            button_->setIcon(QIcon());
+            if (!button_->icon().isNull()) button_->setIcon(QIcon());
             button_->setToolButtonStyle(Qt::ToolButtonTextOnly);
             return;
         }

@@ -253,6 +253,7 @@ void RelativesController::setChartMode(bool chart) {
         }
         chart_->layout().showExpandedBranches();
         stack_->setCurrentWidget(chartScroll_);
+        chart_->setAcceptDrops(true);
     } else {
         if (chart_ && chartMode_) {
             // The chart's open branches become the outline's open rows.
@@ -261,6 +262,7 @@ void RelativesController::setChartMode(bool chart) {
                 if (row.item->expanded() && tree_->isItemExpandable(row.item)) expanded_.insert(row.item);
             reloadOutline();
         }
+        if (chart_) chart_->setAcceptDrops(false);
         stack_->setCurrentWidget(outline_);
     }
     chartMode_ = chart;

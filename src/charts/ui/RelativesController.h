@@ -81,6 +81,7 @@ public:
     RelativesTree& tree() const { return *tree_; }
     QTreeView* relatives() const { return outline_; }
     RelativesOutlineModel* outlineModel() const { return model_; }
+    GEDCOMDocument& document() const { return doc_; }
     IndexToolbarWidget* toolbar() const { return toolbar_; }
     // The chart, made on the first switch to it; nullptr before.
     TreeChartView* chart() const { return chart_; }

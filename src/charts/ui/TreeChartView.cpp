@@ -1,8 +1,14 @@
 #include "charts/ui/TreeChartView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -27,6 +33,8 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/QtPrintOperation.h"
 #include "app/ui/MultimediaImages.h"
+#include "charts/ChartDrop.h"
+#include "charts/DescendantItem.h"
 #include "charts/RelativesTree.h"
 #include "charts/ui/RelativesController.h"
 #include "charts/ui/RelativesOutlineModel.h"
@@ -35,12 +43,20 @@
 #include "index/ui/IndexPrintView.h"
 #include "foundation/UserDefaults.h"
 #include "model/LibraryServices.h"
+#include "model/FAMRecord.h"
 #include "model/OBJERecord.h"
+#include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
+#include "document/RecordIdsDrag.h"
 
 namespace kl {
 
 namespace {
+
+TreeChartView::DragStarter& dragStarter() {
+    static TreeChartView::DragStarter starter = [](QDrag& drag) { drag.exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction); };
+    return starter;
+}
 
 QColor colorOf(const UserDefaults& defaults, const std::string& key, const Color& fallback) {
     const Color c = AppController::unarchive(defaults.dataForKey(key), fallback);
@@ -226,12 +242,22 @@ void TreeChartView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressPoint_ = event->position().toPoint();
+    // A press beside the boxes while one is selected only deselects it.
+    pressedWithSelection_ = selected_ != nullptr;
     selectCell(item);
 }
 
 void TreeChartView::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton) || !selected_) return;
+    if (!(event->buttons() & Qt::LeftButton)) return;
     if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!selected_) {
+        // The empty chart leaves whole, as a file other programs take.
+        if (event->modifiers() == Qt::NoModifier && !pressedWithSelection_ && !itemAt(pressPoint_)) {
+            pressedWithSelection_ = true;  // one drag per press
+            startPDFDrag();
+        }
+        return;
+    }
     if (itemAt(pressPoint_) != selected_) return;
     startDrag();
 }
@@ -243,7 +269,7 @@ void TreeChartView::startDrag() {
     if (!data) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+    dragStarter()(*drag);
 }
 
 void TreeChartView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -533,6 +559,133 @@ int TreeChartView::printChart(QPrinter& printer) {
     printFont_.reset();
     painter.end();
     return pages;
+}
+
+// ---- drag and drop
+
+void TreeChartView::setDragStarter(DragStarter starter) {
+    dragStarter() = starter ? std::move(starter)
+                            : [](QDrag& drag) { drag.exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction); };
+}
+
+QByteArray TreeChartView::pdfData() {
+    if (layout_->needsRetile()) layout_->tileTree();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QSizeF size = chartSize();
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(72);
+    pdf.setPageSize(QPageSize(size, QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&pdf);
+    painter.setRenderHint(QPainter::Antialiasing);
+    printFont_ = QtPrintOperation::printedFont(font_, pdf);
+    renderChart(painter, QRectF(QPointF(0, 0), size), false);
+    printFont_.reset();
+    painter.end();
+    return bytes;
+}
+
+std::optional<QString> TreeChartView::writeDragPDF() {
+    const QByteArray bytes = pdfData();
+    const auto attempt = [&]() -> std::optional<QString> {
+        const auto folder = AppController::workingDirectory();
+        if (!folder) return std::nullopt;
+        const QString path = QString::fromStdString(*folder + "tree-" +
+                                                    std::to_string(AppController::dragIndex(defaults_)) + ".pdf");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return std::nullopt;
+        return path;
+    };
+    if (auto path = attempt()) return path;
+    // The folder may have been cleaned away under the running program.
+    AppController::createWorkingDirectory();
+    if (auto path = attempt()) return path;
+    AppAlerts::runCriticalAlert(localized("A pdf version of the tree could not be dragged.").toStdString(),
+                                localized("The temporary folder was not available and a new one could not be created.")
+                                    .toStdString(),
+                                std::nullopt);
+    return std::nullopt;
+}
+
+void TreeChartView::startPDFDrag() {
+    const auto path = writeDragPDF();
+    if (!path) return;
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(*path)});
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(*path));
+    drag->setPixmap(icon.pixmap(32, 32));
+    drag->setHotSpot(QPoint(16, 16));
+    dragStarter()(*drag);
+}
+
+std::optional<std::vector<std::string>> TreeChartView::droppedIDs(const QDropEvent& event) const {
+    const QMimeData* data = event.mimeData();
+    if (event.source() == this || !data || !data->hasFormat(kRecordIdsMimeType)) return std::nullopt;
+    const QByteArray bytes = data->data(kRecordIdsMimeType);
+    auto drag = decodeRecordIdsDrag(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // Another document's IDs name other records, or none.
+    if (!drag || drag->documentKey != documentKeyFor(&window_.document()) || drag->ids.empty()) return std::nullopt;
+    return std::move(drag->ids);
+}
+
+void TreeChartView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedIDs(*event)) return event->ignore();
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
+}
+
+void TreeChartView::dragMoveEvent(QDragMoveEvent* event) { dragEnterEvent(static_cast<QDragEnterEvent*>(event)); }
+
+void TreeChartView::dropEvent(QDropEvent* event) {
+    if (performDrop(*event)) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TreeChartView::performDrop(const QDropEvent& event) {
+    const auto ids = droppedIDs(event);
+    if (!ids) return false;
+    GEDCOMModel& model = window_.document().gedcomModel();
+    std::shared_ptr<GEDCOMRecord> dropped;
+    for (const auto& id : *ids)
+        if (auto record = model.recordWithID(id); record && (record->isType("INDI") || record->isType("FAM"))) {
+            dropped = record;
+            break;
+        }
+    if (!dropped) return false;
+    bool onButton = false;
+    TreeItem* item = itemAt(event.position().toPoint(), &onButton);
+    if (!item || onButton) return false;
+    ChartDrop::Box box = ChartDrop::Box::Ancestor;
+    std::shared_ptr<GEDCOMRecord> boxRecord = item->individual();
+    if (!layout_->isAncestors()) {
+        auto* node = dynamic_cast<DescendantItem*>(item);
+        if (!node) return false;
+        box = node->spouseRecord() ? ChartDrop::Box::DescendantFamily : ChartDrop::Box::DescendantPerson;
+        if (node->spouseRecord()) boxRecord = node->family() ? model.recordWithID(node->family()->grecordID()) : nullptr;
+        else boxRecord = node->theRecord();
+    }
+    ChartDrop::Asking asking;
+    asking.refuse = [](const std::string& message, const std::string& information) {
+        QApplication::beep();
+        AppAlerts::runCriticalAlert(localized(message.c_str()).toStdString(), information, std::nullopt);
+    };
+    asking.spouseOrChild = [](const std::string& question) {
+        QApplication::beep();
+        const int answer = AppAlerts::runInfoAlert(question, std::nullopt, localized("Spouse").toStdString(),
+                                                   localized("Child").toStdString(), localized("Cancel").toStdString());
+        return answer == AlertButtons::responseForIndex(0)   ? ChartDrop::Answer::Spouse
+               : answer == AlertButtons::responseForIndex(1) ? ChartDrop::Answer::Child
+                                                             : ChartDrop::Answer::Cancel;
+    };
+    return ChartDrop::drop(box, boxRecord, dropped, model, asking);
 }
 
 }  // namespace kl

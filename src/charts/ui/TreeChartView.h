@@ -6,6 +6,11 @@
 // paints at its scroll view's zoom, only the boxes in the exposed area, and
 // lets each painted box fit its height to its text.
 //
+// Dragged from its empty area (no box selected, no key held) the whole
+// chart leaves as a PDF file in the working folder; individuals and
+// families of the same document dropped on a box join its person or
+// family (ChartDrop).
+//
 // Alt, or Shift (window managers often take Alt-clicks), on an expand
 // button opens or closes the whole branch, and on a family box's double
 // click opens the family. Ctrl-clicks zoom (TreeChartScrollView).
@@ -19,12 +24,16 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "charts/ChartPage.h"
 #include "charts/TreeChartLayout.h"
 
+class QDrag;
 class QMenu;
 class QPrinter;
 
@@ -97,6 +106,15 @@ public:
     bool showPageLines() const { return showPageLines_; }
     void setPage(const ChartPage& page) { page_ = page; }
 
+    // ---- drag and drop
+    // Starts a drag; by default the desktop's drag loop. Tests replace it.
+    using DragStarter = std::function<void(QDrag& drag)>;
+    static void setDragStarter(DragStarter starter);
+    // The PDF of the whole chart written for a drag: its path, or nullopt
+    // (and the alert) when no folder took it.
+    std::optional<QString> writeDragPDF();
+    QByteArray pdfData();
+
     // The tree changed (a reload): boxes of open branches shown again.
     void reloadFromTree();
     void nodeLeaving(const TreeItem& item);
@@ -110,6 +128,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -120,6 +141,11 @@ private:
     void chartTiled();
     TreeChartScrollView* scrollView() const;
     void startDrag();
+    void startPDFDrag();
+    // The dragged record IDs when they come from a window of this document
+    // other than the chart.
+    std::optional<std::vector<std::string>> droppedIDs(const QDropEvent& event) const;
+    bool performDrop(const QDropEvent& event);
 
     RelativesController& window_;
     UserDefaults& defaults_;
@@ -133,6 +159,7 @@ private:
     bool showPageLines_ = false;
     ChartPage page_;
     QPoint pressPoint_;
+    bool pressedWithSelection_ = false;
     QHash<QString, QImage> portraits_;
 };
 

@@ -1,0 +1,151 @@
+// Drag and drop on a tree chart in its window: a person dragged from the
+// document's index and dropped on a box becomes a parent (a second one is
+// refused, so is another document's record), a man dropped twice on a
+// woman's descendants box gets the duplicate alert, and the empty chart
+// area drags out as a PDF file named after the drag counter.
+#include <QApplication>
+#include <QDrag>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+#include <QUrl>
+
+#include <fstream>
+
+#include "RelativesWindowFixture.h"
+#include "charts/ui/TreeChartView.h"
+#include "foundation/UndoManager.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pim's parents family has a father only; Vera and Tova are women, Rue a
+// man, none of them married.
+constexpr const char* kPeople =
+    "0 @I2@ INDI\n1 NAME Pim /Brisk/\n1 SEX M\n1 FAMC @F1@\n"
+    "0 @I3@ INDI\n1 NAME Quin /Brisk/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I4@ INDI\n1 NAME Rue /Lark/\n1 SEX M\n"
+    "0 @I6@ INDI\n1 NAME Tova /Fenn/\n1 SEX F\n"
+    "0 @I8@ INDI\n1 NAME Vera /Moss/\n1 SEX F\n"
+    "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I2@\n";
+
+class ChartDropWindow : public test::RelativesWindowTest {
+protected:
+    bool opensCharts() const override { return true; }
+    void TearDown() override {
+        TreeChartView::setDragStarter(nullptr);
+        RelativesWindowTest::TearDown();
+    }
+    // Drops the index window's drag of the record on the box of `on`;
+    // answers whether the chart took the drag as it entered.
+    bool dropOn(TreeChartView& chart, const std::string& on, const std::string& id, const void* from = nullptr) {
+        TreeItem* box = chart.controller().tree().firstNode(on);
+        EXPECT_TRUE(box && box->chartBox().shown) << on;
+        if (!box) return false;
+        QMimeData data;
+        data.setData(kRecordIdsMimeType,
+                     QByteArray::fromStdString(encodeRecordIdsDrag({documentKeyFor(from ? from : doc.get()), {id}})));
+        const QPoint at = chart.widgetRect(box->chartBox().frame).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &dropped);
+        settle();
+        return true;
+    }
+    std::shared_ptr<FAMRecord> family(const std::string& id) {
+        return std::dynamic_pointer_cast<FAMRecord>(doc->gedcomModel().recordWithID(id));
+    }
+    std::shared_ptr<INDIRecord> person(const std::string& id) {
+        return std::dynamic_pointer_cast<INDIRecord>(doc->gedcomModel().recordWithID(id));
+    }
+};
+
+TEST_F(ChartDropWindow, APersonDroppedOnAnAncestorBoxBecomesTheMissingParent) {
+    open(kPeople);
+    RelativesController* tree = showRelatives("@I2@", "Ancestors");
+    ASSERT_NE(tree, nullptr);
+    TreeChartView& chart = *tree->chart();
+    const std::size_t steps = doc->undo().undoCount();
+    int other = 0;
+    EXPECT_FALSE(dropOn(chart, "@I2@", "@I6@", &other)) << "another document's record";
+    EXPECT_EQ(family("@F1@")->wifeRecord(), nullptr);
+
+    EXPECT_TRUE(dropOn(chart, "@I2@", "@I6@"));
+    EXPECT_EQ(family("@F1@")->wifeRecord(), person("@I6@"));
+    EXPECT_EQ(doc->undo().undoCount(), steps + 1);
+    // The chart shows her now; a second woman changes nothing.
+    ASSERT_TRUE(test::processUntil([&] {
+        TreeItem* mother = tree->tree().firstNode("@I6@");
+        return mother && mother->chartBox().shown;
+    }));
+    EXPECT_TRUE(dropOn(chart, "@I2@", "@I8@"));
+    EXPECT_EQ(family("@F1@")->wifeRecord(), person("@I6@"));
+    EXPECT_EQ(doc->undo().undoCount(), steps + 1);
+}
+
+TEST_F(ChartDropWindow, AManDroppedTwiceOnAWomansDescendantBoxIsRefusedTheSecondTime) {
+    open(kPeople);
+    RelativesController* tree = showRelatives("@I6@", "Descendants");
+    ASSERT_NE(tree, nullptr);
+    TreeChartView& chart = *tree->chart();
+    ASSERT_TRUE(dropOn(chart, "@I6@", "@I4@"));
+    ASSERT_EQ(person("@I6@")->spouseRecs().size(), 1u);
+    QString told;
+    test::whenModal<QMessageBox>([&](QMessageBox& alert) {
+        told = alert.informativeText();
+        alert.accept();
+    });
+    ASSERT_TRUE(dropOn(chart, "@I6@", "@I4@"));
+    EXPECT_TRUE(test::processUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told.toStdString(),
+              person("@I4@")->viewName() + " is already a spouse to " + person("@I6@")->viewName());
+    EXPECT_EQ(person("@I6@")->spouseRecs().size(), 1u);
+}
+
+TEST_F(ChartDropWindow, TheEmptyChartDragsOutAsAPdfFileOnlyWithNoBoxSelected) {
+    open(kPeople);
+    RelativesController* tree = showRelatives("@I2@", "Ancestors");
+    ASSERT_NE(tree, nullptr);
+    TreeChartView& chart = *tree->chart();
+    std::vector<QList<QUrl>> dragged;
+    TreeChartView::setDragStarter([&](QDrag& drag) { dragged.push_back(drag.mimeData()->urls()); });
+    const QPoint empty(3, 3);
+    ASSERT_EQ(chart.itemAt(empty), nullptr);
+    const auto dragFrom = [&](QPoint from) {
+        QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(30, 30)), chart.mapToGlobal(QPointF(from + QPoint(30, 30))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        QTest::mouseRelease(&chart, Qt::LeftButton, {}, from + QPoint(30, 30));
+        settle();
+    };
+    // With a box selected, the press only deselects it.
+    chart.selectCell(tree->tree().rootItem());
+    dragFrom(empty);
+    EXPECT_TRUE(dragged.empty());
+    EXPECT_EQ(chart.selectedCell(), nullptr);
+
+    dragFrom(empty);
+    ASSERT_EQ(dragged.size(), 1u);
+    ASSERT_EQ(dragged[0].size(), 1);
+    const fs::path file = dragged[0][0].toLocalFile().toStdString();
+    EXPECT_EQ(file.parent_path().string() + "/", AppController::workingDirectory().value_or("?"));
+    EXPECT_EQ(file.filename().string().rfind("tree-", 0), 0u) << file;
+    EXPECT_EQ(file.extension(), ".pdf");
+    std::ifstream pdf(file, std::ios::binary);
+    std::string head(4, '\0');
+    pdf.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    // The counter moves on: the next drag writes another file.
+    dragFrom(empty);
+    ASSERT_EQ(dragged.size(), 2u);
+    EXPECT_NE(dragged[1][0], dragged[0][0]);
+}
+
+}  // namespace
+}  // namespace kl
