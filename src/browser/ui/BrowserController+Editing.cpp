@@ -288,19 +288,24 @@ void BrowserController::deleteRecordCmd() {
             return;
         }
     }
-    if (const auto refusal = record->canBeDeleted(1)) {
-        // The record may have asked the user already.
-        if (*refusal == "Skip" || *refusal == "Cancel") return;
-        AppAlerts::criticalAlert(formatText(localized("The record '%@' cannot be deleted because %@.").toStdString(),
-                                            {record->viewName(), *refusal}),
-                                 std::nullopt, this);
-        return;
-    }
+    // On the next turn, since deleting closes this window; the record's own
+    // question and what it removes first (a place's citations) are part of
+    // the one undo step of the deletion.
     QPointer<BrowserController> self(this);
     QTimer::singleShot(0, this, [self, record] {
         if (!self) return;
         UndoManager& undo = self->doc_.undo();
         undo.beginUndoGrouping();
+        if (const auto refusal = record->canBeDeleted(1)) {
+            undo.endUndoGrouping();
+            // The record may have asked the user already.
+            if (*refusal == "Skip" || *refusal == "Cancel") return;
+            AppAlerts::criticalAlert(
+                formatText(localized("The record '%@' cannot be deleted because %@.").toStdString(),
+                           {record->viewName(), *refusal}),
+                std::nullopt, self);
+            return;
+        }
         self->doc_.gedcomModel().deleteRecord(record);
         undo.setActionName("Delete Record");
         undo.endUndoGrouping();

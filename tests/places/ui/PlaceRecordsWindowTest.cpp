@@ -165,6 +165,32 @@ TEST_F(PlaceRecordsWindow, EditDeleteOfACitedPlaceAsksAndAnswersBothWays) {
     EXPECT_EQ(plac("@F1@", "MARR"), "Paris");
 }
 
+// The same from the place's own record window: the citations it removes and
+// the record are one step of Edit > Undo.
+TEST_F(PlaceRecordsWindow, DeleteRecordInThePlacesOwnWindowIsOneUndoStep) {
+    IndexWindow* window = openPlaces();
+    ASSERT_NE(window, nullptr);
+    selectRecord(*window, "@P1@");
+    QTest::keyClick(window->recordsTable(), Qt::Key_Return);
+    ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+    settle();
+    QAction* remove = recordsItem(*browsers(*window)[0], BrowserController::kDeleteRecordTag);
+    ASSERT_NE(remove, nullptr);
+    answerAlerts({"Delete"});
+    remove->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return doc->gedcomModel().recordWithID("@P1@") == nullptr; }));
+    settle();
+    EXPECT_EQ(plac("@I1@", "BIRT"), "(none)");
+    EXPECT_EQ(doc->undo().undoActionName(), "Delete Record");
+
+    doc->undo().undo();
+    settle();
+    EXPECT_NE(doc->gedcomModel().recordWithID("@P1@"), nullptr);
+    EXPECT_EQ(plac("@I1@", "BIRT"), "Paris") << "one undo brings back the place and its citations";
+    EXPECT_EQ(plac("@F1@", "MARR"), "Paris");
+    EXPECT_FALSE(doc->undo().canUndo());
+}
+
 TEST_F(PlaceRecordsWindow, MergeTwoRecordsAsksForThePreferredName) {
     IndexWindow* window = openPlaces();
     ASSERT_NE(window, nullptr);
