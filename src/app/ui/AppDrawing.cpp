@@ -1,5 +1,7 @@
 #include "app/ui/AppDrawing.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -39,6 +41,12 @@ QFont AppDrawing::qtFont(const Font& font) {
     if (font.size > 0) made.setPointSizeF(font.size);
     made.setBold((font.traits & Font::Bold) != 0);
     made.setItalic((font.traits & Font::Italic) != 0);
+    return made;
+}
+
+QFont AppDrawing::screenFont(const Font& font) {
+    QFont made = qtFont(font);
+    if (font.size > 0) made.setPixelSize(std::max(1, int(std::lround(font.size))));
     return made;
 }
 

@@ -27,6 +27,10 @@ public:
     static Color color(const QColor& color);
     // Bold and italic travel as the font's traits.
     static QFont qtFont(const Font& font);
+    // The font as windows show it: its size counts pixels, as the record
+    // panes' fonts do, so a 12-point library font sits beside them at the
+    // size the user sees there (a printed font keeps its points).
+    static QFont screenFont(const Font& font);
     static Font font(const QFont& font);
 };
 

@@ -728,9 +728,9 @@ void IndexWindow::resetFonts() {
     QFont header = QApplication::font(listsTable_->horizontalHeader());
     QFont sourceFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (const LibraryFolder* library = AppController::sharedLibrary()) {
-        font = AppDrawing::qtFont(library->systemFont(kIndexFontRow));
-        header = AppDrawing::qtFont(library->headerFont(kIndexFontRow));
-        sourceFont = AppDrawing::qtFont(library->systemFont(kSourceFontRow));
+        font = AppDrawing::screenFont(library->systemFont(kIndexFontRow));
+        header = AppDrawing::screenFont(library->headerFont(kIndexFontRow));
+        sourceFont = AppDrawing::screenFont(library->systemFont(kSourceFontRow));
         sourceFont.setStyleHint(QFont::TypeWriter);
     }
     listsTable_->setFont(font);

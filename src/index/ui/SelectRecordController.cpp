@@ -116,9 +116,9 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     message_->setText(message.isEmpty() ? tr("Select a record for viewing") : message);
     // The index window's records font, as every records table takes it.
     if (const LibraryFolder* library = AppController::sharedLibrary()) {
-        const QFont font = AppDrawing::qtFont(library->systemFont(1));
+        const QFont font = AppDrawing::screenFont(library->systemFont(1));
         table_->setFont(font);
-        table_->horizontalHeader()->setFont(AppDrawing::qtFont(library->headerFont(1)));
+        table_->horizontalHeader()->setFont(AppDrawing::screenFont(library->headerFont(1)));
         const QFontMetricsF metrics(font);
         table_->verticalHeader()->setDefaultSectionSize(
             std::max(1, int(std::ceil((metrics.ascent() + metrics.descent()) * 1.2))));

@@ -56,15 +56,16 @@ TEST_F(LibraryFonts, TheIndexWindowAndThePickerTakeThePreferencesFontsAtOnce) {
     pickFont(preferences, 1, QFont("DejaVu Serif", 17));
     for (QTableView* table : {index->recordsTable(), index->listsTable()}) {
         EXPECT_EQ(table->font().family(), "DejaVu Serif");
-        EXPECT_EQ(table->font().pointSize(), 17);
-        EXPECT_EQ(table->horizontalHeader()->font().pointSize(), 12) << "headers stop at 12 points";
+        // Sized in pixels, as the record panes' fonts are.
+        EXPECT_EQ(table->font().pixelSize(), 17);
+        EXPECT_EQ(table->horizontalHeader()->font().pixelSize(), 12) << "headers stop at 12 points";
     }
     EXPECT_GT(index->recordsTable()->verticalHeader()->defaultSectionSize(), rowsBefore) << "rows fit the font";
 
     pickFont(preferences, 0, QFont("DejaVu Sans Mono", 15));
     EXPECT_EQ(index->sourcePane()->font().family(), "DejaVu Sans Mono");
-    EXPECT_EQ(index->sourcePane()->font().pointSize(), 15);
-    EXPECT_EQ(index->recordsTable()->font().pointSize(), 17) << "each row has its own font";
+    EXPECT_EQ(index->sourcePane()->font().pixelSize(), 15);
+    EXPECT_EQ(index->recordsTable()->font().pixelSize(), 17) << "each row has its own font";
     preferences.close();
 
     // Records > Merge Two Individual Records... in a record window.
@@ -80,7 +81,7 @@ TEST_F(LibraryFonts, TheIndexWindowAndThePickerTakeThePreferencesFontsAtOnce) {
     SelectRecordController* picker = browser->recordPicker();
     ASSERT_TRUE(picker && picker->isVisible());
     EXPECT_EQ(picker->table()->font().family(), "DejaVu Serif");
-    EXPECT_EQ(picker->table()->font().pointSize(), 17);
+    EXPECT_EQ(picker->table()->font().pixelSize(), 17);
     picker->cancelClick();
     settle();
 }
