@@ -25,6 +25,7 @@
 #include "editor/FormatDocument.h"
 #include "editor/ScriptEditingDocument.h"
 #include "foundation/UserDefaults.h"
+#include "editor/ui/EditorHelpMenu.h"
 #include "editor/ui/FormatWindow.h"
 #include "editor/ui/OpenPanel.h"
 #include "app/ui/FilePanel.h"
@@ -174,6 +175,7 @@ KXDocController::Entry& KXDocController::addEntry(std::unique_ptr<FormatDocument
         window.menuBar()->removeAction(file);
         window.menuBar()->insertAction(menus.first(), file);
     }
+    EditorHelpMenu::shared().addTo(window);
     window.installEventFilter(this);
     connect(&window, &FormatWindow::documentChanged, this, [this, &opened] { updateWindow(opened); });
     connect(&window, &FormatWindow::saveAndRunRequested, this, [this, &opened] { saveAndRunCmd(opened); });
