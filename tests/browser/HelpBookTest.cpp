@@ -162,7 +162,7 @@ TEST(HelpBook, KinloreEditorsHelpMenuPagesAreThere) {
 }
 
 TEST(HelpBook, NoPageLinksToAPageOrPlaceThatIsNotThere) {
-    for (const fs::path folder : {kResources / std::string(AppController::helpFolderName),
+    for (const fs::path& folder : {kResources / std::string(AppController::helpFolderName),
                                   kResources / std::string(HelpTopics::kEditorHelpFolder)}) {
         SCOPED_TRACE(folder.string());
         const std::vector<std::string> broken = brokenLinks(folder);

@@ -22,7 +22,6 @@
 #include <memory>
 #include <optional>
 
-#include "PdfText.h"
 #include "app/AppController.h"
 #include "app/ui/UiTestSupport.h"
 #include "browser/ui/BrowserTestSupport.h"
@@ -33,6 +32,16 @@
 #include "cells/ui/WebPaneView.h"
 #include "charts/ReportCommands.h"
 #include "model/ReportRecord.h"
+#include "support/PdfText.h"
+
+// The web engine (Chromium inside Qt WebEngine, built without sanitizers)
+// frees some of its own objects (a page that has printed) through a base
+// pointer of another size, which AddressSanitizer would stop this program
+// for; the check stays on in the programs that show no web pages.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// Its browser process keeps its pages' internals and device monitors to
+// the end of the program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\nleak:libudev\nleak:libdbus-1\n"; }
 
 namespace kl {
 namespace {
@@ -104,10 +113,28 @@ protected:
         return test::processUntil(
             [&] { return !page.isLoading() && evaluate(*page.page(), "document.body.textContent").contains(marker); });
     }
+    // A click of the user's on the element: some navigations (a new
+    // window) the engine allows only from a real gesture.
+    static void clickOn(WebPaneView& page, const QString& id) {
+        const QString box = evaluate(*page.page(), QString("(function () { var r = document.getElementById('%1')"
+                                                            ".getBoundingClientRect(); return Math.round(r.left + r.width / 2)"
+                                                            " + ',' + Math.round(r.top + r.height / 2); })()")
+                                                        .arg(id));
+        const QStringList at = box.split(',');
+        ASSERT_EQ(at.size(), 2) << box.toStdString();
+        QWidget* target = page.focusProxy() ? page.focusProxy() : &page;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+    }
     static void screenshot(BrowserController& browser, const char* name) {
         browser.resize(700, 560);
         browser.show();
         settle();
+        // A resize rebuilds the window, and its page loads again.
+        if (WebPaneView* page = browser.textPaneScroller()->webPane())
+            test::processUntil([&] {
+                return !browser.needsReload() && !page->isLoading() &&
+                       evaluate(*page->page(), "document.readyState") == "complete";
+            });
         // Under a real display (xvfb-run) the page itself is in the picture.
         QScreen* screen = browser.window()->screen();
         const QPixmap shot = QGuiApplication::platformName() == "xcb" && screen
@@ -135,6 +162,8 @@ protected:
 };
 
 TEST_F(RecordPages, APageRunsItsStyleAndScriptAndItsLinksStayInThePolicy) {
+    // Records open in windows of their own, so this page stays shown.
+    defaults->setObject(Value(false), "Reuse Windows");
     BrowserController* browser = openOn("@N1@");
     ASSERT_NE(browser, nullptr);
     WebPaneView* page = browser->textPaneScroller()->webPane();
@@ -142,21 +171,27 @@ TEST_F(RecordPages, APageRunsItsStyleAndScriptAndItsLinksStayInThePolicy) {
     ASSERT_TRUE(loaded(*page, "Orchard"));
     EXPECT_EQ(evaluate(*page->page(), "document.querySelector('a').href"), "kinlore:@I1@")
         << "the note's record link reaches the engine with the program's scheme";
+    // Taken before the test's own page is shown: a resize rebuilds the
+    // window, which shows its record's page again.
+    screenshot(*browser, "record-page.png");
 
     const fs::path inner = root() / "pages" / "inner.html";
-    std::ofstream(root() / "pages" / "inner.html") << "<p>inner</p>";
+    fs::create_directories(inner.parent_path());
+    // The frame's page says so to the page around it when it has loaded.
+    std::ofstream(root() / "pages" / "inner.html") << "<p>inner</p><script>parent.postMessage('inner shown', '*');</script>";
     const fs::path file = writePage(
         "styled.html",
         "<h1>Styled</h1><p class='wide' id='out'>waiting</p>"
-        "<script>document.getElementById('out').textContent = 'ran ' + (2 + 3);</script>"
+        "<script>document.getElementById('out').textContent = 'ran ' + (2 + 3);"
+        "window.addEventListener('message', function (e) { document.getElementById('out').textContent = e.data; });"
+        "</script>"
         "<a id='rec' href='//@I1@'>Wren</a> <a id='fam' href='kinlore:@F1@'>family</a>"
         "<iframe name='side' src='about:blank'></iframe><a id='framed' target='side' href='inner.html'>in frame</a>"
         "<a id='outside' target='_blank' href='https://example.org/away'>away</a>");
-    ASSERT_TRUE(browser->textPaneScroller()->webPane()->loadURLDocument(file.string()));
+    browser->textPaneScroller()->loadURLDocument(file.string());
     ASSERT_TRUE(loaded(*page, "ran 5"));
     EXPECT_EQ(evaluate(*page->page(), "getComputedStyle(document.querySelector('h1')).color"), "rgb(10, 20, 30)");
     EXPECT_EQ(evaluate(*page->page(), "String(document.getElementById('out').getBoundingClientRect().width)"), "321");
-    screenshot(*browser, "record-page.png");
 
     std::vector<std::string> desktop;
     AppController::setAddressOpener([&](const std::string& address) { desktop.push_back(address); });
@@ -169,10 +204,8 @@ TEST_F(RecordPages, APageRunsItsStyleAndScriptAndItsLinksStayInThePolicy) {
     // Aimed at a frame: it loads there; a new window: decided as a click,
     // so an outside address goes to the desktop and no window opens.
     evaluate(*page->page(), "document.getElementById('framed').click(); 0");
-    EXPECT_TRUE(test::processUntil([&] {
-        return evaluate(*page->page(), "String(window.frames[0].location.href)").endsWith("inner.html");
-    }));
-    evaluate(*page->page(), "document.getElementById('outside').click(); 0");
+    EXPECT_TRUE(loaded(*page, "inner shown"));
+    clickOn(*page, "outside");
     ASSERT_TRUE(test::processUntil([&] { return !desktop.empty(); }));
     EXPECT_EQ(desktop, std::vector<std::string>{"https://example.org/away"});
     EXPECT_EQ(page->url(), QUrl::fromLocalFile(QString::fromStdString(file.string())));
@@ -201,14 +234,14 @@ TEST_F(RecordPages, AHostilePageShowsWithoutRunningOrReadingAnything) {
         "<a id='spaced' href=\" JaVaScRiPt:document.title='clicked'\">k</a>"
         "<form id='f' action=\"javascript:document.title='sent'\"><button id='go'>go</button></form>"
         "<script>var out = document.getElementById('out');"
-        "fetch('file:///etc/hostname').then(r => r.text()).then(t => out.textContent = 'read ' + t,"
-        "  () => { fetch('sheet.css').then(r => r.text()).then(t => out.textContent = 'refused, own ' + t.length,"
-        "                                  () => out.textContent = 'refused, own refused'); });"
+        "function read(address) { try { var r = new XMLHttpRequest(); r.open('GET', address, false); r.send();"
+        "  return 'read ' + r.responseText.length; } catch (e) { return 'refused'; } }"
+        "out.textContent = read('file:///etc/hostname') + ', own ' + read('sheet.css');"
         "throw new Error('a page whose script throws');</script><p>after the throw</p>");
     ASSERT_TRUE(page->loadURLDocument(file.string()));
     ASSERT_TRUE(loaded(*page, "refused,"));
     EXPECT_TRUE(evaluate(*page->page(), "document.body.textContent").contains("after the throw"));
-    EXPECT_TRUE(evaluate(*page->page(), "document.getElementById('out').textContent").startsWith("refused, own "))
+    EXPECT_TRUE(evaluate(*page->page(), "document.getElementById('out').textContent").startsWith("refused, own read"))
         << evaluate(*page->page(), "document.getElementById('out').textContent").toStdString();
     for (const char* link : {"j", "spaced", "go"}) {
         SCOPED_TRACE(link);
@@ -265,12 +298,13 @@ TEST_F(RecordPages, AStoredReportShowsAndPrintsThroughTheEngine) {
     WebPaneView* page = browser->textPaneScroller()->webPane();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(loaded(*page, "Households"));
-    screenshot(*browser, "stored-report.png");
     evaluate(*page->page(), "document.querySelector('a').click(); 0");
-    EXPECT_TRUE(opened("@I1@")) << "the report's link opens its record";
+    EXPECT_TRUE(opened("@I1@")) << "the report's link opens its record: "
+                                << evaluate(*page->page(), "document.body.innerHTML").toStdString();
 
     const fs::path pdf = root() / "census.pdf";
-    ASSERT_TRUE(openOn(report->grecordID()));
+    browser = openOn(report->grecordID());
+    ASSERT_NE(browser, nullptr);
     browser->printWithDialog(false, Dictionary{{"NSJobDisposition", "NSPrintSaveJob"},
                                                 {"NSJobSavingURL", "file://" + pdf.string()}});
     ASSERT_TRUE(test::processUntil([&] { return fs::exists(pdf) && !doc->printingStatusFlag(); }));
@@ -280,6 +314,7 @@ TEST_F(RecordPages, AStoredReportShowsAndPrintsThroughTheEngine) {
     for (const auto& word : text->words) words += word.text + " ";
     EXPECT_NE(words.find("Households of the mill"), std::string::npos) << words;
     EXPECT_NE(words.find("Wren Ashby"), std::string::npos) << words;
+    screenshot(*browser, "stored-report.png");
 }
 
 }  // namespace
