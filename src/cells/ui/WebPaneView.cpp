@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPageLayout>
-#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
@@ -27,11 +26,12 @@ namespace {
 // pane's policy.
 class WebPanePage : public QWebEnginePage {
 public:
-    explicit WebPanePage(WebPaneView& view) : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view) {}
+    explicit WebPanePage(WebPaneView& view)
+        : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view), alive_(view.aliveToken()) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (!view_) return false;
+        if (!*alive_) return false;
         const bool clicked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
         return view_->decideNavigation(url, isMainFrame, clicked);
     }
@@ -47,29 +47,31 @@ protected:
     }
 
 private:
-    QPointer<WebPaneView> view_;
+    WebPaneView* view_;
+    std::shared_ptr<const bool> alive_;
 };
 
 class NewWindowCatcher : public QWebEnginePage {
 public:
     NewWindowCatcher(WebPaneView& view, QObject* parent)
-        : QWebEnginePage(WebPageRules::recordPageProfile(), parent), view_(&view) {
+        : QWebEnginePage(WebPageRules::recordPageProfile(), parent), view_(&view), alive_(view.aliveToken()) {
         WebPageRules::apply(*this, WebPageRules::Origin::RecordPage);
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (view_ && !url.isEmpty() && url.scheme() != QLatin1String("about")) view_->decideNavigation(url, true, true);
+        if (*alive_ && !url.isEmpty() && url.scheme() != QLatin1String("about")) view_->decideNavigation(url, true, true);
         deleteLater();
         return false;
     }
 
 private:
-    QPointer<WebPaneView> view_;
+    WebPaneView* view_;
+    std::shared_ptr<const bool> alive_;
 };
 
 QWebEnginePage* WebPanePage::createWindow(WebWindowType) {
-    if (!view_) return nullptr;
+    if (!*alive_) return nullptr;
     return new NewWindowCatcher(*view_, this);
 }
 
@@ -117,7 +119,14 @@ WebPaneView::WebPaneView(QWidget* parent) : QWebEngineView(parent) {
     connect(shown, &QWebEnginePage::pdfPrintingFinished, this, [finished](const QString&, bool ok) { finished(ok); });
 }
 
-WebPaneView::~WebPaneView() { Dispatcher::current().cancelDeferred(this); }
+WebPaneView::~WebPaneView() {
+    *alive_ = false;
+    // The page is taken down after this part of the view; what it still
+    // reports then is for no one.
+    if (QWebEnginePage* shown = page()) shown->disconnect(this);
+    disconnect(this, nullptr, this, nullptr);
+    Dispatcher::current().cancelDeferred(this);
+}
 
 bool WebPaneView::loadURLDocument(const std::string& path) {
     const QString file = QString::fromStdString(path);
@@ -188,20 +197,20 @@ bool WebPaneView::followLink(const std::string& address) {
 void WebPaneView::checkIfDidFinishLoading(bool afterLoad) {
     if (afterLoad) retries_ = 0;
     const int generation = generation_;
-    QPointer<WebPaneView> self(this);
     // In the program's own world: the measurement works whatever the page
-    // did to its own scripts.
+    // did to its own scripts. The answer may come while the view goes.
     page()->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"),
-                          QWebEngineScript::ApplicationWorld, [self, generation](const QVariant& answer) {
-                              if (!self || generation != self->generation_) return;
+                          QWebEngineScript::ApplicationWorld,
+                          [this, alive = aliveToken(), generation](const QVariant& answer) {
+                              if (!*alive || generation != generation_) return;
                               const double height = answer.toDouble() + 8;
                               if (height != 8) {
-                                  self->reportSize(height);
+                                  reportSize(height);
                                   return;
                               }
-                              if (++self->retries_ <= kMaxRetries) {
-                                  QTimer::singleShot(kRetryDelayMs, self.data(), [self] {
-                                      if (self) self->checkIfDidFinishLoading(false);
+                              if (++retries_ <= kMaxRetries) {
+                                  QTimer::singleShot(kRetryDelayMs, this, [this, alive] {
+                                      if (*alive) checkIfDidFinishLoading(false);
                                   });
                                   return;
                               }

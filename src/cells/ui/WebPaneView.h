@@ -76,6 +76,10 @@ public:
 
     // The navigation the page asks for: whether the engine goes on.
     bool decideNavigation(const QUrl& url, bool mainFrame, bool newWindow);
+    // False from the moment the view starts going: the engine may still
+    // answer a script or ask about a navigation while its page is taken
+    // down with the view.
+    std::shared_ptr<const bool> aliveToken() const { return alive_; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -95,6 +99,7 @@ private:
     int loadsFinished_ = 0;
     std::shared_ptr<QPrinter> printer_;
     std::string basePath_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int retries_ = 0;
     int generation_ = 0;  // loads started; a retry of an older load is dropped
 };

@@ -275,7 +275,7 @@ void DerevAzeduze::showFoundPlaces(SearchPlace& sheet, int returnCode) {
 }
 
 void DerevAzeduze::contextHelpTopic() {
-    AppController::showAnchor(std::string(HelpTopics::kDerevAzeduze), std::string("index_"));
+    AppController::showAnchor(std::string(HelpTopics::kDerevAzeduze), std::string("index_"), defaults_);
 }
 
 void DerevAzeduze::closeOnError() {
