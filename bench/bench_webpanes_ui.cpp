@@ -59,8 +59,18 @@ long rssKiB(pid_t pid) {
     return 0;
 }
 
-// The resident memory of every process below this one (the engine's
-// zygote, renderers and utilities).
+// The process's proportional share of the memory it shares with others, so
+// that the helpers' libraries are not counted once per process.
+long pssKiB(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+    return rssKiB(pid);
+}
+
+// The memory of every process below this one (the engine's zygote,
+// renderers and utilities), each counted by its proportional share.
 long helpersKiB() {
     std::map<pid_t, pid_t> parents;
     if (DIR* proc = opendir("/proc")) {
@@ -83,7 +93,7 @@ long helpersKiB() {
     for (const auto& [pid, parent] : parents) {
         for (pid_t up = parent; up > 1; up = parents.count(up) ? parents[up] : 0) {
             if (up == getpid()) {
-                total += rssKiB(pid);
+                total += pssKiB(pid);
                 break;
             }
         }

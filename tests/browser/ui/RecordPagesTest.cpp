@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,13 @@ protected:
 
     IndexWindow* window = nullptr;
 };
+
+TEST_F(RecordPages, AWindowWithoutAPageMakesNoWebView) {
+    BrowserController* browser = openOn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->textPaneScroller()->webPane(), nullptr);
+    EXPECT_TRUE(browser->findChildren<QWebEngineView*>().isEmpty()) << "the engine is not asked for";
+}
 
 TEST_F(RecordPages, APageRunsItsStyleAndScriptAndItsLinksStayInThePolicy) {
     // Records open in windows of their own, so this page stays shown.
