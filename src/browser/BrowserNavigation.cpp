@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/HelpTopics.h"
 #include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "document/RecordsListForPanel.h"
 #include "model/FAMRecord.h"
@@ -160,12 +162,16 @@ std::optional<DocumentMenuAnswer> BrowserNavigation::validateMenuTag(int tag, co
 }
 
 std::optional<std::string> BrowserNavigation::contextHelpTopic(const GEDCOMRecord* record, GEDCOMModel* model) {
-    if (!record) return std::string("Editing/browser");
+    if (!record) return std::string(HelpTopics::kRecordWindow);
     const std::string& type = record->recordType();
     if (type == "OBJE") return std::string("Editing/multimedia");
     if (type == "_LOG") return std::string("Editing/research");
     if (type == "_PLC") return std::string("Editing/places");
     if (type == "_BOK") return std::string("Exporting/bookrecords");
+    // A type of the file's own (no name in the program's table) has no
+    // page: the record window's general page answers for it.
+    const auto& names = RecordsIndices::recordTypeSingularName();
+    if (names.find(type) == names.end()) return std::string(HelpTopics::kRecordWindow);
     std::string name = model ? model->singularNameForType(type) : std::string();
     if (name.empty()) return std::nullopt;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });

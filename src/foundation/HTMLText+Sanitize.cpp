@@ -179,6 +179,9 @@ Tag readTag(std::string_view html, std::size_t at) {
 bool allowedAddress(const std::string& tagName, const Attribute& attribute) {
     const std::string scheme = urlScheme(attribute.value);
     if (scheme.empty() || scheme == "http" || scheme == "https" || scheme == "mailto") return true;
+    // The program's own record links ("kinlore:@I1@", as its editing
+    // commands write them) only ever open a record of the document.
+    if (scheme == "kinlore") return true;
     // Local images are the database's pictures and local style sheets the
     // library's; nothing can run from either.
     return scheme == "file" && ((attribute.name == "src" && tagName == "img") ||

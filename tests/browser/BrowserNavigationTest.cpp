@@ -157,6 +157,9 @@ TEST_F(Navigation, HelpTopicFollowsTheRecordType) {
     EXPECT_EQ(BrowserNavigation::contextHelpTopic(model.recordWithID("@S1@").get(), &model), "Editing/source");
     GEDCOMRecord place("@P1@", "_PLC");
     EXPECT_EQ(BrowserNavigation::contextHelpTopic(&place, &model), "Editing/places");
+    // A type of the file's own has no page: the general one answers.
+    GEDCOMRecord own("@X1@", "_XYZ");
+    EXPECT_EQ(BrowserNavigation::contextHelpTopic(&own, &model), "Editing/browser");
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ TEST(HTMLText, SanitizingKeepsMarkupAndTakesOutWhatRuns) {
         {"<a href=\"&#106;avascript:alert(1)\">a</a>", "<a>a</a>"},
         {"<a href=\"java&Tab;script:x\">a</a>", "<a href=\"java&amp;Tab;script:x\">a</a>"},
         {"<a href='//@I1@' title='a>b'>n</a>", "<a href=\"//@I1@\" title=\"a&gt;b\">n</a>"},
+        // The record links the editing commands write.
+        {"<a href=\"kinlore:@F1@\">f</a><a href='KINLORE:head'>h</a>", "<a href=\"kinlore:@F1@\">f</a><a href=\"KINLORE:head\">h</a>"},
         {"<p title=\"</p><img src=x onerror=alert(1)>\">t</p>", "<p title=\"&lt;/p&gt;&lt;img src=x onerror=alert(1)&gt;\">t</p>"},
         // Read as a browser that runs scripts reads it: the image is outside.
         {"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>", "<img src=\"x\">\">"},

@@ -9,21 +9,26 @@
 
 namespace kl {
 
-AboutPanel::AboutPanel(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+AboutPanel::Product AboutPanel::kinloreII() {
+    return {tr("Kinlore II"), QString::fromStdString(AppController::versionLine(true)),
+            tr("Family-history database editor")};
+}
+
+AboutPanel::AboutPanel(const Product& product, QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setObjectName("AboutPanel");
-    setWindowTitle(tr("About Kinlore II"));
+    setWindowTitle(tr("About %1").arg(product.name));
     auto* layout = new QVBoxLayout(this);
-    auto* name = new QLabel(tr("Kinlore II"), this);
+    auto* name = new QLabel(product.name, this);
     QFont big = name->font();
     big.setPointSizeF(big.pointSizeF() * 1.8);
     big.setBold(true);
     name->setFont(big);
     name->setAlignment(Qt::AlignCenter);
     layout->addWidget(name);
-    appVersion_ = new QLabel(QString::fromStdString(AppController::versionLine(true)), this);
+    appVersion_ = new QLabel(product.version, this);
     appVersion_->setAlignment(Qt::AlignCenter);
     layout->addWidget(appVersion_);
-    auto* what = new QLabel(tr("Family-history database editor"), this);
+    auto* what = new QLabel(product.what, this);
     what->setAlignment(Qt::AlignCenter);
     layout->addWidget(what);
     webSiteButton_ = new QPushButton(QString::fromLatin1(AppController::productSite), this);

@@ -1,13 +1,24 @@
 #include "app/ui/HelpViewer.h"
 
 #include <QDesktopServices>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/AppController.h"
+#include "app/HelpSearch.h"
 #include "app/ui/WindowCascade.h"
 
 namespace kl {
+
+namespace {
+
+constexpr int kPageRole = Qt::UserRole + 1;
+
+}  // namespace
 
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(frameName);
@@ -20,18 +31,71 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         else
             QDesktopServices::openUrl(url);
     });
+    searchField_ = new QLineEdit(this);
+    searchField_->setObjectName("HelpSearchField");
+    searchField_->setPlaceholderText(tr("Search Help"));
+    searchField_->setClearButtonEnabled(true);
+    connect(searchField_, &QLineEdit::returnPressed, this, [this] { search(searchField_->text()); });
+    results_ = new QListWidget(this);
+    results_->setObjectName("HelpSearchResults");
+    results_->hide();
+    auto open = [this](QListWidgetItem* item) {
+        const QString page = item->data(kPageRole).toString();
+        if (!page.isEmpty()) showPage(folder_ / page.toStdString(), {});
+    };
+    connect(results_, &QListWidget::itemActivated, this, open);
+    connect(results_, &QListWidget::itemClicked, this, open);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(results_);
+    split->addWidget(browser_);
+    split->setStretchFactor(1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser_);
-    resize(640, 560);
+    layout->setSpacing(2);
+    layout->addWidget(searchField_);
+    layout->addWidget(split);
+    resize(680, 600);
     WindowCascade::shared().setFrameUsingName(this, frameName);
     WindowCascade::shared().setFrameAutosaveName(this, frameName);
 }
 
 void HelpViewer::showPage(const std::filesystem::path& page, const std::string& anchor) {
+    if (folder_.empty()) folder_ = AppController::helpFolder();
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
     browser_->setSource(url);
     if (!anchor.empty()) browser_->scrollToAnchor(QString::fromStdString(anchor));
+    bringToFront();
+}
+
+void HelpViewer::startSearch() {
+    if (browser_->source().isEmpty()) showPage(AppController::helpFolder() / "index.html", {});
+    bringToFront();
+    searchField_->setFocus(Qt::OtherFocusReason);
+    searchField_->selectAll();
+}
+
+void HelpViewer::search(const QString& words) {
+    // The book of the page shown (Kinlore II's or the editor's).
+    if (!browser_->source().isEmpty()) {
+        std::filesystem::path shown = browser_->source().toLocalFile().toStdString();
+        for (std::filesystem::path at = shown.parent_path(); !at.empty() && at != at.root_path(); at = at.parent_path())
+            if (std::filesystem::exists(at / "index.html") && std::filesystem::exists(at / "help.css")) {
+                folder_ = at;
+                break;
+            }
+    }
+    if (folder_.empty()) folder_ = AppController::helpFolder();
+    results_->clear();
+    const auto hits = HelpSearch::search(folder_, words.toStdString());
+    for (const HelpSearch::Hit& hit : hits) {
+        auto* item = new QListWidgetItem(QString::fromStdString(hit.title), results_);
+        item->setData(kPageRole, QString::fromStdString(hit.page.generic_string()));
+    }
+    if (hits.empty()) new QListWidgetItem(tr("No help page mentions “%1”.").arg(words), results_);
+    results_->show();
+}
+
+void HelpViewer::bringToFront() {
     show();
     raise();
     activateWindow();

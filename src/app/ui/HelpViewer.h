@@ -1,8 +1,10 @@
 #pragma once
 // HelpViewer: the application's own help window, used when "Open Help in
-// Browser" is off. It shows one page of the help folder and scrolls to the
-// anchor asked for; links between help pages stay in it, outside pages go
-// to the desktop's browser.
+// Browser" is off and for searching the help. It shows one page of the
+// help folder and scrolls to the anchor asked for; links between help
+// pages stay in it, outside pages go to the desktop's browser. Its search
+// field lists the pages that hold every word typed (HelpSearch); a click
+// on one shows it.
 //
 // Ownership: the application makes it on first use and keeps it for the
 // run. Thread: main thread.
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+class QLineEdit;
+class QListWidget;
 class QTextBrowser;
 
 namespace kl {
@@ -23,10 +27,22 @@ public:
     explicit HelpViewer(QWidget* parent = nullptr);
 
     void showPage(const std::filesystem::path& page, const std::string& anchor);
+    // Shows the window with the search field ready for typing.
+    void startSearch();
+    // Lists the pages of the shown page's help folder that hold the words.
+    void search(const QString& words);
+
     QTextBrowser* browser() const { return browser_; }
+    QLineEdit* searchField() const { return searchField_; }
+    QListWidget* results() const { return results_; }
 
 private:
+    void bringToFront();
+
     QTextBrowser* browser_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QListWidget* results_ = nullptr;
+    std::filesystem::path folder_;
 };
 
 }  // namespace kl

@@ -73,6 +73,7 @@ void KinloreApplication::addHelpMenu(QMainWindow& window) {
     QMenu* menu = window.menuBar()->addMenu(tr("&Help"));
     QAction* help = menu->addAction(tr("Kinlore II Help"), this, [this] { showHelp(std::nullopt); });
     help->setShortcut(QKeySequence::HelpContents);
+    menu->addAction(tr("Search Help..."), this, [this] { searchHelp(); });
     menu->addAction(tr("Quick Start"), this, [this] { showHelp(kQuickStartTag); });
     menu->addAction(tr("Format Help"), this, &KinloreApplication::showFormatHelp);
     menu->addAction(tr("Show Start Screen"), this, [this] { showStartupScreen(true); });
@@ -91,6 +92,12 @@ void KinloreApplication::addHelpMenu(QMainWindow& window) {
     menu->addSeparator();
     QAction* about = menu->addAction(tr("About Kinlore II"), this, &KinloreApplication::showAboutPanel);
     about->setMenuRole(QAction::AboutRole);
+}
+
+void KinloreApplication::searchHelp() {
+    // Searching needs the program's own window, whichever way pages open.
+    if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
+    helpViewer_->startSearch();
 }
 
 void KinloreApplication::checkForUpdate() { UpdateChecker::checkForUpdate(false); }

@@ -85,6 +85,8 @@ public:
     void addHelpMenuToDocumentWindows();
     // A help page by menu or button tag; none for the front page.
     void showHelp(std::optional<int> tag);
+    // Help > Search Help: the help window, ready to search the pages.
+    void searchHelp();
     void showFormatHelp();
     void showAboutPanel();
     // Tag 6101 asks for the Derev Azeduze window, any other for its page.

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -22,7 +23,11 @@
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/ChildBrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
+#include "cells/EditPaneCell.h"
+#include "cells/ui/PaneScroller.h"
+#include "cells/ui/WebPaneView.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/Logger.h"
 #include "model/GEDCOMRecord.h"
 #include "model/ReportRecord.h"
 
@@ -161,23 +166,48 @@ void BrowserController::printHidden() {
 }
 
 // A report kept as a page has no pane laid out for paper: its page is
-// printed as it reads, flowing over as many pages as it takes.
+// printed as the engine lays it out, flowing over as many pages as it
+// takes. A job that goes to a PDF file is written by the engine itself, so
+// the file keeps the page's text.
 void BrowserController::printReport(bool showPanel, const Dictionary& settings) {
     auto report = std::dynamic_pointer_cast<ReportRecord>(record_);
     Dictionary info = doc_.browserInfo();
     for (std::size_t i = 0; i < settings.size(); ++i) info.set(settings.keyAt(i), settings.valueAt(i));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(kPrintResolution);
-    printer.setPageLayout(PageLayoutSheet::pageLayout(info));
-    applyJobSettings(printer, info);
-    if (report && (!showPanel || runPrintPanel(printer, this))) {
-        QTextDocument page;
-        const QString body = QString::fromStdString(report->body());
-        if (report->isHtmlReport()) page.setHtml(body);
-        else page.setPlainText(body);
-        page.print(&printer);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setResolution(kPrintResolution);
+    printer->setPageLayout(PageLayoutSheet::pageLayout(info));
+    applyJobSettings(*printer, info);
+    if (!report || (showPanel && !runPrintPanel(*printer, this))) {
+        doc_.setPrintingStatusFlag(false);
+        return;
     }
+    WebPaneView* page = textPane_->viewType() == PaneShowsPage ? textPane_->webPane() : nullptr;
+    if (report->isHtmlReport() && page && !page->htmlDocURL().empty()) {
+        QPointer<BrowserController> self(this);
+        auto done = [self, report, printer](bool ok) {
+            if (!self) return;
+            if (!ok) {
+                Logger::log("The report's page could not be printed; printing its text instead");
+                self->printReportText(*report, *printer);
+            }
+            self->doc_.setPrintingStatusFlag(false);
+        };
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+            page->printToPdf(printer->outputFileName().toStdString(), printer->pageLayout(), done);
+        else
+            page->printTo(printer, done);
+        return;
+    }
+    printReportText(*report, *printer);
     doc_.setPrintingStatusFlag(false);
+}
+
+void BrowserController::printReportText(const ReportRecord& report, QPrinter& printer) {
+    QTextDocument page;
+    const QString body = QString::fromStdString(report.body());
+    if (report.isHtmlReport()) page.setHtml(body);
+    else page.setPlainText(body);
+    page.print(&printer);
 }
 
 }  // namespace kl

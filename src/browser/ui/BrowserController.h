@@ -67,6 +67,7 @@ class RecordsListForPanel;
 class SelectRecordController;
 class DocumentWindows;
 class PaneScroller;
+class ReportRecord;
 class EditBackgroundWidget;
 class GEDCOMDocument;
 class GEDCOMModel;
@@ -465,6 +466,9 @@ private:
     // Prints a report that has no pane of its own: its page, as the
     // window shows it.
     void printReport(bool showPanel, const Dictionary& settings);
+    // The report's text as rich text: a text report, or a page the engine
+    // could not print.
+    static void printReportText(const ReportRecord& report, QPrinter& printer);
     // The main menu's relationship and attach items named for the record.
     void retitleMainMenu();
     // The printing copy prints once its pane is built, then closes.

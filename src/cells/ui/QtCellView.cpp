@@ -74,10 +74,14 @@ QtCellView::QtCellView(const CustomCell& cell) : guard_(std::make_unique<QObject
         // An HTML block shows as its page; its record links open records
         // through the pane's browser while this view (and so its cell) lives.
         page_ = new WebPaneView;
-        page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        page_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         QPointer<QObject> alive(guard_.get());
         auto* shown = const_cast<CustomCell*>(&cell);
+        // A cell that fits its contents takes the page's height once the
+        // page has loaded and measured itself.
+        page_->setSizeReport([alive, shown](double, double height) {
+            auto* field = dynamic_cast<ExpressionFieldCell*>(shown);
+            if (alive && field && field->frameNeedsResize()) field->finishLoadForFrame(height);
+        });
         page_->setModel([alive, shown]() -> const GEDCOMModel* {
             return alive ? OtherRecordWatch::paneModel(shown->pane()) : nullptr;
         });
@@ -193,17 +197,7 @@ void QtCellView::refresh(const CustomCell& cell) {
     }
     if (page_) {
         auto& field = const_cast<ExpressionFieldCell&>(dynamic_cast<const ExpressionFieldCell&>(cell));
-        if (!field.pageFile().empty() && field.pageFile() != page_->htmlDocURL()) {
-            page_->loadURLDocument(field.pageFile());
-            // A cell that fits its contents takes the page's height once the
-            // pane is built and the cell placed, as a web page reports its
-            // height when it has loaded.
-            QPointer<QObject> alive(guard_.get());
-            WebPaneView* page = page_;
-            Dispatcher::current().postDeferred(page, [alive, page, &field] {
-                if (alive && field.frameNeedsResize()) field.finishLoadForFrame(page->pageHeight());
-            });
-        }
+        if (!field.pageFile().empty() && field.pageFile() != page_->htmlDocURL()) page_->loadURLDocument(field.pageFile());
         return;
     }
     if (checkBox_) {

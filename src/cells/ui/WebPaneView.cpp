@@ -1,78 +1,186 @@
 #include "cells/ui/WebPaneView.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextDocument>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTimer>
 #include <QUrl>
-
-#include <algorithm>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
 #include "cells/WebPaneLinks.h"
+#include "cells/ui/WebPageRules.h"
+#include "foundation/Logger.h"
 #include "foundation/MainThread.h"
 
 namespace kl {
 
 namespace {
 
-std::string readFile(const QString& path) {
+// Hands every navigation of the pane's page, and of its frames, to the
+// pane's policy.
+class WebPanePage : public QWebEnginePage {
+public:
+    explicit WebPanePage(WebPaneView& view)
+        : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view), alive_(view.aliveToken()) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!*alive_) return false;
+        const bool clicked = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+        return view_->decideNavigation(url, isMainFrame, clicked);
+    }
+
+    // A link that asks for a new window: the window is never made; its
+    // first navigation is decided as a click in the pane.
+    QWebEnginePage* createWindow(WebWindowType) override;
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override {
+        if (level == ErrorMessageLevel)
+            Logger::log("Page script error: {} ({}:{})", message.toStdString(), source.toStdString(), line);
+    }
+
+private:
+    WebPaneView* view_;
+    std::shared_ptr<const bool> alive_;
+};
+
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    NewWindowCatcher(WebPaneView& view, QObject* parent)
+        : QWebEnginePage(WebPageRules::recordPageProfile(), parent), view_(&view), alive_(view.aliveToken()) {
+        WebPageRules::apply(*this, WebPageRules::Origin::RecordPage);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (*alive_ && !url.isEmpty() && url.scheme() != QLatin1String("about")) view_->decideNavigation(url, true, true);
+        deleteLater();
+        return false;
+    }
+
+private:
+    WebPaneView* view_;
+    std::shared_ptr<const bool> alive_;
+};
+
+QWebEnginePage* WebPanePage::createWindow(WebWindowType) {
+    if (!*alive_) return nullptr;
+    return new NewWindowCatcher(*view_, this);
+}
+
+std::string readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll().toStdString();
 }
 
-// The page builder links its style sheet as "file://" plus the path with
-// blanks as "%20"; the browser does not follow links, so the sheet is read
-// here.
-std::string linkedStyleSheet(const std::string& page) {
-    const std::string marker = "<link rel='stylesheet' type='text/css' href='file://";
-    const std::size_t at = page.find(marker);
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + marker.size();
-    const std::size_t end = page.find('\'', start);
-    if (end == std::string::npos) return {};
-    const QString path = QUrl::fromPercentEncoding(QByteArray::fromStdString(page.substr(start, end - start)));
-    return readFile(path);
+// The page builder writes record links as "//@ID@", which a URL parser
+// reads as a host; they are given the program's own scheme before the
+// engine reads the page.
+void schemeRecordLinksIn(const QString& path) {
+    const std::string page = readAll(path);
+    const std::string linked = WebPaneLinks::schemeRecordLinks(page);
+    if (linked == page) return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(linked.data(), qint64(linked.size()));
 }
 
 }  // namespace
 
-WebPaneView::WebPaneView(QWidget* parent) : QTextBrowser(parent) {
-    setOpenLinks(false);
-    setReadOnly(true);
-    connect(this, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& link) { followLink(link.toString().toStdString()); });
+WebPaneView::WebPaneView(QWidget* parent) : QWebEngineView(parent) {
+    auto* shown = new WebPanePage(*this);
+    WebPageRules::apply(*shown, WebPageRules::Origin::RecordPage);
+    setPage(shown);
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        ++generation_;
+        loading_ = true;
+        if (loadReport_) loadReport_(url().toString().toStdString());
+    });
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (!ok) Logger::log("Provisional frame load failed: {}", url().toString().toStdString());
+        loading_ = false;
+        ++loadsFinished_;
+        checkIfDidFinishLoading(true);
+        // A print asked for while the page loaded prints it whole.
+        if (auto waiting = std::exchange(afterLoad_, nullptr)) waiting();
+    });
+    auto finished = [this](bool ok) {
+        printer_.reset();
+        if (auto done = std::exchange(printDone_, nullptr)) done(ok);
+    };
+    connect(this, &QWebEngineView::printFinished, this, finished);
+    connect(shown, &QWebEnginePage::pdfPrintingFinished, this, [finished](const QString&, bool ok) { finished(ok); });
 }
 
-WebPaneView::~WebPaneView() { Dispatcher::current().cancelDeferred(this); }
+WebPaneView::~WebPaneView() {
+    *alive_ = false;
+    // The page is taken down after this part of the view; what it still
+    // reports then is for no one.
+    if (QWebEnginePage* shown = page()) shown->disconnect(this);
+    disconnect(this, nullptr, this, nullptr);
+    Dispatcher::current().cancelDeferred(this);
+}
 
 bool WebPaneView::loadURLDocument(const std::string& path) {
     const QString file = QString::fromStdString(path);
-    if (!QFileInfo(file).isReadable()) return false;
-    const std::string page = readFile(file);
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) return false;
+    schemeRecordLinksIn(file);
+    // The page's style sheet and images lie beside it.
+    WebPageRules::allowFolder(info.absolutePath().toStdString());
     basePath_ = path;
-    document()->setDefaultStyleSheet(QString::fromStdString(linkedStyleSheet(page)));
-    document()->setBaseUrl(QUrl::fromLocalFile(file));
-    setHtml(QString::fromStdString(WebPaneLinks::schemeRecordLinks(page)));
+    load(QUrl::fromLocalFile(file));
     return true;
 }
 
-void WebPaneView::followLink(const std::string& address) {
+bool WebPaneView::decideNavigation(const QUrl& url, bool mainFrame, bool clicked) {
+    // The page itself, loaded or reloaded.
+    if (url.isLocalFile() && !basePath_.empty() && url.toLocalFile().toStdString() == basePath_) return true;
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (!mainFrame) {
+        // A frame of the page: a record link still opens its record;
+        // otherwise the frame goes where the page aims it, but never to a
+        // file it may not read, nor to a scheme the engine would hand to
+        // the desktop.
+        if (WebPaneLinks::decide(address, basePath_, model_ ? model_() : nullptr).action ==
+            WebPaneLinks::Action::OpenRecord) {
+            if (clicked) followLink(address);
+            return false;
+        }
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("about"))
+            return true;
+        return url.isLocalFile() && WebPageRules::mayReadFile(url.toLocalFile().toStdString());
+    }
+    if (address.starts_with("about:")) return false;
+    if (!clicked) {
+        // Nothing leaves the pane without a click: a page that moves on
+        // by itself stays where it is.
+        Logger::log("MWP-Unable to implement policy: {}", address);
+        return false;
+    }
+    return followLink(address);
+}
+
+bool WebPaneView::followLink(const std::string& address) {
     const auto decision = WebPaneLinks::decide(address, basePath_, model_ ? model_() : nullptr);
     switch (decision.action) {
-    case WebPaneLinks::Action::Stay:
-        if (const std::size_t hash = address.find('#'); hash != std::string::npos)
-            scrollToAnchor(QString::fromStdString(address.substr(hash + 1)));
-        break;
+    case WebPaneLinks::Action::Stay: return true;
     case WebPaneLinks::Action::OpenRecord:
         // On a later turn: opening may rebuild the window this page is in.
         if (openRecord_)
             Dispatcher::current().postDeferred(this, [opener = openRecord_, record = decision.record] { opener(record); });
-        break;
+        return false;
     case WebPaneLinks::Action::Desktop:
         AppController::openAddress(address);
-        break;
+        return false;
     case WebPaneLinks::Action::Ask:
         // The safe answer is the default one: Return does not open it.
         AppAlerts::beginAlertSheet(window(), AlertButtons::Critical, WebPaneLinks::kAskMessage,
@@ -81,16 +189,67 @@ void WebPaneView::followLink(const std::string& address) {
                                        if (response == AlertButtons::responseForIndex(1))
                                            AppController::openAddress(address);
                                    });
-        break;
+        return false;
     }
+    return false;
 }
 
-double WebPaneView::pageHeight() const {
-    // A view not yet shown has no viewport size of its own.
-    QTextDocument* page = document();
-    page->setTextWidth(std::max(1, width() - 2 * frameWidth()));
-    // A little room below the text, as a web page measures its body.
-    return page->size().height() + 2 * frameWidth() + 8;
+void WebPaneView::checkIfDidFinishLoading(bool afterLoad) {
+    if (afterLoad) retries_ = 0;
+    const int generation = generation_;
+    // In the program's own world: the measurement works whatever the page
+    // did to its own scripts. The answer may come while the view goes.
+    page()->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"),
+                          QWebEngineScript::ApplicationWorld,
+                          [this, alive = aliveToken(), generation](const QVariant& answer) {
+                              if (!*alive || generation != generation_) return;
+                              const double height = answer.toDouble() + 8;
+                              if (height != 8) {
+                                  reportSize(height);
+                                  return;
+                              }
+                              if (++retries_ <= kMaxRetries) {
+                                  QTimer::singleShot(kRetryDelayMs, this, [this, alive] {
+                                      if (*alive) checkIfDidFinishLoading(false);
+                                  });
+                                  return;
+                              }
+                              Logger::log("Unable to get web frame even after a short delay");
+                          });
+}
+
+void WebPaneView::reportSize(double height) {
+    if (sizeReport_) sizeReport_(double(width()), height);
+}
+
+void WebPaneView::myStopLoading() {
+    stop();
+    retries_ = kMaxRetries + 2;
+}
+
+void WebPaneView::whenLoaded(std::function<void()> action) {
+    if (loading_) afterLoad_ = std::move(action);
+    else action();
+}
+
+void WebPaneView::printToPdf(const std::string& path, const QPageLayout& layout, std::function<void(bool)> done) {
+    printDone_ = std::move(done);
+    whenLoaded([this, path, layout] { page()->printToPdf(QString::fromStdString(path), layout); });
+}
+
+void WebPaneView::printTo(const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> done) {
+    printDone_ = std::move(done);
+    // The printer is the engine's until it says it has finished.
+    printer_ = printer;
+    whenLoaded([this] { print(printer_.get()); });
+}
+
+void WebPaneView::contextMenuEvent(QContextMenuEvent* event) {
+    // Only what reads the page: no reloading, saving or source windows.
+    QMenu menu(this);
+    menu.addAction(page()->action(QWebEnginePage::Copy));
+    menu.addAction(page()->action(QWebEnginePage::SelectAll));
+    menu.exec(event->globalPos());
 }
 
 }  // namespace kl

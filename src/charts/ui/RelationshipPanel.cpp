@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/HelpTopics.h"
 #include "app/ui/Localized.h"
 #include "charts/RelationshipChart.h"
 #include "charts/RelationshipSearch.h"
@@ -96,7 +97,7 @@ RelationshipPanel::RelationshipPanel(std::shared_ptr<INDIRecord> to, std::shared
     auto* buttons = new QHBoxLayout;
     relatedHelpButton_ = new QPushButton("?", this);
     relatedHelpButton_->setObjectName("relatedHelpButton");
-    relatedHelpButton_->setProperty("helpAnchor", "Editing/related");
+    relatedHelpButton_->setProperty("helpAnchor", QString::fromLatin1(HelpTopics::kRelated.data(), qsizetype(HelpTopics::kRelated.size())));
     relatedHelpButton_->setProperty("helpPrefix", "index_");
     connect(relatedHelpButton_, &QPushButton::clicked, this, &KLSheet::contextHelpTopic);
     buttons->addWidget(relatedHelpButton_);

@@ -1,5 +1,6 @@
 #include "charts/ui/RelativesController.h"
 
+#include "app/HelpTopics.h"
 #include "app/ui/Localized.h"
 #include "app/ui/WindowFileMenu.h"
 
@@ -570,7 +571,7 @@ void RelativesController::buildToolbar() {
     addToolBar(toolbar_);
     toolbar_->setHandler([this](const ToolbarItemSpec& item) {
         if (item.identifier == "WindowHelp") {
-            AppController::showAnchor("Editing/familytrees", "index_");
+            AppController::showAnchor(std::string(HelpTopics::kFamilyTrees), "index_");
             return;
         }
         // The application's items (Derev Azeduze) go where the index window's go.

@@ -10,9 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/AppController.h"
-#include "app/ui/AboutPanel.h"
 #include "app/ui/StandardKeys.h"
 #include "app/ui/WindowCascade.h"
+#include "editor/EditorHelp.h"
+#include "editor/ui/EditorHelpMenu.h"
 #include "editor/ui/KXDocController.h"
 #include "foundation/ResourceFolder.h"
 #include "foundation/UserDefaults.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kOpenHelpInBrowser = "Open help in browser";
 constexpr const char* kScriptWorkspace = "Script editing workspace";
 
 // The start window: closing it with no document open ends the program.
@@ -42,117 +42,20 @@ private:
     std::function<void()> closed_;
 };
 
-// The about panel: the program's name, its version, the notice and the
-// two links.
-class EditorAboutPanel : public QWidget {
-public:
-    EditorAboutPanel() : QWidget(nullptr, Qt::Dialog) {
-        setObjectName("AboutPanel");
-        setWindowTitle(tr("About Kinlore Editor"));
-        auto* layout = new QVBoxLayout(this);
-        auto* name = new QLabel(tr("Kinlore Editor"), this);
-        QFont big = name->font();
-        big.setPointSizeF(big.pointSizeF() * 1.8);
-        big.setBold(true);
-        name->setFont(big);
-        name->setAlignment(Qt::AlignCenter);
-        layout->addWidget(name);
-        auto* version = new QLabel(QString::fromStdString(EditorApp::versionLine(
-                                       AppController::shortVersionString(), std::to_string(AppController::bundleVersion))),
-                                   this);
-        version->setObjectName("appVersion");
-        version->setAlignment(Qt::AlignCenter);
-        layout->addWidget(version);
-        auto* what = new QLabel(tr("Editor of Kinlore II's interface formats, extensions and scripts"), this);
-        what->setAlignment(Qt::AlignCenter);
-        layout->addWidget(what);
-        auto* site = new QPushButton(QString::fromLatin1(AppController::productSite), this);
-        site->setObjectName("webSiteButton");
-        auto* mail = new QPushButton(QString::fromLatin1(AppController::supportAddress), this);
-        mail->setObjectName("emailButton");
-        for (QPushButton* link : {site, mail}) {
-            AboutPanel::setHyperlinkUI(link);
-            layout->addWidget(link, 0, Qt::AlignCenter);
-        }
-        connect(site, &QPushButton::clicked, this, [] { AppController::openAddress(AppController::productSite); });
-        connect(mail, &QPushButton::clicked, this, [] {
-            AppController::openAddress(std::string("mailto:") + AppController::supportAddress +
-                                       "?subject=Re:%20Kinlore%20Editor");
-        });
-        auto* notice = new QLabel(QString::fromUtf8(AppController::rightsNotice), this);
-        notice->setObjectName("copyRightFld");
-        notice->setAlignment(Qt::AlignCenter);
-        layout->addWidget(notice);
-        setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
-    }
-};
-
 }  // namespace
 
 EditorApp::EditorApp(KXDocController& controller, UserDefaults& defaults)
     : controller_(controller), defaults_(defaults) {
-    controller_.setWindowDecorator([this](QMainWindow& window) { addHelpMenu(window); });
     // A document window takes the start window's place.
     connect(&controller_, &KXDocController::documentShown, this, [this] {
         if (startWindow_) startWindow_->hide();
     });
 }
 
-EditorApp::~EditorApp() { controller_.setWindowDecorator(nullptr); }
+EditorApp::~EditorApp() = default;
 
 void EditorApp::registerDefaults(UserDefaults& defaults) {
-    defaults.registerDefaults(Dictionary{{kOpenHelpInBrowser, Value(true)}, {kScriptWorkspace, Value(Array{})}});
-}
-
-fs::path EditorApp::helpFolder() { return ResourceFolder::folder() / helpFolderName; }
-
-std::string EditorApp::helpPageForTag(std::optional<int> tag) {
-    if (tag == kScriptingHelpTag) return "ASTools/isscripting";
-    if (tag == kGeneralHelpTag) return "generel";
-    return "index";
-}
-
-std::string EditorApp::versionLine(const std::string& shortVersion, const std::string& build) {
-    if (!build.empty() && build != "1") return "Version " + shortVersion + "(" + build + ")";
-    return "Version " + shortVersion;
-}
-
-void EditorApp::showHelp(std::optional<int> tag) {
-    // Without a help viewer of its own the editor shows its pages in the
-    // browser, whatever the setting says.
-    AppController::openAddress(AppController::fileAddress(helpFolder() / (helpPageForTag(tag) + ".html")));
-}
-
-void EditorApp::showPythonDocs(int tag) { AppController::openAddress(tag == 0 ? pythonDocs : appleScriptDocs); }
-
-void EditorApp::showRubyDocs() { AppController::openAddress(rubyDocs); }
-
-void EditorApp::addHelpMenu(QMainWindow& window) {
-    QMenu* menu = window.menuBar()->addMenu(tr("&Help"));
-    QAction* help = menu->addAction(tr("Kinlore Editor Help"), this, [this] { showHelp(std::nullopt); });
-    help->setShortcut(QKeySequence::HelpContents);
-    menu->addAction(tr("Editing Formats"), this, [this] { showHelp(kGeneralHelpTag); });
-    menu->addAction(tr("Scripting Kinlore II"), this, [this] { showHelp(kScriptingHelpTag); });
-    menu->addSeparator();
-    menu->addAction(tr("Python Documentation"), this, [this] { showPythonDocs(0); });
-    menu->addAction(tr("AppleScript Language Guide"), this, [this] { showPythonDocs(1); });
-    menu->addAction(tr("Ruby Documentation"), this, [this] { showRubyDocs(); });
-    menu->addSeparator();
-    menu->addAction(tr("Kinlore Web Site"), this, [] { AppController::openAddress(AppController::productSite); });
-    menu->addAction(tr("Mail to Support"), this, [] {
-        AppController::openAddress(std::string("mailto:") + AppController::supportAddress +
-                                   "?subject=Re:%20Kinlore%20Editor");
-    });
-    menu->addSeparator();
-    QAction* about = menu->addAction(tr("About Kinlore Editor"), this, [this] { showAboutPanel(); });
-    about->setMenuRole(QAction::AboutRole);
-}
-
-void EditorApp::showAboutPanel() {
-    if (!aboutPanel_) aboutPanel_ = std::make_unique<EditorAboutPanel>();
-    aboutPanel_->show();
-    aboutPanel_->raise();
-    aboutPanel_->activateWindow();
+    defaults.registerDefaults(Dictionary{{EditorHelp::kHelpInBrowserKey, Value(true)}, {kScriptWorkspace, Value(Array{})}});
 }
 
 QMainWindow* EditorApp::showStartWindow() {
@@ -168,7 +71,7 @@ QMainWindow* EditorApp::showStartWindow() {
         file->addAction(tr("Quit"), quitKeys(), this, [this] {
             if (controller_.closeAllDocuments()) emit quitRequested();
         });
-        addHelpMenu(*window);
+        EditorHelpMenu::shared().addTo(*window);
 
         auto* central = new QWidget(window.get());
         auto* layout = new QVBoxLayout(central);

@@ -26,6 +26,7 @@
 #include "editor/ScriptEditingDocument.h"
 #include "foundation/PackageSwap.h"
 #include "foundation/UserDefaults.h"
+#include "editor/ui/EditorHelpMenu.h"
 #include "editor/ui/FormatWindow.h"
 #include "editor/ui/OpenPanel.h"
 #include "app/ui/FilePanel.h"
@@ -196,6 +197,7 @@ KXDocController::Entry& KXDocController::addEntry(std::unique_ptr<FormatDocument
         window.menuBar()->removeAction(file);
         window.menuBar()->insertAction(menus.first(), file);
     }
+    EditorHelpMenu::shared().addTo(window);
     if (decorate_) decorate_(window);
     window.installEventFilter(this);
     connect(&window, &FormatWindow::documentChanged, this, [this, &opened] { updateWindow(opened); });

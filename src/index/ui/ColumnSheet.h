@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/HelpTopics.h"
 #include "app/ui/KLSheet.h"
 #include "index/ColumnEditing.h"
 
@@ -31,7 +32,7 @@ class IndexController;
 class ColumnSheet : public KLSheet {
     Q_OBJECT
 public:
-    static constexpr const char* kHelpAnchor = "Editing/columns";
+    static constexpr const char* kHelpAnchor = HelpTopics::kColumns.data();
     static constexpr const char* kHelpPrefix = "index_";
 
     explicit ColumnSheet(QWidget* parent = nullptr);

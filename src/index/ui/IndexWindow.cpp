@@ -21,6 +21,7 @@
 
 #include "app/AppController.h"
 #include "app/EditingPrefs.h"
+#include "app/HelpTopics.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AppDrawing.h"
 #include "app/ui/AppAlerts.h"
@@ -386,7 +387,7 @@ void IndexWindow::showAlerts(std::vector<Alert> alerts) {
 
 void IndexWindow::toolbarItemChosen(const ToolbarItemSpec& item) {
     if (item.identifier == "WindowHelp") {
-        AppController::showAnchor("Editing/indwind", "index");
+        AppController::showAnchor(std::string(HelpTopics::kIndexWindow), "index");
         return;
     }
     // The application's items reach the windows that serve them; Ancestors

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "app/AppController.h"
+#include "app/HelpTopics.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/WindowFileMenu.h"
@@ -124,7 +125,7 @@ void SearchCriterionView::changeOption(int kind) {
         // the help's sample expressions.
         kind = SearchCriteria::Expression;
         options_->setCurrentIndex(kind);
-        AppController::showAnchor("Editing/sampleexpressions", "index_");
+        AppController::showAnchor(std::string(HelpTopics::kSampleExpressions), "index_");
     } else if (options_->currentIndex() != kind) {
         options_->setCurrentIndex(kind);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/AppController.h"
+#include "app/HelpTopics.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
@@ -273,8 +274,9 @@ void DerevAzeduze::showFoundPlaces(SearchPlace& sheet, int returnCode) {
     }
 }
 
-// The application has no help window yet.
-void DerevAzeduze::contextHelpTopic() { QApplication::beep(); }
+void DerevAzeduze::contextHelpTopic() {
+    AppController::showAnchor(std::string(HelpTopics::kDerevAzeduze), std::string("index_"), defaults_);
+}
 
 void DerevAzeduze::closeOnError() {
     if (theAdvisor() == this) theAdvisor() = nullptr;

@@ -16,7 +16,7 @@
 
 #include "cells/ui/QtCellView.h"
 #include "places/Map_BOXCell.h"
-#include "places/ui/WebPageRules.h"
+#include "cells/ui/WebPageRules.h"
 
 namespace kl {
 

@@ -10,7 +10,7 @@
 #include "foundation/Logger.h"
 #include "places/PlaceAdvisor.h"
 #include "places/ui/DerevAzeduze.h"
-#include "places/ui/WebPageRules.h"
+#include "cells/ui/WebPageRules.h"
 
 namespace kl {
 

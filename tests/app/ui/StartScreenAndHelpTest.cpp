@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QMessageBox>
@@ -147,6 +150,41 @@ TEST_F(RunningApplication, HelpMenuOpensPagesInTheBrowserOrTheHelpViewer) {
     EXPECT_TRUE(application->helpViewer()->browser()->toPlainText().contains("Kinlore II Help"));
     const fs::path shot = fs::path(KL_BINARY_DIR) / "help-viewer.png";
     EXPECT_TRUE(application->helpViewer()->grab().save(QString::fromStdString(shot.string())));
+}
+
+TEST_F(RunningApplication, SearchHelpListsThePagesThatHoldTheWordsAndShowsOne) {
+    launch();
+    // The help window searches even while pages open in the browser.
+    helpItem("Search Help...")->trigger();
+    HelpViewer* viewer = application->helpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(opened.empty());
+    QTest::keyClicks(viewer->searchField(), "MERGE duplicate");
+    QTest::keyClick(viewer->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(viewer->results()->isVisible());
+    ASSERT_GE(viewer->results()->count(), 1);
+    QStringList titles;
+    for (int i = 0; i < viewer->results()->count(); ++i) titles << viewer->results()->item(i)->text();
+    EXPECT_EQ(titles.front(), "Merging Records") << titles.join(", ").toStdString();
+    EXPECT_FALSE(titles.contains("Tempolin")) << "a page without every word is not listed";
+    QListWidgetItem* first = viewer->results()->item(0);
+    QTest::mouseClick(viewer->results()->viewport(), Qt::LeftButton, {},
+                      viewer->results()->visualItemRect(first).center());
+    EXPECT_TRUE(viewer->browser()->source().toString().endsWith("Kinlore_Help/Editing/mergerecords.html"))
+        << viewer->browser()->source().toString().toStdString();
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains("Merge Duplicate UUIDs"));
+    viewer->resize(760, 620);
+    const fs::path shot = fs::path(KL_BINARY_DIR) / "help-search.png";
+    EXPECT_TRUE(viewer->grab().save(QString::fromStdString(shot.string())));
+
+    viewer->searchField()->setText("zzqx nowhere");
+    QTest::keyClick(viewer->searchField(), Qt::Key_Return);
+    ASSERT_EQ(viewer->results()->count(), 1);
+    EXPECT_TRUE(viewer->results()->item(0)->text().startsWith("No help page mentions"));
+    QTest::mouseClick(viewer->results()->viewport(), Qt::LeftButton, {},
+                      viewer->results()->visualItemRect(viewer->results()->item(0)).center());
+    EXPECT_TRUE(viewer->browser()->source().toString().endsWith("mergerecords.html")) << "the message opens nothing";
 }
 
 TEST_F(RunningApplication, FormatHelpShowsTheFormatsPageOrSaysThereIsNone) {

@@ -21,6 +21,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "app/ui/UiTestSupport.h"
 #include "browser/ui/BrowserTestSupport.h"
@@ -107,6 +109,19 @@ protected:
     IndexWindow* window = nullptr;
 };
 
+// The text a page shows once it holds `wanted` ("" when it never does).
+QString pageText(WebPaneView& page, const QString& wanted) {
+    QString shown;
+    test::processUntil([&] {
+        auto answer = std::make_shared<std::optional<QString>>();
+        page.page()->toPlainText([answer](const QString& text) { *answer = text; });
+        test::processUntil([&] { return answer->has_value(); });
+        shown = answer->value_or(QString());
+        return shown.contains(wanted);
+    });
+    return shown;
+}
+
 TEST_F(TextPaneWindow, AnHTMLNoteShowsItsPageAndTheRecordsMenuSwitchesToItsSource) {
     BrowserController* browser = openOn("@N2@");
     ASSERT_NE(browser, nullptr);
@@ -116,8 +131,9 @@ TEST_F(TextPaneWindow, AnHTMLNoteShowsItsPageAndTheRecordsMenuSwitchesToItsSourc
     EXPECT_EQ(browser->browserSplit()->orientation(), Qt::Vertical);
     ASSERT_EQ(pane->viewType(), PaneShowsPage);
     ASSERT_NE(pane->webPane(), nullptr);
-    EXPECT_TRUE(pane->webPane()->toPlainText().contains("Orchard")) << pane->webPane()->toPlainText().toStdString();
-    EXPECT_FALSE(pane->webPane()->toPlainText().contains("<h1>"));
+    const QString shown = pageText(*pane->webPane(), "Orchard");
+    EXPECT_TRUE(shown.contains("Orchard")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("<h1>"));
     screenshot(*browser, "text-pane-page.png");
 
     QAction* source = recordsItem(*browser, BrowserController::kHTMLSourceTag);
@@ -259,18 +275,26 @@ TEST_F(TextPaneWindow, AnExpressionFieldShowsItsHTMLAsAPageAsHighAsThePage) {
     useTemplate("INDI Record Editing.txt", "Cell expressionfield @OCCU\nSizetofit 4\nNewline\nCell static After\n");
     BrowserController* browser = openOn("@I1@");
     ASSERT_NE(browser, nullptr);
+    // The pane is rebuilt when the field takes its page's height: the
+    // cells are looked up again each time.
     ExpressionFieldCell* field = nullptr;
     CustomCell* after = nullptr;
-    for (const auto& cell : browser->backgroundView().customCells()) {
-        if (auto* found = dynamic_cast<ExpressionFieldCell*>(cell.get())) field = found;
-        if (cell->text() == "After") after = cell.get();
-    }
-    ASSERT_NE(field, nullptr);
-    ASSERT_NE(after, nullptr);
+    auto find = [&] {
+        field = nullptr;
+        after = nullptr;
+        for (const auto& cell : browser->backgroundView().customCells()) {
+            if (auto* found = dynamic_cast<ExpressionFieldCell*>(cell.get())) field = found;
+            if (cell->text() == "After") after = cell.get();
+        }
+        return field && after;
+    };
+    ASSERT_TRUE(find());
     auto* page = qobject_cast<WebPaneView*>(dynamic_cast<WidgetCellView*>(field->view())->widget());
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->toPlainText().contains("Miller")) << page->toPlainText().toStdString();
-    EXPECT_GT(field->viewFrame().height, TextFieldCell::kLeastHeight) << "a heading and a paragraph";
+    EXPECT_TRUE(pageText(*page, "Miller").contains("Miller"));
+    // The page measures itself once loaded; the cell then takes its height.
+    ASSERT_TRUE(test::processUntil(
+        [&] { return !browser->needsReload() && find() && field->viewFrame().height > TextFieldCell::kLeastHeight; }));
     EXPECT_GE(after->viewFrame().y, field->viewFrame().y + field->viewFrame().height) << "the cells below moved";
     EXPECT_GE(browser->backgroundWidget()->height(), int(browser->backgroundView().height())) << "and the pane grew";
     screenshot(*browser, "expression-field-page.png");

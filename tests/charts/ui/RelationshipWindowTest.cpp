@@ -12,12 +12,12 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextBrowser>
 
 #include <fstream>
 
 #include "browser/ui/BrowserTestSupport.h"
 #include "charts/RelationshipSearch.h"
+#include "cells/ui/WebPaneView.h"
 #include "charts/ui/RelationshipPanel.h"
 #include "charts/ui/ReportsMenu.h"
 #include "document/RecordsIndices.h"
@@ -26,6 +26,7 @@
 #include "index/ui/SelectRecordController.h"
 #include "model/INDIRecord.h"
 #include "model/ReportRecord.h"
+#include "support/WebPageText.h"
 
 namespace kl {
 namespace {
@@ -143,9 +144,12 @@ TEST_F(RelationshipWindow, FindsTheRelationshipsAndChartsTheChosenOne) {
     for (BrowserController* browser : browsers(*window))
         if (browser->theRecord() == report) shown = browser;
     ASSERT_NE(shown, nullptr);
-    auto* page = shown->window()->findChild<QTextBrowser*>();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->toPlainText().contains("Relationship: 1st cousin"));
+    auto* page = shown->window()->findChild<WebPaneView*>();
+    ASSERT_NE(page, nullptr) << "the chart shows in the web engine";
+    EXPECT_TRUE(test::webPageText(*page, "Relationship: 1st cousin").contains("Relationship: 1st cousin"));
+    // Each person's box links to the person.
+    EXPECT_EQ(test::runPageScript(*page, "String(document.querySelectorAll('a[href^=\"kinlore:@\"]').length > 0)"),
+              "true");
     shown->window()->resize(700, 600);
     settle();
     EXPECT_TRUE(shown->window()->grab().save(QString::fromStdString(

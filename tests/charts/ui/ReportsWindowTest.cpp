@@ -15,10 +15,9 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTextBlock>
-#include <QTextBrowser>
 #include <QTextDocument>
 
+#include "cells/ui/WebPaneView.h"
 #include "app/ui/QtDocumentUI.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include <QMenuBar>
@@ -38,6 +37,16 @@
 #include "document/RecordsList.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ReportRecord.h"
+#include "support/WebPageText.h"
+
+// The web engine (Chromium inside Qt WebEngine, built without sanitizers)
+// frees some of its own objects through a base pointer of another size,
+// which AddressSanitizer would stop this program for; the check stays on in
+// the programs that show no web pages.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// Its browser process keeps its pages' internals and device monitors to
+// the end of the program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\nleak:libudev\nleak:libdbus-1\n"; }
 
 namespace kl {
 namespace {
@@ -118,9 +127,10 @@ TEST_F(ReportsWindow, ValidateNowAfterAnImportStoresTheReportAndOpensIt) {
     EXPECT_TRUE(report->viewName().starts_with("GEDCOM Validation Report (")) << report->viewName();
     BrowserController* browser = browserOf(*window, report);
     ASSERT_NE(browser, nullptr);
-    auto* page = browser->window()->findChild<QTextBrowser*>();
+    auto* page = browser->window()->findChild<WebPaneView*>();
     ASSERT_NE(page, nullptr) << "the report's page";
-    EXPECT_TRUE(page->toPlainText().contains("GEDCOM Validation Report for")) << page->toPlainText().toStdString();
+    const QString text = test::webPageText(*page, "GEDCOM Validation Report for");
+    EXPECT_TRUE(text.contains("GEDCOM Validation Report for")) << text.toStdString();
     browser->window()->resize(900, 700);
     settle();
     const auto path = std::filesystem::path(KL_BINARY_DIR) / "validation-report.png";
@@ -224,14 +234,6 @@ TEST_F(ReportsWindow, StoredReportsComeBackAfterSaveCloseAndReopen) {
     EXPECT_FALSE(doc->undo().canUndo());
 }
 
-// What a click on the page's first record link hands on.
-QUrl firstLink(QTextBrowser& page) {
-    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().isAnchor()) return QUrl(it.fragment().charFormat().anchorHref());
-    return {};
-}
-
 TEST_F(ReportsWindow, ReportLinksOpenTheirRecords) {
     IndexWindow* window = openSample();
     ASSERT_NE(window, nullptr);
@@ -241,12 +243,14 @@ TEST_F(ReportsWindow, ReportLinksOpenTheirRecords) {
                          person->lastStructure().get());
     const auto report = runItem(*window, ReportsMenu::ValidateTag);
     ASSERT_NE(report, nullptr);
-    auto* page = browserOf(*window, report)->window()->findChild<QTextBrowser*>();
+    auto* page = browserOf(*window, report)->window()->findChild<WebPaneView*>();
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->toPlainText().contains("INDI._ODD with value 'x' is an unrecognized custom GEDCOM tag."));
-    const QUrl link = firstLink(*page);
-    ASSERT_TRUE(link.isValid()) << link.toString().toStdString();
-    emit page->anchorClicked(link);
+    const QString text = test::webPageText(*page, "INDI._ODD with value 'x' is an unrecognized custom GEDCOM tag.");
+    EXPECT_TRUE(text.contains("INDI._ODD with value 'x' is an unrecognized custom GEDCOM tag.")) << text.toStdString();
+    // A click on the page's first record link.
+    EXPECT_EQ(test::runPageScript(*page, "(function () { var a = document.querySelector('a[href^=\"kinlore:@\"]');"
+                                         " if (!a) return 'none'; a.click(); return 'clicked'; })()"),
+              "clicked");
     EXPECT_TRUE(test::processUntil([&] { return browserOf(*window, person) != nullptr; }));
 }
 
@@ -363,9 +367,9 @@ TEST_F(ReportsWindow, TheRelativesSheetGivesFlagsAndRemembersThem) {
 // The text of a stored report's page; then a screenshot of its window.
 QString reportPage(BrowserController* browser, const char* screenshot) {
     if (!browser) return {};
-    auto* page = browser->window()->findChild<QTextBrowser*>();
+    auto* page = browser->window()->findChild<WebPaneView*>();
     if (!page) return {};
-    const QString text = page->toPlainText();
+    const QString text = test::webPageText(*page);
     browser->window()->resize(900, 700);
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     const auto path = std::filesystem::path(KL_BINARY_DIR) / screenshot;

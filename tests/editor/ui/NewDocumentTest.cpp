@@ -1,7 +1,7 @@
 // File > New Format and New Extension: an untitled package made from the
 // empty one of the resources, saved where the user says (never half
-// written), and read by Kinlore II as its current format; the Help menu and
-// the about panel.
+// written), and read by Kinlore II as its current format; the start window
+// of a launch with no file.
 #include <QPushButton>
 #include <QScreen>
 
@@ -164,50 +164,10 @@ TEST_F(NewDocumentTest, AnExtensionWithADamagedManifestIsRefusedByName) {
         << alerts_.back().toStdString();
 }
 
-TEST_F(NewDocumentTest, TheHelpMenuOpensTheEditorsPagesAndTheAboutPanelShowsTheVersion) {
-    std::vector<std::string> opened;
-    AppController::setAddressOpener([&](const std::string& address) { opened.push_back(address); });
-    UserDefaults defaults("Kinlore Editor", scratch("help-config"));
-    EditorApp::registerDefaults(defaults);
-    EXPECT_TRUE(defaults.boolForKey("Open help in browser"));
-    EditorApp editor(controller_, defaults);
-    FormatDocument* made = newDocument("New Format");
-    ASSERT_NE(made, nullptr);
-    struct Case {
-        const char* item;
-        std::string address;
-    } cases[] = {
-        {"Kinlore Editor Help", AppController::fileAddress(EditorApp::helpFolder() / "index.html")},
-        {"Editing Formats", AppController::fileAddress(EditorApp::helpFolder() / "generel.html")},
-        {"Scripting Kinlore II", AppController::fileAddress(EditorApp::helpFolder() / "ASTools/isscripting.html")},
-        {"Python Documentation", EditorApp::pythonDocs},
-        {"AppleScript Language Guide", EditorApp::appleScriptDocs},
-        {"Ruby Documentation", EditorApp::rubyDocs},
-    };
-    for (const Case& c : cases) {
-        choose("Help", c.item);
-        ASSERT_FALSE(opened.empty()) << c.item;
-        EXPECT_EQ(opened.back(), c.address) << c.item;
-    }
-    for (const char* page : {"index.html", "generel.html", "ASTools/isscripting.html"})
-        EXPECT_TRUE(test::fs::exists(EditorApp::helpFolder() / page)) << page << " ships";
-
-    choose("Help", "About Kinlore Editor");
-    QWidget* about = editor.aboutPanel();
-    ASSERT_NE(about, nullptr);
-    EXPECT_TRUE(about->isVisible());
-    auto* version = about->findChild<QLabel*>("appVersion");
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version->text().toStdString(), "Version " + AppController::shortVersionString());
-    about->findChild<QPushButton*>("webSiteButton")->click();
-    EXPECT_EQ(opened.back(), AppController::productSite);
-    EXPECT_EQ(EditorApp::versionLine("2.0", "1"), "Version 2.0");
-    EXPECT_EQ(EditorApp::versionLine("2.0", "7"), "Version 2.0(7)");
-    AppController::setAddressOpener(nullptr);
-}
-
 TEST_F(NewDocumentTest, TheStartWindowOffersNewAndOpenAndMakesWayForTheDocument) {
     UserDefaults defaults("Kinlore Editor", scratch("start-config"));
+    EditorApp::registerDefaults(defaults);
+    EXPECT_TRUE(defaults.boolForKey("Open help in browser"));
     EditorApp editor(controller_, defaults);
     bool quit = false;
     QObject::connect(&editor, &EditorApp::quitRequested, [&] { quit = true; });

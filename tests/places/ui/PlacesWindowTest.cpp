@@ -192,6 +192,9 @@ TEST_F(PlacesWindow, TheToolbarItemOpensTheAdvisorWhosePageTitlesEnableItsComman
 
     advisor->toolbar()->actionForIdentifier("OpenAdvisorInBrowser")->trigger();
     EXPECT_EQ(opened.back(), defaults->stringForKey("Mundora Alias Web Site"));
+    // Its Help item opens the advisor's page of the help book.
+    advisor->toolbar()->actionForIdentifier("WindowHelp")->trigger();
+    EXPECT_TRUE(opened.back().ends_with("/Kinlore_Help/Editing/derevazeduze.html")) << opened.back();
 
     // Under a real display (xvfb-run) the page itself is in the picture.
     const auto path = std::filesystem::path(KL_BINARY_DIR) / "derev-azeduze.png";

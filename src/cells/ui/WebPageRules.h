@@ -1,0 +1,42 @@
+#pragma once
+// WebPageRules: the settings every web page the program shows runs under.
+// A page never reads local files outside the folders the program writes
+// its pages to, nor remote addresses by script, and only a page the
+// program builds itself (a map, a record page, a report) runs script at
+// all; pages of outside services are shown without it. Plugins, windows
+// opened by script and clipboard access stay off everywhere.
+//
+// Record pages and reports share one profile for the whole process, made
+// on first need (so that a program that never shows a page never starts
+// the engine). Its pages may read files only inside the folders allowed
+// here, and a link whose address is a script ("javascript:") never runs
+// when it is clicked, whatever the page holds.
+//
+// Thread: main thread.
+#include <string>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace kl {
+
+class WebPageRules {
+public:
+    // RecordPage: a page the program writes from record data; every
+    // navigation it starts goes through its page's own link policy, which
+    // also answers for links of schemes the engine does not know.
+    enum class Origin { ProgramBuilt, Outside, RecordPage };
+    static void apply(QWebEnginePage& page, Origin origin);
+
+    // The profile of record pages and reports; made (and the engine
+    // started) on the first call.
+    static QWebEngineProfile* recordPageProfile();
+    static bool recordPageProfileMade();
+    // Lets record pages read the files inside the folder (the working
+    // folder, a page's own folder).
+    static void allowFolder(const std::string& folder);
+    // Whether a record page may read this local file.
+    static bool mayReadFile(const std::string& path);
+};
+
+}  // namespace kl

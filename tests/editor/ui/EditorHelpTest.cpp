@@ -1,0 +1,88 @@
+// Kinlore Editor's Help menu on a document window: its pages open in the
+// browser, or in the help window at their anchors when the user turned
+// that off; the outside documentation opens its pages; the about panel
+// shows the version.
+#include "FormatWindowFixture.h"
+
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include "app/AppController.h"
+#include "app/ui/AboutPanel.h"
+#include "app/ui/HelpViewer.h"
+#include "editor/EditorHelp.h"
+#include "editor/ui/EditorHelpMenu.h"
+
+namespace kl {
+namespace {
+
+class EditorHelpTest : public FormatWindowTest {
+protected:
+    void SetUp() override {
+        FormatWindowTest::SetUp();
+        savedFolder_ = AppController::resourcesFolder();
+        AppController::setResourcesFolder(test::shippedResources());
+        AppController::setAddressOpener([this](const std::string& address) { addresses_.push_back(address); });
+    }
+    void TearDown() override {
+        AppController::setAddressOpener(nullptr);
+        AppController::setResourcesFolder(savedFolder_);
+        UserDefaults::standard().removeObjectForKey(EditorHelp::kHelpInBrowserKey);
+        FormatWindowTest::TearDown();
+    }
+    std::string page(const std::string& name) const {
+        return AppController::fileAddress(test::shippedResources() / "Kinlore_Editor_Help" / (name + ".html"));
+    }
+
+    test::fs::path savedFolder_;
+    std::vector<std::string> addresses_;
+};
+
+TEST_F(EditorHelpTest, TheHelpMenuOpensTheEditorsPagesInTheBrowser) {
+    choose("Help", "Kinlore Editor Help");
+    choose("Help", "Writing Scripts");
+    choose("Help", "Formats and Extensions");
+    choose("Help", "Python Documentation");
+    choose("Help", "Ruby Documentation");
+    choose("Help", "Kinlore Web Site");
+    choose("Help", "Mail to Support");
+    EXPECT_EQ(addresses_, (std::vector<std::string>{page("index"), page("ASTools/isscripting"), page("generel"),
+                                                    EditorHelp::pythonDocsAddress(0), EditorHelp::rubyDocsAddress(),
+                                                    AppController::productSite,
+                                                    std::string("mailto:") + AppController::supportAddress +
+                                                        "?subject=Re:%20Kinlore%20Editor"}));
+}
+
+TEST_F(EditorHelpTest, WithoutTheBrowserTheHelpWindowShowsThePageAtItsAnchor) {
+    UserDefaults::standard().setObject(Value(false), EditorHelp::kHelpInBrowserKey);
+    choose("Help", "Writing Scripts");
+    EXPECT_TRUE(addresses_.empty());
+    HelpViewer* viewer = EditorHelpMenu::shared().helpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->browser()->source().toString().endsWith("Kinlore_Editor_Help/ASTools/isscripting.html"));
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains("Script Editing Workspace"));
+    EXPECT_EQ(EditorHelp::pageForHelp(EditorHelp::kScriptingTag).anchor, "ASTools_isscriptingAnchor");
+    viewer->close();
+}
+
+TEST_F(EditorHelpTest, TheAboutPanelShowsTheVersion) {
+    choose("Help", "About Kinlore Editor");
+    AboutPanel* about = EditorHelpMenu::shared().aboutPanel();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About Kinlore Editor");
+    EXPECT_EQ(about->appVersion()->text().toStdString(), "Version " + AppController::shortVersionString());
+    EXPECT_TRUE(about->webSiteButton()->font().underline());
+    EXPECT_TRUE(about->grab().save(QString(KL_BINARY_DIR) + "/editor-about-panel.png"));
+    about->close();
+}
+
+TEST(EditorHelpVersion, ALaterBuildIsNamedAfterTheVersion) {
+    EXPECT_EQ(EditorHelp::versionLine("2.1", "1"), "Version 2.1");
+    EXPECT_EQ(EditorHelp::versionLine("2.1", "7"), "Version 2.1(7)");
+    EXPECT_EQ(EditorHelp::versionLine("2.1", ""), "Version 2.1");
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,113 @@
+// Every script example of the help book's script-language pages, run by
+// the interpreter as it stands on the page: its output must be the text
+// the page shows under it, and it must end without an error report. The
+// record examples start with the two objects the pages name: `person`,
+// the individual Wren Ivo /Ashby/, and `family`, Wren's family.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ScriptTestSupport.h"
+#include "document/StoreTestSupport.h"
+#include "support/ExpressionOnlyHost.h"
+
+namespace kl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPages = fs::path(KL_SOURCE_DIR) / "resources" / "Kinlore_Help" / "Scripting";
+
+struct Example {
+    std::string page;
+    std::string script;
+    std::string output;
+};
+
+std::string unescaped(std::string text) {
+    static const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#x27;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, character] : entities)
+        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::string(entity).size(), character);
+    return text;
+}
+
+// The text of the next <pre class="..."> element from `at`; nullopt when
+// there is none.
+std::optional<std::string> nextPre(const std::string& page, const std::string& kind, std::size_t& at) {
+    const std::string open = "<pre class=\"" + kind + "\">";
+    const std::size_t start = page.find(open, at);
+    if (start == std::string::npos) return std::nullopt;
+    const std::size_t end = page.find("</pre>", start);
+    if (end == std::string::npos) return std::nullopt;
+    at = end;
+    return unescaped(page.substr(start + open.size(), end - start - open.size()));
+}
+
+std::vector<Example> examples() {
+    std::vector<Example> found;
+    for (const auto& entry : fs::directory_iterator(kPages)) {
+        if (entry.path().extension() != ".html") continue;
+        std::ifstream in(entry.path());
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string page = text.str();
+        std::size_t at = 0;
+        while (auto script = nextPre(page, "script", at)) {
+            std::size_t after = at;
+            auto output = nextPre(page, "output", after);
+            // An example's output comes before the next example.
+            std::size_t next = at;
+            const bool ownOutput = output && (!nextPre(page, "script", next) || after < next);
+            found.push_back({entry.path().filename().string(), *script, ownOutput ? *output : "<no output shown>"});
+            if (ownOutput) at = after;
+        }
+    }
+    return found;
+}
+
+class HelpScriptExamples : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.read("0 HEAD\n1 CHAR UTF-8\n"
+                   "0 @I1@ INDI\n1 NAME Wren Ivo /Ashby/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1871\n2 PLAC Brennow\n"
+                   "1 FAMS @F1@\n"
+                   "0 @I2@ INDI\n1 NAME Ann /Harl/\n1 SEX F\n1 FAMS @F1@\n"
+                   "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
+                   "0 TRLR\n");
+        store.model.setScriptHost(&host);
+    }
+    Dictionary objects() {
+        return Dictionary{{"person", Value(store.model.recordWithID("@I1@"))},
+                          {"family", Value(store.model.recordWithID("@F1@"))}};
+    }
+
+    StoreFixture store;
+    ExpressionOnlyHost host;
+    ScriptHarness harness;
+};
+
+TEST_F(HelpScriptExamples, EveryExampleWritesWhatItsPageShows) {
+    const std::vector<Example> all = examples();
+    EXPECT_GE(all.size(), 20u) << "the pages lost their examples";
+    for (const Example& example : all) {
+        SCOPED_TRACE(example.page + ":\n" + example.script);
+        const ScriptOutcome outcome = harness.run(example.script, objects());
+        EXPECT_EQ(outcome.report, "");
+        EXPECT_EQ(outcome.output, example.output);
+    }
+}
+
+// The reader of the pages: an example without output shown is caught, and
+// entities are read back.
+TEST(HelpScriptExamplePages, ExamplesAndOutputsArePaired) {
+    std::size_t at = 0;
+    const std::string page = "<pre class=\"script\">write \"a &amp; b\"</pre><pre class=\"output\">a &lt;b&gt;</pre>";
+    EXPECT_EQ(nextPre(page, "script", at), "write \"a & b\"");
+    EXPECT_EQ(nextPre(page, "output", at), "a <b>");
+    EXPECT_EQ(nextPre(page, "script", at), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kl::test
