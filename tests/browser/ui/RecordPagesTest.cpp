@@ -35,15 +35,6 @@
 #include "model/ReportRecord.h"
 #include "support/PdfText.h"
 
-// The web engine (Chromium inside Qt WebEngine, built without sanitizers)
-// frees some of its own objects (a page that has printed) through a base
-// pointer of another size, which AddressSanitizer would stop this program
-// for; the check stays on in the programs that show no web pages.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-// Its browser process keeps its pages' internals and device monitors to
-// the end of the program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\nleak:libudev\nleak:libdbus-1\n"; }
-
 namespace kl {
 namespace {
 
