@@ -77,6 +77,7 @@ public:
 
     // ---- KLProgress
     void progressDidLoad() override {}
+    bool showsFraction() const override { return true; }
     double fractionDone() override;
     std::optional<std::string> updateStatusField() override { return std::to_string(handled_.load()); }
     bool stillRunning() override { return consolidating_.load(); }

@@ -314,9 +314,12 @@ bool GedpkgThumbnails::writeThumbnailsTo(const fs::path& folder, bool enabled) c
     if (!enabled || thumbs_.empty()) return false;
     std::error_code error;
     fs::create_directories(folder, error);
+    // The folder is made inside the new package: when even that fails the
+    // disk is in trouble, and the save stops with the old package kept.
     if (!fs::is_directory(folder)) {
         Logger::log("Failed to create directory for thumbnails so they were not written to the gedpkg file");
-        return false;
+        raise(exception_names::FileWriteError, "Error creating the thumbnails folder: " +
+                                                   (error ? error.message() : std::string("a file is in the way")));
     }
     for (const auto& [id, bytes] : thumbs_) {
         if (!isStorableID(id)) continue;

@@ -94,15 +94,16 @@ public:
     // extension; a missing folder reads nothing.
     void readThumbnailsFrom(const std::filesystem::path& folder);
     // Answers whether it wrote: only with thumbnails held and `enabled`. A
-    // folder that cannot be made writes nothing; a file that cannot be
-    // written is logged and left out (a thumbnail is a cache: it never
-    // stops a save).
+    // folder that cannot be made raises "KLFileWriteError" (the save
+    // fails, keeping the old package); a single file that cannot be written
+    // is logged and left out (a thumbnail is a cache: it never stops a save).
     bool writeThumbnailsTo(const std::filesystem::path& folder, bool enabled) const;
     // A record ID that can name a file inside the folder.
     static bool isStorableID(const std::string& recordID);
 
     // ---- KLProgress of the generation
     void progressDidLoad() override {}
+    bool showsFraction() const override { return true; }
     double fractionDone() override;
     std::optional<std::string> updateStatusField() override;
     bool stillRunning() override { return workers_.load() > 0; }

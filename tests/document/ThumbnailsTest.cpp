@@ -12,6 +12,7 @@
 #include "DocumentTestSupport.h"
 #include "document/ExportOptions.h"
 #include "document/GedpkgThumbnails.h"
+#include "foundation/Exception.h"
 #include "foundation/UserDefaults.h"
 #include "model/OBJERecord.h"
 
@@ -247,13 +248,13 @@ TEST_F(Thumbnails, APackageKeepsThumbnailsOnlyWhenAskedAndReadsBackOnlyImages) {
     EXPECT_TRUE(fixture.document->imageThumbs().getThumbnail("@M1@"));
 }
 
-TEST_F(Thumbnails, AThumbnailThatCannotBeWrittenNeverStopsTheSave) {
+TEST_F(Thumbnails, AThumbnailThatCannotBeWrittenIsLeftOutButAMissingFolderStopsTheSave) {
     picture("a.jpg", "IMG 300 200");
     load({"a.jpg"});
     thumbs().generateAllThumbnails();
     const fs::path blocked = scratch / "blocked";
     writeFile(blocked, "a file where the folder should be");
-    EXPECT_FALSE(thumbs().writeThumbnailsTo(blocked, true));
+    EXPECT_THROW(thumbs().writeThumbnailsTo(blocked, true), NamedException) << "no folder: the save fails whole";
     fs::create_directories(scratch / "thumbs/@M1@.jpg");  // a folder in the file's place
     EXPECT_TRUE(thumbs().writeThumbnailsTo(scratch / "thumbs", true));
     EXPECT_TRUE(fs::is_directory(scratch / "thumbs/@M1@.jpg"));

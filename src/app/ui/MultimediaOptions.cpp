@@ -442,9 +442,10 @@ void MultimediaOptions::beginConsolidation() {
         alert("The consolidation process was stopped when a file or directory error occurred.", *error);
         return;
     }
-    alert("The consolidation copied " + std::to_string(run.numCopied()) + " objects and changed " +
-              std::to_string(run.changedLinks()) + " relative paths in multimedia records.",
-          "An undo will revert the changed relative paths, but will not delete the copied files.");
+    // A run that went well is told as news, not with the error's icon.
+    AppAlerts::infoAlert("The consolidation copied " + std::to_string(run.numCopied()) + " objects and changed " +
+                             std::to_string(run.changedLinks()) + " relative paths in multimedia records.",
+                         "An undo will revert the changed relative paths, but will not delete the copied files.", this);
 }
 
 }  // namespace kl
