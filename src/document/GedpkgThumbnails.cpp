@@ -155,7 +155,8 @@ bool GedpkgThumbnails::isCurrent(PixelSize thumbnail, int size) {
     return longer >= size - 1 && longer <= size + 1;
 }
 
-bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& recordID, int size) {
+bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& recordID, int size,
+                                    double compression) {
     const auto imaging = GedpkgThumbnails::imaging();
     if (!imaging) return false;
     const auto own = imaging->imageSize(file);
@@ -169,7 +170,7 @@ bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& rec
         return false;
     }
     std::string error;
-    auto jpeg = imaging->jpegOfImage(file, *target, compressionFromDefaults(), &error);
+    auto jpeg = imaging->jpegOfImage(file, *target, compression, &error);
     if (!jpeg) {
         Logger::log("No thumbnail of '{}': {}", file.string(), error.empty() ? std::string("it could not be read") : error);
         return false;
@@ -183,7 +184,7 @@ std::optional<std::string> GedpkgThumbnails::makeThumbnail(const fs::path& file,
                                                            bool& gotThumb) {
     gotThumb = false;
     const int size = thumbnailSize();
-    if (size < 1 || !makeAndCache(file, recordID, size)) return std::nullopt;
+    if (size < 1 || !makeAndCache(file, recordID, size, compressionFromDefaults())) return std::nullopt;
     gotThumb = true;
     markDocumentChanged();
     return getThumbnail(recordID);
@@ -231,6 +232,7 @@ void GedpkgThumbnails::generateAllThumbnails() {
     thumbnailsToDo_ = static_cast<int>(jobs.size());
     std::atomic<std::size_t> next{0};
     std::atomic<int> made{0};
+    const double compression = compressionFromDefaults();
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (const unsigned limit = gWorkerLimit.load(); limit > 0) cores = std::min(cores, limit);
     const std::size_t count = std::min<std::size_t>(cores, jobs.size());
@@ -238,7 +240,9 @@ void GedpkgThumbnails::generateAllThumbnails() {
     workers_ = static_cast<int>(count);
     for (std::size_t i = 0; i < count; ++i) {
         try {
-            threads.emplace_back([this, &jobs, &next, &made] { generateThumbnailThread(jobs, next, made); });
+            threads.emplace_back([this, &jobs, &next, &made, compression] {
+                generateThumbnailThread(jobs, next, made, compression);
+            });
         } catch (const std::system_error& e) {
             // Fewer workers do the same work; none at all ends the run.
             Logger::log("Exception while generating thumbnails: {}", e.what());
@@ -253,7 +257,7 @@ void GedpkgThumbnails::generateAllThumbnails() {
 }
 
 void GedpkgThumbnails::generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next,
-                                               std::atomic<int>& made) {
+                                               std::atomic<int>& made, double compression) {
     const int size = thumbnailSize();
     const auto imaging = GedpkgThumbnails::imaging();
     try {
@@ -265,7 +269,7 @@ void GedpkgThumbnails::generateThumbnailThread(const std::vector<Job>& jobs, std
                 std::optional<PixelSize> cached;
                 if (auto bytes = getThumbnail(job.recordID); bytes && imaging) cached = imaging->imageSizeOfData(*bytes);
                 if (!cached || !isCurrent(*cached, size))
-                    if (makeAndCache(*job.file, job.recordID, size)) ++made;
+                    if (makeAndCache(*job.file, job.recordID, size, compression)) ++made;
             }
             ++thumbnailsDone_;
         }

@@ -117,9 +117,9 @@ private:
     struct Job;
     // Thread-safe: reads the file and caches its thumbnail; false when none
     // could be made.
-    bool makeAndCache(const std::filesystem::path& file, const std::string& recordID, int size);
-    void generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next,
-                                 std::atomic<int>& made);
+    bool makeAndCache(const std::filesystem::path& file, const std::string& recordID, int size, double compression);
+    void generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next, std::atomic<int>& made,
+                                 double compression);
     void recordDeleted(const Notification& note);
     void markDocumentChanged();
 
