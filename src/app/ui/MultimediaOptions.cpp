@@ -51,10 +51,27 @@ QPushButton* button(const QString& title, const char* name, QWidget* parent) {
     return made;
 }
 
+// The root list drags its selected root out as the folder itself, so it
+// can be dropped on a file manager or another window.
+class RootFoldersList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list")}; }
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+        if (items.isEmpty() || !items.front()) return nullptr;
+        const std::string folder = OBJERecord::standardizedPath(expandTilde(items.front()->text().toStdString()));
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(qt(folder))});
+        return data;
+    }
+};
+
 }  // namespace
 
 MultimediaOptions::MultimediaOptions(GEDCOMDocument& document, QWidget* parent)
-    : QWidget(parent, Qt::Window), document_(document), roots_(new QListWidget(this)) {
+    : QWidget(parent, Qt::Window), document_(document), roots_(new RootFoldersList(this)) {
     setObjectName("MultimediaOptions");
     setWindowTitle(tr("Multimedia Options"));
     auto* layout = new QVBoxLayout(this);
@@ -76,6 +93,8 @@ void MultimediaOptions::buildRoots(QVBoxLayout* layout) {
     layout->addWidget(new QLabel(tr("Multimedia root folders (searched in this order; drop folders here):"), this));
     roots_->setObjectName("rootFolders");
     roots_->setSelectionMode(QAbstractItemView::SingleSelection);
+    roots_->setDragEnabled(true);
+    roots_->setDragDropMode(QAbstractItemView::DragOnly);
     roots_->setAcceptDrops(true);
     roots_->viewport()->setAcceptDrops(true);
     roots_->setDropIndicatorShown(false);

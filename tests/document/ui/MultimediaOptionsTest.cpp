@@ -1,6 +1,7 @@
 // The multimedia options window, reached through Records > Multimedia
-// Options...: root folders added by the button and by a dropped folder,
-// changed, and removed by the Delete key, each undone in the window; the
+// Options...: root folders added by the button and by a dropped folder (and
+// dragged out as folders), changed, and removed by the Delete key, each
+// undone in the window; the
 // thumbnail size's refusals; thumbnails generated and then shown by the
 // portrait column without the image files; and a consolidation into a
 // chosen folder that relinks the records and is undone in one step. With
@@ -25,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/AppController.h"
 #include "app/ui/DocController.h"
@@ -205,6 +207,13 @@ TEST_F(MultimediaOptionsTest, DroppedFoldersBecomeRootsAndOtherDropsAreRefused) 
         << "only the folder that is no root yet";
     EXPECT_EQ(doc->undo().undoActionName(), "Add Root Folder");
     EXPECT_FALSE(drop({root() / "note.txt"}));
+
+    // A root dragged out of the list is the folder itself.
+    QAbstractItemModel* rows = options->rootFolders()->model();
+    std::unique_ptr<QMimeData> dragged(rows->mimeData({rows->index(1, 0)}));
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(dragged->urls().size(), 1);
+    EXPECT_EQ(dragged->urls().front().toLocalFile().toStdString(), (root() / "dropped").string());
     undo();
     EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
 }
