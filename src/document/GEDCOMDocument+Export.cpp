@@ -133,6 +133,10 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss) {
     }
     lastExportLoss_ = ExportLoss{};
     lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
+    // A copy that carries thumbnails carries every one, not only those
+    // some window happened to show.
+    if (ExportOptions::embedMM() == 0 && (ExportOptions::exportFlags() & GEDCOMModel::kThumbnails))
+        imageThumbs_.generateAllThumbnails();
     for (;;) {
         runExport(path, encoding, askAboutLoss);
         switch (readWriteStatus_.load()) {

@@ -18,6 +18,7 @@ std::atomic<bool> GEDCOMDocument::thumbnailStep_{false};
 GEDCOMDocument::GEDCOMDocument()
     : gedcomModel_(std::make_unique<GEDCOMModel>(this)),
       lastAttached_{{"NOTE", ""}, {"SOUR", ""}, {"OBJE", ""}, {"_LOG", ""}} {
+    imageThumbs_.initWithDocument(*this);
     resetTimersObservation_ = NotificationCenter::defaultCenter().addObserver(
         kResetAutoSaveTimers, nullptr, [this](const Notification&) { startAutoSaveTimer(); });
     undo_.setChangeObserver([this](UndoManager::Change change) {
@@ -150,6 +151,7 @@ std::optional<std::string> GEDCOMDocument::multimediaFilePath(const std::string&
 void GEDCOMDocument::replaceAllRootFolders(std::vector<std::string> roots) {
     undo_.registerUndo(this, [this, old = multimediaRoot_] { replaceAllRootFolders(old); });
     multimediaRoot_ = std::move(roots);
+    NotificationCenter::defaultCenter().post(kRootsReplaced, gedcomModel_.get(), {});
 }
 
 // ---- album styles and thumbnails
@@ -169,6 +171,11 @@ void GEDCOMDocument::setThumbnail(std::string jpegBytes, const std::string& reco
 }
 
 void GEDCOMDocument::removeThumbnail(const std::string& recordID) { imageThumbs_.removeThumbnail(recordID); }
+
+std::optional<std::string> GEDCOMDocument::makeThumbnail(const std::string& recordID, const std::string& fullPath) {
+    bool gotThumb = false;
+    return imageThumbs_.makeThumbnail(fullPath, recordID, gotThumb);
+}
 
 // ---- cancel and progress
 

@@ -50,6 +50,10 @@ public:
     static constexpr const char* kClassName = "GEDCOMDocument";
     static constexpr const char* kRootsWillBeRemoved = "Multimedia Root Folder Will be Removed";
     static constexpr const char* kRootsChanged = "Multimedia Root Folders Changed";
+    // The whole list replaced (a consolidation, or its undo): only windows
+    // that show the list follow it; the records' links were set as they
+    // must stay.
+    static constexpr const char* kRootsReplaced = "Multimedia Root Folders Replaced";
     static constexpr const char* kResetAutoSaveTimers = "ResetAutoSaveTimers";
     static constexpr int32_t kNeverAutosave = 61;
 
@@ -159,6 +163,7 @@ public:
     std::optional<std::string> getThumbnail(const std::string& recordID) override;
     void setThumbnail(std::string jpegBytes, const std::string& recordID) override;
     void removeThumbnail(const std::string& recordID) override;
+    std::optional<std::string> makeThumbnail(const std::string& recordID, const std::string& fullPath) override;
     void storedReportsChanged() override { updateChangeCount(Change::Done); }
     std::size_t thumbnailCount() const { return imageThumbs_.count(); }
 

@@ -1,14 +1,94 @@
 #include "document/GedpkgThumbnails.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "document/DocumentNotifications.h"
+#include "document/DocumentUI.h"
+#include "document/GEDCOMDocument.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "foundation/ByteSink.h"
 #include "foundation/Exception.h"
+#include "foundation/Logger.h"
+#include "foundation/UserDefaults.h"
+#include "model/OBJERecord.h"
 
 namespace kl {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDefaultSize = 192;
+constexpr double kDefaultCompression = 0.85;
+
+std::shared_ptr<const ThumbnailImaging>& installedImaging() {
+    static std::shared_ptr<const ThumbnailImaging> imaging;
+    return imaging;
+}
+std::mutex& imagingMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::atomic<unsigned> gWorkerLimit{0};
+
+int sizeFromDefaults() {
+    const Value stored = UserDefaults::standard().objectForKey(GedpkgThumbnails::kSizeKey);
+    return stored.isNumber() ? static_cast<int>(std::clamp<std::int64_t>(stored.toInteger(), -1, 1 << 16))
+                             : kDefaultSize;
+}
+
+double compressionFromDefaults() {
+    const Value stored = UserDefaults::standard().objectForKey(GedpkgThumbnails::kCompressionKey);
+    return stored.isNumber() ? std::clamp(stored.toReal(), 0.0, 1.0) : kDefaultCompression;
+}
+
+}  // namespace
+
+// One multimedia record as the generation's workers see it: read on the
+// main thread before they start, so they never touch the records.
+struct GedpkgThumbnails::Job {
+    std::string recordID;
+    std::optional<fs::path> file;  // nullopt: a web link, no file, or not found
+};
+
+GedpkgThumbnails::GedpkgThumbnails() = default;
+
+GedpkgThumbnails::~GedpkgThumbnails() { recordDeleted_.reset(); }
+
+void GedpkgThumbnails::initWithDocument(GEDCOMDocument& document) {
+    document_ = &document;
+    thumbnailSize_ = sizeFromDefaults();
+    recordDeleted_ = NotificationCenter::defaultCenter().addObserver(
+        notification_names::GEDCOMRecordDeleted, &document.gedcomModel(),
+        [this](const Notification& note) { recordDeleted(note); });
+}
+
+void GedpkgThumbnails::initializePreferences(Dictionary& defaults) {
+    defaults.set(kSizeKey, kDefaultSize);
+    defaults.set(kCompressionKey, kDefaultCompression);
+}
+
+void GedpkgThumbnails::setImaging(std::shared_ptr<const ThumbnailImaging> imaging) {
+    std::lock_guard lock(imagingMutex());
+    installedImaging() = std::move(imaging);
+}
+
+void GedpkgThumbnails::setWorkerLimit(unsigned limit) { gWorkerLimit = limit; }
+
+std::shared_ptr<const ThumbnailImaging> GedpkgThumbnails::imaging() {
+    std::lock_guard lock(imagingMutex());
+    return installedImaging();
+}
+
+// ---- the cache
 
 std::optional<std::string> GedpkgThumbnails::getThumbnail(const std::string& recordID) const {
     std::lock_guard lock(mutex_);
@@ -23,8 +103,12 @@ void GedpkgThumbnails::setThumbnail(std::string jpegBytes, const std::string& re
 }
 
 void GedpkgThumbnails::removeThumbnail(const std::string& recordID) {
-    std::lock_guard lock(mutex_);
-    thumbs_.erase(recordID);
+    bool removed = false;
+    {
+        std::lock_guard lock(mutex_);
+        removed = thumbs_.erase(recordID) != 0;
+    }
+    if (removed) markDocumentChanged();
 }
 
 std::size_t GedpkgThumbnails::count() const {
@@ -37,6 +121,174 @@ void GedpkgThumbnails::clear() {
     thumbs_.clear();
 }
 
+std::map<std::string, std::string> GedpkgThumbnails::thumbnails() const {
+    std::lock_guard lock(mutex_);
+    return thumbs_;
+}
+
+void GedpkgThumbnails::markDocumentChanged() {
+    if (document_ && document_->saveThumbnailsInFile()) document_->updateChangeCount(GEDCOMDocument::Change::Done);
+}
+
+void GedpkgThumbnails::recordDeleted(const Notification& note) {
+    const Value* held = note.userInfo.get(user_info_keys::TheRecord);
+    if (!held || !held->isObject()) return;
+    if (auto object = std::dynamic_pointer_cast<OBJERecord>(held->object())) removeThumbnail(object->grecordID());
+}
+
+// ---- making thumbnails
+
+std::optional<PixelSize> GedpkgThumbnails::thumbnailPixelSize(PixelSize image, int maxSize) {
+    if (image.width <= 0 || image.height <= 0) return std::nullopt;
+    const int longer = image.longerSide();
+    if (maxSize < 1 || longer <= maxSize) return image;
+    // Whole-number arithmetic: the longer side comes out at the size
+    // exactly, where a rounded scale factor could leave it a pixel short.
+    auto scaled = [&](int side) {
+        return std::max<std::int64_t>(1, static_cast<std::int64_t>(side) * maxSize / longer);
+    };
+    return PixelSize{static_cast<int>(scaled(image.width)), static_cast<int>(scaled(image.height))};
+}
+
+bool GedpkgThumbnails::isCurrent(PixelSize thumbnail, int size) {
+    const int longer = thumbnail.longerSide();
+    return longer >= size - 1 && longer <= size + 1;
+}
+
+bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& recordID, int size,
+                                    double compression) {
+    const auto imaging = GedpkgThumbnails::imaging();
+    if (!imaging) return false;
+    const auto own = imaging->imageSize(file);
+    if (!own) {
+        Logger::log("No thumbnail of '{}': the file holds no image that can be read", file.string());
+        return false;
+    }
+    const auto target = thumbnailPixelSize(*own, size);
+    if (!target) {
+        Logger::log("Input image has zero width or height: {}", file.string());
+        return false;
+    }
+    std::string error;
+    auto jpeg = imaging->jpegOfImage(file, *target, compression, &error);
+    if (!jpeg) {
+        Logger::log("No thumbnail of '{}': {}", file.string(), error.empty() ? std::string("it could not be read") : error);
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    thumbs_[recordID] = std::move(*jpeg);
+    return true;
+}
+
+std::optional<std::string> GedpkgThumbnails::makeThumbnail(const fs::path& file, const std::string& recordID,
+                                                           bool& gotThumb) {
+    gotThumb = false;
+    const int size = thumbnailSize();
+    if (size < 1 || !makeAndCache(file, recordID, size, compressionFromDefaults())) return std::nullopt;
+    gotThumb = true;
+    markDocumentChanged();
+    return getThumbnail(recordID);
+}
+
+void GedpkgThumbnails::deleteAllThumbnails() {
+    clear();
+    thumbnailSize_ = sizeFromDefaults();
+    markDocumentChanged();
+}
+
+void GedpkgThumbnails::setThumbnailSize(int size) {
+    thumbnailSize_ = size;
+    UserDefaults::standard().setObject(Value(static_cast<std::int64_t>(size)), kSizeKey);
+}
+
+void GedpkgThumbnails::generateAllThumbnails() {
+    if (!document_ || workers_.load() > 0) return;
+    const auto list = document_->gedcomModel().recordsIndex().listForType("OBJE");
+    if (!list || list->order().empty()) return;
+    if (thumbnailSize() < 1) return;
+    if (!imaging()) {
+        Logger::log("No thumbnails are made: no image reader is installed");
+        return;
+    }
+    std::vector<Job> jobs;
+    jobs.reserve(list->order().size());
+    for (const auto& record : list->order()) {
+        Job job{record->grecordID(), std::nullopt};
+        if (auto object = std::dynamic_pointer_cast<OBJERecord>(record)) {
+            bool isURL = false;
+            const std::string name = object->mmFileName(&isURL);
+            if (!isURL && !name.empty()) {
+                if (auto path = document_->multimediaFilePath(name))
+                    job.file = fs::path(*path);
+                else
+                    Logger::log("No thumbnail of record {}: its file '{}' was not found", job.recordID, name);
+            }
+        }
+        jobs.push_back(std::move(job));
+    }
+
+    generating_ = true;
+    thumbnailsDone_ = 0;
+    thumbnailsToDo_ = static_cast<int>(jobs.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> made{0};
+    const double compression = compressionFromDefaults();
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (const unsigned limit = gWorkerLimit.load(); limit > 0) cores = std::min(cores, limit);
+    const std::size_t count = std::min<std::size_t>(cores, jobs.size());
+    std::vector<std::thread> threads;
+    workers_ = static_cast<int>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            threads.emplace_back([this, &jobs, &next, &made, compression] {
+                generateThumbnailThread(jobs, next, made, compression);
+            });
+        } catch (const std::system_error& e) {
+            // Fewer workers do the same work; none at all ends the run.
+            Logger::log("Exception while generating thumbnails: {}", e.what());
+            if (--workers_ == 0) ended_.notify();
+        }
+    }
+    if (!threads.empty())
+        document_->ui().runProgress(*this, "Generating Multimedia Thumbnails", "Thumbnails Done", 0.25);
+    for (auto& thread : threads) thread.join();
+    generating_ = false;
+    if (made.load() > 0) markDocumentChanged();
+}
+
+void GedpkgThumbnails::generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next,
+                                               std::atomic<int>& made, double compression) {
+    const int size = thumbnailSize();
+    const auto imaging = GedpkgThumbnails::imaging();
+    try {
+        while (generating_.load()) {
+            const std::size_t i = next++;
+            if (i >= jobs.size()) break;
+            const Job& job = jobs[i];
+            if (job.file) {
+                std::optional<PixelSize> cached;
+                if (auto bytes = getThumbnail(job.recordID); bytes && imaging) cached = imaging->imageSizeOfData(*bytes);
+                if (!cached || !isCurrent(*cached, size))
+                    if (makeAndCache(*job.file, job.recordID, size, compression)) ++made;
+            }
+            ++thumbnailsDone_;
+        }
+    } catch (const std::exception& e) {
+        Logger::log("Exception while generating thumbnails: {}", e.what());
+        generating_ = false;
+    }
+    if (--workers_ == 0) ended_.notify();
+}
+
+double GedpkgThumbnails::fractionDone() {
+    const int toDo = thumbnailsToDo_.load();
+    return toDo > 0 ? static_cast<double>(thumbnailsDone_.load()) / toDo : 0.0;
+}
+
+std::optional<std::string> GedpkgThumbnails::updateStatusField() { return std::to_string(thumbnailsDone_.load()); }
+
+// ---- the package folder
+
 // A file name taken from a record ID must stay inside the folder.
 bool GedpkgThumbnails::isStorableID(const std::string& recordID) {
     return !recordID.empty() && recordID != "." && recordID != ".." &&
@@ -46,13 +298,16 @@ bool GedpkgThumbnails::isStorableID(const std::string& recordID) {
 void GedpkgThumbnails::readThumbnailsFrom(const fs::path& folder) {
     std::error_code error;
     if (!fs::is_directory(folder, error)) return;
+    const auto imaging = GedpkgThumbnails::imaging();
     std::map<std::string, std::string> read;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         if (!entry.is_regular_file(error)) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         if (!in) continue;
-        read[entry.path().stem().string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+        // A stray file (a note, a truncated image) is no thumbnail.
+        if (imaging && !imaging->imageSizeOfData(bytes)) continue;
+        read[entry.path().stem().string()] = std::move(bytes);
     }
     std::lock_guard lock(mutex_);
     for (auto& [id, bytes] : read) thumbs_[id] = std::move(bytes);
@@ -63,12 +318,25 @@ bool GedpkgThumbnails::writeThumbnailsTo(const fs::path& folder, bool enabled) c
     if (!enabled || thumbs_.empty()) return false;
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) raise(exception_names::FileWriteError, "Error creating the thumbnails folder: " + error.message());
+    // The folder is made inside the new package: when even that fails the
+    // disk is in trouble, and the save stops with the old package kept.
+    if (!fs::is_directory(folder)) {
+        Logger::log("Failed to create directory for thumbnails so they were not written to the gedpkg file");
+        raise(exception_names::FileWriteError, "Error creating the thumbnails folder: " +
+                                                   (error ? error.message() : std::string("a file is in the way")));
+    }
     for (const auto& [id, bytes] : thumbs_) {
         if (!isStorableID(id)) continue;
-        FileSink sink(folder / (id + ".jpg"));
-        sink.write(bytes);
-        sink.close();
+        const fs::path file = folder / (id + ".jpg");
+        try {
+            FileSink sink(file);
+            sink.write(bytes);
+            sink.close();
+        } catch (const NamedException&) {
+            Logger::log("Failed to write jpg thumbnail for record ID {}", id);
+            // Never a half-written thumbnail; whatever else stood there stays.
+            if (fs::is_regular_file(fs::symlink_status(file, error))) fs::remove(file, error);
+        }
     }
     return true;
 }

@@ -1,42 +1,138 @@
 #pragma once
-// GedpkgThumbnails: the thumbnail store of one document: a JPEG image per
-// multimedia record ID, kept as the file's bytes (the GUI decodes and makes
-// them with Qt). Read from and written to the package's "thumbs" folder as
-// "<record ID>.jpg".
+// GedpkgThumbnails: the thumbnail store of one document: a small JPEG image
+// per multimedia record ID, so that portraits, multimedia cells and charts
+// show a cached picture instead of decoding a photograph each time. Read
+// from and written to the package's "thumbs" folder as "<record ID>.jpg"
+// (written only when the document saves thumbnails in its file). Images are
+// read and written through the installed ThumbnailImaging.
 //
-// Ownership: owned by its document. Thread: filled by the reading worker
-// and written by the saving worker while the main thread waits; the lock
-// only keeps a GUI thumbnail job and a writer from tearing the map.
+// Ownership: owned by its document; borrows it. Thread: main thread, but
+// the map of thumbnails is locked, because the reading and saving workers
+// and the generation's workers fill or write it while the main thread waits
+// behind a panel. Only the main thread marks the document changed.
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "document/KLProgress.h"
+#include "document/ThumbnailImaging.h"
+#include "foundation/EndSignal.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Value.h"
 
 namespace kl {
 
-class GedpkgThumbnails {
+class GEDCOMDocument;
+
+class GedpkgThumbnails : public KLProgress {
 public:
+    static constexpr const char* kSizeKey = "Thumbnail Size";
+    static constexpr const char* kCompressionKey = "Thumbnail Compression";
+
+    GedpkgThumbnails();
+    ~GedpkgThumbnails() override;
+    GedpkgThumbnails(const GedpkgThumbnails&) = delete;
+    GedpkgThumbnails& operator=(const GedpkgThumbnails&) = delete;
+
+    // Follows the document's deleted records; the size comes from the
+    // user defaults.
+    void initWithDocument(GEDCOMDocument& document);
+    // The two user defaults, for the start-up registration.
+    static void initializePreferences(Dictionary& defaults);
+
+    // The process-wide image reader and writer; nullptr makes no thumbnails.
+    static void setImaging(std::shared_ptr<const ThumbnailImaging> imaging);
+    static std::shared_ptr<const ThumbnailImaging> imaging();
+    // How many workers a generation runs at most; 0 (the default): one per
+    // core. For measuring.
+    static void setWorkerLimit(unsigned limit);
+
     std::optional<std::string> getThumbnail(const std::string& recordID) const;
+    // Caches the bytes unchanged (read from a package or an import).
     void setThumbnail(std::string jpegBytes, const std::string& recordID);
+    // Drops a cached thumbnail; the document, when it saves thumbnails,
+    // counts that as a change.
     void removeThumbnail(const std::string& recordID);
     std::size_t count() const;
     void clear();
+    std::map<std::string, std::string> thumbnails() const;
 
-    // Every regular file of the folder, keyed by its name without extension;
-    // a missing folder reads nothing.
+    // ---- making thumbnails
+    // The size of the thumbnail of an image: the longer side brought down
+    // to maxSize, each side at least one pixel; an image that fits keeps
+    // its own size (never enlarged). nullopt for an image without pixels.
+    static std::optional<PixelSize> thumbnailPixelSize(PixelSize image, int maxSize);
+    // The thumbnail of the image file, cached under the record ID (and the
+    // document marked changed when it saves thumbnails). With a size below
+    // 1 nothing is made: nullopt with gotThumb false, and the caller uses
+    // the full image. nullopt too when the image cannot be read.
+    std::optional<std::string> makeThumbnail(const std::filesystem::path& file, const std::string& recordID,
+                                              bool& gotThumb);
+    // Empties the cache and takes the size from the user defaults again.
+    void deleteAllThumbnails();
+    // Makes the thumbnails of every multimedia record that has none of
+    // the current size, on worker threads behind the document's progress
+    // panel; returns when they are done or cancelled. Web links and files
+    // that are not found or hold no image are skipped (and logged).
+    void generateAllThumbnails();
+    int thumbnailSize() const { return thumbnailSize_.load(); }
+    // Sets the size and stores it as the user default.
+    void setThumbnailSize(int size);
+    // A cached thumbnail counts as current while its longer side is within
+    // one pixel of the size, so a small change of size does not remake all.
+    static bool isCurrent(PixelSize thumbnail, int size);
+
+    // ---- the package folder
+    // Every file of the folder that holds an image (when an imaging is
+    // installed, else every regular file), keyed by its name without
+    // extension; a missing folder reads nothing.
     void readThumbnailsFrom(const std::filesystem::path& folder);
-    // Answers whether it wrote: only with thumbnails held and `enabled`.
-    // Raises "KLFileWriteError" when a file cannot be written.
+    // Answers whether it wrote: only with thumbnails held and `enabled`. A
+    // folder that cannot be made raises "KLFileWriteError" (the save
+    // fails, keeping the old package); a single file that cannot be written
+    // is logged and left out (a thumbnail is a cache: it never stops a save).
     bool writeThumbnailsTo(const std::filesystem::path& folder, bool enabled) const;
-
     // A record ID that can name a file inside the folder.
     static bool isStorableID(const std::string& recordID);
 
+    // ---- KLProgress of the generation
+    void progressDidLoad() override {}
+    bool showsFraction() const override { return true; }
+    double fractionDone() override;
+    std::optional<std::string> updateStatusField() override;
+    bool stillRunning() override { return workers_.load() > 0; }
+    void cancelAction() override { generating_ = false; }
+    EndSignal* endSignal() override { return &ended_; }
+    int thumbnailsDone() const { return thumbnailsDone_.load(); }
+    int thumbnailsToDo() const { return thumbnailsToDo_.load(); }
+    bool generating() const { return generating_.load(); }
+
 private:
+    struct Job;
+    // Thread-safe: reads the file and caches its thumbnail; false when none
+    // could be made.
+    bool makeAndCache(const std::filesystem::path& file, const std::string& recordID, int size, double compression);
+    void generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next, std::atomic<int>& made,
+                                 double compression);
+    void recordDeleted(const Notification& note);
+    void markDocumentChanged();
+
+    GEDCOMDocument* document_ = nullptr;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> thumbs_;
+    std::atomic<int> thumbnailSize_{192};
+    std::atomic<bool> generating_{false};
+    std::atomic<int> workers_{0};
+    std::atomic<int> thumbnailsDone_{0};
+    std::atomic<int> thumbnailsToDo_{0};
+    EndSignal ended_;
+    Observation recordDeleted_;
 };
 
 }  // namespace kl

@@ -22,6 +22,10 @@ public:
     // What the task is doing now, for the panel's step line; empty keeps
     // the shown one. Any thread may change it while the panel polls.
     virtual std::string stepText() const { return {}; }
+    // Whether the panel's bar shows fractionDone(); false: a busy bar (a
+    // task whose size is not known up front, or one that steers the bar
+    // through its own steps).
+    virtual bool showsFraction() const { return false; }
     // The panel's Cancel button.
     virtual void cancelAction() = 0;
     // A task whose worker tells of its end answers its signal, and a wait

@@ -43,6 +43,11 @@ public:
     // The stored JPEG bytes of a multimedia record's thumbnail, written after
     // the record when an export asks for thumbnails; nullopt when none.
     virtual std::optional<std::string> getThumbnail(const std::string& /*recordID*/) { return std::nullopt; }
+    // The thumbnail made of a multimedia record's image file, and cached;
+    // nullopt when none is made (no thumbnails, or no image in the file).
+    virtual std::optional<std::string> makeThumbnail(const std::string& /*recordID*/, const std::string& /*fullPath*/) {
+        return std::nullopt;
+    }
     // A thumbnail (JPEG bytes) found embedded in a read multimedia record.
     virtual void setThumbnail(std::string /*jpegBytes*/, const std::string& /*recordID*/) {}
     // The package dictionaries a whole-file export may carry in its header

@@ -52,6 +52,7 @@ void QtDocumentUI::followMergeSteps(ProgressController& panel, MergeController& 
 void QtDocumentUI::followSteps(ProgressController& panel, KLProgress& task) {
     panel.setPollHook([&task, shown = std::string()](ProgressController& progress) mutable {
         showStep(progress, task.stepText(), shown);
+        if (task.showsFraction() && progress.isIndeterminate()) progress.setIndeterminate(false);
     });
 }
 

@@ -20,6 +20,7 @@
 #include "app/ui/QtCharacterSetQuestion.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/QtThumbnailImaging.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     kl::Dispatcher::Scope mainThread(dispatcher);
     kl::QtDocumentUI documentUI;
     kl::QtCharacterSetQuestion characterSetQuestion;
+    kl::QtThumbnailImaging::install();
 
     kl::KinloreApplication kinlore;
     kinlore.setAlertPresenter([](const std::string& message, const std::string& information) {

@@ -1,0 +1,112 @@
+#pragma once
+// ConsolidationRun: one gathering of a database's multimedia files into a
+// destination folder, keeping the records' relative subfolders or not, and
+// optionally relinking the records to the copies. The multimedia options
+// window runs it behind a progress panel; a script runs it without one.
+//
+// The records are read on the main thread when the run is made; the worker
+// only copies files. Relinking and the new root folders are applied on the
+// main thread afterwards as one undo step "Consolidate Multimedia", so an
+// undo takes back every changed link and the old root folders together
+// (the copies stay). After a complete run the destination is the only root
+// folder; after a cancelled one, or one stopped by a file error, it is put
+// in front of the old ones, so that the records already relinked still
+// find their files.
+//
+// Ownership: borrows the document, which must outlive the run.
+// Thread: made, finished and read on the main thread; the worker writes the
+// counters (atomics) and the error text (locked).
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/KLProgress.h"
+#include "foundation/EndSignal.h"
+
+namespace kl {
+
+class GEDCOMDocument;
+class OBJERecord;
+
+class ConsolidationRun : public KLProgress {
+public:
+    static constexpr const char* kActionName = "Consolidate Multimedia";
+
+    // `destination`: an existing folder.
+    ConsolidationRun(GEDCOMDocument& document, const std::string& destination, bool keepSubfolders, bool relink);
+    ~ConsolidationRun() override;
+    ConsolidationRun(const ConsolidationRun&) = delete;
+    ConsolidationRun& operator=(const ConsolidationRun&) = delete;
+
+    // Starts the worker.
+    void start();
+    // Waits for the worker, then relinks and sets the root folders.
+    void finish();
+    // start(), the document's panel after a pause of `pause` seconds, and
+    // finish(), in one.
+    void run(double pause);
+
+    // The destination made when missing (with its intermediate folders);
+    // nullopt when it is a folder now, else the reason it is not.
+    static std::optional<std::string> makeDestination(const std::string& path);
+    // Makes each folder of `relative` below `start`, a file in the way
+    // giving way to a free folder name; answers the deepest folder with a
+    // final "/". Raises "KLFolderCreateError" when one cannot be made.
+    static std::string createFoldersFrom(const std::string& start, const std::string& relative);
+    // The path with "_1", "_2", ... put before its extension (after the
+    // whole path for a folder): the first that names nothing, or for a
+    // folder also the first that is a folder already.
+    static std::string unusedPathFor(const std::string& path, bool folder);
+
+    int totalToConsolidate() const { return total_; }
+    int numConsolidated() const { return handled_.load(); }
+    int numCopied() const { return copied_.load(); }
+    int changedLinks() const { return changedLinks_; }
+    bool cancelled() const { return cancelled_.load(); }
+    // Why the run stopped early: a file or folder error; nullopt otherwise.
+    std::optional<std::string> errorText() const;
+
+    // Told on the worker after each record is handled, with the count so
+    // far (tests press Cancel there).
+    void setRecordHandled(std::function<void(int)> watcher) { recordHandled_ = std::move(watcher); }
+
+    // ---- KLProgress
+    void progressDidLoad() override {}
+    bool showsFraction() const override { return true; }
+    double fractionDone() override;
+    std::optional<std::string> updateStatusField() override { return std::to_string(handled_.load()); }
+    bool stillRunning() override { return consolidating_.load(); }
+    void cancelAction() override { cancelled_ = true; }
+    EndSignal* endSignal() override { return &ended_; }
+
+private:
+    struct Source;
+    struct Relink;
+    void consolidateMMThread();
+    void copyOne(const Source& source);
+
+    GEDCOMDocument& document_;
+    std::string dest_;  // ends with "/"
+    bool keepSubfolders_;
+    bool relink_;
+    std::vector<Source> sources_;
+    std::vector<Relink> relinks_;  // the worker's until it ends
+    int total_ = 0;
+    int changedLinks_ = 0;
+    std::atomic<int> handled_{0};
+    std::atomic<int> copied_{0};
+    std::atomic<bool> consolidating_{false};
+    std::atomic<bool> cancelled_{false};
+    mutable std::mutex errorMutex_;
+    std::optional<std::string> error_;
+    EndSignal ended_;
+    std::function<void(int)> recordHandled_;
+    std::thread worker_;
+};
+
+}  // namespace kl

@@ -1,0 +1,98 @@
+// Thumbnails read and written through Qt's image readers: real JPEG and
+// PNG files measured and scaled to the store's size, a transparent picture
+// flattened, the compression honoured, and files that are cut off, empty or
+// no image at all refused with a reason rather than turned into a grey or
+// half picture.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/ui/QtThumbnailImaging.h"
+#include "document/GedpkgThumbnails.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ThumbnailImagingTest : public ::testing::Test {
+protected:
+    fs::path file(const std::string& name) const { return fs::path(dir.path().toStdString()) / name; }
+    fs::path picture(const std::string& name, int width, int height, const char* format,
+                     QImage::Format pixels = QImage::Format_RGB32) const {
+        QImage image(width, height, pixels);
+        image.fill(pixels == QImage::Format_ARGB32 ? QColor(255, 0, 0, 0) : QColor(Qt::blue));
+        EXPECT_TRUE(image.save(QString::fromStdString(file(name).string()), format));
+        return file(name);
+    }
+    static QImage decoded(const std::string& jpeg) {
+        QImage image;
+        image.loadFromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<int>(jpeg.size()), "JPEG");
+        return image;
+    }
+    // The store's size rule and the imaging together, as a generation runs.
+    std::optional<std::string> thumbnail(const fs::path& path, int size, double compression = 0.85) {
+        const auto own = imaging.imageSize(path);
+        if (!own) return std::nullopt;
+        const auto target = GedpkgThumbnails::thumbnailPixelSize(*own, size);
+        if (!target) return std::nullopt;
+        return imaging.jpegOfImage(path, *target, compression, &error);
+    }
+
+    QTemporaryDir dir;
+    QtThumbnailImaging imaging;
+    std::string error;
+};
+
+TEST_F(ThumbnailImagingTest, PicturesComeDownToTheSizeAsJPEG) {
+    const auto wide = thumbnail(picture("wide.png", 1000, 10, "PNG"), 192);
+    ASSERT_TRUE(wide) << error;
+    EXPECT_EQ(decoded(*wide).size(), QSize(192, 1));
+    const auto photo = thumbnail(picture("photo.jpg", 3000, 2000, "JPEG"), 192);
+    ASSERT_TRUE(photo) << error;
+    EXPECT_EQ(decoded(*photo).size(), QSize(192, 128));
+    EXPECT_EQ(imaging.imageSizeOfData(*photo), (PixelSize{192, 128}));
+    const auto small = thumbnail(picture("small.jpg", 100, 80, "JPEG"), 192);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(decoded(*small).size(), QSize(100, 80)) << "never enlarged";
+}
+
+TEST_F(ThumbnailImagingTest, TransparencyIsFlattenedAndCompressionHonoured) {
+    const auto clear = thumbnail(picture("clear.png", 400, 300, "PNG", QImage::Format_ARGB32), 192);
+    ASSERT_TRUE(clear) << error;
+    EXPECT_EQ(decoded(*clear).pixelColor(10, 10), QColor(Qt::white));
+
+    QImage noise(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+    ASSERT_TRUE(noise.save(QString::fromStdString(file("noise.png").string()), "PNG"));
+    const auto rough = thumbnail(file("noise.png"), 300, 0.1);
+    const auto fine = thumbnail(file("noise.png"), 300, 0.95);
+    ASSERT_TRUE(rough && fine);
+    EXPECT_LT(rough->size(), fine->size());
+}
+
+TEST_F(ThumbnailImagingTest, CutOffEmptyAndForeignFilesMakeNoThumbnail) {
+    const fs::path whole = picture("whole.jpg", 800, 600, "JPEG");
+    const auto size = fs::file_size(whole);
+    std::string bytes(size, '\0');
+    std::ifstream(whole, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
+    std::ofstream(file("cut.jpg"), std::ios::binary) << bytes.substr(0, size / 2);
+    std::ofstream(file("empty.jpg"), std::ios::binary);
+    std::ofstream(file("words.jpg")) << "not a picture at all";
+
+    EXPECT_FALSE(thumbnail(file("cut.jpg"), 192));
+    EXPECT_NE(error.find("cut off"), std::string::npos) << error;
+    EXPECT_EQ(imaging.imageSize(file("empty.jpg")), std::nullopt);
+    EXPECT_EQ(imaging.imageSize(file("words.jpg")), std::nullopt);
+    EXPECT_EQ(imaging.imageSize(file("gone.jpg")), std::nullopt);
+    EXPECT_EQ(imaging.imageSizeOfData(""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,174 @@
+// Gathering a database's multimedia files into one folder: where each copy
+// goes, what is left alone, and what a complete, a cancelled and a failed
+// run do to the records' links and the root folders, undone in one step.
+#include <gtest/gtest.h>
+
+#include "DocumentTestSupport.h"
+#include "document/ConsolidationRun.h"
+#include "model/OBJERecord.h"
+
+namespace kl::test {
+namespace {
+
+class Consolidating : public ::testing::Test {
+protected:
+    void SetUp() override {
+        document = fixture.make();
+        library = (scratch / "library").string() + "/";
+        document->setMultimediaRoot({library, (scratch / "second").string() + "/"});
+    }
+    void load(const std::vector<std::string>& names) {
+        std::string text = "0 HEAD\n";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            text += "0 @M" + std::to_string(i + 1) + "@ OBJE\n1 FILE " + names[i] + "\n";
+            if (!names[i].starts_with("http")) writeFile(scratch / "library" / names[i], names[i]);
+        }
+        document->undo().disableUndoRegistration();
+        document->gedcomModel().setInputGed(text + "0 TRLR\n");
+        document->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        document->undo().enableUndoRegistration();
+    }
+    std::string link(int n) {
+        auto record = document->gedcomModel().recordWithID("@M" + std::to_string(n) + "@");
+        return std::dynamic_pointer_cast<OBJERecord>(record)->mmFileName();
+    }
+    std::unique_ptr<ConsolidationRun> make(bool keep, bool relink) {
+        return std::make_unique<ConsolidationRun>(*document, dest.string(), keep, relink);
+    }
+    std::vector<std::string> oldRoots() { return {library, (scratch / "second").string() + "/"}; }
+
+    ScratchFolder scratch;
+    fs::path dest = scratch / "gathered";
+    std::string library;
+    DocumentFixture fixture;
+    std::unique_ptr<GEDCOMDocument> document;
+};
+
+TEST_F(Consolidating, SubfoldersAreKeptOrLeftOutAsAsked) {
+    load({"Photos/Smith/a.jpg", "b.png", "https://example.org/c.jpg"});
+    fs::create_directories(dest);
+    auto kept = make(true, true);
+    kept->run(0);
+    EXPECT_EQ(readFile(dest / "Photos/Smith/a.jpg"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(link(1), "Photos/Smith/a.jpg");
+    EXPECT_EQ(link(3), "https://example.org/c.jpg") << "web links stay";
+    EXPECT_EQ(kept->numCopied(), 2);
+    EXPECT_EQ(kept->changedLinks(), 2);
+    EXPECT_EQ(kept->numConsolidated(), 3);
+
+    document->undo().undo();
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    make(false, true)->run(0);
+    EXPECT_EQ(readFile(dest / "a.jpg"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(link(1), "a.jpg");
+    EXPECT_FALSE(fs::exists(dest / "Photos"));
+}
+
+TEST_F(Consolidating, SameNamesAtTheTopGetNumbers) {
+    load({"one/a.jpg", "two/a.jpg", "three/a.jpg"});
+    fs::create_directories(dest);
+    make(false, true)->run(0);
+    EXPECT_EQ(link(1), "a.jpg");
+    EXPECT_EQ(link(2), "a_1.jpg");
+    EXPECT_EQ(link(3), "a_2.jpg");
+    EXPECT_EQ(readFile(dest / "a_2.jpg"), "three/a.jpg");
+}
+
+TEST_F(Consolidating, AFileAlreadyInPlaceIsNeitherCopiedNorRelinked) {
+    load({"Photos/a.jpg"});
+    fs::create_directories(dest);
+    make(true, true)->run(0);
+    ASSERT_EQ(document->multimediaRoot(), std::vector<std::string>{dest.string() + "/"});
+    auto again = make(true, true);
+    again->run(0);
+    EXPECT_EQ(again->numCopied(), 0);
+    EXPECT_EQ(again->changedLinks(), 0);
+    EXPECT_FALSE(fs::exists(dest / "Photos/a_1.jpg"));
+}
+
+TEST_F(Consolidating, AFileInTheWayOfASubfolderMakesItNumbered) {
+    load({"Photos/Smith/a.jpg"});
+    writeFile(dest / "Photos", "a file where a folder would go");
+    make(true, true)->run(0);
+    EXPECT_EQ(readFile(dest / "Photos_1/Smith/a.jpg"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(link(1), "Photos_1/Smith/a.jpg");
+    EXPECT_EQ(readFile(dest / "Photos"), "a file where a folder would go");
+}
+
+TEST_F(Consolidating, ACompleteRunLeavesOnlyTheDestinationAsRootAndOneUndoTakesItAllBack) {
+    load({"Photos/a.jpg", "b.png"});
+    fs::create_directories(dest);
+    make(true, true)->run(0);
+    EXPECT_EQ(document->multimediaRoot(), std::vector<std::string>{dest.string() + "/"});
+    EXPECT_EQ(document->undo().undoActionName(), "Consolidate Multimedia");
+    EXPECT_EQ(document->multimediaFilePath(link(1)), (dest / "Photos/a.jpg").string());
+    document->undo().undo();
+    EXPECT_EQ(document->multimediaRoot(), oldRoots());
+    EXPECT_EQ(link(1), "Photos/a.jpg");
+    EXPECT_EQ(document->multimediaFilePath(link(2)), (scratch / "library/b.png").string());
+    EXPECT_TRUE(fs::exists(dest / "b.png")) << "undo keeps the copies";
+    document->undo().redo();
+    EXPECT_EQ(document->multimediaRoot(), std::vector<std::string>{dest.string() + "/"});
+}
+
+TEST_F(Consolidating, ACancelledRunPutsTheDestinationFirstAndKeepsTheOldRoots) {
+    load({"a.jpg", "b.jpg", "c.jpg"});
+    fs::create_directories(dest);
+    auto run = make(false, true);
+    run->setRecordHandled([&run](int handled) {
+        if (handled == 1) run->cancelAction();
+    });
+    run->run(0);
+    EXPECT_TRUE(run->cancelled());
+    EXPECT_EQ(run->numCopied(), 1);
+    EXPECT_FALSE(fs::exists(dest / "b.jpg"));
+    std::vector<std::string> expected{dest.string() + "/"};
+    for (const auto& root : oldRoots()) expected.push_back(root);
+    EXPECT_EQ(document->multimediaRoot(), expected);
+    EXPECT_EQ(document->multimediaFilePath(link(1)), (dest / "a.jpg").string());
+    document->undo().undo();
+    EXPECT_EQ(document->multimediaRoot(), oldRoots());
+}
+
+TEST_F(Consolidating, AVanishedFileStopsTheRunKeepingWhatWasDoneAndFindable) {
+    load({"a.jpg", "gone.jpg", "c.jpg"});
+    fs::create_directories(dest);
+    auto run = make(false, true);
+    fs::remove(scratch / "library/gone.jpg");  // after the run found it
+    run->run(0);
+    ASSERT_TRUE(run->errorText());
+    EXPECT_NE(run->errorText()->find("gone.jpg"), std::string::npos) << *run->errorText();
+    EXPECT_TRUE(fs::exists(dest / "a.jpg"));
+    EXPECT_FALSE(fs::exists(dest / "gone.jpg")) << "no half copy";
+    EXPECT_FALSE(fs::exists(dest / "c.jpg")) << "the run stops at the error";
+    EXPECT_EQ(link(1), "a.jpg");
+    EXPECT_EQ(document->multimediaFilePath(link(1)), (dest / "a.jpg").string())
+        << "a relinked record still finds its file";
+    EXPECT_EQ(link(3), "c.jpg");
+    document->undo().undo();
+    EXPECT_EQ(document->multimediaRoot(), oldRoots());
+}
+
+TEST_F(Consolidating, OnlyCopyingChangesNoLinkAndNoRoot) {
+    load({"a.jpg"});
+    fs::create_directories(dest);
+    auto run = make(true, false);
+    run->run(0);
+    EXPECT_EQ(run->numCopied(), 1);
+    EXPECT_EQ(document->multimediaRoot(), oldRoots());
+    EXPECT_FALSE(document->undo().canUndo());
+}
+
+TEST(ConsolidationDestination, IsMadeOrRefusedWithItsReason) {
+    ScratchFolder scratch;
+    EXPECT_EQ(ConsolidationRun::makeDestination((scratch / "new/deeper").string()), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(scratch / "new/deeper"));
+    writeFile(scratch / "plain", "x");
+    EXPECT_TRUE(ConsolidationRun::makeDestination((scratch / "plain/inside").string()));
+    EXPECT_TRUE(ConsolidationRun::makeDestination((scratch / "plain").string()));
+    EXPECT_FALSE(fs::exists(scratch / "plain_1"));
+}
+
+}  // namespace
+}  // namespace kl::test

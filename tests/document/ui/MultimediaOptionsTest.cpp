@@ -1,0 +1,303 @@
+// The multimedia options window, reached through Records > Multimedia
+// Options...: root folders added by the button and by a dropped folder (and
+// dragged out as folders), changed, and removed by the Delete key, each
+// undone in the window; the
+// thumbnail size's refusals; thumbnails generated and then shown by the
+// portrait column without the image files; and a consolidation into a
+// chosen folder that relinks the records and is undone in one step. With
+// the window's screenshot.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/AppController.h"
+#include "app/ui/DocController.h"
+#include "app/ui/FilePanel.h"
+#include "app/ui/MultimediaOptions.h"
+#include "app/ui/QtThumbnailImaging.h"
+#include "app/ui/UiTestSupport.h"
+#include "document/GEDCOMDocument.h"
+#include "foundation/TildePath.h"
+#include "foundation/UserDefaults.h"
+#include "index/IndexController.h"
+#include "index/IndexMenuValidation.h"
+#include "index/ui/IndexWindow.h"
+#include "index/ui/RecordsTableModel.h"
+#include "model/OBJERecord.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+using Tag = IndexMenuValidation::Tag;
+
+class MultimediaOptionsTest : public test::AppHome {
+protected:
+    void SetUp() override {
+        AppHome::SetUp();
+        UserDefaults::configureStandard("Kinlore II Media Test", root() / "config-standard");
+        AppController::initialize(UserDefaults::standard());
+        QtThumbnailImaging::install();
+        picture(library / "Photos/Smith/a.jpg", 1200, 800);
+        picture(library / "b.jpg", 600, 900);
+        fs::create_directories(root() / "more");
+        std::ofstream(root() / "family.ged")
+            << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Stone/\n1 OBJE @O1@\n"
+               "0 @I2@ INDI\n1 NAME Ben /Stone/\n1 OBJE @O2@\n"
+               "0 @O1@ OBJE\n1 FILE Photos/Smith/a.jpg\n0 @O2@ OBJE\n1 FILE b.jpg\n0 TRLR\n";
+        controller = std::make_unique<DocController>(UserDefaults::standard());
+        IndexWindow::installWindowFactory(*controller, UserDefaults::standard());
+        std::string error;
+        doc = controller->openDocument(root() / "family.ged", &error);
+        ASSERT_NE(doc, nullptr) << error;
+        doc->setMultimediaRoot({slash(library)});
+        window = dynamic_cast<IndexWindow*>(controller->windowForDocument(*doc));
+        ASSERT_NE(window, nullptr);
+        window->show();
+        settle();
+        options = openThroughMenu();
+        ASSERT_NE(options, nullptr);
+    }
+    void TearDown() override {
+        controller.reset();
+        GedpkgThumbnails::setImaging(nullptr);
+        UserDefaults::configureStandard(UserDefaults::defaultDomain);
+        AppHome::TearDown();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    static void picture(const fs::path& file, int width, int height) {
+        fs::create_directories(file.parent_path());
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG"));
+    }
+    MultimediaOptions* openThroughMenu() {
+        for (QAction* bar : window->menuBar()->actions())
+            if (bar->menu() && bar->menu()->title().remove('&') == "Records")
+                for (QAction* item : bar->menu()->actions())
+                    if (item->text() == "Multimedia Options...") item->trigger();
+        settle();
+        return MultimediaOptions::forDocument(*doc);
+    }
+    template <class T>
+    T* child(const char* name) {
+        return options->findChild<T*>(name);
+    }
+    void click(const char* name) {
+        QPushButton* pressed = child<QPushButton>(name);
+        ASSERT_NE(pressed, nullptr) << name;
+        pressed->click();
+        settle();
+    }
+    // The folder chooser the window opened, answered with the folder.
+    void choose(const fs::path& folder) {
+        FilePanel* panel = options->chooser();
+        ASSERT_NE(panel, nullptr) << "no folder chooser";
+        // Opened in the folder, Choose takes the folder shown.
+        panel->setDirectory(QString::fromStdString(folder.string()));
+        panel->accept();
+        settle();
+    }
+    void undo() {
+        options->findChild<QAction*>("undo")->trigger();
+        settle();
+    }
+    std::vector<std::string> shownRoots() const {
+        std::vector<std::string> shown;
+        for (int row = 0; row < options->rootFolders()->count(); ++row)
+            shown.push_back(options->rootFolders()->item(row)->text().toStdString());
+        return shown;
+    }
+    std::string link(const char* id) {
+        return std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID(id))->mmFileName();
+    }
+    QMessageBox* alert() {
+        const auto boxes = options->findChildren<QMessageBox*>();
+        return boxes.empty() ? nullptr : boxes.back();
+    }
+    // Roots as the window keeps them: "~" for the (test's) home folder.
+    std::string slash(const fs::path& folder) { return abbreviateWithTilde(folder.string()) + "/"; }
+
+    fs::path library = root() / "library";
+    std::unique_ptr<DocController> controller;
+    GEDCOMDocument* doc = nullptr;
+    IndexWindow* window = nullptr;
+    MultimediaOptions* options = nullptr;
+};
+
+TEST_F(MultimediaOptionsTest, RootFoldersAreAddedChangedAndRemovedEachOneUndoStep) {
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
+
+    click("addRoot");
+    choose(root() / "more");
+    EXPECT_EQ(doc->multimediaRoot(), (std::vector<std::string>{slash(library), slash(root() / "more")}));
+    EXPECT_EQ(shownRoots(), doc->multimediaRoot());
+    EXPECT_EQ(doc->undo().undoActionName(), "Add Root Folder");
+    click("addRoot");
+    choose(root() / "more");
+    EXPECT_EQ(doc->multimediaRoot().size(), 2u) << "a folder that is a root already is only selected";
+    EXPECT_EQ(options->rootFolders()->currentRow(), 1);
+
+    options->rootFolders()->setCurrentRow(1);
+    click("changeRoot");
+    fs::create_directories(root() / "other");
+    choose(root() / "other");
+    ASSERT_EQ(doc->multimediaRoot().size(), 2u);
+    EXPECT_EQ(doc->multimediaRoot()[1], slash(root() / "other"));
+    EXPECT_EQ(doc->undo().undoActionName(), "Change Root Folder");
+    undo();
+    EXPECT_EQ(doc->multimediaRoot()[1], slash(root() / "more"));
+
+    options->rootFolders()->setCurrentRow(1);
+    QTest::keyClick(options->rootFolders(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(doc->multimediaRoot(), std::vector<std::string>{slash(library)});
+    EXPECT_EQ(doc->undo().undoActionName(), "Remove Root Folder");
+    undo();
+    EXPECT_EQ(shownRoots(), (std::vector<std::string>{slash(library), slash(root() / "more")}));
+    undo();
+    EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
+
+    options->rootFolders()->setCurrentRow(-1);
+    options->rootFolders()->clearSelection();
+    QTest::keyClick(options->rootFolders(), Qt::Key_Delete);
+    EXPECT_EQ(doc->multimediaRoot().size(), 1u) << "nothing selected: a beep, nothing removed";
+}
+
+TEST_F(MultimediaOptionsTest, DroppedFoldersBecomeRootsAndOtherDropsAreRefused) {
+    fs::create_directories(root() / "dropped");
+    std::ofstream(root() / "note.txt") << "a file";
+    auto drop = [this](std::vector<fs::path> paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        data.setUrls(urls);
+        QWidget* target = options->rootFolders()->viewport();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        settle();
+        return dropped.isAccepted();
+    };
+    EXPECT_TRUE(drop({root() / "dropped", root() / "note.txt", library}));
+    EXPECT_EQ(doc->multimediaRoot(), (std::vector<std::string>{slash(library), slash(root() / "dropped")}))
+        << "only the folder that is no root yet";
+    EXPECT_EQ(doc->undo().undoActionName(), "Add Root Folder");
+    EXPECT_FALSE(drop({root() / "note.txt"}));
+
+    // A root dragged out of the list is the folder itself.
+    QAbstractItemModel* rows = options->rootFolders()->model();
+    std::unique_ptr<QMimeData> dragged(rows->mimeData({rows->index(1, 0)}));
+    ASSERT_TRUE(dragged);
+    ASSERT_EQ(dragged->urls().size(), 1);
+    EXPECT_EQ(dragged->urls().front().toLocalFile().toStdString(), (root() / "dropped").string());
+    undo();
+    EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
+}
+
+TEST_F(MultimediaOptionsTest, ThumbnailSizesOutsideTheRangeAreRefused) {
+    QLineEdit* size = child<QLineEdit>("thumbnailSize");
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->text(), "192");
+    for (const char* refused : {"10", "2000", "big"}) {
+        size->setText(refused);
+        emit size->editingFinished();
+        EXPECT_EQ(size->text(), "192") << refused;
+    }
+    size->setText("200");
+    emit size->editingFinished();
+    EXPECT_EQ(UserDefaults::standard().integerForKey(GedpkgThumbnails::kSizeKey), 200);
+    EXPECT_EQ(doc->imageThumbs().thumbnailSize(), 200);
+}
+
+TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) {
+    child<QCheckBox>("saveThumbnails")->setChecked(true);
+    EXPECT_TRUE(doc->saveThumbnailsInFile());
+    click("generateThumbnails");
+    ASSERT_EQ(doc->imageThumbs().count(), 2u);
+    const auto size = GedpkgThumbnails::imaging()->imageSizeOfData(*doc->getThumbnail("@O1@"));
+    EXPECT_EQ(size, (PixelSize{192, 128}));
+
+    // The files go; the column still shows the pictures, from the thumbnails.
+    fs::remove_all(library);
+    window->performCommand(Tag::PortraitColumn);
+    settle();
+    const auto& order = window->controller().listedRecords();
+    ASSERT_EQ(order.size(), 2u);
+    for (int row = 0; row < 2; ++row) {
+        const QPixmap shown = window->recordsModel()
+                                  ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
+                                  .value<QPixmap>();
+        EXPECT_FALSE(shown.isNull()) << order[static_cast<std::size_t>(row)]->grecordID();
+    }
+
+    click("deleteThumbnails");
+    EXPECT_EQ(doc->imageThumbs().count(), 0u);
+}
+
+TEST_F(MultimediaOptionsTest, ConsolidationCopiesRelinksAndIsUndoneInOneStep) {
+    click("chooseDestination");
+    fs::create_directories(root() / "gathered");
+    choose(root() / "gathered");
+    EXPECT_EQ(child<QLineEdit>("destination")->text().toStdString(), slash(root() / "gathered"));
+    child<QRadioButton>("keepSubfoldersNo")->setChecked(true);
+
+    const auto shot = fs::path(KL_BINARY_DIR) / "multimedia-options-window.png";
+    EXPECT_TRUE(options->grab().save(QString::fromStdString(shot.string())));
+
+    click("consolidate");
+    EXPECT_TRUE(fs::exists(root() / "gathered/a.jpg"));
+    EXPECT_TRUE(fs::exists(root() / "gathered/b.jpg"));
+    EXPECT_EQ(link("@O1@"), "a.jpg");
+    EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(root() / "gathered")});
+    QMessageBox* told = alert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text().toStdString(),
+              "The consolidation copied 2 objects and changed 2 relative paths in multimedia records.");
+    told->close();
+    settle();
+    EXPECT_FALSE(MultimediaOptions::keepSubfolders()) << "the choice is kept for the next run";
+    MultimediaOptions::setConsolidationChoices(true, true);
+
+    undo();
+    EXPECT_EQ(link("@O1@"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
+}
+
+TEST_F(MultimediaOptionsTest, ADestinationThatCannotBeMadeIsToldAndNothingIsCopied) {
+    std::ofstream(root() / "plain") << "x";
+    child<QLineEdit>("destination")->setText(QString::fromStdString((root() / "plain/inside").string()));
+    click("consolidate");
+    QMessageBox* told = alert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(), "The destination folder does not exist and could not be created.");
+    told->close();
+    EXPECT_EQ(link("@O1@"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(doc->multimediaRoot(), std::vector<std::string>{slash(library)});
+}
+
+}  // namespace
+}  // namespace kl
