@@ -30,27 +30,6 @@ bool tryOpen(const std::function<bool()>& open, const std::string& path) {
 void MultimediaCell::setWorkspace(Workspace workspace) { installed() = std::move(workspace); }
 const MultimediaCell::Workspace& MultimediaCell::workspace() { return installed(); }
 
-MultimediaCell::HelperChoice MultimediaCell::helperChoice(const std::string& format, const UserDefaults& defaults) {
-    HelperChoice choice;
-    const Value helpers = defaults.objectForKey(kHelperApplicationsKey);
-    const Dictionary* all = helpers.dictionary();
-    const Value* entry = all ? all->get(format) : nullptr;
-    const Array* fields = entry ? entry->array() : nullptr;
-    if (!fields || fields->size() < 3) return choice;
-    choice.application = (*fields)[0].toString();
-    choice.option = static_cast<int>((*fields)[1].toInteger(1));
-    choice.askAgain = (*fields)[2].toBool(true);
-    return choice;
-}
-
-void MultimediaCell::storeHelperChoice(const std::string& format, const HelperChoice& choice, UserDefaults& defaults) {
-    const Value stored = defaults.objectForKey(kHelperApplicationsKey);
-    Dictionary helpers = stored.dictionary() ? *stored.dictionary() : Dictionary();
-    helpers.set(format, Value(Array{Value(choice.application), Value(static_cast<std::int64_t>(choice.option)),
-                                    Value(choice.askAgain)}));
-    defaults.setObject(Value(std::move(helpers)), kHelperApplicationsKey);
-}
-
 std::string MultimediaCell::pathExtension(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
     return extension.empty() ? extension : extension.substr(1);

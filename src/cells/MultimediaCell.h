@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "app/HelperApplications.h"
 #include "cells/LinkButton.h"
 
 namespace kl {
@@ -26,7 +27,7 @@ class UserDefaults;
 
 class MultimediaCell : public LinkButton {
 public:
-    static constexpr const char* kHelperApplicationsKey = "Helper Applications";
+    static constexpr const char* kHelperApplicationsKey = HelperApplications::kKey;
 
     // What the desktop does for the cells.
     struct Workspace {
@@ -39,15 +40,16 @@ public:
     static void setWorkspace(Workspace workspace);
     static const Workspace& workspace();
 
-    // A format's entry of "Helper Applications"; ["", 1, YES] without one.
-    struct HelperChoice {
-        std::string application;
-        int option = 1;  // 0 the named application, 1 the default one, 2 only beep
-        bool askAgain = true;
-    };
-    static HelperChoice helperChoice(const std::string& format, const UserDefaults& defaults);
+    // A format's entry of "Helper Applications" (the shell's setting, which
+    // its preferences window edits); ["", 1, YES] without one.
+    using HelperChoice = HelperApplications::Choice;
+    static HelperChoice helperChoice(const std::string& format, const UserDefaults& defaults) {
+        return HelperApplications::choice(format, defaults);
+    }
     // Stores a format's entry in a copy of the dictionary written back.
-    static void storeHelperChoice(const std::string& format, const HelperChoice& choice, UserDefaults& defaults);
+    static void storeHelperChoice(const std::string& format, const HelperChoice& choice, UserDefaults& defaults) {
+        HelperApplications::store(format, choice, defaults);
+    }
     static std::string pathExtension(const std::string& path);
 
     static void confirmedMultimediaClick(const std::string& path, const std::string& application, int option);

@@ -16,9 +16,10 @@
 
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "foundation/Numbers.h"
 #include "foundation/UserDefaults.h"
-#include "index/AlbumsMenu.h"
 #include "app/ui/FilePanel.h"
 
 namespace kl {
@@ -93,8 +94,8 @@ void ExportOptionsDialog::windowDidLoad() {
     connect(exportStyle_, &QButtonGroup::idClicked, this, standardStyle);
     standardStyle();
     whichRecords_->addItem(tr("All Records"));
-    for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, document_.gedcomModel().recordsIndex()))
-        whichRecords_->addItem(QString::fromStdString(item.title));
+    for (const auto& album : document_.gedcomModel().recordsIndex().albums())
+        whichRecords_->addItem(QString::fromStdString(album->name()));
 }
 
 void ExportOptionsDialog::okClick() {

@@ -24,9 +24,9 @@
 #include <QVBoxLayout>
 
 #include "app/AppController.h"
+#include "app/HelperApplications.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/WindowCascade.h"
-#include "cells/MultimediaCell.h"
 
 namespace kl {
 namespace {
@@ -394,29 +394,29 @@ QWidget* PreferencesController::buildHelpersTab() {
 }
 
 void PreferencesController::reloadHelpers() {
-    const Dictionary helpers = prefs_.defaults().dictionaryForKey(MultimediaCell::kHelperApplicationsKey).value_or(Dictionary{});
+    const Dictionary helpers = prefs_.defaults().dictionaryForKey(HelperApplications::kKey).value_or(Dictionary{});
     helpersTable_->setRowCount(static_cast<int>(helpers.size()));
     for (int row = 0; row < helpersTable_->rowCount(); ++row) {
         const std::string format = helpers.keyAt(static_cast<std::size_t>(row));
-        const auto choice = MultimediaCell::helperChoice(format, prefs_.defaults());
+        const auto choice = HelperApplications::choice(format, prefs_.defaults());
         helpersTable_->setItem(row, FormatColumn, new QTableWidgetItem(qt(format)));
         helpersTable_->setItem(row, ApplicationColumn, new QTableWidgetItem(qt(choice.application)));
         auto* action = new QComboBox;
         action->addItems({tr("Open with helper"), tr("Open with default application"), tr("Do not open")});
         action->setCurrentIndex(choice.option >= 0 && choice.option <= 2 ? choice.option : 0);
         connect(action, &QComboBox::activated, this, [this, format](int index) {
-            auto entry = MultimediaCell::helperChoice(format, prefs_.defaults());
+            auto entry = HelperApplications::choice(format, prefs_.defaults());
             entry.option = index;
-            MultimediaCell::storeHelperChoice(format, entry, prefs_.defaults());
+            HelperApplications::store(format, entry, prefs_.defaults());
             QMetaObject::invokeMethod(this, &PreferencesController::reloadHelpers, Qt::QueuedConnection);
         });
         helpersTable_->setCellWidget(row, ActionColumn, action);
         auto* ask = new QCheckBox;
         ask->setChecked(choice.askAgain);
         connect(ask, &QCheckBox::toggled, this, [this, format](bool on) {
-            auto entry = MultimediaCell::helperChoice(format, prefs_.defaults());
+            auto entry = HelperApplications::choice(format, prefs_.defaults());
             entry.askAgain = on;
-            MultimediaCell::storeHelperChoice(format, entry, prefs_.defaults());
+            HelperApplications::store(format, entry, prefs_.defaults());
         });
         helpersTable_->setCellWidget(row, AskColumn, ask);
     }
@@ -429,9 +429,9 @@ void PreferencesController::changeHelper(int row, int column) {
     const std::string application = chooser_();
     if (application.empty()) return;
     const std::string format = item->text().toStdString();
-    auto entry = MultimediaCell::helperChoice(format, prefs_.defaults());
+    auto entry = HelperApplications::choice(format, prefs_.defaults());
     entry.application = application;
-    MultimediaCell::storeHelperChoice(format, entry, prefs_.defaults());
+    HelperApplications::store(format, entry, prefs_.defaults());
     reloadHelpers();
 }
 

@@ -17,7 +17,7 @@
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "foundation/UndoManager.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"

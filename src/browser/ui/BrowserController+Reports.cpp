@@ -20,7 +20,7 @@
 #include "charts/ui/ReportsMenu.h"
 #include "document/DocumentCommands.h"
 #include "document/GEDCOMDocument.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "model/PlaceRecord.h"
 #include "model/ReportRecord.h"
 #include "places/PlaceEventsReport.h"

@@ -10,7 +10,7 @@
 #include "browser/BrowserMenuTitles.h"
 #include "browser/ReportExport.h"
 #include "browser/ui/BrowserController.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "model/OBJERecord.h"
 #include "model/ReportRecord.h"
 

@@ -34,7 +34,7 @@
 #include "cells/ui/KLPopupEditView.h"
 #include "cells/ui/KLComboBox.h"
 #include "cells/ui/QtCellView.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMStructure.h"
 #include "document/DocumentNotifications.h"

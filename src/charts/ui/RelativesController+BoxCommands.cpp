@@ -10,7 +10,7 @@
 #include "charts/ui/TreeChartView.h"
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsListForPanel.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "index/DocumentWindows.h"
 #include "index/ui/IndexWindow.h"
 #include "index/ui/SelectRecordController.h"

@@ -36,7 +36,7 @@
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
 #include "document/ModelDocument.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/NotificationCenter.h"

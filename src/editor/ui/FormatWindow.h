@@ -173,6 +173,8 @@ protected:
 private:
     void buildMenus();
     void buildToolbar();
+    // The property tables' views, one per kind, in the editors' stack.
+    void buildTables();
     void runToolbarCommand(int tag);
     void showText(const Template& item);
     void showTable(const Template& item);

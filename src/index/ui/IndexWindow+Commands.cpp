@@ -22,7 +22,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/RecordIdsDrag.h"
 #include "document/RecordsIndices.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "index/DocumentWindows.h"
 #include "index/AlbumsMenu.h"
 #include "index/IndexController.h"

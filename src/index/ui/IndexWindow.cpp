@@ -26,7 +26,7 @@
 #include "app/ui/AppDrawing.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "app/ui/NewFileOptions.h"
 #include "app/ui/WindowCascade.h"
 #include "document/DocumentUI.h"

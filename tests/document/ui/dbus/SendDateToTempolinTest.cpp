@@ -13,7 +13,7 @@
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/IndexWindow.h"

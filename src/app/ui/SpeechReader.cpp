@@ -1,4 +1,4 @@
-#include "document/ui/SpeechReader.h"
+#include "app/ui/SpeechReader.h"
 
 #include <QElapsedTimer>
 #include <QObject>

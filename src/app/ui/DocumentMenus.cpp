@@ -1,4 +1,4 @@
-#include "document/ui/DocumentMenus.h"
+#include "app/ui/DocumentMenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include "app/ui/PageLayoutSheet.h"
 #include "app/ui/TempolinClient.h"
 #include "document/GEDCOMDocument.h"
-#include "document/ui/FamilySearchTermsSheet.h"
-#include "document/ui/SpeechReader.h"
+#include "app/ui/FamilySearchTermsSheet.h"
+#include "app/ui/SpeechReader.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 #include "model/HEADRecord.h"

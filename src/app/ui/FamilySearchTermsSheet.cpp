@@ -1,4 +1,4 @@
-#include "document/ui/FamilySearchTermsSheet.h"
+#include "app/ui/FamilySearchTermsSheet.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
