@@ -69,6 +69,27 @@ protected:
     IndexWindow* openSample() {
         return open(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg");
     }
+    // The record window of a record, once its pane is built; the file is
+    // written from `text` and opened into `window` the first time.
+    BrowserController* openRecordOf(IndexWindow*& window, const std::string& fileName, const char* text,
+                                    const std::string& id) {
+        if (!window) {
+            const auto file = root() / fileName;
+            std::ofstream(file) << text;
+            window = open(file);
+            if (!window) return nullptr;
+        }
+        window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID(id));
+        BrowserController* shown = nullptr;
+        if (!test::processUntil([&] {
+                for (BrowserController* b : browsers(*window))
+                    if (b->builds() > 0 && b->theRecord()->grecordID() == id) shown = b;
+                return shown != nullptr;
+            }))
+            return nullptr;
+        settle();
+        return shown;
+    }
     static void settle() {
         for (int i = 0; i < 6; ++i) {
             QCoreApplication::processEvents();

@@ -64,24 +64,7 @@ QString evaluate(QWebEnginePage& page, const QString& script,
 
 class RecordPages : public BrowserWindows {
 protected:
-    BrowserController* openOn(const std::string& id) {
-        if (!window) {
-            const auto file = root() / "pages.ged";
-            std::ofstream(file) << kPages;
-            window = open(file);
-            if (!window) return nullptr;
-        }
-        window->documentWindows().openRecordBrowser(record(id));
-        BrowserController* shown = nullptr;
-        if (!test::processUntil([&] {
-                for (BrowserController* b : browsers(*window))
-                    if (b->builds() > 0 && b->theRecord()->grecordID() == id) shown = b;
-                return shown != nullptr;
-            }))
-            return nullptr;
-        settle();
-        return shown;
-    }
+    BrowserController* openOn(const std::string& id) { return openRecordOf(window, "pages.ged", kPages, id); }
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) { return doc->gedcomModel().recordWithID(id); }
     bool opened(const std::string& id) {
         return test::processUntil([&] {

@@ -51,24 +51,7 @@ constexpr const char* kNotes =
 
 class TextPaneWindow : public BrowserWindows {
 protected:
-    BrowserController* openOn(const std::string& id) {
-        if (!window) {
-            const auto file = root() / "notes.ged";
-            std::ofstream(file) << kNotes;
-            window = open(file);
-            if (!window) return nullptr;
-        }
-        window->documentWindows().openRecordBrowser(record(id));
-        BrowserController* shown = nullptr;
-        if (!test::processUntil([&] {
-                for (BrowserController* b : browsers(*window))
-                    if (b->builds() > 0 && b->theRecord()->grecordID() == id) shown = b;
-                return shown != nullptr;
-            }))
-            return nullptr;
-        settle();
-        return shown;
-    }
+    BrowserController* openOn(const std::string& id) { return openRecordOf(window, "notes.ged", kNotes, id); }
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) { return doc->gedcomModel().recordWithID(id); }
     std::string noteText(const std::string& id) {
         auto note = std::dynamic_pointer_cast<NOTERecord>(record(id));
