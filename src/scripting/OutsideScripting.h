@@ -13,10 +13,11 @@
 // letter or digit written "_" and two hex digits), ".../objects/<n>" any
 // other object. "/" stands for nothing.
 //
-// Errors: a refusal of the Parts' own has the number -1708 and their text;
-// a request that names no such object or property, a property that cannot
-// be set or a value of the wrong kind has its own number and a text that
-// names what was wrong. Nothing changes when a request is refused.
+// Errors: a refusal (what the program will not do) has the number -1708
+// and says why; a request that names no such object or property, a
+// property that cannot be set or a value of the wrong kind has its own
+// number and a text that names what was wrong. Nothing changes when a
+// request is refused.
 //
 // Ownership: made by the transport over the application object it
 // borrows.
