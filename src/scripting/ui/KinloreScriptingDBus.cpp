@@ -373,6 +373,17 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
         return std::nullopt;
     };
 
+    // Tools ask what an object offers; the bus leaves that to the tree.
+    if (member == QLatin1String("Introspect") &&
+        (interface.isEmpty() || interface == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
+        return message.createReply(
+            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                           "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+                           "<interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+                           "<method name=\"Introspect\"><arg name=\"data\" type=\"s\" direction=\"out\"/></method>\n"
+                           "</interface>\n") +
+            introspect(message.path()) + QStringLiteral("</node>\n"));
+    }
     if (!atRoot && !model.objectAt(path))
         return failed(message,
                       ScriptReply::failure("There is no object at '" + path + "'", OutsideScripting::kNoSuchObject),

@@ -159,6 +159,11 @@ TEST_F(ObjectModelOnTheBus, GdbusReadsAPersonAndTheirParentsByID) {
     EXPECT_NE(get(record("I3"), "parents").out.find(record("I2")), std::string::npos);
     const Ran named = gdbus(documentPath, "org.kinlore.KinloreII.Document.ElementNamed", {"indiRecords", "Brennow, Jorin"});
     EXPECT_NE(named.out.find(record("I3")), std::string::npos) << named.out << named.err;
+    // Tools find the interfaces of each kind of object.
+    const Ran described = runTool("gdbus", {"introspect", "--session", "--dest", KinloreScriptingDBus::kService,
+                                            "--object-path", qt(documentPath)});
+    EXPECT_NE(described.out.find("interface org.kinlore.KinloreII.Document"), std::string::npos) << described.out;
+    EXPECT_NE(described.out.find("Get(in  s property,"), std::string::npos) << described.out;
     const Ran byIndex = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DocumentAt", {"0"});
     EXPECT_NE(byIndex.out.find(documentPath), std::string::npos) << byIndex.out << byIndex.err;
 }
@@ -286,7 +291,6 @@ TEST_F(ObjectModelOnTheBus, BadRequestsAreRefusedByNameAndChangeNothing) {
         {record("I999"), "org.kinlore.KinloreII.Object.Get", {"name"}, "NoSuchObject: There is no object at"},
         {record("I3"), "org.kinlore.KinloreII.Object.Get", {"shoeSize"},
          "NoSuchObject: There is no property 'shoeSize' of the INDIRecord"},
-        {record("I3"), "org.kinlore.KinloreII.Object.Get", {"--", "42"}, "InvalidArgs: Get takes (s), not (i)"},
         {record("I3"), "org.kinlore.KinloreII.Object.Set", {"deathDate", "<42>"},
          "WrongKind: The value of 'deathDate' must be text"},
         {record("I3"), "org.kinlore.KinloreII.Object.Set", {"lifeSpan", "<'1'>"},
@@ -307,6 +311,10 @@ TEST_F(ObjectModelOnTheBus, BadRequestsAreRefusedByNameAndChangeNothing) {
         EXPECT_NE(ran.exitCode, 0);
         EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
     }
+    // gdbus reads the signature from the object; dbus-send sends what it is given.
+    const Ran typed = runTool("dbus-send", {"--session", "--print-reply", "--dest=org.kinlore.KinloreII", qt(record("I3")),
+                                            "org.kinlore.KinloreII.Object.Get", "int32:42"});
+    EXPECT_NE(typed.err.find("InvalidArgs: Get takes (s), not (i)"), std::string::npos) << typed.err;
     EXPECT_EQ(person("@I3@").deathDate(), death);
     EXPECT_TRUE(document->gedcomModel().recordWithID("@I3@"));
 }
