@@ -165,20 +165,24 @@ std::optional<ScriptReply> ApplicationScripting::setProperty(std::string_view ke
     const Row* row = properties().find(key);
     if (!row) return std::nullopt;
     const std::string name(key);
-    if (!row->set) return ScriptReply::failure("The property '" + name + "' of the application cannot be set");
+    if (!row->set)
+        return ScriptReply::failure("The property '" + name + "' of the application cannot be set",
+                                    ScriptReply::kNotModifiable);
     std::string text;
     switch (kindOf(key)) {
         case Kind::Boolean:
-            if (!value.isBool()) return ScriptReply::failure("The value of '" + name + "' must be true or false");
+            if (!value.isBool())
+                return ScriptReply::failure("The value of '" + name + "' must be true or false", ScriptReply::kWrongKind);
             text = value.toBool() ? "true" : "false";
             break;
         case Kind::Number:
             if (!value.isInteger() && !value.isReal())
-                return ScriptReply::failure("The value of '" + name + "' must be a number");
+                return ScriptReply::failure("The value of '" + name + "' must be a number", ScriptReply::kWrongKind);
             text = numberText(value.toReal());
             break;
         case Kind::Text:
-            if (!value.isString()) return ScriptReply::failure("The value of '" + name + "' must be text");
+            if (!value.isString())
+                return ScriptReply::failure("The value of '" + name + "' must be text", ScriptReply::kWrongKind);
             text = *value.string();
             break;
     }
@@ -212,7 +216,9 @@ std::optional<std::string> ApplicationScripting::setCurrentInterfaceFormat(const
 }
 
 ScriptReply ApplicationScripting::command(const std::string& name, const Dictionary& arguments) {
-    if (!isCommand(name)) return ScriptReply::failure("The command '" + name + "' is not understood by the application");
+    if (!isCommand(name))
+        return ScriptReply::failure("The command '" + name + "' is not understood by the application",
+                                    ScriptReply::kNoSuchObject);
     // Every command reads its texts the same way; a wrong kind stops it
     // before it does anything.
     std::optional<std::string> refusal;
@@ -238,10 +244,10 @@ ScriptReply ApplicationScripting::command(const std::string& name, const Diction
             else if (given->isString() && parseDouble(*given->string()))
                 fraction = parseDouble(*given->string());
             else
-                return ScriptReply::failure("The argument 'progFraction' must be a number");
+                return ScriptReply::failure("The argument 'progFraction' must be a number", ScriptReply::kWrongKind);
         }
         const auto message = text("progMessage");
-        if (refusal) return ScriptReply::failure(*refusal);
+        if (refusal) return ScriptReply::failure(*refusal, ScriptReply::kWrongKind);
         application_.scriptFractionDone(fraction, message);
         return ScriptReply::answer();
     }
@@ -252,9 +258,9 @@ ScriptReply ApplicationScripting::command(const std::string& name, const Diction
             day = sdn->toInteger();
         else if (sdn && sdn->isString())
             day = parseInteger(*sdn->string());
-        if (!day) return ScriptReply::failure("The argument 'sdn' must be a whole number");
+        if (!day) return ScriptReply::failure("The argument 'sdn' must be a whole number", ScriptReply::kWrongKind);
         const std::string format = orEmpty("dateFormat");
-        if (refusal) return ScriptReply::failure(*refusal);
+        if (refusal) return ScriptReply::failure(*refusal, ScriptReply::kWrongKind);
         const SDN number = static_cast<SDN>(*day);
         return ScriptReply::answer(Value(format.empty() ? dateFromSdn(number) : dateFromSdnWithFormat(number, format)));
     }
@@ -287,7 +293,7 @@ ScriptReply ApplicationScripting::command(const std::string& name, const Diction
     const std::string script = orEmpty("scriptPath");
     const std::string source = orEmpty("sourcePath");
     const std::string library = orEmpty("forLibrary");
-    if (refusal) return ScriptReply::failure(*refusal);
+    if (refusal) return ScriptReply::failure(*refusal, ScriptReply::kWrongKind);
 
     if (name == "scriptDateParts") return ScriptReply::answer(Value(textsValue(datePartsArray(date))));
     if (name == "scriptUserDate") return ScriptReply::answer(Value(userDisplayDate(date)));

@@ -317,11 +317,7 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
 
 ScriptReply OutsideScripting::set(const std::string& path, const std::string& key, const Value& value) {
     if (path == kRoot) {
-        if (auto reply = onMain([&] { return commands_.setProperty(key, value); })) {
-            if (reply->failed() && reply->error->starts_with("The value of")) reply->errorNumber = kWrongKind;
-            if (reply->failed() && reply->error->ends_with("cannot be set")) reply->errorNumber = kNotModifiable;
-            return *reply;
-        }
+        if (auto reply = onMain([&] { return commands_.setProperty(key, value); })) return *reply;
         return failure("There is no property '" + key + "' of the application", kNoSuchObject);
     }
     auto object = objectAt(path);
@@ -500,41 +496,40 @@ ScriptReply OutsideScripting::deleteDocument(const std::string& path) {
 
 // ---- elements -----------------------------------------------------------------------------
 
-namespace {
-
-enum class ElementKind { Records, AllRecords, Albums };
-
-struct Elements {
-    ElementKind kind = ElementKind::Records;
+struct OutsideScripting::ElementSource {
+    enum class Kind { Records, AllRecords, Albums };
+    Kind kind = Kind::Records;
+    std::shared_ptr<DocumentScripting> document;
+    RecordStore* store = nullptr;
     GEDCOMModel* model = nullptr;
     std::shared_ptr<RecordsList> list;  // Records: the type's list, if any
     std::string type;
 };
 
-}  // namespace
-
-#define KL_ELEMENTS(path, key)                                                                     \
-    RecordStore* store = nullptr;                                                                 \
-    auto document = documentAtPath(path, &store);                                                 \
-    if (!document || documentPath(document) != (path)) return noObject(path);                   \
-    auto type = keyToType(key);                                                                   \
-    if (!type) return failure("Unknown GEDCOMDocument key " + (key) + ".", kNoSuchObject);        \
-    Elements elements;                                                                            \
-    elements.model = dynamic_cast<GEDCOMModel*>(store);                                           \
-    if (!elements.model) return noObject(path);                                                   \
-    elements.type = *type;                                                                        \
-    if (type->size() <= 4)                                                                        \
-        elements.list = elements.model->recordsIndex().listForType(*type);                        \
-    else                                                                                          \
-        elements.kind = type->size() == 6 ? ElementKind::AllRecords : ElementKind::Albums;
+std::optional<ScriptReply> OutsideScripting::elementSource(const std::string& path, const std::string& key,
+                                                           ElementSource& source) {
+    source.document = documentAtPath(path, &source.store);
+    if (!source.document || documentPath(source.document) != path) return noObject(path);
+    const auto type = keyToType(key);
+    if (!type) return failure("Unknown GEDCOMDocument key " + key + ".", kNoSuchObject);
+    source.model = dynamic_cast<GEDCOMModel*>(source.store);
+    if (!source.model) return noObject(path);
+    source.type = *type;
+    if (type->size() <= 4)
+        source.list = source.model->recordsIndex().listForType(*type);
+    else
+        source.kind = type->size() == 6 ? ElementSource::Kind::AllRecords : ElementSource::Kind::Albums;
+    return std::nullopt;
+}
 
 ScriptReply OutsideScripting::elements(const std::string& path, const std::string& key) {
-    KL_ELEMENTS(path, key)
+    ElementSource elements;
+    if (auto refused = elementSource(path, key, elements)) return *refused;
     Array items;
     // The lists change on the main thread only; they are read there.
     Dispatcher::current().postAndWait([&] {
         switch (elements.kind) {
-            case ElementKind::Records:
+            case ElementSource::Kind::Records:
                 if (elements.list)
                     for (long i = 0;; ++i) {
                         auto record = elements.list->recordWithIndex(i);
@@ -542,11 +537,11 @@ ScriptReply OutsideScripting::elements(const std::string& path, const std::strin
                         items.emplace_back(std::static_pointer_cast<Object>(record));
                     }
                 break;
-            case ElementKind::AllRecords:
+            case ElementSource::Kind::AllRecords:
                 for (auto& record : elements.model->recordsIndex().collectRecords(std::nullopt))
                     items.emplace_back(std::static_pointer_cast<Object>(record));
                 break;
-            case ElementKind::Albums:
+            case ElementSource::Kind::Albums:
                 for (auto& album : elements.model->recordsIndex().albums())
                     items.emplace_back(std::static_pointer_cast<Object>(album));
                 break;
@@ -556,19 +551,20 @@ ScriptReply OutsideScripting::elements(const std::string& path, const std::strin
 }
 
 ScriptReply OutsideScripting::elementAt(const std::string& path, const std::string& key, std::int64_t index) {
-    KL_ELEMENTS(path, key)
+    ElementSource elements;
+    if (auto refused = elementSource(path, key, elements)) return *refused;
     std::shared_ptr<Object> found;
     // The lists change on the main thread only; they are read there.
     Dispatcher::current().postAndWait([&] {
         if (index >= 0) {
             switch (elements.kind) {
-                case ElementKind::Records:
+                case ElementSource::Kind::Records:
                     if (elements.list) found = elements.list->recordWithIndex(static_cast<long>(index));
                     break;
-                case ElementKind::AllRecords:
+                case ElementSource::Kind::AllRecords:
                     found = elements.model->recordsIndex().recordAtIndex(static_cast<long>(index));
                     break;
-                case ElementKind::Albums:
+                case ElementSource::Kind::Albums:
                     found = elements.model->recordsIndex().userAlbumAtIndex(static_cast<long>(index));
                     break;
             }
@@ -579,18 +575,19 @@ ScriptReply OutsideScripting::elementAt(const std::string& path, const std::stri
 }
 
 ScriptReply OutsideScripting::elementNamed(const std::string& path, const std::string& key, const std::string& name) {
-    KL_ELEMENTS(path, key)
+    ElementSource elements;
+    if (auto refused = elementSource(path, key, elements)) return *refused;
     std::shared_ptr<Object> found;
     // The lists change on the main thread only; they are read there.
     Dispatcher::current().postAndWait([&] {
         switch (elements.kind) {
-            case ElementKind::Records:
+            case ElementSource::Kind::Records:
                 if (elements.list) found = elements.list->recordWithViewName(name);
                 break;
-            case ElementKind::AllRecords:
+            case ElementSource::Kind::AllRecords:
                 found = elements.model->recordsIndex().recordWithViewName(name);
                 break;
-            case ElementKind::Albums:
+            case ElementSource::Kind::Albums:
                 found = elements.model->recordsIndex().userAlbumNamed(name);
                 break;
         }
@@ -600,18 +597,19 @@ ScriptReply OutsideScripting::elementNamed(const std::string& path, const std::s
 }
 
 ScriptReply OutsideScripting::elementWithID(const std::string& path, const std::string& key, const std::string& id) {
-    KL_ELEMENTS(path, key)
+    ElementSource elements;
+    if (auto refused = elementSource(path, key, elements)) return *refused;
     std::shared_ptr<Object> found;
     // The lists change on the main thread only; they are read there.
     Dispatcher::current().postAndWait([&] {
         switch (elements.kind) {
-            case ElementKind::Records:
+            case ElementSource::Kind::Records:
                 if (elements.list) found = elements.list->recordWithID(withSigns(id));
                 break;
-            case ElementKind::AllRecords:
+            case ElementSource::Kind::AllRecords:
                 found = elements.model->recordsIndex().recordWithID(withSigns(id));
                 break;
-            case ElementKind::Albums:
+            case ElementSource::Kind::Albums:
                 found = elements.model->recordsIndex().userAlbumWithId(id);
                 break;
         }
@@ -621,17 +619,18 @@ ScriptReply OutsideScripting::elementWithID(const std::string& path, const std::
 }
 
 ScriptReply OutsideScripting::make(const std::string& path, const std::string& key, const Dictionary& properties) {
-    KL_ELEMENTS(path, key)
+    ElementSource elements;
+    if (auto refused = elementSource(path, key, elements)) return *refused;
     std::string refusal;
-    if (elements.kind == ElementKind::Albums) {
+    if (elements.kind == ElementSource::Kind::Albums) {
         const auto name = optionalText(properties, "name", &refusal);
         if (!refusal.empty()) return failure(refusal, kWrongKind);
-        auto album = document->ISCreateAlbum(name);
+        auto album = elements.document->ISCreateAlbum(name);
         if (!album) return failure("The album could not be made");
         return ScriptReply::answer(Value(std::static_pointer_cast<Object>(album)));
     }
     std::string recordType = elements.type;
-    if (elements.kind == ElementKind::AllRecords) {
+    if (elements.kind == ElementSource::Kind::AllRecords) {
         const auto custom = optionalText(properties, "recordType", &refusal);
         if (!refusal.empty()) return failure(refusal, kWrongKind);
         recordType = custom.value_or("");
@@ -644,30 +643,29 @@ ScriptReply OutsideScripting::make(const std::string& path, const std::string& k
     }
     auto extra = optionalText(properties, recordType == "INDI" ? "sex" : "name", &refusal);
     if (!refusal.empty()) return failure(refusal, kWrongKind);
-    auto record = document->createRecordInIS(recordType, extra);
+    auto record = elements.document->createRecordInIS(recordType, extra);
     if (!record) return failure("The record could not be made");
     return ScriptReply::answer(Value(std::static_pointer_cast<Object>(record)));
 }
 
 ScriptReply OutsideScripting::deleteAt(const std::string& path, const std::string& key, std::int64_t index) {
-    KL_ELEMENTS(path, key)
+    ElementSource elements;
+    if (auto refused = elementSource(path, key, elements)) return *refused;
     if (index < 0) return failure("Unknown record type " + key + " requested.", kNoSuchObject);
-    if (elements.kind == ElementKind::Albums) {
+    if (elements.kind == ElementSource::Kind::Albums) {
         auto album = elements.model->recordsIndex().userAlbumAtIndex(static_cast<long>(index));
         if (!album) return failure("Unknown record type " + key + " requested.", kNoSuchObject);
-        document->ISDeleteAlbum(album);
+        elements.document->ISDeleteAlbum(album);
         return ScriptReply::answer();
     }
     std::shared_ptr<GEDCOMRecord> record =
-        elements.kind == ElementKind::AllRecords
+        elements.kind == ElementSource::Kind::AllRecords
             ? elements.model->recordsIndex().recordAtIndex(static_cast<long>(index))
             : (elements.list ? elements.list->recordWithIndex(static_cast<long>(index)) : nullptr);
     if (!record) return failure("Unknown record type " + key + " requested.", kNoSuchObject);
-    Dispatcher::current().postAndWait([&] { store->deleteRecord(record); });
+    Dispatcher::current().postAndWait([&] { elements.store->deleteRecord(record); });
     return ScriptReply::answer();
 }
-
-#undef KL_ELEMENTS
 
 ScriptReply OutsideScripting::move(const std::string& path, const Array& objects, const std::string& target) {
     RecordStore* store = nullptr;

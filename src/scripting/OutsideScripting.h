@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,9 +50,9 @@ public:
     static constexpr std::string_view kNothing = "/";
 
     // The numbers of the errors besides -1708.
-    static constexpr int kNoSuchObject = -1728;
-    static constexpr int kWrongKind = -1703;
-    static constexpr int kNotModifiable = -10003;
+    static constexpr int kNoSuchObject = ScriptReply::kNoSuchObject;
+    static constexpr int kWrongKind = ScriptReply::kWrongKind;
+    static constexpr int kNotModifiable = ScriptReply::kNotModifiable;
 
     OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands);
 
@@ -108,6 +109,10 @@ private:
     std::string documentPath(const std::shared_ptr<DocumentScripting>& document);
     std::shared_ptr<DocumentScripting> documentAtPath(const std::string& path, RecordStore** store);
     ScriptReply noObject(const std::string& path) const;
+    // Where a document's elements of a key come from: a record type's
+    // list, every record or the albums; the refusal when there is none.
+    struct ElementSource;
+    std::optional<ScriptReply> elementSource(const std::string& path, const std::string& key, ElementSource& source);
     ScriptReply bulkRead(const Dictionary& arguments);
     ScriptReply applicationCommand(const std::string& name, const Dictionary& arguments);
     ScriptReply documentCommand(DocumentScripting& document, RecordStore* store, const std::string& name,
