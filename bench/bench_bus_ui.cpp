@@ -22,11 +22,13 @@
 
 #include "BenchCorpus.h"
 #include "QtBench.h"
+#include "app/AppController.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/ResourceFolder.h"
 #include "foundation/UserDefaults.h"
 #include "index/ui/IndexWindow.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
@@ -44,22 +46,35 @@ struct OpenTree {
         setenv("HOME", root.c_str(), 1);
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        // The resources are the source tree's, as in the tests.
+        kl::ResourceFolder::setFolder(fs::path(KL_SOURCE_DIR) / "resources");
+        kl::AppController::setResourcesFolder(fs::path(KL_SOURCE_DIR) / "resources");
         defaults = std::make_unique<kl::UserDefaults>("Kinlore II", root / "config");
         application = std::make_unique<kl::KinloreApplication>(*defaults);
         application->setAlertPresenter([](const std::string&, const std::string&) {});
         application->setInfoPresenter([](const std::string&, const std::string&) {});
         scripts = std::make_shared<kl::ScriptsDesktop>(*defaults);
         application->setScriptsHost(scripts);
-        if (!application->launch()) return;
+        if (!application->launch()) {
+            failure = "Kinlore II did not launch";
+            return;
+        }
         application->docController().setProgressUI(&documentUI);
         kl::IndexWindow::installWindowFactory(application->docController(), *defaults);
+        scripts->addMenusToDocumentWindows(application->docController());
         bus = std::make_unique<kl::KinloreScriptingDBus>(*scripts);
-        if (!bus->registerOn(QDBusConnection::sessionBus())) return;
+        if (!bus->registerOn(QDBusConnection::sessionBus())) {
+            failure = "no session bus (run under dbus-run-session)";
+            return;
+        }
         const fs::path file = root / "gen100k.ged";
         std::ofstream(file, std::ios::binary) << bench::treeText();
         std::string error;
         document = application->docController().openDocument(file, &error);
-        if (!document) return;
+        if (!document) {
+            failure = "the tree did not open: " + error;
+            return;
+        }
         const QDBusMessage listed = call("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application", "Documents", {});
         const auto paths = qdbus_cast<QList<QDBusObjectPath>>(listed.arguments().value(0));
         if (!paths.isEmpty()) documentPath = paths.front().path();
@@ -94,12 +109,13 @@ struct OpenTree {
     std::unique_ptr<kl::KinloreScriptingDBus> bus;
     kl::GEDCOMDocument* document = nullptr;
     QString documentPath;
+    std::string failure = "the document is not on the bus";
     QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "bench-client");
 };
 
 void BM_RoundTripReadsAName(benchmark::State& state) {
     OpenTree& tree = bench::keptOpen<OpenTree>();
-    if (tree.documentPath.isEmpty()) return state.SkipWithError("no tree on the bus (run under dbus-run-session)");
+    if (tree.documentPath.isEmpty()) return state.SkipWithError(tree.failure.c_str());
     const QString person = tree.documentPath + "/records/I1";
     for (auto _ : state) {
         const QDBusMessage reply = tree.call(person, "org.kinlore.KinloreII.Object", "Get", {QString("name")});
@@ -110,7 +126,7 @@ BENCHMARK(BM_RoundTripReadsAName)->Unit(benchmark::kMicrosecond)->UseRealTime()-
 
 void BM_BulkReadsEveryNameAndBirthDate(benchmark::State& state) {
     OpenTree& tree = bench::keptOpen<OpenTree>();
-    if (tree.documentPath.isEmpty()) return state.SkipWithError("no tree on the bus (run under dbus-run-session)");
+    if (tree.documentPath.isEmpty()) return state.SkipWithError(tree.failure.c_str());
     const QDBusMessage listed =
         tree.call(tree.documentPath, "org.kinlore.KinloreII.Document", "Elements", {QString("indiRecords")});
     const auto paths = qdbus_cast<QList<QDBusObjectPath>>(listed.arguments().value(0));

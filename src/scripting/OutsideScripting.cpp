@@ -166,10 +166,18 @@ std::string OutsideScripting::unescapeID(std::string_view escaped) {
     return out;
 }
 
+void OutsideScripting::beginRequest() { openDuringRequest_.reset(); }
+
 std::vector<OutsideScripting::Open> OutsideScripting::openDocuments() {
+    // Within one request the open documents are asked for once: a request
+    // naming 100,000 records would otherwise wait on the main thread for
+    // each of them.
+    const bool mainThread = Dispatcher::current().isMainThread();
+    if (!mainThread && openDuringRequest_) return *openDuringRequest_;
     std::vector<Open> open;
     for (auto& document : onMain([this] { return application_.openDocumentsNow(); }))
         open.push_back(Open{std::move(document.scripting), document.store, std::move(document.name)});
+    if (!mainThread) openDuringRequest_ = open;
     return open;
 }
 
@@ -481,6 +489,7 @@ ScriptReply OutsideScripting::documentNamed(const std::string& name) {
 ScriptReply OutsideScripting::makeDocument() {
     const auto before = openDocuments();
     Dispatcher::current().postAndWait([this] { commands_.application().createDocument(); });
+    beginRequest();
     for (const Open& open : openDocuments()) {
         const bool old = std::any_of(before.begin(), before.end(),
                                      [&](const Open& known) { return known.document == open.document; });

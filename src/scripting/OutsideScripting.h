@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/Value.h"
 #include "model/ScriptReply.h"
@@ -55,6 +56,9 @@ public:
     static constexpr int kNotModifiable = ScriptReply::kNotModifiable;
 
     OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands);
+
+    // Told before each request is served (on the requests' thread).
+    void beginRequest();
 
     // ---- any object
     // A property: text, a number or boolean (application), an object or a
@@ -122,6 +126,9 @@ private:
     ApplicationScripting& commands_;
     // Documents and other objects keep their number for as long as they
     // live.
+    // The open documents as the request under way found them; only the
+    // requests' thread uses it.
+    std::optional<std::vector<Open>> openDuringRequest_;
     std::mutex mutex_;  // the numbers below; never held while waiting on another thread
     std::uint64_t nextNumber_ = 1;
     std::unordered_map<std::uint64_t, std::weak_ptr<DocumentScripting>> documents_;

@@ -287,6 +287,7 @@ void KinloreScriptingDBus::serve() {
         const QDBusMessage& message = next.first;
         QDBusMessage out;
         try {
+            model_->beginRequest();
             out = reply(message);
         } catch (const std::exception& error) {
             // The model refuses bad requests itself; anything that still
