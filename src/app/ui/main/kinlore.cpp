@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     kl::PlacesDesktop::install(kinlore.docController(), kl::UserDefaults::standard());
 #endif
     scripts->addMenusToDocumentWindows(kinlore.docController());
-    // Kinlore Editor's Save and Run hands scripts and extensions over the bus.
+    // Outside scripts, and Kinlore Editor's Save and Run, reach the program
+    // over the bus.
     kl::KinloreScriptingDBus scriptingBus(*scripts);
     if (!scriptingBus.registerOn(QDBusConnection::sessionBus())) kl::Logger::log("Could not register on the session bus");
     // A request to a program of the suite that is not running starts it.
