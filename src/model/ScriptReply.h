@@ -15,6 +15,12 @@ namespace kl {
 struct ScriptReply {
     // The number every refused record or structure command reports.
     static constexpr int kErrorNumber = -1708;
+    // What an outside script asked for wrongly: an object, element,
+    // property or command that is not there, a value of the wrong kind, a
+    // property that cannot be set.
+    static constexpr int kNoSuchObject = -1728;
+    static constexpr int kWrongKind = -1703;
+    static constexpr int kNotModifiable = -10003;
 
     Value value;
     std::optional<std::string> error;

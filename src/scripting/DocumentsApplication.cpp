@@ -5,6 +5,7 @@
 #include "index/DocumentScripting.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
+#include "model/ScriptAttributeTable.h"
 
 namespace kl {
 
@@ -23,6 +24,18 @@ std::shared_ptr<Object> DocumentsApplication::klis_getObjectAttribute(const std:
     });
     if (name == "documents") return sender->makeList(std::move(open));
     return open.empty() ? sender->scriptObject("None") : open.front().object();
+}
+
+std::vector<DocumentsApplication::OpenDocument> DocumentsApplication::openDocumentsNow() {
+    std::vector<OpenDocument> open;
+    if (!documents_) return open;
+    for (GEDCOMDocument* doc : documents_())
+        if (IndexController* index = IndexController::forDocument(doc))
+            open.push_back(OpenDocument{index->scriptDocument(), &index->gedcomModel(),
+                                        DocumentScripting::scriptAttributes()
+                                            .text(DocumentScripting::Side{*index}, "name")
+                                            .value_or(std::string())});
+    return open;
 }
 
 Array DocumentsApplication::orderedWindows() {

@@ -20,6 +20,7 @@ namespace kl {
 class DocumentScripting;
 class DocumentWindowController;
 class GEDCOMDocument;
+class RecordStore;
 
 class DocumentsApplication : public ScriptApplication {
 public:
@@ -37,6 +38,15 @@ public:
     // Called from a script's thread.
     bool closeDocument(const DocumentScripting& document);
     std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
+    // The open documents front first, each with its record store and the
+    // name scripts know it by; a document no index window shows yet is
+    // left out. Main thread.
+    struct OpenDocument {
+        std::shared_ptr<DocumentScripting> scripting;
+        RecordStore* store = nullptr;
+        std::string name;
+    };
+    std::vector<OpenDocument> openDocumentsNow();
     // The window controllers of the open documents ("windows"), each
     // document's front window first. Called from a script's thread.
     Array orderedWindows();

@@ -146,8 +146,11 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
     std::string modules = folder.string();
     if (library_)
         modules += ":" + library_->libraryFile("Modules").string() + ":" + library_->rootLibraryFile("Modules").string();
-    // The child sees only its module path, not the application's environment.
+    // The child sees only its module path and the way back to the
+    // program, not the application's environment.
     TaskCommand::Environment environment{{"PYTHONPATH", modules}};
+    if (ports_.busEnvironment)
+        for (auto& [name, value] : ports_.busEnvironment()) environment.insert_or_assign(name, value);
     const std::string python = defaults_.stringForKey(pythonPathKey).value_or("/usr/bin/python3");
     ports_.startProcess(script.title, {python, script.path.string(), bundleIdentifier}, std::move(environment), folder);
 }

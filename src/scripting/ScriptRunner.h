@@ -62,6 +62,10 @@ public:
                            TaskCommand::Environment environment, std::filesystem::path folder)>
             startProcess;
         std::function<void(const std::string& message)> setScriptMessage;
+        // What a Python script needs to reach the program on the session
+        // bus (the bus address, the service, the calling document), added
+        // to its module path.
+        std::function<TaskCommand::Environment()> busEnvironment;
     };
 
     ScriptRunner(const LibraryFolder* library, const UserDefaults& defaults, float appVersion, Ports ports);

@@ -41,7 +41,8 @@ namespace {
 constexpr const char* kKinloreService = "org.kinlore.KinloreII";
 constexpr const char* kKinloreObject = "/org/kinlore/KinloreII";
 constexpr const char* kKinloreScripting = "org.kinlore.KinloreII.Scripting";
-constexpr int kRunScriptTimeout = 10000;
+// Long enough for the bus to start Kinlore II when it is not running.
+constexpr int kRunScriptTimeout = 60000;
 
 }  // namespace
 

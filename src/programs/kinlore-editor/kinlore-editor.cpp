@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/AppController.h"
+#include "app/ui/BusActivation.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
 #include "app/ui/WindowCascade.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     // Kinlore II shows a template of the format it opened here.
     kl::KinloreEditorDBus bus(controller);
     if (!bus.registerOn(QDBusConnection::sessionBus())) kl::Logger::log("Could not register on the session bus");
+    // Save and Run starts Kinlore II when it is not running.
+    kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
+                                           QApplication::applicationDirPath().toStdString());
     kl::TerminationSignal termination;
     QObject::connect(&termination, &kl::TerminationSignal::requested, &controller, [&controller] {
         if (controller.closeAllDocuments()) emit controller.quitRequested();

@@ -14,6 +14,7 @@
 #include "app/LaunchArguments.h"
 #include "app/Preferences.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/BusActivation.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PulseMixer.h"
@@ -103,10 +104,14 @@ int main(int argc, char** argv) {
     kl::PlacesDesktop::install(kinlore.docController(), kl::UserDefaults::standard());
 #endif
     scripts->addMenusToDocumentWindows(kinlore.docController());
-    // Kinlore Editor's Save and Run hands scripts and extensions over the bus.
+    // Outside scripts, and Kinlore Editor's Save and Run, reach the program
+    // over the bus.
     kl::KinloreScriptingDBus scriptingBus(*scripts);
     if (!scriptingBus.registerOn(QDBusConnection::sessionBus())) kl::Logger::log("Could not register on the session bus");
     kinlore.addBookmarksMenuToDocumentWindows();
+    // A request to a program of the suite that is not running starts it.
+    kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
+                                           QApplication::applicationDirPath().toStdString());
     kinlore.addHelpMenuToDocumentWindows();
     // Web and map searches open in the desktop's browser.
     kl::AppController::setAddressOpener([](const std::string& address) {

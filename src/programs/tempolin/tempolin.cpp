@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include "app/ui/BusActivation.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/WindowCascade.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
                      [&tempolin](const QStringList&) { tempolin.bringForward(); });
     if (!tempolin.bus().registerOn(QDBusConnection::sessionBus()))
         kl::Logger::log("Tempolin is not offered on the session bus");
+    kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
+                                           QApplication::applicationDirPath().toStdString());
     tempolin.mainController().show();
     return application.exec();
 }

@@ -1,45 +1,477 @@
 #include "scripting/ui/KinloreScriptingDBus.h"
 
-#include <QPointer>
-#include <QTimer>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QFile>
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <string>
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
-#include "foundation/AsciiText.h"
-#include "scripting/ScriptRunner.h"
+#include "foundation/Logger.h"
+#include "foundation/MainThread.h"
+#include "model/ISScripting.h"
+#include "scripting/ApplicationScripting.h"
+#include "scripting/OutsideScripting.h"
+#include "scripting/ui/AppleScriptActivePanel.h"
+#include "scripting/ui/QtScriptApplication.h"
 #include "scripting/ui/ScriptsDesktop.h"
+#include "scripting/ui/TaskWrapper.h"
 
 namespace kl {
 
-KinloreScriptingDBus::KinloreScriptingDBus(ScriptsDesktop& scripts) : scripts_(scripts) {}
+namespace {
 
-bool KinloreScriptingDBus::registerOn(QDBusConnection connection) {
-    return busObject_.registerOn(connection, kService, kPath, this);
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+ApplicationScripting::Ports applicationPorts(ScriptsDesktop& scripts) {
+    ApplicationScripting::Ports ports;
+    ports.runScript = [&scripts](const std::filesystem::path& path) { scripts.runFromOutside(path); };
+    ports.installExtension = [&scripts](const std::filesystem::path& path, bool user) {
+        scripts.installFromScript(path, user);
+    };
+    ports.localString = [](const std::string& key) {
+        LibraryFolder* library = AppController::sharedLibrary();
+        return library ? library->localString(key) : key;
+    };
+    ports.libraryFile = [](const std::string& relative) {
+        LibraryFolder* library = AppController::sharedLibrary();
+        return library ? library->libraryFile(relative) : std::filesystem::path();
+    };
+    ports.rootLibraryFile = [](const std::string& relative) {
+        LibraryFolder* library = AppController::sharedLibrary();
+        return library ? library->rootLibraryFile(relative) : std::filesystem::path();
+    };
+    ports.openFormat = [](const std::filesystem::path& path) {
+        LibraryFolder* library = AppController::sharedLibrary();
+        return library && library->openFormatPackage(path);
+    };
+    return ports;
 }
 
-void KinloreScriptingDBus::RunScript(const QString& given) {
-    const std::filesystem::path path(given.toStdString());
-    // The reply goes out first; an extension may ask which of its scripts
-    // to run, and the script itself runs as long as it likes.
-    QTimer::singleShot(0, this, [this, path] {
-        // Save and Run on a format: the format becomes current; it is no
-        // database to open nor a script to run.
-        if (LibraryFolder::isFormatPackage(path)) {
-            if (LibraryFolder* library = AppController::sharedLibrary()) library->openFormatPackage(path);
-            return;
+// ---- values on the bus ----------------------------------------------------------------------
+
+QVariant toBus(const Value& value, OutsideScripting& model) {
+    switch (value.type()) {
+        case Value::Type::Null:
+            return QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(OutsideScripting::kNothing.data())));
+        case Value::Type::Bool:
+            return QVariant(value.toBool());
+        case Value::Type::Integer:
+            return QVariant(static_cast<qlonglong>(value.toInteger()));
+        case Value::Type::Real:
+            return QVariant(value.toReal());
+        case Value::Type::String:
+            return QVariant(qt(*value.string()));
+        case Value::Type::Array: {
+            QVariantList items;
+            items.reserve(static_cast<qsizetype>(value.array()->size()));
+            for (const Value& item : *value.array()) items.push_back(toBus(item, model));
+            return items;
         }
-        std::string title = path.stem().string();
-        std::filesystem::path script = path;
-        if (asciiLower(path.extension().string()) == ".kplug") {
-            auto decoded = scripts_.runner().decodePluginBundle(path, title);
-            if (!decoded) return;
-            script = *decoded;
+        case Value::Type::Dictionary: {
+            QVariantMap entries;
+            const Dictionary& dictionary = *value.dictionary();
+            for (std::size_t i = 0; i < dictionary.size(); ++i)
+                entries.insert(qt(dictionary.keyAt(i)), toBus(dictionary.valueAt(i), model));
+            return entries;
         }
-        scripts_.runner().runScriptAtPath(script, title, ScriptRunSource::AppleEvent);
+        case Value::Type::Object: {
+            auto object = value.object();
+            if (auto scripted = std::dynamic_pointer_cast<ISScripting>(object))
+                if (auto items = scripted->klis_listItems()) return toBus(Value(std::move(*items)), model);
+            return QVariant::fromValue(QDBusObjectPath(qt(model.pathOf(object))));
+        }
+        default:
+            return QVariant(qt(value.toString()));
+    }
+}
+
+// What came over the bus, with object paths turned into their objects; the
+// first thing that could not be read names itself in `error`.
+Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& error);
+
+Value fromArgument(const QDBusArgument& argument, OutsideScripting& model, std::string& error) {
+    switch (argument.currentType()) {
+        case QDBusArgument::BasicType:
+            return fromBus(argument.asVariant(), model, error);
+        case QDBusArgument::VariantType: {
+            QDBusVariant inner;
+            argument >> inner;
+            return fromBus(inner.variant(), model, error);
+        }
+        case QDBusArgument::ArrayType: {
+            Array items;
+            argument.beginArray();
+            while (!argument.atEnd()) items.push_back(fromArgument(argument, model, error));
+            argument.endArray();
+            return Value(std::move(items));
+        }
+        case QDBusArgument::StructureType: {
+            Array items;
+            argument.beginStructure();
+            while (!argument.atEnd()) items.push_back(fromArgument(argument, model, error));
+            argument.endStructure();
+            return Value(std::move(items));
+        }
+        case QDBusArgument::MapType: {
+            Dictionary entries;
+            argument.beginMap();
+            while (!argument.atEnd()) {
+                argument.beginMapEntry();
+                const Value key = fromArgument(argument, model, error);
+                Value entry = fromArgument(argument, model, error);
+                argument.endMapEntry();
+                entries.set(key.toString(), std::move(entry));
+            }
+            argument.endMap();
+            return Value(std::move(entries));
+        }
+        default:
+            if (error.empty()) error = "A value of an unknown kind was given";
+            return Value();
+    }
+}
+
+Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& error) {
+    const int type = variant.userType();
+    if (type == qMetaTypeId<QDBusVariant>()) return fromBus(variant.value<QDBusVariant>().variant(), model, error);
+    if (type == qMetaTypeId<QDBusArgument>()) return fromArgument(variant.value<QDBusArgument>(), model, error);
+    if (type == qMetaTypeId<QDBusObjectPath>()) {
+        const std::string path = variant.value<QDBusObjectPath>().path().toStdString();
+        if (path == OutsideScripting::kNothing) return Value();
+        auto object = model.objectAt(path);
+        if (!object && error.empty()) error = "There is no object at '" + path + "'";
+        return object ? Value(object) : Value();
+    }
+    if (type == qMetaTypeId<QDBusSignature>()) return Value(variant.value<QDBusSignature>().signature().toStdString());
+    switch (type) {
+        case QMetaType::Bool:
+            return Value(variant.toBool());
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return Value(static_cast<std::int64_t>(variant.toLongLong()));
+        case QMetaType::ULongLong:
+            return Value(static_cast<std::int64_t>(std::min<qulonglong>(variant.toULongLong(), INT64_MAX)));
+        case QMetaType::Double:
+            return Value(variant.toDouble());
+        case QMetaType::QString:
+            return Value(variant.toString().toStdString());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = variant.toByteArray();
+            return Value(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        }
+        case QMetaType::QStringList: {
+            Array items;
+            for (const QString& text : variant.toStringList()) items.emplace_back(text.toStdString());
+            return Value(std::move(items));
+        }
+        default:
+            if (error.empty()) error = "A value of an unknown kind was given";
+            return Value();
+    }
+}
+
+QVariant pathVariant(const std::string& path) { return QVariant::fromValue(QDBusObjectPath(qt(path))); }
+
+// The interface blocks of the shipped description, by name.
+QString interfaceXml(const QString& name) {
+    static const QString description = [] {
+        QFile file(QStringLiteral(":/dbus/org.kinlore.KinloreII.xml"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    const QString opening = QStringLiteral("<interface name=\"%1\">").arg(name);
+    const qsizetype start = description.indexOf(opening);
+    if (start < 0) return {};
+    const QString closing = QStringLiteral("</interface>");
+    const qsizetype end = description.indexOf(closing, start);
+    if (end < 0) return {};
+    return description.mid(start, end + closing.size() - start) + QLatin1Char('\n');
+}
+
+}  // namespace
+
+KinloreScriptingDBus::KinloreScriptingDBus(ScriptsDesktop& scripts)
+    : scripts_(scripts),
+      application_(std::make_unique<ApplicationScripting>(scripts.application(), applicationPorts(scripts))),
+      model_(std::make_unique<OutsideScripting>(scripts.application(), *application_)),
+      server_([this] { serve(); }) {}
+
+KinloreScriptingDBus::~KinloreScriptingDBus() {
+    scripts_.setFrontDocumentPath({});
+    if (connection_) {
+        connection_->unregisterService(kService);
+        connection_->unregisterObject(kPath, QDBusConnection::UnregisterTree);
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueChanged_.notify_one();
+    // A request under way may be waiting for the main thread.
+    while (!served_) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    server_.join();
+}
+
+bool KinloreScriptingDBus::registerOn(QDBusConnection connection) {
+    if (connection_ || !connection.isConnected()) return false;
+    if (!connection.registerVirtualObject(kPath, this, QDBusConnection::SubPath)) return false;
+    if (!connection.registerService(kService)) {
+        connection.unregisterObject(kPath, QDBusConnection::UnregisterTree);
+        return false;
+    }
+    connection_ = connection;
+    scripts_.setFrontDocumentPath([this]() -> std::string {
+        const ScriptReply open = model_->documents();
+        const Array* documents = open.value.array();
+        return documents && !documents->empty() ? model_->pathOf(documents->front().object()) : std::string();
     });
+    return true;
+}
+
+QString KinloreScriptingDBus::errorName(int number) {
+    switch (number) {
+        case OutsideScripting::kNoSuchObject:
+            return QStringLiteral("org.kinlore.KinloreII.Error.NoSuchObject");
+        case OutsideScripting::kWrongKind:
+            return QStringLiteral("org.kinlore.KinloreII.Error.WrongKind");
+        case OutsideScripting::kNotModifiable:
+            return QStringLiteral("org.kinlore.KinloreII.Error.NotModifiable");
+        default:
+            return QStringLiteral("org.kinlore.KinloreII.Error.NotHandled");
+    }
+}
+
+QString KinloreScriptingDBus::introspect(const QString& path) const {
+    QString xml = interfaceXml(kObjectInterface);
+    if (path == kPath) {
+        xml += interfaceXml(kApplicationInterface);
+        xml += interfaceXml(kInterface);
+    } else if (path.startsWith(QString::fromLatin1(kPath) + "/documents/") && !path.contains("/records/")) {
+        xml += interfaceXml(kDocumentInterface);
+    }
+    return xml;
+}
+
+bool KinloreScriptingDBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return false;
+        queue_.emplace_back(message, connection);
+    }
+    queueChanged_.notify_one();
+    return true;
+}
+
+void KinloreScriptingDBus::serve() {
+    for (;;) {
+        std::pair<QDBusMessage, QDBusConnection> next{QDBusMessage(), QDBusConnection(QString())};
+        {
+            std::unique_lock lock(queueMutex_);
+            queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) break;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        const QDBusMessage& message = next.first;
+        QDBusMessage out;
+        try {
+            model_->beginRequest();
+            out = reply(message);
+        } catch (const std::exception& error) {
+            // The model refuses bad requests itself; anything that still
+            // throws is answered as refused rather than ending the program.
+            Logger::log("Scripting request {} failed: {}", message.member().toStdString(), error.what());
+            out = message.createErrorReply(errorName(ScriptReply::kErrorNumber), qt(error.what()));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, message, out, connection = next.second] { deliver(message, out, connection); },
+            Qt::QueuedConnection);
+    }
+    served_ = true;
+}
+
+void KinloreScriptingDBus::deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection) {
+    if (out.type() == QDBusMessage::ErrorMessage && out.errorName() == errorName(ScriptReply::kErrorNumber)) {
+        // A running Python script whose own request was refused ends, and
+        // the panel says why.
+        AppleScriptActivePanel& panel = scripts_.panel();
+        const qint64 running = panel.task().processId();
+        if (running != 0 && connection.interface()) {
+            const auto caller = connection.interface()->servicePid(message.service());
+            if (caller.isValid() && static_cast<qint64>(caller.value()) == running) {
+                panel.appendError(out.errorMessage().toStdString() + "\n");
+                panel.abortScript();
+            }
+        }
+    }
+    if (message.isReplyRequired()) connection.send(out);
+}
+
+QDBusMessage KinloreScriptingDBus::failed(const QDBusMessage& message, const ScriptReply& reply,
+                                          const QDBusConnection&) {
+    // The number is in the error's name: clients read an error's body as
+    // its text alone.
+    return message.createErrorReply(errorName(reply.errorNumber), qt(*reply.error));
+}
+
+QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
+    const QString member = message.member();
+    const QString interface = message.interface();
+    const std::string path = message.path().toStdString();
+    const QString signature = message.signature();
+    const QList<QVariant> arguments = message.arguments();
+    OutsideScripting& model = *model_;
+    const bool atRoot = message.path() == kPath;
+    const bool atDocument = !atRoot && message.path().startsWith(QString::fromLatin1(kPath) + "/documents/") &&
+                            !message.path().contains("/records/");
+
+    auto is = [&](const char* itsInterface, const char* name) {
+        return member == QLatin1String(name) && (interface.isEmpty() || interface == QLatin1String(itsInterface));
+    };
+    auto wrongArguments = [&](const char* expected) {
+        return message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+            QStringLiteral("%1 takes (%2), not (%3)").arg(member, QLatin1String(expected), signature));
+    };
+    auto text = [&](int i) { return arguments.at(i).toString().toStdString(); };
+    auto finish = [&](const ScriptReply& reply, auto&& shape) -> QDBusMessage {
+        if (reply.failed()) return failed(message, reply, QDBusConnection::sessionBus());
+        return shape(reply.value);
+    };
+    auto asVariant = [&](const Value& value) {
+        return message.createReply(QVariant::fromValue(QDBusVariant(toBus(value, model))));
+    };
+    auto asPath = [&](const Value& value) {
+        return message.createReply(pathVariant(model.pathOf(value.object())));
+    };
+    auto asPaths = [&](const Value& value) {
+        QList<QDBusObjectPath> paths;
+        if (const Array* items = value.array())
+            for (const Value& item : *items) paths.push_back(QDBusObjectPath(qt(model.pathOf(item.object()))));
+        return message.createReply(QVariant::fromValue(paths));
+    };
+    auto nothing = [&](const Value&) { return message.createReply(); };
+    auto index = [&](int i) -> std::int64_t { return arguments.at(i).toLongLong(); };
+    auto isIndex = [&](QChar c) { return c == 'x' || c == 'i' || c == 't' || c == 'u'; };
+    // Reads a{sv}; the refusal when a value names no object.
+    auto dictionary = [&](int i, Dictionary& out) -> std::optional<ScriptReply> {
+        std::string error;
+        Value value = fromBus(arguments.at(i), model, error);
+        if (!error.empty()) return ScriptReply::failure(error, OutsideScripting::kNoSuchObject);
+        if (const Dictionary* given = value.dictionary()) out = *given;
+        return std::nullopt;
+    };
+
+    // Tools ask what an object offers; the bus leaves that to the tree.
+    if (member == QLatin1String("Introspect") &&
+        (interface.isEmpty() || interface == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
+        return message.createReply(
+            QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                           "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+                           "<interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+                           "<method name=\"Introspect\"><arg name=\"data\" type=\"s\" direction=\"out\"/></method>\n"
+                           "</interface>\n") +
+            introspect(message.path()) + QStringLiteral("</node>\n"));
+    }
+    if (!atRoot && !model.objectAt(path))
+        return failed(message,
+                      ScriptReply::failure("There is no object at '" + path + "'", OutsideScripting::kNoSuchObject),
+                      QDBusConnection::sessionBus());
+
+    // ---- every object
+    if (is(kObjectInterface, "Get")) {
+        if (signature != "s") return wrongArguments("s");
+        return finish(model.get(path, text(0)), asVariant);
+    }
+    if (is(kObjectInterface, "Set")) {
+        if (signature != "sv") return wrongArguments("sv");
+        std::string error;
+        const Value value = fromBus(arguments.at(1), model, error);
+        if (!error.empty())
+            return failed(message, ScriptReply::failure(error, OutsideScripting::kWrongKind),
+                          QDBusConnection::sessionBus());
+        return finish(model.set(path, text(0), value), nothing);
+    }
+    if (is(kObjectInterface, "Command")) {
+        if (signature != "sa{sv}") return wrongArguments("sa{sv}");
+        Dictionary given;
+        if (auto refused = dictionary(1, given)) return failed(message, *refused, QDBusConnection::sessionBus());
+        return finish(model.command(path, text(0), given), asVariant);
+    }
+
+    // ---- the application
+    if (atRoot) {
+        if (is(kInterface, "RunScript")) {
+            if (signature != "s") return wrongArguments("s");
+            const std::filesystem::path script(text(0));
+            Dispatcher::current().postAndWait([&] { scripts_.runFromOutside(script); });
+            return message.createReply();
+        }
+        if (is(kApplicationInterface, "Documents")) return finish(model.documents(), asPaths);
+        if (is(kApplicationInterface, "DocumentAt")) {
+            if (signature.size() != 1 || !isIndex(signature.at(0))) return wrongArguments("x");
+            return finish(model.documentAt(index(0)), asPath);
+        }
+        if (is(kApplicationInterface, "DocumentNamed")) {
+            if (signature != "s") return wrongArguments("s");
+            return finish(model.documentNamed(text(0)), asPath);
+        }
+        if (is(kApplicationInterface, "MakeDocument")) return finish(model.makeDocument(), asPath);
+        if (is(kApplicationInterface, "DeleteDocument")) return finish(model.deleteDocument(path), nothing);
+    }
+
+    // ---- a document's elements
+    if (atDocument) {
+        if (is(kDocumentInterface, "Elements")) {
+            if (signature != "s") return wrongArguments("s");
+            return finish(model.elements(path, text(0)), asPaths);
+        }
+        if (is(kDocumentInterface, "ElementAt") || is(kDocumentInterface, "DeleteAt")) {
+            if (signature.size() != 2 || signature.at(0) != 's' || !isIndex(signature.at(1)))
+                return wrongArguments("sx");
+            if (member == QLatin1String("DeleteAt")) return finish(model.deleteAt(path, text(0), index(1)), nothing);
+            return finish(model.elementAt(path, text(0), index(1)), asPath);
+        }
+        if (is(kDocumentInterface, "ElementNamed")) {
+            if (signature != "ss") return wrongArguments("ss");
+            return finish(model.elementNamed(path, text(0), text(1)), asPath);
+        }
+        if (is(kDocumentInterface, "ElementWithID")) {
+            if (signature != "ss") return wrongArguments("ss");
+            return finish(model.elementWithID(path, text(0), text(1)), asPath);
+        }
+        if (is(kDocumentInterface, "Make")) {
+            if (signature != "sa{sv}") return wrongArguments("sa{sv}");
+            Dictionary properties;
+            if (auto refused = dictionary(1, properties)) return failed(message, *refused, QDBusConnection::sessionBus());
+            return finish(model.make(path, text(0), properties), asPath);
+        }
+        if (is(kDocumentInterface, "Move")) {
+            if (signature != "aoo") return wrongArguments("aoo");
+            std::string error;
+            const Value records = fromBus(arguments.at(0), model, error);
+            if (!error.empty())
+                return failed(message, ScriptReply::failure(error, OutsideScripting::kNoSuchObject),
+                              QDBusConnection::sessionBus());
+            const std::string target = arguments.at(1).value<QDBusObjectPath>().path().toStdString();
+            return finish(model.move(path, records.array() ? *records.array() : Array{}, target), nothing);
+        }
+    }
+    return message.createErrorReply(
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+        QStringLiteral("There is no method '%1' of '%2' at '%3'").arg(member, interface, message.path()));
 }
 
 }  // namespace kl

@@ -1,43 +1,82 @@
 #pragma once
 // KinloreScriptingDBus: Kinlore II's scripting interface on the session
-// bus, as far as Kinlore Editor needs it for Save and Run. Service
-// "org.kinlore.KinloreII", object "/org/kinlore/KinloreII", interface
-// "org.kinlore.KinloreII.Scripting". RunScript(path) runs a script file or
-// an extension package the way the Extensions menu does, as a run asked
-// for from outside, and makes a format package the current format; it
-// answers at once and the script runs on, so a
-// question the run asks never keeps the caller waiting.
+// bus (service "org.kinlore.KinloreII"): the application, its documents,
+// their records and every object a reply hands out, each at its own object
+// path, as resources/dbus/org.kinlore.KinloreII.xml describes. The object
+// model itself is OutsideScripting; this side carries its requests and
+// replies and turns its refusals into bus errors.
 //
-// Thread: main thread. The scripts desktop is not owned and outlives it.
+// While a Python script runs in the run panel, a refusal of one of its own
+// requests also ends it and shows the reason in the panel, so the user sees
+// why the script stopped.
+//
+// Thread: made, registered and destroyed on the main thread. Requests are
+// served one at a time, in the order they arrive, on a thread of their own
+// (as an internal script's commands are), which hands what touches windows
+// to the main thread and waits; replies leave from the main thread. The
+// scripts desktop is not owned and outlives it.
 #include <QDBusConnection>
-#include <QObject>
+#include <QDBusVirtualObject>
 
-#include "app/ui/SessionBusObject.h"
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "model/ScriptReply.h"
 
 namespace kl {
 
+class ApplicationScripting;
+class OutsideScripting;
 class ScriptsDesktop;
 
-class KinloreScriptingDBus : public QObject {
+class KinloreScriptingDBus : public QDBusVirtualObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kinlore.KinloreII.Scripting")
 public:
     static constexpr const char* kService = "org.kinlore.KinloreII";
     static constexpr const char* kPath = "/org/kinlore/KinloreII";
     static constexpr const char* kInterface = "org.kinlore.KinloreII.Scripting";
+    static constexpr const char* kObjectInterface = "org.kinlore.KinloreII.Object";
+    static constexpr const char* kApplicationInterface = "org.kinlore.KinloreII.Application";
+    static constexpr const char* kDocumentInterface = "org.kinlore.KinloreII.Document";
 
     explicit KinloreScriptingDBus(ScriptsDesktop& scripts);
+    ~KinloreScriptingDBus() override;
 
-    // Registers the object and claims the service name; false when either
-    // fails (no bus, or another Kinlore II holds the name).
+    // Registers the object tree and claims the service name; false when
+    // either fails (no bus, or another Kinlore II holds the name).
     bool registerOn(QDBusConnection connection);
 
-public slots:
-    void RunScript(const QString& path);
+    OutsideScripting& model() { return *model_; }
+
+    // The bus error's name for a reply's number.
+    static QString errorName(int number);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    void serve();
+    void deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection);
+    QDBusMessage reply(const QDBusMessage& message);
+    QDBusMessage failed(const QDBusMessage& message, const ScriptReply& reply, const QDBusConnection& connection);
+
     ScriptsDesktop& scripts_;
-    SessionBusObject busObject_;
+    std::unique_ptr<ApplicationScripting> application_;
+    std::unique_ptr<OutsideScripting> model_;
+    std::optional<QDBusConnection> connection_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::pair<QDBusMessage, QDBusConnection>> queue_;
+    bool stopping_ = false;
+    std::atomic<bool> served_{false};
+    std::thread server_;
 };
 
 }  // namespace kl

@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace kl {
 
@@ -293,6 +294,31 @@ void ScriptsDesktop::installPluginMenuCmd() {
                                ExtensionInstaller::askAndReport);
 }
 
+void ScriptsDesktop::installFromScript(const std::filesystem::path& path, bool userLibrary) {
+    if (!library()) return;
+    installer().installPlugIns({path}, userLibrary ? ExtensionInstaller::UserLibrary : ExtensionInstaller::SystemLibrary,
+                               ExtensionInstaller::askAndReport);
+}
+
+void ScriptsDesktop::runFromOutside(const std::filesystem::path& path) {
+    QTimer::singleShot(0, this, [this, path] {
+        // Save and Run on a format: the format becomes current; it is no
+        // database to open nor a script to run.
+        if (LibraryFolder::isFormatPackage(path)) {
+            if (LibraryFolder* folder = library()) folder->openFormatPackage(path);
+            return;
+        }
+        std::string title = path.stem().string();
+        std::filesystem::path script = path;
+        if (asciiLower(path.extension().string()) == ".kplug") {
+            auto decoded = runner().decodePluginBundle(path, title);
+            if (!decoded) return;
+            script = *decoded;
+        }
+        runner().runScriptAtPath(script, title, ScriptRunSource::AppleEvent);
+    });
+}
+
 void ScriptsDesktop::removePluginMenuCmd(int tag) {
     if (!library()) return;
     installer().removePlugins(tag == userExtensionsTag ? ExtensionInstaller::UserLibrary
@@ -313,6 +339,16 @@ ScriptRunner& ScriptsDesktop::runner() {
         panel_->runCommand(std::move(arguments), std::move(environment), std::move(folder));
     };
     ports.setScriptMessage = [this](const std::string& message) { application_->setScriptMessage(message); };
+    ports.busEnvironment = [this] {
+        TaskCommand::Environment environment;
+        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!address.isEmpty()) environment["DBUS_SESSION_BUS_ADDRESS"] = address.toStdString();
+        if (!frontDocumentPath_) return environment;
+        environment["KINLORE_SERVICE"] = ScriptRunner::bundleIdentifier;
+        if (std::string document = frontDocumentPath_(); !document.empty())
+            environment["KINLORE_DOCUMENT"] = std::move(document);
+        return environment;
+    };
     runner_ = std::make_unique<ScriptRunner>(library(), defaults_, application_->appVersionNumber(), std::move(ports));
     return *runner_;
 }

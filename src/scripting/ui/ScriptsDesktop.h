@@ -86,6 +86,20 @@ public:
 
     ScriptController& controller();
     AppleScriptActivePanel& panel() { return *panel_; }
+    // The application object scripts reach ("klapp", and the bus's).
+    QtScriptApplication& application() { return *application_; }
+    // A script file or extension package asked for from outside, run as
+    // the Extensions menu runs it; a format package becomes the current
+    // format instead. Returns at once: the run starts on the next turn,
+    // so a question it asks keeps no caller waiting.
+    void runFromOutside(const std::filesystem::path& path);
+    // Where Python scripts find the program on the bus: set by the bus
+    // interface while it is published (empty: not on the bus); answers
+    // the front document's object path, "" without one.
+    void setFrontDocumentPath(std::function<std::string()> path) { frontDocumentPath_ = std::move(path); }
+    // Installs a package or format as the menu command does, asking
+    // before it replaces an installed copy.
+    void installFromScript(const std::filesystem::path& path, bool userLibrary);
     // The open databases front first, as scripts see them: the owner of
     // the frontmost of the program's windows (its index window, a record
     // or chart window) first, then the others as the stacking order meets
@@ -113,6 +127,7 @@ private:
     std::unique_ptr<ScriptRunner> runner_;
     EditorLauncher openInEditor_;
     TemplateShower showTemplate_;
+    std::function<std::string()> frontDocumentPath_;
 };
 
 }  // namespace kl

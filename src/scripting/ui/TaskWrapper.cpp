@@ -107,6 +107,8 @@ void TaskWrapper::stopProcess(bool notify) {
     if (notify) controller_.processFinished(status);
 }
 
+qint64 TaskWrapper::processId() const { return findRunning() ? task_->processId() : 0; }
+
 bool TaskWrapper::findRunning() const { return task_ && task_->state() != QProcess::NotRunning; }
 
 }  // namespace kl

@@ -48,6 +48,8 @@ public:
     // Nothing happens (and the client hears nothing) without a child.
     void stopProcess(bool notify);
     bool findRunning() const;
+    // The running child's process ID; 0 without one.
+    qint64 processId() const;
 
 private:
     void getOutput();

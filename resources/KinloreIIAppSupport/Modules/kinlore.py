@@ -1,0 +1,288 @@
+"""Kinlore II's scripting interface for Python scripts.
+
+Kinlore II publishes its application, its open documents, their records
+and every object a reply hands out on the session bus (service
+"org.kinlore.KinloreII"). This module wraps them as Python objects:
+
+    import kinlore
+    app = kinlore.application()
+    doc = kinlore.document()          # the database the script started from
+    person = doc.record("I1")
+    print(person.name, person.birthDate, person.father)
+    person.deathDate = "12 MAR 1851"  # undoable in Kinlore II's Edit menu
+    album = doc.make_album("Found")
+    doc.add_to_album([person], album)
+    doc.export_gedcom("/tmp/copy.ged")
+    print(app.command("scriptUserDate", datetext="1 JAN 1900"))
+
+Reading an attribute reads the property of that name; setting one sets
+it. Every object answers command(name, **arguments) with the command
+names and argument keys of the scripting reference. A request Kinlore II
+refuses raises KinloreError, with the reason as its text and the error
+number (-1708 for a refusal) as its number; when Kinlore II started the
+script, that refusal also ends it and the run panel shows why.
+"""
+
+import os
+import sys
+
+import dbus
+
+# What the script printed before Kinlore II stops it reaches the run panel.
+if hasattr(sys.stdout, "reconfigure"):
+    sys.stdout.reconfigure(line_buffering=True)
+
+SERVICE = os.environ.get("KINLORE_SERVICE", "org.kinlore.KinloreII")
+ROOT = "/org/kinlore/KinloreII"
+NOTHING = "/"
+
+_OBJECT = "org.kinlore.KinloreII.Object"
+_APPLICATION = "org.kinlore.KinloreII.Application"
+_DOCUMENT = "org.kinlore.KinloreII.Document"
+_SCRIPTING = "org.kinlore.KinloreII.Scripting"
+
+_NUMBERS = {
+    "org.kinlore.KinloreII.Error.NotHandled": -1708,
+    "org.kinlore.KinloreII.Error.NoSuchObject": -1728,
+    "org.kinlore.KinloreII.Error.WrongKind": -1703,
+    "org.kinlore.KinloreII.Error.NotModifiable": -10003,
+}
+
+
+class KinloreError(Exception):
+    """A request that Kinlore II refused: `text` says why, `number` is the
+    error number (-1708 for a refusal)."""
+
+    def __init__(self, text, number, name=""):
+        super().__init__(text)
+        self.text = text
+        self.number = number
+        self.name = name
+
+    def __str__(self):
+        return self.text
+
+
+_bus = None
+_proxies = {}
+
+
+def bus():
+    """The session bus connection the module talks over."""
+    global _bus
+    if _bus is None:
+        _bus = dbus.SessionBus()
+    return _bus
+
+
+def _proxy(path):
+    proxy = _proxies.get(path)
+    if proxy is None:
+        # Without introspection: the interface is fixed and every call
+        # names its signature, so no round trip is spent on describing it.
+        proxy = bus().get_object(SERVICE, path, introspect=False)
+        if len(_proxies) < 10000:
+            _proxies[path] = proxy
+    return proxy
+
+
+def _call(path, interface, method, signature, *arguments):
+    try:
+        return _proxy(path).get_dbus_method(method, interface)(*arguments, signature=signature)
+    except dbus.exceptions.DBusException as error:
+        name = error.get_dbus_name() or ""
+        text = error.get_dbus_message() or name
+        number = _NUMBERS.get(name)
+        if number is None:
+            number = -1708 if name.startswith("org.kinlore.") else 0
+        raise KinloreError(text, number, name) from None
+
+
+def _wrap(path):
+    path = str(path)
+    if path == NOTHING:
+        return None
+    if path == ROOT:
+        return Application(path)
+    if "/documents/" in path and "/records/" not in path:
+        return Document(path)
+    return Object(path)
+
+
+def _plain(value):
+    """A reply as Python values: object paths as objects, "/" as None."""
+    if isinstance(value, dbus.ObjectPath):
+        return _wrap(value)
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, dbus.String):
+        return str(value)
+    if isinstance(value, (dbus.Int16, dbus.Int32, dbus.Int64, dbus.UInt16, dbus.UInt32, dbus.UInt64, dbus.Byte)):
+        return int(value)
+    if isinstance(value, dbus.Double):
+        return float(value)
+    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
+        return [_plain(item) for item in value]
+    if isinstance(value, (dbus.Dictionary, dict)):
+        return {str(key): _plain(item) for key, item in value.items()}
+    return value
+
+
+def _bus_value(value):
+    """A Python value as it travels: objects as their paths, None as "/"."""
+    if value is None:
+        return dbus.ObjectPath(NOTHING)
+    if isinstance(value, Object):
+        return dbus.ObjectPath(value.path)
+    if isinstance(value, bool):
+        return dbus.Boolean(value)
+    if isinstance(value, int):
+        return dbus.Int64(value)
+    if isinstance(value, (list, tuple)):
+        return dbus.Array([_bus_value(item) for item in value], signature="v")
+    if isinstance(value, dict):
+        return dbus.Dictionary({str(key): _bus_value(item) for key, item in value.items()}, signature="sv")
+    return value
+
+
+class Object:
+    """Any object of Kinlore II: a record, a structure, an album, a window.
+    Its properties read and set as attributes."""
+
+    __slots__ = ("path",)
+
+    def __init__(self, path):
+        object.__setattr__(self, "path", str(path))
+
+    def get(self, name):
+        return _plain(_call(self.path, _OBJECT, "Get", "s", name))
+
+    def set(self, name, value):
+        _call(self.path, _OBJECT, "Set", "sv", name, _bus_value(value))
+
+    def command(self, name, **arguments):
+        """Sends the command with its named arguments; the answer, or None."""
+        return _plain(_call(self.path, _OBJECT, "Command", "sa{sv}", name,
+                            dbus.Dictionary({k: _bus_value(v) for k, v in arguments.items()}, signature="sv")))
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        return self.get(name)
+
+    def __setattr__(self, name, value):
+        if name.startswith("_") or name == "path":
+            raise AttributeError("%s cannot be set" % name)
+        self.set(name, value)
+
+    def __eq__(self, other):
+        return isinstance(other, Object) and other.path == self.path
+
+    def __hash__(self):
+        return hash(self.path)
+
+    def __repr__(self):
+        return "<%s %s>" % (type(self).__name__, self.path)
+
+
+class Document(Object):
+    """An open database: its records and albums by element key
+    ("indiRecords", "famRecords", ..., "gedcomRecords", "userAlbumsRecords")."""
+
+    __slots__ = ()
+
+    def elements(self, key):
+        return [_wrap(path) for path in _call(self.path, _DOCUMENT, "Elements", "s", key)]
+
+    def element(self, key, index):
+        return _wrap(_call(self.path, _DOCUMENT, "ElementAt", "sx", key, index))
+
+    def named(self, key, name):
+        return _wrap(_call(self.path, _DOCUMENT, "ElementNamed", "ss", key, name))
+
+    def with_id(self, key, record_id):
+        return _wrap(_call(self.path, _DOCUMENT, "ElementWithID", "ss", key, record_id))
+
+    def record(self, record_id):
+        """The record with that ID ("I1" or "@I1@")."""
+        return self.with_id("gedcomRecords", record_id)
+
+    @property
+    def individuals(self):
+        return self.elements("indiRecords")
+
+    @property
+    def families(self):
+        return self.elements("famRecords")
+
+    @property
+    def albums(self):
+        return self.elements("userAlbumsRecords")
+
+    def make(self, key, **properties):
+        return _wrap(_call(self.path, _DOCUMENT, "Make", "sa{sv}", key,
+                           dbus.Dictionary({k: _bus_value(v) for k, v in properties.items()}, signature="sv")))
+
+    def make_album(self, name=None):
+        return self.make("userAlbumsRecords", **({"name": name} if name is not None else {}))
+
+    def delete(self, key, index):
+        _call(self.path, _DOCUMENT, "DeleteAt", "sx", key, index)
+
+    def add_to_album(self, records, album):
+        _call(self.path, _DOCUMENT, "Move", "aoo",
+              dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(album.path))
+
+    def export_gedcom(self, path):
+        """Writes the database as a GEDCOM file; answers what could not be
+        written in the chosen character set ("" when nothing)."""
+        return self.command("handleExportGEDCOMFileScriptCommand", gedFileName=path)
+
+    def save(self, path=None):
+        if path is None:
+            return self.command("handleSaveScriptCommand")
+        return self.command("handleSaveScriptCommand", **{"in": path})
+
+    def bulk_read(self, objects, properties, arguments=None):
+        """Reads the properties of many objects in one request: one list per
+        property, one value per object."""
+        extra = {} if arguments is None else {"argument": list(arguments)}
+        return self.command("scriptBulkReaderCommand", target=list(objects), selector=list(properties), **extra)
+
+
+class Application(Object):
+    """Kinlore II itself."""
+
+    __slots__ = ()
+
+    @property
+    def documents(self):
+        return [_wrap(path) for path in _call(self.path, _APPLICATION, "Documents", "")]
+
+    def document(self, index_or_name=0):
+        if isinstance(index_or_name, str):
+            return _wrap(_call(self.path, _APPLICATION, "DocumentNamed", "s", index_or_name))
+        return _wrap(_call(self.path, _APPLICATION, "DocumentAt", "x", index_or_name))
+
+    def make_document(self):
+        return _wrap(_call(self.path, _APPLICATION, "MakeDocument", ""))
+
+    def delete_document(self, document):
+        _call(self.path, _APPLICATION, "DeleteDocument", "o", dbus.ObjectPath(document.path))
+
+    def run_script(self, path):
+        _call(self.path, _SCRIPTING, "RunScript", "s", path)
+
+
+def application():
+    return Application(ROOT)
+
+
+def document():
+    """The database the script was started from (else the front one), or
+    None when no database is open."""
+    started = os.environ.get("KINLORE_DOCUMENT")
+    if started:
+        return Document(started)
+    documents = application().documents
+    return documents[0] if documents else None

@@ -1,0 +1,413 @@
+// Outside scripts driving Kinlore II over the session bus, from gdbus and
+// from Python through the shipped kinlore module: documents, records by
+// ID, their properties and relatives, changes that undo, albums, export,
+// the application's properties and commands, and bad requests that are
+// refused by name without changing anything.
+#include <QAction>
+#include <QDBusConnection>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
+#include "app/ui/DocController.h"
+#include "app/ui/KinloreApplication.h"
+#include "app/ui/QtDispatcher.h"
+#include "app/ui/QtDocumentUI.h"
+#include "app/ui/UiTestSupport.h"
+#include "document/GEDCOMDocument.h"
+#include "foundation/UndoManager.h"
+#include "index/ui/IndexWindow.h"
+#include "model/INDIRecord.h"
+#include "scripting/ui/AppleScriptActivePanel.h"
+#include "scripting/ui/KinloreScriptingDBus.h"
+#include "scripting/ui/ScriptsDesktop.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a helper program while the event loop serves the bus.
+Ran runTool(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Ran ran;
+    if (!process.waitForStarted()) {
+        ran.err = "could not start " + program.toStdString();
+        return ran;
+    }
+    test::spinUntil([&] { return process.state() == QProcess::NotRunning; });
+    ran.exitCode = process.exitCode();
+    ran.out = process.readAllStandardOutput().trimmed().toStdString();
+    ran.err = process.readAllStandardError().trimmed().toStdString();
+    return ran;
+}
+
+fs::path modules() { return fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules"; }
+
+class ObjectModelOnTheBus : public test::AppHome {
+protected:
+    void SetUp() override {
+        AppHome::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        application = std::make_unique<KinloreApplication>(*defaults);
+        application->setAlertPresenter([](const std::string&, const std::string&) {});
+        application->setInfoPresenter([](const std::string&, const std::string&) {});
+        scripts = std::make_shared<ScriptsDesktop>(*defaults);
+        application->setScriptsHost(scripts);
+        ASSERT_TRUE(application->launch());
+        // Saving and exporting wait behind the progress panel, as in the program.
+        application->docController().setProgressUI(&documentUI);
+        IndexWindow::installWindowFactory(application->docController(), *defaults);
+        scripts->addMenusToDocumentWindows(application->docController());
+        bus = std::make_unique<KinloreScriptingDBus>(*scripts);
+        ASSERT_TRUE(bus->registerOn(QDBusConnection::sessionBus()));
+        defaults->setObject(Value("/usr/bin/python3"), "Path to python");
+
+        // The sample database, copied so that saving cannot touch the shipped one.
+        const fs::path sample = root() / "Brennow.gedpkg";
+        fs::copy(shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg", sample, fs::copy_options::recursive);
+        std::string error;
+        document = application->docController().openDocument(sample, &error);
+        ASSERT_NE(document, nullptr) << error;
+        const Ran listed = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.Documents", {});
+        const auto at = listed.out.find("/org/kinlore/KinloreII/documents/");
+        ASSERT_NE(at, std::string::npos) << listed.out << listed.err;
+        documentPath = listed.out.substr(at, listed.out.find('\'', at) - at);
+    }
+    void TearDown() override {
+        bus.reset();
+        if (document) {
+            // Nothing of a test's changes is asked about.
+            document->updateChangeCount(GEDCOMDocument::Change::Cleared);
+            application->docController().closeDocument(*document);
+        }
+        scripts.reset();
+        application.reset();
+        AppHome::TearDown();
+    }
+
+    Ran gdbus(const std::string& path, const std::string& method, const QStringList& arguments) {
+        QStringList all{"call",          "--session",  "--dest", KinloreScriptingDBus::kService, "--object-path",
+                        qt(path), "--method", qt(method)};
+        all += arguments;
+        return runTool("gdbus", all);
+    }
+    Ran get(const std::string& path, const std::string& property) {
+        return gdbus(path, "org.kinlore.KinloreII.Object.Get", {qt(property)});
+    }
+    std::string record(const char* id) const { return documentPath + "/records/" + id; }
+
+    Ran python(const std::string& code) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PYTHONPATH", qt(modules().string()));
+        environment.insert("KINLORE_DOCUMENT", qt(documentPath));
+        return runTool("/usr/bin/python3", {"-c", qt(code)}, environment);
+    }
+
+    INDIRecord& person(const char* id) {
+        auto found = std::dynamic_pointer_cast<INDIRecord>(document->gedcomModel().recordWithID(id));
+        EXPECT_NE(found, nullptr) << id;
+        return *found;
+    }
+
+    static QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+    QtDispatcher dispatcher;
+    Dispatcher::Scope mainThread{dispatcher};
+    QtDocumentUI documentUI;
+    std::unique_ptr<KinloreApplication> application;
+    std::shared_ptr<ScriptsDesktop> scripts;
+    std::unique_ptr<KinloreScriptingDBus> bus;
+    GEDCOMDocument* document = nullptr;
+    std::string documentPath;
+};
+
+TEST_F(ObjectModelOnTheBus, GdbusReadsAPersonAndTheirParentsByID) {
+    const struct {
+        const char* property;
+        const char* expected;
+    } cases[] = {
+        {"name", "'Brennow, Jorin'"},
+        {"birthDate", "'@#DJULIAN@ 14 JUN 1754'"},
+        {"father", "objectpath '" },
+        {"class", "'INDIRecord'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        const Ran ran = get(record("I3"), c.property);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_NE(ran.out.find(c.expected), std::string::npos) << ran.out;
+    }
+    // The father's path is the record's own, by its ID.
+    EXPECT_NE(get(record("I3"), "father").out.find(record("I1")), std::string::npos);
+    EXPECT_NE(get(record("I3"), "parents").out.find(record("I2")), std::string::npos);
+    const Ran named = gdbus(documentPath, "org.kinlore.KinloreII.Document.ElementNamed", {"indiRecords", "Brennow, Jorin"});
+    EXPECT_NE(named.out.find(record("I3")), std::string::npos) << named.out << named.err;
+    // Tools find the interfaces of each kind of object.
+    const Ran described = runTool("gdbus", {"introspect", "--session", "--dest", KinloreScriptingDBus::kService,
+                                            "--object-path", qt(documentPath)});
+    EXPECT_NE(described.out.find("interface org.kinlore.KinloreII.Document"), std::string::npos) << described.out;
+    EXPECT_NE(described.out.find("Get(in  s property,"), std::string::npos) << described.out;
+    const Ran byIndex = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DocumentAt", {"0"});
+    EXPECT_NE(byIndex.out.find(documentPath), std::string::npos) << byIndex.out << byIndex.err;
+}
+
+// A death date set from outside is in the model and is one step of the
+// document's Edit ▸ Undo, which takes it back.
+TEST_F(ObjectModelOnTheBus, SettingADeathDateShowsInTheModelAndUndoes) {
+    const std::string before = person("@I3@").deathDate();
+    const Ran set = gdbus(record("I3"), "org.kinlore.KinloreII.Object.Set", {"deathDate", "<'12 MAR 1801'>"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(person("@I3@").deathDate(), "12 MAR 1801");
+    EXPECT_NE(get(record("I3"), "deathDate").out.find("'12 MAR 1801'"), std::string::npos);
+
+    ASSERT_TRUE(test::processUntil([&] { return document->undoManager()->canUndo(); }));
+    QAction* undo = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->isVisible())
+            for (QAction* entry : window->menuBar()->actions())
+                if (entry->menu() && entry->text().remove('&') == "Edit") {
+                    emit entry->menu()->aboutToShow();
+                    for (QAction* action : entry->menu()->actions())
+                        if (action->text().startsWith("Undo")) undo = action;
+                }
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(person("@I3@").deathDate(), before);
+}
+
+TEST_F(ObjectModelOnTheBus, AnAlbumIsMadeAndFilledAndTheDatabaseExported) {
+    const Ran made = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{'name': <'Found'>}"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto at = made.out.find("/org/kinlore/KinloreII/objects/");
+    ASSERT_NE(at, std::string::npos) << made.out;
+    const std::string album = made.out.substr(at, made.out.find('\'', at) - at);
+    const Ran moved = gdbus(documentPath, "org.kinlore.KinloreII.Document.Move",
+                            {qt("@ao ['" + record("I1") + "', '" + record("I3") + "']"), qt("objectpath '" + album + "'")});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    EXPECT_NE(get(album, "name").out.find("'Found'"), std::string::npos);
+    EXPECT_NE(get(album, "count").out.find("'2'"), std::string::npos) << get(album, "count").out;
+
+    const fs::path exported = root() / "Brennow copy.ged";
+    const Ran written = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handleExportGEDCOMFileScriptCommand", qt("{'gedFileName': <'" + exported.string() + "'>}")});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    std::ifstream file(exported);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("1 NAME Jorin /Brennow/"), std::string::npos);
+}
+
+// The application's command handlers, sent to the application or to any
+// object, which hands them on.
+TEST_F(ObjectModelOnTheBus, TheApplicationsCommandsAnswer) {
+    const fs::path folder = root() / "out";
+    fs::create_directories(folder);
+    std::ofstream(folder / "List.html") << "x";
+    std::ofstream(folder / "List 1.html") << "x";
+    std::ofstream(folder / "Notes") << "x";
+    auto path = [&](const char* name) { return "{'destPath': <'" + (folder / name).string() + "'>}"; };
+    const struct {
+        std::string to;
+        const char* command;
+        std::string arguments;
+        std::string expected;
+    } cases[] = {
+        {"/org/kinlore/KinloreII", "scriptUniqueFileName", path("List.html"), (folder / "List 2.html").string()},
+        {record("I1"), "scriptUniqueFileName", path("Notes"), (folder / "Notes 1").string()},
+        {documentPath, "scriptMakeFolder", path("List.html"), "false"},
+        {"/org/kinlore/KinloreII", "scriptMakeFolder", path("New/Deeper"), "true"},
+        {"/org/kinlore/KinloreII", "scriptDateParts", "{'datetext': <'BET 1820 AND 1825'>}", "<'BET'>, <'1820'>, <'AND'>, <'1825'>"},
+        {"/org/kinlore/KinloreII", "scriptSDNRangeFromDate", "{'datetext': <'32 JAN 1900'>}", "[<int64 0>, <int64 0>]"},
+        {"/org/kinlore/KinloreII", "scriptFormatName", "{'nametext': <'anna /lind/'>, 'case': <'UPPER'>}", "'ANNA /LIND/'"},
+        {"/org/kinlore/KinloreII", "scriptSoundexCodeCommand", "{'forText': <'Tymczak'>}", "'T522'"},
+        {"/org/kinlore/KinloreII", "scriptNameParts", "{'nametext': <'Anna /Lind/ Jr.'>}", "'Lind'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Ran ran = gdbus(c.to, "org.kinlore.KinloreII.Object.Command", {c.command, qt(c.arguments)});
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_NE(ran.out.find(c.expected), std::string::npos) << ran.out;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "New/Deeper"));
+    const Ran print = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Command", {"handlePrintScriptCommand", "@a{sv} {}"});
+    EXPECT_NE(print.err.find("org.kinlore.KinloreII.Error.NotHandled: The print command in can only be sent to documents."),
+              std::string::npos)
+        << print.err;
+}
+
+TEST_F(ObjectModelOnTheBus, TheInterfaceFormatIsSetByLibraryAndReadAsAPath) {
+    LibraryFolder* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    const fs::path mine = library->libraryFile("Formats/My Format.kfrmt");
+    fs::create_directories(mine.parent_path());
+    fs::copy(shipped() / "KinloreIIAppSupport/Formats/Default Format.kfrmt", mine, fs::copy_options::recursive);
+
+    const Ran set = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Set",
+                          {"currentInterfaceFormat", "<'$USER/My Format'>"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    const std::string expected = (mine.parent_path() / "My Format").string();
+    EXPECT_NE(get("/org/kinlore/KinloreII", "currentInterfaceFormat").out.find(expected), std::string::npos)
+        << get("/org/kinlore/KinloreII", "currentInterfaceFormat").out;
+    for (const char* refused : {"<'$USER'>", "<'$HOME/My Format'>", "<''>"}) {
+        SCOPED_TRACE(refused);
+        const Ran ran = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Set", {"currentInterfaceFormat", refused});
+        EXPECT_NE(ran.err.find("NotHandled: The specified interface format file cannot be found."), std::string::npos)
+            << ran.err;
+    }
+    const Ran version = get("/org/kinlore/KinloreII", "appVersionNumber");
+    EXPECT_NE(version.out.find("<"), std::string::npos) << version.out;
+    EXPECT_EQ(version.out.find("'"), std::string::npos) << "a number, not text: " << version.out;
+}
+
+// Bad requests are refused by name and change nothing.
+TEST_F(ObjectModelOnTheBus, BadRequestsAreRefusedByNameAndChangeNothing) {
+    const std::string death = person("@I3@").deathDate();
+    const struct {
+        std::string path;
+        const char* method;
+        QStringList arguments;
+        const char* error;
+    } cases[] = {
+        {"/org/kinlore/KinloreII/documents/999", "org.kinlore.KinloreII.Object.Get", {"name"},
+         "NoSuchObject: There is no object at '/org/kinlore/KinloreII/documents/999'"},
+        {record("I999"), "org.kinlore.KinloreII.Object.Get", {"name"}, "NoSuchObject: There is no object at"},
+        {record("I3"), "org.kinlore.KinloreII.Object.Get", {"shoeSize"},
+         "NoSuchObject: There is no property 'shoeSize' of the INDIRecord"},
+        {record("I3"), "org.kinlore.KinloreII.Object.Set", {"deathDate", "<42>"},
+         "WrongKind: The value of 'deathDate' must be text"},
+        {record("I3"), "org.kinlore.KinloreII.Object.Set", {"lifeSpan", "<'1'>"},
+         "NotModifiable: The property 'lifeSpan' of the INDIRecord cannot be set"},
+        {"/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Set", {"appVolume", "<'loud'>"},
+         "WrongKind: The value of 'appVolume' must be a number"},
+        {documentPath, "org.kinlore.KinloreII.Document.ElementAt", {"indiRecords", "100000"},
+         "NoSuchObject: Unknown record type indiRecords requested."},
+        {documentPath, "org.kinlore.KinloreII.Document.Elements", {"shoes"}, "Unknown GEDCOMDocument key shoes."},
+        {"/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DeleteDocument", {qt(documentPath)},
+         "NotHandled: You can close documents, but not delete them."},
+        {record("I3"), "org.kinlore.KinloreII.Object.Command", {"scriptDateFromSDN", "{'sdn': <'soon'>}"},
+         "The argument 'sdn' must be a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.arguments.join(' ').toStdString());
+        const Ran ran = gdbus(c.path, c.method, c.arguments);
+        EXPECT_NE(ran.exitCode, 0);
+        EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
+    }
+    // gdbus reads the signature from the object; dbus-send sends what it is given.
+    const Ran typed = runTool("dbus-send", {"--session", "--print-reply", "--dest=org.kinlore.KinloreII", qt(record("I3")),
+                                            "org.kinlore.KinloreII.Object.Get", "int32:42"});
+    EXPECT_NE(typed.err.find("InvalidArgs: Get takes (s), not (i)"), std::string::npos) << typed.err;
+    EXPECT_EQ(person("@I3@").deathDate(), death);
+    EXPECT_TRUE(document->gedcomModel().recordWithID("@I3@"));
+}
+
+// The shipped module, as a Python script uses it.
+TEST_F(ObjectModelOnTheBus, PythonReadsAndChangesThroughTheModule) {
+    const Ran ran = python(
+        "import kinlore\n"
+        "app = kinlore.application()\n"
+        "doc = kinlore.document()\n"
+        "print(len(app.documents), doc.name)\n"
+        "jorin = doc.record('I3')\n"
+        "print(jorin.name, '|', jorin.birthDate, '|', jorin.father.name, '|', jorin.mother.name)\n"
+        "print(sorted(p.name for p in jorin.parents))\n"
+        "jorin.deathDate = '2 FEB 1802'\n"
+        "album = doc.make_album('Pair')\n"
+        "doc.add_to_album([jorin, jorin.father], album)\n"
+        "print(album.count, app.command('scriptYearFromDate', datetext='ABT 1850'))\n"
+        "try:\n"
+        "    jorin.deathDate = 3\n"
+        "except kinlore.KinloreError as error:\n"
+        "    print(error.number, error)\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "1 Brennow.gedpkg\n"
+              "Brennow, Jorin | @#DJULIAN@ 14 JUN 1754 | Brennow, Aldric | Solvig, Marta\n"
+              "['Brennow, Aldric', 'Solvig, Marta']\n"
+              "2 c1850\n"
+              "-1703 The value of 'deathDate' must be text");
+    EXPECT_EQ(person("@I3@").deathDate(), "2 FEB 1802");
+}
+
+// A Python script Kinlore II runs whose own request is refused ends there,
+// and the panel says why.
+TEST_F(ObjectModelOnTheBus, ARefusalStopsTheRunningPythonScriptAndShowsInThePanel) {
+    const fs::path script = root() / "Remove.py";
+    std::ofstream(script) << "import kinlore\n"
+                             "print('removing')\n"
+                             "app = kinlore.application()\n"
+                             "try:\n"
+                             "    app.delete_document(kinlore.document())\n"
+                             "except kinlore.KinloreError:\n"
+                             "    import time\n"
+                             "    time.sleep(60)\n"
+                             "print('not stopped')\n";
+    scripts->runFromOutside(script);
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return panel.isVisible() && !panel.isRunning(); }));
+    EXPECT_NE(panel.outputText().toStdString().find("removing\n"), std::string::npos);
+    EXPECT_NE(panel.outputText().toStdString().find("You can close documents, but not delete them."), std::string::npos)
+        << panel.outputText().toStdString();
+    EXPECT_EQ(panel.outputText().toStdString().find("not stopped"), std::string::npos);
+    EXPECT_TRUE(document->gedcomModel().recordWithID("@I1@"));
+}
+
+// From the Extensions menu: everyone born before 1800 with their age at
+// death, read through the module, shows in the run panel.
+TEST_F(ObjectModelOnTheBus, AnExtensionsMenuPythonScriptListsTheEarlyBorn) {
+    // The system library's modules are where a script finds kinlore.
+    LibraryFolder* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(fs::exists(library->rootLibraryFile("Modules/kinlore.py")));
+    const fs::path scriptsFolder = library->libraryFile("Scripts");
+    fs::create_directories(scriptsFolder);
+    std::ofstream(scriptsFolder / "Early Born.py")
+        << "import kinlore\n"
+           "doc = kinlore.document()\n"
+           "people = doc.individuals\n"
+           "names, births, deaths = doc.bulk_read(people, ['name', 'birth SDN', 'death SDN'])\n"
+           "early = kinlore.application().command('scriptSDNRangeFromDate', datetext='1 JAN 1800')[0]\n"
+           "for name, born, died in sorted(zip(names, births, deaths), key=lambda row: int(row[1])):\n"
+           "    if 0 < int(born) < early:\n"
+           "        age = (int(died) - int(born)) // 365.25 if int(died) > 0 else '?'\n"
+           "        print('%s: %s' % (name, age if age == '?' else int(age)))\n";
+    library->buildScriptsMenu();
+    QMenu menu;
+    scripts->fillExtensionsMenu(menu);
+    QAction* item = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->text() == "Early Born") item = action;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return panel.isVisible() && !panel.isRunning(); }));
+    EXPECT_EQ(panel.statusText().toStdString(), "Script 'Early Born' is done");
+    const std::string output = panel.outputText().toStdString();
+    EXPECT_NE(output.find("Brennow, Aldric: 62\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Brennow, Tamsin: 7\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Vautrin, Céleste: 61\n"), std::string::npos) << output;
+    panel.resize(520, 360);
+    EXPECT_TRUE(panel.grab().save(QString::fromStdString((fs::path(KL_BINARY_DIR) / "python-early-born.png").string())));
+}
+
+}  // namespace
+}  // namespace kl
