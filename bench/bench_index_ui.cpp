@@ -2,11 +2,14 @@
 // click on a column header that re-sorts every individual and reloads the
 // table (until the next turn of the event loop has drawn nothing yet), and
 // the cells of one screenful of rows as the table asks for them while
-// scrolling down, through the window's own model.
+// scrolling down, through the window's own model. The record picker over
+// the same individuals: its opening, a header sort and each keystroke of
+// its inline completion.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -20,11 +23,13 @@
 #include "document/GEDCOMDocument.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsList.h"
+#include "document/RecordsListForPanel.h"
 #include "foundation/UserDefaults.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/IndexWindow.h"
 #include "index/ui/RecordsTableModel.h"
+#include "index/ui/SelectRecordController.h"
 
 namespace {
 
@@ -140,6 +145,93 @@ void BM_ScreenfulOfData(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScreenfulOfData)->Unit(benchmark::kMicrosecond);
+
+// ---- the record picker
+
+// The picker of the shown window over a snapshot of every individual, as
+// Find Relationship opens it.
+kl::SelectRecordController& picker() {
+    auto& w = shown();
+    static kl::SelectRecordController* made = nullptr;
+    if (!made) made = new kl::SelectRecordController(w.window.get(), w.styles.get());
+    return *made;
+}
+
+void openPicker() {
+    auto& w = shown();
+    picker().selectRecordFrom(kl::RecordsListForPanel::listOfType(w.doc.gedcomModel(), "INDI"),
+                              kl::Dictionary{{"mustSelect", "YES"}}, w.window.get(), nullptr);
+    OpenWindow::settle();
+}
+
+// From the command to the first screenful painted: the snapshot of the
+// list, the table built in the type's columns and the sheet shown.
+void BM_PickerOpen(benchmark::State& state) {
+    if (bench::treeText().empty()) {
+        state.SkipWithError("generated tree missing");
+        return;
+    }
+    for (auto _ : state) {
+        openPicker();
+        picker().table()->viewport()->repaint();
+        state.PauseTiming();
+        picker().reject();
+        OpenWindow::settle();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(shown().doc.gedcomModel().numberOfType("INDI"));
+}
+BENCHMARK(BM_PickerOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A click on the header alternating between the names and the birth
+// dates, each re-sorting every individual, with the table's repaint.
+void BM_PickerHeaderSort(benchmark::State& state) {
+    if (bench::treeText().empty()) {
+        state.SkipWithError("generated tree missing");
+        return;
+    }
+    openPicker();
+    QHeaderView* header = picker().table()->horizontalHeader();
+    int section = 0;
+    for (auto _ : state) {
+        section = 1 - section;
+        emit header->sectionClicked(section);
+        picker().table()->viewport()->repaint();
+    }
+    picker().reject();
+    OpenWindow::settle();
+}
+BENCHMARK(BM_PickerHeaderSort)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One key typed into the find field over the list sorted by name: the
+// search, the selection scrolled into view and the completion shown. The
+// field is emptied after each name, outside the timing.
+void BM_PickerCompletionKeystroke(benchmark::State& state) {
+    if (bench::treeText().empty()) {
+        state.SkipWithError("generated tree missing");
+        return;
+    }
+    openPicker();
+    emit picker().table()->horizontalHeader()->sectionClicked(0);
+    kl::IndexFindField* field = picker().findField();
+    field->setFocus();
+    const QString typed = "Surname_4217";
+    int at = 0;
+    for (auto _ : state) {
+        const QChar c = typed[at];
+        QKeyEvent key(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &key);
+        if (++at == typed.size()) {
+            state.PauseTiming();
+            at = 0;
+            field->clear();
+            state.ResumeTiming();
+        }
+    }
+    picker().reject();
+    OpenWindow::settle();
+}
+BENCHMARK(BM_PickerCompletionKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -61,6 +61,7 @@ public:
     void setView(IndexView* view);
     // The widgets, for what runs a sheet on the window (nullptr without).
     IndexView* view() const { return view_; }
+    IndexStyleLibrary& styleLibrary() const { return styles_; }
     void setWindows(DocumentWindows* windows) { windows_ = windows; }
     DocumentWindows* windows() const { return windows_; }
     GEDCOMDocument& document() const { return doc_; }

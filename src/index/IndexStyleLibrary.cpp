@@ -2,7 +2,9 @@
 
 #include "document/GEDCOMDocument.h"
 #include "document/IndexStyle.h"
+#include "app/AppController.h"
 #include "document/RecordsIndices.h"
+#include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 
 namespace kl {
@@ -10,15 +12,32 @@ namespace kl {
 IndexStyleLibrary::IndexStyleLibrary(UserDefaults& defaults)
     : defaults_(defaults),
       indexStyles_(read(defaults, kIndexColumnSettings)),
-      panelStyles_(read(defaults, kPanelColumnSettings)) {}
+      panelStyles_(readPanelStyles(defaults)) {}
+
+IndexStyleLibrary::Styles IndexStyleLibrary::readPanelStyles(const UserDefaults& defaults) {
+    // Every picker list has its style stored; a table with only a few left
+    // was damaged, and the shipped ones take its place.
+    const auto stored = defaults.dictionaryForKey(kPanelColumnSettings);
+    if (stored && stored->size() >= kPanelStylesKept) return read(*stored);
+    Logger::log("Restoring potentially corrupted preferences for panel columns");
+    try {
+        return read(AppController::readBundleDictionary("PanelIndex"));
+    } catch (const std::exception&) {
+        // Without the shipped list what is left is better than nothing.
+        return stored ? read(*stored) : Styles{};
+    }
+}
 
 IndexStyleLibrary::Styles IndexStyleLibrary::read(const UserDefaults& defaults, const char* key) {
-    Styles styles;
     const auto stored = defaults.dictionaryForKey(key);
-    if (!stored) return styles;
-    for (std::size_t i = 0; i < stored->size(); ++i)
-        if (const Array* columns = stored->valueAt(i).array())
-            styles[stored->keyAt(i)] = IndexStyle::indexStyleWith(*columns, stored->keyAt(i));
+    return stored ? read(*stored) : Styles{};
+}
+
+IndexStyleLibrary::Styles IndexStyleLibrary::read(const Dictionary& stored) {
+    Styles styles;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (const Array* columns = stored.valueAt(i).array())
+            styles[stored.keyAt(i)] = IndexStyle::indexStyleWith(*columns, stored.keyAt(i));
     return styles;
 }
 

@@ -4,7 +4,9 @@
 // from the default style on first request and shared by every window that
 // asks; album styles belong to their document. The styles are read from the
 // user defaults ("Index Column Settings", "Panel Column Settings") when the
-// library is made and written back by saveStyles at shut-down.
+// library is made and written back by saveStyles at shut-down; a picker
+// table of fewer than five styles is taken for damaged and replaced by the
+// shipped "PanelIndex" list.
 //
 // Ownership: owns its cached styles; borrows the user defaults, which must
 // outlive it. Thread: main thread.
@@ -25,6 +27,8 @@ class IndexStyleLibrary {
 public:
     static constexpr const char* kIndexColumnSettings = "Index Column Settings";
     static constexpr const char* kPanelColumnSettings = "Panel Column Settings";
+    // A stored picker table of fewer styles is replaced by the shipped one.
+    static constexpr std::size_t kPanelStylesKept = 5;
 
     explicit IndexStyleLibrary(UserDefaults& defaults);
 
@@ -40,6 +44,8 @@ public:
 private:
     using Styles = std::map<std::string, std::shared_ptr<IndexStyle>>;
     static Styles read(const UserDefaults& defaults, const char* key);
+    static Styles read(const Dictionary& stored);
+    static Styles readPanelStyles(const UserDefaults& defaults);
     static std::shared_ptr<IndexStyle> cached(Styles& styles, const std::string& type);
 
     UserDefaults& defaults_;

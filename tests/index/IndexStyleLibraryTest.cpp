@@ -3,7 +3,10 @@
 // user defaults between runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "IndexTestSupport.h"
+#include "app/AppController.h"
 #include "document/IndexStyle.h"
 
 namespace kl {
@@ -46,6 +49,37 @@ TEST(StyleLibrary, StylesComeBackInTheNextRun) {
     EXPECT_EQ(fam->label(), (std::vector<std::string>{"Portrait", "Record Name"}));
     EXPECT_EQ(fam->portraitColumn(), 0);
     EXPECT_EQ(next.panelStyleForType("NOTE")->widthForColumn(0), 222);
+}
+
+// A picker table that lost most of its styles is taken for damaged: the
+// shipped table replaces it. Five or more are the user's own.
+TEST(StyleLibrary, AFewStoredPickerStylesGiveWayToTheShippedOnes) {
+    const std::filesystem::path saved = AppController::resourcesFolder();
+    AppController::setResourcesFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
+    struct Case {
+        std::size_t stored;
+        bool kept;
+    };
+    for (const Case c : {Case{0, false}, Case{4, false}, Case{5, true}}) {
+        SCOPED_TRACE(c.stored);
+        test::ScratchDefaults scratch;
+        Dictionary table;
+        const char* types[] = {"INDI", "FAM", "SOUR", "NOTE", "OBJE"};
+        for (std::size_t i = 0; i < c.stored; ++i)
+            table.set(types[i], Value(Array{Dictionary{{"Label", "Mine"}, {"Expression", "view"}}}));
+        if (c.stored > 0) scratch.defaults->setObject(Value(table), IndexStyleLibrary::kPanelColumnSettings);
+        IndexStyleLibrary library(*scratch.defaults);
+        const auto indi = library.panelStyleForType("INDI")->label();
+        if (c.kept) {
+            EXPECT_EQ(indi, (std::vector<std::string>{"Mine"}));
+        } else {
+            EXPECT_EQ(indi, (std::vector<std::string>{"Name", "Life Span", "ID"}));
+            EXPECT_EQ(library.panelStyleForType("@EVT")->label(), (std::vector<std::string>{"Event"}));
+        }
+        EXPECT_EQ(library.indexStyleForType("INDI", nullptr)->label(), (std::vector<std::string>{"Record Name"}))
+            << "the index styles are another table";
+    }
+    AppController::setResourcesFolder(saved);
 }
 
 }  // namespace

@@ -306,7 +306,11 @@ void BrowserController::doMoveRecordInAlbum(int step) {
 // ---- choosing a record
 
 SelectRecordController* BrowserController::getRecordPicker() {
-    if (!picker_) picker_ = new SelectRecordController(this);
+    if (!picker_) {
+        // The document's index window keeps the styles every picker shows.
+        auto* index = dynamic_cast<IndexController*>(windows_.indexController());
+        picker_ = new SelectRecordController(this, index ? &index->styleLibrary() : nullptr);
+    }
     return picker_;
 }
 

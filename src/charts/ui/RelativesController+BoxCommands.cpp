@@ -87,7 +87,7 @@ bool RelativesController::boxCommand(int tag) {
                                                                                  : std::string("INDI"),
                                                   &model);
     for (const auto& record : ask->candidates) list->addRecord(record);
-    if (!boxPicker_) boxPicker_ = new SelectRecordController(this);
+    if (!boxPicker_) boxPicker_ = new SelectRecordController(this, styles_.get());
     QPointer<RelativesController> window(this);
     boxPicker_->selectRecordFrom(list, ask->options, this,
                                  [window, tag, box](const std::shared_ptr<GEDCOMRecord>& chosen, const Dictionary& info) {

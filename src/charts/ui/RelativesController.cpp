@@ -46,6 +46,7 @@
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
+#include "charts/TreeStyles.h"
 #include "index/ColumnEditing.h"
 #include "index/ui/ColumnSheet.h"
 #include "index/ui/IndexPrintView.h"
@@ -116,11 +117,15 @@ public:
 };
 
 void RelativesController::install(UserDefaults& defaults) {
+    copyTreeSettings(defaults);
+    IndexWindow::setTreeOpener(&RelativesController::openAncestorsOrDescendants);
+}
+
+void RelativesController::copyTreeSettings(UserDefaults& defaults) {
     const auto limit = defaults.integerForKey(kMaximumGenerations);
     TreeItem::setMaxGenerations(limit > 0 ? static_cast<int>(limit) : 100);
     chartModeFirst_ = defaults.boolForKey(kChartModeFirst);
     ChartOrientation::loadDefaults(defaults);
-    IndexWindow::setTreeOpener(&RelativesController::openAncestorsOrDescendants);
 }
 
 bool RelativesController::openAncestorsOrDescendants(IndexWindow& index, int tag) {
@@ -629,6 +634,20 @@ void RelativesController::buildMenus() {
         action->setData(tag);
         connect(action, &QAction::triggered, this, [this, tag = tag] { performCommand(tag); });
     }
+    QMenu* treeStyles = trees->addMenu(tr("Tree Styles"));
+    treeStyles->setObjectName("TreeStyles");
+    // The saved styles change in any tree window: the list is read as the
+    // menu opens.
+    connect(treeStyles, &QMenu::aboutToShow, this, [this, treeStyles] {
+        treeStyles->clear();
+        for (const std::string& name : TreeStyles(defaults_, *styles_).names()) {
+            const QString title = QString::fromStdString(name);
+            treeStyles->addAction(title, this, [this, name] { applyTreeStyle(name); });
+        }
+        treeStyles->addSeparator();
+        treeStyles->addAction(tr("Save Tree Style..."), this, &RelativesController::saveCurrentTreeStyleAs);
+        treeStyles->addAction(tr("Remove Tree Style..."), this, &RelativesController::removeTreeStyle);
+    });
     QAction* branch = trees->addAction(tr("Expand Branch"));
     connect(branch, &QAction::triggered, this, [this] { expandBranch(outline_->currentIndex()); });
     trees->addSeparator();

@@ -153,6 +153,15 @@ public:
     // Asks, then replaces the kind's style by the bundled one in every
     // window of the kind.
     void revertToDefaultColumns();
+    // Chart styles (Trees > Tree Styles): applies the named one to every
+    // tree window; asks for a name and saves the current outline columns
+    // and chart settings under it; asks which saved ones to remove.
+    void applyTreeStyle(const std::string& name);
+    void saveCurrentTreeStyleAs();
+    void removeTreeStyle();
+    // The generation limit, the first mode and the chart orientations from
+    // the user defaults.
+    static void copyTreeSettings(UserDefaults& defaults);
     // Column commands: 3301 add and 3302 modify (the column sheet), 3303
     // remove (after asking), 3304 show or hide the portrait column. Modify
     // and remove act on the highlighted column, in outline mode only.

@@ -239,7 +239,7 @@ int IndexWindow::criticalAlert(const std::string& message, const std::string& in
 
 void IndexWindow::runRecordPicker(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,
                                   PickerAnswer chosen) {
-    if (!picker_) picker_ = new SelectRecordController(this);
+    if (!picker_) picker_ = new SelectRecordController(this, styles_.get());
     picker_->selectRecordFrom(list, options, this, std::move(chosen));
 }
 

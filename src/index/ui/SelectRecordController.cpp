@@ -6,16 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -23,7 +21,12 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/AppDrawing.h"
+#include "document/DocumentNotifications.h"
+#include "document/IndexStyle.h"
 #include "document/RecordsListForPanel.h"
+#include "index/FindCompletion.h"
+#include "index/IndexStyleLibrary.h"
+#include "index/ui/RecordsTableModel.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -35,6 +38,15 @@ enum Choice { Chosen = 1, NoRecord = 2, RecordAction = 3 };
 QString optionText(const Dictionary& options, const char* key) {
     const Value* value = options.get(key);
     return value ? QString::fromStdString(value->toString()) : QString();
+}
+
+constexpr int kIndexFontRow = 1;  // "Index Window Font"
+
+// The lists that are no record type take the pickers' own styles.
+bool isPseudoType(const std::string& type) {
+    for (const char* pseudo : {"@EVT", "@DET", "@OPT", "@_REF", "@EXT"})
+        if (type == pseudo) return true;
+    return false;
 }
 
 // Keys that start typing a name rather than move in the list.
@@ -51,63 +63,115 @@ std::string fillIn(std::string format, const std::string& value) {
 
 }  // namespace
 
-SelectRecordController::SelectRecordController(QWidget* parent) : KLSheet("SelectRecord", parent) {
+SelectRecordController::SelectRecordController(QWidget* parent, IndexStyleLibrary* styles)
+    : KLSheet("SelectRecord", parent), styles_(styles) {
     message_ = new QLabel(this);
     message_->setWordWrap(true);
-    find_ = new QLineEdit(this);
+    find_ = new IndexFindField(this);
     find_->setObjectName("typeToSelect");
     find_->setPlaceholderText(tr("Type to find a record"));
+    find_->setFinder([this](IndexFindField& field, const std::string& text, bool ended) {
+        findString(field, text, ended);
+    });
     table_ = new QTableView(this);
-    rows_ = new QStandardItemModel(this);
+    rows_ = new RecordsTableModel(this);
     table_->setModel(rows_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->verticalHeader()->hide();
-    // The names take the room; the IDs are never cut.
-    table_->horizontalHeader()->setStretchLastSection(false);
-    table_->horizontalHeader()->setResizeContentsPrecision(200);
+    table_->setSortingEnabled(false);
     table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(true);
+    header->setHighlightSections(false);
+    header->setResizeContentsPrecision(200);
     table_->installEventFilter(this);
     pedigree_ = new QComboBox(this);
     for (const char* item : {"birth", "adopted", "foster", "sealing"}) pedigree_->addItem(tr(item));
     reverseLink_ = new QCheckBox(tr("Add reverse link"), this);
-    auto* buttons = new QDialogButtonBox(this);
-    help_ = buttons->addButton(QDialogButtonBox::Help);
-    newRecord_ = buttons->addButton(QString(), QDialogButtonBox::ResetRole);
-    recordAction_ = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
-    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    choose_ = buttons->addButton(tr("Select"), QDialogButtonBox::AcceptRole);
+    help_ = new QPushButton(this);
+    help_->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    help_->setToolTip(tr("Help"));
+    newRecord_ = new QPushButton(this);
+    newRecord_->setAutoDefault(false);
+    recordAction_ = new QPushButton(this);
+    recordAction_->setAutoDefault(false);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setAutoDefault(false);
+    choose_ = new QPushButton(tr("Select"), this);
     choose_->setDefault(true);
     connect(choose_, &QPushButton::clicked, this, [this] { finish(Chosen); });
     connect(newRecord_, &QPushButton::clicked, this, [this] { finish(NoRecord); });
     connect(recordAction_, &QPushButton::clicked, this, [this] { finish(RecordAction); });
     connect(help_, &QPushButton::clicked, this, &KLSheet::contextHelpTopic);
-    connect(buttons, &QDialogButtonBox::rejected, this, &KLSheet::cancelClick);
+    connect(cancel, &QPushButton::clicked, this, &KLSheet::cancelClick);
+    // A double click chooses; nothing is edited in the picker.
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { finish(Chosen); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &SelectRecordController::updateButtons);
-    connect(find_, &QLineEdit::textEdited, this, &SelectRecordController::findString);
-    connect(find_, &QLineEdit::returnPressed, this, [this] {
-        findString();
-        if (selectedRecord()) finish(Chosen);
-    });
+    connect(header, &QHeaderView::sectionClicked, this, &SelectRecordController::headerClicked);
+    // The header is still dragging when it reports the move; putting a
+    // column back waits until the drag is over.
+    connect(header, &QHeaderView::sectionMoved, this,
+            [this](int, int oldPlace, int newPlace) { columnMoved(oldPlace, newPlace); }, Qt::QueuedConnection);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int section, int, int newSize) { columnResized(section, newSize); });
+
     auto* extras = new QHBoxLayout;
-    extras->addWidget(pedigree_);
     extras->addWidget(reverseLink_);
     extras->addStretch();
+    // The record-action button stands 4 points right of the new-record
+    // button, or in its place when that is hidden; the pedigree pop-up is
+    // centred in the room left before Cancel.
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(4);
+    pair->addWidget(newRecord_);
+    pair->addWidget(recordAction_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(help_);
+    buttons->addLayout(pair);
+    buttons->addStretch(1);
+    buttons->addWidget(pedigree_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(choose_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message_);
     layout->addWidget(find_);
     layout->addWidget(table_);
     layout->addLayout(extras);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     setTabOrder(find_, table_);
-    resize(460, 360);
+    setTabOrder(table_, find_);
+    resize(560, 380);
+}
+
+SelectRecordController::~SelectRecordController() {
+    observations_.clear();
+}
+
+double SelectRecordController::lineHeight() const {
+    const QFontMetricsF metrics(table_->font());
+    return std::ceil((metrics.ascent() + metrics.descent()) * 1.2);
+}
+
+void SelectRecordController::beep() {
+    ++beeps_;
+    QApplication::beep();
 }
 
 void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListForPanel>& list,
                                               const Dictionary& options, QWidget* window, Answer answer) {
+    if (!list) return;
+    observations_.clear();
     list_ = list;
     options_ = options;
     answer_ = std::move(answer);
@@ -116,20 +180,19 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     message_->setText(message.isEmpty() ? tr("Select a record for viewing") : message);
     // The index window's records font, as every records table takes it.
     if (const LibraryFolder* library = AppController::sharedLibrary()) {
-        const QFont font = AppDrawing::screenFont(library->systemFont(1));
-        table_->setFont(font);
-        table_->horizontalHeader()->setFont(AppDrawing::screenFont(library->headerFont(1)));
-        const QFontMetricsF metrics(font);
-        table_->verticalHeader()->setDefaultSectionSize(
-            std::max(1, int(std::ceil((metrics.ascent() + metrics.descent()) * 1.2))));
+        table_->setFont(AppDrawing::screenFont(library->systemFont(kIndexFontRow)));
+        table_->horizontalHeader()->setFont(AppDrawing::screenFont(library->headerFont(kIndexFontRow)));
     }
-    rows_->clear();
-    rows_->setHorizontalHeaderLabels({tr("Record"), tr("ID")});
-    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    for (const auto& record : list_->order())
-        rows_->appendRow({new QStandardItem(QString::fromStdString(record->viewName())),
-                          new QStandardItem(QString::fromStdString(record->grecordID()))});
+    // The picker's columns change its own copy of a record type's style,
+    // never the index window's; the pickers of the other lists share theirs.
+    const std::string& type = list_->recordType();
+    if (isPseudoType(type))
+        style_ = styles_ ? styles_->panelStyleForType(type) : IndexStyle::defaultStyleForType(type);
+    else
+        style_ = styles_ ? styles_->indexStyleForType(type, nullptr)->makeCopy() : IndexStyle::defaultStyleForType(type);
+    list_->setIndexStyle(style_);
+    buildTable();
+
     const QString newTitle = optionText(options, "newrecord");
     newRecord_->setText(newTitle);
     newRecord_->setToolTip(optionText(options, "newrecordhelp"));
@@ -146,25 +209,45 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     const Value* helpTag = options.get("helpTag");
     help_->setVisible(helpTag != nullptr);
     if (helpTag) help_->setProperty("klTag", int(helpTag->toInteger(0)));
+    find_->setupField();
     find_->clear();
 
-    // The record attached last, when the list holds that very record
-    // (before anything was attached the document's value is a text).
-    int row = rows_->rowCount() > 0 ? 0 : -1;
-    if (const Value* last = options.get("lastAttached"))
-        if (auto record = last->objectAs<GEDCOMRecord>()) {
-            const auto& order = list_->order();
-            if (auto it = std::find(order.begin(), order.end(), record); it != order.end()) row = int(it - order.begin());
+    // An unsorted list is sorted by its first text column while that is
+    // quick enough to wait for.
+    if (list_->howSorted().empty() && list_->canSort() && list_->count() < kSortOnShowLimit &&
+        style_->numberOfColumns() > 0) {
+        const int first = style_->portraitColumn() == 0 ? 1 : 0;
+        if (first < static_cast<int>(style_->numberOfColumns())) {
+            list_->sortColumn(first);
+            sortColumn_ = first;
+            indicator_ = TableSetupPlan::hiliteSorting(list_->sortOrder());
+            rows_->reload();
+            applySortIndicator();
         }
-    if (row >= 0) {
-        table_->selectRow(row);
-        table_->scrollTo(rows_->index(row, 0));
+    }
+    observe();
+
+    table_->clearSelection();
+    const Value* typed = options.get("typeSelect");
+    const bool typeSelect = typed && !typed->toString().empty();
+    if (!typeSelect) {
+        // The record attached last, when the list holds that very record
+        // (before anything was attached the document's value is a text).
+        int row = list_->count() > 0 ? 0 : -1;
+        if (const Value* last = options.get("lastAttached"))
+            if (auto record = last->objectAs<GEDCOMRecord>()) {
+                const auto& order = list_->order();
+                if (auto it = std::find(order.begin(), order.end(), record); it != order.end())
+                    row = int(it - order.begin());
+            }
+        if (row >= 0) selectRow(row, false);
     }
     updateButtons();
     startSheet(window, [this](KLSheet&, const Value& code) {
         const int choice = static_cast<int>(code.toInteger(0));
         const auto list = std::move(list_);
         list_.reset();
+        observations_.clear();
         // A cancelled picker lets its answer go: what the answer holds
         // (a script's wait for the pick) learns that nothing was picked.
         if (choice == CancelCode || !answer_) {
@@ -173,7 +256,7 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
         }
         const auto record = choice == NoRecord ? nullptr : selectedRecord(list);
         Dictionary info = options_;
-        const std::string typed = find_->text().toStdString();
+        const std::string typed = find_->userStringValue();
         if (choice == RecordAction) info.set("RecordActionClick", "YES");
         if (choice == NoRecord) info.set("RecordType", Value(list->recordType()));
         if (choice != Chosen && !typed.empty()) info.set("FindText", Value(typed));
@@ -181,13 +264,89 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
             info.set("assolink", Value(reverseLink_->isChecked() ? "YES" : "NO"));
         answer_(record, info);
     });
-    if (const Value* typed = options.get("typeSelect"); typed && !typed->toString().empty()) {
-        find_->setText(QString::fromStdString(typed->toString()));
+    if (typeSelect) {
         find_->setFocus();
-        findString();
+        find_->setText(QString::fromStdString(typed->toString()));
+        findString(*find_, typed->toString(), false);
     } else {
         table_->setFocus();
     }
+}
+
+void SelectRecordController::buildTable() {
+    building_ = true;
+    plan_ = TableSetupPlan::setupTable(*style_, -1, SortState{list_->howSorted(), list_->sortOrder()},
+                                       TableSetupPlan::Kind::Table, lineHeight());
+    rows_->setList(list_, plan_, list_->model());
+    restoreSectionOrder();
+    QHeaderView* header = table_->horizontalHeader();
+    header->setMinimumSectionSize(std::max(1, static_cast<int>(std::lround(lineHeight()))));
+    for (std::size_t i = 0; i < plan_.columns.size(); ++i)
+        header->resizeSection(static_cast<int>(i), static_cast<int>(std::lround(plan_.columns[i].width)));
+    table_->verticalHeader()->setDefaultSectionSize(
+        std::max(1, static_cast<int>(std::lround(plan_.rowHeight(lineHeight())))));
+    sortColumn_ = plan_.highlightedColumn;
+    indicator_ = plan_.indicator;
+    applySortIndicator();
+    building_ = false;
+}
+
+void SelectRecordController::applySortIndicator() {
+    const int section = indicator_ == SortIndicator::None ? -1 : rows_->sectionOfStyleColumn(sortColumn_);
+    table_->horizontalHeader()->setSortIndicator(
+        section, indicator_ == SortIndicator::Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void SelectRecordController::observe() {
+    observations_.clear();
+    auto& center = NotificationCenter::defaultCenter();
+    const void* shown = static_cast<const RecordsList*>(list_.get());
+    observations_.push_back(center.addObserver(notification_names::ListOrderOrTextChanged, shown,
+                                               [this](const Notification&) { rows_->reload(); }));
+    observations_.push_back(center.addObserver(notification_names::ColumnOrderChanged, nullptr,
+                                               [this](const Notification& note) { columnOrderChanged(note); }));
+    ignoreMove_ = false;
+}
+
+void SelectRecordController::columnOrderChanged(const Notification& note) {
+    if (!list_ || !note.object || note.object == static_cast<const RecordsList*>(list_.get())) return;
+    const auto* sorted = static_cast<const RecordsList*>(note.object);
+    // Lists over the same records have equal ID dictionaries (a picker's
+    // copy of a document list); a list that keeps none matches nothing.
+    if (sorted->model() != list_->model() || list_->idDict().empty() || sorted->count() != list_->count() ||
+        sorted->idDict() != list_->idDict())
+        return;
+    if (IndexStyle::thisSort(sorted->howSorted(), list_->howSorted()) && sorted->sortOrder() == list_->sortOrder())
+        return;
+    // Taking the key without the rows would leave the list claiming an
+    // order it does not have, and the find field searches by that claim.
+    const auto chosen = selectedRecord();
+    list_->setOrder(sorted->order());
+    list_->setHowSorted(sorted->howSorted(), sorted->sortOrder());
+    const auto mark = TableSetupPlan::rehilteSortColumn(*style_, SortState{list_->howSorted(), list_->sortOrder()});
+    sortColumn_ = mark ? mark->first : -1;
+    indicator_ = mark ? mark->second : SortIndicator::None;
+    rows_->reload();
+    applySortIndicator();
+    if (chosen) {
+        const auto& order = list_->order();
+        if (auto it = std::find(order.begin(), order.end(), chosen); it != order.end())
+            selectRow(int(it - order.begin()), false);
+    }
+}
+
+void SelectRecordController::selectRow(int row, bool centre) {
+    if (row < 0 || row >= rows_->rowCount()) return;
+    const QModelIndexList selected = table_->selectionModel()->selectedRows();
+    if (selected.size() != 1 || selected.front().row() != row) table_->selectRow(row);
+    QScrollBar* bar = table_->verticalScrollBar();
+    const int before = bar->value();
+    table_->scrollTo(rows_->index(row, 0));
+    if (!centre || bar->value() == before) return;
+    // Brought into view from elsewhere: the row goes to the middle.
+    const int middle = table_->rowAt(table_->viewport()->height() / 2);
+    if (middle < 0) return;
+    table_->scrollTo(rows_->index(static_cast<int>(FindCompletion::centerTarget(row, middle, rows_->rowCount())), 0));
 }
 
 std::shared_ptr<GEDCOMRecord> SelectRecordController::selectedRecord() const { return selectedRecord(list_); }
@@ -212,59 +371,163 @@ void SelectRecordController::updateButtons() {
     recordAction_->setEnabled(selected);
 }
 
-int SelectRecordController::findRowForString(const QString& text) const {
-    if (text.isEmpty()) return -2;
-    for (int row = 0; row < rows_->rowCount(); ++row)
-        if (rows_->item(row, 0)->text().startsWith(text, Qt::CaseInsensitive)) return row;
-    return -1;
+// ---- sorting and columns
+
+void SelectRecordController::headerClicked(int section) {
+    const int column = rows_->styleColumnAt(section);
+    const bool image = column >= 0 && column == style_->portraitColumn();
+    if (!list_ || !list_->canSort() || image || column < 0 ||
+        column >= static_cast<int>(style_->numberOfColumns())) {
+        beep();
+        applySortIndicator();
+        return;
+    }
+    // The chosen record stays chosen in the new order.
+    const auto chosen = selectedRecord();
+    list_->sortColumn(column);
+    sortColumn_ = column;
+    indicator_ = TableSetupPlan::hiliteSorting(list_->sortOrder());
+    rows_->reload();
+    applySortIndicator();
+    if (chosen) {
+        const auto& order = list_->order();
+        if (auto it = std::find(order.begin(), order.end(), chosen); it != order.end())
+            selectRow(int(it - order.begin()), false);
+    }
 }
 
-void SelectRecordController::findString() {
+bool SelectRecordController::sectionsInTableOrder() const {
+    const QHeaderView* header = table_->horizontalHeader();
+    for (int place = 0; place < header->count(); ++place)
+        if (header->logicalIndex(place) != place) return false;
+    return true;
+}
+
+void SelectRecordController::restoreSectionOrder() {
+    if (sectionsInTableOrder()) return;
+    QHeaderView* header = table_->horizontalHeader();
+    const QSignalBlocker blocker(header);
+    for (int logical = 0; logical < header->count(); ++logical)
+        if (header->visualIndex(logical) != logical) header->moveSection(header->visualIndex(logical), logical);
+    table_->viewport()->update();
+}
+
+void SelectRecordController::columnMoved(int oldPlace, int newPlace) {
+    if (ignoreMove_) {
+        ignoreMove_ = false;
+        return;
+    }
+    if (!list_ || oldPlace == newPlace) return;
+    QHeaderView* header = table_->horizontalHeader();
+    const int filler = header->count() - 1;
+    // The filler column stays last.
+    if (oldPlace == filler) {
+        ignoreMove_ = true;
+        header->moveSection(newPlace, oldPlace);
+        return;
+    }
+    if (newPlace == filler) {
+        ignoreMove_ = true;
+        header->moveSection(newPlace, newPlace - 1);
+        newPlace -= 1;
+        if (newPlace == oldPlace) return;
+    }
+    style_->moveColumn(oldPlace, newPlace);
+    // Rebuilt in the style's new order, each column named by its place.
+    const auto chosen = selectedRecord();
+    buildTable();
+    if (chosen) {
+        const auto& order = list_->order();
+        if (auto it = std::find(order.begin(), order.end(), chosen); it != order.end())
+            selectRow(int(it - order.begin()), false);
+    }
+}
+
+void SelectRecordController::columnResized(int section, int newSize) {
+    if (building_ || !list_) return;
+    const int column = rows_->styleColumnAt(section);
+    if (column < 0 || !style_->setWidth(newSize, column)) return;
+    if (column == style_->portraitColumn()) {
+        const int size = std::max(1, static_cast<int>(style_->widthForColumn(column)));
+        table_->verticalHeader()->setDefaultSectionSize(size);
+        rows_->setImageWidth(size);
+    }
+}
+
+// ---- type-to-select
+
+int SelectRecordController::findRowForString(const QString& text) const {
+    if (!list_ || list_->howSorted().empty() || text.isEmpty()) return -2;
+    const long row = list_->findSortedString(text.toStdString(), nullptr);
+    return row < 0 ? -1 : static_cast<int>(row);
+}
+
+void SelectRecordController::findString(IndexFindField& field, const std::string& typed, bool ended) {
+    if (!list_) return;
     // A pasted name of several lines is searched as one.
-    QString text = find_->text();
-    if (text.contains('\n') || text.contains('\r')) {
-        text.replace('\r', ' ').replace('\n', ' ');
-        find_->setText(text);
+    if (typed.find_first_of("\r\n") != std::string::npos) {
+        std::string text = typed;
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        field.setText(QString::fromStdString(text));
+        findString(field, text, ended);
+        return;
     }
-    const int row = findRowForString(text);
-    if (row >= 0) {
-        table_->selectRow(row);
-        table_->scrollTo(rows_->index(row, 0), QAbstractItemView::PositionAtCenter);
-    } else if (row == -1 && rows_->rowCount() > 0) {
-        QApplication::beep();
+    if (list_->howSorted().empty()) {
+        field.clear();
+        field.fieldUseAlert();
+        return;
     }
+    if (typed.empty()) return;
+    std::string match;
+    const long found = list_->findSortedString(typed, &match);
+    if (found < 0) {
+        if (list_->count() > 0) beep();
+        return;
+    }
+    selectRow(static_cast<int>(found), true);
+    if (ended) {
+        finish(Chosen);
+        return;
+    }
+    field.completeString(match.empty() ? std::nullopt : std::optional<std::string>(match));
+}
+
+bool SelectRecordController::startTypeToSelect(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        find_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    // The key goes on after the typed text, as if typed in the field: it
+    // takes the place of a completion shown there.
+    find_->setFocus(Qt::OtherFocusReason);
+    const bool completing = find_->hasSelectedText() && find_->selectionEnd() == find_->text().size();
+    if (!completing) find_->end(false);
+    QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QApplication::sendEvent(find_, &typed);
+    return true;
 }
 
 bool SelectRecordController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab) {
-            find_->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-        if (typesIntoFind(key->text()) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            find_->setText(find_->text() + key->text());
-            find_->setFocus();
-            findString();
-            return true;
-        }
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && (key->key() == Qt::Key_Tab || typesIntoFind(key->text()))) return startTypeToSelect(key);
     }
     return KLSheet::eventFilter(watched, event);
 }
 
 bool SelectRecordController::confirmTypedText() {
-    const QString typed = find_->text();
     const auto record = selectedRecord();
-    if (typed.isEmpty() || !record) return true;
-    const QString name = QString::fromStdString(record->viewName());
-    if (name.startsWith(typed, Qt::CaseInsensitive)) return true;
+    const std::string typed = find_->userStringValue();
+    if (typed.empty() || !record || find_->matchesRecord()) return true;
     QApplication::beep();
     const std::string shown = record->viewName();
     const int answer = AppAlerts::runCriticalAlert(
         fillIn(fillIn("You selected %@ and clicked 'OK' to use it, but also typed '%@' meaning you might want to "
                       "create a new record?",
                       shown),
-               typed.toStdString()),
+               typed),
         fillIn("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to create a "
                "new record instead.",
                shown),
@@ -273,8 +536,9 @@ bool SelectRecordController::confirmTypedText() {
 }
 
 void SelectRecordController::finish(int choice) {
+    if (!list_) return;
     if (choice != NoRecord && !selectedRecord()) {
-        QApplication::beep();
+        beep();
         return;
     }
     if (choice == Chosen && !confirmTypedText()) return;

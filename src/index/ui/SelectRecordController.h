@@ -13,36 +13,56 @@
 // as "YES" or "NO") and "helpTag" (shows the help button). Other keys come
 // back untouched.
 //
-// Typing in the list types into the find field, which selects the first
-// record whose name starts with the text; Return chooses it.
+// The list shows in the columns of its type's style: a copy of the index
+// window's style for a record type, the shared picker style for the event,
+// detail, option, reference and extra lists. A click on a header sorts by
+// that column; columns move and resize as in the index window, the filler
+// column staying last. An unsorted list of fewer than 50,000 records is
+// sorted by its first column when it shows. Typing in the list types into
+// the find field, which searches the sorted column and completes inline
+// what it found; Return chooses it. A sort of another list over the same
+// records (the index window's) is followed while the picker shows.
 //
 // Ownership: a child of the window it was made for; holds the shown list
-// until it is shown again. Thread: main thread.
+// until the choice is made. Borrows the style library, which outlives the
+// windows. Thread: main thread.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/ui/KLSheet.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
+#include "index/TableSetupPlan.h"
+#include "index/ui/IndexFindField.h"
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 
 namespace kl {
 
 class GEDCOMRecord;
+class IndexStyle;
+class IndexStyleLibrary;
 class RecordsListForPanel;
+class RecordsTableModel;
 
 class SelectRecordController : public KLSheet {
     Q_OBJECT
 public:
     using Answer = std::function<void(const std::shared_ptr<GEDCOMRecord>&, const Dictionary&)>;
 
-    explicit SelectRecordController(QWidget* parent = nullptr);
+    // Lists of fewer records than this are sorted when they show unsorted.
+    static constexpr std::size_t kSortOnShowLimit = 50000;
+
+    // Without a style library the lists show in the default style of
+    // their type.
+    explicit SelectRecordController(QWidget* parent = nullptr, IndexStyleLibrary* styles = nullptr);
+    ~SelectRecordController() override;
 
     // Shows the list on the window; `answer` runs when a choice is made.
     void selectRecordFrom(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options, QWidget* window,
@@ -53,7 +73,7 @@ public:
     QPushButton* chooseButton() const { return choose_; }
     QPushButton* newRecordButton() const { return newRecord_; }
     QPushButton* recordActionButton() const { return recordAction_; }
-    QLineEdit* findField() const { return find_; }
+    IndexFindField* findField() const { return find_; }
     QComboBox* selectPedigree() const { return pedigree_; }
     QCheckBox* reverseLink() const { return reverseLink_; }
     QPushButton* helpButton() const { return help_; }
@@ -63,9 +83,17 @@ public:
     // deleted: choosing it would bring it back into view).
     void cancelIfInSelection(const GEDCOMRecord* record);
 
-    // The row of the first record whose name starts with the text
-    // (case ignored); -1 when none, -2 for no text.
+    // The row the sorted column's search answers for the text (the first
+    // value not before it, case ignored); -1 when the list is empty, -2 for
+    // no text or an unsorted list.
     int findRowForString(const QString& text) const;
+    // The shown list, its style and the style column its header marks as
+    // sorted (-1 when none).
+    const std::shared_ptr<RecordsListForPanel>& selectRecords() const { return list_; }
+    const std::shared_ptr<IndexStyle>& columnStyle() const { return style_; }
+    int sortColumn() const { return sortColumn_; }
+    // How often the picker refused something with a beep.
+    int beeps() const { return beeps_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,22 +103,47 @@ private:
     std::shared_ptr<GEDCOMRecord> selectedRecord(const std::shared_ptr<RecordsListForPanel>& list) const;
     void finish(int choice);
     void updateButtons();
-    void findString();
+    void beep();
+    void findString(IndexFindField& field, const std::string& text, bool recentEndEditing);
+    // A key typed in the list goes on in the find field.
+    bool startTypeToSelect(QKeyEvent* key);
+    void buildTable();
+    void applySortIndicator();
+    void selectRow(int row, bool centre);
+    void headerClicked(int section);
+    void columnMoved(int oldPlace, int newPlace);
+    void columnResized(int section, int newSize);
+    void columnOrderChanged(const Notification& note);
+    void observe();
+    bool sectionsInTableOrder() const;
+    void restoreSectionOrder();
+    double lineHeight() const;
     // Typed text that names no selected record may mean a new record was
     // wanted: false when the user goes back to the picker.
     bool confirmTypedText();
 
     QLabel* message_;
     QTableView* table_;
-    QStandardItemModel* rows_;
+    RecordsTableModel* rows_;
     QPushButton* choose_;
     QPushButton* newRecord_;
     QPushButton* recordAction_;
-    QLineEdit* find_;
+    IndexFindField* find_;
     QComboBox* pedigree_;
     QCheckBox* reverseLink_;
     QPushButton* help_;
+    IndexStyleLibrary* styles_;
     std::shared_ptr<RecordsListForPanel> list_;
+    std::shared_ptr<IndexStyle> style_;
+    TableSetupPlan plan_;
+    int sortColumn_ = -1;
+    SortIndicator indicator_ = SortIndicator::None;
+    // The next column move is the picker's own putting back.
+    bool ignoreMove_ = false;
+    // Widths set while the columns are built are not the user's.
+    bool building_ = false;
+    int beeps_ = 0;
+    std::vector<Observation> observations_;
     Dictionary options_;
     Answer answer_;
     bool mustSelect_ = false;

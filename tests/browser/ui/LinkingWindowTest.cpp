@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTest>
 
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "cells/EditValueCell.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
+#include "document/RecordsListForPanel.h"
 #include "foundation/UndoManager.h"
 #include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/SelectRecordController.h"
@@ -208,10 +211,14 @@ TEST_F(LinkingWindows, TheToolbarsTreeItemsOpenTheTreeOfTheWindowsPerson) {
 // Return in the child picker chooses the highlighted person, whether the
 // typing or the arrow keys highlighted them; it makes no son.
 TEST_F(LinkingWindows, ReturnInTheChildPickerAttachesTheHighlightedPerson) {
+    // The people show in the index window's columns; by surname, then
+    // given names, Eve Ash comes before Kim Ash. A picker's sort is the
+    // index window's too, so each case chooses its column.
     const struct {
         const char* typed;
-        bool arrowDown;  // then Down in the list, and Return there
-    } cases[] = {{"Ash, K", false}, {"Ash, ", true}};
+        const char* column;  // the header clicked first
+        bool arrowDown;      // then Down in the list, and Return there
+    } cases[] = {{"Kim", "Given Names", false}, {"Ash", "Name", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         BrowserController* browser = openOn("@F1@");
@@ -219,7 +226,15 @@ TEST_F(LinkingWindows, ReturnInTheChildPickerAttachesTheHighlightedPerson) {
         const std::size_t people = model().numberOfType("INDI");
         SelectRecordController* picker = pick(*browser, RecordLinking::kAttachChildTag);
         ASSERT_NE(picker, nullptr);
+        auto* rows = picker->table()->model();
+        for (int section = 0; section < rows->columnCount(); ++section)
+            if (rows->headerData(section, Qt::Horizontal).toString() == c.column)
+                emit picker->table()->horizontalHeader()->sectionClicked(section);
+        // The field completes inline only while it has the keyboard.
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
         picker->findField()->clear();
+        picker->findField()->setFocus();
         QTest::keyClicks(picker->findField(), c.typed);
         if (c.arrowDown) {
             picker->table()->setFocus();
@@ -227,7 +242,7 @@ TEST_F(LinkingWindows, ReturnInTheChildPickerAttachesTheHighlightedPerson) {
         }
         const auto rowsNow = picker->table()->selectionModel()->selectedRows();
         ASSERT_EQ(rowsNow.size(), 1);
-        EXPECT_EQ(rowsNow.front().data().toString(), "Ash, Kim");
+        EXPECT_EQ(picker->selectRecords()->order()[static_cast<std::size_t>(rowsNow.front().row())]->grecordID(), "@I3@");
         QTest::keyClick(c.arrowDown ? static_cast<QWidget*>(picker->table()) : picker->findField(), Qt::Key_Return);
         settle();
         EXPECT_FALSE(picker->isVisible());

@@ -25,6 +25,7 @@
 #include "foundation/UndoManager.h"
 #include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/ToolbarCustomizeDialog.h"
+#include "document/RecordsListForPanel.h"
 #include "index/ui/SelectRecordController.h"
 
 namespace kl {
@@ -161,7 +162,7 @@ TEST_F(NavigationWindows, RelativesShowOneAtOnceAndSeveralOnThePicker) {
     ASSERT_TRUE(test::processUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(picker->table()->model()->rowCount(), 2);
     EXPECT_TRUE(picker->message()->text().startsWith("View Siblings of ")) << picker->message()->text().toStdString();
-    const std::string wanted = picker->table()->model()->index(1, 1).data().toString().toStdString();
+    const std::string wanted = picker->selectRecords()->order()[1]->grecordID();
     picker->table()->selectRow(1);
     picker->chooseButton()->click();
     ASSERT_TRUE(waitFor(*browser, wanted));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -89,7 +91,8 @@ protected:
         pickerMessage = picker->message()->text().toStdString();
         auto* rows = picker->table()->model();
         for (int row = 0; row < rows->rowCount(); ++row)
-            if (rows->index(row, 1).data().toString().toStdString() == from) picker->table()->selectRow(row);
+            for (int column = 0; column < rows->columnCount(); ++column)
+                if (rows->index(row, column).data().toString().toStdString() == from) picker->table()->selectRow(row);
         picker->chooseButton()->click();
         RelationshipPanel* panel = nullptr;
         test::processUntil([&] {
@@ -202,6 +205,79 @@ TEST_F(RelationshipWindow, ADoubleClickOnAnEmptyRowBeepsAndNothingIsStored) {
     EXPECT_FALSE(findItem()->isEnabled());
     window->performCommand(3013);
     EXPECT_EQ(window->beeps(), before + 1);
+}
+
+// The picker of Find Relationship shows the people in the index window's
+// columns: a click on a header sorts, and typing completes from the sorted
+// column.
+TEST_F(RelationshipWindow, ThePickerSortsByTheHeaderAndCompletesTypedNames) {
+    const auto file = root() / "lind.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ilse /Marr/\n1 SEX F\n1 BIRT\n2 DATE 1901\n"
+                           "0 @I2@ INDI\n1 NAME Victoria /Lind/\n1 SEX F\n1 BIRT\n2 DATE 1880\n"
+                           "0 @I3@ INDI\n1 NAME Viktor /Lind/\n1 SEX M\n1 BIRT\n2 DATE 1850\n"
+                           "0 @I4@ INDI\n1 NAME Vera /Ost/\n1 SEX F\n1 BIRT\n2 DATE 1920\n"
+                           "0 @I5@ INDI\n1 NAME Anton /Ost/\n1 SEX M\n"
+                           "0 TRLR\n";
+    window = open(file);
+    ASSERT_NE(window, nullptr);
+    window->controller().selectRecordType("INDI");
+    window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
+    settle();
+    QAction* item = findItem();
+    ASSERT_NE(item, nullptr);
+    window->validateAction(item, true);
+    item->trigger();
+    SelectRecordController* picker = window->recordPicker();
+    ASSERT_TRUE(picker && test::processUntil([&] { return picker->isVisible(); }));
+    QAbstractItemModel* rows = picker->table()->model();
+    QHeaderView* header = picker->table()->horizontalHeader();
+    auto sectionTitled = [&](const QString& title) {
+        for (int section = 0; section < rows->columnCount(); ++section)
+            if (rows->headerData(section, Qt::Horizontal).toString() == title) return section;
+        return -1;
+    };
+    auto click = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    };
+    auto column = [&](int section) {
+        std::vector<std::string> out;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            out.push_back(rows->index(row, section).data().toString().toStdString());
+        return out;
+    };
+    const int birth = sectionTitled("Birth");
+    const int given = sectionTitled("Given Names");
+    ASSERT_GE(birth, 0);
+    ASSERT_GE(given, 0);
+    click(birth);
+    EXPECT_EQ(column(birth), (std::vector<std::string>{"1850", "1880", "1901", "1920", ""})) << "no date comes last";
+    EXPECT_EQ(header->sortIndicatorSection(), birth);
+    picker->resize(620, 300);
+    settle();
+    EXPECT_TRUE(picker->grab().save(
+        QString::fromStdString((std::filesystem::path(KL_BINARY_DIR) / "record-picker.png").string())));
+
+    click(given);
+    picker->table()->setFocus();
+    QTest::keyClicks(picker->table(), "Vic");
+    EXPECT_EQ(picker->findField()->text(), "Victoria");
+    EXPECT_EQ(picker->findField()->selectedText(), "toria");
+    const auto selected = picker->table()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(rows->index(selected.front().row(), given).data().toString(), "Victoria");
+    QTest::keyClick(picker->findField(), Qt::Key_Return);
+    RelationshipPanel* panel = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        panel = window->findChild<RelationshipPanel*>();
+        return panel && panel->isVisible();
+    }));
+    EXPECT_EQ(panel->fromNameText()->text().toStdString(), doc->gedcomModel().recordWithID("@I2@")->altViewName());
+    ASSERT_TRUE(finished(*panel));
+    panel->doneButton()->click();
 }
 
 }  // namespace

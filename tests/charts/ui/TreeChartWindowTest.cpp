@@ -508,7 +508,8 @@ TEST_F(TreeChartWindowTest, ABoxMenuAttachesAndDetachesParentsAndFindsRelationsh
     auto* rows = picker->table()->model();
     ASSERT_EQ(rows->rowCount(), 2) << "the men";
     for (int row = 0; row < rows->rowCount(); ++row)
-        if (rows->index(row, 1).data().toString() == "@I3@") picker->table()->selectRow(row);
+        for (int column = 0; column < rows->columnCount(); ++column)
+            if (rows->index(row, column).data().toString() == "@I3@") picker->table()->selectRow(row);
     picker->chooseButton()->click();
     settle();
     ASSERT_TRUE(kid->parentsFAM());

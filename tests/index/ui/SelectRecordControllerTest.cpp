@@ -1,9 +1,12 @@
 // The record picker: what each closing button hands back, the record it
 // starts on, typing in the list, and the question when a typed name does
-// not match the chosen record.
+// not match the chosen record; the column styles it shows, its sorting,
+// its inline completion and the column moves it allows.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,8 +17,11 @@
 #include <optional>
 
 #include "app/ui/UiTestSupport.h"
+#include "document/IndexStyle.h"
 #include "document/RecordsListForPanel.h"
+#include "index/IndexStyleLibrary.h"
 #include "index/IndexTestSupport.h"
+#include "index/ui/RecordsTableModel.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMRecord.h"
 
@@ -40,6 +46,9 @@ protected:
             answered = Answer{record ? record->grecordID() : "", info};
         });
         ASSERT_TRUE(processUntil([&] { return picker->isVisible(); }));
+        // The field completes inline only while it has the keyboard.
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
     }
     std::string text(const char* key) const {
         const Value* value = answered ? answered->info.get(key) : nullptr;
@@ -48,6 +57,16 @@ protected:
     int selectedRow() const {
         const auto rows = picker->table()->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.front().row();
+    }
+    std::string selectedID() const {
+        const int row = selectedRow();
+        return row < 0 ? std::string() : list->order()[static_cast<std::size_t>(row)]->grecordID();
+    }
+    int rowOf(const std::string& id) const {
+        const auto& order = list->order();
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i]->grecordID() == id) return static_cast<int>(i);
+        return -1;
     }
 
     struct Answer {
@@ -82,7 +101,7 @@ TEST_F(Picker, EachButtonAnswersWhatItMeans) {
 
     start(options);
     picker->reverseLink()->setChecked(true);
-    picker->table()->selectRow(1);
+    picker->table()->selectRow(rowOf("@I2@"));
     picker->recordActionButton()->click();
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->id, "@I2@");
@@ -93,7 +112,7 @@ TEST_F(Picker, EachButtonAnswersWhatItMeans) {
     start(options);
     picker->chooseButton()->click();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->id, "@I1@");
+    EXPECT_EQ(answered->id, "@I2@") << "the first row of the list sorted as it shows";
     EXPECT_EQ(text("assolink"), "NO");
     EXPECT_EQ(text("RecordActionClick"), "(none)");
 }
@@ -102,17 +121,18 @@ TEST_F(Picker, StartsOnTheLastAttachedRecordOrTheFirst) {
     struct Case {
         const char* name;
         std::optional<Value> lastAttached;
-        int row;
+        const char* id;
     };
-    const Case cases[] = {{"nothing attached yet", Value(""), 0},
-                          {"the third record", Value(std::static_pointer_cast<Object>(f.record("@I3@"))), 2},
-                          {"no option", std::nullopt, 0}};
+    // Shown sorted: Dorran, Ilse; Dorran, Ivo; Venn, Hollis.
+    const Case cases[] = {{"nothing attached yet", Value(""), "@I2@"},
+                          {"the last record", Value(std::static_pointer_cast<Object>(f.record("@I1@"))), "@I1@"},
+                          {"no option", std::nullopt, "@I2@"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dictionary options;
         if (c.lastAttached) options.set("lastAttached", *c.lastAttached);
         start(options);
-        EXPECT_EQ(selectedRow(), c.row);
+        EXPECT_EQ(selectedID(), c.id);
         picker->reject();
     }
 }
@@ -127,13 +147,15 @@ TEST_F(Picker, TypingInTheListFindsAndReturnChooses) {
     picker->table()->setFocus();
     // Names show surname first.
     QTest::keyClicks(picker->table(), "dorran, iv");
-    ASSERT_EQ(selectedRow(), 2);
+    ASSERT_EQ(selectedID(), "@I3@");
+    EXPECT_EQ(picker->findField()->text(), "Dorran, Ivo") << "completed inline";
+    EXPECT_EQ(picker->findField()->selectedText(), "o");
     QTest::keyClick(picker->findField(), Qt::Key_Return);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->id, "@I3@");
 
     start(Dictionary{{"typeSelect", "Dorran, Il"}});
-    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_EQ(selectedID(), "@I2@");
     picker->reject();
 }
 
@@ -157,6 +179,268 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         EXPECT_EQ(picker->isVisible(), !chooses);
         if (picker->isVisible()) picker->reject();
     }
+}
+
+// ---- the column style, sorting and completion
+
+Dictionary column(const char* label, const char* expression, const char* alt = nullptr) {
+    Dictionary d{{"Label", label}, {"Expression", expression}, {"Justification", "Left"}, {"Width", "90"}};
+    if (alt) d.set("AltExpression", alt);
+    return d;
+}
+
+// Four people with birth dates out of name order; the styles of the index
+// window and of the pickers' event list stored as a user left them.
+class StyledPicker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.scratch.defaults->setObject(
+            Value(Dictionary{{"INDI", Array{column("Name", "NAME.surname", "NAME.firstname"),
+                                            column("Given", "NAME.firstname"), column("Birth", "BIRT.DATE.user"),
+                                            column("ID", "id")}}}),
+            IndexStyleLibrary::kIndexColumnSettings);
+        f.scratch.defaults->setObject(Value(Dictionary{{"@EVT", Array{column("Event", "_NAM")}}}),
+                                      IndexStyleLibrary::kPanelColumnSettings);
+        styles.emplace(*f.scratch.defaults);
+        f.read("0 @I1@ INDI\n1 NAME Victoria /Hanover/\n1 BIRT\n2 DATE 24 MAY 1819\n"
+               "0 @I2@ INDI\n1 NAME Albert /Saxe/\n1 BIRT\n2 DATE 26 AUG 1819\n"
+               "0 @I3@ INDI\n1 NAME Vicky /Hanover/\n1 BIRT\n2 DATE 21 NOV 1840\n"
+               "0 @I4@ INDI\n1 NAME Edward /Hanover/\n1 BIRT\n2 DATE 9 NOV 1841\n");
+        window.resize(600, 400);
+        window.show();
+        picker = new SelectRecordController(&window, &*styles);
+    }
+    std::shared_ptr<RecordsListForPanel> people(std::size_t count = 4) {
+        auto made = RecordsListForPanel::listWithType("INDI", &f.doc.gedcomModel());
+        const char* ids[] = {"@I1@", "@I2@", "@I3@", "@I4@"};
+        for (std::size_t i = 0; i < count; ++i) made->addRecord(f.record(ids[i % 4]));
+        return made;
+    }
+    void start(std::shared_ptr<RecordsListForPanel> shown, Dictionary options = {}) {
+        list = std::move(shown);
+        chosen.reset();
+        picker->selectRecordFrom(list, options, &window, [this](const auto& record, const Dictionary&) {
+            chosen = record ? record->grecordID() : std::string();
+        });
+        ASSERT_TRUE(processUntil([&] { return picker->isVisible(); }));
+        // The field completes inline only while it has the keyboard.
+        picker->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+    QHeaderView* header() const { return picker->table()->horizontalHeader(); }
+    void clickHeader(int section) {
+        const QPoint at(header()->sectionViewportPosition(section) + header()->sectionSize(section) / 2,
+                        header()->height() / 2);
+        QTest::mouseClick(header()->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        auto* model = picker->table()->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            out.push_back(model->headerData(header()->logicalIndex(c), Qt::Horizontal).toString().toStdString());
+        return out;
+    }
+    std::vector<std::string> shownIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& r : list->order()) ids.push_back(r->grecordID());
+        return ids;
+    }
+    std::string selectedID() const {
+        const auto rows = picker->table()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? std::string() : list->order()[static_cast<std::size_t>(rows.front().row())]->grecordID();
+    }
+
+    test::IndexFixture f;
+    std::optional<IndexStyleLibrary> styles;
+    std::shared_ptr<RecordsListForPanel> list;
+    QWidget window;
+    SelectRecordController* picker = nullptr;
+    std::optional<std::string> chosen;
+};
+
+TEST_F(StyledPicker, ShowsTheIndexStyleOfItsTypeAsACopyAndThePickerStyleOfEventLists) {
+    start(people());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Name", "Given", "Birth", "ID", ""})) << "the filler comes last";
+    EXPECT_EQ(picker->table()->model()->index(0, 3).data().toString(), "@I4@");
+    // Widths and moves stay in the picker's copy.
+    header()->resizeSection(1, 140);
+    EXPECT_EQ(picker->columnStyle()->widthForColumn(1), 140);
+    EXPECT_EQ(styles->indexStyleForType("INDI", nullptr)->widthForColumn(1), 90);
+    picker->reject();
+
+    auto events = RecordsListForPanel::listWithType("@EVT", &f.doc.gedcomModel());
+    start(events);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Event", ""}));
+    EXPECT_EQ(picker->columnStyle(), styles->panelStyleForType("@EVT")) << "the pickers share their event style";
+    picker->reject();
+}
+
+TEST_F(StyledPicker, AnUnsortedListIsSortedWhenItShowsUnlessItIsLong) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        bool canSort;
+        bool sorted;
+    };
+    const Case cases[] = {{"a short list", 4, true, true},
+                          {"one record short of the limit", SelectRecordController::kSortOnShowLimit - 1, true, true},
+                          {"a list at the limit", SelectRecordController::kSortOnShowLimit, true, false},
+                          {"a list that cannot sort", 4, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = people(c.count);
+        shown->setCanSort(c.canSort);
+        start(shown);
+        // By surname, then given name: Albert Saxe comes after the Hanovers.
+        EXPECT_EQ(list->order().front()->grecordID(), c.sorted ? "@I4@" : "@I1@");
+        EXPECT_EQ(picker->sortColumn(), c.sorted ? 0 : -1);
+        EXPECT_EQ(header()->sortIndicatorSection(), c.sorted ? 0 : -1);
+        EXPECT_EQ(selectedID(), list->order().front()->grecordID()) << "the first row is selected";
+        picker->reject();
+    }
+}
+
+TEST_F(StyledPicker, ASortedListKeepsItsSortAndAPortraitFirstSortsBySecond) {
+    auto sorted = people();
+    sorted->setIndexStyle(styles->indexStyleForType("INDI", nullptr));
+    sorted->sortColumn(2);  // by birth
+    start(sorted);
+    EXPECT_EQ(shownIDs(), (std::vector<std::string>{"@I1@", "@I2@", "@I3@", "@I4@"}));
+    EXPECT_EQ(picker->sortColumn(), 2) << "the header marks the sort it was given";
+    picker->reject();
+
+    styles->replaceIndexPreference(Array{column("Photo", "portrait"), column("Given", "NAME.firstname")}, "INDI");
+    start(people());
+    EXPECT_EQ(shownIDs(), (std::vector<std::string>{"@I2@", "@I4@", "@I3@", "@I1@"}));
+    EXPECT_EQ(picker->sortColumn(), 1);
+    clickHeader(0);
+    EXPECT_EQ(picker->beeps(), 1) << "pictures do not sort";
+    EXPECT_EQ(picker->sortColumn(), 1);
+    picker->reject();
+}
+
+TEST_F(StyledPicker, HeaderClicksSortAndTheChoiceFollowsItsRecord) {
+    start(people());
+    picker->table()->selectRow(3);  // Albert
+    clickHeader(2);
+    EXPECT_EQ(shownIDs(), (std::vector<std::string>{"@I1@", "@I2@", "@I3@", "@I4@"}));
+    EXPECT_EQ(header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(selectedID(), "@I2@");
+    clickHeader(2);
+    EXPECT_EQ(shownIDs(), (std::vector<std::string>{"@I4@", "@I3@", "@I2@", "@I1@"}));
+    EXPECT_EQ(header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickHeader(4);
+    EXPECT_EQ(picker->beeps(), 1) << "the filler does not sort";
+    picker->reject();
+
+    auto fixed = people();
+    fixed->setCanSort(false);
+    start(fixed);
+    clickHeader(0);
+    EXPECT_EQ(picker->beeps(), 2);
+    EXPECT_EQ(shownIDs(), (std::vector<std::string>{"@I1@", "@I2@", "@I3@", "@I4@"}));
+    picker->reject();
+}
+
+TEST_F(StyledPicker, TypingCompletesInlineFromTheSortedColumn) {
+    start(people());
+    clickHeader(1);  // given names
+    picker->table()->setFocus();
+    QTest::keyClicks(picker->table(), "Vic");
+    EXPECT_EQ(picker->findField()->text(), "Vicky");
+    EXPECT_EQ(picker->findField()->selectedText(), "ky");
+    EXPECT_TRUE(picker->findField()->matchesRecord());
+    EXPECT_EQ(selectedID(), "@I3@");
+    QTest::keyClicks(picker->findField(), "t");
+    EXPECT_EQ(picker->findField()->text(), "Victoria");
+    EXPECT_EQ(selectedID(), "@I1@");
+    // Return chooses the completed record without asking.
+    QTest::keyClick(picker->findField(), Qt::Key_Return);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, "@I1@");
+    EXPECT_EQ(picker->beeps(), 0);
+
+    // A list that is not sorted cannot be searched: the field says so and
+    // empties.
+    auto fixed = people();
+    fixed->setCanSort(false);
+    start(fixed);
+    picker->table()->setFocus();
+    QTest::keyClick(picker->table(), 'v');
+    auto* told = picker->findChild<QMessageBox*>();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->text().contains("choose which column")) << told->text().toStdString();
+    told->accept();
+    EXPECT_EQ(picker->findField()->text(), "");
+    picker->reject();
+}
+
+TEST_F(StyledPicker, TheFillerStaysLastWhateverIsDragged) {
+    struct Case {
+        const char* name;
+        int from, to;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"a column moved", 2, 0, {"Birth", "Name", "Given", "ID", ""}},
+        {"the filler dragged", 4, 1, {"Name", "Given", "Birth", "ID", ""}},
+        {"a column dropped last", 1, 4, {"Name", "Birth", "ID", "Given", ""}},
+        {"the column before the filler dropped last", 3, 4, {"Name", "Given", "Birth", "ID", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(people());
+        header()->moveSection(c.from, c.to);
+        settle();
+        EXPECT_EQ(titles(), c.titles);
+        std::vector<std::string> styled;
+        for (const auto& label : picker->columnStyle()->label()) styled.push_back(label);
+        styled.push_back("");
+        EXPECT_EQ(styled, c.titles) << "the style has the table's order";
+        for (int section = 0; section + 1 < header()->count(); ++section)
+            EXPECT_EQ(header()->logicalIndex(section), section) << "columns are named by their places";
+        picker->reject();
+    }
+}
+
+TEST_F(StyledPicker, FollowsASortOfTheSameRecordsElsewhere) {
+    auto& model = f.doc.gedcomModel();
+    start(RecordsListForPanel::listOfType(model, "INDI"));
+    EXPECT_EQ(picker->sortColumn(), 0);
+    // Another list over the document's people, sorted by birth (as the
+    // index window sorts).
+    auto other = RecordsListForPanel::listOfType(model, "INDI");
+    other->setIndexStyle(styles->indexStyleForType("INDI", nullptr));
+    other->sortColumn(2);
+    EXPECT_EQ(shownIDs(), (std::vector<std::string>{"@I1@", "@I2@", "@I3@", "@I4@"}));
+    EXPECT_EQ(picker->sortColumn(), 2);
+    EXPECT_EQ(header()->sortIndicatorSection(), 2);
+    // A list of other records is no concern of the picker's.
+    auto few = people(2);
+    few->setIndexStyle(styles->indexStyleForType("INDI", nullptr));
+    few->sortColumn(1);
+    EXPECT_EQ(picker->sortColumn(), 2);
+    picker->reject();
+}
+
+TEST_F(StyledPicker, TheActionButtonStandsBesideTheNewRecordButtonOrInItsPlace) {
+    start(people(), Dictionary{{"newrecord", "New Person"}, {"recordaction", "Use"}, {"pedigree", 2}});
+    const QRect made = picker->newRecordButton()->geometry();
+    EXPECT_EQ(picker->recordActionButton()->geometry().left(), made.right() + 1 + 4);
+    EXPECT_EQ(picker->selectPedigree()->currentIndex(), 2);
+    picker->reject();
+    start(people(), Dictionary{{"recordaction", "Use"}});
+    settle();
+    EXPECT_FALSE(picker->newRecordButton()->isVisible());
+    EXPECT_EQ(picker->recordActionButton()->geometry().left(), made.left());
+    EXPECT_FALSE(picker->selectPedigree()->isVisible());
+    picker->reject();
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// Trees > Tree Styles of the tree windows: saving, removing and applying
+// the named chart styles.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
+#include "app/ui/AppAlerts.h"
+#include "charts/TreeStyles.h"
+#include "charts/ui/RelativesController.h"
+#include "foundation/NotificationCenter.h"
+
+namespace kl {
+
+void RelativesController::applyTreeStyle(const std::string& name) {
+    if (!TreeStyles(defaults_, *styles_).apply(name)) {
+        // A stored value that is no style: the current settings stay.
+        AppAlerts::criticalAlert("Failed to read selected tree style",
+                                 std::string("The saved tree style '") + name + "' is damaged and was not applied.",
+                                 this);
+        return;
+    }
+    copyTreeSettings(defaults_);
+    if (LibraryFolder* library = AppController::sharedLibrary()) library->readFontsAndColors();
+    auto& center = NotificationCenter::defaultCenter();
+    for (const char* note : {kOrientationChanged, LibraryFolder::treeColorChanged, LibraryFolder::treeFontChanged,
+                             LibraryFolder::treeChartFontChanged, "Tree Dimension Changed Notification"})
+        center.post(note, nullptr);
+    for (const char* type : {"Ancest", "Descend"})
+        center.post(kTreeStyleNeedsReload, nullptr, Dictionary{{"TreeType", Value(type)}});
+}
+
+void RelativesController::saveCurrentTreeStyleAs() {
+    QInputDialog ask(this);
+    ask.setWindowTitle(tr("Save Tree Style"));
+    ask.setLabelText(tr("Enter a name for the saved tree style"));
+    ask.setTextValue(QString());
+    ask.setOkButtonText(tr("Save"));
+    ask.setCancelButtonText(tr("Cancel"));
+    if (ask.exec() != QDialog::Accepted) return;
+    const std::string name = ask.textValue().toStdString();
+    TreeStyles presets(defaults_, *styles_);
+    switch (presets.checkName(name)) {
+    case TreeStyles::SaveCheck::InvalidName:
+        AppAlerts::criticalAlert("Invalid tree style name",
+                                 std::string("The tree stluy name cannot be empty and cannot be 'Default Style'"), this);
+        return;
+    case TreeStyles::SaveCheck::Exists:
+        if (AppAlerts::runCriticalAlert("Are you sure you want overwrite a saved tree style?",
+                                        std::string("Your entered style name already exists. Saving the current "
+                                                    "settings will overwrite the previous ones."),
+                                        std::string("Save"), std::string("Don't Save")) !=
+            AlertButtons::firstButtonResponse)
+            return;
+        break;
+    case TreeStyles::SaveCheck::Fine: break;
+    }
+    presets.save(name);
+}
+
+void RelativesController::removeTreeStyle() {
+    TreeStyles presets(defaults_, *styles_);
+    const auto candidates = presets.removableNames();
+    if (candidates.empty()) {
+        AppAlerts::criticalAlert("No tree styles currently available for removal",
+                                 std::string("The 'Default Style' cannot be removed"), this);
+        return;
+    }
+    QDialog ask(this);
+    ask.setObjectName("RemoveTreeStyle");
+    ask.setWindowTitle(tr("Remove Tree Style"));
+    auto* list = new QListWidget(&ask);
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (const std::string& name : candidates) list->addItem(QString::fromStdString(name));
+    auto* buttons = new QDialogButtonBox(&ask);
+    buttons->addButton(tr("Remove"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&ask);
+    layout->addWidget(new QLabel(tr("Choose the style(s) to remove:"), &ask));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (ask.exec() != QDialog::Accepted) return;
+    std::vector<std::string> chosen;
+    for (QListWidgetItem* item : list->selectedItems()) chosen.push_back(item->text().toStdString());
+    presets.remove(chosen);
+}
+
+}  // namespace kl

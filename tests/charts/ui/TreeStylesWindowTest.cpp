@@ -1,0 +1,138 @@
+// Trees > Tree Styles of the tree windows: a style saved in one window is
+// offered in the others and by the next run, applying one reloads every
+// tree window's columns, and bad names, damaged styles and removal.
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "RelativesWindowFixture.h"
+#include "charts/TreeStyles.h"
+
+namespace kl {
+namespace {
+
+class TreeStylesWindow : public test::RelativesWindowTest {
+protected:
+    static QMenu* stylesMenu(RelativesController& tree) {
+        auto* menu = tree.menuBar()->findChild<QMenu*>("TreeStyles");
+        if (menu) emit menu->aboutToShow();
+        return menu;
+    }
+    static std::vector<std::string> offered(RelativesController& tree) {
+        std::vector<std::string> titles;
+        if (QMenu* menu = stylesMenu(tree))
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator()) titles.push_back(item->text().toStdString());
+        return titles;
+    }
+    static bool choose(RelativesController& tree, const std::string& title) {
+        if (QMenu* menu = stylesMenu(tree))
+            for (QAction* item : menu->actions())
+                if (item->text().toStdString() == title) {
+                    item->trigger();
+                    settle();
+                    return true;
+                }
+        return false;
+    }
+    // Save Tree Style... with the name typed into its dialog.
+    static void saveAs(RelativesController& tree, const QString& name) {
+        test::whenModal<QInputDialog>([name](QInputDialog& ask) {
+            ask.setTextValue(name);
+            ask.accept();
+        });
+        ASSERT_TRUE(choose(tree, "Save Tree Style..."));
+    }
+    // The alert the window shows, closed; empty when there is none.
+    static std::string alertOf(RelativesController& tree) {
+        auto* alert = tree.findChild<QMessageBox*>();
+        if (!alert) return {};
+        const std::string text = alert->text().toStdString();
+        alert->done(0);
+        delete alert;
+        return text;
+    }
+};
+
+TEST_F(TreeStylesWindow, ASavedStyleIsOfferedEverywhereAndByTheNextRun) {
+    open(test::kThreeGenerations);
+    RelativesController* down = showRelatives("@I1@", "Descendants");
+    RelativesController* up = showRelatives("@I8@", "Ancestors");
+    ASSERT_TRUE(down && up);
+    EXPECT_EQ(offered(*up), (std::vector<std::string>{"Default Style", "Save Tree Style...", "Remove Tree Style..."}));
+
+    saveAs(*down, "  Slim ");
+    EXPECT_EQ(offered(*up),
+              (std::vector<std::string>{"Default Style", "Slim", "Save Tree Style...", "Remove Tree Style..."}));
+    // The next run reads the defaults afresh.
+    UserDefaults next("Kinlore II", root() / "config");
+    IndexStyleLibrary nextStyles(next);
+    EXPECT_EQ(TreeStyles(next, nextStyles).names(), (std::vector<std::string>{"Default Style", "Slim"}));
+}
+
+TEST_F(TreeStylesWindow, ApplyingAStyleReloadsTheColumnsOfEveryTreeWindow) {
+    open(test::kThreeGenerations);
+    RelativesController* down = showRelatives("@I1@", "Descendants");
+    RelativesController* other = showRelatives("@I3@", "Descendants");
+    ASSERT_TRUE(down && other);
+    const auto shipped = down->tree().indexStyle()->label();
+    ASSERT_GT(shipped.size(), 1u);
+    window->styleLibrary()->indexStyleForType("Descend", nullptr)->deleteColumn(0);
+    saveAs(*down, "Fewer");
+    ASSERT_TRUE(choose(*other, "Default Style"));
+    EXPECT_EQ(down->tree().indexStyle()->label(), shipped);
+    EXPECT_EQ(other->tree().indexStyle()->label(), shipped);
+    ASSERT_TRUE(choose(*down, "Fewer"));
+    EXPECT_EQ(other->tree().indexStyle()->label().size(), shipped.size() - 1);
+}
+
+TEST_F(TreeStylesWindow, BadNamesDamagedStylesAndRemoval) {
+    open(test::kThreeGenerations);
+    RelativesController* tree = showRelatives("@I1@", "Descendants");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(choose(*tree, "Remove Tree Style..."));
+    EXPECT_EQ(alertOf(*tree), "No tree styles currently available for removal");
+    for (const char* name : {"", " Default Style "}) {
+        SCOPED_TRACE(name);
+        saveAs(*tree, name);
+        EXPECT_EQ(alertOf(*tree), "Invalid tree style name");
+    }
+    EXPECT_EQ(TreeStyles(*defaults, *window->styleLibrary()).names(), std::vector<std::string>{"Default Style"});
+
+    // Saving over a style asks first.
+    saveAs(*tree, "Mine");
+    defaults->setObject(Value(222.0), "Tree Row Width");
+    std::string asked;
+    test::whenModal<QMessageBox>([&](QMessageBox& alert) {
+        asked = alert.text().toStdString();
+        for (QAbstractButton* button : alert.buttons())
+            if (button->text() == "Don't Save") button->click();
+    });
+    saveAs(*tree, "Mine");
+    EXPECT_EQ(asked, "Are you sure you want overwrite a saved tree style?");
+    ASSERT_TRUE(choose(*tree, "Mine"));
+    EXPECT_NE(defaults->doubleForKey("Tree Row Width"), 222.0) << "the first save stands";
+
+    // A stored style that is no style is refused with a message and kept.
+    auto all = *defaults->dictionaryForKey(TreeStyles::kTreeStylesKey);
+    all.set("Broken", Value(42));
+    defaults->setObject(Value(all), TreeStyles::kTreeStylesKey);
+    ASSERT_TRUE(choose(*tree, "Broken"));
+    EXPECT_EQ(alertOf(*tree), "Failed to read selected tree style");
+
+    test::whenModal<QDialog>([](QDialog& ask) {
+        auto* list = ask.findChild<QListWidget*>();
+        for (int row = 0; list && row < list->count(); ++row)
+            if (list->item(row)->text() == "Broken") list->item(row)->setSelected(true);
+        ask.accept();
+    });
+    ASSERT_TRUE(choose(*tree, "Remove Tree Style..."));
+    EXPECT_EQ(offered(*tree),
+              (std::vector<std::string>{"Default Style", "Mine", "Save Tree Style...", "Remove Tree Style..."}));
+}
+
+}  // namespace
+}  // namespace kl
