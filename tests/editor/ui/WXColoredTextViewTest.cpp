@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 
 #include "../EditorTestSupport.h"
@@ -65,9 +66,12 @@ TEST_F(ColoredView, ShowsTheShippedModuleInItsColours) {
     // A keyword inside a comment is the comment's.
     expectMode(find("load \"Kinlore Helpers\""), "Comments", "klscpt");
 
-    const QFontInfo font(view_.font());
-    EXPECT_TRUE(font.fixedPitch());
-    EXPECT_EQ(font.pointSize(), 12);
+    // Every character takes the same width, whichever monospaced family the
+    // machine's font configuration gives (not every one declares itself
+    // fixed-pitch).
+    const QFontMetrics metrics(view_.font());
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+    EXPECT_EQ(QFontInfo(view_.font()).pointSize(), 12);
 
     const QString path = QStringLiteral(KL_BINARY_DIR "/colored-script.png");
     EXPECT_TRUE(view_.grab().save(path));
