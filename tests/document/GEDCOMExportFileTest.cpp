@@ -453,8 +453,12 @@ TEST_F(ExportFileTest, TheTemporaryIsNeverALinkAndNeverLeftBehind) {
 }
 
 TEST_F(ExportFileTest, CancelLeavesNoFile) {
+    // The Cancel comes as soon as the wait begins, but an export that has
+    // already finished rightly stands: an optimised build wrote a few
+    // thousand records before a loaded machine served the main thread, so
+    // tens of thousands keep the worker busy well past that moment.
     std::string people;
-    for (int i = 1; i <= 3000; ++i)
+    for (int i = 1; i <= 40000; ++i)
         people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Lark/\n1 BIRT\n2 DATE 1900\n";
     import(people);
     ui.cancel = true;

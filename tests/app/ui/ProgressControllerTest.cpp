@@ -301,7 +301,14 @@ TEST(DocumentProgress, CancelInThePanelStopsTheReadAndTheDocumentIsNotOpened) {
         fs::remove_all(folder);
         GTEST_SKIP() << "generated tree not available";
     }
-    QtDocumentUI ui;
+    // The panel comes up at once instead of after the usual second: an
+    // optimised build reads the whole file within that second, and there
+    // would be no panel to cancel. A hundred thousand records keep the read
+    // going long past the panel's first poll.
+    class PanelAtOnce : public QtDocumentUI {
+    public:
+        bool pauseIn(KLProgress& task, double) override { return QtDocumentUI::pauseIn(task, 0); }
+    } ui;
     GEDCOMDocument document;
     document.setUI(&ui);
     QString stepShown;

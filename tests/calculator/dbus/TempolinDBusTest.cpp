@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -123,6 +124,14 @@ TEST(TempolinClient, StartsTempolinWhenItIsNotRunningAndTellsWhenItCannot) {
     ASSERT_GT(pid, 0u);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     EXPECT_TRUE(spinUntil([bus] { return !bus->isServiceRegistered(TempolinDBus::kService).value(); }));
+    // The bus lets the name go as soon as the killed program's connection
+    // closes; its single-instance socket may close a moment later, and a
+    // start before then hands over to the dying program and ends.
+    EXPECT_TRUE(spinUntil([] {
+        QLocalSocket probe;
+        probe.connectToServer(SingleInstance::defaultSocketPath("tempolin"));
+        return !probe.waitForConnected(kGiveUpMilliseconds);
+    }));
 }
 
 // The program itself: it offers the calculator on the bus, and a second
@@ -132,7 +141,12 @@ TEST(TempolinProgram, OffersTheCalculatorOnTheBus) {
     tempolin.start(KL_TEMPOLIN, {});
     ASSERT_TRUE(tempolin.waitForStarted());
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    EXPECT_TRUE(spinUntil([bus] { return bus->isServiceRegistered(TempolinDBus::kService).value(); }));
+    EXPECT_TRUE(spinUntil([bus, &tempolin] {
+        return bus->isServiceRegistered(TempolinDBus::kService).value() || tempolin.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(tempolin.state(), QProcess::Running)
+        << "Tempolin ended with " << tempolin.exitCode() << (tempolin.exitStatus() == QProcess::CrashExit ? " (crashed)" : "")
+        << ": " << tempolin.readAllStandardError().toStdString() << tempolin.readAllStandardOutput().toStdString();
     EXPECT_EQ(call("DowCalc", {{"DayDate", "8 DEC 2026"}}).toStdString(), "Tuesday");
     tempolin.terminate();
     EXPECT_TRUE(tempolin.waitForFinished());

@@ -3,9 +3,8 @@
 // indentation, Tab's replacement and re-indenting.
 #include <gtest/gtest.h>
 
-#include <QFontMetricsF>
-
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include "../EditorTestSupport.h"
@@ -70,7 +69,7 @@ TEST_F(ColoredView, ShowsTheShippedModuleInItsColours) {
     // Monospaced as laid out: the font's own flag depends on what the
     // machine's font configuration says of it, not on how it draws.
     const QFontMetricsF metrics(view_.font());
-    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("iiiiii"), metrics.horizontalAdvance("MMMMMM"));
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance("iiiiii"), metrics.horizontalAdvance("WWWWWW"));
     EXPECT_EQ(QFontInfo(view_.font()).pointSize(), 12);
 
     const QString path = QStringLiteral(KL_BINARY_DIR "/colored-script.png");
