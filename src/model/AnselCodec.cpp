@@ -163,6 +163,9 @@ private:
         if (cp == 0) return lose(offset, "?");
         if (cp < 0x80) return writeBase(static_cast<unsigned char>(cp));
         if (const EncodingEntry* e = encodingFor(cp)) {
+            // ANSEL puts a mark before a printed character: one that follows
+            // a control character would read back on the next letter.
+            if (e->isMark && lastIsControl()) return lose(offset, "");
             if (e->approximate) lose(offset, "");
             return e->isMark ? writeMark(e->byte) : writeBase(e->byte);
         }
@@ -188,6 +191,12 @@ private:
         result_.bytes.append(markBytes);
         writeBase(baseEntry ? baseEntry->byte : static_cast<unsigned char>(base));
         return true;
+    }
+
+    bool lastIsControl() const {
+        if (last_ == std::string::npos) return false;
+        const auto b = static_cast<unsigned char>(result_.bytes[last_]);
+        return b < 0x20 || b == 0x7F;
     }
 
     void writeBase(unsigned char b) {

@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Polish", TextEncoding::ANSEL, "Łódź", bytes({0xA1, 0xE2, 'o', 'd', 0xE2, 'z'}), 0},
         EncodeCase{"Vietnamese two marks", TextEncoding::ANSEL, "ế", bytes({0xE3, 0xE2, 'e'}), 0},
         EncodeCase{"mark at start", TextEncoding::ANSEL, "\u0301a", bytes({0xE2, ' ', 'a'}), 0},
+        // A mark on a control character would read back on the next letter.
+        EncodeCase{"mark after a control character", TextEncoding::ANSEL, "a\x1e\u0301b", "a\x1e" "b", 1},
         EncodeCase{"no stand-in", TextEncoding::ANSEL, "a中b", "a?b", 1},
         // ANSEL has no NUL: left out unseen, "P<NUL>LAC" would read back as PLAC.
         EncodeCase{"NUL is lost", TextEncoding::ANSEL, std::string("P\0LAC", 5), "P?LAC", 1}),
