@@ -19,10 +19,11 @@ inline constexpr std::string_view kDerevAzeduze = "Editing/derevazeduze";
 // A record window whose record has no page of its own.
 inline constexpr std::string_view kRecordWindow = "Editing/browser";
 inline constexpr std::string_view kScriptLanguage = "Scripting/index";
+inline constexpr std::string_view kMultimediaOptions = "Multimedia/mmoptions";
 
-inline constexpr std::array<std::string_view, 9> kNamedPages{
-    kFrontPage, kIndexWindow, kSampleExpressions, kColumns,      kFamilyTrees,
-    kRelated,   kDerevAzeduze, kRecordWindow,     kScriptLanguage};
+inline constexpr std::array<std::string_view, 10> kNamedPages{
+    kFrontPage, kIndexWindow,  kSampleExpressions, kColumns,        kFamilyTrees,
+    kRelated,   kDerevAzeduze, kRecordWindow,      kScriptLanguage, kMultimediaOptions};
 
 // Kinlore Editor's help folder and the pages its Help menu opens.
 inline constexpr std::string_view kEditorHelpFolder = "Kinlore_Editor_Help";

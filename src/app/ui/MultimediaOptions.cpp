@@ -22,6 +22,8 @@
 
 #include <filesystem>
 
+#include "app/AppController.h"
+#include "app/HelpTopics.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "app/ui/FilePanel.h"
@@ -78,6 +80,14 @@ MultimediaOptions::MultimediaOptions(GEDCOMDocument& document, QWidget* parent)
     buildRoots(layout);
     buildThumbnails(layout);
     buildConsolidation(layout);
+    auto* foot = new QHBoxLayout;
+    QPushButton* help = button(tr("Help"), "helpButton", this);
+    connect(help, &QPushButton::clicked, this, [] {
+        AppController::showAnchor(std::string(HelpTopics::kMultimediaOptions), std::string("index_"));
+    });
+    foot->addWidget(help);
+    foot->addStretch(1);
+    layout->addLayout(foot);
     addUndoShortcuts();
     updateTable();
     auto& center = NotificationCenter::defaultCenter();

@@ -233,6 +233,19 @@ TEST_F(MultimediaOptionsTest, ThumbnailSizesOutsideTheRangeAreRefused) {
     EXPECT_EQ(doc->imageThumbs().thumbnailSize(), 200);
 }
 
+TEST_F(MultimediaOptionsTest, TheHelpButtonOpensTheWindowsPage) {
+    std::vector<std::string> shown;
+    AppController::setAddressOpener([&](const std::string& address) { shown.push_back(address); });
+    AppController::setHelpViewer([&](const fs::path& page, const std::string& anchor) {
+        shown.push_back(page.string() + "#" + anchor);
+    });
+    click("helpButton");
+    AppController::setAddressOpener(nullptr);
+    AppController::setHelpViewer(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Kinlore_Help/Multimedia/mmoptions.html"), std::string::npos) << shown[0];
+}
+
 TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) {
     child<QCheckBox>("saveThumbnails")->setChecked(true);
     EXPECT_TRUE(doc->saveThumbnailsInFile());
