@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -200,33 +201,38 @@ void KLSpellCheckField::addSpellingGuesses(QMenu* menu, int position) {
     const int inBlock = cursor.position() - block.position();
     for (const auto& [start, length] : checker.misspelledRanges(block.text())) {
         if (inBlock < start || inBlock > start + length) continue;
-        const QString word = block.text().mid(start, length);
         const int from = block.position() + start;
-        QStringList guesses = checker.suggestions(word);
-        if (guesses.isEmpty()) {
-            QAction* none = new QAction(tr("No Guesses Found"), menu);
-            none->setEnabled(false);
-            menu->insertAction(first, none);
-        }
-        for (const QString& guess : guesses.mid(0, 8)) {
-            QAction* item = new QAction(guess, menu);
-            connect(item, &QAction::triggered, this, [this, from, length, guess] {
-                QTextCursor replace(document());
-                replace.setPosition(from);
-                replace.setPosition(from + length, QTextCursor::KeepAnchor);
-                replace.insertText(guess);
-            });
-            menu->insertAction(first, item);
-        }
-        QAction* learn = new QAction(tr("Learn Spelling"), menu);
-        connect(learn, &QAction::triggered, this, [this, word] {
-            const QString problem = learnSpelling(word);
-            if (!problem.isEmpty()) AppAlerts::infoAlert(problem.toStdString(), std::nullopt, window());
+        insertGuessItems(menu, block.text().mid(start, length), this, [this, from, length](const QString& guess) {
+            QTextCursor replace(document());
+            replace.setPosition(from);
+            replace.setPosition(from + length, QTextCursor::KeepAnchor);
+            replace.insertText(guess);
         });
-        menu->insertAction(first, learn);
-        if (first) menu->insertSeparator(first);
         return;
     }
+}
+
+void KLSpellCheckField::insertGuessItems(QMenu* menu, const QString& word, QWidget* owner,
+                                         const std::function<void(const QString&)>& replace) {
+    QAction* first = menu->actions().value(0);
+    const QStringList guesses = SpellChecker::shared().suggestions(word);
+    if (guesses.isEmpty()) {
+        QAction* none = new QAction(tr("No Guesses Found"), menu);
+        none->setEnabled(false);
+        menu->insertAction(first, none);
+    }
+    for (const QString& guess : guesses.mid(0, 8)) {
+        QAction* item = new QAction(guess, menu);
+        connect(item, &QAction::triggered, menu, [replace, guess] { replace(guess); });
+        menu->insertAction(first, item);
+    }
+    QAction* learn = new QAction(tr("Learn Spelling"), menu);
+    connect(learn, &QAction::triggered, menu, [owner = QPointer<QWidget>(owner), word] {
+        const QString problem = learnSpelling(word);
+        if (!problem.isEmpty()) AppAlerts::infoAlert(problem.toStdString(), std::nullopt, owner ? owner->window() : nullptr);
+    });
+    menu->insertAction(first, learn);
+    if (first) menu->insertSeparator(first);
 }
 
 void KLSpellCheckField::addStoredSpellingActions(QMenu* menu) {

@@ -13,6 +13,8 @@
 // Thread: main thread.
 #include <QPlainTextEdit>
 
+#include <functional>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -86,6 +88,11 @@ public:
     // Learns a word and clears its marks in every view. The answer is a
     // message when the word list could not be written.
     static QString learnSpelling(const QString& word);
+    // Puts up to eight guesses for a misspelt word (or "No Guesses Found"),
+    // "Learn Spelling" and a separator in front of the menu's first item;
+    // `replace` puts a chosen guess into the text. `owner` parents alerts.
+    static void insertGuessItems(QMenu* menu, const QString& word, QWidget* owner,
+                                 const std::function<void(const QString&)>& replace);
     // Tells the user once in a run, on this window, when there is no
     // dictionary to check with.
     static void reportMissingDictionary(QWidget* window);

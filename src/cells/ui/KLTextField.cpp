@@ -92,32 +92,14 @@ std::vector<std::pair<int, int>> KLTextField::misspelledRanges() const {
 
 void KLTextField::addSpellingGuesses(QMenu* menu, int position) {
     if (position < 0) return;
-    QAction* first = menu->actions().value(0);
     for (const auto& [start, length] : misspelledRanges()) {
         if (position < start || position > start + length) continue;
-        const QString word = text().mid(start, length);
-        const QStringList guesses = SpellChecker::shared().suggestions(word);
-        if (guesses.isEmpty()) {
-            QAction* none = new QAction(tr("No Guesses Found"), menu);
-            none->setEnabled(false);
-            menu->insertAction(first, none);
-        }
-        for (const QString& guess : guesses.mid(0, 8)) {
-            QAction* item = new QAction(guess, menu);
-            connect(item, &QAction::triggered, this, [this, start, length, guess] {
-                setSelection(start, length);
-                insert(guess);
-                if (cell_) cell_->setChanged(true);
-            });
-            menu->insertAction(first, item);
-        }
-        QAction* learn = new QAction(tr("Learn Spelling"), menu);
-        connect(learn, &QAction::triggered, this, [this, word] {
-            const QString problem = KLSpellCheckField::learnSpelling(word);
-            if (!problem.isEmpty()) AppAlerts::infoAlert(problem.toStdString(), std::nullopt, window());
-        });
-        menu->insertAction(first, learn);
-        if (first) menu->insertSeparator(first);
+        KLSpellCheckField::insertGuessItems(menu, text().mid(start, length), this,
+                                            [this, start = start, length = length](const QString& guess) {
+                                                setSelection(start, length);
+                                                insert(guess);
+                                                if (cell_) cell_->setChanged(true);
+                                            });
         return;
     }
 }
