@@ -48,6 +48,7 @@
 #include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/ListsTableModel.h"
 #include "index/ui/RecordsTableModel.h"
+#include "index/ui/TableScrolling.h"
 #include "index/ui/SearchPanel.h"
 #include "index/ui/WindowStack.h"
 #include "model/GEDCOMRecord.h"
@@ -192,25 +193,8 @@ IndexWindow::IndexWindow(GEDCOMDocument& doc, std::shared_ptr<IndexStyleLibrary>
     recordsTable_->setDragEnabled(true);
     recordsTable_->setDragDropMode(QAbstractItemView::DragDrop);
     recordsTable_->setDropIndicatorShown(false);
-    recordsTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    recordsTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    recordsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    recordsTable_->setSortingEnabled(false);
-    recordsTable_->setShowGrid(false);
-    recordsTable_->setWordWrap(false);
-    recordsTable_->setAlternatingRowColors(true);
-    // Every row has the table's one height, so scrolling a long list never
-    // measures rows.
-    recordsTable_->verticalHeader()->hide();
-    recordsTable_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setUpRecordsTable(*recordsTable_, QAbstractItemView::ExtendedSelection);
     QHeaderView* header = recordsTable_->horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setStretchLastSection(true);
-    header->setHighlightSections(false);
-    // Measuring a column for widening reads this many rows, not the list.
-    header->setResizeContentsPrecision(200);
 
     source_ = new GEDCOMTextView(*this, recordsSplit_);
     source_->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -27,6 +27,7 @@
 #include "index/FindCompletion.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/RecordsTableModel.h"
+#include "index/ui/TableScrolling.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -76,22 +77,8 @@ SelectRecordController::SelectRecordController(QWidget* parent, IndexStyleLibrar
     table_ = new QTableView(this);
     rows_ = new RecordsTableModel(this);
     table_->setModel(rows_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSortingEnabled(false);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setAlternatingRowColors(true);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setUpRecordsTable(*table_, QAbstractItemView::SingleSelection);
     QHeaderView* header = table_->horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setStretchLastSection(true);
-    header->setHighlightSections(false);
-    header->setResizeContentsPrecision(200);
     table_->installEventFilter(this);
     pedigree_ = new QComboBox(this);
     for (const char* item : {"birth", "adopted", "foster", "sealing"}) pedigree_->addItem(tr(item));
