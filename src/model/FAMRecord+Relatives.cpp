@@ -43,6 +43,71 @@ void FAMRecord::setHusbandRecord(const std::shared_ptr<GEDCOMRecord>& record) {
     detachSpouse("HUSB");
 }
 
+namespace {
+
+// How a refusal names what a script gave: a record by its name.
+std::string describe(const Value& value) {
+    if (auto record = value.objectAs<GEDCOMRecord>()) return record->viewName();
+    return value.toString();
+}
+
+bool hasChildLine(const FAMRecord& family, const std::string& recordID) {
+    for (const auto& line : family.structures())
+        if (line->gtag() == "CHIL" && line->contents() == recordID) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> FAMRecord::setSpouseRec(const Value& value, const std::string& tag) {
+    const bool husband = tag == "HUSB";
+    auto person = value.objectAs<INDIRecord>();
+    if (!person || person->sex() != (husband ? "M" : "F"))
+        return "The record '" + describe(value) + "' is not a " + (husband ? "male" : "female") + " individual.";
+    // A link to a record of another database would name a record the file
+    // does not hold.
+    if (person->model() != model()) return "The record '" + describe(value) + "' is not in this family's database.";
+    // Attaching the present spouse again would put them in the other slot.
+    if ((husband ? husbandID() : wifeID()) == person->grecordID()) return std::nullopt;
+    attachSpouse(person, tag);
+    return std::nullopt;
+}
+
+std::optional<std::string> FAMRecord::setHusbandRec(const Value& value) { return setSpouseRec(value, "HUSB"); }
+
+std::optional<std::string> FAMRecord::setWifeRec(const Value& value) { return setSpouseRec(value, "WIFE"); }
+
+ScriptReply FAMRecord::handleDetachDataCommand(const Dictionary& arguments) {
+    // Everything is checked before anything changes, so a refusal leaves
+    // the family as it was.
+    std::shared_ptr<INDIRecord> child;
+    if (const Value* given = arguments.get("theChildRec"); given && !given->isNull()) {
+        if (auto person = given->objectAs<INDIRecord>()) {
+            if (hasChildLine(*this, person->grecordID())) child = person;
+        } else if (const std::string* id = given->string()) {
+            std::string withSigns = *id;
+            if (withSigns.size() < 2 || withSigns.front() != '@' || withSigns.back() != '@')
+                withSigns = "@" + withSigns + "@";
+            if (hasChildLine(*this, withSigns)) child = resolve(withSigns);
+        }
+        if (!child)
+            return ScriptReply::failure("The child record " + describe(*given) + " is not attached to this family");
+    }
+    std::vector<std::string> spouses;
+    if (const Value* which = arguments.get("whichSpouse"); which && !which->isNull()) {
+        std::string option = which->toString();
+        for (char& c : option)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (option == "husband") spouses = {"HUSB"};
+        else if (option == "wife") spouses = {"WIFE"};
+        else if (option == "both") spouses = {"WIFE", "HUSB"};
+        else return ScriptReply::failure("Invalid spouse detach option '" + option + "'");
+    }
+    if (child) detachChild(child);
+    for (const std::string& tag : spouses) detachSpouse(tag);
+    return ScriptReply::answer();
+}
+
 // ---- the browser's lists
 
 void FAMRecord::setUpLinkLists(RecordLinkLists& lists) {

@@ -40,6 +40,11 @@ const ScriptAttributeTable<FAMRecord>& FAMRecord::scriptAttributes() {
     return table;
 }
 
+ScriptReply FAMRecord::handleScriptCommand(const std::string& command, const Dictionary& arguments) {
+    if (command == "handleDetachDataCommand") return handleDetachDataCommand(arguments);
+    return GEDCOMRecord::handleScriptCommand(command, arguments);
+}
+
 std::optional<std::string> FAMRecord::klis_getAttribute(const std::string& name, ISInterpreter* sender) {
     if (auto text = scriptAttributes().text(*this, name)) return text;
     return GEDCOMRecord::klis_getAttribute(name, sender);

@@ -109,6 +109,16 @@ public:
     // A male INDIRecord becomes the husband, one of another sex changes
     // nothing, anything else (nullptr included) detaches the husband.
     void setHusbandRecord(const std::shared_ptr<GEDCOMRecord>& record);
+    // Script setters of the spouses: an individual of the slot's sex from
+    // the family's own database is attached (nothing happens when it is
+    // there already); anything else is refused with the text answered.
+    std::optional<std::string> setHusbandRec(const Value& value);
+    std::optional<std::string> setWifeRec(const Value& value);
+    // "theChildRec" (an individual or an ID) and "whichSpouse" ("husband",
+    // "wife" or "both"), both optional, are detached from the family; a
+    // refusal changes nothing.
+    ScriptReply handleDetachDataCommand(const Dictionary& arguments);
+    ScriptReply handleScriptCommand(const std::string& command, const Dictionary& arguments) override;
 
     // ---- checking and dropping children (FAMRecord+Children.cpp)
     // nullopt when the candidate fits, else the message; `fatal` tells a
@@ -140,6 +150,7 @@ protected:
 
 private:
     std::shared_ptr<INDIRecord> resolve(std::string_view recordID) const;
+    std::optional<std::string> setSpouseRec(const Value& value, const std::string& tag);
     StructureRef line(int level, std::string tag, std::string contents);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
@@ -9,14 +10,21 @@
 #include "foundation/AsciiText.h"
 #include "foundation/MainThread.h"
 #include "foundation/Numbers.h"
+#include "foundation/UndoManager.h"
 #include "index/DocumentScripting.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexController.h"
 #include "model/GEDCOMObject.h"
+#include "model/FAMRecord.h"
 #include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
+#include "model/INDIRecord.h"
 #include "model/ISScripting.h"
 #include "model/RecordStore.h"
 #include "script/ISNoneType.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/DocumentsApplication.h"
+#include "scripting/ScriptExport.h"
 
 namespace kl {
 
@@ -120,6 +128,63 @@ std::optional<std::string> optionalText(const Dictionary& arguments, std::string
     return std::nullopt;
 }
 
+// Runs a change of the model on the main thread as one step of the
+// document's Edit > Undo under the action name, as an internal script's
+// changes are.
+template <class Edit>
+void asOneStep(const GEDCOMObject& node, const std::string& action, Edit&& edit) {
+    Dispatcher::current().postAndWait([&] {
+        UndoManager* undo = node.undoManager();
+        if (!undo) {
+            edit();
+            return;
+        }
+        undo->beginUndoGrouping();
+        try {
+            edit();
+        } catch (...) {
+            undo->endUndoGrouping();
+            throw;
+        }
+        undo->setActionName(action);
+        undo->endUndoGrouping();
+    });
+}
+
+bool isChildOf(const GEDCOMObject& parent, const GEDCOMObject* child) {
+    const auto& children = parent.structures();
+    return std::any_of(children.begin(), children.end(), [child](const auto& s) { return s.get() == child; });
+}
+
+// Whether `node` is `structure` or lies below it.
+bool isWithin(const GEDCOMObject& structure, const GEDCOMObject* node) {
+    if (&structure == node) return true;
+    for (const auto& child : structure.structures())
+        if (isWithin(*child, node)) return true;
+    return false;
+}
+
+// A tag as it stands in a GEDCOM line: one word of letters, digits and "_".
+bool isTag(const std::string& tag) {
+    if (tag.empty() || tag.size() > 31) return false;
+    return std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The platform window of the document's window in front: a record
+// browser, relatives or search window, else its index window.
+const void* frontWindowOf(IndexController& index) {
+    DocumentWindowController* front = index.windows() ? index.windows()->frontGEDCOMcontroller() : nullptr;
+    return front ? front->window() : index.window();
+}
+
+// Names of the undo steps, as the internal script commands name theirs.
+constexpr const char* kAddStructure = "Add Structure";
+constexpr const char* kDeleteStructure = "Delete Structure";
+constexpr const char* kMoveStructure = "Move Structure";
+constexpr const char* kCopyStructure = "Copy Structure";
+
 }  // namespace
 
 OutsideScripting::OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands)
@@ -213,6 +278,30 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
             return document + "/records/" + escapeID(record->grecordID());
     }
     std::lock_guard lock(mutex_);
+    if (auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object)) {
+        auto known = numbers_.find(object.get());
+        if (known != numbers_.end()) {
+            auto it = structures_.find(known->second);
+            if (it != structures_.end() && it->second.get() == structure.get())
+                return std::string(kRoot) + "/objects/" + std::to_string(known->second);
+        }
+        // Lines held by nothing but this table have left their records
+        // and no script reply holds them: they go.
+        if (structures_.size() > 4096) {
+            for (auto it = structures_.begin(); it != structures_.end();) {
+                if (it->second.use_count() <= 1) {
+                    numbers_.erase(static_cast<const Object*>(it->second.get()));
+                    it = structures_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        const std::uint64_t number = nextNumber_++;
+        structures_[number] = StructureRef(structure);
+        numbers_[object.get()] = number;
+        return std::string(kRoot) + "/objects/" + std::to_string(number);
+    }
     auto known = numbers_.find(object.get());
     if (known != numbers_.end()) {
         auto it = objects_.find(known->second);
@@ -281,6 +370,8 @@ std::shared_ptr<Object> OutsideScripting::objectAt(const std::string& path) {
         const auto number = numberIn(std::string_view(path).substr(root.size() + 9));
         if (!number) return nullptr;
         std::lock_guard lock(mutex_);
+        if (auto line = structures_.find(*number); line != structures_.end())
+            return std::static_pointer_cast<Object>(std::shared_ptr<GEDCOMStructure>(line->second));
         auto it = objects_.find(*number);
         return it == objects_.end() ? nullptr : it->second.lock();
     }
@@ -313,6 +404,8 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
     auto object = objectAt(path);
     auto scripted = std::dynamic_pointer_cast<ISScripting>(object);
     if (!scripted) return noObject(path);
+    if (auto family = std::dynamic_pointer_cast<FAMRecord>(object); family && isSpouseProperty(key))
+        return ScriptReply::answer(onMain([&] { return key == "husbandRec" ? family->husbandRec() : family->wifeRec(); }));
     BusSender sender;
     auto text = scripted->klis_getAttribute(key, &sender);
     if (sender.error) return failure(*sender.error);
@@ -331,6 +424,14 @@ ScriptReply OutsideScripting::set(const std::string& path, const std::string& ke
     auto object = objectAt(path);
     auto scripted = std::dynamic_pointer_cast<ISScripting>(object);
     if (!scripted) return noObject(path);
+    if (auto family = std::dynamic_pointer_cast<FAMRecord>(object); family && isSpouseProperty(key)) {
+        std::optional<std::string> refused;
+        asOneStep(*family, key == "husbandRec" ? "Set Husband" : "Set Wife", [&] {
+            refused = key == "husbandRec" ? family->setHusbandRec(value) : family->setWifeRec(value);
+        });
+        if (refused) return failure(*refused);
+        return ScriptReply::answer();
+    }
     if (!value.isString()) return failure("The value of '" + key + "' must be text", kWrongKind);
     BusSender sender;
     const bool handled = scripted->klis_setAttribute(key, *value.string(), &sender);
@@ -357,7 +458,30 @@ ScriptReply OutsideScripting::command(const std::string& path, const std::string
         // Records and structures hand the application's commands on
         // unchanged.
         if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
+        if (name == "handleDetachDataCommand") {
+            // The child and the spouses it detaches are one undo step.
+            ScriptReply reply;
+            asOneStep(*node, "Detach", [&] { reply = node->handleScriptCommand(name, arguments); });
+            return reply;
+        }
         return onMain([&] { return node->handleScriptCommand(name, arguments); });
+    }
+    if (auto album = std::dynamic_pointer_cast<RecordsList>(object);
+        album && name == "handleExportGEDCOMFileScriptCommand") {
+        // An album exports its own records through its document.
+        GEDCOMModel* model = album->model();
+        std::shared_ptr<DocumentScripting> document;
+        for (const Open& open : openDocuments())
+            if (model && open.store == model) document = open.document;
+        long position = 0;
+        if (document)
+            position = onMain([&] {
+                const auto albums = model->recordsIndex().albums();
+                const auto it = std::find(albums.begin(), albums.end(), album);
+                return it == albums.end() ? 0L : static_cast<long>(it - albums.begin()) + 1;
+            });
+        if (position == 0) return failure("The album is not a user album of an open document");
+        return exportCommand(*document, arguments, static_cast<int>(position));
     }
     if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
     return failure("The command '" + name + "' is not understood by the " + className(object), kNoSuchObject);
@@ -370,14 +494,8 @@ ScriptReply OutsideScripting::applicationCommand(const std::string& name, const 
 ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, RecordStore* store,
                                               const std::string& name, const Dictionary& arguments) {
     std::string refusal;
-    if (name == "handleExportGEDCOMFileScriptCommand") {
-        const auto path = optionalText(arguments, "gedFileName", &refusal);
-        if (!refusal.empty()) return failure(refusal, kWrongKind);
-        if (!path || path->empty()) return failure("The export needs a file name ('gedFileName')");
-        std::string losses;
-        if (!document.exportFinally(*path, &losses)) return failure("The GEDCOM file could not be written to " + *path);
-        return ScriptReply::answer(Value(losses));
-    }
+    if (name == "handleExportGEDCOMFileScriptCommand") return exportCommand(document, arguments, 0);
+    if (name == "handlePrintScriptCommand") return printCommand(document, arguments);
     if (name == "handleSaveScriptCommand") {
         const auto path = optionalText(arguments, "in", &refusal);
         if (!refusal.empty()) return failure(refusal, kWrongKind);
@@ -406,9 +524,47 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
     }
     if (name == "scriptBulkReaderCommand") return bulkRead(arguments);
     (void)store;
-    if (name != "handlePrintScriptCommand" && ApplicationScripting::isCommand(name))
-        return applicationCommand(name, arguments);
+    if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
     return failure("The command '" + name + "' is not understood by the document", kNoSuchObject);
+}
+
+ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const Dictionary& arguments, int albumIndex) {
+    std::string refusal;
+    const auto path = optionalText(arguments, "gedFileName", &refusal);
+    if (!refusal.empty()) return failure(refusal, kWrongKind);
+    if (!path || path->empty()) return failure("The export needs a file name ('gedFileName')");
+    ScriptExportChoice choice;
+    if (const Value* options = arguments.get("gedOption"); options && !options->isNull()) {
+        if (options->isString()) choice = exportChoiceFromCodes(Array{*options});
+        else if (const Array* codes = options->array()) choice = exportChoiceFromCodes(*codes);
+        else return failure("The argument 'gedOption' must be a list of export option codes", kWrongKind);
+    }
+    choice.albumIndex = albumIndex;
+    std::string losses;
+    const bool written = onMain([&] { return exportWithChoice(document, *path, choice, &losses); });
+    if (!written) return failure("The GEDCOM file could not be written to " + *path);
+    return ScriptReply::answer(Value(losses));
+}
+
+ScriptReply OutsideScripting::printCommand(DocumentScripting& document, const Dictionary& arguments) {
+    bool showDialog = true;
+    if (const Value* shown = arguments.get("ShowPrintDialog"); shown && !shown->isNull()) {
+        if (shown->isBool()) showDialog = shown->toBool();
+        else if (shown->isString()) showDialog = asciiLower(*shown->string()) != "false";
+        else return failure("The argument 'ShowPrintDialog' must be true or false", kWrongKind);
+    }
+    std::optional<Dictionary> settings;
+    if (const Value* given = arguments.get("PrintSettings"); given && !given->isNull()) {
+        if (!given->dictionary()) return failure("The print settings object mus ba a dictionary.", kWrongKind);
+        settings = *given->dictionary();
+    }
+    ScriptApplication& application = commands_.application();
+    std::optional<std::string> refused = std::string("The current front window for this document cannot be printed.");
+    document.onMain([&](IndexController& index) {
+        refused = application.printWindow(frontWindowOf(index), showDialog, settings);
+    });
+    if (refused) return failure(*refused);
+    return ScriptReply::answer();
 }
 
 ScriptReply OutsideScripting::bulkRead(const Dictionary& arguments) {
@@ -683,15 +839,155 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
     auto destination = objectAt(target);
     if (!destination) return noObject(target);
     auto album = std::dynamic_pointer_cast<RecordsList>(destination);
-    if (!album) return failure("Can't move or copy a record to a " + className(destination) + " object.");
-    Dispatcher::current().postAndWait([&] {
-        for (const Value& item : objects) {
-            auto record = item.objectAs<GEDCOMRecord>();
-            if (!record || record->model() != store) continue;
-            album->addRecordToAlbum(record);
+    auto onto = std::dynamic_pointer_cast<GEDCOMRecord>(destination);
+    if (!album && !onto) return failure("Can't move or copy a record to a " + className(destination) + " object.");
+    // Records of other documents are skipped like anything that is no
+    // record: an album or a link never names a record its file lacks.
+    std::vector<std::shared_ptr<GEDCOMRecord>> records;
+    for (const Value& item : objects)
+        if (auto record = item.objectAs<GEDCOMRecord>(); record && record->model() == store) records.push_back(record);
+    if (album) {
+        if (album->model() != store) return failure("Can't move or copy a record to an album of another document.");
+        Dispatcher::current().postAndWait([&] {
+            for (const auto& record : records) album->addRecordToAlbum(record);
+        });
+        return ScriptReply::answer();
+    }
+    if (onto->model() != store) return failure("Can't move or copy a record to a record of another document.");
+    if (records.empty()) return failure("Can't move or copy any object provided to the command.");
+    std::optional<std::string> refused;
+    asOneStep(*onto, "Drop Record", [&] {
+        for (const auto& record : records) {
+            refused = record->finishMoveToTarget(onto);
+            if (refused && !refused->empty()) return;
+            refused.reset();
         }
     });
+    if (refused) return failure(*refused);
     return ScriptReply::answer();
 }
+
+// ---- structures ---------------------------------------------------------------------------
+
+ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dictionary& properties,
+                                            std::int64_t index) {
+    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
+    if (!node || !node->theRecord()) return noObject(path);
+    std::string refusal;
+    const auto tag = optionalText(properties, "name", &refusal);
+    const auto contents = optionalText(properties, "contents", &refusal);
+    if (!refusal.empty()) return failure(refusal, kWrongKind);
+    if (!tag) {
+        // The model's own refusal of a structure that was never named.
+        if (auto refused = node->insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0)) return failure(*refused);
+    }
+    // A blank or line break in a tag would write a line that reads back as
+    // something else.
+    if (!tag || !isTag(*tag)) return failure("The name of a structure must be one word of letters, digits or '_'");
+    if (contents && contents->find_first_of("\r\n") != std::string::npos)
+        return failure("The contents of a structure must be one line");
+    auto structure = GEDCOMStructure::make(nullptr, node->glevel() + 1, *tag, contents.value_or(""));
+    const Value position(index < 0 ? std::numeric_limits<std::int64_t>::max() : index);
+    bool added = false;
+    asOneStep(*node, kAddStructure, [&] {
+        node->klis_insertObjectInKlStructures(Array{Value(structure), position});
+        added = isChildOf(*node, structure.get());
+    });
+    if (!added) return failure("The structure could not be added to the " + className(node));
+    return ScriptReply::answer(Value(structure));
+}
+
+ScriptReply OutsideScripting::deleteStructureAt(const std::string& path, std::int64_t index) {
+    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
+    if (!node || !node->theRecord()) return noObject(path);
+    if (index < 0) return ScriptReply::answer();
+    asOneStep(*node, kDeleteStructure,
+              [&] { node->removeObjectFromKlStructuresAtIndex(static_cast<std::size_t>(index)); });
+    return ScriptReply::answer();
+}
+
+ScriptReply OutsideScripting::deleteObject(const std::string& path) {
+    auto object = objectAt(path);
+    if (auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object)) {
+        BusSender sender;
+        asOneStep(*structure, kDeleteStructure, [&] { structure->klis_removeObjectFromKlStructures(&sender); });
+        if (sender.returned.toString() != "") return failure("The structure could not be deleted");
+        return ScriptReply::answer();
+    }
+    if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object)) {
+        RecordStore* store = record->model();
+        if (!store) return noObject(path);
+        std::optional<std::string> refused;
+        Dispatcher::current().postAndWait([&] {
+            refused = record->canBeDeleted(0);
+            if (!refused) store->deleteRecord(record);
+        });
+        if (refused) return failure("Error deleting a record - " + *refused);
+        return ScriptReply::answer();
+    }
+    if (!object) return noObject(path);
+    return failure("The " + className(object) + " cannot be deleted this way");
+}
+
+ScriptReply OutsideScripting::moveStructure(const std::string& path, const std::string& structure,
+                                            const std::string& before) {
+    return placeStructure(path, structure, before, false);
+}
+
+ScriptReply OutsideScripting::copyStructure(const std::string& path, const std::string& structure,
+                                            const std::string& before) {
+    return placeStructure(path, structure, before, true);
+}
+
+ScriptReply OutsideScripting::placeStructure(const std::string& path, const std::string& structurePath,
+                                             const std::string& beforePath, bool copy) {
+    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
+    if (!node || !node->theRecord()) return noObject(path);
+    auto object = objectAt(structurePath);
+    if (!object) return noObject(structurePath);
+    auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object);
+    if (!structure) return failure("The " + className(object) + " to move or copy is not a structure", kWrongKind);
+    std::shared_ptr<GEDCOMObject> before;
+    if (beforePath != kNothing) {
+        auto found = objectAt(beforePath);
+        if (!found) return noObject(beforePath);
+        before = std::dynamic_pointer_cast<GEDCOMObject>(found);
+        if (!before || !isChildOf(*node, before.get()))
+            return failure("The structure to move or copy before is not a child of the " + className(node));
+    }
+    GEDCOMRecord* from = structure->theRecord();
+    auto parent = from ? from->findParentOfStructure(structure.get()) : nullptr;
+    if (!parent) return failure("The structure is no longer in a record");
+    // A link copied or moved into another database would name a record
+    // that is not there.
+    if (from->model() != node->theRecord()->model())
+        return failure("Structures can only be moved or copied within their own document");
+    if (!copy && isWithin(*structure, node.get())) return failure("A structure cannot be moved into itself");
+
+    // Moved before itself: already in place.
+    if (!copy && before == structure) return ScriptReply::answer();
+    const StructureRef placed = copy ? structure->structCopyForRecord(nullptr) : StructureRef(structure);
+    asOneStep(*node, copy ? kCopyStructure : kMoveStructure, [&] {
+        if (!copy && parent == node) {
+            Array arguments{Value(structure)};
+            if (before) arguments.emplace_back(before);
+            node->klis_moveObjectInKlStructures(arguments);
+            return;
+        }
+        if (!copy) {
+            from->removeStructure(structure, parent.get(), nullptr);
+            from->setChangeDate();
+        }
+        const std::int64_t at = before ? static_cast<std::int64_t>(node->indexOfStructure(before.get()))
+                                       : std::numeric_limits<std::int64_t>::max();
+        node->klis_insertObjectInKlStructures(Array{Value(placed), Value(at)});
+    });
+    if (!copy) return ScriptReply::answer();
+    return ScriptReply::answer(Value(placed));
+}
+
+// ---- a family's spouses -------------------------------------------------------------------
+
+bool OutsideScripting::isSpouseProperty(const std::string& key) { return key == "husbandRec" || key == "wifeRec"; }
 
 }  // namespace kl

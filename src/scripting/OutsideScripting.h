@@ -36,6 +36,7 @@
 
 #include "foundation/Value.h"
 #include "model/ScriptReply.h"
+#include "model/StructureRef.h"
 
 namespace kl {
 
@@ -86,8 +87,31 @@ public:
     // key's type (an individual's "sex", a place's "name").
     ScriptReply make(const std::string& path, const std::string& key, const Dictionary& properties);
     ScriptReply deleteAt(const std::string& path, const std::string& key, std::int64_t index);
-    // Records (paths) into an album (a path).
+    // Records into an album of the document, or dropped onto a record
+    // (a note onto an individual links it there), as one undo step. Moving
+    // and copying do the same: a record stays where it is and is added or
+    // linked.
     ScriptReply move(const std::string& path, const Array& objects, const std::string& target);
+
+    // ---- a record's or structure's child structures, each change one undo
+    // step of the document
+    // A new child: "name" (its tag, one word) and "contents" among the
+    // properties; at the index, the end when the index is negative or past
+    // the end.
+    ScriptReply makeStructure(const std::string& path, const Dictionary& properties, std::int64_t index);
+    // Removes the child at the index; an index outside does nothing.
+    ScriptReply deleteStructureAt(const std::string& path, std::int64_t index);
+    // Removes the structure, or deletes the record, at the path.
+    ScriptReply deleteObject(const std::string& path);
+    // Moves a structure of the same document, or puts a copy of it, among
+    // the children of the path's node: before `before` (one of those
+    // children), or at the end for "/". A copy answers the new structure.
+    ScriptReply moveStructure(const std::string& path, const std::string& structure, const std::string& before);
+    ScriptReply copyStructure(const std::string& path, const std::string& structure, const std::string& before);
+
+    // ---- a family's spouses as records ("husbandRec", "wifeRec"): read as
+    // the record or "" and set to an individual of the right sex
+    static bool isSpouseProperty(const std::string& key);
 
     // ---- paths
     std::string pathOf(const std::shared_ptr<Object>& object);
@@ -121,6 +145,11 @@ private:
     ScriptReply applicationCommand(const std::string& name, const Dictionary& arguments);
     ScriptReply documentCommand(DocumentScripting& document, RecordStore* store, const std::string& name,
                                 const Dictionary& arguments);
+    // The export of the document, or of its n-th user album.
+    ScriptReply exportCommand(DocumentScripting& document, const Dictionary& arguments, int albumIndex);
+    ScriptReply printCommand(DocumentScripting& document, const Dictionary& arguments);
+    ScriptReply placeStructure(const std::string& path, const std::string& structure, const std::string& before,
+                               bool copy);
 
     DocumentsApplication& application_;
     ApplicationScripting& commands_;
@@ -133,6 +162,10 @@ private:
     std::uint64_t nextNumber_ = 1;
     std::unordered_map<std::uint64_t, std::weak_ptr<DocumentScripting>> documents_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Object>> objects_;
+    // A structure travels as a new shared_ptr each time, whose control
+    // block ends with the reply; its number holds the line itself, so that
+    // the path stays good while the line is in its record.
+    std::unordered_map<std::uint64_t, StructureRef> structures_;
     std::unordered_map<const void*, std::uint64_t> numbers_;
 };
 

@@ -18,6 +18,7 @@
 #include "model/GEDCOMRecord.h"
 #include "script/ISNoneType.h"
 #include "scripting/RunServer.h"
+#include "scripting/ScriptExport.h"
 #include "scripting/ScriptNames.h"
 
 namespace kl {
@@ -256,52 +257,25 @@ void RunServer::doObjectExportgedcom(const Value& target) {
     static const std::pair<const char*, int> kStyles[] = {{"gedcom551", 0},       {"gedcom551_embedded", 1},
                                                           {"gedcom55", 2},        {"kinlore_records", 3},
                                                           {"kinlore_all", 4},     {"kinlore_settings", 5}};
-    int encoding = 2, lineEnd = 1, style = 0;
-    bool keepUUIDs = false;
+    ScriptExportChoice choice;
+    choice.keepUUIDs = false;
     for (const Value& item : options) {
         const std::string* text = item.string();
         if (!text) continue;
         const std::string word = asciiLower(*text);
-        if (word == "keep_uuids") keepUUIDs = true;
+        if (word == "keep_uuids") choice.keepUUIDs = true;
         for (const auto& [name, index] : kEncodings)
-            if (word == name) encoding = index;
+            if (word == name) choice.encoding = index;
         for (const auto& [name, index] : kLineEnds)
-            if (word == name) lineEnd = index;
+            if (word == name) choice.lineEnd = index;
         for (const auto& [name, index] : kStyles)
-            if (word == name) style = index;
+            if (word == name) choice.style = index;
     }
     onMain([&] {
-        // The script's choices must not become the user's export settings.
-        UserDefaults& defaults = UserDefaults::standard();
-        const Value savedLength = defaults.objectForKey(ExportOptions::kMaximumLineKey);
-        const int savedEncoding = ExportOptions::exportEncodingIndex();
-        const int savedLineEnd = ExportOptions::lineEndingIndex();
-        const int savedStyle = ExportOptions::exportStyle();
-        const Value storedEncoding = defaults.objectForKey(ExportOptions::kCharacterSetKey);
-        const Value storedLineEnd = defaults.objectForKey(ExportOptions::kLineEndingKey);
-        const Value storedStyle = defaults.objectForKey(ExportOptions::kStyleKey);
-        const Value storedKeepUUIDs = defaults.objectForKey(ExportOptions::kKeepUUIDsKey);
-        ExportOptions::setAlbumIndex(0);
-        ExportOptions::setMaximumLineLength(255, defaults);
-        ExportOptions::setCurrentEncodingByIndex(encoding, defaults);
-        ExportOptions::setCurrentLineEndingByIndex(lineEnd, defaults);
-        ExportOptions::setExportStyle(style, defaults);
-        ExportOptions::setKeepUUIDs(keepUUIDs, defaults);
         // The script is told what its set could not hold, as its result.
         std::string lossReport;
-        doc->exportFinally(*path, &lossReport);
+        exportWithChoice(*doc, *path, choice, &lossReport);
         setSubReturnValue(lossReport);
-        ExportOptions::setCurrentEncodingByIndex(savedEncoding, defaults);
-        ExportOptions::setCurrentLineEndingByIndex(savedLineEnd, defaults);
-        ExportOptions::setExportStyle(savedStyle, defaults);
-        ExportOptions::setupExportPreferences(defaults);
-        for (const auto& [key, value] : {std::pair{ExportOptions::kMaximumLineKey, savedLength},
-                                          std::pair{ExportOptions::kCharacterSetKey, storedEncoding},
-                                          std::pair{ExportOptions::kLineEndingKey, storedLineEnd},
-                                          std::pair{ExportOptions::kStyleKey, storedStyle},
-                                          std::pair{ExportOptions::kKeepUUIDsKey, storedKeepUUIDs}})
-            defaults.setObject(value, key);
-        ExportOptions::setupExportPreferences(defaults);
     });
 }
 

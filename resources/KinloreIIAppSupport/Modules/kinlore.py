@@ -40,6 +40,7 @@ _OBJECT = "org.kinlore.KinloreII.Object"
 _APPLICATION = "org.kinlore.KinloreII.Application"
 _DOCUMENT = "org.kinlore.KinloreII.Document"
 _SCRIPTING = "org.kinlore.KinloreII.Scripting"
+_STRUCTURES = "org.kinlore.KinloreII.Structures"
 
 _NUMBERS = {
     "org.kinlore.KinloreII.Error.NotHandled": -1708,
@@ -165,6 +166,33 @@ class Object:
         return _plain(_call(self.path, _OBJECT, "Command", "sa{sv}", name,
                             dbus.Dictionary({k: _bus_value(v) for k, v in arguments.items()}, signature="sv")))
 
+    # ---- a record's or structure's child structures (each change undoes
+    # in one step of Kinlore II's Edit menu)
+
+    def make_structure(self, tag, contents="", index=-1):
+        """A new child line with the tag and contents, at the index (last
+        when negative); answers the new structure."""
+        return _wrap(_call(self.path, _STRUCTURES, "Make", "a{sv}x",
+                           dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index))
+
+    def delete_structure(self, index):
+        """Removes the child at the index; an index outside does nothing."""
+        _call(self.path, _STRUCTURES, "DeleteAt", "x", index)
+
+    def delete(self):
+        """Removes this structure from its record, or deletes this record."""
+        _call(self.path, _STRUCTURES, "Delete", "")
+
+    def move_structure(self, structure, before=None):
+        """Moves a structure of the same database here, before the child
+        `before`, or last."""
+        _call(self.path, _STRUCTURES, "Move", "oo", dbus.ObjectPath(structure.path), _bus_value(before))
+
+    def copy_structure(self, structure, before=None):
+        """Puts a copy of a structure of the same database here, as
+        move_structure places; answers the copy."""
+        return _wrap(_call(self.path, _STRUCTURES, "Copy", "oo", dbus.ObjectPath(structure.path), _bus_value(before)))
+
     def __getattr__(self, name):
         if name.startswith("_"):
             raise AttributeError(name)
@@ -230,13 +258,36 @@ class Document(Object):
         _call(self.path, _DOCUMENT, "DeleteAt", "sx", key, index)
 
     def add_to_album(self, records, album):
-        _call(self.path, _DOCUMENT, "Move", "aoo",
-              dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(album.path))
+        self.move(records, album)
 
-    def export_gedcom(self, path):
+    def move(self, records, target):
+        """Adds the records to an album, or drops them onto a record (a
+        note onto an individual links it there)."""
+        _call(self.path, _DOCUMENT, "Move", "aoo",
+              dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(target.path))
+
+    def copy(self, records, target):
+        """The same as move: no record leaves its place."""
+        _call(self.path, _DOCUMENT, "Copy", "aoo",
+              dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(target.path))
+
+    def export_gedcom(self, path, options=None):
         """Writes the database as a GEDCOM file; answers what could not be
-        written in the chosen character set ("" when nothing)."""
-        return self.command("handleExportGEDCOMFileScriptCommand", gedFileName=path)
+        written in the chosen character set ("" when nothing). Options are
+        export codes: "xOp1" ASCII, "xOp2" ANSEL, "xOp3" UTF-8, "xOp4"
+        UNICODE, "xOp5" Windows; "xOp6" LF, "xOp7" CR, "xOp8" CR LF line
+        ends; "xOp9" to "xOpE" the export styles 0 to 5. Without them:
+        UTF-8, LF and style 0. The user's export settings stay as they are."""
+        if options is None:
+            return self.command("handleExportGEDCOMFileScriptCommand", gedFileName=path)
+        return self.command("handleExportGEDCOMFileScriptCommand", gedFileName=path, gedOption=list(options))
+
+    def print_window(self, show_dialog=True, settings=None):
+        """Prints the document's front window: with the print dialog, or
+        straight away with the settings (such as {"NSJobSavingURL":
+        "file:///tmp/list.pdf"} to print to a PDF file)."""
+        extra = {} if settings is None else {"PrintSettings": dict(settings)}
+        return self.command("handlePrintScriptCommand", ShowPrintDialog=bool(show_dialog), **extra)
 
     def save(self, path=None):
         if path is None:

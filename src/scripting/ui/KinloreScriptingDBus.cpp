@@ -16,6 +16,7 @@
 #include "app/LibraryFolder.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "model/GEDCOMObject.h"
 #include "model/ISScripting.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/OutsideScripting.h"
@@ -259,6 +260,8 @@ QString KinloreScriptingDBus::introspect(const QString& path) const {
         xml += interfaceXml(kInterface);
     } else if (path.startsWith(QString::fromLatin1(kPath) + "/documents/") && !path.contains("/records/")) {
         xml += interfaceXml(kDocumentInterface);
+    } else if (std::dynamic_pointer_cast<GEDCOMObject>(model_->objectAt(path.toStdString()))) {
+        xml += interfaceXml(kStructuresInterface);
     }
     return xml;
 }
@@ -458,7 +461,7 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
             if (auto refused = dictionary(1, properties)) return failed(message, *refused, QDBusConnection::sessionBus());
             return finish(model.make(path, text(0), properties), asPath);
         }
-        if (is(kDocumentInterface, "Move")) {
+        if (is(kDocumentInterface, "Move") || is(kDocumentInterface, "Copy")) {
             if (signature != "aoo") return wrongArguments("aoo");
             std::string error;
             const Value records = fromBus(arguments.at(0), model, error);
@@ -467,6 +470,33 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
                               QDBusConnection::sessionBus());
             const std::string target = arguments.at(1).value<QDBusObjectPath>().path().toStdString();
             return finish(model.move(path, records.array() ? *records.array() : Array{}, target), nothing);
+        }
+    }
+    // ---- a record's or structure's child structures
+    if (!atRoot && !atDocument) {
+        auto objectPath = [&](int i) { return arguments.at(i).value<QDBusObjectPath>().path().toStdString(); };
+        if (is(kStructuresInterface, "Make")) {
+            if (signature.size() != 6 || !signature.startsWith(QLatin1String("a{sv}")) || !isIndex(signature.at(5)))
+                return wrongArguments("a{sv}x");
+            Dictionary properties;
+            if (auto refused = dictionary(0, properties)) return failed(message, *refused, QDBusConnection::sessionBus());
+            return finish(model.makeStructure(path, properties, index(1)), asPath);
+        }
+        if (is(kStructuresInterface, "DeleteAt")) {
+            if (signature.size() != 1 || !isIndex(signature.at(0))) return wrongArguments("x");
+            return finish(model.deleteStructureAt(path, index(0)), nothing);
+        }
+        if (is(kStructuresInterface, "Delete")) {
+            if (!signature.isEmpty()) return wrongArguments("");
+            return finish(model.deleteObject(path), nothing);
+        }
+        if (is(kStructuresInterface, "Move")) {
+            if (signature != "oo") return wrongArguments("oo");
+            return finish(model.moveStructure(path, objectPath(0), objectPath(1)), nothing);
+        }
+        if (is(kStructuresInterface, "Copy")) {
+            if (signature != "oo") return wrongArguments("oo");
+            return finish(model.copyStructure(path, objectPath(0), objectPath(1)), asPath);
         }
     }
     return message.createErrorReply(

@@ -44,6 +44,7 @@ public:
     static constexpr const char* kObjectInterface = "org.kinlore.KinloreII.Object";
     static constexpr const char* kApplicationInterface = "org.kinlore.KinloreII.Application";
     static constexpr const char* kDocumentInterface = "org.kinlore.KinloreII.Document";
+    static constexpr const char* kStructuresInterface = "org.kinlore.KinloreII.Structures";
 
     explicit KinloreScriptingDBus(ScriptsDesktop& scripts);
     ~KinloreScriptingDBus() override;

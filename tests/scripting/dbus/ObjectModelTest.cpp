@@ -24,6 +24,8 @@
 #include "document/GEDCOMDocument.h"
 #include "foundation/UndoManager.h"
 #include "index/ui/IndexWindow.h"
+#include "document/ExportOptions.h"
+#include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
@@ -119,6 +121,19 @@ protected:
         environment.insert("KINLORE_DOCUMENT", qt(documentPath));
         return runTool("/usr/bin/python3", {"-c", qt(code)}, environment);
     }
+
+    GEDCOMRecord& any(const char* id) {
+        auto found = document->gedcomModel().recordWithID(id);
+        EXPECT_NE(found, nullptr) << id;
+        return *found;
+    }
+    std::string gedcomOf(const char* id) { return any(id).gedcomString(); }
+    // The path a reply names, "" when none.
+    static std::string pathIn(const Ran& ran) {
+        const auto at = ran.out.find("/org/kinlore/KinloreII/");
+        return at == std::string::npos ? std::string() : ran.out.substr(at, ran.out.find('\'', at) - at);
+    }
+    UndoManager& undo() { return *document->undoManager(); }
 
     INDIRecord& person(const char* id) {
         auto found = std::dynamic_pointer_cast<INDIRecord>(document->gedcomModel().recordWithID(id));
@@ -407,6 +422,260 @@ TEST_F(ObjectModelOnTheBus, AnExtensionsMenuPythonScriptListsTheEarlyBorn) {
     EXPECT_NE(output.find("Vautrin, Céleste: 61\n"), std::string::npos) << output;
     panel.resize(520, 360);
     EXPECT_TRUE(panel.grab().save(QString::fromStdString((fs::path(KL_BINARY_DIR) / "python-early-born.png").string())));
+}
+
+
+// A record's lines, made, moved, copied and deleted from Python, each change
+// one step of the document's Edit > Undo; refusals change nothing.
+TEST_F(ObjectModelOnTheBus, PythonMakesMovesCopiesAndDeletesStructures) {
+    const std::string jorin = gedcomOf("@I3@");
+    const std::string aldric = gedcomOf("@I1@");
+    const Ran ran = python(
+        "import kinlore\n"
+        "doc = kinlore.document()\n"
+        "jorin, aldric = doc.record('I3'), doc.record('I1')\n"
+        "weaver = jorin.make_structure('OCCU', 'Weaver', 0)\n"
+        "resi = jorin.make_structure('RESI', 'Lyon')\n"
+        "resi.make_structure('DATE', '1795')\n"
+        "tags = [s.tag for s in jorin.structures]\n"
+        "print(tags[:2], tags[-1], resi.level, resi.structures[0].level)\n"
+        "jorin.move_structure(resi, weaver)\n"
+        "print([s.tag for s in jorin.structures][:3])\n"
+        "copy = aldric.copy_structure(resi, aldric.structures[1])\n"
+        "print(aldric.structures[1].tag, copy.contents, copy.structures[0].contents, copy != resi)\n"
+        "def refused(work):\n"
+        "    try:\n"
+        "        work()\n"
+        "        print('done')\n"
+        "    except kinlore.KinloreError as error:\n"
+        "        print(error.number, error)\n"
+        "refused(lambda: jorin.make_structure('TWO WORDS'))\n"
+        "refused(lambda: kinlore._call(jorin.path, kinlore._STRUCTURES, 'Make', 'a{sv}x', {'contents': 'x'}, -1))\n"
+        "refused(lambda: resi.move_structure(resi))\n"
+        "refused(lambda: jorin.move_structure(resi, aldric.structures[0]))\n"
+        "refused(lambda: resi.move_structure(jorin))\n"
+        "jorin.delete_structure(999)\n"
+        "weaver.delete()\n"
+        "refused(lambda: weaver.delete())\n"
+        "jorin.delete_structure(0)\n"
+        "copy.delete()\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "['OCCU', 'NAME'] RESI 1 2\n"
+              "['RESI', 'OCCU', 'NAME']\n"
+              "RESI Lyon 1795 True\n"
+              "-1708 The name of a structure must be one word of letters, digits or '_'\n"
+              "-1708 You must provide the name property when creating a new structure\n"
+              "-1708 A structure cannot be moved into itself\n"
+              "-1708 The structure to move or copy before is not a child of the INDIRecord\n"
+              "-1703 The INDIRecord to move or copy is not a structure\n"
+              "-1708 The structure could not be deleted")
+        << ran.err;
+    // Made, moved and deleted again: the records read as before, apart from
+    // their change dates.
+    auto withoutChange = [](std::string text) { return text.substr(0, text.find("1 CHAN")); };
+    EXPECT_EQ(withoutChange(gedcomOf("@I3@")), withoutChange(jorin));
+    EXPECT_EQ(withoutChange(gedcomOf("@I1@")), withoutChange(aldric));
+}
+
+TEST_F(ObjectModelOnTheBus, EachStructureChangeIsOneUndoStep) {
+    const std::string before = gedcomOf("@I3@");
+    const Ran made = gdbus(record("I3"), "org.kinlore.KinloreII.Structures.Make",
+                           {"{'name': <'RESI'>, 'contents': <'Lyon'>}", "1"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string resi = pathIn(made);
+    ASSERT_FALSE(resi.empty()) << made.out;
+    EXPECT_NE(gedcomOf("@I3@").find("1 NAME Jorin /Brennow/\n2 GIVN Jorin\n2 SURN Brennow\n1 RESI Lyon\n"),
+              std::string::npos)
+        << gedcomOf("@I3@");
+    // A line moved to another record leaves this one and is one step.
+    const Ran moved = gdbus(record("I1"), "org.kinlore.KinloreII.Structures.Move", {qt("objectpath '" + resi + "'"), "objectpath '/'"});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    EXPECT_EQ(gedcomOf("@I3@").find("1 RESI Lyon"), std::string::npos);
+    EXPECT_NE(gedcomOf("@I1@").find("1 RESI Lyon"), std::string::npos);
+
+    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
+    undo().endEventGroup();
+    EXPECT_EQ(undo().undoActionName(), "Move Structure");
+    undo().undo();
+    EXPECT_EQ(gedcomOf("@I1@").find("1 RESI Lyon"), std::string::npos);
+    EXPECT_NE(gedcomOf("@I3@").find("1 RESI Lyon"), std::string::npos);
+    EXPECT_EQ(undo().undoActionName(), "Add Structure");
+    undo().undo();
+    EXPECT_EQ(gedcomOf("@I3@").find("1 RESI Lyon"), std::string::npos);
+    (void)before;
+}
+
+// Records moved or copied onto a record link there, as a drop does; what
+// the target cannot take is refused by type.
+TEST_F(ObjectModelOnTheBus, RecordsDroppedOnRecordsLinkOrAreRefused) {
+    const Ran made = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{}"});
+    const std::string album = pathIn(made);
+    const Ran structures = get(record("I3"), "structures");
+    const std::string structure = pathIn(structures);
+    ASSERT_FALSE(structure.empty()) << structures.out;
+    auto list = [&](std::initializer_list<const char*> ids) {
+        std::string text = "@ao [";
+        for (const char* id : ids) text += (text.back() == '[' ? "'" : ", '") + record(id) + "'";
+        return qt(text + "]");
+    };
+    const struct {
+        const char* method;
+        QString records;
+        std::string target;
+        const char* error;  // nullptr: done
+    } cases[] = {
+        {"Move", list({"N2"}), record("I3"), nullptr},
+        {"Copy", list({"I1"}), record("R1"), "NotHandled: Can't move or copy a INDI record to a REPO record."},
+        {"Copy", "@ao []", record("I3"), "NotHandled: Can't move or copy any object provided to the command."},
+        {"Move", list({"I1"}), structure, "NotHandled: Can't move or copy a record to a "},
+        {"Copy", list({"I1", "N3"}), album, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " to " + c.target);
+        const Ran ran = gdbus(documentPath, std::string("org.kinlore.KinloreII.Document.") + c.method,
+                              {c.records, qt("objectpath '" + c.target + "'")});
+        if (!c.error) {
+            EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        } else {
+            EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
+        }
+    }
+    EXPECT_NE(gedcomOf("@I3@").find("1 NOTE @N2@"), std::string::npos) << gedcomOf("@I3@");
+    EXPECT_EQ(gedcomOf("@R1@").find("@I1@"), std::string::npos);
+    EXPECT_NE(get(album, "count").out.find("'2'"), std::string::npos) << get(album, "count").out;
+    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
+    undo().endEventGroup();
+    undo().undo();  // the album's records
+    undo().undo();  // the note
+    EXPECT_EQ(gedcomOf("@I3@").find("1 NOTE @N2@"), std::string::npos);
+}
+
+// The export's own options: a character set and line ends of the script's
+// choosing, and the user's export settings as they were.
+TEST_F(ObjectModelOnTheBus, ExportTakesItsOptionsAndLeavesTheUsersSettings) {
+    const int encoding = ExportOptions::exportEncodingIndex();
+    const int lineEnd = ExportOptions::lineEndingIndex();
+    const int style = ExportOptions::exportStyle();
+    auto read = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    const struct {
+        const char* name;
+        const char* options;
+        const char* charSet;
+        bool crOnly;
+    } cases[] = {
+        {"default.ged", "", "1 CHAR UTF-8", false},
+        {"ansel-cr.ged", ", 'gedOption': <['xOp2', 'xOp7']>", "1 CHAR ANSEL", true},
+        {"later-wins.ged", ", 'gedOption': <['xOp2', 'xOp7', 'xOp1', 'xOp6', 'xOp?']>", "1 CHAR ASCII", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = root() / c.name;
+        const Ran ran = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handleExportGEDCOMFileScriptCommand",
+                               qt("{'gedFileName': <'" + out.string() + "'>" + c.options + "}")});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        const std::string text = read(out);
+        EXPECT_NE(text.find(c.charSet), std::string::npos) << text.substr(0, 400);
+        EXPECT_EQ(text.find('\n') == std::string::npos, c.crOnly);
+        EXPECT_NE(text.find(c.crOnly ? "1 NAME Jorin /Brennow/\r" : "1 NAME Jorin /Brennow/\n"), std::string::npos);
+    }
+    EXPECT_EQ(ExportOptions::exportEncodingIndex(), encoding);
+    EXPECT_EQ(ExportOptions::lineEndingIndex(), lineEnd);
+    EXPECT_EQ(ExportOptions::exportStyle(), style);
+    const Ran wrong = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                            {"handleExportGEDCOMFileScriptCommand",
+                             qt("{'gedFileName': <'" + (root() / "x.ged").string() + "'>, 'gedOption': <7>}")});
+    EXPECT_NE(wrong.err.find("WrongKind: The argument 'gedOption' must be a list"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(fs::exists(root() / "x.ged"));
+
+    // An album exports only its own records.
+    const std::string album = pathIn(gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{}"}));
+    ASSERT_EQ(gdbus(documentPath, "org.kinlore.KinloreII.Document.Move",
+                    {qt("@ao ['" + record("I1") + "']"), qt("objectpath '" + album + "'")}).exitCode, 0);
+    const fs::path albumFile = root() / "album.ged";
+    const Ran exported = gdbus(album, "org.kinlore.KinloreII.Object.Command",
+                               {"handleExportGEDCOMFileScriptCommand", qt("{'gedFileName': <'" + albumFile.string() + "'>}")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(read(albumFile).find("0 @I1@ INDI"), std::string::npos);
+    EXPECT_EQ(read(albumFile).find("0 @I3@ INDI"), std::string::npos);
+}
+
+// A document prints its front window; anything else gets the application's
+// refusal.
+TEST_F(ObjectModelOnTheBus, ADocumentPrintsItsFrontWindow) {
+    const fs::path pdf = root() / "list.pdf";
+    const Ran printed = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handlePrintScriptCommand",
+                               qt("{'ShowPrintDialog': <false>, 'PrintSettings': <{'NSJobDisposition': <'NSPrintSaveJob'>, "
+                                  "'NSJobSavingURL': <'" + pdf.string() + "'>}>}")});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 0u);
+    EXPECT_FALSE(document->printingStatusFlag());
+    const struct {
+        std::string path;
+        const char* arguments;
+        const char* error;
+    } refused[] = {
+        {record("I3"), "@a{sv} {}", "NotHandled: The print command in can only be sent to documents."},
+        {documentPath, "{'PrintSettings': <'A4'>}", "WrongKind: The print settings object mus ba a dictionary."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        const Ran ran = gdbus(c.path, "org.kinlore.KinloreII.Object.Command", {"handlePrintScriptCommand", c.arguments});
+        EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
+    }
+}
+
+// A family's spouses set to records and its members detached from Python;
+// a refusal changes nothing, and the detach is one undo step.
+TEST_F(ObjectModelOnTheBus, PythonSetsSpousesAndDetachesFamilyMembers) {
+    const std::string family = gedcomOf("@F1@");
+    const Ran ran = python(
+        "import kinlore\n"
+        "doc = kinlore.document()\n"
+        "f1, f2 = doc.record('F1'), doc.record('F2')\n"
+        "def refused(work):\n"
+        "    try:\n"
+        "        work()\n"
+        "        print('done')\n"
+        "    except kinlore.KinloreError as error:\n"
+        "        print(error.number, error)\n"
+        "print(f2.husbandRec.name, '|', f2.wifeRec.name)\n"
+        "refused(lambda: setattr(f2, 'wifeRec', doc.record('I1')))\n"
+        "refused(lambda: setattr(f2, 'husbandRec', 'I1'))\n"
+        "f2.husbandRec = f2.husbandRec\n"
+        "print(f2.husbandRec.name, '|', f2.wifeRec.name)\n"
+        "refused(lambda: f1.command('handleDetachDataCommand', theChildRec='I4', whichSpouse='neither'))\n"
+        "refused(lambda: f1.command('handleDetachDataCommand', theChildRec=doc.record('I7')))\n"
+        "refused(lambda: f1.command('handleDetachDataCommand', theChildRec='I99'))\n"
+        "f1.command('handleDetachDataCommand', theChildRec='I4', whichSpouse='Both')\n"
+        "print(f1.husbandRec == '', f1.wifeRec == '', [c.name for c in f1.children])\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "Brennow, Jorin | Vautrin, Céleste\n"
+              "-1708 The record 'Brennow, Aldric' is not a female individual.\n"
+              "-1708 The record 'I1' is not a male individual.\n"
+              "Brennow, Jorin | Vautrin, Céleste\n"
+              "-1708 Invalid spouse detach option 'neither'\n"
+              "-1708 The child record Brennow, Lucien is not attached to this family\n"
+              "-1708 The child record I99 is not attached to this family\n"
+              "True True ['Brennow, Jorin', 'Brennow, Tamsin']")
+        << ran.err;
+    EXPECT_EQ(gedcomOf("@I4@").find("1 FAMC @F1@"), std::string::npos);
+    EXPECT_EQ(gedcomOf("@I1@").find("1 FAMS @F1@"), std::string::npos);
+    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
+    undo().endEventGroup();
+    EXPECT_EQ(undo().undoActionName(), "Detach");
+    undo().undo();
+    EXPECT_EQ(gedcomOf("@F1@").substr(0, gedcomOf("@F1@").find("1 CHAN")), family.substr(0, family.find("1 CHAN")));
+    EXPECT_NE(gedcomOf("@I4@").find("1 FAMC @F1@"), std::string::npos);
 }
 
 }  // namespace
