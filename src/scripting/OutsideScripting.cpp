@@ -848,7 +848,8 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
         if (auto record = item.objectAs<GEDCOMRecord>(); record && record->model() == store) records.push_back(record);
     if (album) {
         if (album->model() != store) return failure("Can't move or copy a record to an album of another document.");
-        Dispatcher::current().postAndWait([&] {
+        if (records.empty()) return ScriptReply::answer();
+        asOneStep(*records.front(), "Add to Album", [&] {
             for (const auto& record : records) album->addRecordToAlbum(record);
         });
         return ScriptReply::answer();
@@ -859,7 +860,8 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
     asOneStep(*onto, "Drop Record", [&] {
         for (const auto& record : records) {
             refused = record->finishMoveToTarget(onto);
-            if (refused && !refused->empty()) return;
+            // A link the user chose to skip is no failure.
+            if (refused && !refused->empty() && *refused != GEDCOMRecord::kSkip) return;
             refused.reset();
         }
     });

@@ -511,6 +511,8 @@ TEST_F(ObjectModelOnTheBus, EachStructureChangeIsOneUndoStep) {
 TEST_F(ObjectModelOnTheBus, RecordsDroppedOnRecordsLinkOrAreRefused) {
     const Ran made = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{}"});
     const std::string album = pathIn(made);
+    const std::string newborn = pathIn(gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"indiRecords", "{}"}));
+    ASSERT_FALSE(newborn.empty());
     const Ran structures = get(record("I3"), "structures");
     const std::string structure = pathIn(structures);
     ASSERT_FALSE(structure.empty()) << structures.out;
@@ -530,6 +532,7 @@ TEST_F(ObjectModelOnTheBus, RecordsDroppedOnRecordsLinkOrAreRefused) {
         {"Copy", "@ao []", record("I3"), "NotHandled: Can't move or copy any object provided to the command."},
         {"Move", list({"I1"}), structure, "NotHandled: Can't move or copy a record to a "},
         {"Copy", list({"I1", "N3"}), album, nullptr},
+        {"Move", qt("@ao ['" + newborn + "']"), record("F1"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " to " + c.target);
@@ -544,8 +547,12 @@ TEST_F(ObjectModelOnTheBus, RecordsDroppedOnRecordsLinkOrAreRefused) {
     EXPECT_NE(gedcomOf("@I3@").find("1 NOTE @N2@"), std::string::npos) << gedcomOf("@I3@");
     EXPECT_EQ(gedcomOf("@R1@").find("@I1@"), std::string::npos);
     EXPECT_NE(get(album, "count").out.find("'2'"), std::string::npos) << get(album, "count").out;
+    const std::string newbornID = "@" + newborn.substr(newborn.rfind('/') + 1) + "@";
+    EXPECT_NE(gedcomOf("@F1@").find("1 CHIL " + newbornID), std::string::npos) << gedcomOf("@F1@");
     ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
     undo().endEventGroup();
+    undo().undo();  // the child
+    EXPECT_EQ(gedcomOf("@F1@").find("1 CHIL " + newbornID), std::string::npos);
     undo().undo();  // the album's records
     undo().undo();  // the note
     EXPECT_EQ(gedcomOf("@I3@").find("1 NOTE @N2@"), std::string::npos);
