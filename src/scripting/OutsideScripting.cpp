@@ -988,6 +988,62 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
     return ScriptReply::answer(Value(placed));
 }
 
+// ---- an album's records -------------------------------------------------------------------
+
+namespace {
+
+// What an album lookup found, read on the main thread where albums change.
+template <class Find>
+ScriptReply foundInAlbum(const std::shared_ptr<RecordsList>& album, Find&& find, const std::string& what) {
+    std::shared_ptr<GEDCOMRecord> record;
+    Dispatcher::current().postAndWait([&] { record = find(*album); });
+    if (!record) return ScriptReply::failure("There is no record " + what + " in the album", ScriptReply::kNoSuchObject);
+    return ScriptReply::answer(Value(std::static_pointer_cast<Object>(record)));
+}
+
+}  // namespace
+
+ScriptReply OutsideScripting::albumRecordAt(const std::string& path, std::int64_t index) {
+    auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
+    if (!album) return noObject(path);
+    return foundInAlbum(
+        album, [&](RecordsList& list) { return index < 0 ? nullptr : list.recordWithIndex(static_cast<long>(index)); },
+        "at index " + std::to_string(index));
+}
+
+ScriptReply OutsideScripting::albumRecordNamed(const std::string& path, const std::string& name) {
+    auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
+    if (!album) return noObject(path);
+    return foundInAlbum(album, [&](RecordsList& list) { return list.recordWithViewName(name); }, "named '" + name + "'");
+}
+
+ScriptReply OutsideScripting::albumRecordWithID(const std::string& path, const std::string& id) {
+    auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
+    if (!album) return noObject(path);
+    return foundInAlbum(
+        album, [&](RecordsList& list) { return list.recordWithIDIncludingAlbums(withSigns(id)); },
+        "with the ID '" + id + "'");
+}
+
+ScriptReply OutsideScripting::albumAdd(const std::string& path, const Array& records) {
+    auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
+    if (!album) return noObject(path);
+    const std::string document = documentPathOfStore(album->model());
+    if (document.empty()) return noObject(path);
+    return move(document, records, path);
+}
+
+ScriptReply OutsideScripting::albumDeleteAt(const std::string& path, std::int64_t index) {
+    auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
+    if (!album) return noObject(path);
+    if (index < 0) return ScriptReply::answer();
+    std::shared_ptr<GEDCOMRecord> record;
+    Dispatcher::current().postAndWait([&] { record = album->recordWithIndex(static_cast<long>(index)); });
+    if (!record) return ScriptReply::answer();
+    asOneStep(*record, "Remove from Album", [&] { album->removeRecordFromAlbum(record); });
+    return ScriptReply::answer();
+}
+
 // ---- a family's spouses -------------------------------------------------------------------
 
 bool OutsideScripting::isSpouseProperty(const std::string& key) { return key == "husbandRec" || key == "wifeRec"; }

@@ -109,6 +109,15 @@ public:
     ScriptReply moveStructure(const std::string& path, const std::string& structure, const std::string& before);
     ScriptReply copyStructure(const std::string& path, const std::string& structure, const std::string& before);
 
+    // ---- an album's records: by index (from 0), name or ID; records of
+    // the album's document added; the record at an index taken out (an
+    // index outside does nothing). Each change is one undo step.
+    ScriptReply albumRecordAt(const std::string& path, std::int64_t index);
+    ScriptReply albumRecordNamed(const std::string& path, const std::string& name);
+    ScriptReply albumRecordWithID(const std::string& path, const std::string& id);
+    ScriptReply albumAdd(const std::string& path, const Array& records);
+    ScriptReply albumDeleteAt(const std::string& path, std::int64_t index);
+
     // ---- a family's spouses as records ("husbandRec", "wifeRec"): read as
     // the record or "" and set to an individual of the right sex
     static bool isSpouseProperty(const std::string& key);

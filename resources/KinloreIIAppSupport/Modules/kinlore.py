@@ -41,6 +41,7 @@ _APPLICATION = "org.kinlore.KinloreII.Application"
 _DOCUMENT = "org.kinlore.KinloreII.Document"
 _SCRIPTING = "org.kinlore.KinloreII.Scripting"
 _STRUCTURES = "org.kinlore.KinloreII.Structures"
+_ALBUM = "org.kinlore.KinloreII.Album"
 
 _NUMBERS = {
     "org.kinlore.KinloreII.Error.NotHandled": -1708,
@@ -192,6 +193,27 @@ class Object:
         """Puts a copy of a structure of the same database here, as
         move_structure places; answers the copy."""
         return _wrap(_call(self.path, _STRUCTURES, "Copy", "oo", dbus.ObjectPath(structure.path), _bus_value(before)))
+
+    # ---- an album's records (each change undoes in one step)
+
+    def record_at(self, index):
+        """The album's record at the index (from 0)."""
+        return _wrap(_call(self.path, _ALBUM, "RecordAt", "x", index))
+
+    def record_named(self, name):
+        return _wrap(_call(self.path, _ALBUM, "RecordNamed", "s", name))
+
+    def record_with_id(self, record_id):
+        return _wrap(_call(self.path, _ALBUM, "RecordWithID", "s", record_id))
+
+    def add_records(self, records):
+        """Adds records of the album's database to the album."""
+        _call(self.path, _ALBUM, "Add", "ao", dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"))
+
+    def remove_record_at(self, index):
+        """Takes the record at the index out of the album (the record stays
+        in the database)."""
+        _call(self.path, _ALBUM, "RemoveAt", "x", index)
 
     def __getattr__(self, name):
         if name.startswith("_"):

@@ -16,6 +16,7 @@
 #include "app/LibraryFolder.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "document/RecordsList.h"
 #include "model/GEDCOMObject.h"
 #include "model/ISScripting.h"
 #include "scripting/ApplicationScripting.h"
@@ -260,8 +261,9 @@ QString KinloreScriptingDBus::introspect(const QString& path) const {
         xml += interfaceXml(kInterface);
     } else if (path.startsWith(QString::fromLatin1(kPath) + "/documents/") && !path.contains("/records/")) {
         xml += interfaceXml(kDocumentInterface);
-    } else if (std::dynamic_pointer_cast<GEDCOMObject>(model_->objectAt(path.toStdString()))) {
-        xml += interfaceXml(kStructuresInterface);
+    } else if (auto object = model_->objectAt(path.toStdString())) {
+        if (std::dynamic_pointer_cast<GEDCOMObject>(object)) xml += interfaceXml(kStructuresInterface);
+        if (std::dynamic_pointer_cast<RecordsList>(object)) xml += interfaceXml(kAlbumInterface);
     }
     return xml;
 }
@@ -472,6 +474,35 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
             return finish(model.move(path, records.array() ? *records.array() : Array{}, target), nothing);
         }
     }
+    // ---- an album's records
+    if (!atRoot && !atDocument) {
+        if (is(kAlbumInterface, "RecordAt")) {
+            if (signature.size() != 1 || !isIndex(signature.at(0))) return wrongArguments("x");
+            return finish(model.albumRecordAt(path, index(0)), asPath);
+        }
+        if (is(kAlbumInterface, "RecordNamed")) {
+            if (signature != "s") return wrongArguments("s");
+            return finish(model.albumRecordNamed(path, text(0)), asPath);
+        }
+        if (is(kAlbumInterface, "RecordWithID")) {
+            if (signature != "s") return wrongArguments("s");
+            return finish(model.albumRecordWithID(path, text(0)), asPath);
+        }
+        if (is(kAlbumInterface, "Add")) {
+            if (signature != "ao") return wrongArguments("ao");
+            std::string error;
+            const Value records = fromBus(arguments.at(0), model, error);
+            if (!error.empty())
+                return failed(message, ScriptReply::failure(error, OutsideScripting::kNoSuchObject),
+                              QDBusConnection::sessionBus());
+            return finish(model.albumAdd(path, records.array() ? *records.array() : Array{}), nothing);
+        }
+        if (is(kAlbumInterface, "RemoveAt")) {
+            if (signature.size() != 1 || !isIndex(signature.at(0))) return wrongArguments("x");
+            return finish(model.albumDeleteAt(path, index(0)), nothing);
+        }
+    }
+
     // ---- a record's or structure's child structures
     if (!atRoot && !atDocument) {
         auto objectPath = [&](int i) { return arguments.at(i).value<QDBusObjectPath>().path().toStdString(); };

@@ -45,6 +45,7 @@ public:
     static constexpr const char* kApplicationInterface = "org.kinlore.KinloreII.Application";
     static constexpr const char* kDocumentInterface = "org.kinlore.KinloreII.Document";
     static constexpr const char* kStructuresInterface = "org.kinlore.KinloreII.Structures";
+    static constexpr const char* kAlbumInterface = "org.kinlore.KinloreII.Album";
 
     explicit KinloreScriptingDBus(ScriptsDesktop& scripts);
     ~KinloreScriptingDBus() override;

@@ -22,6 +22,9 @@
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
+#include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
 #include "index/ui/IndexWindow.h"
 #include "document/ExportOptions.h"
@@ -683,6 +686,40 @@ TEST_F(ObjectModelOnTheBus, PythonSetsSpousesAndDetachesFamilyMembers) {
     undo().undo();
     EXPECT_EQ(gedcomOf("@F1@").substr(0, gedcomOf("@F1@").find("1 CHAN")), family.substr(0, family.find("1 CHAN")));
     EXPECT_NE(gedcomOf("@I4@").find("1 FAMC @F1@"), std::string::npos);
+}
+
+// An album's own records: found by index, name and ID, added and taken
+// out, each change one undo step.
+TEST_F(ObjectModelOnTheBus, PythonReadsAndChangesAnAlbumsRecords) {
+    const Ran ran = python(
+        "import kinlore\n"
+        "doc = kinlore.document()\n"
+        "album = doc.make_album('Kept')\n"
+        "album.add_records([doc.record(i) for i in ('I1', 'I3', 'I5')])\n"
+        "print(album.count, album.record_at(1).name, '|', album.record_named('Brennow, Tamsin').name, '|',\n"
+        "      album.record_with_id('I1').name)\n"
+        "first = album.record_at(0)\n"
+        "album.remove_record_at(0)\n"
+        "album.remove_record_at(99)\n"
+        "print(album.count, first not in album.records, len(set(album.records) | {first}))\n"
+        "for find in (lambda: album.record_at(5), lambda: album.record_with_id('I2')):\n"
+        "    try:\n"
+        "        find()\n"
+        "    except kinlore.KinloreError as error:\n"
+        "        print(error.number, error)\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out,
+              "3 Brennow, Jorin | Brennow, Tamsin | Brennow, Aldric\n"
+              "2 True 3\n"
+              "-1728 There is no record at index 5 in the album\n"
+              "-1728 There is no record with the ID 'I2' in the album");
+    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
+    undo().endEventGroup();
+    EXPECT_EQ(undo().undoActionName(), "Remove from Album");
+    undo().undo();
+    auto album = document->gedcomModel().recordsIndex().userAlbumNamed("Kept");
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->count(), 3u);
 }
 
 }  // namespace
