@@ -871,10 +871,21 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
 
 // ---- structures ---------------------------------------------------------------------------
 
+std::shared_ptr<GEDCOMObject> OutsideScripting::nodeAt(const std::string& path) {
+    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
+    return node && node->theRecord() ? node : nullptr;
+}
+
+ScriptReply OutsideScripting::noStructures(const std::string& path) {
+    auto object = objectAt(path);
+    if (!object) return noObject(path);
+    return failure("The " + className(object) + " has no structures", kNoSuchObject);
+}
+
 ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dictionary& properties,
                                             std::int64_t index) {
-    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
-    if (!node || !node->theRecord()) return noObject(path);
+    auto node = nodeAt(path);
+    if (!node) return noStructures(path);
     std::string refusal;
     const auto tag = optionalText(properties, "name", &refusal);
     const auto contents = optionalText(properties, "contents", &refusal);
@@ -900,8 +911,8 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
 }
 
 ScriptReply OutsideScripting::deleteStructureAt(const std::string& path, std::int64_t index) {
-    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
-    if (!node || !node->theRecord()) return noObject(path);
+    auto node = nodeAt(path);
+    if (!node) return noStructures(path);
     if (index < 0) return ScriptReply::answer();
     asOneStep(*node, kDeleteStructure,
               [&] { node->removeObjectFromKlStructuresAtIndex(static_cast<std::size_t>(index)); });
@@ -943,8 +954,8 @@ ScriptReply OutsideScripting::copyStructure(const std::string& path, const std::
 
 ScriptReply OutsideScripting::placeStructure(const std::string& path, const std::string& structurePath,
                                              const std::string& beforePath, bool copy) {
-    auto node = std::dynamic_pointer_cast<GEDCOMObject>(objectAt(path));
-    if (!node || !node->theRecord()) return noObject(path);
+    auto node = nodeAt(path);
+    if (!node) return noStructures(path);
     auto object = objectAt(structurePath);
     if (!object) return noObject(structurePath);
     auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object);
@@ -969,7 +980,14 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
     // Moved before itself: already in place.
     if (!copy && before == structure) return ScriptReply::answer();
     const StructureRef placed = copy ? structure->structCopyForRecord(nullptr) : StructureRef(structure);
+    bool moved = true;
     asOneStep(*node, copy ? kCopyStructure : kMoveStructure, [&] {
+        // The user may have changed the record since the checks above: a
+        // line that left its place meanwhile is not inserted a second time.
+        if (!copy && from->findParentOfStructure(structure.get()) != parent) {
+            moved = false;
+            return;
+        }
         if (!copy && parent == node) {
             Array arguments{Value(structure)};
             if (before) arguments.emplace_back(before);
@@ -984,6 +1002,7 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
                                        : std::numeric_limits<std::int64_t>::max();
         node->klis_insertObjectInKlStructures(Array{Value(placed), Value(at)});
     });
+    if (!moved) return failure("The structure is no longer in a record");
     if (!copy) return ScriptReply::answer();
     return ScriptReply::answer(Value(placed));
 }

@@ -43,6 +43,7 @@ namespace kl {
 class ApplicationScripting;
 class DocumentsApplication;
 class DocumentScripting;
+class GEDCOMObject;
 class GEDCOMRecord;
 class RecordStore;
 
@@ -157,6 +158,9 @@ private:
     // The export of the document, or of its n-th user album.
     ScriptReply exportCommand(DocumentScripting& document, const Dictionary& arguments, int albumIndex);
     ScriptReply printCommand(DocumentScripting& document, const Dictionary& arguments);
+    // A record, or a structure in a record; nullptr for anything else.
+    std::shared_ptr<GEDCOMObject> nodeAt(const std::string& path);
+    ScriptReply noStructures(const std::string& path);
     ScriptReply placeStructure(const std::string& path, const std::string& structure, const std::string& before,
                                bool copy);
 

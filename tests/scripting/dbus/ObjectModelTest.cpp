@@ -507,6 +507,15 @@ TEST_F(ObjectModelOnTheBus, EachStructureChangeIsOneUndoStep) {
     undo().undo();
     EXPECT_EQ(gedcomOf("@I3@").find("1 RESI Lyon"), std::string::npos);
     (void)before;
+
+    // Tools find the structure methods on records and structures, and
+    // other objects have none.
+    const Ran described = runTool("gdbus", {"introspect", "--session", "--dest", KinloreScriptingDBus::kService,
+                                            "--object-path", qt(resi)});
+    EXPECT_NE(described.out.find("interface org.kinlore.KinloreII.Structures"), std::string::npos) << described.out;
+    const std::string album = pathIn(gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{}"}));
+    const Ran onAlbum = gdbus(album, "org.kinlore.KinloreII.Structures.DeleteAt", {"0"});
+    EXPECT_NE(onAlbum.err.find("NoSuchObject: The album has no structures"), std::string::npos) << onAlbum.err;
 }
 
 // Records moved or copied onto a record link there, as a drop does; what
