@@ -1022,9 +1022,15 @@ ScriptReply foundInAlbum(const std::shared_ptr<RecordsList>& album, Find&& find,
 
 }  // namespace
 
+ScriptReply OutsideScripting::notAnAlbum(const std::string& path) {
+    auto object = objectAt(path);
+    if (!object) return noObject(path);
+    return failure("The " + className(object) + " is not an album", kNoSuchObject);
+}
+
 ScriptReply OutsideScripting::albumRecordAt(const std::string& path, std::int64_t index) {
     auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
-    if (!album) return noObject(path);
+    if (!album) return notAnAlbum(path);
     return foundInAlbum(
         album, [&](RecordsList& list) { return index < 0 ? nullptr : list.recordWithIndex(static_cast<long>(index)); },
         "at index " + std::to_string(index));
@@ -1032,13 +1038,13 @@ ScriptReply OutsideScripting::albumRecordAt(const std::string& path, std::int64_
 
 ScriptReply OutsideScripting::albumRecordNamed(const std::string& path, const std::string& name) {
     auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
-    if (!album) return noObject(path);
+    if (!album) return notAnAlbum(path);
     return foundInAlbum(album, [&](RecordsList& list) { return list.recordWithViewName(name); }, "named '" + name + "'");
 }
 
 ScriptReply OutsideScripting::albumRecordWithID(const std::string& path, const std::string& id) {
     auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
-    if (!album) return noObject(path);
+    if (!album) return notAnAlbum(path);
     return foundInAlbum(
         album, [&](RecordsList& list) { return list.recordWithIDIncludingAlbums(withSigns(id)); },
         "with the ID '" + id + "'");
@@ -1046,7 +1052,7 @@ ScriptReply OutsideScripting::albumRecordWithID(const std::string& path, const s
 
 ScriptReply OutsideScripting::albumAdd(const std::string& path, const Array& records) {
     auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
-    if (!album) return noObject(path);
+    if (!album) return notAnAlbum(path);
     const std::string document = documentPathOfStore(album->model());
     if (document.empty()) return noObject(path);
     return move(document, records, path);
@@ -1054,7 +1060,7 @@ ScriptReply OutsideScripting::albumAdd(const std::string& path, const Array& rec
 
 ScriptReply OutsideScripting::albumDeleteAt(const std::string& path, std::int64_t index) {
     auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
-    if (!album) return noObject(path);
+    if (!album) return notAnAlbum(path);
     if (index < 0) return ScriptReply::answer();
     std::shared_ptr<GEDCOMRecord> record;
     Dispatcher::current().postAndWait([&] { record = album->recordWithIndex(static_cast<long>(index)); });

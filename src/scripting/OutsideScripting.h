@@ -161,6 +161,7 @@ private:
     // A record, or a structure in a record; nullptr for anything else.
     std::shared_ptr<GEDCOMObject> nodeAt(const std::string& path);
     ScriptReply noStructures(const std::string& path);
+    ScriptReply notAnAlbum(const std::string& path);
     ScriptReply placeStructure(const std::string& path, const std::string& structure, const std::string& before,
                                bool copy);
 

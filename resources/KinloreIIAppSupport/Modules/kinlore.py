@@ -12,7 +12,9 @@ and every object a reply hands out on the session bus (service
     person.deathDate = "12 MAR 1851"  # undoable in Kinlore II's Edit menu
     album = doc.make_album("Found")
     doc.add_to_album([person], album)
-    doc.export_gedcom("/tmp/copy.ged")
+    doc.export_gedcom("/tmp/copy.ged", ["xOp2"])   # ANSEL
+    resi = person.make_structure("RESI", "Lyon")   # a line of the record
+    doc.move([doc.record("N2")], person)           # the note becomes the person's
     print(app.command("scriptUserDate", datetext="1 JAN 1900"))
 
 Reading an attribute reads the property of that name; setting one sets

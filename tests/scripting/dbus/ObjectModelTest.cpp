@@ -322,6 +322,16 @@ TEST_F(ObjectModelOnTheBus, BadRequestsAreRefusedByNameAndChangeNothing) {
          "NotHandled: You can close documents, but not delete them."},
         {record("I3"), "org.kinlore.KinloreII.Object.Command", {"scriptDateFromSDN", "{'sdn': <'soon'>}"},
          "The argument 'sdn' must be a whole number"},
+        {record("I3"), "org.kinlore.KinloreII.Structures.Make", {"{'name': <42>}", "0"},
+         "WrongKind: The argument 'name' must be text"},
+        {record("I3"), "org.kinlore.KinloreII.Structures.Make", {"{'name': <'NOTE'>, 'contents': <'a\n0 @X1@ INDI'>}", "0"},
+         "NotHandled: The contents of a structure must be one line"},
+        {record("I3"), "org.kinlore.KinloreII.Structures.Move",
+         {"objectpath '/org/kinlore/KinloreII/objects/99999'", "objectpath '/'"},
+         "NoSuchObject: There is no object at '/org/kinlore/KinloreII/objects/99999'"},
+        {record("I3"), "org.kinlore.KinloreII.Album.RecordAt", {"0"}, "NoSuchObject: The INDIRecord is not an album"},
+        {record("F1"), "org.kinlore.KinloreII.Object.Set", {"husbandRec", "<'I3'>"},
+         "NotHandled: The record 'I3' is not a male individual."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.arguments.join(' ').toStdString());
