@@ -405,7 +405,8 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
     auto scripted = std::dynamic_pointer_cast<ISScripting>(object);
     if (!scripted) return noObject(path);
     if (auto family = std::dynamic_pointer_cast<FAMRecord>(object); family && isSpouseProperty(key))
-        return ScriptReply::answer(onMain([&] { return key == "husbandRec" ? family->husbandRec() : family->wifeRec(); }));
+        return ScriptReply::answer(
+            onMain([&] { return key == "husbandRec" ? family->husbandRec() : family->wifeRec(); }));
     BusSender sender;
     auto text = scripted->klis_getAttribute(key, &sender);
     if (sender.error) return failure(*sender.error);
@@ -892,7 +893,8 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
     if (!refusal.empty()) return failure(refusal, kWrongKind);
     if (!tag) {
         // The model's own refusal of a structure that was never named.
-        if (auto refused = node->insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0)) return failure(*refused);
+        if (auto refused = node->insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0))
+            return failure(*refused);
     }
     // A blank or line break in a tag would write a line that reads back as
     // something else.
@@ -1016,7 +1018,8 @@ template <class Find>
 ScriptReply foundInAlbum(const std::shared_ptr<RecordsList>& album, Find&& find, const std::string& what) {
     std::shared_ptr<GEDCOMRecord> record;
     Dispatcher::current().postAndWait([&] { record = find(*album); });
-    if (!record) return ScriptReply::failure("There is no record " + what + " in the album", ScriptReply::kNoSuchObject);
+    if (!record)
+        return ScriptReply::failure("There is no record " + what + " in the album", ScriptReply::kNoSuchObject);
     return ScriptReply::answer(Value(std::static_pointer_cast<Object>(record)));
 }
 
@@ -1039,7 +1042,8 @@ ScriptReply OutsideScripting::albumRecordAt(const std::string& path, std::int64_
 ScriptReply OutsideScripting::albumRecordNamed(const std::string& path, const std::string& name) {
     auto album = std::dynamic_pointer_cast<RecordsList>(objectAt(path));
     if (!album) return notAnAlbum(path);
-    return foundInAlbum(album, [&](RecordsList& list) { return list.recordWithViewName(name); }, "named '" + name + "'");
+    return foundInAlbum(
+        album, [&](RecordsList& list) { return list.recordWithViewName(name); }, "named '" + name + "'");
 }
 
 ScriptReply OutsideScripting::albumRecordWithID(const std::string& path, const std::string& id) {

@@ -510,7 +510,8 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
             if (signature.size() != 6 || !signature.startsWith(QLatin1String("a{sv}")) || !isIndex(signature.at(5)))
                 return wrongArguments("a{sv}x");
             Dictionary properties;
-            if (auto refused = dictionary(0, properties)) return failed(message, *refused, QDBusConnection::sessionBus());
+            if (auto refused = dictionary(0, properties))
+                return failed(message, *refused, QDBusConnection::sessionBus());
             return finish(model.makeStructure(path, properties, index(1)), asPath);
         }
         if (is(kStructuresInterface, "DeleteAt")) {
