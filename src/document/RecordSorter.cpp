@@ -1,6 +1,7 @@
 #include "document/RecordSorter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 #include "document/DocumentNotifications.h"
@@ -9,6 +10,7 @@
 #include "document/KLExpression.h"
 #include "document/RecordsList.h"
 #include "document/SortValue.h"
+#include "foundation/Exception.h"
 #include "foundation/ShellSort.h"
 #include "foundation/TextCase.h"
 #include "foundation/Utf8.h"
@@ -26,75 +28,93 @@ void RecordSorter::sort() {
     if (altSortExpr_) newSort.push_back(altSortExpr_->expressionString(true));
     newSortOrder_ = sortList_->sortOrder();
     if (IndexStyle::thisSort(newSort, sortList_->howSorted())) newSortOrder_ = newSortOrder_ == -1 ? 1 : -1;
-    numeric_ = sortExpr_->numericExpression();
-    altNumeric_ = altSortExpr_ && altSortExpr_->numericExpression();
+    primary_.numeric = sortExpr_->numericExpression();
+    secondary_.numeric = altSortExpr_ && altSortExpr_->numericExpression();
 
     auto& order = sortList_->mutableOrder();
-    std::vector<FoldedKey> keys(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        keys[i].primary = valueOf(*sortExpr_, numeric_, *order[i]);
-        if (altSortExpr_) keys[i].secondary = valueOf(*altSortExpr_, altNumeric_, *order[i]);
+    if (order.size() > UINT32_MAX) raise(exception_names::ArrayShellSortError, "Too many records to sort");
+    primary_.resize(order.size());
+    if (altSortExpr_) secondary_.resize(order.size());
+    // Records are read in the order they lie in memory, not in the list's
+    // order: after a sort the list jumps about memory, and reading the
+    // values is mostly waiting for it.
+    std::vector<std::pair<std::uintptr_t, uint32_t>> inMemory(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        inMemory[i] = {reinterpret_cast<std::uintptr_t>(order[i].get()), static_cast<uint32_t>(i)};
+    std::sort(inMemory.begin(), inMemory.end());
+    for (const auto& [address, i] : inMemory) {
+        primary_.add(i, *sortExpr_, *order[i], *sortList_);
+        if (altSortExpr_) secondary_.add(i, *altSortExpr_, *order[i], *sortList_);
     }
-    const long lastLine = lastNonBlank(keys);
-    const std::vector<uint32_t> ranks = ranksOf(keys);
-    keys.clear();
-    keys.shrink_to_fit();
-    shellSortByRank(order, ranks, true, lastLine);
+    const long lastLine = lastNonBlank();
+    const std::vector<uint32_t> ranked = ranks();
+    primary_ = FoldedColumn{};
+    secondary_ = FoldedColumn{};
+    shellSortByRank(order, ranked, true, lastLine);
     sortList_->setHowSorted(std::move(newSort), newSortOrder_);
 }
 
-RecordSorter::FoldedValue RecordSorter::valueOf(const KLExpression& expression, bool numeric,
-                                                const GEDCOMRecord& record) const {
-    const SortValue value = SortValue::of(expression, numeric, record, sortList_->model());
-    FoldedValue out;
-    out.blank = value.blank();
+void RecordSorter::FoldedColumn::resize(std::size_t count) {
+    blank.resize(count);
+    if (numeric)
+        numbers.resize(count);
+    else
+        spans.resize(count);
+}
+
+void RecordSorter::FoldedColumn::add(uint32_t i, const KLExpression& expression, const GEDCOMRecord& record,
+                                     RecordsList& list) {
+    const SortValue value = SortValue::of(expression, numeric, record, list.model());
+    blank[i] = value.blank() ? 1 : 0;
     if (numeric) {
-        out.number = value.number;
-        return out;
+        numbers[i] = value.number;
+        return;
     }
     // The characters compareCaseless would compare, read once. They are
     // whole characters (a broken byte reads as U+FFFD), and UTF-8 bytes
-    // order as their characters do, so a byte comparison suffices.
-    out.folded.reserve(value.text.size());
-    for (std::size_t at = 0; at < value.text.size();) utf8::append(out.folded, textcase::nextFolded(value.text, at));
-    return out;
+    // order as their characters do, so comparing bytes suffices.
+    const std::size_t start = texts.size();
+    for (std::size_t at = 0; at < value.text.size();) utf8::append(texts, textcase::nextFolded(value.text, at));
+    spans[i] = {start, texts.size() - start};
 }
 
-int RecordSorter::compareValues(const FoldedValue& a, const FoldedValue& b, bool numeric) const {
-    if (a.blank || b.blank) return a.blank == b.blank ? 0 : (a.blank ? 1 : -1);  // last in both orders
+int RecordSorter::compareIn(const FoldedColumn& column, uint32_t a, uint32_t b) const {
+    const bool aBlank = column.blank[a] != 0;
+    const bool bBlank = column.blank[b] != 0;
+    if (aBlank || bBlank) return aBlank == bBlank ? 0 : (aBlank ? 1 : -1);  // last in both orders
     int c = 0;
-    if (numeric)
-        c = a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (column.numeric)
+        c = column.numbers[a] < column.numbers[b] ? -1 : (column.numbers[a] > column.numbers[b] ? 1 : 0);
     else
-        c = a.folded.compare(b.folded);
+        c = column.text(a).compare(column.text(b));
     if (c == 0) return 0;
     return (newSortOrder_ == -1) == (c < 0) ? -1 : 1;
 }
 
-int RecordSorter::compareKeys(const FoldedKey& a, const FoldedKey& b) const {
-    const int c = compareValues(a.primary, b.primary, numeric_);
+int RecordSorter::compareRecords(uint32_t a, uint32_t b) const {
+    const int c = compareIn(primary_, a, b);
     if (c != 0 || !altSortExpr_) return c;
-    return compareValues(a.secondary, b.secondary, altNumeric_);
+    return compareIn(secondary_, a, b);
 }
 
-std::vector<uint32_t> RecordSorter::ranksOf(const std::vector<FoldedKey>& keys) const {
-    std::vector<uint32_t> byKey(keys.size());
-    std::iota(byKey.begin(), byKey.end(), 0u);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](uint32_t a, uint32_t b) { return compareKeys(keys[a], keys[b]) < 0; });
-    std::vector<uint32_t> ranks(keys.size());
-    for (std::size_t i = 1; i < byKey.size(); ++i)
-        ranks[byKey[i]] = ranks[byKey[i - 1]] + (compareKeys(keys[byKey[i - 1]], keys[byKey[i]]) != 0 ? 1 : 0);
-    return ranks;
+std::vector<uint32_t> RecordSorter::ranks() const {
+    std::vector<uint32_t> byValue(primary_.blank.size());
+    std::iota(byValue.begin(), byValue.end(), 0u);
+    std::sort(byValue.begin(), byValue.end(), [this](uint32_t a, uint32_t b) { return compareRecords(a, b) < 0; });
+    std::vector<uint32_t> ranked(byValue.size());
+    for (std::size_t i = 1; i < byValue.size(); ++i)
+        ranked[byValue[i]] = ranked[byValue[i - 1]] + (compareRecords(byValue[i - 1], byValue[i]) != 0 ? 1 : 0);
+    return ranked;
 }
 
-long RecordSorter::lastNonBlank(const std::vector<FoldedKey>& keys) const {
+long RecordSorter::lastNonBlank() const {
     // The list's own answer reads the second value as the first is read
-    // (as a number when the first is numeric); only then do the keys differ.
-    if (altSortExpr_ && altNumeric_ != numeric_) return sortList_->lastNonBlank(*sortExpr_, altSortExpr_.get());
-    for (long i = static_cast<long>(keys.size()) - 1; i >= 0; --i) {
-        const FoldedKey& key = keys[static_cast<std::size_t>(i)];
-        if (!key.primary.blank || (altSortExpr_ && !key.secondary.blank)) return i;
+    // (as a number when the first is numeric); only then do the two differ.
+    if (altSortExpr_ && secondary_.numeric != primary_.numeric)
+        return sortList_->lastNonBlank(*sortExpr_, altSortExpr_.get());
+    for (long i = static_cast<long>(primary_.blank.size()) - 1; i >= 0; --i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (!primary_.blank[at] || (altSortExpr_ && !secondary_.blank[at])) return i;
     }
     return -1;
 }

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kl {
@@ -33,33 +35,39 @@ public:
     // Raises "WXArrayShellSortError" when there is no memory for the sort.
     void sort();
 
-    // One record's value under one expression, ready to compare: the number
-    // of a numeric expression, else the text in folded characters, in UTF-8.
-    struct FoldedValue {
-        int64_t number = 0;
-        std::string folded;
-        bool blank = true;
-    };
-    struct FoldedKey {
-        FoldedValue primary;
-        FoldedValue secondary;
+private:
+    // Every record's value under one expression, ready to compare: the
+    // numbers of a numeric expression, else the texts in folded characters
+    // (UTF-8) in one buffer.
+    struct FoldedColumn {
+        bool numeric = false;
+        std::vector<int64_t> numbers;
+        std::string texts;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;  // start and length in texts
+        std::vector<char> blank;
+
+        // Room for the values of `count` records.
+        void resize(std::size_t count);
+        // The value of the record at position i of the list.
+        void add(uint32_t i, const KLExpression& expression, const GEDCOMRecord& record, RecordsList& list);
+        std::string_view text(std::size_t i) const {
+            return std::string_view(texts).substr(spans[i].first, spans[i].second);
+        }
     };
 
-private:
-    FoldedValue valueOf(const KLExpression& expression, bool numeric, const GEDCOMRecord& record) const;
-    // Negative when the record of `a` goes before that of `b` in the new order.
-    int compareKeys(const FoldedKey& a, const FoldedKey& b) const;
-    int compareValues(const FoldedValue& a, const FoldedValue& b, bool numeric) const;
-    // Equal keys get equal ranks; a key that goes later a higher one.
-    std::vector<uint32_t> ranksOf(const std::vector<FoldedKey>& keys) const;
-    long lastNonBlank(const std::vector<FoldedKey>& keys) const;
+    // Negative when record a goes before record b in the new order.
+    int compareRecords(uint32_t a, uint32_t b) const;
+    int compareIn(const FoldedColumn& column, uint32_t a, uint32_t b) const;
+    // Equal values get equal ranks; a record that goes later a higher one.
+    std::vector<uint32_t> ranks() const;
+    long lastNonBlank() const;
 
     std::shared_ptr<RecordsList> sortList_;
     std::shared_ptr<KLExpression> sortExpr_;
     std::shared_ptr<KLExpression> altSortExpr_;
     int32_t newSortOrder_ = -1;
-    bool numeric_ = false;
-    bool altNumeric_ = false;
+    FoldedColumn primary_;
+    FoldedColumn secondary_;
 };
 
 }  // namespace kl
