@@ -29,7 +29,7 @@ public:
 namespace detail {
 inline std::vector<std::size_t> shellSortIndexTable(std::size_t count) {
     try {
-        std::vector<std::size_t> table(count + 1);
+        std::vector<std::size_t> table(count);
         for (std::size_t i = 0; i < count; ++i) table[i] = i;
         return table;
     } catch (const std::bad_alloc&) {
@@ -52,9 +52,7 @@ inline std::vector<std::size_t> shellSortGaps(std::size_t count) {
     if (gaps.empty()) gaps.push_back(1);
     return gaps;
 }
-}  // namespace detail
 
-namespace detail {
 // The gap passes themselves, over slots that each stand for one element;
 // `after(a, b)` tells whether slot a must come after slot b.
 template <class Slot, class After>
@@ -107,7 +105,6 @@ void shellSortByPosition(std::vector<Element>& array, After&& after, bool checkR
     if (array.size() < 2) return;
     if (checkReversed && detail::reversedInPlace(array, after, lastLine)) return;
     std::vector<std::size_t> order = detail::shellSortIndexTable(array.size());
-    order.pop_back();
     detail::shellSortSlots(order, after);
     detail::placeInOrder(array, order, [](std::size_t i) { return i; });
 }
