@@ -203,6 +203,29 @@ void BM_PickerHeaderSort(benchmark::State& state) {
 }
 BENCHMARK(BM_PickerHeaderSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same click on one column only (0 the names, 1 the birth dates),
+// each from the order the other column left, which is sorted outside the
+// timing.
+void BM_PickerHeaderSortOneColumn(benchmark::State& state) {
+    if (bench::treeText().empty()) {
+        state.SkipWithError("generated tree missing");
+        return;
+    }
+    openPicker();
+    QHeaderView* header = picker().table()->horizontalHeader();
+    const int section = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        emit header->sectionClicked(1 - section);
+        state.ResumeTiming();
+        emit header->sectionClicked(section);
+        picker().table()->viewport()->repaint();
+    }
+    picker().reject();
+    OpenWindow::settle();
+}
+BENCHMARK(BM_PickerHeaderSortOneColumn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One key typed into the find field over the list sorted by name: the
 // search, the selection scrolled into view and the completion shown. The
 // field is emptied after each name, outside the timing.

@@ -9,6 +9,8 @@
 #include "document/KLExpression.h"
 #include "document/RecordSorter.h"
 #include "document/RecordsList.h"
+#include "document/SortValue.h"
+#include "foundation/ShellSort.h"
 #include "model/GEDCOMStructure.h"
 
 namespace kl {
@@ -167,6 +169,106 @@ TEST_F(Sorting, ColumnSortReversesOnTheSecondClickAndTellsTheWindow) {
     EXPECT_EQ(log.count(notification_names::ColumnOrderChanged), 2u);
     indis->sortColumn(-1);
     EXPECT_EQ(log.count(notification_names::ColumnOrderChanged), 2u);
+}
+
+// The column sort against the shell sort written as plainly as it can be:
+// each comparison looks at the records' own values. The two must agree on
+// every record's place, equal values included, over lists with many equal
+// values, blanks, dates that are not plain dates and an odd byte in a name.
+class ColumnSortAgreesWithPlainSort : public Sorting {
+protected:
+    // The plain sort's key and comparison, on a copy of the list's order.
+    class Plain : public WXShellSorter<std::shared_ptr<GEDCOMRecord>, SortKey> {
+    public:
+        Plain(const RecordsList& list, std::shared_ptr<KLExpression> sort, std::shared_ptr<KLExpression> alt,
+              int32_t order)
+            : list_(list), sort_(std::move(sort)), alt_(std::move(alt)), order_(order) {}
+        SortKey getShellSortObjectFor(const std::shared_ptr<GEDCOMRecord>& r) override {
+            SortKey key{SortValue::of(*sort_, sort_->numericExpression(), *r, list_.model()), std::nullopt};
+            if (alt_) key.secondary = SortValue::of(*alt_, alt_->numericExpression(), *r, list_.model());
+            return key;
+        }
+        bool checkShellObj1(const SortKey& a, const SortKey& b) override {
+            if (compareSortValues(a.primary, b.primary) != 0) return follows(a.primary, b.primary);
+            return a.secondary && b.secondary && follows(*a.secondary, *b.secondary);
+        }
+
+    private:
+        bool follows(const SortValue& a, const SortValue& b) const {
+            const int c = compareSortValues(a, b);
+            if (a.blank() || b.blank()) return c > 0;
+            return order_ == -1 ? c > 0 : c < 0;
+        }
+        const RecordsList& list_;
+        std::shared_ptr<KLExpression> sort_, alt_;
+        int32_t order_;
+    };
+
+    std::vector<std::string> plainlySorted(int column) const {
+        const auto& style = *indis->indexStyle();
+        auto sort = style.expressionForSort(column);
+        auto alt = style.altExpressionForSort(column);
+        std::vector<std::string> key{sort->expressionString(true)};
+        if (alt) key.push_back(alt->expressionString(true));
+        int32_t order = indis->sortOrder();
+        if (key == indis->howSorted()) order = order == -1 ? 1 : -1;
+        Plain plain(*indis, sort, alt, order);
+        auto records = indis->order();
+        shellSortUsingDelegate(records, plain, true, indis->lastNonBlank(*sort, alt.get()));
+        std::vector<std::string> ids;
+        for (const auto& r : records) ids.push_back(r->grecordID());
+        return ids;
+    }
+
+    void readPeople(std::size_t count) {
+        static const char* const names[] = {"Anna /Berg/", "anna /berg/", "ANNA /BERG/", "\xC3\x89mile /Zola/",
+                                            "\xC3\xA9mile /zola/", "Zo\xC3\xAB /Ek/", "zoe /ek/", "",
+                                            "Bad\xFF /Byte/", "Ωmega /Ω/", "ωmega /ω/", "/Berg/"};
+        static const char* const dates[] = {"1850", "1850", "ABT 1850", "BEF 1 JAN 1800", "BET 1790 AND 1800",
+                                            "FROM 1800 TO 1810", "@#DJULIAN@ 1700", "INT 1850 (said so)",
+                                            "(unknown)", "nonsense", "31 FEB 1900", "", "1850/51", "0"};
+        static const char* const ages[] = {"", "0", "12", "12", "7", "40"};
+        std::string text = "0 HEAD\n";
+        unsigned seed = 20240601;
+        auto pick = [&seed](std::size_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "0 @I" + std::to_string(i + 1) + "@ INDI\n";
+            if (const char* name = names[pick(std::size(names))]; *name) text += std::string("1 NAME ") + name + "\n";
+            if (const char* date = dates[pick(std::size(dates))]; *date)
+                text += std::string("1 BIRT\n2 DATE ") + date + "\n";
+            if (const char* date = dates[pick(std::size(dates))]; *date)
+                text += std::string("1 DEAT\n2 DATE ") + date + "\n";
+            if (const char* age = ages[pick(std::size(ages))]; *age) text += std::string("1 AGE ") + age + "\n";
+        }
+        read(text + "0 TRLR\n");
+        indis = list("INDI");
+        indis->setIndexStyle(IndexStyle::indexStyleWith(
+            Array{Dictionary{{"Label", "Name"}, {"Expression", "NAME"}},
+                  Dictionary{{"Label", "Born"}, {"Expression", "BIRT.DATE"}},
+                  Dictionary{{"Label", "Age"}, {"Expression", "AGE.number"}},
+                  // A text first value with a date second, and the other way round.
+                  Dictionary{{"Label", "Name, born"}, {"Expression", "NAME"}, {"AltExpression", "BIRT.DATE"}},
+                  Dictionary{{"Label", "Born, name"}, {"Expression", "BIRT.DATE"}, {"AltExpression", "NAME"}},
+                  Dictionary{{"Label", "Born, died"}, {"Expression", "BIRT.DATE"}, {"AltExpression", "DEAT.DATE"}}},
+            "INDI"));
+    }
+};
+
+TEST_F(ColumnSortAgreesWithPlainSort, OnEveryColumnInBothOrders) {
+    // Clicks on each column, twice on some (the reversal), from the order
+    // the one before left.
+    const std::vector<int> clicks{0, 0, 1, 1, 2, 3, 3, 4, 5, 5, 0, 2, 2, 1, 4, 4, 3};
+    for (std::size_t count : {1u, 2u, 14u, 60u, 3000u}) {
+        readPeople(count);
+        for (std::size_t step = 0; step < clicks.size(); ++step) {
+            const auto expected = plainlySorted(clicks[step]);
+            indis->sortColumn(clicks[step]);
+            ASSERT_EQ(indis->recordIDArray(), expected) << count << " records, click " << step;
+        }
+    }
 }
 
 }  // namespace

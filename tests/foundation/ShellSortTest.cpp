@@ -70,6 +70,43 @@ TEST(ShellSortLong, EveryGapLeavesTheListInOrder) {
     }
 }
 
+// Sorting by ranks moves elements exactly as the delegate's comparisons
+// do, equal keys included, with and without the reversal check.
+TEST(ShellSortByRank, LeavesEqualKeysWhereTheDelegateSortLeavesThem) {
+    struct ByKey : WXShellSorter<std::size_t, unsigned> {
+        explicit ByKey(const std::vector<unsigned>& keys) : keys(keys) {}
+        unsigned getShellSortObjectFor(const std::size_t& i) override { return keys[i]; }
+        bool checkShellObj1(const unsigned& a, const unsigned& b) override { return a > b; }
+        const std::vector<unsigned>& keys;
+    };
+    struct Case {
+        std::size_t count;
+        unsigned distinct;
+        bool checkReversed;
+        long lastLine;
+    };
+    for (const Case& c : {Case{2, 1, false, 1}, Case{5, 2, true, 4}, Case{50, 3, false, 49},
+                          Case{3000, 97, false, 2999}, Case{3000, 5, true, 2999}, Case{20000, 40, true, 19000}}) {
+        std::vector<unsigned> keys(c.count);
+        unsigned seed = 12345;
+        for (auto& key : keys) {
+            seed = seed * 1103515245u + 12345u;
+            key = (seed >> 16) % c.distinct;
+        }
+        std::vector<std::size_t> byDelegate(c.count), byRank(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) byDelegate[i] = byRank[i] = i;
+        ByKey delegate(keys);
+        shellSortUsingDelegate(byDelegate, delegate, c.checkReversed, c.lastLine);
+        const std::vector<uint32_t> ranks(keys.begin(), keys.end());
+        shellSortByRank(byRank, ranks, c.checkReversed, c.lastLine);
+        EXPECT_EQ(byRank, byDelegate) << c.count << " elements, " << c.distinct << " keys";
+    }
+    // Already in reverse order up to the last line: reversed there only.
+    std::vector<std::string> items{"c", "b", "a", "z"};
+    shellSortByRank(items, {3, 2, 1, 0}, true, 2);
+    EXPECT_EQ(items, (std::vector<std::string>{"a", "b", "c", "z"}));
+}
+
 TEST(TextCompare, FoldsCaseOfLatinAndCyrillicLetters) {
     EXPECT_EQ(compareCaseInsensitive("apple", "APPLE"), 0);
     EXPECT_EQ(compareCaseInsensitive("\xC3\x89tienne", "\xC3\xA9tienne"), 0);  // É é
