@@ -98,6 +98,19 @@ bool FormatWindow::carryFile(const fs::path& file, const std::string& name) {
     return true;
 }
 
+bool FormatWindow::isPackageFile(const std::string& name) const {
+    // A carried file must not take the place of the package's own files:
+    // it would replace them on disk at once, and lose to them at the save.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(*document_.fileURL() / name, error))) return true;
+    if (!name.ends_with(".plist")) return false;
+    const std::string item = name.substr(0, name.size() - 6);
+    if (item == "manifest") return true;
+    for (const auto& list : document_.rootLevel())
+        if (list->type() == PropertyListType && list->objectNamed(item)) return true;
+    return false;
+}
+
 void FormatWindow::importOtherFiles(const std::vector<fs::path>& files) {
     const TemplatePtr others = otherFilesItem();
     if (!others || !document_.fileURL()) return;
@@ -127,7 +140,8 @@ void FormatWindow::importOtherFiles(const std::vector<fs::path>& files) {
             changed = true;
             continue;
         }
-        const std::string name = PackageImport::carriedName(fileName, table);
+        const std::string name = PackageImport::carriedName(
+            fileName, [&](const std::string& candidate) { return table.contains(candidate) || isPackageFile(candidate); });
         if (!carryFile(file, name)) continue;
         table.set(name, Value(""));
         copied = true;

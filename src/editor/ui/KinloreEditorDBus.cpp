@@ -11,6 +11,20 @@ bool KinloreEditorDBus::registerOn(QDBusConnection connection) {
     return busObject_.registerOn(connection, kService, kPath, this);
 }
 
+void KinloreEditorDBus::OpenFiles(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        if (comeForward_) comeForward_();
+        return;
+    }
+    QStringList failures;
+    for (const QString& path : paths) {
+        std::string error;
+        if (!controller_.openDocument(std::filesystem::path(path.toStdString()), &error))
+            failures << path + ": " + QString::fromStdString(error);
+    }
+    if (!failures.isEmpty() && calledFromDBus()) sendErrorReply(kCannotOpenError, failures.join('\n'));
+}
+
 void KinloreEditorDBus::ShowTemplate(const QString& named, const QString& typed) {
     FormatDocument* document = controller_.frontDocument();
     FormatWindow* window = document ? controller_.windowForDocument(*document) : nullptr;

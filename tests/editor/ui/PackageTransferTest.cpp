@@ -132,6 +132,31 @@ TEST_F(ExtensionTransferTest, TextFilesBecomeItemsAndOtherFilesAreCarriedUnderFr
     EXPECT_NE(document_->listForName("Scripts")->objectNamed("tool.py"), nullptr);
 }
 
+// A carried file named like a file of the package itself would replace it
+// on disk at once (a package closed unsaved keeps the stranger) and lose to
+// it at the next save.
+TEST_F(ExtensionTransferTest, ACarriedFileNeverTakesTheNameOfThePackagesOwnFiles) {
+    const std::string manifest = test::readFile(extension_ / "manifest.plist");
+    test::writeList(scratch("in/manifest.plist"), Value(Dictionary{{"mine", "yes"}}));
+    const std::string mine = test::readFile(scratch("in/manifest.plist"));
+    importFiles_ = {scratch("in/manifest.plist")};
+    choose("Templates", "Import Files...");
+    EXPECT_TRUE(otherFiles().contains("manifest 1.plist"));
+    EXPECT_FALSE(otherFiles().contains("manifest.plist"));
+    EXPECT_EQ(test::readFile(extension_ / "manifest.plist"), manifest) << "the package's own file is untouched";
+    EXPECT_EQ(test::readFile(extension_ / "manifest 1.plist"), mine);
+
+    choose("File", "Save");
+    EXPECT_EQ(test::readFile(extension_ / "manifest 1.plist"), mine);
+    ASSERT_TRUE(controller_.closeDocument(*document_));
+    QApplication::processEvents();
+    open(extension_);
+    const Value* main = document_->listForName("Properties")->templateNamed("main choices");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->dictionary(), nullptr);
+    EXPECT_TRUE(main->dictionary()->contains("run.py")) << "the manifest still reads";
+}
+
 TEST_F(ExtensionTransferTest, ImportOneStepUndoesTheItemsAndTheTable) {
     test::writeFile(scratch("in/table.csv"), "1\n");
     test::writeFile(scratch("in/more.tex"), "\\relax\n");
