@@ -125,7 +125,9 @@ FormatWindow* KXDocController::windowForDocument(const FormatDocument& document)
 }
 
 void KXDocController::alert(const QString& message, const QString& information) const {
-    if (prompts_.alert) prompts_.alert(message, information);
+    if (!prompts_.alert) return;
+    if (!alertsDeferred_) return prompts_.alert(message, information);
+    QTimer::singleShot(0, qApp, [alert = prompts_.alert, message, information] { alert(message, information); });
 }
 
 FormatDocument* KXDocController::openDocument(const fs::path& given, std::string* error) {

@@ -56,6 +56,9 @@ public:
     ~KXDocController() override;
 
     void setPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
+    // While set, alerts wait for the next turn of the event loop: a caller
+    // on the bus gets its answer without waiting for the user.
+    void setAlertsDeferred(bool deferred) { alertsDeferred_ = deferred; }
     // The questions of the script workspace; its Save and Run goes through
     // runScriptInKinlore above.
     void setWorkspacePrompts(ScriptWorkspace::Prompts prompts) { workspacePrompts_ = std::move(prompts); }
@@ -133,6 +136,7 @@ private:
     ScriptWorkspace::Prompts workspacePrompts_;
     std::vector<std::unique_ptr<Entry>> entries_;
     bool closing_ = false;
+    bool alertsDeferred_ = false;
     int currentType_ = 0;
     // Counts the times a window came forward; each entry keeps its last.
     unsigned long forwardCount_ = 0;

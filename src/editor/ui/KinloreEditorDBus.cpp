@@ -17,11 +17,15 @@ void KinloreEditorDBus::OpenFiles(const QStringList& paths) {
         return;
     }
     QStringList failures;
+    // The caller (Kinlore II, or a second start) hears of a failure at
+    // once; the user is told here after the answer has gone.
+    controller_.setAlertsDeferred(true);
     for (const QString& path : paths) {
         std::string error;
         if (!controller_.openDocument(std::filesystem::path(path.toStdString()), &error))
             failures << path + ": " + QString::fromStdString(error);
     }
+    controller_.setAlertsDeferred(false);
     if (!failures.isEmpty() && calledFromDBus()) sendErrorReply(kCannotOpenError, failures.join('\n'));
 }
 

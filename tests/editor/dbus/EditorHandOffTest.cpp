@@ -149,6 +149,19 @@ TEST_F(RunningEditor, ASecondStartHandsItsFileToTheRunningEditorAndEnds) {
     EXPECT_EQ(showTemplate("ZZZC Editing", "Tag Editing").second, "") << "open in the running editor, in front";
     EXPECT_EQ(editor_.state(), QProcess::Running);
 
+    // A package the editor cannot read: the second start hears so at once
+    // and ends with a failure (the running editor tells the user), and the
+    // format in front stays there.
+    const fs::path broken = format("Broken", "ZZZD Editing");
+    test::writeFile(broken / "English.plist", "not a property list");
+    const EditorHandOff::Result refused = EditorHandOff::openInRunningEditor({broken}, QDBusConnection::sessionBus());
+    EXPECT_EQ(refused.outcome, EditorHandOff::Outcome::Refused);
+    EXPECT_NE(refused.error.find("Broken.kfrmt: Error reading a property list"), std::string::npos) << refused.error;
+    start(secondStart_, {QString::fromStdString(broken.string())});
+    ASSERT_TRUE(secondStart_.waitForFinished(kGiveUpMilliseconds));
+    EXPECT_EQ(secondStart_.exitCode(), 1);
+    EXPECT_EQ(showTemplate("ZZZC Editing", "Tag Editing").second, "");
+
     // A start with no file only brings the running editor forward.
     start(secondStart_, {});
     ASSERT_TRUE(secondStart_.waitForFinished(kGiveUpMilliseconds));
