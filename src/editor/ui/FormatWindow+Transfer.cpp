@@ -12,6 +12,7 @@
 #include "editor/ui/PropertyTableView.h"
 #include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 
 namespace kl {
@@ -138,6 +139,14 @@ void FormatWindow::importOtherFiles(const std::vector<fs::path>& files) {
             undo.registerUndo(&document_, [this, item, list] { removeTemplate(item, list); });
             installTemplate(item, list, false);
             changed = true;
+            continue;
+        }
+        // The package reads any property list in it as one of its own: one
+        // that does not read would make the whole extension unreadable.
+        if (hasExtensionAmong(fileName, {"plist"}) && !PropertyList::readDictionaryFile(file)) {
+            criticalSheet("A selected file could not be imported",
+                          "The contents of file '" + fileName +
+                              "' could not be read (The file is not a property list of keys and values.)");
             continue;
         }
         const std::string name = PackageImport::carriedName(

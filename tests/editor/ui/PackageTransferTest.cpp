@@ -134,8 +134,9 @@ TEST_F(ExtensionTransferTest, TextFilesBecomeItemsAndOtherFilesAreCarriedUnderFr
 
 // A carried file named like a file of the package itself would replace it
 // on disk at once (a package closed unsaved keeps the stranger) and lose to
-// it at the next save.
-TEST_F(ExtensionTransferTest, ACarriedFileNeverTakesTheNameOfThePackagesOwnFiles) {
+// it at the next save; a property list that does not read would make the
+// package unreadable.
+TEST_F(ExtensionTransferTest, ACarriedFileNeverSpoilsThePackagesOwnFiles) {
     const std::string manifest = test::readFile(extension_ / "manifest.plist");
     test::writeList(scratch("in/manifest.plist"), Value(Dictionary{{"mine", "yes"}}));
     const std::string mine = test::readFile(scratch("in/manifest.plist"));
@@ -145,6 +146,15 @@ TEST_F(ExtensionTransferTest, ACarriedFileNeverTakesTheNameOfThePackagesOwnFiles
     EXPECT_FALSE(otherFiles().contains("manifest.plist"));
     EXPECT_EQ(test::readFile(extension_ / "manifest.plist"), manifest) << "the package's own file is untouched";
     EXPECT_EQ(test::readFile(extension_ / "manifest 1.plist"), mine);
+
+    test::writeFile(scratch("in/Settings.PLIST"), "width=3\n");
+    importFiles_ = {scratch("in/Settings.PLIST")};
+    choose("Templates", "Import Files...");
+    EXPECT_FALSE(otherFiles().contains("Settings.PLIST"));
+    EXPECT_FALSE(test::fs::exists(extension_ / "Settings.PLIST"));
+    EXPECT_EQ(sheets(), std::vector<QString>{"A selected file could not be imported / The contents of file "
+                                             "'Settings.PLIST' could not be read (The file is not a property list "
+                                             "of keys and values.)"});
 
     choose("File", "Save");
     EXPECT_EQ(test::readFile(extension_ / "manifest 1.plist"), mine);
