@@ -192,6 +192,13 @@ void FormatWindow::exportFile() {
     const fs::path& source = *inside;
     Logger::log("copy '{}' to '{}'", source.string(), destination->string());
     std::error_code error;
+    // Replacing the file with itself would remove it first.
+    if (fs::equivalent(source, *destination, error)) {
+        Logger::log("Error copying file at path '{}' to path '{}': {}", source.string(), destination->string(),
+                    "it is the same file");
+        beep();
+        return;
+    }
     if (fs::exists(fs::symlink_status(*destination, error))) {
         if (!fs::remove(*destination, error) || error) {
             Logger::log("Error copying file at path '{}' to replace file at path '{}': {}", source.string(),

@@ -190,11 +190,17 @@ TEST_F(ExtensionTransferTest, ExportCopiesTheSelectedCarriedFileOutReplacingWhat
     EXPECT_TRUE(prompts_.back().endsWith("/Kinlore II/Scripts")) << prompts_.back().toStdString();
     EXPECT_EQ(beeps_, 0);
 
-    // A copy that cannot be made beeps and leaves the package alone.
-    exportTo_ = scratch("no such folder/data.csv");
-    choose("Templates", "Export Other File...");
-    EXPECT_EQ(beeps_, 1);
-    EXPECT_EQ(test::readFile(extension_ / "data.csv"), "a,b\n");
+    // A copy that cannot be made beeps and leaves the package alone; the
+    // package's own file as the destination is not removed to replace it.
+    const path destinations[] = {scratch("no such folder/data.csv"), extension_ / "data.csv",
+                                 extension_ / ".." / "Sample.kplug" / "data.csv"};
+    int beeps = 0;
+    for (const path& to : destinations) {
+        exportTo_ = to;
+        choose("Templates", "Export Other File...");
+        EXPECT_EQ(beeps_, ++beeps) << to;
+        EXPECT_EQ(test::readFile(extension_ / "data.csv"), "a,b\n") << to;
+    }
     EXPECT_FALSE(window_->isWindowModified());
 }
 
