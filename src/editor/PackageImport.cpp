@@ -32,11 +32,15 @@ std::optional<std::string> PackageImport::listForFile(const std::string& fileNam
 }
 
 std::string PackageImport::carriedName(const std::string& fileName, const Dictionary& otherFiles) {
+    return carriedName(fileName, [&otherFiles](const std::string& name) { return otherFiles.contains(name); });
+}
+
+std::string PackageImport::carriedName(const std::string& fileName, const std::function<bool(const std::string&)>& taken) {
     const std::string extension = pathExtension(fileName);
     const std::string base = deletingPathExtension(fileName);
     std::string name = fileName;
     // A name without extension takes no trailing full stop.
-    for (int n = 1; otherFiles.contains(name); ++n)
+    for (int n = 1; taken(name); ++n)
         name = base + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension);
     return name;
 }

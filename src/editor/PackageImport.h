@@ -6,6 +6,7 @@
 // under a name the "other files" table does not hold yet. No files are
 // touched here. Any thread.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,8 @@ public:
     // The name a carried file takes: its own, or "name 1.ext", "name 2.ext",
     // ... while the table holds it.
     static std::string carriedName(const std::string& fileName, const Dictionary& otherFiles);
+    // The same with any rule of what is taken.
+    static std::string carriedName(const std::string& fileName, const std::function<bool(const std::string&)>& taken);
     // The whole file as UTF-8 text; nullopt with *error set when it cannot
     // be read or is not UTF-8.
     static std::optional<std::string> readText(const std::filesystem::path& file, std::string* error);

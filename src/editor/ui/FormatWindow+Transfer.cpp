@@ -12,6 +12,7 @@
 #include "editor/ui/PropertyTableView.h"
 #include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 
 namespace kl {
@@ -98,6 +99,19 @@ bool FormatWindow::carryFile(const fs::path& file, const std::string& name) {
     return true;
 }
 
+bool FormatWindow::isPackageFile(const std::string& name) const {
+    // A carried file must not take the place of the package's own files:
+    // it would replace them on disk at once, and lose to them at the save.
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(*document_.fileURL() / name, error))) return true;
+    if (!name.ends_with(".plist")) return false;
+    const std::string item = name.substr(0, name.size() - 6);
+    if (item == "manifest") return true;
+    for (const auto& list : document_.rootLevel())
+        if (list->type() == PropertyListType && list->objectNamed(item)) return true;
+    return false;
+}
+
 void FormatWindow::importOtherFiles(const std::vector<fs::path>& files) {
     const TemplatePtr others = otherFilesItem();
     if (!others || !document_.fileURL()) return;
@@ -127,7 +141,16 @@ void FormatWindow::importOtherFiles(const std::vector<fs::path>& files) {
             changed = true;
             continue;
         }
-        const std::string name = PackageImport::carriedName(fileName, table);
+        // The package reads any property list in it as one of its own: one
+        // that does not read would make the whole extension unreadable.
+        if (hasExtensionAmong(fileName, {"plist"}) && !PropertyList::readDictionaryFile(file)) {
+            criticalSheet("A selected file could not be imported",
+                          "The contents of file '" + fileName +
+                              "' could not be read (The file is not a property list of keys and values.)");
+            continue;
+        }
+        const std::string name = PackageImport::carriedName(
+            fileName, [&](const std::string& candidate) { return table.contains(candidate) || isPackageFile(candidate); });
         if (!carryFile(file, name)) continue;
         table.set(name, Value(""));
         copied = true;
@@ -169,6 +192,13 @@ void FormatWindow::exportFile() {
     const fs::path& source = *inside;
     Logger::log("copy '{}' to '{}'", source.string(), destination->string());
     std::error_code error;
+    // Replacing the file with itself would remove it first.
+    if (fs::equivalent(source, *destination, error)) {
+        Logger::log("Error copying file at path '{}' to path '{}': {}", source.string(), destination->string(),
+                    "it is the same file");
+        beep();
+        return;
+    }
     if (fs::exists(fs::symlink_status(*destination, error))) {
         if (!fs::remove(*destination, error) || error) {
             Logger::log("Error copying file at path '{}' to replace file at path '{}': {}", source.string(),

@@ -205,6 +205,9 @@ private:
     // The extension's "other files" item; nullptr in a format.
     TemplatePtr otherFilesItem() const;
     bool carryFile(const std::filesystem::path& file, const std::string& name);
+    // Whether a carried file of that name would stand in for a file the
+    // package has or writes itself.
+    bool isPackageFile(const std::string& name) const;
 
     FormatDocument& document_;
     Prompts prompts_;

@@ -51,6 +51,8 @@ struct KXDocController::Entry {
     std::unique_ptr<FormatWindow> window;
     // The workspace's own commands; none for a package.
     std::unique_ptr<ScriptWorkspace> workspace;
+    // When the window last came forward (forwardCount_), for frontDocument().
+    unsigned long forward = 0;
 };
 
 KXDocController::KXDocController(QObject* parent) : QObject(parent) {
@@ -123,7 +125,9 @@ FormatWindow* KXDocController::windowForDocument(const FormatDocument& document)
 }
 
 void KXDocController::alert(const QString& message, const QString& information) const {
-    if (prompts_.alert) prompts_.alert(message, information);
+    if (!prompts_.alert) return;
+    if (!alertsDeferred_) return prompts_.alert(message, information);
+    QTimer::singleShot(0, qApp, [alert = prompts_.alert, message, information] { alert(message, information); });
 }
 
 FormatDocument* KXDocController::openDocument(const fs::path& given, std::string* error) {
@@ -144,8 +148,7 @@ FormatDocument* KXDocController::openDocument(const fs::path& given, std::string
     }
     for (const auto& entry : entries_) {
         if (entry->document->fileURL() == path) {
-            entry->window->raise();
-            entry->window->activateWindow();
+            bringForward(*entry);
             return entry->document.get();
         }
     }
@@ -160,6 +163,7 @@ FormatDocument* KXDocController::openDocument(const fs::path& given, std::string
     Entry& entry = addEntry(std::move(document));
     entry.window->show();
     entry.window->initialSelect();
+    bringForward(entry);
     emit documentShown();
     return entry.document.get();
 }
@@ -180,6 +184,7 @@ FormatDocument* KXDocController::openNewEditorDocument(int kind) {
     Entry& entry = addEntry(std::move(document));
     entry.window->show();
     entry.window->initialSelect();
+    bringForward(entry);
     emit documentShown();
     return entry.document.get();
 }
@@ -345,12 +350,20 @@ void KXDocController::previewInBrowser(FormatDocument& document, int tag) {
     }
 }
 
+void KXDocController::bringForward(Entry& entry) {
+    entry.forward = ++forwardCount_;
+    entry.window->raise();
+    entry.window->activateWindow();
+}
+
 FormatDocument* KXDocController::frontDocument() const {
+    // Not the active window alone: a command that comes while another
+    // program is in front finds none, and a package just opened for the
+    // command may not be active yet.
+    const Entry* front = nullptr;
     for (const auto& entry : entries_)
-        if (entry->window.get() == QApplication::activeWindow() && !entry->workspace) return entry->document.get();
-    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
-        if (!(*entry)->workspace) return (*entry)->document.get();
-    return nullptr;
+        if (!entry->workspace && (!front || entry->forward >= front->forward)) front = entry.get();
+    return front ? front->document.get() : nullptr;
 }
 
 bool KXDocController::closeDocument(FormatDocument& document) {
@@ -425,6 +438,10 @@ void KXDocController::addNewAndOpenItems(QMenu& menu) {
 }
 
 bool KXDocController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        for (const auto& entry : entries_)
+            if (entry->window.get() == watched) entry->forward = ++forwardCount_;
+    }
     if (event->type() == QEvent::Close) {
         for (const auto& entry : entries_) {
             if (entry->window.get() == watched) {

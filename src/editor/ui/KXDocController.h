@@ -56,6 +56,9 @@ public:
     ~KXDocController() override;
 
     void setPrompts(Prompts prompts) { prompts_ = std::move(prompts); }
+    // While set, alerts wait for the next turn of the event loop: a caller
+    // on the bus gets its answer without waiting for the user.
+    void setAlertsDeferred(bool deferred) { alertsDeferred_ = deferred; }
     // The questions of the script workspace; its Save and Run goes through
     // runScriptInKinlore above.
     void setWorkspacePrompts(ScriptWorkspace::Prompts prompts) { workspacePrompts_ = std::move(prompts); }
@@ -96,8 +99,9 @@ public:
     // with the alternate help style sheet and leaves the document changed,
     // so that the next save writes the regular one again.
     void previewInBrowser(FormatDocument& document, int tag);
-    // The document scripting commands are sent to: the one of the active
-    // window, else the package opened last; nullptr when none is open.
+    // The document scripting commands are sent to: the package whose
+    // window was opened or activated last (a package opened again counts as
+    // opened); nullptr when none is open.
     FormatDocument* frontDocument() const;
 
     // The one script workspace, made and shown when needed; its window is
@@ -123,6 +127,7 @@ private:
     Entry* entryFor(const FormatDocument& document) const;
     Entry& addEntry(std::unique_ptr<FormatDocument> document);
     void buildFileMenu(FormatWindow& window, FormatDocument& document);
+    void bringForward(Entry& entry);
     void alert(const QString& message, const QString& information) const;
     bool writeTo(FormatDocument& document, const std::filesystem::path& path);
 
@@ -131,7 +136,10 @@ private:
     ScriptWorkspace::Prompts workspacePrompts_;
     std::vector<std::unique_ptr<Entry>> entries_;
     bool closing_ = false;
+    bool alertsDeferred_ = false;
     int currentType_ = 0;
+    // Counts the times a window came forward; each entry keeps its last.
+    unsigned long forwardCount_ = 0;
     std::function<void(QMainWindow& window)> decorate_;
 };
 

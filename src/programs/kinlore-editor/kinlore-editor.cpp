@@ -1,20 +1,25 @@
-// Kinlore Editor: opens the format and extension packages of its command
-// line, each in its document window, answers Kinlore II on the session
-// bus, and runs the event loop. Launched with no file it opens no
-// document: its start window offers New and Open.
+// Kinlore Editor: hands its files to a running editor when there is one;
+// else opens the format and extension packages of its command line, each
+// in its document window, answers Kinlore II on the session bus, and runs
+// the event loop. Launched with no file it opens no document: its start
+// window offers New and Open.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
+#include <vector>
 
 #include "app/AppController.h"
 #include "app/ui/BusActivation.h"
+#include "app/ui/EditorHandOff.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
 #include "app/ui/WindowCascade.h"
+#include "editor/FormatDocument.h"
 #include "editor/ui/EditorApp.h"
+#include "editor/ui/FormatWindow.h"
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/KinloreEditorDBus.h"
 #include "editor/ui/TerminationSignal.h"
@@ -27,6 +32,22 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Kinlore Editor");
     QApplication::setApplicationDisplayName("Kinlore Editor");
     QApplication::setDesktopFileName("kinlore-editor");
+    std::vector<std::filesystem::path> files;
+    for (const QString& argument : application.arguments().mid(1)) {
+        if (argument.startsWith('-'))
+            kl::Logger::log("Unknown option {} ignored", argument.toStdString());
+        else
+            files.emplace_back(argument.toStdString());
+    }
+    // One editor per session: Kinlore II's commands go to the one that
+    // holds the bus name, so the files must be open there.
+    const kl::EditorHandOff::Result handed = kl::EditorHandOff::openInRunningEditor(files, QDBusConnection::sessionBus());
+    if (handed.outcome == kl::EditorHandOff::Outcome::Opened) return 0;
+    if (handed.outcome == kl::EditorHandOff::Outcome::Refused) {
+        kl::Logger::log("The running Kinlore Editor did not open the files: {}", handed.error);
+        return 1;
+    }
+
     kl::WindowCascade::keepWindowsOnScreen();
     kl::UserDefaults::configureStandard("Kinlore Editor");
     kl::EditorApp::registerDefaults(kl::UserDefaults::standard());
@@ -44,6 +65,17 @@ int main(int argc, char** argv) {
     QObject::connect(&editor, &kl::EditorApp::quitRequested, &application, &QApplication::quit);
     // Kinlore II shows a template of the format it opened here.
     kl::KinloreEditorDBus bus(controller);
+    bus.setComeForward([&controller, &editor] {
+        kl::FormatDocument* front = controller.frontDocument();
+        kl::FormatWindow* window = front ? controller.windowForDocument(*front) : nullptr;
+        if (!window) {
+            editor.showStartWindow();
+            return;
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     if (!bus.registerOn(QDBusConnection::sessionBus())) kl::Logger::log("Could not register on the session bus");
     // Save and Run starts Kinlore II when it is not running.
     kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
@@ -53,13 +85,8 @@ int main(int argc, char** argv) {
         if (controller.closeAllDocuments()) emit controller.quitRequested();
     });
     int opened = 0;
-    for (const QString& argument : application.arguments().mid(1)) {
-        if (argument.startsWith('-')) {
-            kl::Logger::log("Unknown option {} ignored", argument.toStdString());
-            continue;
-        }
-        if (controller.openDocument(std::filesystem::path(argument.toStdString()))) ++opened;
-    }
+    for (const std::filesystem::path& file : files)
+        if (controller.openDocument(file)) ++opened;
     if (opened == 0) {
         editor.showStartWindow();
         QTimer::singleShot(0, &application, [] { kl::Logger::log("Kinlore Editor is running with no document open"); });

@@ -13,6 +13,7 @@
 #include "app/ui/DocController.h"
 #include "browser/ui/BrowserController.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/EditorHandOff.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Logger.h"
 #include "foundation/TildePath.h"
@@ -31,11 +32,8 @@
 #include "app/ui/FilePanel.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -401,11 +399,11 @@ void ScriptsDesktop::editFormat(const std::optional<std::filesystem::path>& form
 }
 
 bool ScriptsDesktop::openInEditor(const std::filesystem::path& path) {
+    // A running editor is handed the file on the bus, so the template
+    // shown next is of this format.
     if (!openInEditor_)
         openInEditor_ = [](const std::filesystem::path& file) {
-            const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("kinlore-editor");
-            return QFileInfo(program).isExecutable() &&
-                   QProcess::startDetached(program, {QString::fromStdString(file.string())});
+            return EditorHandOff::openInEditor(file, QCoreApplication::applicationDirPath().toStdString());
         };
     // A second try, as the desktop sometimes refuses the first start.
     if (openInEditor_(path) || openInEditor_(path)) return true;

@@ -132,6 +132,41 @@ TEST_F(ExtensionTransferTest, TextFilesBecomeItemsAndOtherFilesAreCarriedUnderFr
     EXPECT_NE(document_->listForName("Scripts")->objectNamed("tool.py"), nullptr);
 }
 
+// A carried file named like a file of the package itself would replace it
+// on disk at once (a package closed unsaved keeps the stranger) and lose to
+// it at the next save; a property list that does not read would make the
+// package unreadable.
+TEST_F(ExtensionTransferTest, ACarriedFileNeverSpoilsThePackagesOwnFiles) {
+    const std::string manifest = test::readFile(extension_ / "manifest.plist");
+    test::writeList(scratch("in/manifest.plist"), Value(Dictionary{{"mine", "yes"}}));
+    const std::string mine = test::readFile(scratch("in/manifest.plist"));
+    importFiles_ = {scratch("in/manifest.plist")};
+    choose("Templates", "Import Files...");
+    EXPECT_TRUE(otherFiles().contains("manifest 1.plist"));
+    EXPECT_FALSE(otherFiles().contains("manifest.plist"));
+    EXPECT_EQ(test::readFile(extension_ / "manifest.plist"), manifest) << "the package's own file is untouched";
+    EXPECT_EQ(test::readFile(extension_ / "manifest 1.plist"), mine);
+
+    test::writeFile(scratch("in/Settings.PLIST"), "width=3\n");
+    importFiles_ = {scratch("in/Settings.PLIST")};
+    choose("Templates", "Import Files...");
+    EXPECT_FALSE(otherFiles().contains("Settings.PLIST"));
+    EXPECT_FALSE(test::fs::exists(extension_ / "Settings.PLIST"));
+    EXPECT_EQ(sheets(), std::vector<QString>{"A selected file could not be imported / The contents of file "
+                                             "'Settings.PLIST' could not be read (The file is not a property list "
+                                             "of keys and values.)"});
+
+    choose("File", "Save");
+    EXPECT_EQ(test::readFile(extension_ / "manifest 1.plist"), mine);
+    ASSERT_TRUE(controller_.closeDocument(*document_));
+    QApplication::processEvents();
+    open(extension_);
+    const Value* main = document_->listForName("Properties")->templateNamed("main choices");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->dictionary(), nullptr);
+    EXPECT_TRUE(main->dictionary()->contains("run.py")) << "the manifest still reads";
+}
+
 TEST_F(ExtensionTransferTest, ImportOneStepUndoesTheItemsAndTheTable) {
     test::writeFile(scratch("in/table.csv"), "1\n");
     test::writeFile(scratch("in/more.tex"), "\\relax\n");
@@ -155,11 +190,17 @@ TEST_F(ExtensionTransferTest, ExportCopiesTheSelectedCarriedFileOutReplacingWhat
     EXPECT_TRUE(prompts_.back().endsWith("/Kinlore II/Scripts")) << prompts_.back().toStdString();
     EXPECT_EQ(beeps_, 0);
 
-    // A copy that cannot be made beeps and leaves the package alone.
-    exportTo_ = scratch("no such folder/data.csv");
-    choose("Templates", "Export Other File...");
-    EXPECT_EQ(beeps_, 1);
-    EXPECT_EQ(test::readFile(extension_ / "data.csv"), "a,b\n");
+    // A copy that cannot be made beeps and leaves the package alone; the
+    // package's own file as the destination is not removed to replace it.
+    const path destinations[] = {scratch("no such folder/data.csv"), extension_ / "data.csv",
+                                 extension_ / ".." / "Sample.kplug" / "data.csv"};
+    int beeps = 0;
+    for (const path& to : destinations) {
+        exportTo_ = to;
+        choose("Templates", "Export Other File...");
+        EXPECT_EQ(beeps_, ++beeps) << to;
+        EXPECT_EQ(test::readFile(extension_ / "data.csv"), "a,b\n") << to;
+    }
     EXPECT_FALSE(window_->isWindowModified());
 }
 
