@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <string>
 
 #include "model/TextEncoding.h"
 
@@ -90,7 +91,49 @@ std::optional<std::string_view> charValue(std::string_view sample) {
     return std::nullopt;
 }
 
+// The level-1 line values of the header: the lines after the first "0"
+// line, up to the next.
+template <typename Visit>
+void headerLines(std::string_view sample, Visit visit) {
+    bool inHeader = false;
+    for (std::size_t start = 0; start < sample.size();) {
+        std::size_t end = sample.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = sample.size();
+        std::string_view line = sample.substr(start, end - start);
+        start = end + 1;
+        std::size_t i = 0;
+        while (i < line.size() && isSeparator(line[i])) ++i;
+        if (i == line.size()) continue;
+        if (line[i] == '0') {
+            if (inHeader) return;
+            inHeader = true;
+            continue;
+        }
+        if (!inHeader || line[i] != '1' || i + 1 >= line.size() || !isSeparator(line[i + 1])) continue;
+        i += 1;
+        while (i < line.size() && isSeparator(line[i])) ++i;
+        std::size_t tagEnd = i;
+        while (tagEnd < line.size() && !isSeparator(line[tagEnd])) ++tagEnd;
+        std::size_t value = tagEnd;
+        while (value < line.size() && isSeparator(line[value])) ++value;
+        std::size_t last = line.size();
+        while (last > value && isSeparator(line[last - 1])) --last;
+        if (visit(line.substr(i, tagEnd - i), line.substr(value, last - value))) return;
+    }
+}
+
 }  // namespace
+
+std::string CharsetDetection::headerSource(std::string_view sample) {
+    sample = sample.substr(0, kSampleSize);
+    std::string source;
+    headerLines(sample, [&](std::string_view tag, std::string_view value) {
+        if (tag != "SOUR") return false;
+        source = value;
+        return true;
+    });
+    return source;
+}
 
 bool CharsetDetection::charSetContains(std::string_view name, std::string_view part) {
     return name.find(part) != std::string_view::npos;

@@ -41,6 +41,9 @@ public:
     // The set a file's bytes suggest when its declaration does not help:
     // UTF-8 when they are valid UTF-8, else Windows-1252.
     static uint32_t suggestedEncoding(std::string_view bytes);
+    // The value of the header's "1 SOUR" line within the sample: the
+    // software that wrote the file; empty when none is found there.
+    static std::string headerSource(std::string_view sample);
 
 private:
     static std::optional<CharsetGuess> byteOrder(std::string_view sample);

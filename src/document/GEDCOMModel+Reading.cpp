@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "document/GEDCOMModel.h"
+#include "document/CharsetDetection.h"
 #include "model/GEDCOMParser.h"
 #include "document/ModelDocument.h"
 #include "foundation/Exception.h"
@@ -256,9 +257,12 @@ void GEDCOMModel::setGedcomFromImportFile(const std::string& path) {
         chosenWarning = (impCharSet_.empty() ? std::string("The file names no character set")
                                              : "The file's character set (" + impCharSet_ + ") does not fit its characters") +
                         "; it was read as " + encodingName(chosen) + ".";
-    } else if (declared == TextEncoding::ANSEL && !isASCII(*bytes) && isValidUTF8(*bytes)) {
+    } else if (declared == TextEncoding::ANSEL && !isASCII(*bytes) && isValidUTF8(*bytes) &&
+               CharsetDetection::headerSource(*bytes) != HEADRecord::kSoftware) {
         // ANSEL's letters with marks are never valid UTF-8: this file was
-        // written in UTF-8 under the wrong name.
+        // written in UTF-8 under the wrong name. Not so a file of ours: a
+        // few of ANSEL's own signs side by side ("♯£" is C4 B9) happen to
+        // be valid UTF-8, and our ANSEL files are always ANSEL.
         decoded = decode(*bytes, TextEncoding::UTF8);
         chosenWarning = "The file's character set (" + impCharSet_ + ") does not fit its characters; it was read as " +
                         encodingName(TextEncoding::UTF8) + ".";

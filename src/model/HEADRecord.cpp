@@ -2,6 +2,8 @@
 // submitter and language lines, and the home records.
 #include "model/HEADRecord.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "foundation/FormatText.h"
@@ -101,10 +103,27 @@ void HEADRecord::setCharacters(unsigned encoding) {
             name = entry.name;
             version = entry.version;
         }
+    placeCharacterLine(charLine);
     charLine->removeChildren();
     charLine->changeContents(name);
     if (version) charLine->GEDCOMObject::addStructure(line(2, "VERS", version));
     setChangeDate();
+}
+
+// A reader finds the declaration only near the top of the file (ours looks
+// at the first 3000 bytes): after the header's long lines of its own, a
+// file would be read in another set and its letters changed. So the line
+// goes where GEDCOM lists it, after the short lines a header opens with.
+void HEADRecord::placeCharacterLine(const StructureRef& charLine) {
+    static constexpr std::string_view kOpening[] = {"SOUR", "DEST", "DATE", "SUBM", "SUBN", "FILE", "COPR", "GEDC"};
+    StructureList lines;
+    for (const auto& child : structures())
+        if (child != charLine) lines.push_back(child);
+    auto at = lines.begin();
+    while (at != lines.end() && std::find(std::begin(kOpening), std::end(kOpening), (*at)->gtag()) != std::end(kOpening))
+        ++at;
+    lines.insert(at, charLine);
+    setStructures(std::move(lines));
 }
 
 // ---- level-1 lines

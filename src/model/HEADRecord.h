@@ -123,6 +123,7 @@ protected:
     const DropTable& dropTable() const override;
 
 private:
+    void placeCharacterLine(const StructureRef& charLine);
     DropAnswer dropHome(const std::shared_ptr<GEDCOMRecord>& dropped);
     void trimHomeRecords(std::size_t keep);
     StructureRef line(int level, std::string tag, std::string contents);

@@ -76,6 +76,21 @@ TEST(CharsetDetection, LooksOnlyAtTheFirst3000Bytes) {
     EXPECT_EQ(CharsetDetection::detect(late).name, "");
 }
 
+TEST(CharsetDetection, HeaderSourceIsTheHeadersOwnSourLine) {
+    const struct {
+        const char* bytes;
+        const char* source;
+    } cases[] = {
+        {"0 HEAD\n1 SOUR Kinlore II\n2 VERS 2.0\n1 CHAR ANSEL\n", "Kinlore II"},
+        {"\n0 HEAD\r\n1   SOUR   PAF  \r\n", "PAF"},
+        {"0 HEAD\n1 CHAR ANSEL\n0 @S1@ SOUR\n1 SOUR Kinlore II\n", ""},  // a citation, not the header
+        {"0 HEAD\n2 SOUR Kinlore II\n", ""},
+        {"1 SOUR Kinlore II\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CharsetDetection::headerSource(c.bytes), c.source) << c.bytes;
+}
+
 TEST(CharsetDetection, BytesSuggestUTF8OrWindows) {
     EXPECT_EQ(CharsetDetection::suggestedEncoding("0 HEAD\n1 NAME Ren\xC3\xA9\n"), 4u);
     EXPECT_EQ(CharsetDetection::suggestedEncoding("0 HEAD\n1 NAME Ren\xE9\n"), 12u);

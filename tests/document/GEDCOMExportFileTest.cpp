@@ -240,6 +240,46 @@ TEST_F(ExportFileTest, CharactersTheSetCannotHoldAreAskedAboutBeforeWriting) {
               "They are in @I1@ INDI and @N1@ NOTE.");
 }
 
+// A header whose own lines run past the first 3000 bytes, and whose CHAR
+// line the file lost: the declaration the export adds must still be where
+// a reader looks, or "£" comes back as "¹" and "ë" as "èe".
+TEST_F(ExportFileTest, ALongHeaderDoesNotHideTheCharacterSetFromTheReader) {
+    std::string note = "1 NOTE " + std::string(200, 'n') + "\n";
+    for (int i = 0; i < 20; ++i) note += "2 CONT " + std::string(200, 'c') + "\n";
+    import("0 @I1@ INDI\n1 NAME Zoë /Brandt/\n1 NOTE land and house 8£ 10s, Belgiën\n",
+           "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHn UTF-8\n" + note);
+    const std::string before = test::recordsText(*document, false);
+    for (const int set : {1, 2, 3, 4}) {
+        SCOPED_TRACE(set);
+        exportAs(3, set, 1, false);
+        ASSERT_EQ(document->lostInLastExport(), 0u);
+        reopen(scratch / "out.ged");
+        EXPECT_EQ(test::recordsText(*document, false), before);
+    }
+}
+
+// "♯£" is C4 B9 in ANSEL, which is also "Ĺ" in UTF-8: a file whose only
+// signs are such pairs passes for UTF-8, and files of other programs that
+// say ANSEL and hold UTF-8 are read as UTF-8. Ours are what they say.
+TEST_F(ExportFileTest, AnANSELExportWhoseBytesPassForUTF8ReadsBackAsANSEL) {
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n1 NOTE ♯£ and ©£\n");
+    const std::string before = test::recordsText(*document, false);
+    const std::string bytes = exportAs(3, 1, 1, false);
+    ASSERT_EQ(document->lostInLastExport(), 0u);
+    ASSERT_TRUE(isValidUTF8(bytes)) << "the case needs bytes that pass for UTF-8";
+    reopen(scratch / "out.ged");
+    EXPECT_EQ(test::recordsText(*document, false), before);
+
+    // The same bytes from another program are taken for UTF-8 as before.
+    std::string foreign = bytes;
+    const std::size_t sour = foreign.find("1 SOUR Kinlore II");
+    ASSERT_NE(sour, std::string::npos);
+    foreign.replace(sour, 17, "1 SOUR OTHERPROG");
+    test::writeFile(scratch / "foreign.ged", foreign);
+    reopen(scratch / "foreign.ged");
+    EXPECT_TRUE(holds(test::recordsText(*document, false), "Ĺ")) << test::recordsText(*document, false);
+}
+
 // ---- what other programs read
 
 TEST_F(ExportFileTest, TheHeaderIsDatedWhenTheExportIsMade) {

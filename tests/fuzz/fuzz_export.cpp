@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "FuzzSupport.h"
 #include "document/ExportOptions.h"
@@ -47,9 +48,38 @@ bool exportIn(GEDCOMDocument& document, const char* set, const std::filesystem::
     return document.exportFinally(file, false);
 }
 
+// Only where the two part, with a few lines around it and the bytes shown
+// escaped: a whole file's text buries the difference, and its control
+// characters do not survive a CI log.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n' || (c >= 0x20 && c != 0x7f && c != '\\')) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string_view around(std::string_view text, std::size_t at) {
+    std::size_t from = at;
+    for (int lines = 0; from > 0 && lines < 4; --from)
+        if (text[from - 1] == '\n') ++lines;
+    std::size_t to = at;
+    for (int lines = 0; to < text.size() && lines < 4; ++to)
+        if (text[to] == '\n') ++lines;
+    return text.substr(from, to - from);
+}
+
 [[noreturn]] void differs(const char* set, const std::string& before, const std::string& after) {
-    std::fprintf(stderr, "export in %s changed the records\n--- before\n%s\n--- after\n%s\n", set, before.c_str(),
-                 after.c_str());
+    std::size_t at = 0;
+    while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+    std::fprintf(stderr, "export in %s changed the records at byte %zu\n--- before\n%s\n--- after\n%s\n", set, at,
+                 escaped(around(before, at)).c_str(), escaped(around(after, at)).c_str());
     std::abort();
 }
 

@@ -80,8 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                     CharsetCase{30, "1 CHAR UTF-8\n", "1 CHAR ASCII\n2 VERS MacOS Roman\n"},
                     CharsetCase{0x10000, "1 CHAR UTF-8\n2 VERS 1\n", "1 CHAR ANSEL\n"},
                     CharsetCase{1, "1 CHAR ANSEL\n", "1 CHAR UTF-8\n"},
-                    // a missing CHAR goes at the end; only the first one is used
-                    CharsetCase{12, "1 LANG English\n", "1 LANG English\n1 CHAR WINDOWS\n2 VERS ISO 8859-1\n"},
+                    // only the first one is used
+                    CharsetCase{12, "1 LANG English\n", "1 CHAR WINDOWS\n2 VERS ISO 8859-1\n1 LANG English\n"},
+                    // the line goes after the header's opening lines, before its long ones,
+                    // where a reader's first bytes still hold it
+                    CharsetCase{4, "1 SOUR X\n2 VERS 1\n1 DATE 1 JAN 2000\n1 GEDC\n2 VERS 5.5\n1 NOTE long\n",
+                                "1 SOUR X\n2 VERS 1\n1 DATE 1 JAN 2000\n1 GEDC\n2 VERS 5.5\n1 CHAR UTF-8\n1 NOTE long\n"},
+                    CharsetCase{0x10000, "1 GEDC\n1 NOTE long\n1 CHAR UTF-8\n", "1 GEDC\n1 CHAR ANSEL\n1 NOTE long\n"},
+                    CharsetCase{4, "1 NOTE long\n1 SOUR X\n", "1 CHAR UTF-8\n1 NOTE long\n1 SOUR X\n"},
                     CharsetCase{10, "1 CHAR ANSEL\n1 CHAR ASCII\n", "1 CHAR UNICODE\n1 CHAR ASCII\n"}), ::kl::test::CaseName());
 
 // ---- version text
