@@ -10,6 +10,7 @@
 
 #include <climits>
 
+#include "app/ui/LibraryIcons.h"
 #include "app/ui/MultimediaImages.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
@@ -82,6 +83,11 @@ QVariant RecordsTableModel::portrait(const GEDCOMRecord& record, int styleColumn
         if (found.thumbnail || found.imagePath)
             image = MultimediaImages::readImage(found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath,
                                                 QSize(imageWidth_, imageWidth_));
+        else if (found.iconName)
+            // A file that is no picture shows what it is: its type's icon.
+            image = LibraryIcons::iconForPortrait(*found.iconName, found.canRead)
+                        .pixmap(QSize(imageWidth_, imageWidth_))
+                        .toImage();
     }
     auto* pixmap = new QPixmap;
     if (!image.isNull())
