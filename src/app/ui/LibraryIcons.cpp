@@ -82,7 +82,18 @@ const std::map<std::string, StockIcon>& stockIcons() {
 }
 
 QIcon drawn(const char* name) {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name)));
+    // Tables ask for their icons at every paint: each picture is read once.
+    static std::map<std::string, QIcon> read;
+    auto [at, added] = read.try_emplace(name);
+    if (added) at->second = QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(name)));
+    return at->second;
+}
+
+bool themeReady = false;
+
+// The theme set-up looks at the disk: it runs once, unless asked again.
+void readyTheme() {
+    if (!themeReady) useIconTheme();
 }
 
 QIcon themed(const std::vector<const char*>& names) {
@@ -105,6 +116,7 @@ std::string lowered(std::string text) {
 }  // namespace
 
 void useIconTheme() {
+    themeReady = true;
     addDesktopIconFolders();
     const QString fallback = fallbackTheme();
     if (fallback.isEmpty()) return;
@@ -118,13 +130,13 @@ QIcon klIcon(const std::string& key) {
     const auto& icons = stockIcons();
     const auto found = icons.find(key);
     if (found == icons.end()) return {};
-    useIconTheme();
+    readyTheme();
     return makeStock(found->second);
 }
 
 QIcon mmIconForFileType(const std::string& type, bool canRead) {
     if (!canRead) return klIcon("FileNoPermission");
-    useIconTheme();
+    readyTheme();
     // The format word is the file's extension, or close to it ("jpeg").
     const std::string word = lowered(type);
     if (!word.empty() && word.find_first_of("/\\") == std::string::npos) {
@@ -156,7 +168,7 @@ QIcon recordTypeIcon(const std::string& type) {
     };
     if (const auto found = drawnTypes.find(type); found != drawnTypes.end()) return drawn(found->second);
     if (type == "OBJE") {
-        useIconTheme();
+        readyTheme();
         if (QIcon icon = themed({"image-x-generic"}); !icon.isNull()) return icon;
     }
     return klIcon("FolderIcon");

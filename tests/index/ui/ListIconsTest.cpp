@@ -1,11 +1,14 @@
 // The lists table of the index window shows each list's icon: the record
-// types their own pictures, reports, albums and other types theirs.
+// types their own pictures, reports, albums and other types theirs; the
+// multimedia list's picture column shows a file that is no picture by its
+// type's icon.
 #include <gtest/gtest.h>
 
 #include <QIcon>
 #include <QTableView>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -14,6 +17,8 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "index/IndexController.h"
+#include "index/IndexMenuValidation.h"
+#include "index/ui/RecordsTableModel.h"
 #include "index/ui/ListsTableModel.h"
 
 namespace kl {
@@ -64,6 +69,44 @@ TEST_F(ListIconsTest, EveryListShowsTheIconOfItsKind) {
     settle();
     const auto path = std::filesystem::path(KL_BINARY_DIR) / "index-list-icons.png";
     EXPECT_TRUE(window->grab().save(QString::fromStdString(path.string())));
+}
+
+TEST_F(ListIconsTest, TheMultimediaListShowsAFileThatIsNoPictureByTheIconOfItsType) {
+    struct Case {
+        const char* id;
+        const char* file;  // nullptr: a file found nowhere
+        const char* format;
+    };
+    const Case cases[] = {{"@O1@", "deed.pdf", "pdf"}, {"@O2@", "lullaby.mp3", "mp3"}, {"@O3@", nullptr, "pdf"}};
+    std::string text;
+    for (const Case& c : cases) {
+        const auto file = root() / (c.file ? c.file : "missing.pdf");
+        if (c.file) std::ofstream(file) << "not a picture\n";
+        text += std::string("0 ") + c.id + " OBJE\n1 FILE " + file.string() + "\n2 FORM " + c.format + "\n";
+    }
+    open(text);
+    window->controller().selectRecordType("OBJE");
+    settle();
+    window->performCommand(IndexMenuValidation::Tag::PortraitColumn);
+    settle();
+    const int column = window->recordsModel()->plan().portraitColumn;
+    ASSERT_GE(column, 0);
+    auto pictureOf = [&](const std::string& id) {
+        const auto order = window->controller().listedRecords();
+        for (std::size_t row = 0; row < order.size(); ++row)
+            if (order[row]->grecordID() == id)
+                return window->recordsModel()
+                    ->data(window->recordsModel()->index(static_cast<int>(row), column), Qt::DecorationRole)
+                    .value<QPixmap>()
+                    .toImage();
+        return QImage();
+    };
+    const QImage pdf = pictureOf("@O1@"), mp3 = pictureOf("@O2@");
+    ASSERT_FALSE(pdf.isNull());
+    ASSERT_FALSE(mp3.isNull());
+    EXPECT_NE(pdf, mp3);
+    EXPECT_EQ(pdf.size(), mp3.size());
+    EXPECT_TRUE(pictureOf("@O3@").isNull()) << "a file found nowhere shows nothing";
 }
 
 }  // namespace
