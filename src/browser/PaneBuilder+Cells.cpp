@@ -258,7 +258,7 @@ void PaneBuilder::objectImage(bool full) {
             image.path = state.fullPath;
             type = ImageOwn;
         } else {
-            image.icon = object->mmFormat() + "Icon";
+            image.icon = state.canRead ? object->mmFormat() + "Icon" : std::string("FileNoPermission");
             type = state.canRead ? ImageNoImage : ImageNoPermission;
         }
     } else if (auto thumb = full && env_.model ? env_.model->getThumbnail(recordID) : std::nullopt) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "cells/CellPane.h"
+#include "cells/LinkHost.h"
 #include "dates/DateBridge.h"
 #include "foundation/MainThread.h"
 #include "model/GEDCOMObject.h"
@@ -51,9 +52,11 @@ int EditDateCell::endStructureEditing(bool mayRetry) {
                                                  {kRevert});
             }
             if (!revert) {
+                if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
                 // Leaving the field again checks the entry again.
                 Dispatcher::current().postDeferred(this, [this] {
                     setChanged(true);
+                    if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(false);
                     if (view()) view()->takeFocus();
                 });
                 return EditRefused;

@@ -96,6 +96,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
             }
             if (choice == TryAgain) {
                 tryAgain_ = true;
+                if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
                 Dispatcher::current().postDeferred(this, [this] { placeTryAgain(); });
                 return EditRefused;
             }
@@ -119,6 +120,7 @@ void EditPlaceCell::placeTryAgain() {
     setText(structureContents());
     tryAgain_ = false;
     setChanged(false);
+    if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(false);
     if (view()) view()->takeFocus();
 }
 

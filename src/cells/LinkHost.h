@@ -56,6 +56,10 @@ public:
     // such a window.
     virtual std::shared_ptr<GroupedRecord> childGroupRecord() const { return nullptr; }
     virtual void bringChildWindowForward() {}
+    // A field that showed its alert over a refused entry keeps the window
+    // at its size until the field is the user's again: a resize would end
+    // the editing the user was just asked to go back to.
+    virtual void cancelResize(bool flag) { (void)flag; }
     // Shows a group of the record's structures in the browser's child
     // window, made when there is none. restoring: the browser gives its
     // child the group anew after a rebuild (the structure the rebuild was

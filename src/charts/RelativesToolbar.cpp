@@ -12,6 +12,8 @@ const std::vector<ToolbarItemSpec>& ownItems() {
              RelativesToolbar::kToggleViewTag, "Toggle between chart and outline modes"},
             {"Refresh", "Refresh Tree", "Refresh Tree", "refresh", T::Window, "restartTheTree", RelativesToolbar::kRefreshTag,
              "Recalculate cells in the tree"},
+            {RelativesToolbar::kTreeStyles, "Tree Styles", "Tree Styles", "TreeStyles", T::Window, "changeTreeStyle",
+             RelativesToolbar::kTreeStylesTag, "Apply, save or remove a saved tree style"},
             {"WindowHelp", "Help", "Help", "HelpIcon", T::Window, "contextHelpTopic", 0,
              "Open help starting with information on this browser window"},
         });
@@ -26,15 +28,15 @@ const std::vector<std::string>& RelativesToolbar::toolbarAllowedItemIdentifiers(
         IndexToolbar::kSeparator, IndexToolbar::kSpace, IndexToolbar::kFlexibleSpace, IndexToolbar::kCustomize,
         IndexToolbar::kPrint,     "AddColumn",          "EditColumn",                 "DeleteColumn",
         "PortraitColumn",         "SaveDocument",       "HomeRecord",                 "Ancestors",
-        "Descendants",            "ToggleView",         "Refresh",                    "ReadToMe",
-        "CopySpecial",            "DerevAzeduze",       "WindowHelp"};
+        "Descendants",            "ToggleView",         "Refresh",                    kTreeStyles,
+        "ReadToMe",               "CopySpecial",        "DerevAzeduze",               "WindowHelp"};
     return ids;
 }
 
 const std::vector<std::string>& RelativesToolbar::toolbarDefaultItemIdentifiers() {
     static const std::vector<std::string> ids{"Ancestors",    "Descendants",    "ToggleView", IndexToolbar::kFlexibleSpace,
                                               "AddColumn",    "EditColumn",     "DeleteColumn", "PortraitColumn",
-                                              IndexToolbar::kFlexibleSpace, "Refresh", "ReadToMe", "WindowHelp"};
+                                              IndexToolbar::kFlexibleSpace, "Refresh", kTreeStyles, "ReadToMe", "WindowHelp"};
     return ids;
 }
 

@@ -17,6 +17,10 @@ public:
     static constexpr const char* kIdentifier = "relativesToolBar";
     static constexpr int kToggleViewTag = 4003;
     static constexpr int kRefreshTag = 4008;
+    // The saved tree styles: a button whose menu is the Trees menu's
+    // "Tree Styles" submenu.
+    static constexpr const char* kTreeStyles = "TreeStyles";
+    static constexpr int kTreeStylesTag = 4700;
 
     static const std::vector<std::string>& toolbarAllowedItemIdentifiers();
     static const std::vector<std::string>& toolbarDefaultItemIdentifiers();

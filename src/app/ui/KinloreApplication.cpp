@@ -19,6 +19,7 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KLSheet.h"
+#include "app/ui/LibraryIcons.h"
 #include "app/ui/StartScreenController.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/HelpViewer.h"
@@ -97,6 +98,7 @@ bool KinloreApplication::launch() {
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 &KinloreApplication::applicationStateChanged);
     }
+    LibraryIcons::useIconTheme();
     try {
         AppController::initialize(defaults_);
     } catch (const std::exception& e) {

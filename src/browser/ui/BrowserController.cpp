@@ -521,6 +521,8 @@ void BrowserController::showNewContents(bool firstLoad) {
     bool built = false;
     {
         const PaintPause pause(backgroundWidget_);
+        // The cells go, and with them any alert's hold on the window size.
+        cancelResize_ = false;
         background_.removeCustomCells(true);
         built = buildCustomEditNow(firstLoad);
     }
@@ -613,9 +615,33 @@ void BrowserController::closeEvent(QCloseEvent* event) {
 
 void BrowserController::resizeEvent(QResizeEvent* event) {
     GEDCOMWindowController::resizeEvent(event);
+    if (keptSize_ && event->size() == *keptSize_) {
+        keptSize_.reset();
+        return;
+    }
     if (builds_ == 0 || needsReload_ || closing_) return;
+    const QSize old = event->oldSize();
+    const bool resized = old.isValid() && old != event->size();
+    // A refused entry, or a cell still showing its alert, keeps the size
+    // the window had; the size goes back on the next turn, once the
+    // window system is done with this one.
+    auto keepSize = [this, old] {
+        keptSize_ = old;
+        Dispatcher::current().postDeferred(this, [this] {
+            if (keptSize_ && size() != *keptSize_) resize(*keptSize_);
+            else keptSize_.reset();
+        });
+    };
+    if (resized && cancelResize_) {
+        keepSize();
+        return;
+    }
     if (scroller_->viewport()->width() == backgroundWidget_->width()) return;
-    if (endActiveCell(0) != EditRefused) reloadRecord(nullptr);
+    if (endActiveCell(0) == EditRefused || cancelResize_) {
+        if (resized) keepSize();
+        return;
+    }
+    reloadRecord(nullptr);
 }
 
 // ---- front-window queries

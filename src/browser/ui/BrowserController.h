@@ -25,6 +25,7 @@
 // Ownership: owned by its Handle, which DocumentWindows holds; borrows the
 // document and its window list, which outlive it. Thread: main thread.
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -247,6 +248,10 @@ public:
     std::optional<std::string> browserPaneID() const override;
     void recordNotOpened(const std::string& message) override;
     void reloadLinkRecord() override { reloadRecord(nullptr); }
+    // While set, the window keeps its size: resizing would end the editing
+    // of a cell that is showing its alert.
+    void cancelResize(bool flag) override { cancelResize_ = flag; }
+    bool resizeCancelled() const { return cancelResize_; }
     void beep() override;
     bool performMenuItem(int menuTag, int submenuTag, int itemTag) override;
     void runScript(const std::string& name, int type, const std::optional<std::string>& message) override;
@@ -553,6 +558,9 @@ private:
     bool needsMemoPopup_ = false;
     bool needsReload_ = true;
     bool closing_ = false;
+    bool cancelResize_ = false;
+    // The size a refused resize goes back to, until the window is there.
+    std::optional<QSize> keptSize_;
     bool closeAnnounced_ = false;
     int builds_ = 0;
     CustomCell* firstCell_ = nullptr;

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/LibraryIcons.h"
 #include "app/ui/MultimediaImages.h"
 #include "cells/ButtonCell.h"
 #include "cells/CreateLinkButton.h"
@@ -50,13 +51,7 @@ QRect qtRect(const CellRect& frame) {
                  int(std::lround(frame.height)));
 }
 
-// The library's icons, as the desktop's nearest stock icons.
-QIcon stockIcon(const std::string& name) {
-    QStyle* style = QApplication::style();
-    if (name == "URLIcon") return style->standardIcon(QStyle::SP_DriveNetIcon);
-    if (name == "FileNotFoundIcon") return style->standardIcon(QStyle::SP_MessageBoxWarning);
-    return style->standardIcon(QStyle::SP_FileIcon);
-}
+QIcon stockIcon(const std::string& name) { return LibraryIcons::iconForImageName(name); }
 
 constexpr int kIconSide = 32;
 

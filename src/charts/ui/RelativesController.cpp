@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -571,8 +572,42 @@ bool RelativesController::performCommand(int tag) {
     }
 }
 
+QMenu* RelativesController::treeStylesMenu() {
+    if (treeStylesMenu_) return treeStylesMenu_;
+    QMenu* treeStyles = new QMenu(tr("Tree Styles"), menuBar());
+    treeStyles->setObjectName("TreeStyles");
+    // The saved styles change in any tree window: the list is read as the
+    // menu opens.
+    connect(treeStyles, &QMenu::aboutToShow, this, [this, treeStyles] {
+        treeStyles->clear();
+        for (const std::string& name : TreeStyles(defaults_, *styles_).names()) {
+            const QString title = QString::fromStdString(name);
+            treeStyles->addAction(title, this, [this, name] { applyTreeStyle(name); });
+        }
+        treeStyles->addSeparator();
+        treeStyles->addAction(tr("Save Tree Style..."), this, &RelativesController::saveCurrentTreeStyleAs);
+        treeStyles->addAction(tr("Remove Tree Style..."), this, &RelativesController::removeTreeStyle);
+    });
+    treeStylesMenu_ = treeStyles;
+    return treeStyles;
+}
+
 void RelativesController::buildToolbar() {
     toolbar_ = new IndexToolbarWidget(defaults_, this, RelativesToolbar::items());
+    // The tree styles item opens the Trees menu's list of styles at a click.
+    toolbar_->setViewFactory([this](const ToolbarItemSpec& item) -> QWidget* {
+        if (item.identifier != RelativesToolbar::kTreeStyles) return nullptr;
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromStdString(item.identifier));
+        button->setText(localized(item.label.c_str()));
+        button->setIcon(IndexToolbarWidget::imageNamed(item.image));
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setMenu(treeStylesMenu());
+        button->setToolButtonStyle(toolbar_->toolButtonStyle());
+        connect(toolbar_, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
+        return button;
+    });
+    toolbar_->rebuild();
     addToolBar(toolbar_);
     toolbar_->setHandler([this](const ToolbarItemSpec& item) {
         if (item.identifier == "WindowHelp") {
@@ -634,20 +669,7 @@ void RelativesController::buildMenus() {
         action->setData(tag);
         connect(action, &QAction::triggered, this, [this, tag = tag] { performCommand(tag); });
     }
-    QMenu* treeStyles = trees->addMenu(tr("Tree Styles"));
-    treeStyles->setObjectName("TreeStyles");
-    // The saved styles change in any tree window: the list is read as the
-    // menu opens.
-    connect(treeStyles, &QMenu::aboutToShow, this, [this, treeStyles] {
-        treeStyles->clear();
-        for (const std::string& name : TreeStyles(defaults_, *styles_).names()) {
-            const QString title = QString::fromStdString(name);
-            treeStyles->addAction(title, this, [this, name] { applyTreeStyle(name); });
-        }
-        treeStyles->addSeparator();
-        treeStyles->addAction(tr("Save Tree Style..."), this, &RelativesController::saveCurrentTreeStyleAs);
-        treeStyles->addAction(tr("Remove Tree Style..."), this, &RelativesController::removeTreeStyle);
-    });
+    trees->addMenu(treeStylesMenu());
     QAction* branch = trees->addAction(tr("Expand Branch"));
     connect(branch, &QAction::triggered, this, [this] { expandBranch(outline_->currentIndex()); });
     trees->addSeparator();

@@ -196,6 +196,8 @@ private:
     class Entry;
     void buildToolbar();
     void buildMenus();
+    // Trees > Tree Styles, also the menu of the toolbar's tree styles item.
+    QMenu* treeStylesMenu();
     void applyFontAndColors();
     // The style's columns again, keeping what is open.
     void rebuildColumns();
@@ -223,6 +225,7 @@ private:
     TreeChartView* chart_ = nullptr;
     bool chartMode_ = false;
     QAction* modeItem_ = nullptr;
+    QMenu* treeStylesMenu_ = nullptr;
     QAction* exportItem_ = nullptr;
     DocumentMenus* documentMenus_ = nullptr;  // a child
     BoxRecords boxRecords_;  // of the box whose menu opened last

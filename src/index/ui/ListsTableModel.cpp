@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/ui/LibraryIcons.h"
 #include "document/RecordIdsDrag.h"
 
 #include "document/RecordsIndices.h"
@@ -26,10 +27,13 @@ int ListsTableModel::rowCount(const QModelIndex& parent) const { return parent.i
 int ListsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
 
 QVariant ListsTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) return {};
+    if (!index.isValid()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole && role != Qt::DecorationRole)
+        return {};
     const auto& lists = index_.lists();
     const auto row = static_cast<std::size_t>(index.row());
     if (row >= lists.size() || !lists[row]) return {};
+    if (role == Qt::DecorationRole) return LibraryIcons::listIcon(*lists[row]);
     return QString::fromStdString(lists[row]->name());
 }
 

@@ -10,6 +10,7 @@
 
 #include <climits>
 
+#include "app/ui/LibraryIcons.h"
 #include "app/ui/MultimediaImages.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
@@ -82,6 +83,12 @@ QVariant RecordsTableModel::portrait(const GEDCOMRecord& record, int styleColumn
         if (found.thumbnail || found.imagePath)
             image = MultimediaImages::readImage(found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath,
                                                 QSize(imageWidth_, imageWidth_));
+        else if (found.iconName && LibraryIcons::klIcon(*found.iconName).isNull())
+            // A found file that is no picture shows what it is: its type's
+            // icon. A missing file or an address shows nothing.
+            image = LibraryIcons::iconForPortrait(*found.iconName, found.canRead)
+                        .pixmap(QSize(imageWidth_, imageWidth_))
+                        .toImage();
     }
     auto* pixmap = new QPixmap;
     if (!image.isNull())

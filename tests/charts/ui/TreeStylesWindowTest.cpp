@@ -7,9 +7,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "RelativesWindowFixture.h"
+#include "charts/RelativesToolbar.h"
 #include "charts/TreeStyles.h"
+#include "index/ui/IndexToolbarWidget.h"
 
 namespace kl {
 namespace {
@@ -45,6 +50,37 @@ protected:
             ask.accept();
         });
         ASSERT_TRUE(choose(tree, "Save Tree Style..."));
+    }
+    // Clicks the toolbar's tree styles item and picks a title from the menu
+    // it pops up; answers the titles the menu offered.
+    static std::vector<std::string> pickFromToolbar(RelativesController& tree, const std::string& title) {
+        std::vector<std::string> titles;
+        auto* toolbar = tree.findChild<IndexToolbarWidget*>();
+        auto* button = toolbar ? toolbar->findChild<QToolButton*>(RelativesToolbar::kTreeStyles) : nullptr;
+        EXPECT_NE(button, nullptr);
+        if (!button) return titles;
+        auto* wait = new QTimer;
+        wait->setInterval(5);
+        test::armedModalWaits().emplace_back(wait);
+        QObject::connect(wait, &QTimer::timeout, [wait, &titles, title] {
+            auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!shown) return;
+            wait->stop();
+            wait->deleteLater();
+            QAction* picked = nullptr;
+            for (QAction* item : shown->actions()) {
+                if (item->isSeparator()) continue;
+                titles.push_back(item->text().toStdString());
+                if (item->text().toStdString() == title) picked = item;
+            }
+            if (picked) shown->setActiveAction(picked);
+            QTest::keyClick(shown, picked ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        wait->start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        test::processUntil([&] { return !titles.empty(); });
+        settle();
+        return titles;
     }
     // The alert the window shows, closed; empty when there is none.
     static std::string alertOf(RelativesController& tree) {
@@ -86,6 +122,25 @@ TEST_F(TreeStylesWindow, ApplyingAStyleReloadsTheColumnsOfEveryTreeWindow) {
     EXPECT_EQ(down->tree().indexStyle()->label(), shipped);
     EXPECT_EQ(other->tree().indexStyle()->label(), shipped);
     ASSERT_TRUE(choose(*down, "Fewer"));
+    EXPECT_EQ(other->tree().indexStyle()->label().size(), shipped.size() - 1);
+}
+
+TEST_F(TreeStylesWindow, TheToolbarItemOffersTheSavedStylesAndAppliesOne) {
+    open(test::kThreeGenerations);
+    RelativesController* down = showRelatives("@I1@", "Descendants");
+    RelativesController* other = showRelatives("@I3@", "Descendants");
+    ASSERT_TRUE(down && other);
+    const auto shipped = down->tree().indexStyle()->label();
+    window->styleLibrary()->indexStyleForType("Descend", nullptr)->deleteColumn(0);
+    saveAs(*down, "Fewer");
+    ASSERT_EQ(down->tree().indexStyle()->label().size(), shipped.size() - 1);
+
+    // Saved in one window, offered by the other's toolbar.
+    EXPECT_EQ(pickFromToolbar(*other, "Default Style"),
+              (std::vector<std::string>{"Default Style", "Fewer", "Save Tree Style...", "Remove Tree Style..."}));
+    EXPECT_EQ(down->tree().indexStyle()->label(), shipped);
+    EXPECT_EQ(other->tree().indexStyle()->label(), shipped);
+    pickFromToolbar(*down, "Fewer");
     EXPECT_EQ(other->tree().indexStyle()->label().size(), shipped.size() - 1);
 }
 

@@ -1,0 +1,110 @@
+// Multimedia links in a record window show what their files are: each file
+// type its own icon from the desktop's theme, a file that cannot be read the
+// no-permission icon.
+#include <gtest/gtest.h>
+
+#include <QIcon>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ui/LibraryIcons.h"
+#include "browser/ui/BrowserTestSupport.h"
+#include "cells/MultimediaCell.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LinkIcons : public BrowserWindows {
+protected:
+    // The icons of the pane's multimedia cells, by the record each shows.
+    static std::map<std::string, QImage> iconsOf(BrowserController& browser) {
+        std::map<std::string, QImage> icons;
+        for (const auto& cell : browser.backgroundView().customCells()) {
+            auto* media = dynamic_cast<MultimediaCell*>(cell.get());
+            if (!media) continue;
+            QToolButton* button = buttonOf(*media);
+            if (!button) continue;
+            icons[cell->text()] = button->icon().pixmap(QSize(32, 32)).toImage();
+        }
+        return icons;
+    }
+    static QImage picture(const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); }
+};
+
+TEST_F(LinkIcons, EachFileTypeShowsItsOwnIconAndAnUnreadableFileTheNoPermissionOne) {
+    struct Case {
+        const char* id;
+        const char* file;
+        const char* format;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"@M1@", "deed.pdf", "pdf", true},
+        {"@M2@", "lullaby.mp3", "mp3", true},
+        {"@M3@", "wedding.avi", "avi", true},
+        {"@M4@", "diary.pdf", "pdf", false},
+    };
+    std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Wren/\n";
+    for (const Case& c : cases) text += std::string("1 OBJE ") + c.id + "\n";
+    for (const Case& c : cases) {
+        const fs::path file = root() / c.file;
+        std::ofstream(file) << "not a picture\n";
+        if (!c.readable) fs::permissions(file, fs::perms::none);
+        text += std::string("0 ") + c.id + " OBJE\n1 FILE " + file.string() + "\n2 FORM " + c.format + "\n3 TYPE " +
+                "photo\n2 TITL " + c.file + "\n";
+    }
+    text += "0 TRLR\n";
+    // Root reads any file: the unreadable case only shows as another user.
+    const bool rootReadsAll = ::geteuid() == 0;
+
+    IndexWindow* window = nullptr;
+    BrowserController* browser = openRecordOf(window, "links.ged", text.c_str(), "@I1@");
+    ASSERT_NE(browser, nullptr);
+    browser->resize(640, 560);
+    settle();
+    const auto shown = iconsOf(*browser);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (const auto& [title, image] : shown) EXPECT_FALSE(image.isNull()) << title;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto found = std::find_if(shown.begin(), shown.end(),
+                                        [&](const auto& entry) { return entry.first.find(c.file) != std::string::npos; });
+        ASSERT_NE(found, shown.end());
+        const bool readable = c.readable || rootReadsAll;
+        EXPECT_EQ(found->second, picture(LibraryIcons::mmIconForFileType(c.format, readable)));
+    }
+    const auto iconOf = [&](const char* file) {
+        for (const auto& [title, image] : shown)
+            if (title.find(file) != std::string::npos) return image;
+        return QImage();
+    };
+    EXPECT_NE(iconOf("deed.pdf"), iconOf("lullaby.mp3"));
+    EXPECT_NE(iconOf("lullaby.mp3"), iconOf("wedding.avi"));
+    EXPECT_NE(iconOf("deed.pdf"), iconOf("wedding.avi"));
+    if (!rootReadsAll) {
+        EXPECT_NE(iconOf("deed.pdf"), iconOf("diary.pdf"));
+    }
+
+    // The links sit at the end of the pane.
+    for (QScrollArea* area : browser->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    const auto shot = fs::path(KL_BINARY_DIR) / "record-link-icons.png";
+    EXPECT_TRUE(browser->grab().save(QString::fromStdString(shot.string())));
+    for (const Case& c : cases) fs::permissions(root() / c.file, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace kl
