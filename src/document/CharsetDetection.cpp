@@ -66,35 +66,11 @@ std::string upperCased(std::string_view text) {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
-// The value of the header's CHAR line, whatever its spacing and case
-// ("1   char ANSEL"); nullopt without one.
-std::optional<std::string_view> charValue(std::string_view sample) {
-    std::size_t start = 0;
-    while (start < sample.size()) {
-        std::size_t end = sample.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = sample.size();
-        std::string_view line = sample.substr(start, end - start);
-        start = end + 1;
-        std::size_t i = 0;
-        while (i < line.size() && isSeparator(line[i])) ++i;
-        if (i >= line.size() || line[i] != '1' || i + 1 >= line.size() || !isSeparator(line[i + 1])) continue;
-        i += 1;
-        while (i < line.size() && isSeparator(line[i])) ++i;
-        if (line.size() - i < 4 || upperCased(line.substr(i, 4)) != "CHAR") continue;
-        i += 4;
-        if (i < line.size() && !isSeparator(line[i])) continue;
-        while (i < line.size() && isSeparator(line[i])) ++i;
-        std::size_t last = line.size();
-        while (last > i && isSeparator(line[last - 1])) --last;
-        return line.substr(i, last - i);
-    }
-    return std::nullopt;
-}
-
-// The level-1 line values of the header: the lines after the first "0"
-// line, up to the next.
+// Each level-1 line of the sample as tag and value, whatever their spacing
+// ("1   char ANSEL"), until the visitor answers true. With `headerOnly`
+// only the lines after the first "0" line, up to the next.
 template <typename Visit>
-void headerLines(std::string_view sample, Visit visit) {
+void levelOneLines(std::string_view sample, bool headerOnly, Visit visit) {
     bool inHeader = false;
     for (std::size_t start = 0; start < sample.size();) {
         std::size_t end = sample.find_first_of("\r\n", start);
@@ -104,12 +80,12 @@ void headerLines(std::string_view sample, Visit visit) {
         std::size_t i = 0;
         while (i < line.size() && isSeparator(line[i])) ++i;
         if (i == line.size()) continue;
-        if (line[i] == '0') {
+        if (headerOnly && line[i] == '0') {
             if (inHeader) return;
             inHeader = true;
             continue;
         }
-        if (!inHeader || line[i] != '1' || i + 1 >= line.size() || !isSeparator(line[i + 1])) continue;
+        if ((headerOnly && !inHeader) || line[i] != '1' || i + 1 >= line.size() || !isSeparator(line[i + 1])) continue;
         i += 1;
         while (i < line.size() && isSeparator(line[i])) ++i;
         std::size_t tagEnd = i;
@@ -122,12 +98,23 @@ void headerLines(std::string_view sample, Visit visit) {
     }
 }
 
+// The value of the first CHAR line, in any case; nullopt without one.
+std::optional<std::string_view> charValue(std::string_view sample) {
+    std::optional<std::string_view> found;
+    levelOneLines(sample, false, [&](std::string_view tag, std::string_view value) {
+        if (upperCased(tag) != "CHAR") return false;
+        found = value;
+        return true;
+    });
+    return found;
+}
+
 }  // namespace
 
 std::string CharsetDetection::headerSource(std::string_view sample) {
     sample = sample.substr(0, kSampleSize);
     std::string source;
-    headerLines(sample, [&](std::string_view tag, std::string_view value) {
+    levelOneLines(sample, true, [&](std::string_view tag, std::string_view value) {
         if (tag != "SOUR") return false;
         source = value;
         return true;

@@ -24,6 +24,7 @@
 #include "script/ISNoneType.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/DocumentsApplication.h"
+#include "scripting/ScriptEdits.h"
 #include "scripting/ScriptExport.h"
 
 namespace kl {
@@ -126,34 +127,6 @@ std::optional<std::string> optionalText(const Dictionary& arguments, std::string
     if (value->isString()) return *value->string();
     if (refusal && refusal->empty()) *refusal = "The argument '" + std::string(key) + "' must be text";
     return std::nullopt;
-}
-
-// Runs a change of the model on the main thread as one step of the
-// document's Edit > Undo under the action name, as an internal script's
-// changes are.
-template <class Edit>
-void asOneStep(const GEDCOMObject& node, const std::string& action, Edit&& edit) {
-    Dispatcher::current().postAndWait([&] {
-        UndoManager* undo = node.undoManager();
-        if (!undo) {
-            edit();
-            return;
-        }
-        undo->beginUndoGrouping();
-        try {
-            edit();
-        } catch (...) {
-            undo->endUndoGrouping();
-            throw;
-        }
-        undo->setActionName(action);
-        undo->endUndoGrouping();
-    });
-}
-
-bool isChildOf(const GEDCOMObject& parent, const GEDCOMObject* child) {
-    const auto& children = parent.structures();
-    return std::any_of(children.begin(), children.end(), [child](const auto& s) { return s.get() == child; });
 }
 
 // Whether `node` is `structure` or lies below it.
@@ -427,7 +400,7 @@ ScriptReply OutsideScripting::set(const std::string& path, const std::string& ke
     if (!scripted) return noObject(path);
     if (auto family = std::dynamic_pointer_cast<FAMRecord>(object); family && isSpouseProperty(key)) {
         std::optional<std::string> refused;
-        asOneStep(*family, key == "husbandRec" ? "Set Husband" : "Set Wife", [&] {
+        editOnMainThread(*family, key == "husbandRec" ? "Set Husband" : "Set Wife", [&] {
             refused = key == "husbandRec" ? family->setHusbandRec(value) : family->setWifeRec(value);
         });
         if (refused) return failure(*refused);
@@ -462,7 +435,7 @@ ScriptReply OutsideScripting::command(const std::string& path, const std::string
         if (name == "handleDetachDataCommand") {
             // The child and the spouses it detaches are one undo step.
             ScriptReply reply;
-            asOneStep(*node, "Detach", [&] { reply = node->handleScriptCommand(name, arguments); });
+            editOnMainThread(*node, "Detach", [&] { reply = node->handleScriptCommand(name, arguments); });
             return reply;
         }
         return onMain([&] { return node->handleScriptCommand(name, arguments); });
@@ -850,7 +823,7 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
     if (album) {
         if (album->model() != store) return failure("Can't move or copy a record to an album of another document.");
         if (records.empty()) return ScriptReply::answer();
-        asOneStep(*records.front(), "Add to Album", [&] {
+        editOnMainThread(*records.front(), "Add to Album", [&] {
             for (const auto& record : records) album->addRecordToAlbum(record);
         });
         return ScriptReply::answer();
@@ -858,7 +831,7 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
     if (onto->model() != store) return failure("Can't move or copy a record to a record of another document.");
     if (records.empty()) return failure("Can't move or copy any object provided to the command.");
     std::optional<std::string> refused;
-    asOneStep(*onto, "Drop Record", [&] {
+    editOnMainThread(*onto, "Drop Record", [&] {
         for (const auto& record : records) {
             refused = record->finishMoveToTarget(onto);
             // A link the user chose to skip is no failure.
@@ -904,7 +877,7 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
     auto structure = GEDCOMStructure::make(nullptr, node->glevel() + 1, *tag, contents.value_or(""));
     const Value position(index < 0 ? std::numeric_limits<std::int64_t>::max() : index);
     bool added = false;
-    asOneStep(*node, kAddStructure, [&] {
+    editOnMainThread(*node, kAddStructure, [&] {
         node->klis_insertObjectInKlStructures(Array{Value(structure), position});
         added = isChildOf(*node, structure.get());
     });
@@ -916,7 +889,7 @@ ScriptReply OutsideScripting::deleteStructureAt(const std::string& path, std::in
     auto node = nodeAt(path);
     if (!node) return noStructures(path);
     if (index < 0) return ScriptReply::answer();
-    asOneStep(*node, kDeleteStructure,
+    editOnMainThread(*node, kDeleteStructure,
               [&] { node->removeObjectFromKlStructuresAtIndex(static_cast<std::size_t>(index)); });
     return ScriptReply::answer();
 }
@@ -925,7 +898,7 @@ ScriptReply OutsideScripting::deleteObject(const std::string& path) {
     auto object = objectAt(path);
     if (auto structure = std::dynamic_pointer_cast<GEDCOMStructure>(object)) {
         BusSender sender;
-        asOneStep(*structure, kDeleteStructure, [&] { structure->klis_removeObjectFromKlStructures(&sender); });
+        editOnMainThread(*structure, kDeleteStructure, [&] { structure->klis_removeObjectFromKlStructures(&sender); });
         if (sender.returned.toString() != "") return failure("The structure could not be deleted");
         return ScriptReply::answer();
     }
@@ -983,7 +956,7 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
     if (!copy && before == structure) return ScriptReply::answer();
     const StructureRef placed = copy ? structure->structCopyForRecord(nullptr) : StructureRef(structure);
     bool moved = true;
-    asOneStep(*node, copy ? kCopyStructure : kMoveStructure, [&] {
+    editOnMainThread(*node, copy ? kCopyStructure : kMoveStructure, [&] {
         // The user may have changed the record since the checks above: a
         // line that left its place meanwhile is not inserted a second time.
         if (!copy && from->findParentOfStructure(structure.get()) != parent) {
@@ -1069,7 +1042,7 @@ ScriptReply OutsideScripting::albumDeleteAt(const std::string& path, std::int64_
     std::shared_ptr<GEDCOMRecord> record;
     Dispatcher::current().postAndWait([&] { record = album->recordWithIndex(static_cast<long>(index)); });
     if (!record) return ScriptReply::answer();
-    asOneStep(*record, "Remove from Album", [&] { album->removeRecordFromAlbum(record); });
+    editOnMainThread(*record, "Remove from Album", [&] { album->removeRecordFromAlbum(record); });
     return ScriptReply::answer();
 }
 

@@ -19,38 +19,13 @@
 #include "model/RecordStore.h"
 #include "script/ISListType.h"
 #include "scripting/RunServer.h"
+#include "scripting/ScriptEdits.h"
 #include "scripting/ScriptApplication.h"
 #include "scripting/ScriptNames.h"
 
 namespace kl {
 
 namespace {
-
-// Runs a change of the model on the main thread as one undo step under
-// the action name; the script thread waits for it.
-void editOnMainThread(const GEDCOMObject& node, const std::string& action, const std::function<void()>& edit) {
-    Dispatcher::current().postAndWait([&] {
-        UndoManager* undo = node.undoManager();
-        if (!undo) {
-            edit();
-            return;
-        }
-        undo->beginUndoGrouping();
-        try {
-            edit();
-        } catch (...) {
-            undo->endUndoGrouping();
-            throw;
-        }
-        undo->setActionName(action);
-        undo->endUndoGrouping();
-    });
-}
-
-bool isChildOf(const GEDCOMObject& parent, const GEDCOMObject* child) {
-    const auto& children = parent.structures();
-    return std::any_of(children.begin(), children.end(), [child](const auto& s) { return s.get() == child; });
-}
 
 // A family's level-1 line with the tag whose contents is the ID.
 bool hasLink(const FAMRecord& family, const std::string& tag, const std::string& recordID) {
