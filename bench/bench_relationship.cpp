@@ -14,8 +14,9 @@ namespace {
 
 // Counts paths and never stops early.
 struct Counter : kl::RelationshipTarget {
-    void foundRelationship(const kl::Relative&, const std::vector<int>&, const std::vector<int>&) override {
+    bool foundRelationship(const kl::Relative&, const std::vector<int>&, const std::vector<int>&) override {
         ++found;
+        return true;
     }
     bool stopLooking() override { return false; }
     int32_t hits() override { return found; }
