@@ -8,10 +8,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/AppController.h"
@@ -30,6 +32,7 @@
 #include "document/ExportOptions.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
+#include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
 #include "scripting/ui/ScriptsDesktop.h"
@@ -660,6 +663,54 @@ TEST_F(ObjectModelOnTheBus, ADocumentPrintsItsFrontWindow) {
         const Ran ran = gdbus(c.path, "org.kinlore.KinloreII.Object.Command", {"handlePrintScriptCommand", c.arguments});
         EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
     }
+}
+
+// A print job that cannot be written is the asking script's error, over the
+// bus and from the interpreter alike, and no alert is left waiting on the
+// window; a job that can be written is answered as done.
+TEST_F(ObjectModelOnTheBus, APrintThatCannotBeWrittenIsTheScriptsErrorNotAnAlert) {
+    auto busPrint = [&](const fs::path& pdf) {
+        const Ran ran = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handlePrintScriptCommand",
+                               qt("{'ShowPrintDialog': <false>, 'PrintSettings': <{'NSJobDisposition': <'NSPrintSaveJob'>, "
+                                  "'NSJobSavingURL': <'" + pdf.string() + "'>}>}")});
+        return ran.exitCode == 0 ? std::string() : ran.err;
+    };
+    auto scriptPrint = [&](const fs::path& pdf) {
+        AppleScriptActivePanel& panel = scripts->panel();
+        const bool started = scripts->controller().interpretScriptText(
+            "getobject doc klapp.frontDocument\ncreatedictionary s\ns.setstringforkey NSPrintSaveJob, NSJobDisposition\n"
+            "s.setstringforkey \"" + pdf.string() + "\", NSJobSavingURL\ndoc.print false, s\nwrite \"printed\"",
+            "Print", root());
+        if (!started || !test::processUntil([&] { return !panel.isRunning(); })) return std::string("did not run");
+        const std::string output = panel.outputText().toStdString();
+        return output == "printed" ? std::string() : output;
+    };
+    auto alertShown = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box->text().toStdString();
+        return std::string();
+    };
+    const fs::path missing = root() / "no such folder" / "list.pdf";
+    const std::string why = "The document could not be printed. The file \"" + missing.string() + "\" could not be written.";
+    const struct {
+        const char* via;
+        std::function<std::string(const fs::path&)> print;
+        const char* written;
+    } cases[] = {
+        {"the bus", busPrint, "bus.pdf"},
+        {"the interpreter", scriptPrint, "interpreter.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.via);
+        EXPECT_EQ(c.print(root() / c.written), "");
+        EXPECT_TRUE(fs::exists(root() / c.written));
+        const std::string refused = c.print(missing);
+        EXPECT_NE(refused.find(why), std::string::npos) << refused;
+        EXPECT_EQ(alertShown(), "");
+        EXPECT_FALSE(document->printingStatusFlag());
+    }
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 // A family's spouses set to records and its members detached from Python;
