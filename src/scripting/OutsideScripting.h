@@ -26,6 +26,7 @@
 // touches windows, undo steps or dialogs is handed to the main thread and
 // waited for. pathOf and documents may also be asked on the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,7 @@ class DocumentScripting;
 class GEDCOMObject;
 class GEDCOMRecord;
 class RecordStore;
+class RecordsList;
 
 class OutsideScripting {
 public:
@@ -151,6 +153,11 @@ private:
     // list, every record or the albums; the refusal when there is none.
     struct ElementSource;
     std::optional<ScriptReply> elementSource(const std::string& path, const std::string& key, ElementSource& source);
+    // The one element of the key's source that the lookup of its kind
+    // finds; `missing` is the refusal when it finds none.
+    struct ElementLookup;
+    ScriptReply element(const std::string& path, const std::string& key, const ElementLookup& lookup,
+                        const std::string& missing);
     ScriptReply bulkRead(const Dictionary& arguments);
     ScriptReply applicationCommand(const std::string& name, const Dictionary& arguments);
     ScriptReply documentCommand(DocumentScripting& document, RecordStore* store, const std::string& name,
@@ -162,6 +169,10 @@ private:
     std::shared_ptr<GEDCOMObject> nodeAt(const std::string& path);
     ScriptReply noStructures(const std::string& path);
     ScriptReply notAnAlbum(const std::string& path);
+    // The record of the album at the path that `find` picks, read on the
+    // main thread; `which` names it in the refusal when there is none.
+    using AlbumLookup = std::function<std::shared_ptr<GEDCOMRecord>(const RecordsList& album)>;
+    ScriptReply albumRecord(const std::string& path, const AlbumLookup& find, const std::string& which);
     ScriptReply placeStructure(const std::string& path, const std::string& structure, const std::string& before,
                                bool copy);
 

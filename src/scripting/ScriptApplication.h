@@ -100,7 +100,8 @@ public:
     }
     // Prints what the window shows, with the print panel or straight away,
     // the settings added to the document's print settings; the failure
-    // text, nullopt once it printed.
+    // text (no alert is shown), nullopt once it printed or the user
+    // cancelled the print panel.
     virtual std::optional<std::string> printWindow(const void* window, bool showDialog,
                                                    const std::optional<Dictionary>& settings);
     // The run panel's progress bar and message (either may be missing).

@@ -624,15 +624,16 @@ void RelativesController::buildToolbar() {
     toolbar_->setValidator([this](int tag) { return MenuAnswer{validateTag(tag), std::nullopt}; });
 }
 
-int RelativesController::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings) {
+int RelativesController::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings,
+                                         std::string* failure) {
     doc_.setPrintingStatusFlag(true);
     Dictionary info = chartMode_ && chart_ ? doc_.chartInfo() : doc_.printInfo();
     if (settings)
         for (std::size_t i = 0; i < settings->size(); ++i) info.set(settings->keyAt(i), settings->valueAt(i));
     int pages = 0;
     if (chartMode_ && chart_) {
-        pages = IndexPrintView::printWithPanel(info, showPanel, this,
-                                               [this](QPrinter& printer) { return chart_->printChart(printer); });
+        pages = IndexPrintView::printWithPanel(
+            info, showPanel, this, [this](QPrinter& printer) { return chart_->printChart(printer); }, failure);
     } else {
         IndexPrintView::Content content = IndexPrintView::ofOutline(*outline_);
         const auto person = tree_->rootRecord();
@@ -641,7 +642,7 @@ int RelativesController::printWithDialog(bool showPanel, const std::optional<Dic
         for (const std::string& line : IndexController::fileNameAndDates(doc_)) content.headerLines.push_back(line);
         content.headerLines.push_back(localized("Printed").toStdString() + ": " +
                                       QDateTime::currentDateTime().toString().toStdString());
-        pages = IndexPrintView::printWithPanel(info, content, outline_->font(), showPanel, this);
+        pages = IndexPrintView::printWithPanel(info, content, outline_->font(), showPanel, this, failure);
     }
     doc_.setPrintingStatusFlag(false);
     return pages;

@@ -200,13 +200,13 @@ IndexPrintView::PrintPanel& printPanel() {
 void IndexPrintView::setPrintPanel(PrintPanel panel) { printPanel() = std::move(panel); }
 
 int IndexPrintView::printWithPanel(const Dictionary& printInfo, const Content& content, const QFont& font,
-                                   bool showPanel, QWidget* window) {
-    return printWithPanel(printInfo, showPanel, window,
-                          [&](QPrinter& printer) { return print(printer, content, font); });
+                                   bool showPanel, QWidget* window, std::string* failure) {
+    return printWithPanel(
+        printInfo, showPanel, window, [&](QPrinter& printer) { return print(printer, content, font); }, failure);
 }
 
 int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, QWidget* window,
-                                   const std::function<int(QPrinter&)>& pages) {
+                                   const std::function<int(QPrinter&)>& pages, std::string* failure) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(PageLayoutSheet::pageLayout(printInfo));
     // A script's job saved to a file goes there as PDF.
@@ -230,7 +230,9 @@ int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, 
     const std::string why = file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() +
                                                  "\" did not accept the job."
                                            : "The file \"" + file.toStdString() + "\" could not be written.";
-    AppAlerts::criticalAlert("The document could not be printed.", why, window);
+    const std::string message = "The document could not be printed.";
+    if (failure) *failure = message + " " + why;
+    else AppAlerts::criticalAlert(message, why, window);
     return 0;
 }
 

@@ -48,13 +48,15 @@ public:
 
     // Sets up a printer from a document's print settings (and a script's
     // job settings), asks the print panel when `showPanel`, and prints.
-    // Answers the pages printed, 0 when cancelled or not printable (with an
-    // alert on the window when the printer or file could not be started).
+    // Answers the pages printed, 0 when cancelled or not printable. When
+    // the printer or file could not be started, the user is told in an
+    // alert on the window; a caller that gives `failure` (a script, which
+    // answers for itself) gets the reason there instead of the alert.
     static int printWithPanel(const Dictionary& printInfo, const Content& content, const QFont& font, bool showPanel,
-                              QWidget* window);
+                              QWidget* window, std::string* failure = nullptr);
     // The same for any printing: `pages` paints onto the set-up printer.
     static int printWithPanel(const Dictionary& printInfo, bool showPanel, QWidget* window,
-                              const std::function<int(QPrinter&)>& pages);
+                              const std::function<int(QPrinter&)>& pages, std::string* failure = nullptr);
     // Tests answer the print panel themselves.
     using PrintPanel = std::function<bool(QPrinter&, QWidget*)>;
     static void setPrintPanel(PrintPanel panel);

@@ -243,7 +243,7 @@ void IndexWindow::runRecordPicker(const std::shared_ptr<RecordsListForPanel>& li
     picker_->selectRecordFrom(list, options, this, std::move(chosen));
 }
 
-int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings) {
+int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings, std::string* failure) {
     doc_.setPrintingStatusFlag(true);
     Dictionary info = doc_.printInfo();
     if (settings)
@@ -255,7 +255,7 @@ int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>
     const auto& list = controller().currentList();
     content.headerLines.push_back(localized("Records Type").toStdString() + ": " + (list ? list->name() : std::string()));
     content.headerLines.push_back(localized("Number").toStdString() + ": " + std::to_string(content.rows.size()));
-    const int pages = IndexPrintView::printWithPanel(info, content, recordsTable_->font(), showPanel, this);
+    const int pages = IndexPrintView::printWithPanel(info, content, recordsTable_->font(), showPanel, this, failure);
     doc_.setPrintingStatusFlag(false);
     return pages;
 }

@@ -261,19 +261,20 @@ std::string QtScriptApplication::windowTitle(const void* window) {
 std::optional<std::string> QtScriptApplication::printWindow(const void* window, bool showDialog,
                                                             const std::optional<Dictionary>& settings) {
     QWidget* widget = window ? widgetOf(window) : nullptr;
+    // A job that could not be started is the script's error, not an alert
+    // left waiting on the window.
+    std::string failure;
     if (auto* index = dynamic_cast<IndexWindow*>(widget)) {
-        index->printWithDialog(showDialog, settings);
-        return std::nullopt;
-    }
-    if (auto* browser = dynamic_cast<BrowserController*>(widget)) {
+        index->printWithDialog(showDialog, settings, &failure);
+    } else if (auto* browser = dynamic_cast<BrowserController*>(widget)) {
         browser->printWithDialog(showDialog, settings);
-        return std::nullopt;
+    } else if (auto* relatives = dynamic_cast<RelativesController*>(widget)) {
+        relatives->printWithDialog(showDialog, settings, &failure);
+    } else {
+        return ScriptApplication::printWindow(window, showDialog, settings);
     }
-    if (auto* relatives = dynamic_cast<RelativesController*>(widget)) {
-        relatives->printWithDialog(showDialog, settings);
-        return std::nullopt;
-    }
-    return ScriptApplication::printWindow(window, showDialog, settings);
+    if (failure.empty()) return std::nullopt;
+    return failure;
 }
 
 }  // namespace kl

@@ -8,10 +8,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/AppController.h"
@@ -21,6 +23,7 @@
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/UiTestSupport.h"
+#include "dates/DateClock.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
@@ -30,6 +33,7 @@
 #include "document/ExportOptions.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
+#include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
 #include "scripting/ui/ScriptsDesktop.h"
@@ -242,11 +246,17 @@ TEST_F(ObjectModelOnTheBus, TheApplicationsCommandsAnswer) {
     std::ofstream(folder / "List 1.html") << "x";
     std::ofstream(folder / "Notes") << "x";
     auto path = [&](const char* name) { return "{'destPath': <'" + (folder / name).string() + "'>}"; };
+    // Today is a day of the test's choosing.
+    DateClock::setSource([] { return DateClock::LocalTime{2024, 3, 5, 13, 45, 7}; });
+    struct ClockReset {
+        ~ClockReset() { DateClock::setSource({}); }
+    } clockReset;
     const struct {
         std::string to;
         const char* command;
         std::string arguments;
-        std::string expected;
+        std::string expected;  // in the reply, or in the error when refused
+        bool refused = false;
     } cases[] = {
         {"/org/kinlore/KinloreII", "scriptUniqueFileName", path("List.html"), (folder / "List 2.html").string()},
         {record("I1"), "scriptUniqueFileName", path("Notes"), (folder / "Notes 1").string()},
@@ -257,18 +267,97 @@ TEST_F(ObjectModelOnTheBus, TheApplicationsCommandsAnswer) {
         {"/org/kinlore/KinloreII", "scriptFormatName", "{'nametext': <'anna /lind/'>, 'case': <'UPPER'>}", "'ANNA /LIND/'"},
         {"/org/kinlore/KinloreII", "scriptSoundexCodeCommand", "{'forText': <'Tymczak'>}", "'T522'"},
         {"/org/kinlore/KinloreII", "scriptNameParts", "{'nametext': <'Anna /Lind/ Jr.'>}", "'Lind'"},
+        {"/org/kinlore/KinloreII", "scriptUserDate", "{'datetext': <'abt 5 mar 1850'>}", "'ABT 5 MAR 1850'"},
+        {record("I3"), "scriptUserDate", "{'datetext': <'31 APR 1850'>}", "'31 APR 1850'"},
+        {"/org/kinlore/KinloreII", "scriptCustomDate", "{'datetext': <'ABT 5 MAR 1850'>, 'dateformat': <'%D/%N/%y'>}",
+         "'ABT 05/03/1850'"},
+        {"/org/kinlore/KinloreII", "scriptCustomDate", "{'datetext': <'nonsense'>}", "'nonsense'"},
+        {"/org/kinlore/KinloreII", "scriptExtractDate", "{'datetext': <'BET 1850 AND 15 MAR 1860'>}",
+         "[<int64 0>, <int64 0>, <int64 1850>, <int64 15>, <int64 3>, <int64 1860>]"},
+        {"/org/kinlore/KinloreII", "scriptExtractDate", "{'datetext': <'bad'>}", "(<@av []>,)"},
+        {documentPath, "scriptYearFromDate", "{'datetext': <'ABT 1850'>}", "'c1850'"},
+        {"/org/kinlore/KinloreII", "scriptYearFromDate", "{'datetext': <'bad'>}", "'?'"},
+        {"/org/kinlore/KinloreII", "scriptDateToday", "@a{sv} {}", "'5 MAR 2024'"},
+        {"/org/kinlore/KinloreII", "scriptDateFromSDN", "{'sdn': <int64 2451545>}", "'1 JAN 2000'"},
+        {"/org/kinlore/KinloreII", "scriptDateFromSDN", "{'sdn': <'2451545'>, 'dateFormat': <'%y'>}", "'2000'"},
+        {"/org/kinlore/KinloreII", "scriptDateFromSDN", "{'sdn': <int64 2451545>, 'dateFormat': <['%y']>}",
+         "WrongKind: The argument 'dateFormat' must be text", true},
+        {"/org/kinlore/KinloreII", "scriptLocalCommand", "{'keyString': <'BIRT'>}", "'Birth'"},
+        {record("I1"), "scriptLocalCommand", "{'keyString': <'No Such Key'>}", "'No Such Key'"},
+        {"/org/kinlore/KinloreII", "scriptLocalCommand", "@a{sv} {}", "(<''>,)"},
+        {"/org/kinlore/KinloreII", "scriptFractionDone", "{'progFraction': <0.5>, 'progMessage': <'Half way'>}",
+         "objectpath '/'"},
+        {"/org/kinlore/KinloreII", "scriptFractionDone", "{'progFraction': <'lots'>}",
+         "WrongKind: The argument 'progFraction' must be a number", true},
+        {"/org/kinlore/KinloreII", "scriptOpenURL", "{'destPath': <['https://example.org']>}",
+         "WrongKind: The argument 'destPath' must be text", true},
+        {documentPath, "scriptOpenURL", "{'destPath': <@as []>}", "WrongKind: The argument 'destPath' must be text", true},
+        {"/org/kinlore/KinloreII", "scriptInstallExtension", "{'sourcePath': <['Tool.kplug']>}",
+         "WrongKind: The argument 'sourcePath' must be text", true},
+        {"/org/kinlore/KinloreII", "scriptInstallExtension", "@a{sv} {}", "objectpath '/'"},
+        {"/org/kinlore/KinloreII", "scriptRunScriptCommand", "{'scriptPath': <['Run.klscpt']>}",
+         "WrongKind: The argument 'scriptPath' must be text", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(std::string(c.command) + " " + c.arguments);
         const Ran ran = gdbus(c.to, "org.kinlore.KinloreII.Object.Command", {c.command, qt(c.arguments)});
-        EXPECT_EQ(ran.exitCode, 0) << ran.err;
-        EXPECT_NE(ran.out.find(c.expected), std::string::npos) << ran.out;
+        EXPECT_EQ(ran.exitCode != 0, c.refused) << ran.err;
+        EXPECT_NE((c.refused ? ran.err : ran.out).find(c.expected), std::string::npos) << ran.out << ran.err;
     }
     EXPECT_TRUE(fs::is_directory(folder / "New/Deeper"));
     const Ran print = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Command", {"handlePrintScriptCommand", "@a{sv} {}"});
     EXPECT_NE(print.err.find("org.kinlore.KinloreII.Error.NotHandled: The print command in can only be sent to documents."),
               std::string::npos)
         << print.err;
+}
+
+// The application's commands whose work shows elsewhere: a script run as
+// from the Extensions menu, whose progress shows in the run panel, and the
+// Extensions menu read again from the library.
+TEST_F(ObjectModelOnTheBus, TheApplicationsCommandsRunScriptsAndRefreshTheMenu) {
+    LibraryFolder* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    const fs::path scriptsFolder = library->libraryFile("Scripts");
+    fs::create_directories(scriptsFolder);
+    library->buildScriptsMenu();
+    const fs::path progress = root() / "Progress.py";
+    std::ofstream(progress) << "import kinlore\n"
+                               "kinlore.application().command('scriptFractionDone', progFraction=0.5,\n"
+                               "                              progMessage='Half way')\n"
+                               "print('ran')\n";
+    AppleScriptActivePanel& panel = scripts->panel();
+    auto listed = [&](const std::string& title) {
+        QMenu menu;
+        scripts->fillExtensionsMenu(menu);
+        for (QAction* action : menu.actions())
+            if (action->text().toStdString() == title) return true;
+        return false;
+    };
+    const struct {
+        const char* command;
+        std::string arguments;
+        const char* added;  // a script put into the Scripts folder first
+        std::function<bool()> done;
+    } cases[] = {
+        {"scriptRunScriptCommand", "{'scriptPath': <'" + progress.string() + "'>}", nullptr,
+         [&] {
+             const std::string output = panel.outputText().toStdString();
+             return !panel.isRunning() && output.find("Half way\n") != std::string::npos &&
+                    output.find("ran") != std::string::npos;
+         }},
+        {"handleRefreshScriptsMenuCommand", "@a{sv} {}", "Later", [&] { return listed("Later"); }},
+        {"handleRefreshFormatsMenuCommand", "@a{sv} {}", "Latest", [&] { return listed("Latest"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (c.added) {
+            std::ofstream(scriptsFolder / (std::string(c.added) + ".klscpt")) << "write 1\n";
+            EXPECT_FALSE(listed(c.added));
+        }
+        const Ran ran = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Command", {c.command, qt(c.arguments)});
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_TRUE(test::processUntil(c.done)) << panel.outputText().toStdString();
+    }
 }
 
 TEST_F(ObjectModelOnTheBus, TheInterfaceFormatIsSetByLibraryAndReadAsAPath) {
@@ -660,6 +749,54 @@ TEST_F(ObjectModelOnTheBus, ADocumentPrintsItsFrontWindow) {
         const Ran ran = gdbus(c.path, "org.kinlore.KinloreII.Object.Command", {"handlePrintScriptCommand", c.arguments});
         EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
     }
+}
+
+// A print job that cannot be written is the asking script's error, over the
+// bus and from the interpreter alike, and no alert is left waiting on the
+// window; a job that can be written is answered as done.
+TEST_F(ObjectModelOnTheBus, APrintThatCannotBeWrittenIsTheScriptsErrorNotAnAlert) {
+    auto busPrint = [&](const fs::path& pdf) {
+        const Ran ran = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handlePrintScriptCommand",
+                               qt("{'ShowPrintDialog': <false>, 'PrintSettings': <{'NSJobDisposition': <'NSPrintSaveJob'>, "
+                                  "'NSJobSavingURL': <'" + pdf.string() + "'>}>}")});
+        return ran.exitCode == 0 ? std::string() : ran.err;
+    };
+    auto scriptPrint = [&](const fs::path& pdf) {
+        AppleScriptActivePanel& panel = scripts->panel();
+        const bool started = scripts->controller().interpretScriptText(
+            "getobject doc klapp.frontDocument\ncreatedictionary s\ns.setstringforkey NSPrintSaveJob, NSJobDisposition\n"
+            "s.setstringforkey \"" + pdf.string() + "\", NSJobSavingURL\ndoc.print false, s\nwrite \"printed\"",
+            "Print", root());
+        if (!started || !test::processUntil([&] { return !panel.isRunning(); })) return std::string("did not run");
+        const std::string output = panel.outputText().toStdString();
+        return output == "printed" ? std::string() : output;
+    };
+    auto alertShown = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box->text().toStdString();
+        return std::string();
+    };
+    const fs::path missing = root() / "no such folder" / "list.pdf";
+    const std::string why = "The document could not be printed. The file \"" + missing.string() + "\" could not be written.";
+    const struct {
+        const char* via;
+        std::function<std::string(const fs::path&)> print;
+        const char* written;
+    } cases[] = {
+        {"the bus", busPrint, "bus.pdf"},
+        {"the interpreter", scriptPrint, "interpreter.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.via);
+        EXPECT_EQ(c.print(root() / c.written), "");
+        EXPECT_TRUE(fs::exists(root() / c.written));
+        const std::string refused = c.print(missing);
+        EXPECT_NE(refused.find(why), std::string::npos) << refused;
+        EXPECT_EQ(alertShown(), "");
+        EXPECT_FALSE(document->printingStatusFlag());
+    }
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 // A family's spouses set to records and its members detached from Python;

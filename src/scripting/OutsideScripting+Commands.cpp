@@ -1,0 +1,236 @@
+// Commands sent to an object from outside: the application's, which every
+// object hands on, a record's or structure's own, a document's (export,
+// print, save, undo groups, record type, bulk reads) and an album's export.
+#include "scripting/OutsideScripting.h"
+
+#include <algorithm>
+
+#include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
+#include "foundation/AsciiText.h"
+#include "index/DocumentScripting.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexController.h"
+#include "model/GEDCOMObject.h"
+#include "model/GEDCOMRecord.h"
+#include "scripting/ApplicationScripting.h"
+#include "scripting/OutsideScriptingHelpers.h"
+#include "scripting/ScriptApplication.h"
+#include "scripting/ScriptEdits.h"
+#include "scripting/ScriptExport.h"
+
+namespace kl {
+
+using namespace outside;
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// "birth date" read as "birthDate".
+std::string camelCased(const std::string& name) {
+    std::string out;
+    bool raise = false;
+    for (char c : name) {
+        if (c == ' ' || c == '\t') {
+            raise = true;
+            continue;
+        }
+        out += raise && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        raise = false;
+    }
+    return out;
+}
+
+// The platform window of the document's window in front: a record
+// browser, relatives or search window, else its index window.
+const void* frontWindowOf(IndexController& index) {
+    DocumentWindowController* front = index.windows() ? index.windows()->frontGEDCOMcontroller() : nullptr;
+    return front ? front->window() : index.window();
+}
+
+}  // namespace
+
+ScriptReply OutsideScripting::command(const std::string& path, const std::string& name, const Dictionary& arguments) {
+    if (path == kRoot) return applicationCommand(name, arguments);
+    auto object = objectAt(path);
+    if (!object) return noObject(path);
+    RecordStore* store = nullptr;
+    if (auto document = std::dynamic_pointer_cast<DocumentScripting>(object)) {
+        documentAtPath(path, &store);
+        return documentCommand(*document, store, name, arguments);
+    }
+    if (auto node = std::dynamic_pointer_cast<GEDCOMObject>(object)) {
+        // Records and structures hand the application's commands on
+        // unchanged.
+        if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
+        if (name == "handleDetachDataCommand") {
+            // The child and the spouses it detaches are one undo step.
+            ScriptReply reply;
+            editOnMainThread(*node, "Detach", [&] { reply = node->handleScriptCommand(name, arguments); });
+            return reply;
+        }
+        return onMain([&] { return node->handleScriptCommand(name, arguments); });
+    }
+    if (auto album = std::dynamic_pointer_cast<RecordsList>(object);
+        album && name == "handleExportGEDCOMFileScriptCommand") {
+        // An album exports its own records through its document.
+        GEDCOMModel* model = album->model();
+        std::shared_ptr<DocumentScripting> document;
+        for (const Open& open : openDocuments())
+            if (model && open.store == model) document = open.document;
+        long position = 0;
+        if (document)
+            position = onMain([&] {
+                const auto albums = model->recordsIndex().albums();
+                const auto it = std::find(albums.begin(), albums.end(), album);
+                return it == albums.end() ? 0L : static_cast<long>(it - albums.begin()) + 1;
+            });
+        if (position == 0) return failure("The album is not a user album of an open document");
+        return exportCommand(*document, arguments, static_cast<int>(position));
+    }
+    if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
+    return failure("The command '" + name + "' is not understood by the " + className(object), kNoSuchObject);
+}
+
+ScriptReply OutsideScripting::applicationCommand(const std::string& name, const Dictionary& arguments) {
+    return onMain([&] { return commands_.command(name, arguments); });
+}
+
+ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, RecordStore* store,
+                                              const std::string& name, const Dictionary& arguments) {
+    std::string refusal;
+    if (name == "handleExportGEDCOMFileScriptCommand") return exportCommand(document, arguments, 0);
+    if (name == "handlePrintScriptCommand") return printCommand(document, arguments);
+    if (name == "handleSaveScriptCommand") {
+        const auto path = optionalText(arguments, "in", &refusal);
+        if (!refusal.empty()) return failure(refusal, kWrongKind);
+        if (auto failed = document.saveForScript(path.value_or(std::string()))) return failure(*failed);
+        return ScriptReply::answer();
+    }
+    if (name == "handleUndoBeginScriptCommand") {
+        document.beginUndo();
+        return ScriptReply::answer();
+    }
+    if (name == "handleUndoActionScriptCommand") {
+        const auto action = optionalText(arguments, "actionName", &refusal);
+        if (!refusal.empty()) return failure(refusal, kWrongKind);
+        // A group that cannot close is only noted: the changes are made.
+        (void)document.endUndo(action);
+        return ScriptReply::answer();
+    }
+    if (name == "scriptSelectRecordType") {
+        const auto type = optionalText(arguments, "recordType", &refusal);
+        const auto list = optionalText(arguments, "listName", &refusal);
+        const auto sort = optionalText(arguments, "sortExpr", &refusal);
+        if (!refusal.empty()) return failure(refusal, kWrongKind);
+        if (auto failed = document.argsSelectRecordType(list.value_or(""), type.value_or(""), sort.value_or("")))
+            return failure(*failed);
+        return ScriptReply::answer();
+    }
+    if (name == "scriptBulkReaderCommand") return bulkRead(arguments);
+    (void)store;
+    if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
+    return failure("The command '" + name + "' is not understood by the document", kNoSuchObject);
+}
+
+ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const Dictionary& arguments, int albumIndex) {
+    std::string refusal;
+    const auto path = optionalText(arguments, "gedFileName", &refusal);
+    if (!refusal.empty()) return failure(refusal, kWrongKind);
+    if (!path || path->empty()) return failure("The export needs a file name ('gedFileName')");
+    ScriptExportChoice choice;
+    if (const Value* options = arguments.get("gedOption"); options && !options->isNull()) {
+        if (options->isString()) choice = exportChoiceFromCodes(Array{*options});
+        else if (const Array* codes = options->array()) choice = exportChoiceFromCodes(*codes);
+        else return failure("The argument 'gedOption' must be a list of export option codes", kWrongKind);
+    }
+    choice.albumIndex = albumIndex;
+    std::string losses;
+    const bool written = onMain([&] { return exportWithChoice(document, *path, choice, &losses); });
+    if (!written) return failure("The GEDCOM file could not be written to " + *path);
+    return ScriptReply::answer(Value(losses));
+}
+
+ScriptReply OutsideScripting::printCommand(DocumentScripting& document, const Dictionary& arguments) {
+    bool showDialog = true;
+    if (const Value* shown = arguments.get("ShowPrintDialog"); shown && !shown->isNull()) {
+        if (shown->isBool()) showDialog = shown->toBool();
+        else if (shown->isString()) showDialog = asciiLower(*shown->string()) != "false";
+        else return failure("The argument 'ShowPrintDialog' must be true or false", kWrongKind);
+    }
+    std::optional<Dictionary> settings;
+    if (const Value* given = arguments.get("PrintSettings"); given && !given->isNull()) {
+        if (!given->dictionary()) return failure("The print settings object mus ba a dictionary.", kWrongKind);
+        settings = *given->dictionary();
+    }
+    ScriptApplication& application = commands_.application();
+    std::optional<std::string> refused = std::string("The current front window for this document cannot be printed.");
+    document.onMain([&](IndexController& index) {
+        refused = application.printWindow(frontWindowOf(index), showDialog, settings);
+    });
+    if (refused) return failure(*refused);
+    return ScriptReply::answer();
+}
+
+ScriptReply OutsideScripting::bulkRead(const Dictionary& arguments) {
+    const Value* targets = arguments.get("target");
+    const Value* selectors = arguments.get("selector");
+    const Value* given = arguments.get("argument");
+    if (!targets || !targets->array()) return failure("The argument 'target' must be a list of objects", kWrongKind);
+    std::vector<std::string> names;
+    if (selectors && selectors->isString()) {
+        names.push_back(*selectors->string());
+    } else if (selectors && selectors->array()) {
+        for (const Value& name : *selectors->array()) {
+            if (!name.isString()) return failure("The argument 'selector' must be a list of texts", kWrongKind);
+            names.push_back(*name.string());
+        }
+    } else {
+        return failure("The argument 'selector' must be a list of texts", kWrongKind);
+    }
+    const Array* extra = given ? given->array() : nullptr;
+
+    Array answer;
+    BusSender sender;
+    for (std::size_t p = 0; p < names.size(); ++p) {
+        const std::string property = camelCased(trimmed(names[p]));
+        const Value* argument = extra && p < extra->size() ? &(*extra)[p] : nullptr;
+        Array column;
+        column.reserve(targets->array()->size());
+        for (const Value& target : *targets->array()) {
+            auto object = target.object();
+            auto node = std::dynamic_pointer_cast<GEDCOMObject>(object);
+            auto scripted = std::dynamic_pointer_cast<ISScripting>(object);
+            if (property == "evaluate") {
+                const bool asked = node && argument && argument->isString();
+                column.emplace_back(asked ? node->klis_evaluateExpression(*argument->string()) : std::string());
+                continue;
+            }
+            if (property == "name") {
+                if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object))
+                    column.emplace_back(record->viewName());
+                else
+                    column.emplace_back(node ? node->gtag() : std::string());
+                continue;
+            }
+            std::optional<std::string> text = scripted ? scripted->klis_getAttribute(property, &sender) : std::nullopt;
+            if (text) {
+                column.emplace_back(std::move(*text));
+                continue;
+            }
+            auto found = scripted ? scripted->klis_getObjectAttribute(property, &sender) : nullptr;
+            column.emplace_back(found ? plainValue(found) : Value(std::string()));
+        }
+        answer.emplace_back(std::move(column));
+    }
+    return ScriptReply::answer(Value(std::move(answer)));
+}
+
+}  // namespace kl
