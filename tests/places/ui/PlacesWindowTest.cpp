@@ -92,6 +92,18 @@ protected:
         advisor.toolbar()->validateVisibleItems();
         return advisor.toolbar()->actionForIdentifier(identifier)->isEnabled();
     }
+    // The map of place @P1@ in a record window opened afresh, so the page is
+    // built on the settings of now; nullptr when it does not come.
+    MapCellView* freshMapOfP1(IndexWindow& window) {
+        for (BrowserController* b : browsers(window)) b->close();
+        if (!test::processUntil([&] { return browsers(window).empty(); })) return nullptr;
+        window.documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
+        if (!test::processUntil([&] { return browsers(window).size() == 1 && browsers(window)[0]->builds() > 0; }))
+            return nullptr;
+        for (const auto& cell : browsers(window)[0]->backgroundView().customCells())
+            if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) return dynamic_cast<MapCellView*>(map->view());
+        return nullptr;
+    }
 
     std::vector<std::string> opened;
 };
@@ -328,6 +340,48 @@ TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
             try { var r = new XMLHttpRequest(); r.open('GET', 'file:///etc/hostname', false); r.send();
                   return 'read ' + r.responseText; } catch (e) { return 'refused'; } })())"),
                   "refused");
+    }
+    Map_BOXCell::setSettingsSource(nullptr);
+}
+
+// Offline the box keeps the colours and see-through fill of the online
+// map, whichever way the map page passes them (the hosted service's page
+// gives each alpha beside its colour, OpenLayers' inside it).
+TEST_F(PlacesWindow, WithoutANetworkTheBoxKeepsTheColoursAndOpacityOfTheOnlineMap) {
+    OfflineInstalled offline;
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    for (int api : {0, 1}) {
+        SCOPED_TRACE(api);
+        Map_BOXCell::setSettingsSource([api, this] {
+            Map_BOXCell::Settings settings;
+            settings.mappingAPI = api;
+            settings.openLayers = QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string()))
+                                      .toString()
+                                      .toStdString();
+            settings.stroke = Color{0, 0.4, 0, 0.6};
+            settings.fill = Color{0, 0, 0.8, 0.25};
+            return settings;
+        });
+        MapCellView* view = freshMapOfP1(*window);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
+        QWebEnginePage& page = *view->webView()->page();
+        ASSERT_TRUE(test::processUntil(
+            [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+        // What is drawn: each colour's red, green, blue and its alpha times
+        // the element's opacity.
+        EXPECT_EQ(evaluate(page, R"((function () {
+            var style = getComputedStyle(document.getElementById('plain-box'));
+            function paint(colour, opacity) {
+                var parts = colour.match(/[0-9.]+/g);
+                var alpha = parts.length > 3 ? Number(parts[3]) : 1;
+                return parts.slice(0, 3).join(',') + ' ' + (alpha * Number(opacity)).toFixed(2);
+            }
+            return 'fill ' + paint(style.fill, style.fillOpacity) +
+                   ' stroke ' + paint(style.stroke, style.strokeOpacity);
+        })())").toStdString(),
+                  "fill 0,0,204 0.25 stroke 0,102,0 0.60");
     }
     Map_BOXCell::setSettingsSource(nullptr);
 }
