@@ -33,6 +33,8 @@
 
 #include <fstream>
 
+#include "app/Preferences.h"
+#include "app/ui/PreferencesController.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "charts/ui/ReportsMenu.h"
 #include "document/RecordsIndices.h"
@@ -384,6 +386,54 @@ TEST_F(PlacesWindow, WithoutANetworkTheBoxKeepsTheColoursAndOpacityOfTheOnlineMa
                   "fill 0,0,204 0.25 stroke 0,102,0 0.60");
     }
     Map_BOXCell::setSettingsSource(nullptr);
+}
+
+// The Maps preference and the map cell agree: a stored choice shows under
+// its own name in the Preferences window, a record window then loads that
+// map, and picking the name stores the choice.
+TEST_F(PlacesWindow, TheMapsPreferenceNamesTheMapTheRecordWindowsLoad) {
+    OfflineInstalled offline;
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    const auto mapsMenu = [](QWidget& preferences) -> QComboBox* {
+        for (auto* menu : preferences.findChildren<QComboBox*>())
+            if (menu->property("tag").toInt() == Preferences::MappingAPI) return menu;
+        return nullptr;
+    };
+    struct Row {
+        long long stored;
+        const char* label;
+        const char* page;  // what only that map's page holds
+    };
+    const Row rows[] = {{0, "Google Maps", "maps.googleapis.com"}, {1, "OpenLayers", "new ol.Map("}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        defaults->setObject(Value(row.stored), "Select Mapping API");
+        PreferencesController shown(*defaults);
+        ASSERT_NE(mapsMenu(shown), nullptr);
+        EXPECT_EQ(mapsMenu(shown)->currentText().toStdString(), row.label);
+        MapCellView* view = freshMapOfP1(*window);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return !view->pagePath().empty(); })) << view->text();
+        EXPECT_NE(view->text().find(row.page), std::string::npos);
+    }
+
+    // Picked by name in the window the File menu opens.
+    QAction* item = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == "Preferences…") item = action;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return application->preferences() && application->preferences()->isVisible(); }));
+    QComboBox* maps = mapsMenu(*application->preferences());
+    ASSERT_NE(maps, nullptr);
+    for (const Row& row : rows) {
+        const int index = maps->findText(row.label);
+        ASSERT_GE(index, 0) << row.label;
+        maps->setCurrentIndex(index);
+        emit maps->activated(index);
+        EXPECT_EQ(defaults->integerForKey("Select Mapping API"), row.stored) << row.label;
+    }
 }
 
 TEST_F(PlacesWindow, MapPointsShowTheShippedIconOfTheirCode) {
