@@ -112,6 +112,10 @@ constexpr const char* kPlainMapScript = R"(function drawPlainMap(place, showOffl
     rect.setAttribute('height', height);
     rect.setAttribute('fill', place.fill);
     rect.setAttribute('stroke', place.stroke);
+    // The hosted service's colours come without their alpha, which the
+    // page passes beside them; OpenLayers colours carry it.
+    if (typeof place.fillOpacity === 'number') rect.setAttribute('fill-opacity', place.fillOpacity);
+    if (typeof place.strokeOpacity === 'number') rect.setAttribute('stroke-opacity', place.strokeOpacity);
     rect.setAttribute('stroke-width', 2);
     rect.setAttribute('vector-effect', 'non-scaling-stroke');
     svg.appendChild(rect);

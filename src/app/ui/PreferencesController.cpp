@@ -200,7 +200,8 @@ QWidget* PreferencesController::buildGeneralTab() {
     form->addRow(tr("Tempolin download:"), addressField("Tempolin Download Address"));
     form->addRow(tr("Toolbar style:"),
                  popupMenu({tr("Automatic"), tr("Expanded"), tr("Preference"), tr("Unified")}, Preferences::ToolbarStyle));
-    form->addRow(tr("Maps:"), popupMenu({tr("OpenLayers"), tr("Local place data")}, Preferences::MappingAPI));
+    // Item i stores i, which the map pages read as 0 the hosted service and 1 OpenLayers.
+    form->addRow(tr("Maps:"), popupMenu({tr("Google Maps"), tr("OpenLayers")}, Preferences::MappingAPI));
     formatLanguage_ = new QComboBox;
     connect(formatLanguage_, &QComboBox::activated, this, [this](int index) {
         LibraryFolder* library = AppController::sharedLibrary();

@@ -61,6 +61,17 @@ bool WindowCascade::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+WindowCascade::FrameReader& frameReader() {
+    static WindowCascade::FrameReader reader;
+    return reader;
+}
+
+QMargins frameOf(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    if (!handle) return {};
+    return frameReader() ? frameReader()(*handle) : handle->frameMargins();
+}
+
 QRect freeArea(const QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
@@ -71,15 +82,52 @@ CascadeRect rectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()
 // The whole frame, title bar and borders included, inside the free area.
 void fitIntoScreen(QWidget* window) {
     const QRect free = freeArea(window);
-    if (free.isEmpty() || free.contains(window->frameGeometry())) return;
-    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = frameOf(window);
+    if (free.isEmpty() || free.contains(window->geometry().marginsAdded(frame))) return;
     const QRect inside = free.marginsRemoved(frame);
     const CascadeRect placed = CascadePoints::fitted(rectOf(window->geometry()), rectOf(inside));
     window->setGeometry(placed.x, placed.y, placed.width, placed.height);
 }
 
-// The window's frame (title bar and borders) is known once it shows: then
-// the whole frame, not only its inside, is fitted into the free area.
+// A window manager that frames a window only once it is mapped (X11) has
+// added no title bar or borders yet when the window shows, so the fit at
+// Show leaves room for none. The frame is there by the time the window is
+// first exposed: then the window is fitted again with it.
+class LateFrameFitter : public QObject {
+public:
+    static constexpr const char* kName = "lateFrameFitter";
+    LateFrameFitter(QWidget* window, QWindow* handle) : QObject(handle), window_(window) {
+        setObjectName(kName);
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* handle = static_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || !handle->isExposed()) return false;
+        handle->removeEventFilter(this);
+        deleteLater();
+        // Moved after the exposure is handled, not from inside it.
+        if (window_)
+            QMetaObject::invokeMethod(window_.data(), [window = window_] {
+                if (window && window->isVisible()) fitIntoScreen(window);
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+void fitAsItShows(QWidget* window) {
+    fitIntoScreen(window);
+    QWindow* handle = window->windowHandle();
+    if (handle && frameOf(window).isNull() &&
+        !handle->findChild<QObject*>(LateFrameFitter::kName, Qt::FindDirectChildrenOnly))
+        new LateFrameFitter(window, handle);
+}
+
+// A document window is fitted as it shows, with the size it then has.
 class FrameFitter : public QObject {
 public:
     explicit FrameFitter(QWidget* window) : QObject(window) { window->installEventFilter(this); }
@@ -90,7 +138,7 @@ protected:
         auto* window = static_cast<QWidget*>(watched);
         window->removeEventFilter(this);
         deleteLater();
-        fitIntoScreen(window);
+        fitAsItShows(window);
         return false;
     }
 };
@@ -112,12 +160,14 @@ protected:
         case Qt::Desktop: return false;
         default: break;
         }
-        fitIntoScreen(window);
+        fitAsItShows(window);
         return false;
     }
 };
 
 }  // namespace
+
+void WindowCascade::setFrameReader(FrameReader reader) { frameReader() = std::move(reader); }
 
 void WindowCascade::keepWindowsOnScreen() {
     static QPointer<ScreenKeeper> keeper;

@@ -8,15 +8,18 @@
 //
 // Thread: main thread. Holds no window: the names' owners are tracked with
 // QPointer and released when the window goes away.
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 class QWidget;
+class QWindow;
 
 namespace kl {
 
@@ -35,6 +38,12 @@ public:
     // shrunk, into its screen's free area each time it is shown. Called
     // once by each program's start.
     static void keepWindowsOnScreen();
+    // The frame (title bar and borders) a window manager has put around a
+    // window so far: none before it has framed the window, which under X11
+    // happens only after the window shows. Tests stand in for a window
+    // manager with their own; an empty reader puts back the platform's.
+    using FrameReader = std::function<QMargins(const QWindow&)>;
+    static void setFrameReader(FrameReader reader);
 
     // The frame saved under the name; nullopt when none or unreadable.
     static std::optional<QRect> savedFrame(const std::string& name, UserDefaults& defaults);

@@ -4,8 +4,8 @@
 // undone in the window; the
 // thumbnail size's refusals; thumbnails generated and then shown by the
 // portrait column without the image files; and a consolidation into a
-// chosen folder that relinks the records and is undone in one step. With
-// the window's screenshot.
+// chosen folder that relinks the records and is undone in one step; the
+// window kept on the screen, frame and all. With the window's screenshot.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -21,8 +21,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,7 @@
 #include "app/ui/MultimediaOptions.h"
 #include "app/ui/QtThumbnailImaging.h"
 #include "app/ui/UiTestSupport.h"
+#include "app/ui/WindowCascade.h"
 #include "document/GEDCOMDocument.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
@@ -244,6 +247,46 @@ TEST_F(MultimediaOptionsTest, TheHelpButtonOpensTheWindowsPage) {
     AppController::setHelpViewer(nullptr);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("Kinlore_Help/Multimedia/mmoptions.html"), std::string::npos) << shown[0];
+}
+
+// Stands in for a window manager that frames a window only once it is on
+// screen, as X11 ones do: the title bar and borders come after the window
+// showed.
+class LateFramer : public QObject {
+public:
+    explicit LateFramer(QWindow* handle) { handle->installEventFilter(this); }
+    bool framed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) framed = true;
+        return false;
+    }
+};
+
+// The window is fitted again once framed, so its whole frame stays on the
+// screen.
+TEST_F(MultimediaOptionsTest, ReopensWithItsWholeFrameOnTheScreenWhenFramedLate) {
+    WindowCascade::keepWindowsOnScreen();
+    options->hide();
+    settle();
+    // Its inside fills the free area's bottom right corner exactly.
+    const QRect free = options->screen()->availableGeometry();
+    QRect inside(QPoint(), options->size());
+    inside.moveBottomRight(free.bottomRight());
+    options->setGeometry(inside);
+    const QMargins frame(1, 20, 1, 5);
+    LateFramer framer(options->windowHandle());
+    WindowCascade::setFrameReader([&](const QWindow&) { return framer.framed ? frame : QMargins(); });
+    struct Reset {
+        ~Reset() { WindowCascade::setFrameReader(nullptr); }
+    } reset;
+    ASSERT_EQ(openThroughMenu(), options);
+    ASSERT_TRUE(test::spinUntil([&] { return options->isVisible() && framer.framed; }));
+    EXPECT_TRUE(test::spinUntil([&] { return free.contains(options->geometry().marginsAdded(frame)); }))
+        << options->geometry().x() << "," << options->geometry().y() << " " << options->width() << "x"
+        << options->height() << " on " << free.width() << "x" << free.height();
+    EXPECT_EQ(options->size(), inside.size());
 }
 
 TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) {

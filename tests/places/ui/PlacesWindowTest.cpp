@@ -33,6 +33,8 @@
 
 #include <fstream>
 
+#include "app/Preferences.h"
+#include "app/ui/PreferencesController.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "charts/ui/ReportsMenu.h"
 #include "document/RecordsIndices.h"
@@ -91,6 +93,18 @@ protected:
     static bool enabled(DerevAzeduze& advisor, const char* identifier) {
         advisor.toolbar()->validateVisibleItems();
         return advisor.toolbar()->actionForIdentifier(identifier)->isEnabled();
+    }
+    // The map of place @P1@ in a record window opened afresh, so the page is
+    // built on the settings of now; nullptr when it does not come.
+    MapCellView* freshMapOfP1(IndexWindow& window) {
+        for (BrowserController* b : browsers(window)) b->close();
+        if (!test::processUntil([&] { return browsers(window).empty(); })) return nullptr;
+        window.documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
+        if (!test::processUntil([&] { return browsers(window).size() == 1 && browsers(window)[0]->builds() > 0; }))
+            return nullptr;
+        for (const auto& cell : browsers(window)[0]->backgroundView().customCells())
+            if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) return dynamic_cast<MapCellView*>(map->view());
+        return nullptr;
     }
 
     std::vector<std::string> opened;
@@ -330,6 +344,96 @@ TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
                   "refused");
     }
     Map_BOXCell::setSettingsSource(nullptr);
+}
+
+// Offline the box keeps the colours and see-through fill of the online
+// map, whichever way the map page passes them (the hosted service's page
+// gives each alpha beside its colour, OpenLayers' inside it).
+TEST_F(PlacesWindow, WithoutANetworkTheBoxKeepsTheColoursAndOpacityOfTheOnlineMap) {
+    OfflineInstalled offline;
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    for (int api : {0, 1}) {
+        SCOPED_TRACE(api);
+        Map_BOXCell::setSettingsSource([api, this] {
+            Map_BOXCell::Settings settings;
+            settings.mappingAPI = api;
+            settings.openLayers = QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string()))
+                                      .toString()
+                                      .toStdString();
+            settings.stroke = Color{0, 0.4, 0, 0.6};
+            settings.fill = Color{0, 0, 0.8, 0.25};
+            return settings;
+        });
+        MapCellView* view = freshMapOfP1(*window);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
+        QWebEnginePage& page = *view->webView()->page();
+        ASSERT_TRUE(test::processUntil(
+            [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+        // What is drawn: each colour's red, green, blue and its alpha times
+        // the element's opacity.
+        EXPECT_EQ(evaluate(page, R"((function () {
+            var style = getComputedStyle(document.getElementById('plain-box'));
+            function paint(colour, opacity) {
+                var parts = colour.match(/[0-9.]+/g);
+                var alpha = parts.length > 3 ? Number(parts[3]) : 1;
+                return parts.slice(0, 3).join(',') + ' ' + (alpha * Number(opacity)).toFixed(2);
+            }
+            return 'fill ' + paint(style.fill, style.fillOpacity) +
+                   ' stroke ' + paint(style.stroke, style.strokeOpacity);
+        })())").toStdString(),
+                  "fill 0,0,204 0.25 stroke 0,102,0 0.60");
+    }
+    Map_BOXCell::setSettingsSource(nullptr);
+}
+
+// The Maps preference and the map cell agree: a stored choice shows under
+// its own name in the Preferences window, a record window then loads that
+// map, and picking the name stores the choice.
+TEST_F(PlacesWindow, TheMapsPreferenceNamesTheMapTheRecordWindowsLoad) {
+    OfflineInstalled offline;
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    const auto mapsMenu = [](QWidget& preferences) -> QComboBox* {
+        for (auto* menu : preferences.findChildren<QComboBox*>())
+            if (menu->property("tag").toInt() == Preferences::MappingAPI) return menu;
+        return nullptr;
+    };
+    struct Row {
+        long long stored;
+        const char* label;
+        const char* page;  // what only that map's page holds
+    };
+    const Row rows[] = {{0, "Google Maps", "maps.googleapis.com"}, {1, "OpenLayers", "new ol.Map("}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        defaults->setObject(Value(row.stored), "Select Mapping API");
+        PreferencesController shown(*defaults);
+        ASSERT_NE(mapsMenu(shown), nullptr);
+        EXPECT_EQ(mapsMenu(shown)->currentText().toStdString(), row.label);
+        MapCellView* view = freshMapOfP1(*window);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return !view->pagePath().empty(); })) << view->text();
+        EXPECT_NE(view->text().find(row.page), std::string::npos);
+    }
+
+    // Picked by name in the window the File menu opens.
+    QAction* item = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == "Preferences…") item = action;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return application->preferences() && application->preferences()->isVisible(); }));
+    QComboBox* maps = mapsMenu(*application->preferences());
+    ASSERT_NE(maps, nullptr);
+    for (const Row& row : rows) {
+        const int index = maps->findText(row.label);
+        ASSERT_GE(index, 0) << row.label;
+        maps->setCurrentIndex(index);
+        emit maps->activated(index);
+        EXPECT_EQ(defaults->integerForKey("Select Mapping API"), row.stored) << row.label;
+    }
 }
 
 TEST_F(PlacesWindow, MapPointsShowTheShippedIconOfTheirCode) {
