@@ -36,7 +36,18 @@ bool outsideLibrary(const OBJERecord& object, const GEDCOMModel& model) {
 DocumentWindows::DocumentWindows(UserDefaults& defaults, Platform platform)
     : defaults_(defaults), platform_(std::move(platform)) {}
 
-DocumentWindows::~DocumentWindows() { Dispatcher::current().cancelDeferred(this); }
+DocumentWindows::~DocumentWindows() {
+    // A window that goes may ask for more closing: a browser opened from
+    // another hears that one go and asks to close on the next turn. The
+    // windows go first, the newest first and each while the list still
+    // holds the rest, and only then are the requests withdrawn, so that
+    // none of them outlives this list.
+    while (!controllers_.empty()) {
+        const ControllerPtr last = std::move(controllers_.back());
+        controllers_.pop_back();
+    }
+    Dispatcher::current().cancelDeferred(this);
+}
 
 void DocumentWindows::makeWindowControllers(ControllerPtr indexController) {
     if (!indexController || !controllers_.empty()) return;

@@ -1,9 +1,11 @@
 // The document's windows over doubles of the record browser: opening,
-// reusing and fronting browsers, the finders, the key window's record, and
-// closing every window but the index window.
+// reusing and fronting browsers, the finders, the key window's record,
+// closing every window but the index window, and all of them at once when
+// the document closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "IndexTestSupport.h"
 #include "index/DocumentWindows.h"
@@ -19,6 +21,9 @@ class FakeBrowser : public BrowserWindow {
 public:
     FakeBrowser(RecordPtr record, std::string pane, BrowserWindow* linked, bool child, std::vector<std::string>& log)
         : record_(std::move(record)), pane_(std::move(pane)), linked_(linked), child_(child), log_(log) {}
+    ~FakeBrowser() override {
+        if (going) going();
+    }
     RecordPtr theRecord() const override { return record_; }
     std::string paneID() const override { return pane_; }
     BrowserWindow* linkedBrowser() const override { return child_ ? nullptr : linked_; }
@@ -38,6 +43,8 @@ public:
         return canLink;
     }
     bool canLink = true;
+    // What the window does as it is destroyed.
+    std::function<void()> going;
 
 private:
     RecordPtr record_;
@@ -233,6 +240,29 @@ TEST(Closing, CloseMeWaitsForTheNextTurn) {
     EXPECT_EQ(f.browsers(), 1u);
     f.dispatcher.drain();
     EXPECT_EQ(f.browsers(), 0u);
+}
+
+// Closing a database takes all its windows down at once. A browser goes
+// before the one it was opened from, and a window that asks, as it goes,
+// for a close on the next turn leaves no request behind: that turn would
+// find the windows gone.
+TEST(Closing, TheWindowsGoNewestFirstAndLeaveNoRequestBehind) {
+    WindowsFixture f;
+    {
+        DocumentWindows windows(*f.scratch.defaults);
+        windows.makeWindowControllers(std::make_shared<FakeWindow>("index", f.log));
+        auto opener = std::make_shared<FakeBrowser>(f.record("@I1@"), "", nullptr, false, f.log);
+        auto opened = std::make_shared<FakeBrowser>(f.record("@I2@"), "", opener.get(), false, f.log);
+        for (FakeBrowser* browser : {opener.get(), opened.get()})
+            browser->going = [&windows, &f, browser] {
+                f.log.push_back("gone " + browser->theRecord()->grecordID());
+                windows.closeMe(browser);
+            };
+        windows.addWindowController(opener);
+        windows.addWindowController(opened);
+    }
+    EXPECT_EQ(f.log, (std::vector<std::string>{"gone @I2@", "gone @I1@"}));
+    EXPECT_EQ(f.dispatcher.pendingCount(), 0u);
 }
 
 TEST(Closing, TheIndexControllerOpensRecordsThroughTheWindows) {
