@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "index/IndexTestSupport.h"
 #include "index/SearchCriteria.h"
@@ -258,9 +259,11 @@ TEST(SearchRecords, AnInAlbumRowWithoutAnAlbumMatchesNothing) {
 }
 
 TEST(SearchRecords, GEDCOMTextFindsExactlyTheRecordsHoldingTheWordInALargeTree) {
+    const std::string file = std::string(KL_TESTDATA) + "/gedcom/gedcom-parse/compat-paf2.ged";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
     SearchFixture f;
     f.doc.undo().disableUndoRegistration();
-    f.doc.gedcomModel().setGedcomFromFile(std::string(KL_TESTDATA) + "/gedcom/gedcom-parse/compat-paf2.ged");
+    f.doc.gedcomModel().setGedcomFromFile(file);
     f.doc.undo().enableUndoRegistration();
     ASSERT_GT(f.doc.gedcomModel().numberOfType("INDI"), 3000u);
     const std::string word = "england";

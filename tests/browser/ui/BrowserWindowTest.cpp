@@ -94,6 +94,7 @@ TEST_F(BrowserWindows, ReturnDoubleClickAndAltReturnOpenReuseAndAddWindows) {
 // The browser alone, over databases read without their index windows (whose
 // own warnings about imported files are not the browser's to give).
 TEST_F(BrowserWindows, EveryRecordOfTheCorpusOpensWithoutAnAlert) {
+    if (!fs::is_directory(fs::path(KL_TESTDATA) / "gedcom")) GTEST_SKIP() << "no test data at " << KL_TESTDATA;
     for (const fs::path& file : {shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg/Brennow.ged",
                                  fs::path(KL_TESTDATA) / "gedcom/eichmann/ALLGED.GED",
                                  fs::path(KL_TESTDATA) / "gedcom/gedcom555/555SAMPLE.GED"}) {
