@@ -166,6 +166,15 @@ std::vector<std::shared_ptr<GEDCOMRecord>> SearchCriteria::recordsToSearch(const
     return index.collectRecords(recordTypes_.empty() ? std::nullopt : std::optional<std::string>(recordTypes_.front()));
 }
 
+std::vector<std::string> SearchCriteria::regexPatterns() const {
+    std::vector<std::string> patterns;
+    for (const auto& criterion : expressions_)
+        if (criterion.regex) patterns.push_back(criterion.regex->pattern());
+    for (const auto& criterion : others_)
+        if (criterion.regex) patterns.push_back(criterion.regex->pattern());
+    return patterns;
+}
+
 // ---- comparisons
 
 bool SearchCriteria::searchCompare(const std::string& value, const std::string& text, int comparison,

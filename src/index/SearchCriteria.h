@@ -128,6 +128,9 @@ public:
     const std::vector<ExpressionCriterion>& expressions() const { return expressions_; }
     const std::vector<DateCriterion>& dates() const { return dates_; }
     const std::vector<OtherCriterion>& others() const { return others_; }
+    // The patterns of the validated criteria's regular expressions,
+    // expression rows first.
+    std::vector<std::string> regexPatterns() const;
 
 private:
     bool testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield,

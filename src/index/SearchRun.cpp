@@ -12,12 +12,22 @@ SearchRun::RecordHook& beforeRecord() {
     return hook;
 }
 
+std::int64_t& recordUnits() {
+    static std::int64_t units = 0;
+    return units;
+}
+
 }  // namespace
 
 void SearchRun::setBeforeRecord(RecordHook hook) { beforeRecord() = std::move(hook); }
 
+void SearchRun::setRecordUnits(std::int64_t units) { recordUnits() = units; }
+
 SearchRun::SearchRun(SearchCriteria criteria, std::vector<std::shared_ptr<GEDCOMRecord>> records, GEDCOMModel* model)
-    : criteria_(std::move(criteria)), records_(std::move(records)), model_(model) {
+    : criteria_(std::move(criteria)),
+      records_(std::move(records)),
+      model_(model),
+      recordUnits_(recordUnits() > 0 ? recordUnits() : Regex::kDefaultUnits) {
     worker_ = std::thread([this] { search(); });
 }
 
@@ -44,20 +54,25 @@ void SearchRun::search() {
     std::string lastType;
     const RecordHook hook = beforeRecord();
     auto keepGoing = [this] { return keepSearching_.load(); };
+    int unfinishedInARow = 0;
     for (std::size_t index = 0; index < records_.size(); ++index) {
         if (hook) hook(index);
         if (!keepSearching_) break;
         const auto& record = records_[index];
-        Regex::Allowance allowance(Regex::kDefaultUnits, keepGoing);
+        Regex::Allowance allowance(recordUnits_, keepGoing);
         auto text = criteria_.testRecord(*record, model_, allowance);
-        if (!text) {
-            const auto why = allowance.interruption();
-            if (why && *why != Regex::Outcome::Stopped) {
-                std::lock_guard lock(mutex_);
-                unsearched_.push_back(UnsearchedRecord{record, *why});
-            }
-            continue;
+        const auto why = allowance.interruption();
+        const bool unfinished = !text && why && *why != Regex::Outcome::Stopped;
+        unfinishedInARow = unfinished ? unfinishedInARow + 1 : 0;
+        if (unfinished) {
+            std::lock_guard lock(mutex_);
+            unsearched_.push_back(UnsearchedRecord{record, *why});
         }
+        if (unfinishedInARow >= kUnfinishedInARow) {
+            tooCostly_ = true;
+            break;
+        }
+        if (!text) continue;
         SearchHit hit;
         hit.record = record;
         hit.text = std::move(*text);

@@ -5,7 +5,9 @@
 // Hits of one record type in a row form one group, named by the type's
 // plural name. A record whose regular expression search could not finish
 // (too much work or memory for one record) is set aside and the search goes
-// on; Stop also ends a match in progress.
+// on, unless so many records in a row could not be finished that the
+// pattern itself is at fault: then the search ends there, as too costly.
+// Stop also ends a match in progress.
 //
 // Ownership: owns its criteria and the list of records to search (the
 // records stay alive while it runs); borrows the model, which must outlive
@@ -13,6 +15,7 @@
 // Thread: made, stopped and drained on the main thread.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +45,13 @@ struct UnsearchedRecord {
 
 class SearchRun {
 public:
+    // Each record that runs out costs up to about a second of work
+    // (Regex::kDefaultUnits); a few long notes may do so, but twenty in a
+    // row means that the pattern backtracks on ordinary records, and the
+    // rest of the database would take as long each. Ending then spends
+    // about twenty seconds instead of minutes or hours.
+    static constexpr int kUnfinishedInARow = 20;
+
     SearchRun(SearchCriteria criteria, std::vector<std::shared_ptr<GEDCOMRecord>> records, GEDCOMModel* model);
     ~SearchRun();
     SearchRun(const SearchRun&) = delete;
@@ -58,12 +68,21 @@ public:
     std::vector<SearchHit> takeHits();
     // The records set aside since the last call, in search order.
     std::vector<UnsearchedRecord> takeUnsearched();
+    // The worker ended the search after kUnfinishedInARow records in a row
+    // were set aside; the records after them were not searched. Read once
+    // the worker has ended.
+    bool endedTooCostly() const { return tooCostly_; }
+    // Read once the worker has ended.
+    const SearchCriteria& criteria() const { return criteria_; }
 
     // Tests only: called on the worker before each record with its index
     // in search order (a test holds the worker there); empty for none.
     // Set while no search runs.
     using RecordHook = std::function<void(std::size_t index)>;
     static void setBeforeRecord(RecordHook hook);
+    // Tests only: the work each record may spend, in Regex units; 0 for
+    // the default. Read when a run is made.
+    static void setRecordUnits(std::int64_t units);
 
 private:
     void search();
@@ -71,7 +90,9 @@ private:
     SearchCriteria criteria_;
     std::vector<std::shared_ptr<GEDCOMRecord>> records_;
     GEDCOMModel* model_;
+    std::int64_t recordUnits_;
     std::atomic<bool> keepSearching_{true};
+    std::atomic<bool> tooCostly_{false};
     std::atomic<int> hits_{0};
     std::mutex mutex_;
     std::vector<SearchHit> buffer_;

@@ -20,6 +20,7 @@
 #include "document/GEDCOMModel.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "foundation/PlainFileName.h"
 #include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
 #include "model/GEDCOMStructure.h"
@@ -270,7 +271,8 @@ void BrowserController::copyOrMoveMultimediaObject(int moveOption, const std::ve
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setOption(QFileDialog::DontConfirmOverwrite);
     if (!extension.isEmpty()) panel.setNameFilter(tr("Files (*%1)").arg(extension));
-    panel.startAt(folder + "/" + QString::fromStdString(name.string()));
+    const std::string proposed = plainFileName(name.stem().string(), name.extension().string());
+    panel.startAt(folder + "/" + QString::fromStdString(proposed));
     const bool saved = panel.exec() == QDialog::Accepted && !panel.chosenFiles().isEmpty();
     const std::string destination = saved ? panel.chosenFiles().front().toStdString() : std::string();
     if (saved) copyMMFile(destination, *source, moveOption, moreIDs);

@@ -20,6 +20,7 @@
 #include "charts/ui/ReportsMenu.h"
 #include "document/DocumentCommands.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/PlainFileName.h"
 #include "app/ui/DocumentMenus.h"
 #include "model/PlaceRecord.h"
 #include "model/ReportRecord.h"
@@ -76,7 +77,7 @@ void BrowserController::exportReportAsHTML() {
     for (const auto& type : panel.fileTypes) patterns << "*." + QString::fromStdString(type);
     dialog->setNameFilter(patterns.join(' '));
     dialog->setDefaultSuffix(QString::fromStdString(panel.fileTypes.front()));
-    dialog->selectFile(QString::fromStdString(report->viewName() + "." + panel.fileTypes.front()));
+    dialog->selectFile(QString::fromStdString(plainFileName(report->viewName(), panel.fileTypes.front(), "Report")));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this, types = panel.fileTypes](const QString& file) {

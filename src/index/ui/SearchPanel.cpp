@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/AppController.h"
 #include "app/HelpTopics.h"
@@ -45,13 +46,24 @@ namespace {
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // The alert for the records a regular expression could not be tested on:
-// each named with the reason, the first few of them.
-std::pair<std::string, std::string> unsearchedReport(const std::vector<UnsearchedRecord>& records) {
+// each named with the reason, the first few of them. When a run of them
+// ended the search, the alert says so and names the patterns.
+std::pair<std::string, std::string> unsearchedReport(const std::vector<UnsearchedRecord>& records,
+                                                     const std::vector<std::string>* endedBy = nullptr) {
     constexpr std::size_t kNamed = 10;
     const std::size_t count = records.size();
     std::string message = "The regular expression could not be tested on " + std::to_string(count) +
                           (count == 1 ? " record." : " records.");
     std::string information = "The search went on without them; they are not among the hits.";
+    if (endedBy) {
+        std::string named;
+        for (const auto& pattern : *endedBy) named += (named.empty() ? "\"" : ", \"") + pattern + "\"";
+        message = endedBy->size() == 1 ? "The regular expression " + named + " is too costly; the search was ended."
+                                       : "The regular expressions " + named + " are too costly; the search was ended.";
+        information = "The search could not finish on " + std::to_string(SearchRun::kUnfinishedInARow) +
+                      " records in a row, so the records after them were not searched. The hits found before are "
+                      "kept; these records are not among them:";
+    }
     for (std::size_t i = 0; i < count && i < kNamed; ++i) {
         const auto& [record, outcome] = records[i];
         information += "\n" + record->viewName() + " (" + record->grecordID() + "): " +
@@ -488,6 +500,8 @@ void SearchPanel::finishSearch() {
     run_->wait();
     addHits();
     const auto unsearched = run_->takeUnsearched();
+    const std::optional<std::vector<std::string>> endedBy =
+        run_->endedTooCostly() ? std::optional(run_->criteria().regexPatterns()) : std::nullopt;
     run_.reset();
     timer_->stop();
     statusWheel_->setRange(0, 1);
@@ -498,7 +512,7 @@ void SearchPanel::finishSearch() {
     noResults_->setText(foundRecords_.empty() ? tr("No Results") : tr("%1 Matches").arg(searchHits_));
     noResults_->show();
     if (!unsearched.empty()) {
-        const auto [message, information] = unsearchedReport(unsearched);
+        const auto [message, information] = unsearchedReport(unsearched, endedBy ? &*endedBy : nullptr);
         AppAlerts::infoAlert(message, information, this);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "app/AlertButtons.h"
 #include "app/ui/AppAlerts.h"
+#include "foundation/PlainFileName.h"
 #include "model/ISScripting.h"
 #include "scripting/ScriptDialogArguments.h"
 #include "scripting/ui/UserInputPanel.h"
@@ -96,7 +97,7 @@ std::string ScriptDialogs::argsUserSaveFile(const Dictionary& arguments, ISInter
     if (!filter.isEmpty()) dialog.setNameFilter(filter);
     const auto start = ScriptDialogArguments::saveStart(arguments);
     if (start.folder) dialog.startAt(qt(start.folder->string()));
-    if (!start.name.empty()) dialog.selectFile(qt(start.name));
+    if (!start.name.empty()) dialog.selectFile(qt(plainFileName(start.name)));
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.chosenFiles().isEmpty();
     std::string result = chosen ? dialog.chosenFiles().front().toStdString() : std::string();
     answer(target, Value(result));

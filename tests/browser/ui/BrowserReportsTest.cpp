@@ -119,6 +119,50 @@ TEST_F(RecordReports, ExportWritesTheReportThroughItsSavePanel) {
     EXPECT_EQ(readAll(plain), "Households of the mill\nthree\n");
 }
 
+// The proposed name came straight from the report's title: a "/" made it
+// a path (the save failed, or the file went into a folder of that name), a
+// double quote made the panel save under the quoted part only.
+TEST_F(RecordReports, ExportProposesAPlainFileNameWhateverTheTitle) {
+    struct Case {
+        std::string title;
+        std::string proposed;
+    } cases[] = {
+        {"Smith/Jones", "Smith-Jones.html"},
+        {"The \"Old\" Mill", "The 'Old' Mill.html"},
+        {"../Census", "-Census.html"},
+        {".hidden", "hidden.html"},
+        {"Tab\there", "Tab here.html"},
+        {std::string(300, 'a'), std::string(195, 'a') + ".html"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        BrowserController* browser = openReport("<div><p>Households of the mill</p></div>");
+        ASSERT_NE(browser, nullptr);
+        std::dynamic_pointer_cast<ReportRecord>(browser->theRecord())->setViewName(c.title);
+        // Each case saves into a folder of its own, holding a folder named
+        // like the start of the title.
+        const fs::path folder = root() / "exports" / std::to_string(++n);
+        fs::create_directories(folder / "Smith");
+        item(*browser, BrowserController::kExportReportTag)->trigger();
+        auto* panel = browser->findChild<QFileDialog*>("ExportReportPanel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return panel->isVisible(); }));
+        panel->setDirectory(QString::fromStdString(folder.string()));
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text().toStdString(), c.proposed);
+        static_cast<QDialog*>(panel)->accept();
+        settle();
+        std::vector<std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(root() / "exports"))
+            if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(folder).string());
+        EXPECT_EQ(written, std::vector<std::string>{c.proposed}) << "only the proposed file, in the folder shown";
+        EXPECT_TRUE(readAll(folder / c.proposed).starts_with("<!DOCTYPE html>"));
+        fs::remove_all(root() / "exports");
+    }
+}
+
 TEST_F(RecordReports, ExportIsOffForOtherRecords) {
     BrowserController* browser = openWithReturn("@I1@");
     ASSERT_NE(browser, nullptr);

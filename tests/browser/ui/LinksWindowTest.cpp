@@ -338,6 +338,36 @@ TEST_F(LinkSheets, CopyToLibraryKeepsTheSourceMoveRemovesIt) {
     }
 }
 
+// The copy's save panel proposed the file's own name, which the panel read
+// as a list of quoted names: the copy was saved as "Old".
+TEST_F(LinkSheets, TheCopysSavePanelProposesAPlainName) {
+    BrowserController* browser = openPicture();
+    ASSERT_NE(browser, nullptr);
+    defaults->setObject(Value(true), BrowserController::kWarnNonLibraryKey);
+    const fs::path file = outside().parent_path() / "The \"Old\" Mill.png";
+    fs::rename(outside(), file);
+    const fs::path folder = root() / "copies";
+    fs::create_directories(folder);
+    LinkMultimediaSheet* sheet = startSheet(*browser);
+    ASSERT_NE(sheet, nullptr);
+    sheet->fileField()->setText(QString::fromStdString(file.string()));
+    QString proposed;
+    test::whenModal<QMessageBox>([&](QMessageBox& alert) {
+        test::whenModal<QFileDialog>([&](QFileDialog& panel) {
+            panel.setDirectory(QString::fromStdString(folder.string()));
+            if (auto* name = panel.findChild<QLineEdit*>("fileNameEdit")) proposed = name->text();
+            static_cast<QDialog&>(panel).accept();
+        });
+        pressButton(alert, "Copy To Library");
+    });
+    sheet->accept();
+    settle();
+    EXPECT_EQ(proposed.toStdString(), "The 'Old' Mill.png");
+    const fs::path copied = folder / "The 'Old' Mill.png";
+    EXPECT_TRUE(fs::exists(copied));
+    EXPECT_EQ(picture()->mmFileFullPathOrURL().value_or(""), copied.string());
+}
+
 TEST_F(LinkSheets, CancellingTheSavePanelOfAQueueGoesOnWithTheNext) {
     BrowserController* browser = openPicture();
     ASSERT_NE(browser, nullptr);

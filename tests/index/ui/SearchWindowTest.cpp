@@ -331,6 +331,66 @@ TEST_F(SearchWindowTest, ARegexBeyondItsLimitsIsReportedForItsRecordAndTheSearch
     EXPECT_TRUE(panel->findChildren<QMessageBox*>().empty());
 }
 
+// Notes that a backtracking pattern finds at once ("QQQ" at their end) or
+// never finishes on (a long run of one letter), in this order: 'h' a hit,
+// 'c' a costly note.
+std::string costlyNotes(const std::string& kinds) {
+    std::string gedcom;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const std::string id = (i < 9 ? "@N0" : "@N") + std::to_string(i + 1) + "@";
+        gedcom += "0 " + id + " NOTE " + (kinds[i] == 'h' ? "found QQQ" : std::string(40, 'b')) + "\n";
+    }
+    return gedcom;
+}
+
+// The search runs with a small allowance per record, counted in steps, so
+// that the costly notes run out alike on every machine: enough for the
+// pattern to try every short line, far too little for the long run of one
+// letter.
+class SmallRecordAllowance {
+public:
+    SmallRecordAllowance() { SearchRun::setRecordUnits(10); }
+    ~SmallRecordAllowance() { SearchRun::setRecordUnits(0); }
+};
+
+// A pattern that backtracks on every record spent its whole allowance on
+// each in turn, minutes for a large database; a run of such records now
+// ends the search, naming the pattern and keeping the hits found before.
+TEST_F(SearchWindowTest, APatternTooCostlyForRecordAfterRecordEndsTheSearch) {
+    const std::string inARow(SearchRun::kUnfinishedInARow, 'c');
+    const std::string oneShort(SearchRun::kUnfinishedInARow - 1, 'c');
+    struct Case {
+        std::string kinds;
+        int hits;
+        std::string message;
+        std::string lastListed;  // the last record named in the alert
+    };
+    const Case cases[] = {
+        {"hh" + inARow + "cch", 2, "The regular expression \"(.*)*QQQ\" is too costly; the search was ended.",
+         "... and 10 more."},
+        {"hh" + oneShort + "h" + oneShort + "h", 4, "The regular expression could not be tested on 38 records.",
+         "... and 28 more."},
+    };
+    SmallRecordAllowance allowance;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        window.reset();  // before the document it shows
+        open(costlyNotes(c.kinds));
+        SearchPanel* panel = window->showSearchPanel();
+        setRow(panel->searchOptions()->rows().front(), C::GEDCOMText, C::MatchesRegex, "(.*)*QQQ");
+        ASSERT_TRUE(searchTo(panel));
+        EXPECT_EQ(panel->searchHits(), c.hits);
+        EXPECT_EQ(panel->noResultsField()->text(), QString("%1 Matches").arg(c.hits));
+        const auto boxes = panel->findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.front()->text().toStdString(), c.message);
+        const std::string told = boxes.front()->informativeText().toStdString();
+        EXPECT_NE(told.find("(@N03@): the pattern needs too much work."), std::string::npos) << told;
+        EXPECT_TRUE(told.ends_with(c.lastListed)) << told;
+        delete boxes.front();
+    }
+}
+
 TEST_F(SearchWindowTest, EditDeleteRecordThenEditUndo) {
     open(kPeopleAndNotes);
     window->controller().selectRecordType("INDI");

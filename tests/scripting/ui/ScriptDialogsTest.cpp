@@ -185,6 +185,21 @@ TEST(ScriptSavePanel, ProposesAMissingFilesNameInItsParent) {
     fs::remove_all(folder);
 }
 
+// A script's name made from record data could hold a double quote, which
+// the panel read as a list of quoted names: the answer was "Ann".
+TEST(ScriptSavePanel, ProposesAPlainNameAndAnswersIt) {
+    const fs::path folder = fs::temp_directory_path() / "kl-save-panel-plain";
+    fs::create_directories(folder);
+    Dictionary arguments;
+    arguments.set("start", Value((folder / "Report on \"Ann\".txt").string()));
+    test::whenModal<QFileDialog>([](QFileDialog& dialog) { QMetaObject::invokeMethod(&dialog, "accept"); });
+    Target target;
+    const std::string answered = ScriptDialogs::argsUserSaveFile(arguments, &target);
+    EXPECT_EQ(answered, (folder / "Report on 'Ann'.txt").string());
+    EXPECT_EQ(target.received.toString(), answered);
+    fs::remove_all(folder);
+}
+
 TEST(ScriptOpenPanel, MultiplePresentHandsTheTargetAList) {
     const fs::path folder = fs::temp_directory_path() / "kl-open-panel";
     fs::create_directories(folder);
