@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,13 @@ public:
     using Records = std::vector<Record>;
 
     explicit GEDCOMWindowController(QWidget* parent = nullptr);
+
+    // The menus the application puts in the record, relatives and search
+    // windows after the window's own (the Bookmarks menu); the index window
+    // takes them from the document controller's window factory instead. A
+    // maker is dropped with its owner.
+    using MenuMaker = std::function<void(QMainWindow&)>;
+    static void addMenuToEveryWindow(QObject& owner, MenuMaker maker);
 
     // The first of selectedRecords(); nullptr when there is none.
     virtual Record selectedRecord();
@@ -53,6 +61,10 @@ public:
     virtual void populateAlbum(RecordsList&) {}
     virtual Record keyRecord() { return selectedRecord(); }
     virtual std::optional<Records> keyRecords() { return selectedRecords(); }
+
+protected:
+    // Each kind of window calls this once, when its own menus are made.
+    void addApplicationMenus();
 };
 
 }  // namespace kl

@@ -9,6 +9,7 @@
 
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
+#include "app/ui/GEDCOMWindowController.h"
 #include "app/ui/KinloreApplication.h"
 #include "foundation/PropertyList.h"
 
@@ -31,6 +32,7 @@ void KinloreApplication::addBookmarksMenu(QMainWindow& window) {
 }
 
 void KinloreApplication::addBookmarksMenuToDocumentWindows() {
+    GEDCOMWindowController::addMenuToEveryWindow(*this, [this](QMainWindow& window) { addBookmarksMenu(window); });
     DocController::WindowFactory made = docController_->windowFactory();
     if (!made) return;
     docController_->setWindowFactory([this, made](GEDCOMDocument& document, DocController& controller) {
@@ -71,9 +73,11 @@ void KinloreApplication::fillBookmarksMenu(QMenu& menu) {
 }
 
 void KinloreApplication::refreshBookmarksMenu() {
-    if (LibraryFolder* library = AppController::sharedLibrary()) library->buildBookmarksMenu();
-    // Menus refill as they open; an open window's menu bar needs no more.
+    // Watched before they are read: a bookmark copied into a new category
+    // folder while the menu is read is announced by the watch, not missed.
     watchBookmarks();
+    // Menus refill as they open; an open window's menu bar needs no more.
+    if (LibraryFolder* library = AppController::sharedLibrary()) library->buildBookmarksMenu();
 }
 
 void KinloreApplication::watchBookmarks() {

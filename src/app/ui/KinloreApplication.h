@@ -107,7 +107,8 @@ public:
     // refresh and help items. It follows the folder: a file added, removed
     // or renamed there shows the next time the menu opens.
     void addBookmarksMenu(QMainWindow& window);
-    // Every document window made from now on gets the Bookmarks menu too.
+    // Every document window made from now on gets the Bookmarks menu too:
+    // index, record, relatives and search windows.
     void addBookmarksMenuToDocumentWindows();
     void fillBookmarksMenu(QMenu& menu);
     void refreshBookmarksMenu();

@@ -155,6 +155,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
         DocumentMenus::addDocumentMenus(*this, doc_, UserDefaults::standard(), edit, recordsMenu_, std::move(hooks));
     addGoMenu();
     addReportsMenu();
+    if (!isPrinting_) addApplicationMenus();
     if (!linkedBrowser_ && !isPrinting_) setupToolBar();
 
     background_.setHost(backgroundWidget_);

@@ -190,6 +190,7 @@ RelativesController::RelativesController(RelativesTree::Kind kind, GEDCOMDocumen
 
     buildToolbar();
     buildMenus();
+    addApplicationMenus();
     validateItems();
     applyFontAndColors();
     WindowCascade::setWindowFrameAutosaveNameOrCascade(this, kFrameName);

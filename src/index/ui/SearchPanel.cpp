@@ -396,6 +396,7 @@ SearchPanel::SearchPanel(GEDCOMDocument& doc, IndexController& index, DocumentWi
     connect(send, &QMenu::triggered, this, [this](QAction* item) {
         if (const int tag = item->data().toInt(); tag != 0) saveToAlbum(tag, false);
     });
+    addApplicationMenus();
 
     auto& center = NotificationCenter::defaultCenter();
     const void* document = static_cast<const ModelDocument*>(&doc_);

@@ -3,10 +3,13 @@
 // each opening its page; damaged files reported by name.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
 #include <fstream>
 
 #include "UiTestSupport.h"
@@ -114,6 +117,50 @@ TEST_F(BookmarksMenu, TheStandInWindowsMenuFollowsTheFolderWithoutARefresh) {
         openMenu(*menu);
         return itemTitled(*menu, "Census") != nullptr;
     }));
+}
+
+// Category folders copied into the Bookmarks folder: the copy goes on while
+// the menu reads the new folders, so a bookmark lands in a folder the menu
+// has just read; the watch on that folder brings it in. Later the user
+// makes a folder and saves a bookmark into it.
+TEST_F(BookmarksMenu, BookmarksInNewCategoryFoldersShowWithoutARefresh) {
+    ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() && application->emptyWindow()->isVisible(); }));
+    QMenu* menu = bookmarksMenu(*application->emptyWindow());
+    ASSERT_NE(menu, nullptr);
+    auto shows = [&](const QString& category, const QString& title) {
+        openMenu(*menu);
+        QAction* folder = itemTitled(*menu, category);
+        return folder && folder->menu() && itemTitled(*folder->menu(), title);
+    };
+    LibraryFolder& library = *AppController::sharedLibrary();
+    const LibraryMenus reading = library.menus();
+    bool copied = false;
+    // The menu asks for the folder after "Archives" once it has read "Archives".
+    library.menus() = LibraryMenus(
+        [&](const std::string& relative) {
+            if (relative == "Bookmarks/Census" && !copied) {
+                copied = true;
+                writeBookmark(bookmarks / "Archives" / "State Archive.webloc", "https://archive.example/");
+            }
+            return library.libraryFile(relative);
+        },
+        [&](const std::string& relative) { return library.libraryFile(relative); });
+    fs::create_directories(bookmarks / "Archives");
+    fs::create_directories(bookmarks / "Census");
+    EXPECT_TRUE(test::spinUntil([&] { return shows("Archives", "State Archive"); }));
+    EXPECT_TRUE(copied);
+    library.menus() = reading;
+
+    auto* watcher = application->findChild<QFileSystemWatcher*>();
+    ASSERT_NE(watcher, nullptr);
+    fs::create_directories(bookmarks / "Parishes");
+    const QString parishes = QDir::cleanPath(QString::fromStdString((bookmarks / "Parishes").string()));
+    ASSERT_TRUE(test::spinUntil([&] {
+        const QStringList watched = watcher->directories();
+        return std::any_of(watched.begin(), watched.end(), [&](const QString& path) { return QDir::cleanPath(path) == parishes; });
+    }));
+    writeBookmark(bookmarks / "Parishes" / "Brennow.webloc", "https://brennow.example/");
+    EXPECT_TRUE(test::spinUntil([&] { return shows("Parishes", "Brennow"); }));
 }
 
 TEST_F(BookmarksMenu, ADamagedOrUnsafeBookmarkIsReportedByNameAndOpensNothing) {
