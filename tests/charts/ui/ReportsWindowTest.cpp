@@ -107,7 +107,9 @@ protected:
 };
 
 TEST_F(ReportsWindow, ValidateNowAfterAnImportStoresTheReportAndOpensIt) {
-    IndexWindow* window = open(std::filesystem::path(KL_TESTDATA) / "gedcom" / "eichmann" / "ALLGED.GED");
+    const auto file = std::filesystem::path(KL_TESTDATA) / "gedcom" / "eichmann" / "ALLGED.GED";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << file;
+    IndexWindow* window = open(file);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(pressInAlerts(window, "Validate Now"));
     ValidateOptions* sheet = sheetOn<ValidateOptions>(window);
