@@ -242,11 +242,14 @@ IndexWindow::IndexWindow(GEDCOMDocument& doc, std::shared_ptr<IndexStyleLibrary>
         const QModelIndexList rows = listsTable_->selectionModel()->selectedRows();
         if (rows.size() == 1) controller_->listSelectionChanged(rows.front().row());
     });
+    // The toolbar follows every change of selection, the window's own too
+    // (the find field's, a reload's); the controller hears of the user's only.
     connect(recordsTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (quiet_) return;
-        std::vector<long> rows;
-        for (const QModelIndex& index : recordsTable_->selectionModel()->selectedRows()) rows.push_back(index.row());
-        controller_->recordSelectionChanged(std::move(rows));
+        if (!quiet_) {
+            std::vector<long> rows;
+            for (const QModelIndex& index : recordsTable_->selectionModel()->selectedRows()) rows.push_back(index.row());
+            controller_->recordSelectionChanged(std::move(rows));
+        }
         validateToolbar();
     });
     // Return, Enter and a double click open the row's record.
