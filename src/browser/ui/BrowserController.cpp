@@ -195,9 +195,19 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
                                           [this](const Notification&) { reloadRecord(nullptr); });
     dateObservation_ = center.addObserver("Date Format Changed Notification", nullptr,
                                           [this](const Notification&) { reloadRecord(nullptr); });
+    // A save posts this too, and Save As gives the document the name the
+    // title begins with.
     editedObservation_ = center.addObserver(notification_names::DocumentChangeCountChanged,
                                             static_cast<const void*>(&doc_),
-                                            [this](const Notification&) { setWindowModified(doc_.isDocumentEdited()); });
+                                            [this](const Notification&) { refreshTitle(); });
+    // A name typed into a field changes a line's contents, which rebuilds
+    // no pane; the title shows the record's name all the same.
+    contentsObservation_ = center.addObserver(notification_names::RecordStructureContentsChanged, nullptr,
+                                              [this](const Notification& note) {
+                                                  const auto* node = static_cast<const GEDCOMObject*>(note.object);
+                                                  if (node && record_ && node->theRecord() == record_.get())
+                                                      refreshTitle();
+                                              });
     if (linkedBrowser_) {
         // A browser opened from another goes when that one reloads or closes.
         const void* parentWindow = linkedBrowser_->window();
@@ -226,6 +236,7 @@ void BrowserController::stopEverything() {
     fontObservation_.reset();
     dateObservation_.reset();
     editedObservation_.reset();
+    contentsObservation_.reset();
     parentReloadObservation_.reset();
     parentCloseObservation_.reset();
     if (memo_) delete memo_.data();
@@ -252,7 +263,11 @@ void BrowserController::observeRecord() {
     recordObservation_ =
         NotificationCenter::defaultCenter().addObserver(notification_names::RecordStructuresChanged,
                                                         static_cast<const GEDCOMObject*>(record_.get()),
-                                                        [this](const Notification& note) { reloadRecord(&note); });
+                                                        [this](const Notification& note) {
+                                                            // The window's own edits rebuild no pane.
+                                                            refreshTitle();
+                                                            reloadRecord(&note);
+                                                        });
 }
 
 std::string BrowserController::windowTitleForDocumentDisplayName() const {

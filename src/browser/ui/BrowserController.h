@@ -579,6 +579,7 @@ private:
     Observation fontObservation_;
     Observation dateObservation_;
     Observation editedObservation_;
+    Observation contentsObservation_;
     Observation parentReloadObservation_;
     Observation parentCloseObservation_;
     std::shared_ptr<Object> self_;  // names this browser in removals made through it

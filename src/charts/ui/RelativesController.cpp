@@ -33,6 +33,7 @@
 #include "charts/ui/TreeChartScrollView.h"
 #include "charts/ui/TreeChartView.h"
 #include "document/DocumentCommands.h"
+#include "document/DocumentNotifications.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
@@ -143,7 +144,8 @@ bool RelativesController::openTreeFor(IndexWindow& index, const std::shared_ptr<
 RelativesController::RelativesController(RelativesTree::Kind kind, GEDCOMDocument& doc, DocumentWindows& windows,
                                          std::shared_ptr<IndexStyleLibrary> styles, UserDefaults& defaults,
                                          const QString& documentName)
-    : doc_(doc), windows_(windows), styles_(std::move(styles)), defaults_(defaults), documentName_(documentName) {
+    : doc_(doc), windows_(windows), styles_(std::move(styles)), defaults_(defaults), documentName_(documentName),
+      documentFile_(doc.myFileName()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(kind == RelativesTree::Kind::Ancestors ? "AncestorsWindow" : "DescendantsWindow");
     tree_ = std::make_unique<RelativesTree>(kind, doc.gedcomModel(),
@@ -224,7 +226,7 @@ void RelativesController::initForRecord(const std::shared_ptr<INDIRecord>& perso
         outline_->setColumnWidth(c, style->widthForColumn(c));
     expandListToLevel(generations);
     ignoreSizeChanges_ = false;
-    setWindowTitle(QString::fromStdString(tree_->windowTitleForDocumentDisplayName(documentName_.toStdString())));
+    retitle();
     if (chartMode_) setChartMode(true);
     updateModeItems();
 }
@@ -838,8 +840,22 @@ void RelativesController::revertStyle() {
     NotificationCenter::defaultCenter().post(kTreeStyleNeedsReload, nullptr, Dictionary{{"TreeType", Value(type)}});
 }
 
+void RelativesController::retitle() {
+    setWindowTitle(QString::fromStdString(tree_->windowTitleForDocumentDisplayName(documentName_.toStdString())));
+}
+
 void RelativesController::observeSettings() {
     auto& center = NotificationCenter::defaultCenter();
+    // Every save posts this; Save As also gives the document another file,
+    // whose name the document's windows go by from then on.
+    settingNotes_.push_back(center.addObserver(
+        notification_names::DocumentChangeCountChanged, static_cast<const void*>(&doc_), [this](const Notification&) {
+            const auto& file = doc_.myFileName();
+            if (!file || file == documentFile_) return;
+            documentFile_ = file;
+            documentName_ = QString::fromStdString(file->stem().string());
+            retitle();
+        }));
     // Another window of the kind changed the shared style.
     settingNotes_.push_back(center.addObserver(kTreeStyleChanged, nullptr, [this](const Notification& note) {
         const Value* type = note.userInfo.get("TreeType");

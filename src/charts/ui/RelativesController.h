@@ -17,7 +17,9 @@
 // list and the user defaults, which outlive it. Thread: main thread.
 #include <QPointer>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -204,6 +206,8 @@ private:
     // The style's columns again, keeping what is open.
     void rebuildColumns();
     void observeSettings();
+    // "<document> - Ancestors of <person>".
+    void retitle();
     void revertStyle();
     void makeChart();
     void dropChart();
@@ -217,6 +221,8 @@ private:
     std::shared_ptr<IndexStyleLibrary> styles_;
     UserDefaults& defaults_;
     QString documentName_;
+    // The file the document had when the name above was taken.
+    std::optional<std::filesystem::path> documentFile_;
     std::unique_ptr<RelativesTree> tree_;
     Entry* entry_ = nullptr;  // owned by the window list
     QTreeView* outline_ = nullptr;

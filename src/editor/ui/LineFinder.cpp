@@ -121,11 +121,15 @@ void LineFinder::orderFrontLinePanel() {
     findLineField_->setText(lineString_);
     findLineField_->selectAll();
     panelDidActivate();
-    // A panel left away from the window it serves (or never placed, in a
-    // corner of the screen) opens over the top of that window; one the user
-    // keeps over the window stays where it is.
+    // A panel left away from the window it serves opens over the top of
+    // that window; one the user keeps over the window stays where it is.
+    // A panel never placed (no frame saved) has a position nobody chose,
+    // which may even lie over the window: the window manager would put it
+    // where it likes, so it is placed too.
     QWidget* served = mainWindow_ ? mainWindow_.data() : qobject_cast<QMainWindow*>(QApplication::activeWindow());
-    if (!panel->isVisible() && served && !served->frameGeometry().contains(panel->frameGeometry().center())) {
+    const bool placed = panel->testAttribute(Qt::WA_Moved);
+    if (!panel->isVisible() && served &&
+        (!placed || !served->frameGeometry().contains(panel->frameGeometry().center()))) {
         const QRect over = served->frameGeometry();
         panel->move(over.x() + (over.width() - panel->width()) / 2, over.y() + over.height() / 5);
     }

@@ -242,11 +242,14 @@ IndexWindow::IndexWindow(GEDCOMDocument& doc, std::shared_ptr<IndexStyleLibrary>
         const QModelIndexList rows = listsTable_->selectionModel()->selectedRows();
         if (rows.size() == 1) controller_->listSelectionChanged(rows.front().row());
     });
+    // The toolbar follows every change of selection, the window's own too
+    // (the find field's, a reload's); the controller hears of the user's only.
     connect(recordsTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (quiet_) return;
-        std::vector<long> rows;
-        for (const QModelIndex& index : recordsTable_->selectionModel()->selectedRows()) rows.push_back(index.row());
-        controller_->recordSelectionChanged(std::move(rows));
+        if (!quiet_) {
+            std::vector<long> rows;
+            for (const QModelIndex& index : recordsTable_->selectionModel()->selectedRows()) rows.push_back(index.row());
+            controller_->recordSelectionChanged(std::move(rows));
+        }
         validateToolbar();
     });
     // Return, Enter and a double click open the row's record.
@@ -795,15 +798,26 @@ void IndexWindow::widenCutColumns() {
     applyingPlan_ = true;
     for (int section = 0; section < shown && spare > 0; ++section) {
         if (columns[static_cast<std::size_t>(section)].imageCell || header->isSectionHidden(section)) continue;
-        // Public on the view class only; the table measures its own rows.
-        const int cells = static_cast<const QAbstractItemView*>(recordsTable_)->sizeHintForColumn(section);
-        const int wanted = std::max(cells, header->sectionSizeHint(section));
+        const int wanted = std::max(widestCell(section), header->sectionSizeHint(section));
         const int grow = std::min(wanted - header->sectionSize(section), spare);
         if (grow <= 0) continue;
         header->resizeSection(section, header->sectionSize(section) + grow);
         spare -= grow;
     }
     applyingPlan_ = applying;
+}
+
+int IndexWindow::widestCell(int section) const {
+    // The table measures the rows in view and 200 more, so a long value
+    // further down a long list is found by its length in characters first;
+    // only the few longest are measured, as the table measures a cell.
+    constexpr std::size_t kMeasuredRows = 16;
+    constexpr int kReadRows = 20000;
+    // Public on the view class only.
+    int widest = static_cast<const QAbstractItemView*>(recordsTable_)->sizeHintForColumn(section);
+    for (int row : recordsModel_->longestRows(section, kMeasuredRows, kReadRows))
+        widest = std::max(widest, recordsTable_->sizeHintForIndex(recordsModel_->index(row, section)).width());
+    return widest;
 }
 
 // QHeaderView::sectionsMoved() stays true once a section has moved, even

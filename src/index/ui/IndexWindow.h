@@ -272,6 +272,9 @@ private:
     // Text columns cut short while the table has room to spare are shown
     // wider, as far as the room goes; the column style keeps its widths.
     void widenCutColumns();
+    // The width the section's widest text needs, of the rows in view and
+    // of the list's longest values.
+    int widestCell(int section) const;
     bool sectionsInTableOrder() const;
     void headerClicked(int section);
     void columnMoved(int oldPlace, int newPlace);

@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <set>
 
 #include "document/RecordIdsDrag.h"
@@ -15,6 +16,7 @@
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsList.h"
+#include "foundation/Utf8.h"
 #include "model/GEDCOMRecord.h"
 #include "model/OBJERecord.h"
 
@@ -115,6 +117,37 @@ int RecordsTableModel::sectionOfStyleColumn(int styleColumn) const {
     for (std::size_t i = 0; i < plan_.columns.size(); ++i)
         if (plan_.columns[i].styleColumn() == styleColumn) return static_cast<int>(i);
     return -1;
+}
+
+std::vector<int> RecordsTableModel::longestRows(int section, std::size_t count, int budget) const {
+    const PlannedColumn* column = columnAt(section);
+    if (!list_ || !style_ || !column || column->imageCell || column->styleColumn() < 0 || count == 0 || budget <= 0)
+        return {};
+    const auto& order = list_->order();
+    const int rows = std::min(rows_, clampedCount(order.size()));
+    const double step = rows > budget ? static_cast<double>(rows) / budget : 1.0;
+    // A heap whose front is the shortest of the longest so far.
+    using Length = std::pair<std::size_t, int>;  // characters, row
+    std::vector<Length> longest;
+    auto longer = [](const Length& a, const Length& b) { return a.first > b.first; };
+    for (double at = 0; at < rows; at += step) {
+        const int row = static_cast<int>(at);
+        if (!order[static_cast<std::size_t>(row)]) continue;
+        const Length found{
+            utf8::countCharacters(style_->dataForRecord(*order[static_cast<std::size_t>(row)], column->styleColumn(), model_)),
+            row};
+        if (longest.size() < count) {
+            longest.push_back(found);
+            std::push_heap(longest.begin(), longest.end(), longer);
+        } else if (found.first > longest.front().first) {
+            std::pop_heap(longest.begin(), longest.end(), longer);
+            longest.back() = found;
+            std::push_heap(longest.begin(), longest.end(), longer);
+        }
+    }
+    std::vector<int> found;
+    for (const Length& each : longest) found.push_back(each.second);
+    return found;
 }
 
 int RecordsTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }

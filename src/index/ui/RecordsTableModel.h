@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "index/TableSetupPlan.h"
 
@@ -41,6 +42,11 @@ public:
 
     const std::shared_ptr<RecordsList>& list() const { return list_; }
     const TableSetupPlan& plan() const { return plan_; }
+    // The rows whose texts in a section are the longest in characters, at
+    // most `count` of them, for measuring: every row of a list of up to
+    // `budget` rows is read, an even spread of `budget` rows of a longer
+    // one. None for the portrait column and the filler.
+    std::vector<int> longestRows(int section, std::size_t count, int budget) const;
     // The portrait column was resized: its pictures are fitted again.
     void setImageWidth(int width);
     // The style column of a table place; -1 for the filler.

@@ -406,6 +406,10 @@ SearchPanel::SearchPanel(GEDCOMDocument& doc, IndexController& index, DocumentWi
                                                [this](const Notification&) { reloadAlbumMenu(); }));
     observations_.push_back(center.addObserver(notification_names::GEDCOMRecordDeleted, &doc_.gedcomModel(),
                                                [this](const Notification& n) { recordDeleted(n); }));
+    // Every save posts this, Save As among them, which renames the document.
+    observations_.push_back(center.addObserver(notification_names::DocumentChangeCountChanged,
+                                               static_cast<const void*>(&doc_),
+                                               [this](const Notification&) { retitle(); }));
     auto edits = [this](const Notification& n) {
         const GEDCOMRecord* record = recordOfNode(n.object);
         if (record && record->model() == static_cast<const RecordStore*>(&doc_.gedcomModel())) refreshFoundTexts();
@@ -423,14 +427,18 @@ SearchPanel::~SearchPanel() {
 void SearchPanel::showSearch() {
     const auto& windows = windows_.windowControllers();
     if (std::find(windows.begin(), windows.end(), controller_) == windows.end()) windows_.addWindowController(controller_);
-    if (const auto& file = doc_.myFileName())
-        setWindowTitle(tr("%1 Search").arg(qt(file->stem().string())));
-    else
-        setWindowTitle(tr("Search"));
+    retitle();
     show();
     raise();
     activateWindow();
     searchOptions_->setTabKeyLoop();
+}
+
+void SearchPanel::retitle() {
+    if (const auto& file = doc_.myFileName())
+        setWindowTitle(tr("%1 Search").arg(qt(file->stem().string())));
+    else
+        setWindowTitle(tr("Search"));
 }
 
 void SearchPanel::closeEvent(QCloseEvent* event) {

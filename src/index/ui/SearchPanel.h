@@ -166,6 +166,8 @@ private:
     void expandGroups();
     void finishSearch();
     void recordDeleted(const Notification& note);
+    // "<document> Search", the document's name as it is now.
+    void retitle();
     void reloadAlbumMenu();
     void refreshFoundTexts();
     Record recordOf(const QModelIndex& index) const;

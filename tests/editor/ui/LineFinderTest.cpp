@@ -178,6 +178,32 @@ TEST_F(LineFinderTest, ThePanelOpensOverItsWindowAndEscapeClosesIt) {
     EXPECT_EQ(beeps_, 0);
 }
 
+// The program's first Go to Line: the finder and its panel are new.
+class LineFinderFirstUse : public LineFinderTest {
+protected:
+    void SetUp() override {
+        delete &LineFinder::sharedInstance();
+        LineFinderTest::SetUp();
+    }
+};
+
+TEST_F(LineFinderFirstUse, ThePanelOpensOverItsWindowInTheScreensCornerToo) {
+    // The panel's first position, nobody's choice, lies inside the window;
+    // left there, the window manager would place the panel anywhere.
+    window_->move(0, 0);
+    focusTextView();
+    QTest::keyClick(window_, Qt::Key_L, Qt::ControlModifier);
+    QApplication::processEvents();
+    QWidget* panel = finder().linePanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_Moved)) << "the program placed it";
+    const QRect window = window_->frameGeometry();
+    // Laid out as it shows, the panel may come out a few pixels wider.
+    EXPECT_NEAR(panel->frameGeometry().center().x(), window.center().x(), 8) << "across the window's middle";
+    EXPECT_GT(panel->frameGeometry().top(), window.top());
+    EXPECT_LT(panel->frameGeometry().bottom(), window.center().y()) << "in its upper half";
+}
+
 TEST_F(LineFinderTest, ThePanelWritesItsScreenshot) {
     goToLine("999");
     QWidget* panel = finder().linePanel();

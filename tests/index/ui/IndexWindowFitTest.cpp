@@ -1,7 +1,8 @@
 // The index window at the size it opens with: the whole toolbar shows
 // without its overflow button in each toolbar style, and the records
 // table's name and ID columns show their texts whole when the table has
-// room, without the column style taking the wider widths.
+// room, without the column style taking the wider widths, also when the
+// longest text is far down a long list.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -83,6 +84,27 @@ TEST_F(IndexWindowFit, CutColumnsWidenIntoTheRoomTheTableHas) {
             << "the style keeps its width";
     }
     EXPECT_GE(checked, 2);
+}
+
+TEST_F(IndexWindowFit, AColumnWidensForItsLongestTextFarDownTheList) {
+    // Short names, and one long one that sorts last, far below the rows in view.
+    std::string records;
+    for (int n = 1; n <= 700; ++n) records += "0 @I" + std::to_string(n) + "@ INDI\n1 NAME Al /Lee/\n";
+    records += "0 @I999@ INDI\n1 NAME Maximilian Alexander Frederick Wilhelm /Zollern-Hohenstaufen-Sigmaringen/\n";
+    open(records);
+    window->resize(1400, 600);
+    settle();
+    window->controller().selectRecordType("INDI");
+    settle();
+    const RecordsTableModel& model = *window->recordsModel();
+    ASSERT_EQ(model.rowCount(), 701);
+    const QString longest = model.index(700, 0).data().toString();
+    ASSERT_TRUE(longest.contains("Sigmaringen")) << longest.toStdString() << ": the long name sorts last";
+    QTableView* table = window->recordsTable();
+    ASSERT_LT(table->rowAt(table->viewport()->height() - 1) + 200, 700) << "far below the rows in view";
+    const int needed = QFontMetrics(table->font()).horizontalAdvance(longest);
+    ASSERT_LT(needed, table->viewport()->width() * 3 / 4) << "the table has the room";
+    EXPECT_GE(table->horizontalHeader()->sectionSize(0), needed);
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // numbers: a record brought back above it by Edit ▸ Undo, two records
 // merged through Records ▸ Merge Two Records..., and Redo leave the same
 // people highlighted, and the toolbar's Ancestors opens on them. The merge
-// says which record stays and keeps the one the user picks.
+// says which record stays and keeps the one the user picks. A record the
+// find field picks turns the toolbar's tree items on for it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTableView>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "foundation/UndoManager.h"
 #include "index/IndexController.h"
 #include "index/IndexMenuValidation.h"
+#include "index/ui/IndexFindField.h"
 #include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/IndexWindowFixture.h"
 #include "index/ui/RecordsTableModel.h"
@@ -179,6 +183,26 @@ TEST_F(SelectionFollowsRecord, CancellingTheMergeQuestionChangesNothing) {
     EXPECT_TRUE(doc->gedcomModel().recordWithID("@I2@"));
     EXPECT_TRUE(doc->gedcomModel().recordWithID("@I3@"));
     EXPECT_EQ(highlighted(), (std::vector<std::string>{"@I2@", "@I3@"})) << "in row order";
+}
+
+TEST_F(SelectionFollowsRecord, ARecordTheFindFieldPicksTurnsOnTheToolbarsTrees) {
+    QAction* ancestors = window->toolbar()->actionForIdentifier("Ancestors");
+    QAction* descendants = window->toolbar()->actionForIdentifier("Descendants");
+    ASSERT_TRUE(ancestors && descendants);
+    ASSERT_TRUE(highlighted().empty());
+    ASSERT_FALSE(ancestors->isEnabled()) << "no one is selected yet";
+    window->resize(1600, 700);  // the field is the toolbar's last item
+    settle();
+    IndexFindField* field = window->findField();
+    ASSERT_TRUE(field && field->isVisible());
+    QApplication::setActiveWindow(window.get());
+    field->setFocus();
+    QTest::keyClicks(field, "lee, c");
+    settle();
+    ASSERT_EQ(highlighted(), std::vector<std::string>{"@I4@"});
+    EXPECT_TRUE(ancestors->isEnabled());
+    EXPECT_TRUE(descendants->isEnabled());
+    EXPECT_EQ(ancestorsOpenOn(), "@I4@");
 }
 
 }  // namespace
