@@ -113,9 +113,10 @@ int main(int argc, char** argv) {
     kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
                                            QApplication::applicationDirPath().toStdString());
     kinlore.addHelpMenuToDocumentWindows();
-    // Web and map searches open in the desktop's browser.
-    kl::AppController::setAddressOpener([](const std::string& address) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    // Web and map searches open in the desktop's browser; help pages show
+    // in the help window when no browser opens them.
+    kl::AppController::setCheckedAddressOpener([](const std::string& address) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     });
     // Scripts' volume and Read to Me go through the desktop's mixer.
     kl::PulseMixer::install();
