@@ -27,7 +27,9 @@ namespace {
 class WebPanePage : public QWebEnginePage {
 public:
     explicit WebPanePage(WebPaneView& view)
-        : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view), alive_(view.aliveToken()) {}
+        : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view), alive_(view.aliveToken()) {
+        WebPageRules::pageMade(*this);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -55,6 +57,7 @@ class NewWindowCatcher : public QWebEnginePage {
 public:
     NewWindowCatcher(WebPaneView& view, QObject* parent)
         : QWebEnginePage(WebPageRules::recordPageProfile(), parent), view_(&view), alive_(view.aliveToken()) {
+        WebPageRules::pageMade(*this);
         WebPageRules::apply(*this, WebPageRules::Origin::RecordPage);
     }
 
