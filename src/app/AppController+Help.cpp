@@ -66,6 +66,15 @@ void openPage(const fs::path& page, const std::string& anchor) {
         Logger::log("No help viewer for {}", page.string());
 }
 
+// With no browser that opens it the page would not show at all.
+void showHelpFile(const fs::path& page, const std::string& anchor, UserDefaults& defaults) {
+    if (defaults.boolForKey("Open Help in Browser")) {
+        if (AppController::openAddress(AppController::fileAddress(page))) return;
+        Logger::log("No browser opened {}", page.string());
+    }
+    openPage(page, anchor);
+}
+
 }  // namespace
 
 std::string AppController::shortVersionString() {
@@ -91,17 +100,12 @@ void AppController::setHelpViewer(HelpViewer show) {
 
 void AppController::showAnchor(const std::string& page, const std::optional<std::string>& prefix,
                                UserDefaults& defaults) {
-    const fs::path file = helpFolder() / (page + ".html");
-    if (defaults.boolForKey("Open Help in Browser")) {
-        openAddress(fileAddress(file));
-        return;
-    }
     std::string anchor = page;
     if (prefix) {
         std::replace(anchor.begin(), anchor.end(), '/', '_');
         anchor += "Anchor";
     }
-    openPage(file, anchor);
+    showHelpFile(helpFolder() / (page + ".html"), anchor, defaults);
 }
 
 std::optional<std::string> AppController::helpPageForTag(int tag) {
@@ -121,11 +125,7 @@ void AppController::showHelp(std::optional<int> tag, UserDefaults& defaults) {
         showAnchor(*page, std::string(kContextPrefix), defaults);
         return;
     }
-    const fs::path front = helpFolder() / "index.html";
-    if (defaults.boolForKey("Open Help in Browser"))
-        openAddress(fileAddress(front));
-    else
-        openPage(front, {});
+    showHelpFile(helpFolder() / "index.html", {}, defaults);
 }
 
 void AppController::copyHelpStyleSheet(const fs::path& folder) {

@@ -61,8 +61,8 @@ std::mutex& openerMutex() {
     return m;
 }
 
-std::function<void(const std::string&)>& opener() {
-    static std::function<void(const std::string&)> f;
+std::function<bool(const std::string&)>& opener() {
+    static std::function<bool(const std::string&)> f;
     return f;
 }
 
@@ -114,13 +114,13 @@ void AppController::launchGoogleSearch(std::string_view text, int tag) {
     openAddress(address);
 }
 
-void AppController::openAddress(const std::string& address) {
-    std::function<void(const std::string&)> open;
+bool AppController::openAddress(const std::string& address) {
+    std::function<bool(const std::string&)> open;
     {
         std::lock_guard lock(openerMutex());
         open = opener();
     }
-    if (open) open(address);
+    return open && open(address);
 }
 
 namespace {
@@ -169,6 +169,15 @@ std::string AppController::scriptName(const std::string& name, int type) {
 }
 
 void AppController::setAddressOpener(std::function<void(const std::string&)> f) {
+    std::function<bool(const std::string&)> checked;
+    if (f) checked = [f = std::move(f)](const std::string& address) {
+        f(address);
+        return true;
+    };
+    setCheckedAddressOpener(std::move(checked));
+}
+
+void AppController::setCheckedAddressOpener(std::function<bool(const std::string&)> f) {
     std::lock_guard lock(openerMutex());
     opener() = std::move(f);
 }

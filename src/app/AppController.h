@@ -175,10 +175,14 @@ public:
     static std::string searchAddress(std::string_view text, int tag);
     // Logs and opens searchAddress() through the installed opener.
     static void launchGoogleSearch(std::string_view text, int tag);
-    // Opens an outside address through the installed opener.
-    static void openAddress(const std::string& address);
+    // Opens an outside address through the installed opener; false when
+    // there is none or it could not open the address.
+    static bool openAddress(const std::string& address);
     // The desktop layer installs the opener of addresses; none only logs.
+    // An opener that cannot tell counts every address as opened.
     static void setAddressOpener(std::function<void(const std::string&)> opener);
+    // An opener that answers whether the desktop took the address.
+    static void setCheckedAddressOpener(std::function<bool(const std::string&)> opener);
     // ---- Output volume (AppController+Volume.cpp) --------------------------
     // The desktop's mixer: read answers the volume (0 to 1, 0 when muted)
     // or nullopt when no mixer answers; write unmutes and sets it.
@@ -211,7 +215,8 @@ public:
     // The help folder of the program's resources.
     static std::filesystem::path helpFolder();
     // Shows a help page in the application's own help viewer when "Open
-    // Help in Browser" is off: the page file and the anchor within it.
+    // Help in Browser" is off, or when no browser opened the page: the page
+    // file and the anchor within it.
     using HelpViewer = std::function<void(const std::filesystem::path& page, const std::string& anchor)>;
     static void setHelpViewer(HelpViewer viewer);
     // One page of the help folder ("Editing/attach"): in the browser, or

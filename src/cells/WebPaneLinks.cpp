@@ -91,15 +91,18 @@ WebPaneLinks::Decision WebPaneLinks::decide(std::string_view address, std::strin
     }
     if (!basePath.empty() && path == basePath) return {Action::Stay, nullptr};
     const std::string id = target(address);
+    const bool recordID = id.size() >= 3 && id.front() == '@' && id.back() == '@';
     if (id.size() >= 3 && model) {
         std::shared_ptr<GEDCOMRecord> record;
-        if (id.front() == '@' && id.back() == '@') record = model->recordWithID(id);
+        if (recordID) record = model->recordWithID(id);
         else if (asciiLower(id) == "head") record = model->header();
         if (record) return {Action::OpenRecord, std::move(record)};
     }
     const std::string scheme = urlScheme(address);
     if (scheme == "http" || scheme == "https" || scheme == "mailto") return {Action::Desktop, nullptr};
     if (scheme == "file" && isMediaFile(address, model)) return {Action::Desktop, nullptr};
+    // The program's own links, and record IDs, mean nothing to the desktop.
+    if (recordID || scheme == "kinlore") return {Action::MissingRecord, nullptr};
     return {Action::Ask, nullptr};
 }
 

@@ -4,10 +4,12 @@
 // a record ID ("@I3@", "//@I3@", "kinlore:@I3@") or to "head" opens that
 // record in a browser window. Web and mail addresses go to the desktop, so
 // that a record page never turns into a web browser; a file address goes
-// there only when it names a media file of the database. Anything else (a
-// script address, another file, a program, a share) is only opened once
-// the user has agreed to its named target: a page comes from a file, and
-// the desktop would run what it names.
+// there only when it names a media file of the database. A record link
+// whose record is not in the database is told as a record not found, never
+// offered to the desktop. Anything else (a script address, another file, a
+// program, a share) is only opened once the user has agreed to its named
+// target: a page comes from a file, and the desktop would run what it
+// names.
 //
 // Pure functions over their arguments (the model is only read); main thread
 // when a model is given.
@@ -22,12 +24,16 @@ class GEDCOMRecord;
 
 class WebPaneLinks {
 public:
-    enum class Action { Stay, OpenRecord, Desktop, Ask };
+    enum class Action { Stay, OpenRecord, Desktop, Ask, MissingRecord };
     struct Decision {
         Action action = Action::Desktop;
         std::shared_ptr<GEDCOMRecord> record;  // for OpenRecord
     };
     static constexpr const char* kAskMessage = "Open this link outside Kinlore?";
+    // What a record link to no record of the database is told, as a record
+    // button tells it.
+    static constexpr const char* kNotOpenedMessage = "The requested record could not be opened";
+    static constexpr const char* kNotFoundDetails = "The record was not found, is corrupted, or was deleted";
     // The question's details, naming what would be opened.
     static std::string askDetails(std::string_view address);
 

@@ -67,6 +67,25 @@ TEST_F(HelpPages, WithoutTheBrowserTheViewerGetsThePageAndItsAnchor) {
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(HelpPages, APageNoBrowserOpensGoesToTheViewerAtItsAnchor) {
+    AppController::setCheckedAddressOpener([this](const std::string& address) {
+        opened.push_back(address);
+        return false;
+    });
+    AppController::showHelp(7510, *defaults);
+    AppController::showAnchor("Editing/indwind", std::nullopt, *defaults);
+    AppController::showHelp(std::nullopt, *defaults);
+    EXPECT_EQ(opened, (std::vector<std::string>{helpFile("Editing/attach.html"), helpFile("Editing/indwind.html"),
+                                                helpFile("index.html")}));
+    EXPECT_EQ(shown, (std::vector<std::pair<fs::path, std::string>>{
+                         {resources() / "Kinlore_Help/Editing/attach.html", "Editing_attachAnchor"},
+                         {resources() / "Kinlore_Help/Editing/indwind.html", "Editing/indwind"},
+                         {resources() / "Kinlore_Help/index.html", ""}}));
+    // Nothing installed to open addresses opens none.
+    AppController::setAddressOpener(nullptr);
+    EXPECT_FALSE(AppController::openAddress("https://example.org/"));
+}
+
 TEST_F(HelpPages, BlanksInThePathAreEncoded) {
     AppController::setResourcesFolder(root_ / "my resources");
     AppController::showHelp(std::nullopt, *defaults);

@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 
 const fs::path kResources = fs::path(KL_SOURCE_DIR) / "resources";
 
-// Written by another part of the work on its own schedule; links to it
-// are right even before it is there.
-const std::set<std::string> kPagesOfOthers{"Scripting/dbus.html"};
-
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -127,7 +123,7 @@ std::vector<std::string> brokenLinks(const fs::path& folder) {
                 continue;
             }
             if (!fs::is_regular_file(target)) {
-                if (!kPagesOfOthers.count(inBook)) broken.push_back(where + " (no such page)");
+                broken.push_back(where + " (no such page)");
                 continue;
             }
             if (hash != std::string::npos && target.extension() == ".html" &&

@@ -188,8 +188,12 @@ TEST(WebPaneLinks, ClickedLinksStayOpenARecordOrGoToTheDesktop) {
         {"https://example.org/@I3@", A::Desktop, nullptr},
         {"HTTP://example.org/", A::Desktop, nullptr},
         {media.c_str(), A::Desktop, nullptr},
+        // A record that is not in the database is no address for the desktop.
+        {"kinlore:@I9@", A::MissingRecord, nullptr},
+        {"//@I9@", A::MissingRecord, nullptr},
+        {"file://%40I9%40", A::MissingRecord, nullptr},
+        {"kinlore:nobody", A::MissingRecord, nullptr},
         // Whatever else the desktop would open or run asks first.
-        {"kinlore:@I9@", A::Ask, nullptr},
         {"javascript:alert(1)", A::Ask, nullptr},
         {"file:///etc/passwd", A::Ask, nullptr},
         {desktop.c_str(), A::Ask, nullptr},

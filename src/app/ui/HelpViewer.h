@@ -1,10 +1,10 @@
 #pragma once
 // HelpViewer: the application's own help window, used when "Open Help in
-// Browser" is off and for searching the help. It shows one page of the
-// help folder and scrolls to the anchor asked for; links between help
-// pages stay in it, outside pages go to the desktop's browser. Its search
-// field lists the pages that hold every word typed (HelpSearch); a click
-// on one shows it.
+// Browser" is off or no browser opens a page, and for searching the help.
+// It shows one page of the help folder and scrolls to the anchor asked
+// for; links between help pages stay in it, outside pages go to the
+// desktop's browser. Its search field lists the pages that hold every word
+// typed (HelpSearch); a click on one shows it.
 //
 // Ownership: the application makes it on first use and keeps it for the
 // run. Thread: main thread.

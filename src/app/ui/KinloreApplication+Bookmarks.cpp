@@ -124,7 +124,10 @@ void KinloreApplication::showWebBookmark(const QAction& item, const QMenu& top) 
     if (!library) return beep();
     const std::filesystem::path file =
         library->libraryFile("Bookmarks/" + menuPathFrom(item, top).toStdString() + ".webloc");
-    if (const auto address = webLocationAddress(file)) return AppController::openAddress(*address);
+    if (const auto address = webLocationAddress(file)) {
+        AppController::openAddress(*address);
+        return;
+    }
     runCriticalAlert("The Finder cannot opened the selected web location.",
                      "Error opening web location file '" + file.string() + "'.");
 }

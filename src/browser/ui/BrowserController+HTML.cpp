@@ -41,6 +41,7 @@ void BrowserController::setUpTextPane() {
     };
     host.selectCSS = [this] { selectCSS(); };
     host.viewHTMLContent = [this] { viewHTMLContent(); };
+    host.canViewHTMLContent = [this] { return canViewHTMLContent(); };
     host.droppedRecords = [this](const QMimeData& data) -> std::optional<std::vector<RecordPtr>> {
         const auto drag = decodeRecordIdsDrag(data.data(kRecordIdsMimeType).toStdString());
         if (!drag || drag->documentKey != documentKeyFor(&doc_)) return std::nullopt;
@@ -80,12 +81,11 @@ void BrowserController::placeTextPane(bool firstLoad) {
 // ---- the Records menu
 
 void BrowserController::addHTMLItems() {
+    // One item switches both ways; the rendered page alone is asked for in
+    // the pane's own menu.
     QAction* source = recordsMenu_->addAction(tr("View HTML Content"));
     source->setData(kHTMLSourceTag);
     connect(source, &QAction::triggered, this, [this] { editHTMLSource(); });
-    QAction* content = recordsMenu_->addAction(tr("View HTML Content"));
-    content->setData(kHTMLContentTag);
-    connect(content, &QAction::triggered, this, [this] { viewHTMLContent(); });
     connect(recordsMenu_, &QMenu::aboutToShow, this, [this] { validateHTMLItems(); });
 }
 
@@ -101,13 +101,10 @@ bool BrowserController::canViewHTMLContent() const {
 
 void BrowserController::validateHTMLItems() {
     for (QAction* action : recordsMenu_->actions()) {
-        const int tag = action->data().toInt();
-        if (tag == kHTMLSourceTag) {
-            const auto title = htmlSourceTitle();
-            action->setEnabled(title.has_value());
-            if (title) action->setText(tr(title->c_str()));
-        }
-        if (tag == kHTMLContentTag) action->setEnabled(canViewHTMLContent());
+        if (action->data().toInt() != kHTMLSourceTag) continue;
+        const auto title = htmlSourceTitle();
+        action->setEnabled(title.has_value());
+        if (title) action->setText(tr(title->c_str()));
     }
 }
 

@@ -344,7 +344,6 @@ public:
 
     // ---- the large text pane (BrowserController+HTML.cpp)
     static constexpr int kHTMLSourceTag = 3011;
-    static constexpr int kHTMLContentTag = 3012;
     PaneScroller* textPaneScroller() const { return textPane_; }
     // How the pane shows HTML text: 2 the rendered page, 1 its source.
     int htmlSourceMode() const { return htmlSourceMode_; }
@@ -355,6 +354,7 @@ public:
     void viewHTMLContent();
     // The switch's title; nullopt when the pane holds no HTML text.
     std::optional<std::string> htmlSourceTitle() const;
+    // Whether the pane's "View HTML Content" is on (never for a report).
     bool canViewHTMLContent() const;
     // The pane's "Attach CSS": a multimedia record of a style sheet is
     // chosen and marked in the pane's text.

@@ -128,7 +128,7 @@ void HTMLTextView::addHTMLEditing(QMenu& menu) {
     menu.addSeparator();
     add("View HTML Content", [this] {
         if (host_.viewHTMLContent) host_.viewHTMLContent();
-    });
+    })->setEnabled(!host_.canViewHTMLContent || host_.canViewHTMLContent());
     for (QAction* item : editing) item->setEnabled(editable);
 }
 

@@ -42,6 +42,8 @@ public:
         // The style-sheet choice; it ends in the cell's attachCSS.
         std::function<void()> selectCSS;
         std::function<void()> viewHTMLContent;
+        // Whether the rendered page may be asked for; none: always.
+        std::function<bool()> canViewHTMLContent;
         // The records of a drag from a window of the same document; nullopt
         // for any other drag.
         std::function<std::optional<std::vector<RecordPtr>>(const QMimeData&)> droppedRecords;

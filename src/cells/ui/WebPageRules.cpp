@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -10,7 +11,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/AppController.h"
@@ -85,6 +88,13 @@ QWebEngineProfile*& sharedProfile() {
     return profile;
 }
 
+std::vector<QPointer<QWebEnginePage>>& pagesOnProfile() {
+    static std::vector<QPointer<QWebEnginePage>> pages;
+    return pages;
+}
+
+constexpr const char* kSandboxVariable = "QTWEBENGINE_DISABLE_SANDBOX";
+
 }  // namespace
 
 void WebPageRules::apply(QWebEnginePage& page, Origin origin) {
@@ -112,8 +122,13 @@ void WebPageRules::apply(QWebEnginePage& page, Origin origin) {
 QWebEngineProfile* WebPageRules::recordPageProfile() {
     QWebEngineProfile*& profile = sharedProfile();
     if (profile) return profile;
-    // Off the record: nothing of a page is kept on disk.
-    profile = new QWebEngineProfile(QCoreApplication::instance());
+    // Off the record: nothing of a page is kept on disk. Not the
+    // application's child: its children go only after the engine has
+    // taken down every profile, pages or not.
+    profile = new QWebEngineProfile;
+    // Made after the engine's own (which the profile has just started), so
+    // run before it.
+    qAddPostRoutine(&WebPageRules::releaseRecordPageProfile);
     profile->setUrlRequestInterceptor(new FileGate(profile));
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     QWebEngineScript guard;
@@ -128,6 +143,31 @@ QWebEngineProfile* WebPageRules::recordPageProfile() {
 }
 
 bool WebPageRules::recordPageProfileMade() { return sharedProfile() != nullptr; }
+
+void WebPageRules::pageMade(QWebEnginePage& page) {
+    std::vector<QPointer<QWebEnginePage>>& pages = pagesOnProfile();
+    std::erase_if(pages, [](const QPointer<QWebEnginePage>& gone) { return gone.isNull(); });
+    pages.emplace_back(&page);
+}
+
+void WebPageRules::releaseRecordPageProfile() {
+    // A profile that goes before its pages leaves them broken (the engine
+    // warns "Release of profile requested but WebEnginePage still not
+    // deleted"). Only the pages go: as the application ends, taking down
+    // their views would reach into a Qt Quick that has already gone.
+    for (const QPointer<QWebEnginePage>& page : std::exchange(pagesOnProfile(), {}))
+        delete page.data();
+    delete std::exchange(sharedProfile(), nullptr);
+}
+
+bool WebPageRules::sandboxMustBeOff(bool runningAsRoot, bool variableSet) { return runningAsRoot && !variableSet; }
+
+bool WebPageRules::turnSandboxOffForRoot(bool runningAsRoot) {
+    if (!sandboxMustBeOff(runningAsRoot, qEnvironmentVariableIsSet(kSandboxVariable))) return false;
+    qputenv(kSandboxVariable, "1");
+    std::fprintf(stderr, "Running as root: the web engine's sandbox is turned off (%s=1).\n", kSandboxVariable);
+    return true;
+}
 
 void WebPageRules::allowFolder(const std::string& folder) {
     const QString path = canonicalFolder(QString::fromStdString(folder));

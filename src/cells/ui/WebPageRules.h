@@ -10,7 +10,9 @@
 // on first need (so that a program that never shows a page never starts
 // the engine). Its pages may read files only inside the folders allowed
 // here, and a link whose address is a script ("javascript:") never runs
-// when it is clicked, whatever the page holds.
+// when it is clicked, whatever the page holds. The profile belongs to no
+// window and not to the application: it goes as the application ends,
+// just before the engine itself, and a page still open then goes first.
 //
 // Thread: main thread.
 #include <string>
@@ -32,6 +34,19 @@ public:
     // started) on the first call.
     static QWebEngineProfile* recordPageProfile();
     static bool recordPageProfileMade();
+    // A page made on that profile: deleted before the profile, should it
+    // still be there when the application ends.
+    static void pageMade(QWebEnginePage& page);
+    // Deletes the pages still on the profile, then the profile.
+    static void releaseRecordPageProfile();
+
+    // Chromium will not start as root with its sandbox on, and the program
+    // would end at its first web view: whether the sandbox must be turned
+    // off (root, and the user has not set QTWEBENGINE_DISABLE_SANDBOX).
+    static bool sandboxMustBeOff(bool runningAsRoot, bool variableSet);
+    // Before the application is made: turns the sandbox off when it must,
+    // and says so on stderr; true when it did.
+    static bool turnSandboxOffForRoot(bool runningAsRoot);
     // Lets record pages read the files inside the folder (the working
     // folder, a page's own folder).
     static void allowFolder(const std::string& folder);

@@ -27,7 +27,9 @@ namespace {
 class WebPanePage : public QWebEnginePage {
 public:
     explicit WebPanePage(WebPaneView& view)
-        : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view), alive_(view.aliveToken()) {}
+        : QWebEnginePage(WebPageRules::recordPageProfile(), &view), view_(&view), alive_(view.aliveToken()) {
+        WebPageRules::pageMade(*this);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -55,6 +57,7 @@ class NewWindowCatcher : public QWebEnginePage {
 public:
     NewWindowCatcher(WebPaneView& view, QObject* parent)
         : QWebEnginePage(WebPageRules::recordPageProfile(), parent), view_(&view), alive_(view.aliveToken()) {
+        WebPageRules::pageMade(*this);
         WebPageRules::apply(*this, WebPageRules::Origin::RecordPage);
     }
 
@@ -149,8 +152,8 @@ bool WebPaneView::decideNavigation(const QUrl& url, bool mainFrame, bool clicked
         // otherwise the frame goes where the page aims it, but never to a
         // file it may not read, nor to a scheme the engine would hand to
         // the desktop.
-        if (WebPaneLinks::decide(address, basePath_, model_ ? model_() : nullptr).action ==
-            WebPaneLinks::Action::OpenRecord) {
+        const auto action = WebPaneLinks::decide(address, basePath_, model_ ? model_() : nullptr).action;
+        if (action == WebPaneLinks::Action::OpenRecord || action == WebPaneLinks::Action::MissingRecord) {
             if (clicked) followLink(address);
             return false;
         }
@@ -180,6 +183,9 @@ bool WebPaneView::followLink(const std::string& address) {
         return false;
     case WebPaneLinks::Action::Desktop:
         AppController::openAddress(address);
+        return false;
+    case WebPaneLinks::Action::MissingRecord:
+        AppAlerts::criticalAlert(WebPaneLinks::kNotOpenedMessage, std::string(WebPaneLinks::kNotFoundDetails), window());
         return false;
     case WebPaneLinks::Action::Ask:
         // The safe answer is the default one: Return does not open it.

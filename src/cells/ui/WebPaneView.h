@@ -8,9 +8,10 @@
 //
 // Every navigation goes through the pane's link policy (WebPaneLinks):
 // the page itself (and places in it) stays; a record ID or "head" opens
-// that record through the opener on a later turn; a web or mail address,
-// or a media file of the database, goes to the desktop; anything else only
-// once the user agrees to the target named in a question. A link aimed at
+// that record through the opener on a later turn, and one whose record is
+// not in the database is told as not found; a web or mail address, or a
+// media file of the database, goes to the desktop; anything else only once
+// the user agrees to the target named in a question. A link aimed at
 // a frame of the page loads in that frame; one that asks for a new window
 // is decided as a click in the pane and never opens a window of its own.
 //

@@ -45,10 +45,10 @@ void EditorHelpMenu::addTo(QMainWindow& window) {
 
 void EditorHelpMenu::showHelp(std::optional<int> tag) {
     const EditorHelp::Shown shown = EditorHelp::pageForHelp(tag);
-    if (EditorHelp::helpInBrowser(UserDefaults::standard())) {
-        AppController::openAddress(AppController::fileAddress(shown.file));
+    // With no browser that opens it the help window shows the page.
+    if (EditorHelp::helpInBrowser(UserDefaults::standard()) &&
+        AppController::openAddress(AppController::fileAddress(shown.file)))
         return;
-    }
     if (!viewer_) {
         viewer_ = std::make_unique<HelpViewer>();
         viewer_->setWindowTitle(tr("Kinlore Editor Help"));

@@ -3,7 +3,7 @@
 // window: the editor's help front page, the scripting and the formats
 // pages, the outside documentation of the script languages, the product's
 // site and support mail, and the about panel. Pages open in the desktop's browser, or (with "Open help in
-// browser" off) in a help window of the editor's own.
+// browser" off, or when no browser opens them) in a help window of the editor's own.
 //
 // Ownership: one for the program, made on first use; it owns the help
 // window and the about panel, each made the first time they are shown.

@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     kl::UserDefaults::configureStandard("Kinlore Editor");
     kl::EditorApp::registerDefaults(kl::UserDefaults::standard());
     kl::Logger::log("Launching Kinlore Editor");
-    kl::AppController::setAddressOpener(
-        [](const std::string& address) { QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
+    // Help pages show in the help window when no browser opens them.
+    kl::AppController::setCheckedAddressOpener(
+        [](const std::string& address) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
     kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
 
     // Open items take the colours of a new light or dark appearance.

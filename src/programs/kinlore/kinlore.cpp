@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/AppController.h"
 #include "app/LaunchArguments.h"
 #include "app/Preferences.h"
@@ -26,6 +28,7 @@
 #include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
+#include "cells/ui/WebPageRules.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 #include "index/ui/IndexWindow.h"
@@ -42,6 +45,9 @@
 #include "scripting/ui/ScriptsDesktop.h"
 
 int main(int argc, char** argv) {
+    // Before the engine can start: as root it would end the program at the
+    // first web view, unsaved work and all.
+    kl::WebPageRules::turnSandboxOffForRoot(::geteuid() == 0);
 #ifdef KL_HAS_PLACES_UI
     // The web views of maps and the place advisor share the GUI's GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -113,9 +119,10 @@ int main(int argc, char** argv) {
     kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
                                            QApplication::applicationDirPath().toStdString());
     kinlore.addHelpMenuToDocumentWindows();
-    // Web and map searches open in the desktop's browser.
-    kl::AppController::setAddressOpener([](const std::string& address) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    // Web and map searches open in the desktop's browser; help pages show
+    // in the help window when no browser opens them.
+    kl::AppController::setCheckedAddressOpener([](const std::string& address) {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     });
     // Scripts' volume and Read to Me go through the desktop's mixer.
     kl::PulseMixer::install();

@@ -152,6 +152,39 @@ TEST_F(RunningApplication, HelpMenuOpensPagesInTheBrowserOrTheHelpViewer) {
     EXPECT_TRUE(application->helpViewer()->grab().save(QString::fromStdString(shot.string())));
 }
 
+// "Open Help in Browser" is on, but no desktop browser takes the page:
+// the help window shows it rather than nothing at all.
+TEST_F(RunningApplication, HelpPagesNoBrowserOpensShowInTheHelpViewer) {
+    std::vector<std::string> refused;
+    AppController::setCheckedAddressOpener([&](const std::string& address) {
+        refused.push_back(address);
+        return false;
+    });
+    launch();
+    ASSERT_TRUE(defaults->boolForKey("Open Help in Browser"));
+    const fs::path format = AppController::sharedLibrary()->templates().templateFilePath("");
+    struct Case {
+        const char* item;
+        fs::path page;
+    } cases[] = {
+        {"Kinlore II Help", shipped() / "Kinlore_Help/index.html"},
+        {"Quick Start", shipped() / "Kinlore_Help/Quick.html"},
+        {"Format Help", format / "English.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        refused.clear();
+        helpItem(c.item)->trigger();
+        EXPECT_EQ(refused, std::vector<std::string>{AppController::fileAddress(c.page)}) << "the browser is asked first";
+        HelpViewer* viewer = application->helpViewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->browser()->source(), QUrl::fromLocalFile(QString::fromStdString(c.page.string())))
+            << viewer->browser()->source().toString().toStdString();
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(RunningApplication, SearchHelpListsThePagesThatHoldTheWordsAndShowsOne) {
     launch();
     // The help window searches even while pages open in the browser.

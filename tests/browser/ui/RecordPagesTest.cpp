@@ -117,22 +117,6 @@ protected:
                                  : browser.window()->grab();
         EXPECT_TRUE(shot.save(QString::fromStdString((fs::path(KL_BINARY_DIR) / name).string())));
     }
-    // Answers the link question with `answer`; false when none came.
-    bool answerQuestion(BrowserController& browser, const QString& answer, QString* details = nullptr) {
-        QMessageBox* box = nullptr;
-        if (!test::processUntil([&] {
-                for (QMessageBox* b : browser.findChildren<QMessageBox*>())
-                    if (b->isVisible()) box = b;
-                return box != nullptr;
-            }))
-            return false;
-        if (details) *details = box->informativeText();
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == answer) button->click();
-        settle();
-        return true;
-    }
-
     IndexWindow* window = nullptr;
 };
 
@@ -207,6 +191,25 @@ TEST_F(RecordPages, AHostilePageShowsWithoutRunningOrReadingAnything) {
     EXPECT_EQ(evaluate(*page->page(), "document.title"), "Kinlore II Report") << "no script of the note ran";
     EXPECT_EQ(evaluate(*page->page(), "String(document.querySelectorAll('script').length)"), "0");
 
+    // A link to a record that is not in the file tells that the record is
+    // not found, and offers nothing to the desktop.
+    std::vector<std::string> desktop;
+    AppController::setAddressOpener([&](const std::string& address) { desktop.push_back(address); });
+    evaluate(*page->page(), "Array.from(document.querySelectorAll('a')).find(function (a) {"
+                            " return a.href.indexOf('@I9@') >= 0; }).click(); 0");
+    QMessageBox* told = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        for (QMessageBox* b : browser->findChildren<QMessageBox*>())
+            if (b->isVisible()) told = b;
+        return told != nullptr;
+    }));
+    EXPECT_EQ(told->text().toStdString(), WebPaneLinks::kNotOpenedMessage);
+    EXPECT_EQ(told->informativeText().toStdString(), WebPaneLinks::kNotFoundDetails);
+    told->accept();
+    settle();
+    EXPECT_TRUE(desktop.empty());
+    AppController::setAddressOpener(nullptr);
+
     // The same markup written straight into a page (past the page
     // builder): the script address does nothing when clicked, and the
     // page's script reads no file outside the working folders.
@@ -232,17 +235,6 @@ TEST_F(RecordPages, AHostilePageShowsWithoutRunningOrReadingAnything) {
         // Whatever ran would have run by the time the page answers again.
         EXPECT_EQ(evaluate(*page->page(), "document.title", QWebEngineScript::MainWorld), "Page");
     }
-
-    // A link to a record that is not in the file is only a question.
-    ASSERT_TRUE(openOn("@N2@"));
-    std::vector<std::string> desktop;
-    AppController::setAddressOpener([&](const std::string& address) { desktop.push_back(address); });
-    page->followLink("kinlore:@I9@");
-    QString details;
-    ASSERT_TRUE(answerQuestion(*browser, "Cancel", &details));
-    EXPECT_TRUE(details.contains("kinlore:@I9@")) << details.toStdString();
-    EXPECT_TRUE(desktop.empty());
-    AppController::setAddressOpener(nullptr);
 }
 
 TEST_F(RecordPages, APageMeasuresItsHeightAndAsksAgainWhileItHasNone) {

@@ -127,6 +127,12 @@ TEST_F(TextPaneWindow, AnHTMLNoteShowsItsPageAndTheRecordsMenuSwitchesToItsSourc
     source->trigger();
     ASSERT_TRUE(showsSource(*browser, noteText("@N2@")));
     EXPECT_EQ(recordsItem(*browser, BrowserController::kHTMLSourceTag)->text(), "View HTML Content");
+    // The Records menu, as it shows, offers the page once.
+    QMenu* records = browser->recordsMenu();
+    emit records->aboutToShow();
+    int offered = 0;
+    for (QAction* action : records->actions()) offered += action->text() == "View HTML Content";
+    EXPECT_EQ(offered, 1);
     screenshot(*browser, "text-pane-source.png");
 
     // Back to the page: the same web pane shows it again.

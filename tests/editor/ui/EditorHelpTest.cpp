@@ -66,6 +66,21 @@ TEST_F(EditorHelpTest, WithoutTheBrowserTheHelpWindowShowsThePageAtItsAnchor) {
     viewer->close();
 }
 
+TEST_F(EditorHelpTest, APageNoBrowserOpensShowsInTheHelpWindow) {
+    AppController::setCheckedAddressOpener([this](const std::string& address) {
+        addresses_.push_back(address);
+        return false;
+    });
+    choose("Help", "Formats and Extensions");
+    EXPECT_EQ(addresses_, std::vector<std::string>{page("generel")}) << "the browser is asked first";
+    HelpViewer* viewer = EditorHelpMenu::shared().helpViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->browser()->source().toString().endsWith("Kinlore_Editor_Help/generel.html"))
+        << viewer->browser()->source().toString().toStdString();
+    viewer->close();
+}
+
 TEST_F(EditorHelpTest, TheAboutPanelShowsTheVersion) {
     choose("Help", "About Kinlore Editor");
     AboutPanel* about = EditorHelpMenu::shared().aboutPanel();
