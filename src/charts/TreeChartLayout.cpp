@@ -53,6 +53,13 @@ bool TreeChartLayout::opens(TreeItem& item) const { return tree_.isItemExpandabl
 
 bool TreeChartLayout::isOpen(TreeItem& item) const { return item.expanded() && opens(item); }
 
+void TreeChartLayout::openFirstRelatives(TreeItem& item) {
+    const ChartBox& box = item.chartBox();
+    if (!box.shown || box.hasButton || item.expanded() || !opens(item)) return;
+    item.setExpanded(true);
+    totalGenerations_ = std::max(totalGenerations_, item.generation() + 2);
+}
+
 void TreeChartLayout::showNode(TreeItem& item) {
     item.chartBox().shown = true;
     item.chartBox().hasButton = opens(item);
@@ -300,6 +307,7 @@ double TreeChartLayout::tileChildren(TreeItem* item, Lists& lists, double positi
     for (int i = 0; i < count; ++i) {
         TreeItem* child = tree_.child(i, item);
         if (!child) continue;
+        openFirstRelatives(*child);
         const bool pair = previous && !previous->spouseRecord();
         if (opens(*child)) {
             top = std::max(top, lists.startAt(g + 2));

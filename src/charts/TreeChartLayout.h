@@ -117,6 +117,10 @@ private:
     struct Lists;
     int kindIndex() const { return isAncestors() ? 0 : 1; }
     void showNode(TreeItem& item);
+    // A shown box that had nothing to open at the last tiling and has now
+    // (an edit gave it its first parents or children) opens, so the new
+    // relatives show without a refresh.
+    void openFirstRelatives(TreeItem& item);
     void removeChildrenFromView(TreeItem& item, bool closeAll);
     void restoreChildrenToView(TreeItem& item);
     void resetHeights();

@@ -125,6 +125,17 @@ long RecordsList::findSortedString(const std::string& typed, std::string* match)
             high = mid;
         pos = high;
     }
+    // Values that start with the typed text sort after it; in a descending
+    // list they therefore stand before `pos`, the nearest one just before it.
+    if (!context.numeric && pos >= 1) {
+        auto startsWithTyped = [&](long at) {
+            const std::string shown =
+                SortValue::of(*context.sort, false, *order_[static_cast<size_t>(at)], model_).text;
+            return hasCaselessPrefix(shown, text);
+        };
+        const bool atEnd = pos == static_cast<long>(order_.size());
+        if ((atEnd || !startsWithTyped(pos)) && startsWithTyped(pos - 1)) --pos;
+    }
     pos = std::min(pos, static_cast<long>(order_.size()) - 1);
     if (context.numeric) return pos;
     if (match) *match = SortValue::of(*context.sort, false, *order_[static_cast<size_t>(pos)], model_).text;

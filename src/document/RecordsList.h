@@ -163,8 +163,9 @@ public:
                                         bool altNumeric) const;
     // Position of the last record with a non-blank value, -1 when none.
     long lastNonBlank(const KLExpression& sort, const KLExpression* altSort) const;
-    // Type-ahead: the position of the first record whose sort value starts
-    // with the text (case-insensitive); -1 when the list is unsorted or empty.
+    // Type-ahead: the position of the record nearest the text's place whose
+    // sort value starts with the text (case-insensitive), or of the record
+    // the text would stand before; -1 when the list is unsorted or empty.
     long findSortedString(const std::string& typed, std::string* match) const;
     // Re-places one edited record; posts "List Order or Text Changed Notification".
     void updateRecordState(const Notification& note);

@@ -146,6 +146,31 @@ TEST_F(Sorting, TypeAheadFindsTheFirstValueWithTheTypedPrefix) {
     }
 }
 
+// In a descending list the values that start with the typed text stand
+// before the place the text itself would take, so the find steps back to them.
+TEST_F(Sorting, TypeAheadFindsTheNearestMatchInBothOrders) {
+    struct Case {
+        bool descending;
+        const char* typed;
+        long at;
+        const char* match;
+    };
+    // Ascending: adams, Baker, BROWN, Carter, blank; descending: Carter,
+    // BROWN, Baker, adams, blank.
+    for (const Case& c : {Case{false, "baker", 1, "Baker"}, Case{false, "br", 2, "BROWN"},
+                          Case{false, "bz", 3, "Carter"}, Case{true, "baker", 2, "Baker"},
+                          Case{true, "Brown", 1, "BROWN"}, Case{true, "br", 1, "BROWN"}, Case{true, "c", 0, "Carter"},
+                          Case{true, "ad", 3, "adams"}, Case{true, "bz", 1, "BROWN"}, Case{true, "aa", 4, ""}}) {
+        fill({{"Baker", ""}, {"adams", ""}, {"BROWN", ""}, {"Carter", ""}, {"", ""}});
+        sortBy("NAME");
+        if (c.descending) sortBy("NAME");
+        ASSERT_EQ(indis->sortOrder(), c.descending ? 1 : -1);
+        std::string match;
+        EXPECT_EQ(indis->findSortedString(c.typed, &match), c.at) << c.descending << " " << c.typed;
+        EXPECT_EQ(match, c.match) << c.descending << " " << c.typed;
+    }
+}
+
 TEST_F(Sorting, TypeAheadInADateSortFindsTheFirstAtOrAfterTheDate) {
     read("0 HEAD\n0 @I1@ INDI\n1 BIRT\n2 DATE 1900\n0 @I2@ INDI\n1 BIRT\n2 DATE 3 MAR 1850\n"
          "0 @I3@ INDI\n1 BIRT\n2 DATE 1875\n0 TRLR\n");

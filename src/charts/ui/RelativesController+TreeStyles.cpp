@@ -11,6 +11,7 @@
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
+#include "charts/TreeChartSettings.h"
 #include "charts/TreeStyles.h"
 #include "charts/ui/RelativesController.h"
 #include "foundation/NotificationCenter.h"
@@ -28,7 +29,16 @@ void RelativesController::applyTreeStyle(const std::string& name) {
     copyTreeSettings(defaults_);
     if (LibraryFolder* library = AppController::sharedLibrary()) library->readFontsAndColors();
     auto& center = NotificationCenter::defaultCenter();
-    for (const char* note : {kOrientationChanged, LibraryFolder::treeColorChanged, LibraryFolder::treeFontChanged,
+    // A window re-orients only when its own kind's default is the one that
+    // changed; a style sets both kinds, so each is announced in turn and
+    // the preferences' last change is left as it was.
+    const int lastChanged = ChartOrientation::orientationChangeType();
+    for (int kind : {0, 1}) {
+        ChartOrientation::setOrientationChangeType(kind);
+        center.post(kOrientationChanged, nullptr);
+    }
+    ChartOrientation::setOrientationChangeType(lastChanged);
+    for (const char* note : {LibraryFolder::treeColorChanged, LibraryFolder::treeFontChanged,
                              LibraryFolder::treeChartFontChanged, "Tree Dimension Changed Notification"})
         center.post(note, nullptr);
     for (const char* type : {"Ancest", "Descend"})

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPainter>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "charts/RelativesTree.h"
@@ -69,6 +70,34 @@ void TreeChartScrollView::resizeEvent(QResizeEvent* event) {
 void TreeChartScrollView::scrollContentsBy(int dx, int dy) {
     QScrollArea::scrollContentsBy(dx, dy);
     if (ruler_) ruler_->update();
+}
+
+void TreeChartScrollView::mousePressEvent(QMouseEvent* event) {
+    // Presses on the chart reach it first; only those beside it come here.
+    pressedBeside_ = chart_ && !chart_->geometry().contains(event->position().toPoint());
+    if (pressedBeside_)
+        passToChart(*event);
+    else
+        QScrollArea::mousePressEvent(event);
+}
+
+void TreeChartScrollView::mouseMoveEvent(QMouseEvent* event) {
+    if (pressedBeside_ && (event->buttons() & Qt::LeftButton))
+        passToChart(*event);
+    else
+        QScrollArea::mouseMoveEvent(event);
+}
+
+void TreeChartScrollView::passToChart(QMouseEvent& event) {
+    // A press the chart leaves unaccepted comes back here through the view.
+    if (passing_) return event.ignore();
+    passing_ = true;
+    QMouseEvent onChart(event.type(), chart_->mapFrom(viewport(), event.position()), event.scenePosition(),
+                        event.globalPosition(), event.button(), event.buttons(), event.modifiers(),
+                        event.pointingDevice());
+    QCoreApplication::sendEvent(chart_, &onChart);
+    passing_ = false;
+    event.setAccepted(onChart.isAccepted());
 }
 
 void TreeChartScrollView::setScaleIndex(int index, std::optional<QPointF> centre) {

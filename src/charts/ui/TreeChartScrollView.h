@@ -4,7 +4,8 @@
 // "Fit Window"), zoom by Ctrl-click (in) and Ctrl-Alt- or Ctrl-Shift-click
 // (out) keeping the clicked point in the middle, and a ruler of our own
 // above the chart counting generations ("Generations" for columns,
-// "HGenerations" for rows).
+// "HGenerations" for rows). The view around a small chart acts as the
+// chart's empty area.
 //
 // Ownership: owns the chart (as its widget), the pop-up and the ruler.
 // Borrows the window. Thread: main thread.
@@ -58,9 +59,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // Presses and drags in the view beside a chart smaller than the view
+    // go to the chart, so they zoom, deselect and drag the whole chart out
+    // as they do on it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void placeRuler();
+    void passToChart(QMouseEvent& event);
 
     TreeChartView* chart_ = nullptr;
     QComboBox* zoomButton_ = nullptr;
@@ -68,6 +75,8 @@ private:
     ChartZoom zoom_;
     bool fitting_ = false;
     QString cursorName_;
+    bool pressedBeside_ = false;
+    bool passing_ = false;
 };
 
 // The ruler above a chart: a mark and number at every generation, the zero

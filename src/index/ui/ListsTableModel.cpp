@@ -8,8 +8,10 @@
 #include "app/ui/LibraryIcons.h"
 #include "document/RecordIdsDrag.h"
 
+#include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/UndoManager.h"
 
 namespace kl {
 
@@ -60,6 +62,8 @@ bool ListsTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (name.empty() || name == list->name()) return false;
     index_.setEditRowIndex(index.row());
     list->setName(name);
+    if (UndoManager* undo = list->model() ? list->model()->undoManager() : nullptr)
+        undo->setActionName("Records Album Name Change");
     index_.setEditRowIndex(-1);
     emit dataChanged(index, index);
     return true;

@@ -1,6 +1,7 @@
 // Trees > Tree Styles of the tree windows: a style saved in one window is
 // offered in the others and by the next run, applying one reloads every
-// tree window's columns, and bad names, damaged styles and removal.
+// tree window's columns and turns every chart of either kind, and bad
+// names, damaged styles and removal.
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QListWidget>
@@ -13,7 +14,9 @@
 
 #include "RelativesWindowFixture.h"
 #include "charts/RelativesToolbar.h"
+#include "charts/TreeChartSettings.h"
 #include "charts/TreeStyles.h"
+#include "charts/ui/TreeChartView.h"
 #include "index/ui/IndexToolbarWidget.h"
 
 namespace kl {
@@ -123,6 +126,43 @@ TEST_F(TreeStylesWindow, ApplyingAStyleReloadsTheColumnsOfEveryTreeWindow) {
     EXPECT_EQ(other->tree().indexStyle()->label(), shipped);
     ASSERT_TRUE(choose(*down, "Fewer"));
     EXPECT_EQ(other->tree().indexStyle()->label().size(), shipped.size() - 1);
+}
+
+class TreeStylesChartWindow : public TreeStylesWindow {
+protected:
+    bool opensCharts() const override { return true; }
+};
+
+// Whichever kind the preferences turned last, a style turns the charts of
+// both kinds.
+TEST_F(TreeStylesChartWindow, ApplyingAStyleTurnsEveryChartOfEitherKind) {
+    open(test::kThreeGenerations);
+    RelativesController* up = showRelatives("@I8@", "Ancestors");
+    RelativesController* down = showRelatives("@I1@", "Descendants");
+    ASSERT_TRUE(up && down && up->chart() && down->chart());
+    const int upright = ChartOrientation::forTag(4604, true).flags();
+    ASSERT_NE(up->chart()->layout().orientation().flags(), upright);
+    ASSERT_NE(down->chart()->layout().orientation().flags(), upright);
+    defaults->setObject(Value(upright), "Ancestor Tree Orientation Flags");
+    defaults->setObject(Value(upright), "Descendant Tree Orientation Flags");
+    saveAs(*up, "Upright");
+    const int lying = ChartOrientation::defaultFor(0).flags();
+
+    struct Step {
+        int lastTurned;  // the kind the preferences changed last
+        RelativesController* from;
+        const char* style;
+        int flags;
+    };
+    for (const Step& step : {Step{0, up, "Upright", upright}, Step{1, up, "Default Style", lying},
+                             Step{1, down, "Upright", upright}, Step{0, down, "Default Style", lying}}) {
+        SCOPED_TRACE(std::string(step.style) + " after kind " + std::to_string(step.lastTurned));
+        ChartOrientation::setOrientationChangeType(step.lastTurned);
+        ASSERT_TRUE(choose(*step.from, step.style));
+        EXPECT_EQ(up->chart()->layout().orientation().flags(), step.flags);
+        EXPECT_EQ(down->chart()->layout().orientation().flags(), step.flags);
+        EXPECT_EQ(ChartOrientation::orientationChangeType(), step.lastTurned);
+    }
 }
 
 TEST_F(TreeStylesWindow, TheToolbarItemOffersTheSavedStylesAndAppliesOne) {

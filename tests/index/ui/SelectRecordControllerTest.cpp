@@ -348,6 +348,29 @@ TEST_F(StyledPicker, HeaderClicksSortAndTheChoiceFollowsItsRecord) {
     picker->reject();
 }
 
+// Sorted the other way (Victoria, Vicky, Edward, Albert) the nearest value
+// with the typed beginning stands before the typed text's own place.
+TEST_F(StyledPicker, TypingCompletesInlineInADescendingSort) {
+    start(people());
+    clickHeader(1);
+    clickHeader(1);
+    ASSERT_EQ(header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    picker->table()->setFocus();
+    QTest::keyClicks(picker->table(), "Vic");
+    EXPECT_EQ(picker->findField()->text(), "Vicky");
+    EXPECT_EQ(picker->findField()->selectedText(), "ky");
+    EXPECT_EQ(selectedID(), "@I3@");
+    QTest::keyClicks(picker->findField(), "t");
+    EXPECT_EQ(picker->findField()->text(), "Victoria");
+    EXPECT_EQ(selectedID(), "@I1@");
+    picker->findField()->clear();
+    QTest::keyClicks(picker->findField(), "al");
+    EXPECT_EQ(picker->findField()->text(), "Albert") << "the last row";
+    EXPECT_EQ(picker->findField()->selectedText(), "bert");
+    EXPECT_EQ(selectedID(), "@I2@");
+    picker->reject();
+}
+
 TEST_F(StyledPicker, TypingCompletesInlineFromTheSortedColumn) {
     start(people());
     clickHeader(1);  // given names
