@@ -10,6 +10,7 @@
 #include "document/RecordsIndices.h"
 #include "foundation/ResourceFolder.h"
 #include "script/TemplatesDelegate.h"
+#include "support/Corpus.h"
 
 namespace kl {
 namespace {
@@ -72,6 +73,7 @@ TEST_F(DefaultFormatPanes, ShowAnIndividualWithTheFormatsSections) {
 }
 
 TEST_F(DefaultFormatPanes, EveryCorpusRecordBuilds) {
+    KL_SKIP_WITHOUT_CORPUS();
     for (const char* file : {"eichmann/ALLGED.GED", "gedcom555/555SAMPLE.GED"}) {
         SCOPED_TRACE(file);
         std::ifstream in(fs::path(KL_TESTDATA) / "gedcom" / file, std::ios::binary);

@@ -15,6 +15,7 @@
 #include "model/FAMRecord.h"
 #include "model/HEADRecord.h"
 #include "model/INDIRecord.h"
+#include "support/Corpus.h"
 
 namespace kl {
 namespace {
@@ -469,6 +470,7 @@ TEST_F(DocumentCommandsTest, PageLayoutEnded) {
 }
 
 TEST(DocumentCommandsData, EveryRecordOfASampleFileHasASummary) {
+    KL_SKIP_WITHOUT_CORPUS();
     test::DocumentFixture fixture;
     ASSERT_TRUE(fixture.import(std::string(KL_TESTDATA) + "/gedcom/eichmann/ALLGED.GED"));
     GEDCOMModel& model = fixture.document->gedcomModel();

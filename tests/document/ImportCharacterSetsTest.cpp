@@ -123,6 +123,7 @@ std::map<std::string, std::vector<std::string>> namesAndPlaces(GEDCOMDocument& d
 // Text read from ANSEL is composed, so it equals, byte for byte, the same
 // text another program wrote in UTF-8, composed.
 TEST(ImportSets, AnselNamesAndPlacesEqualTheirUTF8Twins) {
+    KL_SKIP_WITHOUT_CORPUS();
     DocumentFixture ansel, twin;
     std::string error;
     ASSERT_TRUE(ansel.import(test::corpusFolder() / "eichmann" / "ANSEL.GED", &error)) << error;

@@ -131,6 +131,7 @@ TEST(ImportKeeps, EveryRecordGetsItsOwnIdentifier) {
 }
 
 TEST(ImportKeeps, TheFilesOfOtherProgramsKeepTheirCitationAndLeadingBreak) {
+    KL_SKIP_WITHOUT_CORPUS();
     DocumentFixture f;
     std::string error;
     ASSERT_TRUE(f.import(test::corpusFolder() / "gedcom-parse" / "compat-easytree-2.ged", &error)) << error;

@@ -11,6 +11,7 @@
 #include "document/MergeController.h"
 #include "document/RecordsList.h"
 #include "model/GEDCOMStructure.h"
+#include "support/Corpus.h"
 
 namespace kl::test {
 namespace {
@@ -382,6 +383,7 @@ TEST_F(MergeAnotherDatabase, UndoingAMergeLeavesTheDestinationsOwnLinesAlone) {
 }
 
 TEST(MergeRealData, APafFileMergedIntoACopyOfItselfDoublesItsPeopleAndFamilies) {
+    KL_SKIP_WITHOUT_CORPUS();
     const fs::path file = fs::path(KL_TESTDATA) / "gedcom/gedcom-parse/compat-paf2.ged";
     DocumentFixture dest, source;
     ASSERT_TRUE(dest.import(file));

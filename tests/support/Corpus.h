@@ -42,6 +42,12 @@ inline bool corpusPresent() {
                             "the source, or the folder KL_TESTDATA names)";                            \
     }
 
+// A test that reads named corpus files is skipped, saying so, without them.
+#define KL_SKIP_WITHOUT_CORPUS()                                                                         \
+    do {                                                                                               \
+        if (!::kl::test::corpusPresent()) GTEST_SKIP() << "no test data at " << ::kl::test::corpusFolder(); \
+    } while (false)
+
 inline std::string readCorpusBytes(const std::filesystem::path& path) {
     if (path.extension() != ".gz") {
         std::ifstream in(path, std::ios::binary);

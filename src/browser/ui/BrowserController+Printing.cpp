@@ -17,6 +17,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/PageLayoutSheet.h"
 #include "app/ui/WindowFileMenu.h"
 #include "browser/ReportExport.h"
@@ -121,6 +122,7 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
         copy = new BrowserController(doc_, windows_, record_, nullptr, paneID_, true);
     copy->usePrintDialog_ = showPanel;
     copy->settingsBefore_ = std::move(before);
+    copy->printedFrom_ = this;
     // Laid out at the page's size, never on screen.
     copy->setAttribute(Qt::WA_DontShowOnScreen);
     copy->setGeometry(20, 60, std::max(width, 100), std::max(height, 100));
@@ -155,6 +157,14 @@ void BrowserController::printHidden() {
                 painter.restore();
             }
             painter.end();
+        } else {
+            // The copy goes at once, so the window the user printed from
+            // tells why nothing was printed.
+            const QString file = printer.outputFileName();
+            const std::string why = file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() +
+                                                         "\" did not accept the job."
+                                                   : "The file \"" + file.toStdString() + "\" could not be written.";
+            AppAlerts::criticalAlert("The document could not be printed.", why, printedFrom_.data());
         }
     }
     doc_.setPrintingStatusFlag(false);

@@ -543,6 +543,8 @@ private:
     bool usePrintDialog_ = false;
     // The browser print settings before the job changed them for itself.
     Dictionary settingsBefore_;
+    // The window a print copy was made for: a job that fails is told there.
+    QPointer<QWidget> printedFrom_;
     Handle* handle_ = nullptr;
     EditBackgroundView background_;
     PaneBuilder builder_{background_};

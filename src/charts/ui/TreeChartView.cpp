@@ -504,20 +504,7 @@ bool TreeChartView::exportPDF(const QString& path) {
     // Written beside the target and renamed over it: a failed write leaves
     // no partial file.
     QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        const QSizeF size = chartSize();
-        QPdfWriter pdf(&file);
-        pdf.setResolution(72);
-        pdf.setPageSize(QPageSize(size, QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&pdf);
-        painter.setRenderHint(QPainter::Antialiasing);
-        printFont_ = QtPrintOperation::printedFont(font_, pdf);
-        renderChart(painter, QRectF(QPointF(0, 0), size), false);
-        printFont_.reset();
-        written = painter.end() && file.commit();
-    }
+    const bool written = file.open(QIODevice::WriteOnly) && drawPDF(file) && file.commit();
     if (!written) {
         const QString reason = file.errorString();
         AppAlerts::criticalAlert(localized("File Error").toStdString(),
@@ -573,8 +560,13 @@ QByteArray TreeChartView::pdfData() {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    drawPDF(buffer);
+    return bytes;
+}
+
+bool TreeChartView::drawPDF(QIODevice& device) {
     const QSizeF size = chartSize();
-    QPdfWriter pdf(&buffer);
+    QPdfWriter pdf(&device);
     pdf.setResolution(72);
     pdf.setPageSize(QPageSize(size, QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -583,8 +575,7 @@ QByteArray TreeChartView::pdfData() {
     printFont_ = QtPrintOperation::printedFont(font_, pdf);
     renderChart(painter, QRectF(QPointF(0, 0), size), false);
     printFont_.reset();
-    painter.end();
-    return bytes;
+    return painter.end();
 }
 
 std::optional<QString> TreeChartView::writeDragPDF() {

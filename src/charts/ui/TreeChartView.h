@@ -34,6 +34,7 @@
 #include "charts/TreeChartLayout.h"
 
 class QDrag;
+class QIODevice;
 class QMenu;
 class QPrinter;
 
@@ -135,6 +136,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The whole chart as one PDF page written into `device`.
+    bool drawPDF(QIODevice& device);
     void drawBox(QPainter& painter, TreeItem& item, bool toScreen);
     void drawButton(QPainter& painter, const TreeItem& item);
     QImage portraitFor(TreeItem& item);

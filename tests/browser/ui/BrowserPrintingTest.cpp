@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QDoubleSpinBox>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QTest>
 
@@ -119,6 +120,34 @@ TEST_F(BrowserPrinting, AScriptsJobSettingsLastForThatJobAndACancelledPanelPrint
     ASSERT_TRUE(test::processUntil([&] { return !doc->printingStatusFlag(); }));
     EXPECT_FALSE(fs::exists(cancelled));
     EXPECT_EQ(doc->browserInfo(), settings);
+}
+
+// The job runs in a copy that goes as soon as it ends: a file that cannot
+// be written is told in the window the user printed from.
+TEST_F(BrowserPrinting, AFileThatCannotBeWrittenIsToldInTheRecordWindow) {
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    BrowserController* browser = openPerson(*window, "@I1@");
+    ASSERT_NE(browser, nullptr);
+    const Dictionary settings = doc->browserInfo();
+    const fs::path pdf = root() / "missing" / "record.pdf";
+    BrowserController::setPrintPanel([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    });
+    QAction* print = printItem(*browser);
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return !doc->printingStatusFlag(); }));
+    settle();
+    EXPECT_FALSE(fs::exists(pdf));
+    const auto boxes = browser->findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front()->text(), "The document could not be printed.");
+    EXPECT_EQ(boxes.front()->informativeText().toStdString(), "The file \"" + pdf.string() + "\" could not be written.");
+    boxes.front()->close();
+    EXPECT_EQ(doc->browserInfo(), settings) << "the margins come back";
 }
 
 TEST_F(BrowserPrinting, PageSetupOfARecordWindowSetsTheMarginsItsPrintsStartFrom) {
