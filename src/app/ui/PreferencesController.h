@@ -52,6 +52,8 @@ public:
 
     explicit PreferencesController(UserDefaults& defaults, QWidget* parent = nullptr);
     ~PreferencesController() override;
+    // Shows the chart settings a tree style has just written.
+    void loadTreePreferences();
 
     void setApplicationChooser(ApplicationChooser chooser) { chooser_ = std::move(chooser); }
     void setRestoreResources(RestoreResources restore) { restore_ = std::move(restore); }
@@ -127,7 +129,6 @@ private:
     QLineEdit* addressField(const char* key);
     QButtonGroup* radioGroup(QWidget* parent, Preferences::RadioGroup group, const QStringList& titles,
                              const QList<int>& tags);
-    void loadTreePreferences();
     // The current format's languages, the one in force selected.
     void loadLanguages();
     void changeDateDisplay(bool apply);

@@ -1,5 +1,6 @@
 // Trees > Tree Styles of the tree windows: saving, removing and applying
 // the named chart styles.
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -11,6 +12,7 @@
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/PreferencesController.h"
 #include "charts/TreeChartSettings.h"
 #include "charts/TreeStyles.h"
 #include "charts/ui/RelativesController.h"
@@ -28,6 +30,8 @@ void RelativesController::applyTreeStyle(const std::string& name) {
     }
     copyTreeSettings(defaults_);
     if (LibraryFolder* library = AppController::sharedLibrary()) library->readFontsAndColors();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* preferences = dynamic_cast<PreferencesController*>(top)) preferences->loadTreePreferences();
     auto& center = NotificationCenter::defaultCenter();
     // A window re-orients only when its own kind's default is the one that
     // changed; a style sets both kinds, so each is announced in turn and

@@ -2,6 +2,7 @@
 // offered in the others and by the next run, applying one reloads every
 // tree window's columns and turns every chart of either kind, and bad
 // names, damaged styles and removal.
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "RelativesWindowFixture.h"
+#include "app/ui/PreferencesController.h"
 #include "charts/RelativesToolbar.h"
 #include "charts/TreeChartSettings.h"
 #include "charts/TreeStyles.h"
@@ -126,6 +128,27 @@ TEST_F(TreeStylesWindow, ApplyingAStyleReloadsTheColumnsOfEveryTreeWindow) {
     EXPECT_EQ(other->tree().indexStyle()->label(), shipped);
     ASSERT_TRUE(choose(*down, "Fewer"));
     EXPECT_EQ(other->tree().indexStyle()->label().size(), shipped.size() - 1);
+}
+
+// The Preferences window, open while a style is applied, shows the chart
+// mode the style set without being opened again.
+TEST_F(TreeStylesWindow, AnOpenPreferencesWindowShowsTheChartModeTheStyleSet) {
+    open(test::kThreeGenerations);
+    RelativesController* down = showRelatives("@I1@", "Descendants");
+    ASSERT_TRUE(down);
+    defaults->setObject(Value(true), RelativesController::kChartModeFirst);
+    saveAs(*down, "Charts");
+    defaults->setObject(Value(false), RelativesController::kChartModeFirst);
+    PreferencesController preferences(*defaults);
+    preferences.show();
+    settle();
+    QCheckBox* chartMode = nullptr;
+    for (QCheckBox* box : preferences.findChildren<QCheckBox*>())
+        if (box->property("tag").toInt() == Preferences::ChartModeFirst) chartMode = box;
+    ASSERT_NE(chartMode, nullptr);
+    ASSERT_FALSE(chartMode->isChecked());
+    ASSERT_TRUE(choose(*down, "Charts"));
+    EXPECT_TRUE(chartMode->isChecked());
 }
 
 class TreeStylesChartWindow : public TreeStylesWindow {
