@@ -106,6 +106,14 @@ protected:
             if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) return dynamic_cast<MapCellView*>(map->view());
         return nullptr;
     }
+    // Map settings whose OpenLayers library is a file that is not there.
+    Map_BOXCell::Settings withoutLibrary(int api) {
+        Map_BOXCell::Settings settings;
+        settings.mappingAPI = api;
+        settings.openLayers =
+            QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string())).toString().toStdString();
+        return settings;
+    }
 
     std::vector<std::string> opened;
 };
@@ -271,6 +279,12 @@ QString evaluate(QWebEnginePage& page, const QString& script) {
     return answer->has_value() ? (*answer)->toString() : QStringLiteral("<no answer>");
 }
 
+// Waits for the map page to have drawn its plain map.
+bool plainMapDrawn(QWebEnginePage& page) {
+    return test::processUntil(
+        [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; });
+}
+
 // No network: every web address fails as it does offline.
 class Offline : public QWebEngineUrlRequestInterceptor {
 public:
@@ -294,27 +308,13 @@ TEST_F(PlacesWindow, WithoutANetworkTheMapShowsTheBoxOnAPlainGroundAndSaysWhy) {
     // library that is not there.
     for (int api : {0, 1}) {
         SCOPED_TRACE(api);
-        Map_BOXCell::setSettingsSource([api, this] {
-            Map_BOXCell::Settings settings;
-            settings.mappingAPI = api;
-            settings.openLayers = QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string()))
-                                      .toString()
-                                      .toStdString();
-            return settings;
-        });
-        for (BrowserController* b : browsers(*window)) b->close();
-        ASSERT_TRUE(test::processUntil([&] { return browsers(*window).empty(); }));
-        window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
-        ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
-        BrowserController& browser = *browsers(*window)[0];
-        MapCellView* view = nullptr;
-        for (const auto& cell : browser.backgroundView().customCells())
-            if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) view = dynamic_cast<MapCellView*>(map->view());
+        Map_BOXCell::setSettingsSource([api, this] { return withoutLibrary(api); });
+        MapCellView* view = freshMapOfP1(*window);
         ASSERT_NE(view, nullptr);
+        BrowserController& browser = *browsers(*window)[0];
         ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
         QWebEnginePage& page = *view->webView()->page();
-        ASSERT_TRUE(test::processUntil(
-            [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+        ASSERT_TRUE(plainMapDrawn(page));
         const QString state = evaluate(page, R"(
             [getComputedStyle(document.getElementById('offline')).display,
              document.getElementById('offline').textContent,
@@ -356,11 +356,7 @@ TEST_F(PlacesWindow, WithoutANetworkTheBoxKeepsTheColoursAndOpacityOfTheOnlineMa
     for (int api : {0, 1}) {
         SCOPED_TRACE(api);
         Map_BOXCell::setSettingsSource([api, this] {
-            Map_BOXCell::Settings settings;
-            settings.mappingAPI = api;
-            settings.openLayers = QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string()))
-                                      .toString()
-                                      .toStdString();
+            Map_BOXCell::Settings settings = withoutLibrary(api);
             settings.stroke = Color{0, 0.4, 0, 0.6};
             settings.fill = Color{0, 0, 0.8, 0.25};
             return settings;
@@ -369,8 +365,7 @@ TEST_F(PlacesWindow, WithoutANetworkTheBoxKeepsTheColoursAndOpacityOfTheOnlineMa
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
         QWebEnginePage& page = *view->webView()->page();
-        ASSERT_TRUE(test::processUntil(
-            [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+        ASSERT_TRUE(plainMapDrawn(page));
         // What is drawn: each colour's red, green, blue and its alpha times
         // the element's opacity.
         EXPECT_EQ(evaluate(page, R"((function () {
@@ -441,27 +436,19 @@ TEST_F(PlacesWindow, MapPointsShowTheShippedIconOfTheirCode) {
     IndexWindow* window = openSample();
     ASSERT_NE(window, nullptr);
     Map_BOXCell::setSettingsSource([this] {
-        Map_BOXCell::Settings settings;
-        settings.mappingAPI = 1;
-        settings.openLayers =
-            QUrl::fromLocalFile(QString::fromStdString((root() / "no-ol.js").string())).toString().toStdString();
+        Map_BOXCell::Settings settings = withoutLibrary(1);
         settings.iconBase = Map_BOXCell::iconBaseOf(shipped());
         return settings;
     });
-    window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID("@P1@"));
-    ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
-    BrowserController& browser = *browsers(*window)[0];
-    MapCellView* view = nullptr;
-    for (const auto& cell : browser.backgroundView().customCells())
-        if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) view = dynamic_cast<MapCellView*>(map->view());
+    MapCellView* view = freshMapOfP1(*window);
     ASSERT_NE(view, nullptr);
+    BrowserController& browser = *browsers(*window)[0];
     ASSERT_TRUE(test::processUntil([&] { return view->webView()->title() == "Place Map"; }));
     // The page names each point's icon by its code ("other" without one).
     for (const char* icon : {"BDG.png", "CH.png", "MILL.png", "other.png"})
         EXPECT_NE(view->text().find(Map_BOXCell::iconBaseOf(shipped()) + icon), std::string::npos) << icon;
     QWebEnginePage& page = *view->webView()->page();
-    ASSERT_TRUE(test::processUntil(
-        [&] { return evaluate(page, "document.getElementById('plain') ? 'drawn' : 'waiting'") == "drawn"; }));
+    ASSERT_TRUE(plainMapDrawn(page));
     EXPECT_EQ(evaluate(page, "document.querySelectorAll('image.plain-point').length"), "4");
     // Every icon is a picture the page could read.
     evaluate(page, R"(window.icons = Array.from(document.querySelectorAll('image.plain-point')).map(i => {
