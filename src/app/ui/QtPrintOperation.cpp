@@ -40,4 +40,10 @@ QFont QtPrintOperation::printedFont(const QFont& font, const QPaintDevice& devic
     return printed;
 }
 
+std::string QtPrintOperation::failureReason(const QPrinter& printer) {
+    const QString file = printer.outputFileName();
+    return file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() + "\" did not accept the job."
+                          : "The file \"" + file.toStdString() + "\" could not be written.";
+}
+
 }  // namespace kl

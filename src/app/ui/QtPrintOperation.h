@@ -14,6 +14,8 @@
 #include <QFont>
 #include <QPageLayout>
 
+#include <string>
+
 #include "app/PrintOperation.h"
 
 class QPaintDevice;
@@ -37,6 +39,9 @@ public:
     // many times too large on a printer. Layouts measured on screen leave it
     // a little more room than it takes there.
     static QFont printedFont(const QFont& font, const QPaintDevice& device);
+    // Why a job on `printer` could not start: the file it writes or the
+    // printer it goes to.
+    static std::string failureReason(const QPrinter& printer);
 
 private:
     const QPrinter* printer_ = nullptr;

@@ -19,6 +19,7 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/PageLayoutSheet.h"
+#include "app/ui/QtPrintOperation.h"
 #include "app/ui/WindowFileMenu.h"
 #include "browser/ReportExport.h"
 #include "browser/ui/BrowserController.h"
@@ -160,11 +161,8 @@ void BrowserController::printHidden() {
         } else {
             // The copy goes at once, so the window the user printed from
             // tells why nothing was printed.
-            const QString file = printer.outputFileName();
-            const std::string why = file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() +
-                                                         "\" did not accept the job."
-                                                   : "The file \"" + file.toStdString() + "\" could not be written.";
-            AppAlerts::criticalAlert("The document could not be printed.", why, printedFrom_.data());
+            AppAlerts::criticalAlert("The document could not be printed.", QtPrintOperation::failureReason(printer),
+                                     printedFrom_.data());
         }
     }
     doc_.setPrintingStatusFlag(false);

@@ -226,10 +226,7 @@ int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, 
     }
     const int printed = pages(printer);
     if (printed != kNotStarted) return printed;
-    const QString file = printer.outputFileName();
-    const std::string why = file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() +
-                                                 "\" did not accept the job."
-                                           : "The file \"" + file.toStdString() + "\" could not be written.";
+    const std::string why = QtPrintOperation::failureReason(printer);
     const std::string message = "The document could not be printed.";
     if (failure) *failure = message + " " + why;
     else AppAlerts::criticalAlert(message, why, window);

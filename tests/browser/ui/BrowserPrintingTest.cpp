@@ -40,6 +40,14 @@ protected:
         return browsers(window).empty() ? nullptr : browsers(window)[0];
     }
     static QAction* printItem(BrowserController& browser) { return fileItem(browser, "Print..."); }
+    // The print panel's stand-in: the job goes to `pdf` when it answers OK.
+    static void panelPrintsTo(const fs::path& pdf, bool ok) {
+        BrowserController::setPrintPanel([pdf, ok](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf.string()));
+            return ok;
+        });
+    }
     static std::string readAll(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -111,11 +119,7 @@ TEST_F(BrowserPrinting, AScriptsJobSettingsLastForThatJobAndACancelledPanelPrint
     EXPECT_EQ(doc->browserInfo(), settings);
 
     const fs::path cancelled = root() / "cancelled.pdf";
-    BrowserController::setPrintPanel([&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(cancelled.string()));
-        return false;
-    });
+    panelPrintsTo(cancelled, false);
     browser->printWithDialog(true);
     ASSERT_TRUE(test::processUntil([&] { return !doc->printingStatusFlag(); }));
     EXPECT_FALSE(fs::exists(cancelled));
@@ -131,11 +135,7 @@ TEST_F(BrowserPrinting, AFileThatCannotBeWrittenIsToldInTheRecordWindow) {
     ASSERT_NE(browser, nullptr);
     const Dictionary settings = doc->browserInfo();
     const fs::path pdf = root() / "missing" / "record.pdf";
-    BrowserController::setPrintPanel([&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf.string()));
-        return true;
-    });
+    panelPrintsTo(pdf, true);
     QAction* print = printItem(*browser);
     ASSERT_NE(print, nullptr);
     print->trigger();
