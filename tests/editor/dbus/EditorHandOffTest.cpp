@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "app/ui/EditorHandOff.h"
+#include "app/ui/UiTestSupport.h"
 #include "editor/EditorTestSupport.h"
 
 namespace kl {
@@ -21,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Only guards against a hang: a loaded machine starts a program slowly.
-constexpr int kGiveUpMilliseconds = 120000;
-
-bool spinUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < kGiveUpMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using test::kGiveUpMilliseconds;
+using test::spinUntil;
 
 // Kinlore II's "show template named ... typed ...": the error's name and
 // text, both "" when the template was shown.

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "app/ui/BusActivation.h"
+#include "app/ui/UiTestSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/ScriptEditingDocument.h"
 #include "editor/ui/FormatWindow.h"
@@ -31,15 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kKinlore = "org.kinlore.KinloreII";
-constexpr int kGiveUpMilliseconds = 120000;
-
-bool spinUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < kGiveUpMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+using test::kGiveUpMilliseconds;
+using test::spinUntil;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
