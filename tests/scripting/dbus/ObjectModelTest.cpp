@@ -141,6 +141,13 @@ protected:
         return at == std::string::npos ? std::string() : ran.out.substr(at, ran.out.find('\'', at) - at);
     }
     UndoManager& undo() { return *document->undoManager(); }
+    // Waits for the bus's change to reach the undo stack and closes the
+    // event's group, as the event loop does after a user's change.
+    bool undoStepTaken() {
+        if (!test::processUntil([&] { return undo().canUndo(); })) return false;
+        undo().endEventGroup();
+        return true;
+    }
 
     INDIRecord& person(const char* id) {
         auto found = std::dynamic_pointer_cast<INDIRecord>(document->gedcomModel().recordWithID(id));
@@ -596,8 +603,7 @@ TEST_F(ObjectModelOnTheBus, EachStructureChangeIsOneUndoStep) {
     EXPECT_EQ(gedcomOf("@I3@").find("1 RESI Lyon"), std::string::npos);
     EXPECT_NE(gedcomOf("@I1@").find("1 RESI Lyon"), std::string::npos);
 
-    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
-    undo().endEventGroup();
+    ASSERT_TRUE(undoStepTaken());
     EXPECT_EQ(undo().undoActionName(), "Move Structure");
     undo().undo();
     EXPECT_EQ(gedcomOf("@I1@").find("1 RESI Lyon"), std::string::npos);
@@ -660,8 +666,7 @@ TEST_F(ObjectModelOnTheBus, RecordsDroppedOnRecordsLinkOrAreRefused) {
     EXPECT_NE(get(album, "count").out.find("'2'"), std::string::npos) << get(album, "count").out;
     const std::string newbornID = "@" + newborn.substr(newborn.rfind('/') + 1) + "@";
     EXPECT_NE(gedcomOf("@F1@").find("1 CHIL " + newbornID), std::string::npos) << gedcomOf("@F1@");
-    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
-    undo().endEventGroup();
+    ASSERT_TRUE(undoStepTaken());
     undo().undo();  // the child
     EXPECT_EQ(gedcomOf("@F1@").find("1 CHIL " + newbornID), std::string::npos);
     undo().undo();  // the album's records
@@ -836,8 +841,7 @@ TEST_F(ObjectModelOnTheBus, PythonSetsSpousesAndDetachesFamilyMembers) {
         << ran.err;
     EXPECT_EQ(gedcomOf("@I4@").find("1 FAMC @F1@"), std::string::npos);
     EXPECT_EQ(gedcomOf("@I1@").find("1 FAMS @F1@"), std::string::npos);
-    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
-    undo().endEventGroup();
+    ASSERT_TRUE(undoStepTaken());
     EXPECT_EQ(undo().undoActionName(), "Detach");
     undo().undo();
     EXPECT_EQ(gedcomOf("@F1@").substr(0, gedcomOf("@F1@").find("1 CHAN")), family.substr(0, family.find("1 CHAN")));
@@ -869,8 +873,7 @@ TEST_F(ObjectModelOnTheBus, PythonReadsAndChangesAnAlbumsRecords) {
               "2 True 3\n"
               "-1728 There is no record at index 5 in the album\n"
               "-1728 There is no record with the ID 'I2' in the album");
-    ASSERT_TRUE(test::processUntil([&] { return undo().canUndo(); }));
-    undo().endEventGroup();
+    ASSERT_TRUE(undoStepTaken());
     EXPECT_EQ(undo().undoActionName(), "Remove from Album");
     undo().undo();
     auto album = document->gedcomModel().recordsIndex().userAlbumNamed("Kept");
