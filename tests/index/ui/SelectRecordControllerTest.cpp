@@ -164,9 +164,10 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         start(Dictionary{});
         QTest::keyClicks(picker->table(), "zed");
         picker->table()->selectRow(0);
-        std::string question;
+        std::string question, defaultTitle;
         test::whenModal<QMessageBox>([&, button = button](QMessageBox& box) {
             question = box.text().toStdString();
+            if (box.defaultButton()) defaultTitle = box.defaultButton()->text().remove('&').toStdString();
             for (QAbstractButton* b : box.buttons())
                 if (box.standardButton(b) == button || b->text() == (button == QMessageBox::Ok ? "OK" : "Cancel")) {
                     b->click();
@@ -175,6 +176,7 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         });
         picker->chooseButton()->click();
         EXPECT_NE(question.find("also typed 'zed'"), std::string::npos) << question;
+        EXPECT_EQ(defaultTitle, "Cancel") << "Return does not take a record the user may not mean";
         EXPECT_EQ(answered.has_value(), chooses);
         EXPECT_EQ(picker->isVisible(), !chooses);
         if (picker->isVisible()) picker->reject();
@@ -450,6 +452,40 @@ TEST_F(StyledPicker, FollowsASortOfTheSameRecordsElsewhere) {
     few->sortColumn(1);
     EXPECT_EQ(picker->sortColumn(), 2);
     picker->reject();
+}
+
+TEST_F(StyledPicker, APrefilledNameChoosesOnlyARecordItMatches) {
+    // The first column shows surnames alone, so "Surname, " as a child's
+    // picker fills it in stands for the surname.
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* chosen;  // "" when nothing may be chosen
+    };
+    for (const Case& c : {Case{"Hanover, ", "Hanover", "@I4@"}, Case{"Saxe", "Saxe", "@I2@"},
+                          Case{"Havel, ", "Havel, ", ""}, Case{"Windsor, ", "Windsor, ", ""}}) {
+        start(people(), Dictionary{{"typeSelect", c.typed}, {"mustSelect", "YES"}});
+        EXPECT_EQ(picker->findField()->text().left(int(std::string(c.shown).size())).toStdString(), c.shown)
+            << c.typed;
+        EXPECT_EQ(selectedID(), c.chosen) << c.typed << ": the highlight agrees with the text";
+        if (*c.chosen) {
+            picker->reject();
+            continue;
+        }
+        // Return twice attaches no one who was merely near the text: the
+        // first asks, and the second answers the question with Cancel.
+        bool asked = false;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QTest::keyClick(picker->findField(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(asked) << c.typed;
+        EXPECT_FALSE(chosen) << c.typed;
+        EXPECT_TRUE(picker->isVisible());
+        picker->reject();
+    }
 }
 
 TEST_F(StyledPicker, TheActionButtonStandsBesideTheNewRecordButtonOrInItsPlace) {
