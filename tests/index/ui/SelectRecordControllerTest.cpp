@@ -502,5 +502,35 @@ TEST_F(StyledPicker, TheActionButtonStandsBesideTheNewRecordButtonOrInItsPlace) 
     picker->reject();
 }
 
+
+// A name given in advance finds its record far down a long list: the row
+// is in view once the picker shows, not below its visible rows.
+TEST(PickerScrolling, APrefilledMatchIsScrolledIntoView) {
+    test::IndexFixture f;
+    std::string people;
+    for (int i = 0; i < 300; ++i)
+        people += "0 @I" + std::to_string(i + 1) + "@ INDI\n1 NAME Ann /Name" + std::to_string(1000 + i) + "/\n";
+    f.read(people);
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    auto* picker = new SelectRecordController(&window);
+    for (const char* typed : {"Name1250, ", "Name1120, "}) {
+        auto list = RecordsListForPanel::listOfType(f.doc.gedcomModel(), "INDI");
+        picker->selectRecordFrom(list, Dictionary{{"typeSelect", typed}}, &window, [](const auto&, const Dictionary&) {});
+        ASSERT_TRUE(processUntil([&] { return picker->isVisible(); }));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        const auto rows = picker->table()->selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1) << typed;
+        EXPECT_EQ(list->order()[std::size_t(rows.front().row())]->grecordID(),
+                  "@I" + std::to_string(std::stoi(std::string(typed).substr(4, 4)) - 1000 + 1) + "@");
+        const QRect shown = picker->table()->visualRect(rows.front());
+        EXPECT_TRUE(picker->table()->viewport()->rect().contains(shown))
+            << typed << ": row at " << shown.y() << " of " << picker->table()->viewport()->height();
+        picker->reject();
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+}
+
 }  // namespace
 }  // namespace kl
