@@ -444,6 +444,11 @@ void IndexController::handleRecordEdits(const GEDCOMRecord* record) {
     settleSelection();
     const long from = rowOf(record);
     const bool wasSelected = selectedRecord().get() == record;
+    // The record at the top of the selection stays in view.
+    const RecordPtr topSelected =
+        shown_ && !selectedRows_.empty() && static_cast<std::size_t>(selectedRows_.front()) < shown_->count()
+            ? shown_->order()[static_cast<std::size_t>(selectedRows_.front())]
+            : nullptr;
     NotificationCenter::defaultCenter().post(notification_names::RecordMayNeedSorting,
                                              static_cast<const GEDCOMObject*>(record));
     const long to = rowOf(record);
@@ -452,7 +457,7 @@ void IndexController::handleRecordEdits(const GEDCOMRecord* record) {
         // neighbour the place of a record that moved, or of one that a
         // merge is about to delete.
         followSelectedRecords();
-        if (!selectedRows_.empty()) view_->scrollToRow(selectedRows_.front());
+        if (const long top = rowOf(topSelected.get()); top >= 0) view_->scrollToRow(top);
     }
     if (wasSelected || selectedRecord().get() == record) insertGEDCOMSource(true);
 }

@@ -76,7 +76,7 @@ TEST_F(DefaultFormatPanes, EveryCorpusRecordBuilds) {
     KL_SKIP_WITHOUT_CORPUS();
     for (const char* file : {"eichmann/ALLGED.GED", "gedcom555/555SAMPLE.GED"}) {
         SCOPED_TRACE(file);
-        std::ifstream in(fs::path(KL_TESTDATA) / "gedcom" / file, std::ios::binary);
+        std::ifstream in(test::corpusFolder() / file, std::ios::binary);
         ASSERT_TRUE(in);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(buildAll(text), "");

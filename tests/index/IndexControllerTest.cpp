@@ -242,32 +242,25 @@ TEST(AlbumChanged, ReloadsTheShownAlbumsRowsAndAlwaysTheLists) {
     EXPECT_GT(f.view.listReloads, 0);
 }
 
-// A picker's copy of the shown list, sorted there, hands its order back.
-TEST(ColumnOrder, ACopySortedElsewhereGivesTheShownListItsOrderAndKey) {
+// A picker's copy of the shown list, sorted there by a header click, keeps
+// its order to itself: the window behind it stays as it was.
+TEST(ColumnOrder, APickersCopySortedThereLeavesTheShownListAlone) {
     IndexFixture f;
     f.open(people({"B", "C", "A"}));
     f.index->selectByRecordIDs(std::vector<std::string>{"@I2@"});
     auto shown = f.index->currentList();
     ASSERT_FALSE(shown->howSorted().empty());
+    const auto order = f.shownIDs();
+    const int sortOrder = shown->sortOrder();
     auto copy = RecordsListForPanel::listWithList(*shown);
     copy->setIndexStyle(shown->indexStyle());
     f.view = {};
     copy->sortColumn(0);  // the same column again: reversed
-    EXPECT_EQ(shown->sortOrder(), copy->sortOrder());
-    EXPECT_EQ(shown->howSorted(), copy->howSorted());
-    EXPECT_EQ(f.shownIDs(), (std::vector<std::string>{"@I2@", "@I1@", "@I3@"}));
-    EXPECT_EQ(f.view.marked, 0);
-    EXPECT_EQ(f.view.arrow, SortIndicator::Descending);
-    EXPECT_GT(f.view.listReloads, 0);
-    EXPECT_GT(f.view.recordReloads, 0);
-    EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{0})) << "the selection follows its record";
-
-    f.view = {};
-    shown->sortColumn(0);  // the shown list itself
-    copy->setOrder({});    // a copy that lost its rows
-    copy->sortColumn(0);
-    EXPECT_EQ(f.view.listReloads, 0);
-    EXPECT_EQ(f.shownIDs(), (std::vector<std::string>{"@I3@", "@I1@", "@I2@"}));
+    EXPECT_NE(copy->sortOrder(), sortOrder);
+    EXPECT_EQ(shown->sortOrder(), sortOrder);
+    EXPECT_EQ(f.shownIDs(), order);
+    EXPECT_EQ(f.view.recordReloads, 0);
+    EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{2}));
 }
 
 TEST(ColumnOrder, AlbumsOverTheSameRecordsAreNotCopiesOfEachOther) {

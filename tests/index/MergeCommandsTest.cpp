@@ -29,10 +29,10 @@ TEST(MergeTwoRecords, TheSecondMergesIntoTheFirstAsOneUndoStep) {
                  "0 @I2@ INDI\n1 NAME Ann /Lee/\n1 RELI None\n1 FAMS @F2@\n"
                  "0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 HUSB @I2@\n");
     f.selectIDs({"I1", "I2"});
-    const auto selected = f.index->selectedRecords();
-    ASSERT_EQ(selected.size(), 2u);
-    const RecordPtr kept = selected[0];
-    const std::string goneID = selected[1]->grecordID();
+    ASSERT_EQ(f.index->selectedRecords().size(), 2u);
+    // The default keeps the original: the older ID, whichever row it is on.
+    const RecordPtr kept = f.record("@I1@");
+    const std::string goneID = "@I2@";
     f.selectIDs({goneID});
     f.index->populateAlbum(AlbumsMenu::kNewAlbumTag);
     const auto album = f.lists().albums().front();
@@ -82,19 +82,21 @@ TEST(MergeTwoRecords, TheUserChoosesWhichRecordStays) {
         f.selectIDs({"I1", "I2"});
         const auto selected = f.index->selectedRecords();
         ASSERT_EQ(selected.size(), 2u) << "names alike but for the blank before the slash";
+        // The first button keeps the original, the older ID.
+        const RecordPtr kept = f.record(answer == 0 ? "@I1@" : "@I2@");
+        const RecordPtr gone = f.record(answer == 0 ? "@I2@" : "@I1@");
         f.asking.answers = {answer};
         f.index->mergeTwoRecords();
         if (answer == 2) {
             EXPECT_TRUE(f.record("@I1@") && f.record("@I2@"));
             continue;
         }
-        const RecordPtr kept = selected[answer == 0 ? 0 : 1];
-        const RecordPtr gone = selected[answer == 0 ? 1 : 0];
         const std::string keptID = kept->grecordID();
         EXPECT_FALSE(f.record(gone->grecordID()));
         ASSERT_EQ(f.record(keptID), kept);
         EXPECT_EQ(kept->recordUUID(), "uuid-" + keptID.substr(1, 2));
         EXPECT_TRUE(kept->firstChildWithTag("OCCU") && kept->firstChildWithTag("RELI"));
+        EXPECT_EQ(kept->findAllChildren("NAME").size(), 1u) << "one name, however its blanks were typed";
         EXPECT_EQ(f.selectedIDs(), std::vector<std::string>{keptID.substr(1, 2)})
             << "the selection stays with the kept record";
     }

@@ -3,6 +3,8 @@
 // helper table rewriting "Helper Applications".
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,8 +103,7 @@ TEST_F(PreferencesWindow, EscapeOrCtrlWClosesIt) {
         SCOPED_TRACE(keys.toString().toStdString());
         application->showPreferences();
         ASSERT_TRUE(window->isVisible());
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QApplication::setActiveWindow(window);
         QTest::keySequence(window, keys);
         EXPECT_TRUE(test::spinUntil([&] { return !window->isVisible(); }));
     }

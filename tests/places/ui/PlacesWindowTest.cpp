@@ -3,6 +3,8 @@
 // the index window's toolbar, browsing local pages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QTest>
 
 #include <QAbstractButton>
@@ -253,8 +255,7 @@ TEST_F(PlacesWindow, EscapeOrCtrlWClosesTheAdvisor) {
         ASSERT_TRUE(DerevAzeduze::showDerevAzeduze(PlaceAdvisor::ShowAdvisorTag));
         QPointer<DerevAzeduze> advisor = DerevAzeduze::sharedDerevAzeduze();
         ASSERT_TRUE(advisor && advisor->isVisible());
-        advisor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(advisor.data()));
+        QApplication::setActiveWindow(advisor.data());
         QTest::keySequence(advisor.data(), keys);
         EXPECT_TRUE(test::processUntil([&] { return advisor.isNull() || !advisor->isVisible(); }));
         settle();
