@@ -12,7 +12,10 @@
 // Ownership: owns its criteria and the list of records to search (the
 // records stay alive while it runs); borrows the model, which must outlive
 // it. Destroying a run stops its worker and waits for it.
-// Thread: made, stopped and drained on the main thread.
+// Thread: made, stopped and drained on the main thread. The worker reads
+// the records in batches while it holds the main thread
+// (foundation/MainThreadHold) and compares after it let go; stopping
+// calls off a hold it waits for, so the main thread may then wait for it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/MainThreadHold.h"
 #include "index/SearchCriteria.h"
 
 namespace kl {
@@ -58,7 +62,7 @@ public:
     SearchRun& operator=(const SearchRun&) = delete;
 
     // The worker stops before its next record.
-    void stop() { keepSearching_ = false; }
+    void stop();
     // Returns once the worker has ended (after its last record, or the one
     // it was testing when stopped).
     void wait();
@@ -91,6 +95,7 @@ private:
     std::vector<std::shared_ptr<GEDCOMRecord>> records_;
     GEDCOMModel* model_;
     std::int64_t recordUnits_;
+    MainThreadHold hold_;  // the worker's, while it reads records
     std::atomic<bool> keepSearching_{true};
     std::atomic<bool> tooCostly_{false};
     std::atomic<int> hits_{0};
