@@ -172,6 +172,10 @@ TEST_F(LinkingWindows, ANewUnnamedSpouseOpensInItsOwnWindow) {
         SCOPED_TRACE(c.opened ? c.opened : c.typed);
         BrowserController* browser = openOn("@F2@");
         ASSERT_NE(browser, nullptr);
+        // The slot is free, as the menu offers it only then.
+        std::dynamic_pointer_cast<FAMRecord>(record("@F2@"))
+            ->detachSpouse(c.tag == RecordLinking::kAttachWifeTag ? "WIFE" : "HUSB");
+        settle();
         SelectRecordController* picker = pick(*browser, c.tag);
         ASSERT_NE(picker, nullptr);
         picker->findField()->setText(c.typed);
