@@ -38,7 +38,7 @@ class AppController {
 public:
     // The running build: the version number (2.345 is version 2.3, beta 5)
     // and the build number.
-    static constexpr float appVersionNumber = 2.0f;
+    static constexpr float appVersionNumber = 3.1f;
     static constexpr int bundleVersion = 1;
     static constexpr const char* firstRunScript = "Scripts/First Run Tasks.klscpt";
 

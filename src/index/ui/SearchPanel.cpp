@@ -309,6 +309,7 @@ public:
     void showWindow() override { panel_.showSearch(); }
     void close() override { panel_.close(); }
     const void* window() const override { return static_cast<const QWidget*>(&panel_); }
+    std::string windowType() const override { return "SearchPanel"; }
     bool answersSelectedRecord() const override { return true; }
     RecordPtr selectedRecord() override { return panel_.selectedRecord(); }
     std::vector<RecordPtr> selectedRecords() override { return panel_.selectedRecords().value_or(Records{}); }
