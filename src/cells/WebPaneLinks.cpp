@@ -35,9 +35,14 @@ int hexValue(char c) {
     return -1;
 }
 
-// The local path of a "file:" address with no host (or "localhost"),
-// percent-decoded; "" for any other address.
-std::string localFilePath(std::string_view address) {
+std::string_view withoutFragment(std::string_view address) {
+    const std::size_t hash = address.find('#');
+    return hash == std::string_view::npos ? address : address.substr(0, hash);
+}
+
+}  // namespace
+
+std::string WebPaneLinks::localFilePath(std::string_view address) {
     if (urlScheme(address) != "file") return {};
     std::string_view rest = address.substr(address.find(':') + 1);
     if (rest.starts_with("//")) {
@@ -62,13 +67,6 @@ std::string localFilePath(std::string_view address) {
     // A NUL would cut the path short of what was checked.
     return path.find('\0') == std::string::npos ? path : std::string();
 }
-
-std::string_view withoutFragment(std::string_view address) {
-    const std::size_t hash = address.find('#');
-    return hash == std::string_view::npos ? address : address.substr(0, hash);
-}
-
-}  // namespace
 
 std::string WebPaneLinks::target(std::string_view address) {
     const std::string_view scheme = schemeOf(address);

@@ -45,6 +45,9 @@ public:
     // Record links of a page written so that a URL parser keeps the ID:
     // an href of "//@ID@" becomes "kinlore:@ID@".
     static std::string schemeRecordLinks(std::string page);
+    // The local path of a "file:" address with no host (or "localhost"),
+    // percent-decoded; "" for any other address.
+    static std::string localFilePath(std::string_view address);
     // Whether a file address names a multimedia object's file of the model.
     static bool isMediaFile(std::string_view address, const GEDCOMModel* model);
 };
