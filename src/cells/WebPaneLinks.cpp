@@ -97,11 +97,33 @@ WebPaneLinks::Decision WebPaneLinks::decide(std::string_view address, std::strin
         if (record) return {Action::OpenRecord, std::move(record)};
     }
     const std::string scheme = urlScheme(address);
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") return {Action::Desktop, nullptr};
+    if (opensUnasked(address)) return {Action::Desktop, nullptr};
     if (scheme == "file" && isMediaFile(address, model)) return {Action::Desktop, nullptr};
     // The program's own links, and record IDs, mean nothing to the desktop.
     if (recordID || scheme == "kinlore") return {Action::MissingRecord, nullptr};
     return {Action::Ask, nullptr};
+}
+
+namespace {
+
+WebPaneLinks::Asker& installedAsker() {
+    static WebPaneLinks::Asker asker;
+    return asker;
+}
+
+}  // namespace
+
+bool WebPaneLinks::opensUnasked(std::string_view address) {
+    const std::string scheme = urlScheme(address);
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+void WebPaneLinks::setAsker(Asker asker) { installedAsker() = std::move(asker); }
+
+void WebPaneLinks::openOutside(const std::string& address, std::function<void()> open) {
+    if (!open) return;
+    if (opensUnasked(address)) return open();
+    if (installedAsker()) installedAsker()(address, std::move(open));
 }
 
 std::string WebPaneLinks::askDetails(std::string_view address) {
