@@ -54,7 +54,7 @@ void SearchRun::search() {
     std::string lastType;
     const RecordHook hook = beforeRecord();
     auto keepGoing = [this] { return keepSearching_.load(); };
-    int unfinishedInARow = 0;
+    int unfinished = 0;
     for (std::size_t index = 0; index < records_.size(); ++index) {
         if (hook) hook(index);
         if (!keepSearching_) break;
@@ -62,13 +62,12 @@ void SearchRun::search() {
         Regex::Allowance allowance(recordUnits_, keepGoing);
         auto text = criteria_.testRecord(*record, model_, allowance);
         const auto why = allowance.interruption();
-        const bool unfinished = !text && why && *why != Regex::Outcome::Stopped;
-        unfinishedInARow = unfinished ? unfinishedInARow + 1 : 0;
-        if (unfinished) {
+        if (!text && why && *why != Regex::Outcome::Stopped) {
+            ++unfinished;
             std::lock_guard lock(mutex_);
             unsearched_.push_back(UnsearchedRecord{record, *why});
         }
-        if (unfinishedInARow >= kUnfinishedInARow) {
+        if (unfinished >= kMostUnfinished) {
             tooCostly_ = true;
             break;
         }
