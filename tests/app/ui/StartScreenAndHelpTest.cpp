@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QListWidget>
 #include <QTest>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QMessageBox>
@@ -197,7 +198,7 @@ TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpene
     DesktopOpener::install();
     launch();
     ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
-    QPushButton* gettingStarted = nullptr;
+    QPointer<QPushButton> gettingStarted;
     for (QPushButton* button : application->startScreen()->findChildren<QPushButton*>())
         if (button->text() == "Getting Started") gettingStarted = button;
     ASSERT_NE(gettingStarted, nullptr);
@@ -220,10 +221,11 @@ TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpene
         fs::path page;
         std::string asked;
     } const cases[] = {
+        // First, while the start screen is up.
+        {"Getting Started", [&] { ASSERT_TRUE(gettingStarted); gettingStarted->click(); }, help / "index.html", {}},
         {"Kinlore II Help", [&] { helpItem("Kinlore II Help")->trigger(); }, help / "index.html", {}},
         {"Quick Start", [&] { helpItem("Quick Start")->trigger(); }, help / "Quick.html", {}},
         {"Format Help", [&] { helpItem("Format Help")->trigger(); }, format / "English.html", {}},
-        {"Getting Started", [&] { gettingStarted->click(); }, help / "index.html", {}},
         {"Bookmarks Help", [&] { bookmarksHelp->trigger(); }, help / "Customization/appsupport.html",
          QUrl::fromLocalFile(QString::fromStdString(bookmarksFolder.string())).toString().toStdString()},
     };
