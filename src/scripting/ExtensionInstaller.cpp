@@ -169,9 +169,9 @@ bool ExtensionInstaller::installOne(const fs::path& given, Location location, in
     std::string why;
     PackageSwap::Result placed;
     // A lone script file is installed as it is; only a package is a folder.
-    const fs::file_status given = fs::symlink_status(item, error);
+    const fs::file_status kind = fs::symlink_status(item, error);
     bool copied = false;
-    if (fs::is_regular_file(given)) {
+    if (fs::is_regular_file(kind)) {
         copied = fs::copy_file(item, written, error) && !error;
         if (!copied) why = error.message();
     } else {
