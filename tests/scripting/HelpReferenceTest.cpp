@@ -123,25 +123,82 @@ std::string generatedAttributes() {
            attributeTable("The application (klapp)", ApplicationScripting::properties());
 }
 
-constexpr const char* kBegin = "<!-- BEGIN GENERATED from the scripting tables; do not edit -->\n";
 constexpr const char* kEnd = "<!-- END GENERATED -->";
 
-TEST(HelpReference, TheAttributesAreTheTablesOwn) {
-    const fs::path page = kScripting / "objects.html";
+// The generated part of a page, after its begin marker, compared with what
+// the tables make now; written anew with KL_WRITE_HELP=1.
+void expectGenerated(const fs::path& page, const std::string& begin, const std::string& made) {
     std::string text = readText(page);
-    const std::size_t begin = text.find(kBegin);
-    const std::size_t end = text.find(kEnd);
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    const std::size_t from = begin + std::string(kBegin).size();
+    const std::size_t at = text.find(begin);
+    ASSERT_NE(at, std::string::npos) << page;
+    const std::size_t from = at + begin.size();
+    const std::size_t end = text.find(kEnd, from);
+    ASSERT_NE(end, std::string::npos) << page;
     const std::string shown = text.substr(from, end - from);
-    const std::string made = generatedAttributes();
     if (shown != made && std::getenv("KL_WRITE_HELP")) {
         text.replace(from, end - from, made);
         std::ofstream(page) << text;
-        GTEST_SKIP() << "wrote the attributes into " << page;
+        GTEST_SKIP() << "wrote the generated part of " << page;
     }
-    EXPECT_EQ(shown, made) << "the page lists other attributes than the tables: run this test with KL_WRITE_HELP=1";
+    EXPECT_EQ(shown, made) << page << " lists what the tables no longer hold: run this test with KL_WRITE_HELP=1";
+}
+
+TEST(HelpReference, TheAttributesAreTheTablesOwn) {
+    expectGenerated(kScripting / "objects.html", "<!-- BEGIN GENERATED from the scripting tables; do not edit -->\n",
+                    generatedAttributes());
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+// The methods of the interface description, each with its interface, its
+// arguments and the comment above it.
+std::string generatedMethods(const std::string& xml) {
+    static const std::regex item(R"re(<!--([\s\S]*?)-->|<interface name="([^"]+)"|<method name="(\w+)"(/?)>|<arg name="(\w+)" type="([^"]+)" direction="(\w+)"/>|</method>)re");
+    std::string html = "<table class=\"reference\">\n<tr><th>Method</th><th>Interface</th><th>Arguments</th><th>What it does</th></tr>\n";
+    std::string interface, comment, method, in, out;
+    auto finish = [&] {
+        if (method.empty()) return;
+        std::string words;
+        for (std::istringstream read(comment); read;) {
+            std::string word;
+            read >> word;
+            if (!word.empty()) words += (words.empty() ? "" : " ") + word;
+        }
+        html += "<tr><td><code class=\"entry\">" + method + "</code></td><td>" + interface + "</td><td>" +
+                escaped(in.empty() ? "none" : in) + (out.empty() ? "" : " &rarr; " + escaped(out)) + "</td><td>" +
+                escaped(words) + "</td></tr>\n";
+        method.clear();
+        in.clear();
+        out.clear();
+        comment.clear();
+    };
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), item); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (m[1].matched) {
+            comment = m[1];
+        } else if (m[2].matched) {
+            interface = std::string(m[2]).substr(std::string("org.kinlore.KinloreII.").size());
+            comment.clear();
+        } else if (m[3].matched) {
+            method = m[3];
+            if (m[4] == "/") finish();
+        } else if (m[5].matched) {
+            std::string& list = m[7] == "in" ? in : out;
+            list += (list.empty() ? "" : ", ") + std::string(m[5]) + " (" + std::string(m[6]) + ")";
+        } else {
+            finish();
+        }
+    }
+    return html + "</table>\n";
 }
 
 // ---- the bus and the Python module
@@ -155,7 +212,11 @@ TEST(HelpReference, TheBusPageNamesEveryMethodErrorAndPythonCall) {
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), method); it != std::sregex_iterator(); ++it)
         methods.push_back((*it)[1]);
     ASSERT_FALSE(methods.empty());
-    EXPECT_EQ(missing(methods, documented), std::vector<std::string>{}) << "bus methods without an entry";
+    expectGenerated(kScripting / "dbus.html",
+                    "<!-- BEGIN GENERATED from dbus/org.kinlore.KinloreII.xml; do not edit -->\n",
+                    generatedMethods(xml));
+    EXPECT_EQ(missing(methods, entries(readText(kScripting / "dbus.html"))), std::vector<std::string>{})
+        << "bus methods without an entry";
 
     struct Error {
         const char* name;
