@@ -15,6 +15,7 @@
 #include "index/IndexController.h"
 #include "index/IndexTestSupport.h"
 #include "scripting/DocumentsApplication.h"
+#include "support/Corpus.h"
 #include "support/ExpressionOnlyHost.h"
 
 namespace kl::test {
@@ -114,6 +115,67 @@ TEST_F(HelpScriptExamples, EveryExampleWritesWhatItsPageShows) {
         EXPECT_EQ(outcome.report, "");
         EXPECT_EQ(outcome.output, example.output);
     }
+}
+
+// The tutorial's scripts on a real database, royal92, as a user runs them:
+// the report finds people born before the year with their parents, the
+// tidying is one step of Edit > Undo that one undo takes back whole, and
+// the album collects the people of a surname.
+TEST(HelpTutorial, TheScriptsWorkOnRoyal92) {
+    const fs::path file = corpusFolder() / "gedcom-parse" / "compat-paf2.ged";
+    if (!fs::exists(file)) GTEST_SKIP() << "the test data is not here: " << file;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    IndexFixture window;
+    window.doc.undo().disableUndoRegistration();
+    window.doc.gedcomModel().setInputGed(text.str());
+    window.doc.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+    window.doc.undo().enableUndoRegistration();
+    window.index = std::make_unique<IndexController>(window.doc, window.styles, &window.view);
+    window.index->windowDidLoad();
+    window.index->selectRecordType("INDI");
+    ExpressionOnlyHost host;
+    window.doc.gedcomModel().setScriptHost(&host);
+    auto application =
+        std::make_shared<DocumentsApplication>([&] { return std::vector<GEDCOMDocument*>{&window.doc}; });
+    ScriptHarness harness{nullptr, application};
+    QueueServingUI serving{harness.dispatcher};
+    window.doc.setUI(&serving);
+
+    std::vector<std::string> scripts;
+    std::ifstream page(kPages / "tutorial.html");
+    std::ostringstream pageText;
+    pageText << page.rdbuf();
+    std::size_t at = 0;
+    while (auto script = nextPre(pageText.str(), "script", at)) scripts.push_back(*script);
+    ASSERT_EQ(scripts.size(), 3u);
+
+    const ScriptOutcome report = harness.run(scripts[0]);
+    EXPECT_EQ(report.report, "");
+    EXPECT_NE(report.output.find(" and "), std::string::npos) << "someone born before 1900 has both parents";
+    EXPECT_EQ(report.output.find("Found 0"), std::string::npos) << report.output;
+
+    const char* listPlaces =
+        "repeatwith rec in klapp.frontDocument.individuals\n"
+        "  rec.evaluateexpression \"#p\", \"BIRT.PLAC\"\n  write (#p & \"|\")\nendrepeat";
+    const std::string before = harness.run(listPlaces).output;
+    const ScriptOutcome tidy = harness.run(scripts[1]);
+    EXPECT_EQ(tidy.report, "");
+    EXPECT_EQ(window.doc.undo().undoActionName(), "Tidy Places");
+    window.doc.undo().undo();
+    EXPECT_FALSE(window.doc.undo().canUndo()) << "the tidying was more than one step";
+    EXPECT_EQ(harness.run(listPlaces).output, before) << "one undo takes every change back";
+
+    std::string album = scripts[2];
+    const std::size_t name = album.find("\"Ashby\"");
+    ASSERT_NE(name, std::string::npos);
+    album.replace(name, 7, "\"Stuart\"");
+    const ScriptOutcome made = harness.run(album);
+    EXPECT_EQ(made.report, "");
+    EXPECT_TRUE(made.output.starts_with("The Stuarts: ")) << made.output;
+    EXPECT_NE(made.output, "The Stuarts: 0");
+    window.doc.setUI(nullptr);
 }
 
 // The reader of the pages: an example without output shown is caught, and
