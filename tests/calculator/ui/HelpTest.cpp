@@ -37,6 +37,22 @@ TEST_F(TempolinHelp, WhenTheDesktopOpenerFailsTheHelpWindowShowsThePage) {
     ::kl::AppController::setAddressOpener(nullptr);
 }
 
+// No opener program at all: the help window shows the page straight away.
+TEST_F(TempolinHelp, WithoutAnOpenerTheHelpWindowShowsThePage) {
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8());
+    DesktopOpener::install();
+    EXPECT_FALSE(DesktopOpener::hasOpener());
+    for (QAction* action : window().findChildren<QAction*>())
+        if (action->text() == "Tempolin Help") action->trigger();
+    qputenv("PATH", path);
+    ::kl::AppController::setAddressOpener(nullptr);
+    ASSERT_NE(tempolin_->helpViewer(), nullptr);
+    EXPECT_TRUE(tempolin_->helpViewer()->isVisible());
+    EXPECT_EQ(tempolin_->helpViewer()->browser()->source(), QUrl::fromLocalFile(tempolin::AppController::helpPath()));
+}
+
 // Every command Tempolin offers on the bus has its entry in the help.
 TEST(TempolinHelpPage, NamesEveryBusCommand) {
     QFile page(QString(KL_SOURCE_DIR) + "/resources/TPHelp/index.html");
