@@ -116,7 +116,8 @@ public:
 
     // ---- Resources -----------------------------------------------------
     // The folder of resource lists: the one set, else "resources" beside
-    // the running program.
+    // the running program, else "../share/kinlore/resources" from it (an
+    // installed program).
     static std::filesystem::path resourcesFolder();
     static void setResourcesFolder(std::filesystem::path folder);
     // The property list "<name>.plist" of the resource folder as a
