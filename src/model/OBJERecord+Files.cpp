@@ -218,7 +218,11 @@ void OBJERecord::attachMultimedia(const std::string& path, const std::optional<s
     }
     auto file = line(1, OBJEFileTag(), path);
     addStructure(file, this, nullptr, false);
-    auto form = line(2, "FORM", newFormat && !newFormat->empty() ? *newFormat : std::string(kUnknownFormat));
+    // A file named without a format gets the one its name (or, for a
+    // picture, its contents) tells; "?" only when nothing does.
+    if (!newFormat || newFormat->empty() || *newFormat == kUnknownFormat)
+        newFormat = path.find("://") != std::string::npos ? std::string(kWebFormat) : getMmFileFormat(path, std::nullopt);
+    auto form = line(2, "FORM", *newFormat);
     addStructure(form, file.get(), nullptr, false);
     if (newType && !newType->empty() && *newType != "(unknown)")
         addStructure(line(3, "MEDI", *newType), form.get(), nullptr, false);

@@ -230,11 +230,21 @@ TEST_F(MediaFiles, AttachingOnlyAPathKeepsTitleFormatAndMediaType) {
     EXPECT_EQ(photo->gedcomString(), before);
 }
 
+TEST_F(MediaFiles, AFileWithoutAnExtensionTellsAPicturesFormatByItsFirstBytes) {
+    const fs::path folder = scratch.outside("Scans");
+    ScratchHome::touch(folder / "portrait", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    ScratchHome::touch(folder / "letter", "plain words");
+    EXPECT_EQ(OBJERecord::getMmFileFormat("portrait", folder.string() + "/"), "png");
+    EXPECT_EQ(OBJERecord::getMmFileFormat((folder / "portrait").string(), std::nullopt), "png");
+    EXPECT_EQ(OBJERecord::getMmFileFormat((folder / "letter").string(), std::nullopt), "?");
+    EXPECT_EQ(OBJERecord::getMmFileFormat("scan.TIFF", std::nullopt), "TIFF");
+}
+
 TEST_F(MediaFiles, AttachingToARecordWithoutFile) {
     auto bare = object("1 _DATE 1900\n");
     bare->attachMultimedia("x.pdf", std::string(""), std::string(""), std::string("(unknown)"));
     auto file = bare->structures().front();
-    EXPECT_EQ(file->gedcomString(), "1 FILE x.pdf\n2 TITL\n2 FORM ?\n");
+    EXPECT_EQ(file->gedcomString(), "1 FILE x.pdf\n2 TITL\n2 FORM pdf\n") << "the name tells the format";
 }
 
 // ---- root folders
