@@ -126,10 +126,7 @@ void KinloreApplication::showFormatHelp() {
         runCriticalAlert("The current format does not have any help documentation", "");
         return;
     }
-    if (AppController::openAddress(AppController::fileAddress(*page))) return;
-    // No browser took it: the help window shows it instead.
-    if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
-    helpViewer_->showPage(*page, {});
+    AppController::showHelpPage(*page, {}, true);
 }
 
 void KinloreApplication::showAboutPanel() {

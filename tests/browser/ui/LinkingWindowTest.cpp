@@ -156,6 +156,44 @@ TEST_F(LinkingWindows, AFamilyPicksOnlyMenAndMakesANamedNewMale) {
     EXPECT_EQ(lastUndo(), "Attach Husband");
 }
 
+// A spouse made new from the family window has nothing but its placeholder
+// name: its own window opens to be filled in. One named from the find
+// field opens none.
+TEST_F(LinkingWindows, ANewUnnamedSpouseOpensInItsOwnWindow) {
+    const struct {
+        int tag;
+        const char* typed;
+        const char* opened;  // the name of the new individual's window; nullptr: none
+    } cases[] = {
+        {RecordLinking::kAttachHusbandTag, "", "New, Male"},
+        {RecordLinking::kAttachWifeTag, "", "New, Female"},
+        {RecordLinking::kAttachHusbandTag, "Ash, Roy", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened ? c.opened : c.typed);
+        BrowserController* browser = openOn("@F2@");
+        ASSERT_NE(browser, nullptr);
+        // The slot is free, as the menu offers it only then.
+        std::dynamic_pointer_cast<FAMRecord>(record("@F2@"))
+            ->detachSpouse(c.tag == RecordLinking::kAttachWifeTag ? "WIFE" : "HUSB");
+        settle();
+        SelectRecordController* picker = pick(*browser, c.tag);
+        ASSERT_NE(picker, nullptr);
+        picker->findField()->setText(c.typed);
+        picker->newRecordButton()->click();
+        settle();
+        auto shows = [&](const char* name) {
+            for (BrowserController* b : browsers(*window))
+                if (b->theRecord() && b->theRecord()->isType("INDI") && b->theRecord()->viewName() == name &&
+                    b->builds() > 0)
+                    return true;
+            return false;
+        };
+        if (c.opened) EXPECT_TRUE(test::processUntil([&] { return shows(c.opened); }));
+        else EXPECT_FALSE(shows("Ash, Roy"));
+    }
+}
+
 TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     BrowserController* browser = openOn("@F1@");
     ASSERT_NE(browser, nullptr);
