@@ -321,17 +321,31 @@ TEST_F(GroupDrops, ARecordDraggedFromTheIndexIntoAGroupIsCitedBelowTheFact) {
     ChildBrowserController* child = openGroup("@I1@");
     ASSERT_NE(child, nullptr);
     const std::size_t steps = undo().undoCount();
-    // Refused as they enter: another database's records, a type the group
-    // does not take, an ID that names no record.
-    QMimeData other;
-    dragRecords(other, {"@SR2@"}, this);
-    EXPECT_FALSE(drop(*child, other));
-    QMimeData notes;
-    dragRecords(notes, {"@N2@"});
-    EXPECT_FALSE(drop(*child, notes));
-    QMimeData nobody;
-    dragRecords(nobody, {"@SR99@"});
-    EXPECT_FALSE(drop(*child, nobody));
+    // Refused, each saying why: another database's records, a type the
+    // group does not take, an ID that names no record.
+    const struct {
+        const void* from;
+        const char* id;
+        const char* why;
+    } refused[] = {
+        {this, "@SR2@",
+         "Records of another database are copied into this one on its index window, not on a record window."},
+        {nullptr, "@N2@", "This window does not take records of the kind Notes."},
+        {nullptr, "@SR99@", "The dragged records are no longer in this database."},
+    };
+    for (const auto& r : refused) {
+        QMimeData data;
+        dragRecords(data, {r.id}, r.from);
+        EXPECT_TRUE(drop(*child, data)) << r.id << ": taken, to say why";
+        std::string why;
+        for (QMessageBox* alert : child->findChildren<QMessageBox*>())
+            if (alert->isVisible()) {
+                why = alert->informativeText().toStdString();
+                alert->close();
+            }
+        settle();
+        EXPECT_EQ(why, r.why) << r.id;
+    }
     EXPECT_EQ(undo().undoCount(), steps);
 
     QMimeData source;
