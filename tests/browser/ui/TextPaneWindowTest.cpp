@@ -216,7 +216,11 @@ TEST_F(TextPaneWindow, RecordsDropAsLinksOnlyFromTheSameDocument) {
         settle();
         return true;
     };
-    EXPECT_FALSE(drop("another document"));
+    // Another database's records pass the text by to the window, which
+    // takes them only to say why it cannot link them: the text stays.
+    EXPECT_TRUE(drop("another document"));
+    for (QMessageBox* alert : browser->findChildren<QMessageBox*>()) alert->close();
+    settle();
     EXPECT_EQ(noteText("@N2@"), before);
     ASSERT_TRUE(drop(documentKeyFor(doc)));
     const std::string family = record("@F1@")->altViewName();
