@@ -49,6 +49,9 @@ protected:
     // The field's right-click menu; the item of this title (or starting so).
     static QAction* menuItem(QLineEdit* line, const QString& start, std::unique_ptr<QMenu>& menu) {
         menu.reset(qobject_cast<KLTextField*>(line)->makeContextMenu());
+        // Held by the test alone: a pane rebuilt after an edit takes the
+        // field, and the field's children, with it.
+        menu->setParent(nullptr, menu->windowFlags());
         for (QAction* item : menu->actions())
             if (item->text().startsWith(start)) return item;
         return nullptr;
