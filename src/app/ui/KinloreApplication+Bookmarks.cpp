@@ -134,13 +134,16 @@ void KinloreApplication::showWebBookmark(const QAction& item, const QMenu& top) 
 
 void KinloreApplication::showBookmarksHelp() {
     LibraryFolder* library = AppController::sharedLibrary();
-    if (library) {
-        const std::filesystem::path folder = library->libraryFile("Bookmarks");
-        AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString());
+    if (!library) {
+        runCriticalAlert("The Finder cannot open Kinlore II's Bookmarks folder",
+                         "Restarting Kinlore II should fix the problem.");
         return;
     }
+    const std::filesystem::path folder = library->libraryFile("Bookmarks");
+    if (AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString())) return;
+    // No file manager took it: the user can still go there.
     runCriticalAlert("The Finder cannot open Kinlore II's Bookmarks folder",
-                     "Restarting Kinlore II should fix the problem.");
+                     "The bookmarks are in the folder '" + folder.string() + "'.");
 }
 
 }  // namespace kl
