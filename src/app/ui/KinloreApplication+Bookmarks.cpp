@@ -128,22 +128,23 @@ void KinloreApplication::showWebBookmark(const QAction& item, const QMenu& top) 
         AppController::openAddress(*address);
         return;
     }
-    runCriticalAlert("The Finder cannot opened the selected web location.",
+    runCriticalAlert("The selected web location could not be opened.",
                      "Error opening web location file '" + file.string() + "'.");
 }
 
 void KinloreApplication::showBookmarksHelp() {
     LibraryFolder* library = AppController::sharedLibrary();
-    if (!library) {
-        runCriticalAlert("The Finder cannot open Kinlore II's Bookmarks folder",
-                         "Restarting Kinlore II should fix the problem.");
+    if (library) {
+        const std::filesystem::path folder = library->libraryFile("Bookmarks");
+        // Without a file manager the help window tells what the folder is for.
+        AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString(), [] {
+            AppController::showHelpPage(AppController::helpFolder() / "Customization/appsupport.html", "bookmarks",
+                                        false);
+        });
         return;
     }
-    const std::filesystem::path folder = library->libraryFile("Bookmarks");
-    if (AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString())) return;
-    // No file manager took it: the user can still go there.
-    runCriticalAlert("The Finder cannot open Kinlore II's Bookmarks folder",
-                     "The bookmarks are in the folder '" + folder.string() + "'.");
+    runCriticalAlert("Kinlore II's Bookmarks folder could not be opened.",
+                     "Restarting Kinlore II should fix the problem.");
 }
 
 }  // namespace kl

@@ -15,6 +15,7 @@
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/DocController.h"
+#include "app/ui/HelpTag.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/KLSheet.h"
 #include "app/ui/KinloreApplication.h"
@@ -69,8 +70,7 @@ void KinloreApplication::installHelp() {
                                       defaults_);
             return;
         }
-        const QVariant tag = sender ? sender->property("tag") : QVariant();
-        showHelp(tag.isValid() ? std::optional(tag.toInt()) : std::nullopt);
+        showHelp(help_tag::of(sender));
     });
 }
 
@@ -131,10 +131,7 @@ void KinloreApplication::showFormatHelp() {
         runCriticalAlert("The current format does not have any help documentation", "");
         return;
     }
-    if (AppController::openAddress(AppController::fileAddress(*page))) return;
-    // No browser took it: the help window shows it instead.
-    if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
-    helpViewer_->showPage(*page, {});
+    AppController::showHelpPage(*page, {}, true);
 }
 
 void KinloreApplication::showAboutPanel() {
@@ -179,11 +176,13 @@ void KinloreApplication::showStartupScreen(bool fromMenu) {
             if (!docController_->openDocument(path, &error) && !error.empty())
                 Logger::log("{} {}", path.string(), error);
         };
-        // The document controller tells why the sample did not open (or
-        // the user cancelled its reading): one alert, not a second.
+        // One alert for a sample that does not open: this one, not the
+        // document controller's as well.
         commands.openSample = [this] {
-            if (const LibraryFolder* library = AppController::sharedLibrary())
-                docController_->openDocument(library->sampleDatabasePath());
+            const LibraryFolder* library = AppController::sharedLibrary();
+            std::string error;
+            if (!library || !docController_->openDocumentUntold(library->sampleDatabasePath(), &error))
+                if (!error.empty()) runCriticalAlert("The selected sample file failed to open.", error);
         };
         commands.createNewFile = [this] {
             if (!docController_->newDocument()) runCriticalAlert("The new file could not be created.", "");
@@ -203,6 +202,8 @@ void KinloreApplication::showStartupScreen(bool fromMenu) {
                                                  docController_->recentDocuments().recentDocumentURLs(), commands,
                                                  defaults_);
         startScreen_ = screen;
+    } else {
+        startScreen_->setRecentDocuments(docController_->recentDocuments().recentDocumentURLs());
     }
     startScreen_->show();
     startScreen_->raise();

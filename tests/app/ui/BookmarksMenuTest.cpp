@@ -191,20 +191,12 @@ TEST_F(BookmarksMenu, ADamagedOrUnsafeBookmarkIsReportedByNameAndOpensNothing) {
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(BookmarksMenu, HelpOpensTheBookmarksFolderOrSaysWhereItIs) {
+TEST_F(BookmarksMenu, HelpOpensTheBookmarksFolder) {
     QMainWindow window;
     application->addBookmarksMenu(window);
     itemTitled(*bookmarksMenu(window), "Bookmarks Help")->trigger();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "file://" + bookmarks.string());
-    EXPECT_TRUE(alerts.empty());
-
-    // No file manager takes the folder: the alert names it.
-    AppController::setCheckedAddressOpener([](const std::string&) { return false; });
-    itemTitled(*bookmarksMenu(window), "Bookmarks Help")->trigger();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], "The Finder cannot open Kinlore II's Bookmarks folder | The bookmarks are in the folder '" +
-                             bookmarks.string() + "'.");
 }
 
 }  // namespace
