@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/AppController.h"
+#include "app/LocalWebSharing.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 
@@ -184,6 +185,17 @@ std::string AppController::derevAzeduzeAddress(int useLocalPlaceData, const std:
     if (useLocalPlaceData != 1 && useLocalPlaceData != 2) return std::string(productSite) + "/Mundora.html";
     const std::string host = useLocalPlaceData == 2 ? localAddress + ":8080" : localAddress;
     return "http://" + host + "/~" + loginName + "/Kinlore%20II/Mundora.html";
+}
+
+std::string localWebSharingAddress(const std::vector<std::string>& addresses, std::string* why) {
+    for (const std::string& address : addresses)
+        if (address.find(':') == std::string::npos && address != "127.0.0.1") return address;
+    if (why) {
+        std::string all;
+        for (const std::string& address : addresses) all += (all.empty() ? "" : ", ") + address;
+        *why = "No IP address found among (" + all + ")";
+    }
+    return "localhost";
 }
 
 bool AppController::emptyPlaceAdivsorCache(std::string* reason) {

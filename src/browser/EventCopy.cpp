@@ -96,20 +96,31 @@ EventCopy::Paste EventCopy::paste(const Array& lines, bool sameDocument, GEDCOMR
     std::vector<Line> kept;
     std::string eventDate;
     std::string copiedAge;
+    // A line left out takes its lower lines with it (a citation's PAGE and
+    // DATA): they would otherwise land below the line before it.
+    std::optional<int> leftOutAt;
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
         const auto next = line(i);
         if (!next) continue;
         auto [level, lineTag, contents] = *next;
+        if (leftOutAt && level > *leftOutAt) continue;
+        leftOutAt.reset();
         if (level < 2) continue;  // only the event's own lines belong to it
         std::shared_ptr<GEDCOMRecord> linked;
-        if (lineTag == "AGE" && level == 2 && !individual) continue;
+        if (lineTag == "AGE" && level == 2 && !individual) {
+            leftOutAt = level;
+            continue;
+        }
         // A citation with text in place of an ID is no link and stays.
         const bool isLink = contents.size() > 2 && contents.front() == '@' && contents.back() == '@';
         if (isLink && (lineTag == "SOUR" || lineTag == "OBJE" || lineTag == "NOTE" || lineTag == "FAMS" ||
                        lineTag == "_LOG")) {
             const std::string type = lineTag == "FAMS" ? "FAM" : lineTag;
             linked = sameDocument ? model.recordWithID(contents, type) : nullptr;
-            if (!linked) continue;
+            if (!linked) {
+                leftOutAt = level;
+                continue;
+            }
         }
         if (lineTag == "DATE" && level == 2 && eventDate.empty()) eventDate = contents;
         if (lineTag == "AGE" && level == 2 && copiedAge.empty()) copiedAge = contents;
@@ -130,10 +141,16 @@ EventCopy::Paste EventCopy::paste(const Array& lines, bool sameDocument, GEDCOMR
     std::vector<std::string> newPlaces;
     std::vector<std::shared_ptr<GEDCOMRecord>> backLinked;
     bool ageDone = false;
+    std::optional<int> ageLeftOutAt;
     for (auto& kept1 : kept) {
+        if (ageLeftOutAt && kept1.level > *ageLeftOutAt) continue;
+        ageLeftOutAt.reset();
         if (kept1.tag == "AGE" && kept1.level == 2 && individual && !ageDone) {
             ageDone = true;
-            if (!newAge) continue;
+            if (!newAge) {
+                ageLeftOutAt = kept1.level;
+                continue;
+            }
             kept1.contents = *newAge;
         }
         if (kept1.tag == "PLAC" && !kept1.contents.empty() && !model.placeForName(kept1.contents))

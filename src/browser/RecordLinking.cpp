@@ -419,6 +419,9 @@ RecordLinking::DropOutcome RecordLinking::dropRecords(GEDCOMRecord& shown, const
 
 int RecordLinking::dropMultimediaItems(GEDCOMRecord& shown, const std::vector<Dictionary>& items, GEDCOMModel& model,
                                        std::vector<std::string>& outside) {
+    // A record that takes no multimedia link gets no multimedia record
+    // either: one made for it would stay behind, linked to nothing.
+    if (!shown.respondsToDrop(GEDCOMRecord::dropOperationName("OBJE"))) return 0;
     int linked = 0;
     UndoManager* undo = shown.undoManager();
     if (undo) undo->beginUndoGrouping();
@@ -428,10 +431,20 @@ int RecordLinking::dropMultimediaItems(GEDCOMRecord& shown, const std::vector<Di
         std::optional<std::string> caption;
         if (item.get("Caption")) caption = textOf(item, "Caption");
         const Value* web = item.get("isWebURL");
+        const std::size_t added = outside.size();
         const auto object = web && web->toBool(false) ? model.addMultimediaURL(path, caption, outside)
                                                       : model.addMultimediaRecord(path, caption, outside);
         if (!object) continue;
-        if (shown.respondsToDrop(GEDCOMRecord::dropOperationName("OBJE")) && !shown.drop(object)) ++linked;
+        if (shown.drop(object)) {
+            // Refused: a record made for this drop goes again; one found
+            // already in the file stays as it was.
+            if (outside.size() > added) {
+                outside.resize(added);
+                model.deleteRecord(object);
+            }
+            continue;
+        }
+        ++linked;
         object->addImageProperties(item);
     }
     if (undo) {

@@ -289,6 +289,7 @@ std::optional<BoxSelection> ChartBoxCommands::selection(int tag, const BoxRecord
         ask.options = Dictionary{{"message", Value("Select individual to attach as a child")},
                                  {"newrecord", Value("Create Son")},
                                  {"recordaction", Value("Daughter")},
+                                 {"recordactionnew", Value("YES")},
                                  {"newrecordhelp", Value("Create son. If text was typed into find field it will be "
                                                          "used for the name.")},
                                  {"recordactionhelp", Value("Create daughter. If text was typed into find field it "

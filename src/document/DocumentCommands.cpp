@@ -375,14 +375,15 @@ std::optional<std::string> DocumentCommands::tempolinDate(const std::optional<st
 
 void DocumentCommands::openTempolin(const std::optional<std::string>& text) {
     const std::string date = tempolinDate(text).value_or(std::string());
-    // Starting can fail once while the desktop is busy; it is tried again.
-    if (host_.sendDateToTempolin(date) || host_.sendDateToTempolin(date)) return;
     const std::string download = tempolinDownload_;
     DocumentCommandsHost* host = &host_;
-    host_.askQuestion(localized(kNoTempolin), localized(kDownloadTempolin), {localized("OK"), localized("Download...")}, true,
-                      [host, download](int button) {
-                          if (button == 1 && !download.empty()) host->openAddress(download);
-                      });
+    host_.sendDateToTempolin(date, [host, download](bool sent) {
+        if (sent) return;
+        host->askQuestion(localized(kNoTempolin), localized(kDownloadTempolin),
+                          {localized("OK"), localized("Download...")}, true, [host, download](int button) {
+                              if (button == 1 && !download.empty()) host->openAddress(download);
+                          });
+    });
 }
 
 // ---- outside searches

@@ -98,8 +98,10 @@ public:
     // ---- the desktop
     virtual void setClipboardText(const std::string& text) = 0;
     virtual void speak(const std::string& text, double minVolume, const std::string& title) = 0;
-    // False when Tempolin could not be started; an empty date only starts it.
-    virtual bool sendDateToTempolin(const std::string& date) = 0;
+    // Hands the date to Tempolin, starting it once when it is not running;
+    // `done` hears false when it could not be started, and may be called
+    // later, from the event loop. An empty date only starts it.
+    virtual void sendDateToTempolin(const std::string& date, std::function<void(bool sent)> done) = 0;
     virtual void openAddress(const std::string& address) = 0;
     virtual void launchSearch(const std::string& words, int tag) = 0;
 };

@@ -8,6 +8,7 @@
 #include "foundation/UndoManager.h"
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 #include "model/BookRecord.h"
 #include "model/FAMRecord.h"
@@ -70,6 +71,17 @@ std::shared_ptr<GEDCOMRecord> makeNewRecord(const std::string& type, const std::
 
 std::string formID(const std::string& prefix, long n) { return prefix + std::to_string(n) + "@"; }
 
+// A record type is the tag of the record's first line: a blank, a control
+// character or an "@" would end it there and read the rest as other text.
+bool isUsableRecordType(std::string_view type) {
+    if (type.empty()) return false;
+    for (const char c : type) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f || c == '@') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- IDs
@@ -104,14 +116,17 @@ GEDCOMModel::RecordPtr GEDCOMModel::createNoteWhenMergingFrom(const GEDCOMModel&
     return createNewRecordWithID("NOTE", recordID ? *recordID : getUniqueID("NOTE", &other.recordsIndex()), {});
 }
 
+// nullptr for a type that cannot be a record line's tag.
 GEDCOMModel::RecordPtr GEDCOMModel::createNewRecordWithID(const std::string& type, const std::string& id,
                                                           const Value& info) {
+    if (!isUsableRecordType(type)) return nullptr;
     RecordPtr record = makeNewRecord(type, id);
     record->setModel(this);
     std::string text;
+    std::optional<std::string> placeName;
     if (type == "_PLC") {
-        const std::string name = info.string() ? *info.string() : places_->uniquePlaceName("Place ");
-        text = "1 _PLACE " + name + "\n" + GEDCOMRecord::createdText();
+        placeName = info.string() ? *info.string() : places_->uniquePlaceName("Place ");
+        text = "1 _PLACE\n" + GEDCOMRecord::createdText();
     } else {
         text = record->textForNewRecord(type == "INDI" && info.toBool(false));
     }
@@ -120,6 +135,10 @@ GEDCOMModel::RecordPtr GEDCOMModel::createNewRecordWithID(const std::string& typ
         // The template is the record's first text, not an edit.
         UndoPause quiet(undoManager(), true);
         record->reparse(record->structureLine() + text);
+        // The name is a value, never record text: its line breaks stay in
+        // it as a typed name's do, and are written as CONT lines.
+        if (placeName)
+            if (auto line = record->firstChildWithTag("_PLACE")) line->setContents(GEDCOMRecord::removeReturns(*placeName));
     }
     installRecord(record);
     if (isUndoFreeType(type) && document_) document_->storedReportsChanged();

@@ -198,7 +198,8 @@ std::optional<std::string> GedpkgThumbnails::makeThumbnail(const fs::path& file,
     const int size = thumbnailSize();
     if (size < 1 || !makeAndCache(file, recordID, size, compressionFromDefaults())) return std::nullopt;
     gotThumb = true;
-    markDocumentChanged();
+    // Made to show a picture: showing is no edit. The thumbnail goes into
+    // the package with the next save all the same.
     return getThumbnail(recordID);
 }
 

@@ -68,10 +68,10 @@ public:
     // to maxSize, each side at least one pixel; an image that fits keeps
     // its own size (never enlarged). nullopt for an image without pixels.
     static std::optional<PixelSize> thumbnailPixelSize(PixelSize image, int maxSize);
-    // The thumbnail of the image file, cached under the record ID (and the
-    // document marked changed when it saves thumbnails). With a size below
-    // 1 nothing is made: nullopt with gotThumb false, and the caller uses
-    // the full image. nullopt too when the image cannot be read.
+    // The thumbnail of the image file, cached under the record ID; showing
+    // is no edit (never a change to save). With a size below 1 nothing is
+    // made: nullopt with gotThumb false, and the caller uses the full
+    // image. nullopt too when the image cannot be read.
     std::optional<std::string> makeThumbnail(const std::filesystem::path& file, const std::string& recordID,
                                               bool& gotThumb);
     // Empties the cache and takes the size from the user defaults again.

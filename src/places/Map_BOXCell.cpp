@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/MapSettings.h"
@@ -66,10 +68,28 @@ std::string number(const char* format, double value) {
     return text;
 }
 
-std::string replaceAll(std::string text, std::string_view mark, const std::string& by) {
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size()))
-        text.replace(at, mark.size(), by);
-    return text;
+// The template with each placeholder replaced by its value, in one pass:
+// what a value brings in is never searched for placeholders.
+std::string fillTemplate(std::string_view page, const std::vector<std::pair<std::string_view, std::string>>& marks) {
+    std::string out;
+    out.reserve(page.size());
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t next = std::string_view::npos;
+        const std::pair<std::string_view, std::string>* found = nullptr;
+        for (const auto& mark : marks) {
+            const std::size_t where = page.find(mark.first, at);
+            if (where < next || (where == next && found && mark.first.size() > found->first.size())) {
+                next = where;
+                found = &mark;
+            }
+        }
+        if (!found) break;
+        out.append(page.substr(at, next - at)).append(found->second);
+        at = next + found->first.size();
+    }
+    out.append(page.substr(at));
+    return out;
 }
 
 std::string childText(const GEDCOMObject& node, std::string_view tag) {
@@ -289,36 +309,38 @@ std::string Map_BOXCell::cellString() const {
     const int api = settings.mappingAPI;
     auto page = ResourceFolder::readResource(api == 0 ? "MapJavascript" : "MapJavascriptOL", "txt");
     if (!page) return kNoTemplate;
-    std::string html = std::move(*page);
     // Every value goes in escaped for where it lands: an attribute, or a
-    // JSON value of the page's script.
+    // JSON value of the page's script. All go in in one pass over the
+    // template, so a value that holds a placeholder (a point named
+    // "$PLAINMAP$") stays text and is never filled in itself.
+    std::vector<std::pair<std::string_view, std::string>> marks;
     if (api == 0) {
-        html = replaceAll(html, "YOUR_API_KEY", jsonString(settings.key));
+        marks.emplace_back("YOUR_API_KEY", jsonString(settings.key));
     } else {
         std::string sheet = settings.openLayers;
         if (sheet.ends_with(".js")) sheet.replace(sheet.size() - 3, 3, ".css");
-        html = replaceAll(html, "$OLSTYLESHEET$", escapeHTML(sheet));
-        html = replaceAll(html, "$OPENLAYERS$", escapeHTML(settings.openLayers));
+        marks.emplace_back("$OLSTYLESHEET$", escapeHTML(sheet));
+        marks.emplace_back("$OPENLAYERS$", escapeHTML(settings.openLayers));
     }
     const double height = std::trunc(viewFrame().height - 20);
-    html = replaceAll(html, "$HEIGHT$", std::to_string(static_cast<long long>(height)));
-    html = replaceAll(html, "$SOUTH$", number("%lf", rect.y));
-    html = replaceAll(html, "$NORTH$", number("%lf", rect.y + rect.height));
-    html = replaceAll(html, "$WEST$", number("%lf", rect.x));
-    html = replaceAll(html, "$EAST$", number("%lf", rect.x + rect.width));
-    html = replaceAll(html, "$STYLE$", jsonString(style));
+    marks.emplace_back("$HEIGHT$", std::to_string(static_cast<long long>(height)));
+    marks.emplace_back("$SOUTH$", number("%lf", rect.y));
+    marks.emplace_back("$NORTH$", number("%lf", rect.y + rect.height));
+    marks.emplace_back("$WEST$", number("%lf", rect.x));
+    marks.emplace_back("$EAST$", number("%lf", rect.x + rect.width));
+    marks.emplace_back("$STYLE$", jsonString(style));
     double strokeAlpha = 1, fillAlpha = 1;
     const bool rgba = api != 0;
-    html = replaceAll(html, "$SCOLOR$", jsonString(RelationshipChart::translateColor(settings.stroke, &strokeAlpha, rgba)));
-    if (api == 0) html = replaceAll(html, "$SOPAC$", number("%.2f", strokeAlpha));
-    html = replaceAll(html, "$FCOLOR$", jsonString(RelationshipChart::translateColor(settings.fill, &fillAlpha, rgba)));
-    if (api == 0) html = replaceAll(html, "$FOPAC$", number("%.2f", fillAlpha));
+    marks.emplace_back("$SCOLOR$", jsonString(RelationshipChart::translateColor(settings.stroke, &strokeAlpha, rgba)));
+    if (api == 0) marks.emplace_back("$SOPAC$", number("%.2f", strokeAlpha));
+    marks.emplace_back("$FCOLOR$", jsonString(RelationshipChart::translateColor(settings.fill, &fillAlpha, rgba)));
+    if (api == 0) marks.emplace_back("$FOPAC$", number("%.2f", fillAlpha));
     int written = 0;
-    html = replaceAll(html, "$POIS$", poisScript(*box, api, settings.iconBase, &written));
-    if (api != 0) html = replaceAll(html, "$POISL$", written > 0 ? ", poiLayer" : "");
-    html = replaceAll(html, "$POIDATA$", poisData(*box, settings.iconBase));
-    html = replaceAll(html, "$PLAINMAP$", kPlainMapScript);
-    return html;
+    marks.emplace_back("$POIS$", poisScript(*box, api, settings.iconBase, &written));
+    if (api != 0) marks.emplace_back("$POISL$", written > 0 ? ", poiLayer" : "");
+    marks.emplace_back("$POIDATA$", poisData(*box, settings.iconBase));
+    marks.emplace_back("$PLAINMAP$", kPlainMapScript);
+    return fillTemplate(*page, marks);
 }
 
 }  // namespace kl

@@ -1,5 +1,6 @@
 #include "places/PlaceAdvisor.h"
 
+#include "app/LocalWebSharing.h"
 #include "foundation/AsciiText.h"
 
 namespace kl {
@@ -73,14 +74,7 @@ std::string PlaceAdvisor::advisorAddress(long long useLocal, const std::string& 
 }
 
 std::string PlaceAdvisor::localIPAddress(const std::vector<std::string>& addresses, std::string* why) {
-    for (const std::string& address : addresses)
-        if (address.find(':') == std::string::npos && address != "127.0.0.1") return address;
-    if (why) {
-        std::string all;
-        for (const std::string& address : addresses) all += (all.empty() ? "" : ", ") + address;
-        *why = "No IP address found among (" + all + ")";
-    }
-    return "localhost";
+    return kl::localWebSharingAddress(addresses, why);
 }
 
 PlaceAdvisor::Policy PlaceAdvisor::navigationPolicy(int type, std::string_view address) {

@@ -75,9 +75,9 @@ public:
         spoken = text;
         spokenTitle = title;
     }
-    bool sendDateToTempolin(const std::string& date) override {
+    void sendDateToTempolin(const std::string& date, std::function<void(bool)> done) override {
         tempolin.push_back(date);
-        return tempolinStarts;
+        done(tempolinStarts);
     }
     void openAddress(const std::string& address) override { addresses.push_back(address); }
     void launchSearch(const std::string& words, int tag) override {
@@ -392,13 +392,14 @@ TEST_F(DocumentCommandsTest, TheDateHandedToTempolin) {
     DateClock::setSource({});
     EXPECT_TRUE(host.log.empty());
 
-    // Not to be started: tried twice, then the alert; "Download..." opens
-    // the configured page.
+    // Not to be started: handed over once (a second try could start a
+    // second Tempolin), then the alert; "Download..." opens the configured
+    // page.
     host.tempolinStarts = false;
     host.answerWith = 1;
     host.tempolin.clear();
     commands.openTempolin(std::string("1850"));
-    EXPECT_EQ(host.tempolin, (std::vector<std::string>{"1850", "1850"}));
+    EXPECT_EQ(host.tempolin, (std::vector<std::string>{"1850"}));
     EXPECT_EQ(host.log.back(),
               "ask critical: The Tempolin application could not be found. | Click Download to get and install the Tempolin "
               "application | [OK] [Download...]");

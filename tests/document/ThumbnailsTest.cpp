@@ -115,20 +115,22 @@ TEST(ThumbnailCurrency, WithinOnePixelOfTheSizeIsCurrent) {
     EXPECT_FALSE(GedpkgThumbnails::isCurrent({100, 80}, 192));
 }
 
-TEST_F(Thumbnails, MakingOneCachesItAndCountsAsAChangeOnlyWhenThePackageKeepsThem) {
+TEST_F(Thumbnails, MakingOneCachesItAndIsNoChangeOfTheDocument) {
     picture("wide.jpg", "IMG 1000 10");
     load({"wide.jpg"});
-    bool got = false;
-    auto made = thumbs().makeThumbnail(scratch / "media/wide.jpg", "@M1@", got);
-    EXPECT_TRUE(got);
-    ASSERT_TRUE(made);
-    EXPECT_EQ(TextImaging::parse(*made), (PixelSize{192, 1}));
-    EXPECT_EQ(thumbs().getThumbnail("@M1@"), made);
-    EXPECT_FALSE(document->isDocumentEdited()) << "a document that keeps no thumbnails is not changed by one";
-
-    document->setSaveThumbnailsInFile(true);
-    thumbs().makeThumbnail(scratch / "media/wide.jpg", "@M1@", got);
-    EXPECT_TRUE(document->isDocumentEdited());
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the package keeps thumbnails" : "the package keeps none");
+        document->setSaveThumbnailsInFile(kept);
+        document->updateChangeCount(GEDCOMDocument::Change::Cleared);
+        thumbs().clear();
+        bool got = false;
+        auto made = thumbs().makeThumbnail(scratch / "media/wide.jpg", "@M1@", got);
+        EXPECT_TRUE(got);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(TextImaging::parse(*made), (PixelSize{192, 1}));
+        EXPECT_EQ(thumbs().getThumbnail("@M1@"), made);
+        EXPECT_FALSE(document->isDocumentEdited()) << "a thumbnail made to show a picture is no edit";
+    }
 }
 
 TEST_F(Thumbnails, SizeZeroMakesNoneAndLeavesTheFullImageToTheCaller) {

@@ -177,6 +177,28 @@ TEST_F(MapCell, HostileStylesAndNamesStayData) {
     }
 }
 
+// A style or a point name that reads like a placeholder of the page stays
+// text: the page still has its one plain map script and its points.
+TEST_F(MapCell, StylesAndNamesThatLookLikePlaceholdersStayText) {
+    const auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+        return n;
+    };
+    for (int api : {0, 1}) {
+        SCOPED_TRACE(api);
+        settings.mappingAPI = api;
+        auto cell = cellFor("2 _BNDS (54.1, 18.41), (54.14, 18.49)\n2 _STYLE $PLAINMAP$\n"
+                            "2 _POI $POIDATA$\n3 _GPS (54.12, 18.45)\n2 _POI $STYLE$ $POIS$\n3 _GPS (54.13, 18.47)\n");
+        const std::string& page = cell->text();
+        EXPECT_TRUE(has(page, "style: \"$PLAINMAP$\",")) << page;
+        EXPECT_TRUE(has(page, "\"label\": \"$POIDATA$\"")) << page;
+        EXPECT_TRUE(has(page, "\"label\": \"$STYLE$ $POIS$\"")) << page;
+        EXPECT_EQ(count(page, "function drawPlainMap("), 1) << page;
+        EXPECT_EQ(count(page, "$PLAINMAP$"), 1) << "only the style's";
+    }
+}
+
 TEST_F(MapCell, EditingTheBoxRedrawsTheMap) {
     auto cell = cellFor("2 _BNDS (54.1, 18.41), (54.14, 18.49)\n");
     auto bounds = boxLine->firstChildWithTag("_BNDS");

@@ -153,6 +153,32 @@ TEST(AlbumCommands, ChangesBetweenBeginAndEndUndoAreOneNamedStep) {
     EXPECT_EQ(f.window.doc.gedcomModel().recordsOfType("NOTE").size(), before) << "both notes in one step";
 }
 
+// A new record's text is built from the script's words: a line break in a
+// place's name stays inside the name, and a record type that would break
+// its line makes no record.
+TEST(DocumentObject, ANewPlacesNameAndARecordTypeAddNoLinesOfTheirOwn) {
+    DocumentScript f;
+    GEDCOMModel& model = f.window.doc.gedcomModel();
+    const std::size_t notes = model.recordsOfType("NOTE").size();
+    ScriptOutcome outcome = f.run(
+        "doc.addrecord p, _PLC, \"Kyiv\"&return&\"1 NOTE injected\"&return&\"0 @N9@ NOTE\"\nwrite @p.id");
+    EXPECT_EQ(outcome.report, "");
+    const auto place = model.recordWithID(outcome.output);
+    ASSERT_NE(place, nullptr) << outcome.output;
+    EXPECT_EQ(place->viewName(), "Kyiv\n1 NOTE injected\n0 @N9@ NOTE");
+    EXPECT_EQ(place->firstChildWithTag("NOTE"), nullptr);
+    const std::string text = place->gedcomString();
+    EXPECT_NE(text.find("1 _PLACE Kyiv\n2 CONT 1 NOTE injected\n2 CONT 0 @N9@ NOTE\n"), std::string::npos) << text;
+    EXPECT_EQ(model.recordWithID("@N9@"), nullptr);
+
+    outcome = f.run("doc.addrecord r, \"_CUSTOM\"&return&\"1 NOTE injected\"\nwrite \"after\"");
+    EXPECT_TRUE(outcome.report.starts_with("The target object for AddRecord command is not valid")) << outcome.report;
+    outcome = f.run("doc.addrecord r, \"_ODD TYPE\"");
+    EXPECT_TRUE(outcome.report.starts_with("The target object for AddRecord command is not valid")) << outcome.report;
+    EXPECT_EQ(model.recordsOfType("NOTE").size(), notes);
+    EXPECT_TRUE(model.recordsOfType("_CUSTOM").empty());
+}
+
 // A script that outlives the document's window finds a closed document:
 // no answers and no changes, never freed memory.
 TEST(DocumentObject, ClearContextInfoForgetsItForEveryRecordOfTheType) {

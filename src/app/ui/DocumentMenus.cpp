@@ -269,9 +269,16 @@ void DocumentMenus::speak(const std::string& text, double minVolume, const std::
         });
 }
 
-bool DocumentMenus::sendDateToTempolin(const std::string& date) {
+void DocumentMenus::sendDateToTempolin(const std::string& date, std::function<void(bool sent)> done) {
     const TempolinProgram& program = tempolinProgram();
-    return TempolinClient::enterDateText(qt(date), program.program, program.startMilliseconds);
+    // Tempolin may come after this window has gone: then nobody is told.
+    QPointer<DocumentMenus> self(this);
+    TempolinClient::enterDateText(
+        qt(date),
+        [self, done = std::move(done)](bool sent) {
+            if (self && done) done(sent);
+        },
+        program.program, program.startMilliseconds);
 }
 
 void DocumentMenus::openAddress(const std::string& address) { AppController::openAddress(address); }

@@ -97,7 +97,7 @@ public:
     void showSearchTermsSheet(const Terms& terms, std::function<void(int code, const Terms& terms)> ended) override;
     void setClipboardText(const std::string& text) override;
     void speak(const std::string& text, double minVolume, const std::string& title) override;
-    bool sendDateToTempolin(const std::string& date) override;
+    void sendDateToTempolin(const std::string& date, std::function<void(bool sent)> done) override;
     void openAddress(const std::string& address) override;
     void launchSearch(const std::string& words, int tag) override;
 

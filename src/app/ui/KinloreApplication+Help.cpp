@@ -11,6 +11,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/LocalWebSharing.h"
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/DocController.h"
@@ -34,21 +35,25 @@ std::function<bool(int)>& derevAzeduzeOpener() {
     return opener;
 }
 
-// This computer's address for its own web sharing: the first address of an
-// interface that is up and not the loopback, else the loopback.
-std::string localIPAddress() {
-    for (const QHostAddress& address : QNetworkInterface::allAddresses())
-        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address.toString().toStdString();
-    return "127.0.0.1";
-}
-
-std::string loginName() {
-    const QByteArray user = qgetenv("USER");
-    return user.isEmpty() ? std::string("user") : user.toStdString();
-}
-
 }  // namespace
+
+std::string KinloreApplication::localWebSharingAddress() {
+    std::vector<std::string> addresses;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        addresses.push_back(address.toString().toStdString());
+    std::string why;
+    const std::string chosen = kl::localWebSharingAddress(addresses, &why);
+    if (!why.empty()) Logger::log("{}", why);
+    return chosen;
+}
+
+std::string KinloreApplication::loginName() {
+    for (const char* name : {"USER", "LOGNAME"}) {
+        const QByteArray user = qgetenv(name);
+        if (!user.isEmpty()) return user.toStdString();
+    }
+    return "user";
+}
 
 void KinloreApplication::installHelp() {
     AppController::setHelpViewer([this](const std::filesystem::path& page, const std::string& anchor) {
@@ -146,7 +151,7 @@ void KinloreApplication::showDerevAzeduze(int tag) {
         return;
     }
     AppController::openAddress(AppController::derevAzeduzeAddress(
-        static_cast<int>(defaults_.integerForKey("Use Local Place Data")), localIPAddress(), loginName()));
+        static_cast<int>(defaults_.integerForKey("Use Local Place Data")), localWebSharingAddress(), loginName()));
 }
 
 void KinloreApplication::emptyPlaceAdivsorCache() {
@@ -171,10 +176,12 @@ void KinloreApplication::showStartupScreen(bool fromMenu) {
             if (!docController_->openDocument(path, &error) && !error.empty())
                 Logger::log("{} {}", path.string(), error);
         };
+        // One alert for a sample that does not open: this one, not the
+        // document controller's as well.
         commands.openSample = [this] {
             const LibraryFolder* library = AppController::sharedLibrary();
             std::string error;
-            if (!library || !docController_->openDocument(library->sampleDatabasePath(), &error))
+            if (!library || !docController_->openDocumentUntold(library->sampleDatabasePath(), &error))
                 if (!error.empty()) runCriticalAlert("The selected sample file failed to open.", error);
         };
         commands.createNewFile = [this] {

@@ -94,6 +94,11 @@ public:
     // What opens the Derev Azeduze window (the places library sets it);
     // without one the item beeps.
     static void setDerevAzeduzeOpener(std::function<bool(int tag)> opener);
+    // This computer's web sharing as both the Help menu's Derev Azeduze
+    // page and the Derev Azeduze window address it ("Use Local Place
+    // Data" 1 or 2): its network address and the user's login name.
+    static std::string localWebSharingAddress();
+    static std::string loginName();
     void emptyPlaceAdivsorCache();
     HelpViewer* helpViewer() const { return helpViewer_.get(); }
     AboutPanel* aboutPanel() const { return aboutPanel_.get(); }

@@ -19,6 +19,8 @@
 namespace kl {
 
 namespace {
+constexpr qint64 kLongestVersionList = 1 << 20;
+
 std::string& siteOverride() {
     static std::string site;
     return site;
@@ -47,10 +49,15 @@ void UpdateChecker::readVersionList(std::function<void(std::optional<Dictionary>
     QNetworkRequest request(QUrl(QString::fromStdString(site() + UpdateCheck::kVersionListPath)));
     request.setTransferTimeout(60000);
     QNetworkReply* reply = network().get(request);
+    // The list is a few hundred bytes: a reply that grows past the cap is
+    // no version list, and is stopped before it fills the memory.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kLongestVersionList || total > kLongestVersionList) reply->abort();
+    });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
         reply->deleteLater();
         std::optional<Dictionary> list;
-        if (reply->error() == QNetworkReply::NoError) {
+        if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= kLongestVersionList) {
             const QByteArray bytes = reply->readAll();
             if (auto value = PropertyList::read(std::string_view(bytes.constData(), bytes.size()));
                 value && value->dictionary())

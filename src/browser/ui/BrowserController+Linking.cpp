@@ -222,6 +222,8 @@ void BrowserController::attachChildCommand() {
     options.set("message", Value(text("Select individual to attach as a child")));
     options.set("newrecord", Value(text("Create Son")));
     options.set("recordaction", Value(text("Daughter")));
+    // Daughter makes a new child: it needs no chosen row.
+    options.set("recordactionnew", Value("YES"));
     options.set("newrecordhelp", Value(text("Create son. If text was typed into find field it will be used for the name.")));
     options.set("recordactionhelp",
                 Value(text("Create daughter. If text was typed into find field it will be used for the name.")));

@@ -110,6 +110,15 @@ bool ChildBrowserController::acceptFileListDrag(const std::vector<Dictionary>& i
         beep();
         return false;
     }
+    // Where the links would go: without a place for them no multimedia
+    // record is made, as none would stay linked.
+    const RecordPtr record = theRecord();
+    if (!record || !RecordLinking::placeBelow(*record, backgroundView().dataCellsToCell(nullptr), groupLevel(),
+                                              &backgroundView())
+                        .parent) {
+        beep();
+        return false;
+    }
     GEDCOMModel& model = document().gedcomModel();
     std::vector<std::string> outside;
     int made = 0;

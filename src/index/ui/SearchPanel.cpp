@@ -123,8 +123,15 @@ SearchCriterionView::SearchCriterionView(SearchView& parent, GEDCOMDocument& doc
     connect(compare_, &QComboBox::activated, this, [this](int index) { changeCompare(index); });
     connect(add_, &QPushButton::clicked, this, [this] { parent_.addCriterion(this); });
     connect(remove_, &QPushButton::clicked, this, [this] { parent_.removeCriterion(this); });
-    connect(text_, &QLineEdit::returnPressed, &parent_, &SearchView::returnInSearchField);
-    connect(expression_, &QLineEdit::returnPressed, &parent_, &SearchView::returnInSearchField);
+    // Return in a field holding text starts or stops the search; in an
+    // empty one it only beeps.
+    for (QLineEdit* field : {text_, expression_})
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            if (field->text().isEmpty())
+                parent_.beep();
+            else
+                emit parent_.returnInSearchField();
+        });
     auto& center = NotificationCenter::defaultCenter();
     auto refill = [this](const Notification&) { updateAlbumMenu(); };
     observations_.push_back(center.addObserver(notification_names::RecordsListNameChanged, nullptr, refill));
@@ -247,10 +254,14 @@ void SearchView::addCriterion(SearchCriterionView* after) {
     setTabKeyLoop();
 }
 
+void SearchView::beep() {
+    ++beeps_;
+    QApplication::beep();
+}
+
 void SearchView::removeCriterion(SearchCriterionView* row) {
     if (rows_.size() <= 1) {
-        ++beeps_;
-        QApplication::beep();
+        beep();
         return;
     }
     auto it = std::find(rows_.begin(), rows_.end(), row);

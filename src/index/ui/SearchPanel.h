@@ -90,9 +90,11 @@ public:
     void removeCriterion(SearchCriterionView* row);
     std::vector<CriterionRow> readRows() const;
     void setTabKeyLoop();
+    void beep();
     int beeps() const { return beeps_; }
 
 signals:
+    // Return in a criterion's field that holds text.
     void returnInSearchField();
 
 private:

@@ -26,6 +26,7 @@
 #include "document/IndexStyle.h"
 #include "document/RecordsListForPanel.h"
 #include "document/TextOrder.h"
+#include "foundation/FormatText.h"
 #include "index/FindCompletion.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/RecordsTableModel.h"
@@ -57,11 +58,6 @@ bool typesIntoFind(const QString& text) {
     if (text.isEmpty()) return false;
     const QChar c = text.back();
     return c == ' ' || c.isLetterOrNumber() || c.isPunct();
-}
-
-std::string fillIn(std::string format, const std::string& value) {
-    if (auto at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
-    return format;
 }
 
 }  // namespace
@@ -165,6 +161,7 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     options_ = options;
     answer_ = std::move(answer);
     mustSelect_ = optionText(options, "mustSelect") == "YES";
+    actionMakesRecord_ = optionText(options, "recordactionnew") == "YES";
     const QString message = optionText(options, "message");
     message_->setText(message.isEmpty() ? tr("Select a record for viewing") : message);
     // The index window's records font, as every records table takes it.
@@ -243,11 +240,14 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
             answer_ = nullptr;
             return;
         }
-        const auto record = choice == NoRecord ? nullptr : selectedRecord(list);
+        // The record action that makes a record answers none, as the
+        // new-record button does.
+        const bool makes = choice == NoRecord || (choice == RecordAction && actionMakesRecord_);
+        const auto record = makes ? nullptr : selectedRecord(list);
         Dictionary info = options_;
         const std::string typed = find_->userStringValue();
         if (choice == RecordAction) info.set("RecordActionClick", "YES");
-        if (choice == NoRecord) info.set("RecordType", Value(list->recordType()));
+        if (makes) info.set("RecordType", Value(list->recordType()));
         if (choice != Chosen && !typed.empty()) info.set("FindText", Value(typed));
         if (choice != NoRecord && options_.contains("assolink"))
             info.set("assolink", Value(reverseLink_->isChecked() ? "YES" : "NO"));
@@ -365,7 +365,7 @@ void SelectRecordController::cancelIfInSelection(const GEDCOMRecord* record) {
 void SelectRecordController::updateButtons() {
     const bool selected = !table_->selectionModel()->selectedRows().isEmpty();
     choose_->setEnabled(selected || !mustSelect_);
-    recordAction_->setEnabled(selected);
+    recordAction_->setEnabled(selected || actionMakesRecord_);
 }
 
 // ---- sorting and columns
@@ -537,14 +537,15 @@ bool SelectRecordController::confirmTypedText() {
     if (typed.empty() || !record || find_->matchesRecord()) return true;
     QApplication::beep();
     const std::string shown = record->viewName();
+    // Filled in one pass each: a name or typed text holding "%@" is shown
+    // as it is.
     const int answer = AppAlerts::runCriticalAlert(
-        fillIn(fillIn("You selected %@ and clicked 'OK' to use it, but also typed '%@' meaning you might want to "
-                      "create a new record?",
-                      shown),
-               typed),
-        fillIn("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to create a "
-               "new record instead.",
-               shown),
+        formatText("You selected %@ and clicked 'OK' to use it, but also typed '%@' meaning you might want to "
+                   "create a new record?",
+                   {shown, typed}),
+        formatText("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to "
+                   "create a new record instead.",
+                   {shown}),
         std::string("Cancel"), std::string("OK"));
     // Cancel comes first so that Return, after typing, does not attach a
     // record the user may not have meant.
@@ -553,7 +554,8 @@ bool SelectRecordController::confirmTypedText() {
 
 void SelectRecordController::finish(int choice) {
     if (!list_) return;
-    if (choice != NoRecord && !selectedRecord()) {
+    const bool makes = choice == NoRecord || (choice == RecordAction && actionMakesRecord_);
+    if (!makes && !selectedRecord()) {
         beep();
         return;
     }

@@ -6,7 +6,9 @@
 // row), "newrecord" (the title of a button that answers no record, with
 // "RecordType" and any typed "FindText" in the options), "recordaction"
 // (the title of a button that answers the selected record with
-// "RecordActionClick"), their help texts "newrecordhelp" and
+// "RecordActionClick"; with "recordactionnew" "YES" it makes a record, as
+// the new-record button does: it needs no row and answers no record),
+// their help texts "newrecordhelp" and
 // "recordactionhelp", "lastAttached" (the record selected at the start),
 // "typeSelect" (text typed at the start), "pedigree" (shows the pedigree
 // pop-up at that index), "assolink" (shows the reverse-link box, answered
@@ -152,6 +154,7 @@ private:
     Dictionary options_;
     Answer answer_;
     bool mustSelect_ = false;
+    bool actionMakesRecord_ = false;  // "recordactionnew": the action needs no row
 };
 
 }  // namespace kl

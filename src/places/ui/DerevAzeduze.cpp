@@ -53,11 +53,6 @@ UserDefaults*& commandDefaults() {
 
 UserDefaults& advisorDefaults() { return commandDefaults() ? *commandDefaults() : UserDefaults::standard(); }
 
-std::string userName() {
-    const QByteArray name = qgetenv("USER");
-    return name.isEmpty() ? std::string(qgetenv("LOGNAME").constData()) : std::string(name.constData());
-}
-
 std::vector<GEDCOMDocument*> openDocuments() {
     DocController* documents = DocController::sharedDocumentController();
     return documents ? documents->documents() : std::vector<GEDCOMDocument*>{};
@@ -175,20 +170,14 @@ void DerevAzeduze::toolbarItemChosen(const ToolbarItemSpec& item) {
 std::string DerevAzeduze::advisorAddress() const {
     const long long useLocal = defaults_.integerForKey("Use Local Place Data");
     return PlaceAdvisor::advisorAddress(useLocal, defaults_.stringForKey("Mundora Alias Web Site").value_or(""),
-                                        useLocal == 0 ? std::string() : localIPAddress(), userName());
+                                        useLocal == 0 ? std::string() : localIPAddress(),
+                                        KinloreApplication::loginName());
 }
 
 void DerevAzeduze::loadAdvisor() { placeWeb_->loadDocumentPath(advisorAddress()); }
 
-std::string DerevAzeduze::localIPAddress() {
-    std::vector<std::string> addresses;
-    for (const QHostAddress& address : QNetworkInterface::allAddresses())
-        addresses.push_back(address.toString().toStdString());
-    std::string why;
-    const std::string chosen = PlaceAdvisor::localIPAddress(addresses, &why);
-    if (!why.empty()) Logger::log("{}", why);
-    return chosen;
-}
+// The same lookup as the Help menu's page: both reach one computer.
+std::string DerevAzeduze::localIPAddress() { return KinloreApplication::localWebSharingAddress(); }
 
 std::string DerevAzeduze::requestURL() const { return placeWeb_ ? placeWeb_->requestURL() : std::string(); }
 

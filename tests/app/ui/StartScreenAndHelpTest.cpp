@@ -90,6 +90,24 @@ TEST_F(RunningApplication, StartScreenOpensTheSampleAndClosesWhenItIsOpen) {
     EXPECT_TRUE(alerts.empty());
 }
 
+// A sample database that cannot be read is told about once.
+TEST_F(RunningApplication, ASampleThatFailsToOpenIsToldOnce) {
+    launch();
+    ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
+    std::vector<std::string> told;
+    DocController::Prompts prompts;
+    prompts.alert = [&](const QString& message, const QString&) { told.push_back(message.toStdString()); };
+    application->docController().setPrompts(std::move(prompts));
+    const fs::path sample = AppController::sharedLibrary()->sampleDatabasePath();
+    fs::remove_all(sample);
+    application->startScreen()->sampleFileOne()->click();
+    ASSERT_TRUE(test::spinUntil([&] { return !told.empty() || !alerts.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_EQ(alerts, std::vector<std::string>{"The selected sample file failed to open."});
+    EXPECT_TRUE(application->docController().documents().empty());
+}
+
 TEST_F(RunningApplication, StartScreenComesBackFromTheHelpMenuForAReturningUser) {
     launch();
     ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() != nullptr; }));
@@ -420,6 +438,13 @@ TEST_F(RunningApplication, CheckForUpdatesTellsWhatTheVersionListSays) {
               "A newer version of Kinlore II (9.1 build 4) posted 3 March 2026 is available for downloading.");
     EXPECT_EQ(told.buttons, (QStringList{"Get Later", "Release Notes", "Download"}));
     EXPECT_EQ(opened, std::vector<std::string>{site + "/downlds/KLRelease.html#v914"});
+
+    // The same list grown past any version list's size is not read.
+    const QByteArray padded = versionList;
+    versionList = padded.left(padded.indexOf("<key>")) + QByteArray(2 << 20, ' ') + padded.mid(padded.indexOf("<key>"));
+    told = check("OK");
+    EXPECT_EQ(told.text, "The latest version information could not be read from the web.|Either the version "
+                         "information file is missing or you are not connected to the web.");
 }
 
 }  // namespace

@@ -202,6 +202,10 @@ TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     // The Name column shows surnames alone: the text it can match.
     EXPECT_EQ(picker->findField()->text(), "Lee");
     EXPECT_EQ(picker->recordActionButton()->text(), "Daughter");
+    // Daughter makes a new child: no row needs to be chosen for it.
+    picker->table()->clearSelection();
+    settle();
+    EXPECT_TRUE(picker->recordActionButton()->isEnabled());
     picker->findField()->setText("Lee, May");
     picker->recordActionButton()->click();
     settle();

@@ -19,7 +19,9 @@
 
 #include "app/ui/UiTestSupport.h"
 #include "browser/ui/BrowserTestSupport.h"
+#include "browser/EventCopy.h"
 #include "document/GEDCOMModel.h"
+#include "foundation/PropertyList.h"
 #include "foundation/UndoManager.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/FAMRecord.h"
@@ -265,6 +267,53 @@ TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) 
     test::processUntil([&alert] { return !alert.isEmpty(); });
     EXPECT_EQ(alert.toStdString(), "Events of type BIRT are not allowed in Family records.");
     EXPECT_TRUE(record("@F2@")->findAllChildren("BIRT").empty());
+}
+
+// Another database's copy: its links name records of that file, so they are
+// left out, each with every line below it; the lines after them stay where
+// they were.
+TEST_F(RecordEditing, AnEventFromAnotherDatabaseLeavesOutItsCitationsWithAllTheirLines) {
+    BrowserController* browser = openOn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    CustomCell* date = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (auto s = cell->structure(); s && s->gtag() == "DATE" && cell->text() != "") date = cell.get();
+    ASSERT_NE(date, nullptr);
+    auto birth = record("@I1@")->firstChildWithTag("BIRT");
+    birth->addLevel(2, "SOUR", "@S9@");
+    birth->addLevel(3, "PAGE", "p. 4");
+    birth->addLevel(3, "DATA", "");
+    birth->addLevel(4, "TEXT", "Born at the mill");
+    birth->addLevel(2, "NOTE", "Seen by the vicar");
+    browser->activateWindow();
+    date->view()->takeFocus();
+    settle();
+    recordsItem(*browser, BrowserController::kCopyEventTag)->trigger();
+    settle();
+
+    // What the same copy holds when another database made it: the lines,
+    // then that database's name.
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const auto plist = PropertyList::read(copied->data(EventCopy::kPasteboardType).toStdString());
+    ASSERT_TRUE(plist && plist->array());
+    Array lines = *plist->array();
+    lines.back() = Value("Other Tree.gedpkg");
+    const auto written = PropertyList::writeXML(Value(lines));
+    ASSERT_TRUE(written);
+    auto* other = new QMimeData;
+    other->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(*written));
+    QApplication::clipboard()->setMimeData(other);
+
+    browser = openOn("@I3@");
+    ASSERT_NE(browser, nullptr);
+    recordsItem(*browser, BrowserController::kPasteEventTag)->trigger();
+    settle();
+    const auto births = record("@I3@")->findAllChildren("BIRT");
+    ASSERT_EQ(births.size(), 2u);
+    const std::string pasted = births[1]->gedcomString();
+    EXPECT_EQ(pasted.substr(0, pasted.find("2 _MEMO")),
+              "1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Oakford\n2 NOTE Seen by the vicar\n");
 }
 
 }  // namespace

@@ -314,6 +314,29 @@ TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) 
     EXPECT_EQ(doc->imageThumbs().count(), 0u);
 }
 
+// Pictures shown in the portrait column make their thumbnails; with the
+// thumbnails kept in the package that is still no change to save.
+TEST_F(MultimediaOptionsTest, ThumbnailsMadeToShowThePortraitColumnAreNoChange) {
+    child<QCheckBox>("saveThumbnails")->setChecked(true);
+    ASSERT_TRUE(doc->saveThumbnailsInFile());
+    window->performCommand(Tag::PortraitColumn);
+    settle();
+    // As just after a save, with no thumbnail made yet.
+    doc->imageThumbs().clear();
+    doc->updateChangeCount(GEDCOMDocument::Change::Cleared);
+    const auto& order = window->controller().listedRecords();
+    ASSERT_EQ(order.size(), 2u);
+    for (int row = 0; row < 2; ++row) {
+        const QPixmap shown = window->recordsModel()
+                                  ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
+                                  .value<QPixmap>();
+        EXPECT_FALSE(shown.isNull()) << order[static_cast<std::size_t>(row)]->grecordID();
+    }
+    settle();
+    EXPECT_EQ(doc->imageThumbs().count(), 2u);
+    EXPECT_FALSE(doc->isDocumentEdited()) << "showing is no edit";
+}
+
 TEST_F(MultimediaOptionsTest, ConsolidationCopiesRelinksAndIsUndoneInOneStep) {
     click("chooseDestination");
     fs::create_directories(root() / "gathered");

@@ -307,6 +307,38 @@ TEST_F(SearchWindowTest, StopGivesTheButtonBackAndKeepsTheHits) {
     EXPECT_EQ(panel->listedRecords(false).size(), 100u);
 }
 
+// Return in a criterion's field starts or stops the search only when the
+// field holds text; in an empty one it beeps and changes nothing.
+TEST_F(SearchWindowTest, ReturnInAnEmptyCriterionFieldOnlyBeeps) {
+    open(test::descendingPeople(400));
+    SearchPanel* panel = window->showSearchPanel();
+    SearchView* rows = panel->searchOptions();
+    setRow(rows->rows().front(), C::GEDCOMText, C::MatchesRegex, "");
+    int beeps = rows->beeps();
+    QTest::keyClick(rows->rows().front()->searchTextFld(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(rows->beeps(), beeps + 1);
+    EXPECT_FALSE(panel->isSearching());
+    EXPECT_EQ(panel->searchButton()->text(), "Search");
+    EXPECT_TRUE(panel->findChildren<QMessageBox*>().isEmpty()) << "no alert about empty text";
+
+    setRow(rows->rows().front(), C::GEDCOMText, C::MatchesRegex, "N[0-9]+");
+    WorkerGate gate(100);
+    QTest::keyClick(rows->rows().front()->searchTextFld(), Qt::Key_Return);
+    ASSERT_EQ(panel->searchButton()->text(), "Stop Searching");
+    gate.waitUntilReached();
+    rows->addCriterion(rows->rows().front());
+    ASSERT_EQ(rows->rows().size(), 2u);
+    setRow(rows->rows().back(), C::GEDCOMText, C::Contains, "");
+    beeps = rows->beeps();
+    QTest::keyClick(rows->rows().back()->searchTextFld(), Qt::Key_Return);
+    EXPECT_EQ(rows->beeps(), beeps + 1);
+    EXPECT_TRUE(panel->isSearching()) << "the running search goes on";
+    QTest::keyClick(rows->rows().front()->searchTextFld(), Qt::Key_Return);
+    gate.open();
+    ASSERT_TRUE(test::processUntil([panel] { return panel->searchButton()->text() == "Search"; }));
+}
+
 // std::regex overflowed the worker's stack on a long note and ran for
 // minutes on a pattern that backtracks; now the record is named in an
 // alert and the rest of the database is searched.

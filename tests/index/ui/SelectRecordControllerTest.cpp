@@ -183,6 +183,50 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
     }
 }
 
+// The question shows the name and the typed text as they are, "%@" and all.
+TEST_F(Picker, TheQuestionShowsANameHoldingAPlaceholderAsItIs) {
+    f.record("@I1@")->setViewName("Hollis %@ /Venn/");
+    start(Dictionary{});
+    QTest::keyClicks(picker->table(), "zed");
+    picker->table()->selectRow(rowOf("@I1@"));
+    QString question, information;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        question = box.text();
+        information = box.informativeText();
+        box.reject();
+    });
+    picker->chooseButton()->click();
+    EXPECT_EQ(question.toStdString(), "You selected Venn, Hollis %@ and clicked 'OK' to use it, but also typed 'zed' "
+                                      "meaning you might want to create a new record?");
+    EXPECT_EQ(information.toStdString(), "Click 'OK' to use Venn, Hollis %@ or click 'Cancel' to return to record "
+                                         "selector and click a button to create a new record instead.");
+    if (picker->isVisible()) picker->reject();
+}
+
+// A record action that makes a record (the child picker's Daughter) needs
+// no row; one that uses the row (Set As Portrait) does.
+TEST_F(Picker, ARecordActionThatMakesARecordNeedsNoRow) {
+    for (const bool makes : {false, true}) {
+        SCOPED_TRACE(makes ? "makes a record" : "uses the row");
+        Dictionary options{{"recordaction", "Daughter"}, {"mustSelect", "YES"}};
+        if (makes) options.set("recordactionnew", "YES");
+        start(options);
+        picker->table()->clearSelection();
+        QApplication::processEvents();
+        EXPECT_FALSE(picker->chooseButton()->isEnabled());
+        EXPECT_EQ(picker->recordActionButton()->isEnabled(), makes);
+        if (!makes) {
+            picker->reject();
+            continue;
+        }
+        picker->recordActionButton()->click();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->id, "") << "no record: one is to be made";
+        EXPECT_EQ(text("RecordActionClick"), "YES");
+        EXPECT_EQ(text("RecordType"), "INDI");
+    }
+}
+
 // ---- the column style, sorting and completion
 
 Dictionary column(const char* label, const char* expression, const char* alt = nullptr) {

@@ -222,6 +222,27 @@ TEST_F(PlacesWindow, TheToolbarItemOpensTheAdvisorWhosePageTitlesEnableItsComman
     EXPECT_TRUE(shot.save(QString::fromStdString(path.string())));
 }
 
+// With this computer's web sharing chosen, the Help menu's Derev Azeduze
+// page and the one the Derev Azeduze window opens in the browser are the
+// same address.
+TEST_F(PlacesWindow, TheHelpMenusPageAndTheAdvisorsPageAreOneAddress) {
+    // A session that names its user only by LOGNAME.
+    test::ScopedVariable user("USER", "");
+    test::ScopedVariable login("LOGNAME", "ama");
+    for (const int useLocal : {1, 2}) {
+        SCOPED_TRACE(useLocal);
+        defaults->setObject(Value(useLocal), "Use Local Place Data");
+        opened.clear();
+        ASSERT_TRUE(DerevAzeduze::showDerevAzeduze(PlaceAdvisor::ShowAdvisorTag));
+        ASSERT_TRUE(DerevAzeduze::showDerevAzeduze(PlaceAdvisor::OpenInBrowserTag));
+        application->showDerevAzeduze(0);
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1], opened[0]);
+        EXPECT_TRUE(opened[0].starts_with("http://")) << opened[0];
+        EXPECT_NE(opened[0].find("/~ama/"), std::string::npos) << opened[0];
+    }
+}
+
 TEST_F(PlacesWindow, CommandsWithoutAPlaceCodeExplainWhy) {
     defaults->setObject(Value(page("home.html", "The Place Advisor")), "Mundora Alias Web Site");
     ASSERT_TRUE(DerevAzeduze::showDerevAzeduze(PlaceAdvisor::ShowAdvisorTag));

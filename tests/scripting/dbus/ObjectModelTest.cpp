@@ -1239,5 +1239,26 @@ TEST_F(ObjectModelOnTheBus, AScriptsFileThatDoesNotOpenIsToldAsSuch) {
     EXPECT_EQ(alerts.size(), 1u) << "the document controller's own alert is not shown as well";
 }
 
+// What a bus client names a new record by goes in as one value: a line
+// break in a place's name stays inside the name, and a custom record type
+// that would break its line makes no record.
+TEST_F(ObjectModelOnTheBus, MakeAddsNoLinesThroughANameOrACustomType) {
+    GEDCOMModel& model = document->gedcomModel();
+    const std::size_t notes = model.recordsOfType("NOTE").size();
+    const Ran made = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make",
+                           {"_plcRecords", "{'name': <'Kyiv\\n1 NOTE injected\\n0 @N99@ NOTE'>}"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Ran named = get(pathIn(made), "name");
+    EXPECT_NE(named.out.find("Kyiv\\n1 NOTE injected\\n0 @N99@ NOTE"), std::string::npos) << named.out;
+
+    const Ran custom = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make",
+                             {"gedcomRecords", "{'recordType': <'_CUSTOM\\n1 NOTE injected'>}"});
+    EXPECT_NE(custom.exitCode, 0);
+    EXPECT_NE(custom.err.find("The record could not be made"), std::string::npos) << custom.err;
+    EXPECT_EQ(model.recordsOfType("NOTE").size(), notes);
+    EXPECT_EQ(model.recordWithID("@N99@"), nullptr);
+    for (const auto& place : model.recordsOfType("_PLC")) EXPECT_EQ(place->firstChildWithTag("NOTE"), nullptr);
+}
+
 }  // namespace
 }  // namespace kl

@@ -1,6 +1,7 @@
 // Records > Send Date to Tempolin against a fake Tempolin on the session
 // bus: the date of the selected record, a date cell's text in capitals,
-// and nothing sent for a record without dates.
+// and nothing sent for a record without dates; a Tempolin that is slow to
+// come up is started once and waited for while the window goes on.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,10 +11,15 @@
 #include <QTableView>
 #include <QVariantMap>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
 #include "app/ui/DocumentMenus.h"
+#include "app/ui/TempolinClient.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/IndexWindow.h"
@@ -34,6 +40,8 @@ public slots:
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class SendDateToTempolin : public test::AppHome {
 protected:
     void SetUp() override {
@@ -41,7 +49,6 @@ protected:
         QDBusConnection bus = QDBusConnection::sessionBus();
         ASSERT_TRUE(bus.isConnected()) << "run under dbus-run-session";
         ASSERT_TRUE(bus.registerObject("/org/kinlore/Tempolin", &peer, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(bus.registerService("org.kinlore.Tempolin"));
         styles = std::make_shared<IndexStyleLibrary>(*defaults);
         doc = std::make_unique<GEDCOMDocument>();
         doc->undo().disableUndoRegistration();
@@ -57,12 +64,15 @@ protected:
         settle();
     }
     void TearDown() override {
+        DocumentMenus::setTempolinProgram(TempolinClient::defaultProgram(), 10000);
         QDBusConnection::sessionBus().unregisterService("org.kinlore.Tempolin");
         QDBusConnection::sessionBus().unregisterObject("/org/kinlore/Tempolin");
         window.reset();
         doc.reset();
         AppHome::TearDown();
     }
+    // The fake comes onto the bus as Tempolin.
+    static bool serve() { return QDBusConnection::sessionBus().registerService("org.kinlore.Tempolin"); }
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
@@ -88,6 +98,7 @@ protected:
 };
 
 TEST_F(SendDateToTempolin, TheSelectedRecordsDateOrTheCellsTextGoesOverTheBus) {
+    ASSERT_TRUE(serve());
     QAction* send = window->documentMenus()->tempolinAction();
     ASSERT_NE(send, nullptr);
     select("@I1@");
@@ -107,6 +118,35 @@ TEST_F(SendDateToTempolin, TheSelectedRecordsDateOrTheCellsTextGoesOverTheBus) {
     window->documentMenus()->commands().openTempolin(std::string("1 jan 1900"));
     ASSERT_TRUE(received(3));
     EXPECT_EQ(peer.dates, (QStringList{"1 MAR 1820", "ABT 5 MAR 1850", "1 JAN 1900"}));
+}
+
+// The program started stands in for a slow Tempolin: it only notes that it
+// ran, and the test brings the fake onto the bus once it has. Both dates
+// handed over meanwhile wait for that one Tempolin.
+TEST_F(SendDateToTempolin, ASlowTempolinIsStartedOnceWhileTheWindowGoesOn) {
+    const fs::path starts = root() / "starts";
+    const fs::path program = root() / "tempolin";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\necho started >> '" << starts.string() << "'\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    // The limit only guards against a Tempolin that never comes.
+    DocumentMenus::setTempolinProgram(QString::fromStdString(program.string()), 600000);
+    QAction* send = window->documentMenus()->tempolinAction();
+    ASSERT_NE(send, nullptr);
+    select("@I1@");
+    send->trigger();
+    window->documentMenus()->commands().openTempolin(std::string("abt 5 mar 1850"));
+    // The window answers while Tempolin comes up: events are served here.
+    ASSERT_TRUE(test::spinUntil([&] { return fs::exists(starts); }, 120000));
+    EXPECT_TRUE(peer.dates.isEmpty());
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(received(2));
+    EXPECT_EQ(peer.dates, (QStringList{"1 MAR 1820", "ABT 5 MAR 1850"}));
+    std::ifstream noted(starts);
+    const std::string all((std::istreambuf_iterator<char>(noted)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "started\n") << "started once";
 }
 
 }  // namespace
