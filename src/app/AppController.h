@@ -38,7 +38,7 @@ class AppController {
 public:
     // The running build: the version number (2.345 is version 2.3, beta 5)
     // and the build number.
-    static constexpr float appVersionNumber = 2.0f;
+    static constexpr float appVersionNumber = 3.1f;
     static constexpr int bundleVersion = 1;
     static constexpr const char* firstRunScript = "Scripts/First Run Tasks.klscpt";
 
@@ -116,7 +116,8 @@ public:
 
     // ---- Resources -----------------------------------------------------
     // The folder of resource lists: the one set, else "resources" beside
-    // the running program.
+    // the running program, else "../share/kinlore/resources" from it (an
+    // installed program).
     static std::filesystem::path resourcesFolder();
     static void setResourcesFolder(std::filesystem::path folder);
     // The property list "<name>.plist" of the resource folder as a

@@ -14,8 +14,11 @@
 // run uses an interpreter at a time (the controller refuses a second).
 // Thread: everything runs on the run's thread, except control()/setControl()
 // and outputError() without a command, which the panel calls from the main
-// thread. Work on the model or the panel is handed to the main thread
-// through the Dispatcher and waited for.
+// thread. Commands run while the run's thread holds the main thread
+// (foundation/MainThreadHold), letting it go between slices of a few
+// milliseconds and while it sleeps or waits for a child process. Work on
+// the model or the panel is handed to the main thread through the
+// Dispatcher and waited for.
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "editor/ui/ScriptWorkspace.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
@@ -176,11 +177,15 @@ void ScriptWorkspace::saveAndRun() {
     if (!saveDocument()) return;
     const TemplatePtr current = document_.currentTemplate();
     if (!current) return;
-    const std::optional<std::string> error =
-        prompts_.runScript ? prompts_.runScript(current->scriptPath()) : std::optional<std::string>("");
-    if (error)
-        alert(tr("The script to run the selected script in Kinlore II failed."),
-              error->empty() ? tr("Unspecified error") : qs(*error));
+    // Kinlore II may first have to start: the window goes on meanwhile,
+    // and a failure is told when the answer comes.
+    auto failed = [self = QPointer<ScriptWorkspace>(this)](std::optional<std::string> error) {
+        if (!self || !error) return;
+        self->alert(tr("The script to run the selected script in Kinlore II failed."),
+                    error->empty() ? tr("Unspecified error") : qs(*error));
+    };
+    if (!prompts_.runScript) return failed(std::string());
+    prompts_.runScript(current->scriptPath(), failed);
 }
 
 void ScriptWorkspace::closeScript() {

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kinlore Editor");
     QApplication::setApplicationDisplayName("Kinlore Editor");
-    QApplication::setDesktopFileName("kinlore-editor");
+    // The installed desktop entry: the desktop finds the icon and name there.
+    QApplication::setDesktopFileName("org.kinlore.KinloreEditor");
     std::vector<std::filesystem::path> files;
     for (const QString& argument : application.arguments().mid(1)) {
         if (argument.startsWith('-'))

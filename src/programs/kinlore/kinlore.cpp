@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kinlore II");
     QApplication::setApplicationDisplayName("Kinlore II");
-    QApplication::setDesktopFileName("kinlore");
+    // The installed desktop entry: the desktop finds the icon and name there.
+    QApplication::setDesktopFileName("org.kinlore.KinloreII");
     kl::WindowCascade::keepWindowsOnScreen();
 
     std::vector<std::string> arguments;

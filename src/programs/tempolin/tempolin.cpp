@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tempolin");
     QApplication::setApplicationDisplayName("Tempolin");
-    QApplication::setDesktopFileName("tempolin");
+    // The installed desktop entry: the desktop finds the icon and name there.
+    QApplication::setDesktopFileName("org.kinlore.Tempolin");
     kl::WindowCascade::keepWindowsOnScreen();
 
     kl::SingleInstance instance(kl::SingleInstance::defaultSocketPath("tempolin"));

@@ -22,6 +22,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fstream>
+
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AboutPanel.h"
@@ -245,6 +247,44 @@ TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpene
         EXPECT_EQ(addresses.back(), c.asked.empty() ? AppController::fileAddress(c.page) : c.asked);
     }
     EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(RunningApplication, EscapeOrCtrlWClosesTheHelpWindow) {
+    AppController::setCheckedAddressOpener([](const std::string&) { return false; });
+    launch();
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        helpItem("Kinlore II Help")->trigger();
+        HelpViewer* viewer = application->helpViewer();
+        ASSERT_TRUE(viewer && viewer->isVisible());
+        viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QTest::keySequence(viewer, keys);
+        EXPECT_TRUE(test::spinUntil([&] { return !viewer->isVisible(); }));
+    }
+    AppController::setCheckedAddressOpener(nullptr);
+}
+
+// A database opened and closed while the start screen stays: shown again,
+// its Recent pop-up lists the database and can be used.
+TEST_F(RunningApplication, TheStartScreensRecentMenuFollowsTheDocumentsOpened) {
+    launch();
+    ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
+    StartScreenController* screen = application->startScreen();
+    ASSERT_FALSE(screen->recentFileMenu()->isEnabled());
+    const fs::path file = root() / "recent.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+    std::string error;
+    GEDCOMDocument* opened = application->docController().openDocument(file, &error);
+    ASSERT_NE(opened, nullptr) << error;
+    application->docController().closeDocument(*opened);
+    ASSERT_TRUE(test::spinUntil([&] { return application->docController().documents().empty(); }));
+    helpItem("Show Start Screen")->trigger();
+    screen = application->startScreen();
+    ASSERT_TRUE(screen && screen->isVisible());
+    EXPECT_TRUE(screen->recentFileMenu()->isEnabled());
+    ASSERT_GE(screen->recentFileMenu()->count(), 1);
+    EXPECT_EQ(screen->recentFileMenu()->itemText(0).toStdString(), "recent.ged");
 }
 
 TEST_F(RunningApplication, SearchHelpListsThePagesThatHoldTheWordsAndShowsOne) {

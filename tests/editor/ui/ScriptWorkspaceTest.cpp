@@ -35,9 +35,10 @@ protected:
             alerts_.push_back(message + " / " + information);
         };
         prompts.askSaveChanges = [](const QString&) { return KXDocController::SaveAnswer::DontSave; };
-        prompts.runScriptInKinlore = [this](const path& file) {
+        prompts.runScriptInKinlore = [this](const path& file, ScriptWorkspace::Prompts::RunDone done) {
             ran_.push_back(file);
-            return runError_;
+            if (holdAnswer_) pending_ = std::move(done);
+            else done(runError_);
         };
         controller_.setPrompts(prompts);
         ScriptWorkspace::Prompts workspace;
@@ -132,6 +133,9 @@ protected:
     Answer answer_ = Answer::Cancel;
     std::vector<path> ran_;
     std::optional<std::string> runError_;
+    // Kinlore II answers only when the test says so.
+    bool holdAnswer_ = false;
+    ScriptWorkspace::Prompts::RunDone pending_;
 };
 
 TEST_F(ScriptWorkspaceTest, TheFileMenuShowsTheOneWorkspaceAndScriptFilesOpenInIt) {
@@ -238,6 +242,18 @@ TEST_F(ScriptWorkspaceTest, SaveAndRunSavesAndHasKinloreRunTheFile) {
         ASSERT_FALSE(alerts_.empty());
         EXPECT_EQ(alerts_.back(), "The script to run the selected script in Kinlore II failed. / " + failure.shown);
     }
+
+    // Kinlore II still starting: the command returns before it answers and
+    // the window goes on; a failure is told once the answer comes.
+    holdAnswer_ = true;
+    const std::size_t told = alerts_.size();
+    choose(*window_, "File", "Save and Run");
+    ASSERT_TRUE(pending_);
+    type("# more\n");
+    EXPECT_EQ(alerts_.size(), told);
+    pending_("Kinlore II did not start");
+    ASSERT_EQ(alerts_.size(), told + 1);
+    EXPECT_EQ(alerts_.back(), "The script to run the selected script in Kinlore II failed. / Kinlore II did not start");
 }
 
 // Another program changed the script's file while it was open: the file
