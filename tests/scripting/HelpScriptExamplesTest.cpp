@@ -153,8 +153,8 @@ TEST(HelpTutorial, TheScriptsWorkOnRoyal92) {
 
     const ScriptOutcome report = harness.run(scripts[0]);
     EXPECT_EQ(report.report, "");
-    EXPECT_NE(report.output.find(" and "), std::string::npos) << "someone born before 1900 has both parents";
-    EXPECT_EQ(report.output.find("Found 0"), std::string::npos) << report.output;
+    ASSERT_TRUE(report.output.starts_with("Found ")) << report.output;
+    EXPECT_GT(std::stoi(report.output.substr(6)), 1000) << "most of royal92 was born before 1900";
 
     const char* listPlaces =
         "repeatwith rec in klapp.frontDocument.individuals\n"
