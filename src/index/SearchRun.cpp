@@ -72,7 +72,7 @@ void SearchRun::search() {
     std::vector<Read> batch;
     std::string readType, readGroup;
     std::string lastType;
-    int unfinishedInARow = 0;
+    int unfinished = 0;
     for (std::size_t index = 0; index < records_.size();) {
         if (hook) hook(index);
         if (!keepSearching_ || !hold_.take()) break;
@@ -97,13 +97,13 @@ void SearchRun::search() {
             Regex::Allowance allowance(recordUnits_, keepGoing);
             auto text = SearchCriteria::finish(batch[i].reading, allowance);
             const auto why = allowance.interruption();
-            const bool unfinished = !text && why && *why != Regex::Outcome::Stopped;
-            unfinishedInARow = unfinished ? unfinishedInARow + 1 : 0;
-            if (unfinished) {
+            const bool isUnfinished = !text && why && *why != Regex::Outcome::Stopped;
+            if (isUnfinished) {
+                ++unfinished;
                 std::lock_guard lock(mutex_);
                 unsearched_.push_back(UnsearchedRecord{record, *why});
             }
-            if (unfinishedInARow >= kUnfinishedInARow) {
+            if (unfinished >= kMostUnfinished) {
                 tooCostly_ = true;
                 break;
             }

@@ -5,7 +5,7 @@
 // Hits of one record type in a row form one group, named by the type's
 // plural name. A record whose regular expression search could not finish
 // (too much work or memory for one record) is set aside and the search goes
-// on, unless so many records in a row could not be finished that the
+// on, unless so many records of the search could not be finished that the
 // pattern itself is at fault: then the search ends there, as too costly.
 // Stop also ends a match in progress.
 //
@@ -50,11 +50,13 @@ struct UnsearchedRecord {
 class SearchRun {
 public:
     // Each record that runs out costs up to about a second of work
-    // (Regex::kDefaultUnits); a few long notes may do so, but twenty in a
-    // row means that the pattern backtracks on ordinary records, and the
-    // rest of the database would take as long each. Ending then spends
-    // about twenty seconds instead of minutes or hours.
-    static constexpr int kUnfinishedInARow = 20;
+    // (Regex::kDefaultUnits); a few long notes may do so, but twenty means
+    // that the pattern backtracks on ordinary records, and the rest of the
+    // database would take as long each. Ending then spends about twenty
+    // seconds instead of minutes or hours. They are counted over the whole
+    // search: counted in a row, a cheap record between costly ones started
+    // the count again, and the search went on for hours.
+    static constexpr int kMostUnfinished = 20;
 
     SearchRun(SearchCriteria criteria, std::vector<std::shared_ptr<GEDCOMRecord>> records, GEDCOMModel* model);
     ~SearchRun();
@@ -72,8 +74,8 @@ public:
     std::vector<SearchHit> takeHits();
     // The records set aside since the last call, in search order.
     std::vector<UnsearchedRecord> takeUnsearched();
-    // The worker ended the search after kUnfinishedInARow records in a row
-    // were set aside; the records after them were not searched. Read once
+    // The worker ended the search after kMostUnfinished records were set
+    // aside; the records after them were not searched. Read once
     // the worker has ended.
     bool endedTooCostly() const { return tooCostly_; }
     // Read once the worker has ended.

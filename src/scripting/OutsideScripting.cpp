@@ -13,6 +13,7 @@
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
+#include "model/TextEncoding.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/DocumentsApplication.h"
 #include "scripting/OutsideScriptingHelpers.h"
@@ -21,6 +22,9 @@
 namespace kl {
 
 namespace outside {
+
+// The front window's selected text of a document, as [first, last].
+constexpr std::string_view kSelectionRange = "selectionRange";
 
 Value plainValue(const std::shared_ptr<Object>& object) {
     if (!object || std::dynamic_pointer_cast<ISNoneType>(object)) return Value();
@@ -318,7 +322,9 @@ std::shared_ptr<Object> OutsideScripting::objectAt(const std::string& path) {
     if (escaped.empty() || escaped.find('/') != std::string::npos) return nullptr;
     const std::string id = unescapeID(escaped);
     if (id.empty()) return nullptr;
-    return store->recordWithID("@" + id + "@", "");
+    if (auto record = store->recordWithID("@" + id + "@", "")) return record;
+    // The header's ID has no "@" signs.
+    return store->recordWithID(id, "");
 }
 
 ScriptReply OutsideScripting::noObject(const std::string& path) const {
@@ -339,6 +345,11 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
     if (auto family = std::dynamic_pointer_cast<FAMRecord>(object); family && isSpouseProperty(key))
         return ScriptReply::answer(
             onMain([&] { return key == "husbandRec" ? family->husbandRec() : family->wifeRec(); }));
+    if (auto document = std::dynamic_pointer_cast<DocumentScripting>(object); document && key == kSelectionRange) {
+        const auto range = document->selectionRange();
+        return ScriptReply::answer(Value(Array{Value(static_cast<std::int64_t>(range[0])),
+                                               Value(static_cast<std::int64_t>(range[1]))}));
+    }
     BusSender sender;
     auto text = scripted->klis_getAttribute(key, &sender);
     if (sender.error) return failure(*sender.error);
@@ -350,6 +361,9 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
 }
 
 ScriptReply OutsideScripting::set(const std::string& path, const std::string& key, const Value& value) {
+    // Bytes given as text are stored as text only when they read as UTF-8.
+    if (value.isString() && !isValidUTF8(*value.string()))
+        return failure("The value of '" + key + "' is not valid UTF-8 text", kWrongKind);
     if (path == kRoot) {
         if (auto reply = onMain([&] { return commands_.setProperty(key, value); })) return *reply;
         return failure("There is no property '" + key + "' of the application", kNoSuchObject);
@@ -363,6 +377,15 @@ ScriptReply OutsideScripting::set(const std::string& path, const std::string& ke
             refused = key == "husbandRec" ? family->setHusbandRec(value) : family->setWifeRec(value);
         });
         if (refused) return failure(*refused);
+        return ScriptReply::answer();
+    }
+    if (auto document = std::dynamic_pointer_cast<DocumentScripting>(object); document && key == kSelectionRange) {
+        const Array* range = value.array();
+        if (!range || range->size() != 2 || !(*range)[0].isNumber() || !(*range)[1].isNumber())
+            return failure("The value of 'selectionRange' must be a list of two numbers, the first and last "
+                           "character",
+                           kWrongKind);
+        document->setSelectionRange(static_cast<long>((*range)[0].toInteger()), static_cast<long>((*range)[1].toInteger()));
         return ScriptReply::answer();
     }
     if (!value.isString()) return failure("The value of '" + key + "' must be text", kWrongKind);

@@ -121,6 +121,10 @@ public:
     // properties; at the index, the end when the index is negative or past
     // the end.
     ScriptReply makeStructure(const std::string& path, const Dictionary& properties, std::int64_t index);
+    // Puts a new child, as makeStructure describes it, in the place of the
+    // child at the index (with everything below it); an index at or past
+    // the end adds it last.
+    ScriptReply replaceStructureAt(const std::string& path, const Dictionary& properties, std::int64_t index);
     // Removes the child at the index; an index outside does nothing.
     ScriptReply deleteStructureAt(const std::string& path, std::int64_t index);
     // Removes the structure, or deletes the record, at the path.

@@ -148,6 +148,10 @@ public:
     void clearScriptMessage(const std::string* text);
     void appendOutput(const std::string& text);
 
+    // The command words of the two tables (plain commands, and commands
+    // sent to an object), sorted: what the help's reference must cover.
+    static std::vector<std::string> commandWords(bool objectCommands);
+
 private:
     using PlainHandler = void (RunServer::*)();
     using ObjectHandler = void (RunServer::*)(const Value& target);

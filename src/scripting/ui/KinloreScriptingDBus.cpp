@@ -428,6 +428,8 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
         if (is(kInterface, "RunScript")) {
             if (signature != "s") return wrongArguments("s");
             const std::filesystem::path script(text(0));
+            if (auto missing = ApplicationScripting::missingScript(script))
+                return failed(message, ScriptReply::failure(*missing), QDBusConnection::sessionBus());
             Dispatcher::current().postAndWait([&] { scripts_.runFromOutside(script); });
             return message.createReply();
         }
@@ -513,12 +515,14 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
     // ---- a record's or structure's child structures
     if (!atRoot && !atDocument) {
         auto objectPath = [&](int i) { return arguments.at(i).value<QDBusObjectPath>().path().toStdString(); };
-        if (is(kStructuresInterface, "Make")) {
+        if (is(kStructuresInterface, "Make") || is(kStructuresInterface, "ReplaceAt")) {
             if (signature.size() != 6 || !signature.startsWith(QLatin1String("a{sv}")) || !isIndex(signature.at(5)))
                 return wrongArguments("a{sv}x");
             Dictionary properties;
             if (auto refused = dictionary(0, properties))
                 return failed(message, *refused, QDBusConnection::sessionBus());
+            if (member == QLatin1String("ReplaceAt"))
+                return finish(model.replaceStructureAt(path, properties, index(1)), asPath);
             return finish(model.makeStructure(path, properties, index(1)), asPath);
         }
         if (is(kStructuresInterface, "DeleteAt")) {
