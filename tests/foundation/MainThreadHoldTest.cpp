@@ -1,0 +1,163 @@
+// A worker that holds the main thread reads and writes what only the main
+// thread may touch, with nothing running there meanwhile but what it hands
+// over; letting go lets the main thread catch up, and a worker waiting for
+// a hold can be called off so that the main thread may wait for it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/MainThreadHold.h"
+#include "foundation/QueueDispatcher.h"
+
+namespace kl {
+namespace {
+
+using namespace std::chrono_literals;
+
+void serveUntil(QueueDispatcher& dispatcher, const std::atomic<bool>& done) {
+    while (!done) {
+        dispatcher.waitForWork(5ms);
+        dispatcher.runPending();
+    }
+    dispatcher.runPending();
+}
+
+TEST(MainThreadHold, AHolderIsAloneWithWhatTheMainThreadOwns) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope(dispatcher);
+    const auto mainId = std::this_thread::get_id();
+    long owned = 0;  // the main thread's: no lock, so a race shows under ThreadSanitizer
+    std::atomic<int> handedOffMain{0};
+    std::atomic<int> unsteady{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> done{false};
+    auto end = [&] {
+        if (++finished == 2) done = true;
+    };
+    std::thread holder([&] {
+        MainThreadHold hold;
+        for (int i = 0; i < 200; ++i) {
+            if (!hold.take()) {
+                ADD_FAILURE() << "the main thread was not held";
+                break;
+            }
+            const long before = owned;
+            ++owned;
+            // A hand-off runs on the main thread even while it is held.
+            Dispatcher::current().postAndWait([&] {
+                if (std::this_thread::get_id() != mainId) ++handedOffMain;
+                ++owned;
+            });
+            if (owned != before + 2) ++unsteady;
+            hold.release();
+        }
+        end();
+    });
+    std::thread editor([&] {
+        for (int i = 0; i < 200; ++i) Dispatcher::current().post([&] { owned += 1000; });
+        end();
+    });
+    serveUntil(dispatcher, done);
+    holder.join();
+    editor.join();
+    dispatcher.runPending();
+    EXPECT_EQ(owned, 200 * 2 + 200 * 1000);
+    EXPECT_EQ(handedOffMain, 0);
+    EXPECT_EQ(unsteady, 0) << "the main thread's own work ran while it was held";
+}
+
+TEST(MainThreadHold, BreathingAndPausingLetTheMainThreadCatchUp) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope(dispatcher);
+    std::atomic<bool> done{false};
+    bool ranMeanwhile = false;  // the main thread's
+    std::vector<int> order;     // the main thread's
+    bool seenAfterBreath = false, seenAfterPause = false;
+    // Work another thread queues for the main thread while it is held.
+    auto queueElsewhere = [&] {
+        std::thread([&] { Dispatcher::current().post([&] { ranMeanwhile = true; }); }).join();
+    };
+    std::thread holder([&] {
+        MainThreadHold hold;
+        EXPECT_TRUE(hold.take());
+        queueElsewhere();
+        EXPECT_FALSE(ranMeanwhile) << "the main thread comes to it only once let go";
+        // The holder's own requests keep their order.
+        Dispatcher::current().post([&] { order.push_back(1); });
+        Dispatcher::current().postAndWait([&] { order.push_back(2); });
+        EXPECT_EQ(order, (std::vector<int>{1, 2}));
+        EXPECT_TRUE(hold.breathe(0ms));
+        EXPECT_TRUE(hold.held());
+        seenAfterBreath = ranMeanwhile;
+        ranMeanwhile = false;
+        queueElsewhere();
+        {
+            MainThreadHold::Pause letGo;
+            EXPECT_FALSE(hold.held());
+        }
+        EXPECT_TRUE(hold.held());
+        seenAfterPause = ranMeanwhile;
+        hold.release();
+        EXPECT_EQ(MainThreadHold::ofThisThread(), nullptr);
+        done = true;
+    });
+    serveUntil(dispatcher, done);
+    holder.join();
+    EXPECT_TRUE(seenAfterBreath);
+    EXPECT_TRUE(seenAfterPause);
+}
+
+TEST(MainThreadHold, AWaitForTheMainThreadCanBeCalledOffOrDropped) {
+    // Called off: the main thread, about to wait for the worker, would
+    // otherwise never come to its request.
+    {
+        QueueDispatcher dispatcher;
+        Dispatcher::Scope scope(dispatcher);
+        MainThreadHold hold;
+        std::atomic<int> answer{-1};
+        std::thread worker([&] { answer = hold.take() ? 1 : 0; });
+        while (dispatcher.pendingCount() == 0 && answer == -1) std::this_thread::yield();
+        hold.cancel();
+        worker.join();
+        EXPECT_EQ(answer, 0);
+        dispatcher.runPending();  // the request left behind does nothing
+        hold.cancel();
+        std::thread again([&] { answer = hold.take() ? 1 : 0; });
+        again.join();
+        EXPECT_EQ(answer, 0) << "a hold called off stays called off";
+    }
+    // Dropped: a main thread's queue that goes away unserved.
+    {
+        auto dispatcher = std::make_unique<QueueDispatcher>();
+        Dispatcher* previous = Dispatcher::setCurrent(dispatcher.get());
+        std::atomic<int> answer{-1};
+        std::thread worker([&] {
+            MainThreadHold hold;
+            answer = hold.take() ? 1 : 0;
+        });
+        while (dispatcher->pendingCount() == 0) std::this_thread::yield();
+        Dispatcher::setCurrent(previous);
+        dispatcher.reset();
+        worker.join();
+        EXPECT_EQ(answer, 0);
+    }
+}
+
+TEST(MainThreadHold, TheMainThreadHoldsItselfAtOnce) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope(dispatcher);
+    MainThreadHold hold;
+    EXPECT_TRUE(hold.take());
+    EXPECT_TRUE(hold.held());
+    EXPECT_FALSE(hold.due(0ms)) << "nothing to let go of";
+    EXPECT_EQ(MainThreadHold::ofThisThread(), nullptr);
+    hold.release();
+    EXPECT_EQ(dispatcher.pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,215 @@
+// Every kind of thread that reads records besides the main thread, all at
+// once: outside scripts' requests (bulk reads and single reads, served as
+// the bus serves them), a search and an internal script, while the main
+// thread edits, deletes, adds and undoes records and at last closes the
+// database. Meant for ThreadSanitizer as much as for the address checks: a
+// read beside the main thread's work is a race, one of a freed record a
+// use after free. The readers that outlive the close get refusals and end
+// normally.
+#include "ScriptTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/Reclaimer.h"
+#include "foundation/UndoManager.h"
+#include "index/DocumentScripting.h"
+#include "index/IndexTestSupport.h"
+#include "index/SearchCriteria.h"
+#include "index/SearchRun.h"
+#include "model/GEDCOMStructure.h"
+#include "scripting/ApplicationScripting.h"
+#include "scripting/DocumentsApplication.h"
+#include "scripting/OutsideScripting.h"
+
+namespace kl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two parents and their children, each born on a day of its own.
+std::string family(int children) {
+    std::string text = "0 @I1@ INDI\n1 NAME Aldo /Root/\n1 SEX M\n1 FAMS @F1@\n"
+                       "0 @I2@ INDI\n1 NAME Berta /Stem/\n1 SEX F\n1 FAMS @F1@\n"
+                       "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    for (int i = 3; i < 3 + children; ++i) {
+        text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Kid" + std::to_string(i) + " /Root/\n1 BIRT\n2 DATE " +
+                std::to_string(1 + i % 28) + " MAR " + std::to_string(1800 + i) + "\n1 FAMC @F1@\n";
+        text += "0 @N" + std::to_string(i) + "@ NOTE Note N" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+// The database with its index window, closed as the program closes it:
+// the window (and the search it owns) first, then the document.
+struct OpenDatabase {
+    ScratchDefaults scratch;
+    std::unique_ptr<GEDCOMDocument> doc = std::make_unique<GEDCOMDocument>();
+    IndexStyleLibrary styles{*scratch.defaults};
+    RecordingView view;
+    std::unique_ptr<IndexController> index;
+
+    explicit OpenDatabase(const std::string& records) {
+        doc->undo().disableUndoRegistration();
+        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + records + "0 TRLR\n");
+        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        doc->undo().enableUndoRegistration();
+        index = std::make_unique<IndexController>(*doc, styles, &view);
+        index->windowDidLoad();
+    }
+    GEDCOMModel& model() { return doc->gedcomModel(); }
+    void close() {
+        index.reset();
+        doc.reset();
+    }
+};
+
+std::unique_ptr<SearchRun> startSearch(OpenDatabase& db) {
+    CriterionRow row;
+    row.kind = SearchCriteria::GEDCOMText;
+    row.comparison = SearchCriteria::MatchesRegex;
+    row.text = "Kid[0-9]+|N[0-9]+";
+    auto criteria = SearchCriteria::readCriteria({row}, db.model().recordsIndex());
+    EXPECT_TRUE(criteria && !criteria->validate());
+    auto records = criteria->recordsToSearch(db.model().recordsIndex());
+    return std::make_unique<SearchRun>(std::move(*criteria), std::move(records), &db.model());
+}
+
+TEST(ReadersWhileEditing, EveryReaderSurvivesEditsUndoAndTheClose) {
+    ScriptHarness harness;  // its queue is the main thread
+    AlertRecording alerts;
+    auto db = std::make_unique<OpenDatabase>(family(120));
+    bool open = true;  // main thread
+    DocumentsApplication application([&] {
+        return open ? std::vector<GEDCOMDocument*>{db->doc.get()} : std::vector<GEDCOMDocument*>{};
+    });
+    ApplicationScripting commands(application, {});
+    OutsideScripting outside(application, commands);
+
+    // ---- outside scripts: a bulk read of names, birth dates and fathers
+    // and a run of single reads, over and over
+    std::atomic<bool> closed{false}, stopBus{false}, busDone{false};
+    std::atomic<int> busRounds{0};
+    std::thread bus([&] {
+        std::string document;
+        Array people;
+        outside.serve([&] {
+            const ScriptReply documents = outside.documents();
+            ASSERT_TRUE(documents.value.array() && !documents.value.array()->empty());
+            document = outside.pathOf(documents.value.array()->front().object());
+            people = *outside.elements(document, "indiRecords").value.array();
+        });
+        const Dictionary bulk{{"target", Value(people)},
+                              {"selector", Value(Array{Value("name"), Value("birth date"), Value("father")})}};
+        while (!stopBus) {
+            const bool afterClose = closed;
+            ScriptReply read, single;
+            outside.serve([&] {
+                read = outside.command(document, "scriptBulkReaderCommand", bulk);
+                // The transport turns objects into paths within the request.
+                if (!read.failed())
+                    for (const Value& column : *read.value.array())
+                        for (const Value& value : *column.array())
+                            if (value.object()) outside.pathOf(value.object());
+            });
+            outside.serve([&] {
+                for (int i = 3; i < 23 && !single.failed(); ++i)
+                    single = outside.get(document + "/records/I" + std::to_string(i), "name");
+            });
+            if (afterClose) {
+                EXPECT_TRUE(read.failed());
+                EXPECT_TRUE(single.failed());
+            } else if (!read.failed()) {
+                EXPECT_EQ(read.value.array()->size(), 3u);
+            }
+            ++busRounds;
+        }
+        busDone = true;
+    });
+
+    // ---- an internal script walking the people again and again
+    std::atomic<int> passes{0};
+    alerts.alerts->onBeep = [&] { ++passes; };
+    const int scriptEnds = harness.sink->finished;
+    ASSERT_TRUE(harness.controller.interpretScriptText(
+        "getobject people doc.individuals\n"
+        "repeat\n"
+        "repeatwith rec in people\n"
+        "#n = @rec.name\n"
+        "#b = @rec.birthDate\n"
+        "rec.evaluateexpression \"#d\", \"BIRT.DATE\"\n"
+        "#f = @rec.father.id\n"
+        "endrepeat\n"
+        "beep\n"
+        "endrepeat\n",
+        "readers", std::filesystem::temp_directory_path(),
+        {{"doc", Value(std::static_pointer_cast<Object>(db->index->scriptDocument()))}}));
+
+    // ---- the search, started anew whenever it ends
+    std::unique_ptr<SearchRun> search = startSearch(*db);
+    int searches = 0;
+    auto turn = [&] {
+        harness.dispatcher.waitForWork(1ms);
+        harness.dispatcher.runPending();
+        if (!search) return;
+        search->takeHits();
+        if (!search->running()) {
+            search = startSearch(*db);
+            ++searches;
+        }
+    };
+
+    // ---- the main thread's own work
+    UndoManager& undo = db->doc->undo();
+    auto edit = [&](int step) {
+        GEDCOMModel& model = db->model();
+        auto person = model.recordWithID("@I" + std::to_string(3 + step % 100) + "@");
+        undo.beginUndoGrouping();
+        switch (step % 4) {
+        case 0:
+            if (person)
+                if (auto name = person->findStructureWithTag("NAME"))
+                    name->setContents("Renamed" + std::to_string(step) + " /Root/");
+            break;
+        case 1:
+            if (person) model.deleteRecord(person);
+            break;
+        case 2:
+            model.createNewRecordOfType("INDI");
+            break;
+        default:
+            break;
+        }
+        undo.endUndoGrouping();
+        if (step % 4 == 3) {
+            undo.undo();
+            undo.undo();
+        }
+    };
+    int step = 0;
+    for (; step < 200 || passes < 2 || busRounds < 2 || searches < 2; ++step) {
+        ASSERT_LT(step, 100000) << "a reader made no progress";
+        edit(step);
+        turn();
+    }
+
+    // ---- the close, while all of them go on
+    search.reset();
+    open = false;
+    db->close();
+    closed = true;
+    const int roundsAtClose = busRounds;
+    const int passesAtClose = passes;
+    while (busRounds < roundsAtClose + 2 ||
+           (passes < passesAtClose + 2 && harness.sink->finished == scriptEnds))
+        turn();
+    harness.controller.killThread();
+    stopBus = true;
+    while (!busDone || harness.sink->finished == scriptEnds) turn();
+    bus.join();
+    db.reset();
+    Reclaimer::drain();
+}
+
+}  // namespace
+}  // namespace kl::test
