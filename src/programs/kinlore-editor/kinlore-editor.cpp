@@ -4,15 +4,14 @@
 // the event loop. Launched with no file it opens no document: its start
 // window offers New and Open.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTimer>
-#include <QUrl>
 
 #include <filesystem>
 #include <vector>
 
 #include "app/AppController.h"
 #include "app/ui/BusActivation.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/EditorHandOff.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
@@ -54,8 +53,7 @@ int main(int argc, char** argv) {
     kl::EditorApp::registerDefaults(kl::UserDefaults::standard());
     kl::Logger::log("Launching Kinlore Editor");
     // Help pages show in the help window when no browser opens them.
-    kl::AppController::setCheckedAddressOpener(
-        [](const std::string& address) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
+    kl::DesktopOpener::install();
     kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
 
     // Open items take the colours of a new light or dark appearance.
