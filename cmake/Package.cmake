@@ -13,8 +13,10 @@ extensions and scripts; Tempolin calculates with GEDCOM dates and spans.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The install writes the programs' paths into the desktop and bus files:
-# with DESTDIR it sees the package's own prefix, /usr.
+# with DESTDIR it sees the package's own prefix, /usr, whatever prefix the
+# build folder was configured with.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Kinlore developers")

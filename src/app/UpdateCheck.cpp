@@ -5,6 +5,7 @@
 
 #include "foundation/FormatText.h"
 #include "foundation/Logger.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -20,11 +21,8 @@ std::string textAt(const Array& list, std::size_t index, std::string fallback = 
 
 double numberAt(const Array& list, std::size_t index, double fallback = 0) {
     if (index >= list.size()) return fallback;
-    if (const std::string* text = list[index].string()) {
-        char* end = nullptr;
-        const double value = std::strtod(text->c_str(), &end);
-        return end != text->c_str() ? value : fallback;
-    }
+    // "9.1" reads as 9.1 whatever the user's locale writes numbers with.
+    if (const std::string* text = list[index].string()) return parseDouble(*text).value_or(fallback);
     return list[index].toReal(fallback);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/Numbers.h"
+
 namespace kl {
 
 int PaletteCanvas::argumentCount(int code) {
@@ -57,7 +59,7 @@ bool PaletteCell::respondsTo(std::string_view selector) const {
 bool PaletteCell::takeProperty(std::string_view selector, const std::vector<std::string>& values) {
     if (selector != "addDrawCommand:args:" || values.empty()) return CustomCell::takeProperty(selector, values);
     std::vector<double> args;
-    for (std::size_t k = 1; k < values.size(); ++k) args.push_back(std::strtod(values[k].c_str(), nullptr));
+    for (std::size_t k = 1; k < values.size(); ++k) args.push_back(parseDouble(values[k]).value_or(0));
     canvas_.addDrawCommand(std::atoi(values.front().c_str()), args);
     refresh();
     return true;

@@ -8,6 +8,7 @@
 #include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Numbers.h"
 #include "foundation/PropertyList.h"
 #include "foundation/RegularFile.h"
 #include "foundation/ResourceFolder.h"
@@ -71,13 +72,7 @@ double Templates::readFormatVersion(const fs::path& path) {
     if (!list) return 0;
     const Value* version = list->get("KLFormatVersionID");
     if (!version) return 0;
-    if (version->isString()) {
-        try {
-            return std::stod(version->toString());
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
+    if (version->isString()) return parseDouble(version->toString()).value_or(0);
     return version->toReal();
 }
 

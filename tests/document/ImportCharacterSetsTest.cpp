@@ -95,6 +95,7 @@ TEST_P(ImportSet, ReadsTheNameAndSaysWhatItChose) {
 INSTANTIATE_TEST_SUITE_P(Files, ImportSet, testing::ValuesIn(kSets), [](const auto& info) { return info.param.label; });
 
 TEST(ImportSets, AnselFileWrittenInUTF8ReadsAsUTF8) {
+    KL_SKIP_WITHOUT_CORPUS();
     DocumentFixture f;
     std::string error;
     ASSERT_TRUE(f.import(test::corpusFolder() / "gedcom-parse" / "anselutf8.ged", &error)) << error;

@@ -1,6 +1,7 @@
 // Multimedia files on disk: resolving stored paths against root folders and
 // the document's folder, format words, export paths, copying that never
 // overwrites, attaching files, root-folder changes and image metadata.
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -378,8 +379,15 @@ TEST_F(MediaFiles, DroppedFilesAndLinksBecomeImageInfo) {
 
 TEST_F(MediaFiles, DroppedImagePropertiesFillTheObject) {
     auto photo = object("1 FILE 2010/a.jpg\n2 FORM jpg\n");
-    // 12 March 2010, midday, in seconds from 1 January 2001.
-    const std::int64_t seconds = 290088000;
+    // 12 March 2010, midday where the test runs (the date is the local
+    // one), in seconds from 1 January 2001 UTC.
+    std::tm midday{};
+    midday.tm_year = 2010 - 1900;
+    midday.tm_mon = 2;
+    midday.tm_mday = 12;
+    midday.tm_hour = 12;
+    midday.tm_isdst = -1;
+    const std::int64_t seconds = static_cast<std::int64_t>(std::mktime(&midday)) - 978307200;
     Dictionary info{{"DateAsTimerInterval", Value(static_cast<long long>(seconds))},
                     {"Comment", Value("At the beach")},
                     {"GPSinPhoto", Value("1.00000,2.00000")}};
