@@ -125,12 +125,14 @@ fs::path GEDCOMDocument::exportTemporary(const fs::path& path) {
 
 void GEDCOMDocument::removeExportLeftover(const fs::path& path) { removeLeftoverFile(exportTemporary(path)); }
 
-bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss) {
-    int encoding = ExportOptions::exportEncoding();
-    if (encoding == 0) {
-        ui().exportAlert(*this, kCannotExport, kUnsupportedSet, true);
+bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std::string* failure) {
+    auto fail = [&](const char* title, const std::string& reason) {
+        if (failure) *failure = std::string(title) + " " + reason;
+        else ui().exportAlert(*this, title, reason, true);
         return false;
-    }
+    };
+    int encoding = ExportOptions::exportEncoding();
+    if (encoding == 0) return fail(kCannotExport, kUnsupportedSet);
     lastExportLoss_ = ExportLoss{};
     lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
     // A copy that carries thumbnails carries every one, not only those
@@ -153,8 +155,7 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss) {
             lastExportLoss_ = ExportLoss{};
             break;
         case Failed:
-            ui().exportAlert(*this, kExportError, readWriteMessage().value_or(kNotExported), true);
-            return false;
+            return fail(kExportError, readWriteMessage().value_or(kNotExported));
         default: return false;
         }
     }

@@ -240,8 +240,10 @@ public:
     // and tells the user of failures. With `askAboutLoss`, characters the
     // set cannot hold are put to the user before anything is written (UTF-8
     // or no file); without, they are replaced and told in lastExportLoss (a
-    // script's export). Answers whether the file was written.
-    bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true);
+    // script's export). Answers whether the file was written. With
+    // `failure`, a failure is told there instead of in an alert, for an
+    // unattended run that nobody watches.
+    bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true, std::string* failure = nullptr);
     // The rewriting of the written text before it is encoded: links to
     // left-out logs, multimedia and places folded into the records that use
     // them, file paths made relative to the export, GEDCOM 5.5 events.

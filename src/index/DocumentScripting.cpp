@@ -303,13 +303,25 @@ std::optional<std::string> DocumentScripting::saveForScript(const std::string& l
     return failure;
 }
 
-bool DocumentScripting::exportFinally(const std::string& path, std::string* lossReport) {
+bool DocumentScripting::exportFinally(const std::string& path, std::string* lossReport, std::string* failure) {
     bool written = false;
+    std::string why;
     onMain([&](IndexController& index) {
-        written = index.document().exportFinally(path, false);
+        written = index.document().exportFinally(path, false, &why);
         if (lossReport) *lossReport = written ? index.document().lastExportLoss().report() : std::string();
     });
+    if (!written && failure) *failure = why.empty() ? "The GEDCOM file could not be written to " + path : why;
     return written;
+}
+
+std::array<long, 2> DocumentScripting::selectionRange() {
+    std::array<long, 2> range{0, 0};
+    onMain([&](IndexController& index) { range = frontOf(index).selectedTextRange().value_or(range); });
+    return range;
+}
+
+void DocumentScripting::setSelectionRange(long first, long last) {
+    onMain([&](IndexController& index) { frontOf(index).setSelectedTextRange(first, last); });
 }
 
 bool DocumentScripting::hasFile() {

@@ -12,6 +12,7 @@
 // freed memory.
 // Thread: every call comes from a script's thread; the work is handed to
 // the main thread and waited for, where the document lives and is cut off.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,8 +73,14 @@ public:
     std::optional<std::string> saveForScript(const std::string& location);
     // Exports with the current export options; whether the file was written.
     // A script's export: characters the set cannot hold are replaced, and
-    // `lossReport` tells how many and where ("" when none).
-    bool exportFinally(const std::string& path, std::string* lossReport = nullptr);
+    // `lossReport` tells how many and where ("" when none). A failure is
+    // told in `failure` rather than in an alert: nobody may be watching.
+    bool exportFinally(const std::string& path, std::string* lossReport = nullptr, std::string* failure = nullptr);
+    // The front window's selected text as [first, last], counted in
+    // characters from 1; [0, 0] when no text is focused. Setting it: a
+    // negative last means the end of the text, a first below 1 means 1.
+    std::array<long, 2> selectionRange();
+    void setSelectionRange(long first, long last);
     // Whether the document has a file of its own (false once closed).
     bool hasFile();
     // Takes the album out of the store as one undo step "Delete Album".

@@ -6,6 +6,7 @@
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 #include "model/ScriptAttributeTable.h"
+#include "model/ScriptValueChecks.h"
 
 namespace kl {
 
@@ -13,16 +14,23 @@ namespace {
 
 using Row = ScriptAttribute<FAMRecord>;
 
-template <void (FAMRecord::*Change)(const std::string&)>
-std::optional<std::string> changeText(FAMRecord& family, const std::string& value) {
-    (family.*Change)(value);
+// Values are checked as the family window checks what is typed.
+std::optional<std::string> changeDate(FAMRecord& family, const std::string& value) {
+    std::string date = value;
+    if (auto refused = script_values::checkDate(date)) return refused;
+    family.setMarriageDate(date);
     return std::nullopt;
 }
 
+std::optional<std::string> changePlace(FAMRecord& family, const std::string& value) {
+    return script_values::changePlaceText(family, family.marriagePlace(), value,
+                                          [&](const std::string& place) { family.setMarriagePlace(place); });
+}
+
 const Row kRows[] = {
-    {"marriageDate", [](const FAMRecord& f) { return f.marriageDate(); }, &changeText<&FAMRecord::setMarriageDate>},
+    {"marriageDate", [](const FAMRecord& f) { return f.marriageDate(); }, &changeDate},
     {"marriageDateUser", [](const FAMRecord& f) { return f.marriageDateUser(); }},
-    {"marriagePlace", [](const FAMRecord& f) { return f.marriagePlace(); }, &changeText<&FAMRecord::setMarriagePlace>},
+    {"marriagePlace", [](const FAMRecord& f) { return f.marriagePlace(); }, &changePlace},
     {"marriagePlacePlusAddress", [](const FAMRecord& f) { return f.marriagePlaceWithAddress(); }},
     {"marriageSDN", [](const FAMRecord& f) { return std::to_string(f.marriageSDN()); }},
     {"marriageSDNMax", [](const FAMRecord& f) { return std::to_string(f.marriageSDNMax()); }},

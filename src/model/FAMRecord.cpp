@@ -4,6 +4,7 @@
 
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
+#include "model/RecordScriptHost.h"
 #include "model/RecordStore.h"
 
 namespace kl {
@@ -116,6 +117,13 @@ void FAMRecord::attachSpouse(const std::shared_ptr<INDIRecord>& individual, cons
     individual->addStructure(GEDCOMStructure::make(individual.get(), 1, "FAMS", grecordID()), individual.get(),
                              famsAnchor.get(), false);
     individual->setChangeDate();
+
+    // An individual made just now to be this spouse has nothing but its
+    // placeholder name: its window opens to be filled in.
+    const std::string name = individual->viewName();
+    if (name == "New, Male" || name == "New, Female")
+        if (RecordScriptHost* host = model() ? model()->scriptHost() : nullptr)
+            host->openRecordBrowser(Value(std::static_pointer_cast<Object>(individual)));
 }
 
 void FAMRecord::detachSpouse(const std::string& tag) {

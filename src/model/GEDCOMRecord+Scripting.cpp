@@ -16,6 +16,7 @@
 #include "model/RecordScriptHost.h"
 #include "model/RecordStore.h"
 #include "model/ReportOptions.h"
+#include "model/ScriptValueChecks.h"
 #include "model/wex.h"
 
 namespace kl {
@@ -132,13 +133,19 @@ bool GEDCOMRecord::klis_setAttribute(const std::string& name, const std::string&
     }
     auto self = holdRecord();
     if (name == "name") {
+        // A record's name is a one-line field of its window.
+        if (auto refusal = script_values::checkOneLine(value)) {
+            if (sender) sender->returnError(*refusal);
+            return true;
+        }
         Dispatcher::current().postAndWait([self, value] { self->setViewName(value); });
         return true;
     }
     if (name == "gedcom") {
         std::optional<std::string> refusal;
         Dispatcher::current().postAndWait([self, value, &refusal] { refusal = self->setGedcomString(value); });
-        return !refusal;
+        if (refusal && sender) sender->returnError(*refusal);
+        return !refusal || sender;
     }
     if (name == "keywords") {
         auto list = sender ? std::dynamic_pointer_cast<ISScripting>(sender->scriptObject(value)) : nullptr;
@@ -155,6 +162,13 @@ std::shared_ptr<Object> GEDCOMRecord::klis_getObjectAttribute(const std::string&
         Array words;
         for (auto& word : keywords()) words.emplace_back(std::move(word));
         return listValue(sender, std::move(words));
+    }
+    // The IDs of the records that link here (a place's citing events are
+    // found as they stand).
+    if (name == "crossRefIDs") {
+        Array ids;
+        for (const auto& id : crossRefsOnTheFly()) ids.emplace_back(id);
+        return listValue(sender, std::move(ids));
     }
     return nodeObjectAttribute(name, sender);
 }

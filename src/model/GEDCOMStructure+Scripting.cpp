@@ -2,6 +2,8 @@
 // for internal scripts, and its neighbours, place record and bounds as
 // script objects. Setters change the tree on the main thread while the
 // script's thread waits.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -11,6 +13,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/RecordScriptHost.h"
 #include "model/RecordStore.h"
+#include "model/ScriptValueChecks.h"
 
 namespace kl {
 
@@ -39,17 +42,68 @@ const std::map<std::string, StructureGetter, std::less<>>& structureGetters() {
     return table;
 }
 
-using StructureSetter = void (*)(GEDCOMStructure&, const std::string&);
+using StructureSetter = std::optional<std::string> (*)(GEDCOMStructure&, const std::string&);
+
+// Whether the place texts of the line's event are cited by place records:
+// the events of individuals and families, as the record windows offer a
+// place field for them.
+bool citesPlaces(const GEDCOMStructure& event) {
+    const GEDCOMRecord* record = event.theRecord();
+    return record && event.glevel() == 1 && (record->recordType() == "INDI" || record->recordType() == "FAM");
+}
+
+std::optional<std::string> changeEventPlace(GEDCOMStructure& event, const std::string& place) {
+    auto change = [&](const std::string& text) { event.setEventPlace(text); };
+    if (!citesPlaces(event)) {
+        if (auto refused = script_values::checkOneLine(place)) return refused;
+        change(place);
+        return std::nullopt;
+    }
+    return script_values::changePlaceText(*event.theRecord(), event.eventPlace(), place, change);
+}
+
+// Values are checked as the record windows check what is typed.
+std::optional<std::string> changeContents(GEDCOMStructure& line, const std::string& value) {
+    std::string contents = value;
+    if (auto refused = script_values::checkLineContents(line, contents)) return refused;
+    auto parent = line.gtag() == "PLAC" ? line.parentStructure() : nullptr;
+    auto event = std::dynamic_pointer_cast<GEDCOMStructure>(parent);
+    if (event && citesPlaces(*event) && event->firstChildWithTag("PLAC").get() == &line)
+        return changeEventPlace(*event, contents);
+    line.setContents(contents);
+    return std::nullopt;
+}
+
+// A tag is one word of letters, digits or "_": a blank or line break would
+// write a line that reads back as something else.
+std::optional<std::string> changeTag(GEDCOMStructure& line, const std::string& tag) {
+    const bool word = !tag.empty() && tag.size() <= 31 && std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+    if (!word) return std::string("The name of a structure must be one word of letters, digits or '_'");
+    line.setReadTag(tag);
+    return std::nullopt;
+}
 
 // "evenPlace" is the key scripts have always used to set the place;
 // "eventPlace" only reads.
 const std::map<std::string, StructureSetter, std::less<>>& structureSetters() {
     static const std::map<std::string, StructureSetter, std::less<>> table{
-        {"contents", [](GEDCOMStructure& s, const std::string& v) { s.setContents(v); }},
-        {"eventDate", [](GEDCOMStructure& s, const std::string& v) { s.setEventDate(v); }},
-        {"evenPlace", [](GEDCOMStructure& s, const std::string& v) { s.setEventPlace(v); }},
-        {"memo", [](GEDCOMStructure& s, const std::string& v) { s.setQuickMemo(v); }},
-        {"name", [](GEDCOMStructure& s, const std::string& v) { s.setReadTag(v); }},
+        {"contents", &changeContents},
+        {"eventDate",
+         [](GEDCOMStructure& s, const std::string& v) -> std::optional<std::string> {
+             std::string date = v;
+             if (auto refused = script_values::checkDate(date)) return refused;
+             s.setEventDate(date);
+             return std::nullopt;
+         }},
+        {"evenPlace", &changeEventPlace},
+        {"memo",
+         [](GEDCOMStructure& s, const std::string& v) -> std::optional<std::string> {
+             s.setQuickMemo(v);
+             return std::nullopt;
+         }},
+        {"name", &changeTag},
     };
     return table;
 }
@@ -101,13 +155,16 @@ std::optional<std::string> GEDCOMStructure::klis_getAttribute(const std::string&
     return nodeAttribute(name);
 }
 
-bool GEDCOMStructure::klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter*) {
+bool GEDCOMStructure::klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) {
     auto it = structureSetters().find(name);
     if (it == structureSetters().end()) return false;
     // The script that addresses this structure holds it through the wait;
     // one not yet in a record's tree has no pointer of its own to find.
     GEDCOMStructure* self = this;
-    Dispatcher::current().postAndWait([self, setter = it->second, value] { setter(*self, value); });
+    std::optional<std::string> refusal;
+    Dispatcher::current().postAndWait([self, setter = it->second, &value, &refusal] { refusal = setter(*self, value); });
+    // A refused value is the script's error.
+    if (refusal && sender) sender->returnError(*refusal);
     return true;
 }
 

@@ -40,8 +40,8 @@ public:
 
     // Who wrote the file, as the application reports it; set once at start.
     struct Software {
-        double versionAsNumber = 2.0;           // e.g. 2.013 is 2.0 beta 3
-        std::string shortVersion = "Version 2.0";  // may start with "Version"
+        double versionAsNumber = 3.1;           // e.g. 2.013 is 2.0 beta 3
+        std::string shortVersion = "Version 3.1";  // may start with "Version"
         std::string company = "Kinlore Project";
         std::string street = "Kinlore Project";
         std::string cityStatePostal = "";

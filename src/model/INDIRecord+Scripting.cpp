@@ -8,6 +8,7 @@
 #include "model/RecordScriptHost.h"
 #include "model/RecordStore.h"
 #include "model/ScriptAttributeTable.h"
+#include "model/ScriptValueChecks.h"
 
 namespace kl {
 
@@ -17,19 +18,28 @@ using Row = ScriptAttribute<INDIRecord>;
 
 std::string sdnText(SDN sdn) { return std::to_string(sdn); }
 
+// Values are checked as the record window checks what is typed.
 template <void (INDIRecord::*Change)(const std::string&)>
-std::optional<std::string> changeText(INDIRecord& person, const std::string& value) {
-    (person.*Change)(value);
+std::optional<std::string> changeDate(INDIRecord& person, const std::string& value) {
+    std::string date = value;
+    if (auto refused = script_values::checkDate(date)) return refused;
+    (person.*Change)(date);
     return std::nullopt;
 }
 
+template <std::string (INDIRecord::*Read)() const, void (INDIRecord::*Change)(const std::string&)>
+std::optional<std::string> changePlace(INDIRecord& person, const std::string& value) {
+    return script_values::changePlaceText(person, (person.*Read)(), value,
+                                          [&](const std::string& place) { (person.*Change)(place); });
+}
+
 const Row kRows[] = {
-    {"birthDate", [](const INDIRecord& p) { return p.birthDate(); }, &changeText<&INDIRecord::setBirthDate>},
-    {"deathDate", [](const INDIRecord& p) { return p.deathDate(); }, &changeText<&INDIRecord::setDeathDate>},
+    {"birthDate", [](const INDIRecord& p) { return p.birthDate(); }, &changeDate<&INDIRecord::setBirthDate>},
+    {"deathDate", [](const INDIRecord& p) { return p.deathDate(); }, &changeDate<&INDIRecord::setDeathDate>},
     {"birthDateUser", [](const INDIRecord& p) { return p.birthDateUser(); }},
     {"deathDateUser", [](const INDIRecord& p) { return p.deathDateUser(); }},
-    {"birthPlace", [](const INDIRecord& p) { return p.birthPlace(); }, &changeText<&INDIRecord::setBirthPlace>},
-    {"deathPlace", [](const INDIRecord& p) { return p.deathPlace(); }, &changeText<&INDIRecord::setDeathPlace>},
+    {"birthPlace", [](const INDIRecord& p) { return p.birthPlace(); }, &changePlace<&INDIRecord::birthPlace, &INDIRecord::setBirthPlace>},
+    {"deathPlace", [](const INDIRecord& p) { return p.deathPlace(); }, &changePlace<&INDIRecord::deathPlace, &INDIRecord::setDeathPlace>},
     {"birthPlacePlusAddress", [](const INDIRecord& p) { return p.birthPlaceWithAddress(); }},
     {"deathPlacePlusAddress", [](const INDIRecord& p) { return p.deathPlaceWithAddress(); }},
     {"birthSDN", [](const INDIRecord& p) { return sdnText(p.birthSDN()); }},

@@ -190,6 +190,14 @@ std::optional<ScriptReply> ApplicationScripting::setProperty(std::string_view ke
     return ScriptReply::answer();
 }
 
+std::optional<std::string> ApplicationScripting::missingScript(const std::filesystem::path& path) {
+    if (path.empty()) return std::string("No script file was named to run");
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return "The script file '" + path.string() + "' does not exist";
+    return std::nullopt;
+}
+
 bool ApplicationScripting::isCommand(std::string_view name) {
     return std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands);
 }
@@ -331,7 +339,8 @@ ScriptReply ApplicationScripting::command(const std::string& name, const Diction
         return ScriptReply::answer();
     }
     if (name == "scriptRunScriptCommand") {
-        if (ports_.runScript && !script.empty()) ports_.runScript(script);
+        if (auto missing = missingScript(script)) return ScriptReply::failure(*missing);
+        if (ports_.runScript) ports_.runScript(script);
         return ScriptReply::answer();
     }
     // scriptInstallExtension

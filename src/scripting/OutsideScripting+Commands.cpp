@@ -4,6 +4,7 @@
 #include "scripting/OutsideScripting.h"
 
 #include <algorithm>
+#include <map>
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
@@ -18,7 +19,10 @@
 #include "scripting/OutsideScriptingHelpers.h"
 #include "scripting/ScriptApplication.h"
 #include "scripting/ScriptEdits.h"
+#include "scripting/MultimediaConsolidation.h"
+#include "scripting/ScriptDocumentCommands.h"
 #include "scripting/ScriptExport.h"
+#include "scripting/ScriptHTMLText.h"
 
 namespace kl {
 
@@ -55,6 +59,39 @@ const void* frontWindowOf(IndexController& index) {
     return front ? front->window() : index.window();
 }
 
+// "rawText" made safe for a web page ("paraOption", "reformatLinks": a
+// dictionary of record type to file name format), with the links of the
+// document's records.
+ScriptReply htmlSafeText(const std::shared_ptr<DocumentScripting>& document, const Dictionary& arguments) {
+    std::string refusal;
+    const auto text = optionalText(arguments, "rawText", &refusal);
+    const auto option = optionalText(arguments, "paraOption", &refusal);
+    if (!refusal.empty()) return failure(refusal, ScriptReply::kWrongKind);
+    std::optional<std::map<std::string, std::string>> links;
+    if (const Value* given = arguments.get("reformatLinks"); given && !given->isNull()) {
+        const Dictionary* formats = given->dictionary();
+        if (!formats) return failure("The argument 'reformatLinks' must be a dictionary", ScriptReply::kWrongKind);
+        links.emplace();
+        for (std::size_t i = 0; i < formats->size(); ++i)
+            if (const std::string* format = formats->valueAt(i).string()) (*links)[formats->keyAt(i)] = *format;
+    }
+    return ScriptReply::answer(Value(scriptHTMLSafeText(text.value_or(""), option.value_or(""), links, document)));
+}
+
+// A true-or-false argument: a boolean, or the text "true" or "false" in any
+// case; nullopt when missing.
+std::optional<bool> optionalFlag(const Dictionary& arguments, std::string_view key, std::string* refusal) {
+    const Value* value = arguments.get(key);
+    if (!value || value->isNull()) return std::nullopt;
+    if (value->isBool()) return value->toBool();
+    if (const std::string* text = value->string()) {
+        const std::string word = asciiLower(*text);
+        if (word == "true" || word == "false") return word == "true";
+    }
+    if (refusal->empty()) *refusal = "The argument '" + std::string(key) + "' must be true or false";
+    return std::nullopt;
+}
+
 }  // namespace
 
 ScriptReply OutsideScripting::command(const std::string& path, const std::string& name, const Dictionary& arguments) {
@@ -70,6 +107,14 @@ ScriptReply OutsideScripting::command(const std::string& path, const std::string
         // Records and structures hand the application's commands on
         // unchanged.
         if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
+        // Handled by the document the node belongs to.
+        if (name == "scriptHTMLSafeText") {
+            const GEDCOMRecord* record = node->theRecord();
+            std::shared_ptr<DocumentScripting> document;
+            for (const Open& open : openDocuments())
+                if (record && open.store == record->model()) document = open.document;
+            return htmlSafeText(document, arguments);
+        }
         if (name == "handleDetachDataCommand") {
             // The child and the spouses it detaches are one undo step.
             ScriptReply reply;
@@ -135,6 +180,57 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
         return ScriptReply::answer();
     }
     if (name == "scriptBulkReaderCommand") return bulkRead(arguments);
+    if (name == "handleConsolidateMMScriptCommand") {
+        const auto folder = optionalText(arguments, "destFolder", &refusal);
+        const auto preserve = optionalFlag(arguments, "preservePaths", &refusal);
+        const auto change = optionalFlag(arguments, "changeLinks", &refusal);
+        if (!refusal.empty()) return failure(refusal, kWrongKind);
+        if (!folder || folder->empty()) return failure("The consolidation needs a destination folder ('destFolder')");
+        if (auto failed = MultimediaConsolidation::scriptConsolidation(document, *folder, preserve.value_or(true),
+                                                                       change.value_or(true)))
+            return failure(*failed);
+        return ScriptReply::answer();
+    }
+    if (name == "handlePopulateAlbumScriptCommand") {
+        // The album given, or the one named; a new album when neither names
+        // one of the document's albums.
+        std::shared_ptr<RecordsList> album;
+        if (const Value* given = arguments.get("targetAlbumRef"); given && !given->isNull()) {
+            album = given->objectAs<RecordsList>();
+            if (!album) return failure("The argument 'targetAlbumRef' must be an album", kWrongKind);
+        }
+        const auto named = optionalText(arguments, "targetAlbum", &refusal);
+        if (!refusal.empty()) return failure(refusal, kWrongKind);
+        document.onMain([&](IndexController& index) {
+            if (!album && named) album = index.recordsIndex().userAlbumNamed(*named);
+            script_documents::populateAlbum(index, album);
+        });
+        return ScriptReply::answer();
+    }
+    if (name == "scriptCloseFrontChild")
+        return ScriptReply::answer(Value(script_documents::closeFrontChild(document, commands_.application())));
+    if (name == "handleChooseOneRecordCommand") {
+        const auto type = optionalText(arguments, "oneType", &refusal);
+        const auto prompt = optionalText(arguments, "prompt", &refusal);
+        if (!refusal.empty()) return failure(refusal, kWrongKind);
+        const Value* list = arguments.get("fromList");
+        if ((!type || type->empty()) && (!list || list->isNull()))
+            return failure("The command must specify valid 'by type' or 'from list' argument");
+        Array items;
+        if (!type || type->empty()) {
+            if (!list->array()) return failure("The argument 'fromList' must be a list of records or record IDs", kWrongKind);
+            items = *list->array();
+        }
+        if (auto failed = script_documents::chooseOneRecord(document, type.value_or(""), items, prompt.value_or("")))
+            return failure(*failed);
+        return ScriptReply::answer();
+    }
+    if (name == "scriptHTMLSafeText") {
+        std::shared_ptr<DocumentScripting> self;
+        for (const Open& open : openDocuments())
+            if (open.document.get() == &document) self = open.document;
+        return htmlSafeText(self, arguments);
+    }
     (void)store;
     if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
     return failure("The command '" + name + "' is not understood by the document", kNoSuchObject);
@@ -153,8 +249,9 @@ ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const D
     }
     choice.albumIndex = albumIndex;
     std::string losses;
-    const bool written = onMain([&] { return exportWithChoice(document, *path, choice, &losses); });
-    if (!written) return failure("The GEDCOM file could not be written to " + *path);
+    std::string why;
+    const bool written = onMain([&] { return exportWithChoice(document, *path, choice, &losses, &why); });
+    if (!written) return failure(why.empty() ? "The GEDCOM file could not be written to " + *path : why);
     return ScriptReply::answer(Value(losses));
 }
 
@@ -197,15 +294,51 @@ ScriptReply OutsideScripting::bulkRead(const Dictionary& arguments) {
     }
     const Array* extra = given ? given->array() : nullptr;
 
+    // Reading every target in one go would keep the windows waiting: the
+    // main thread runs between slices. Whatever it did meanwhile, a target
+    // is read only while its database is open: each node's record is kept
+    // for the check (a line alone does not keep its record).
+    const Array& objects = *targets->array();
+    std::vector<std::shared_ptr<GEDCOMRecord>> records;
+    std::vector<std::shared_ptr<RecordsList>> albums;
+    records.reserve(objects.size());
+    for (const Value& target : objects) records.push_back(recordOf(target.object()));
+    for (const Value& target : objects)
+        if (auto album = target.objectAs<RecordsList>()) albums.push_back(std::move(album));
+    auto stillOpen = [&]() -> std::optional<ScriptReply> {
+        std::vector<const RecordStore*> open;
+        for (const Open& document : openDocuments()) open.push_back(document.store);
+        auto isOpen = [&](const RecordStore* store) {
+            return std::find(open.begin(), open.end(), store) != open.end();
+        };
+        const RecordStore* last = nullptr;
+        for (const auto& record : records) {
+            if (!record) continue;
+            // A closed store is no store to its records any more.
+            const RecordStore* store = record->model();
+            if (store && store == last) continue;
+            if (!store || !isOpen(store))
+                return failure("The document of the records being read was closed", kNoSuchObject);
+            last = store;
+        }
+        for (const auto& album : albums)
+            if (!isOpen(album->model()))
+                return failure("The document of the albums being read was closed", kNoSuchObject);
+        return std::nullopt;
+    };
+    if (auto closed = stillOpen()) return *closed;
+
     Array answer;
     BusSender sender;
     for (std::size_t p = 0; p < names.size(); ++p) {
         const std::string property = camelCased(trimmed(names[p]));
         const Value* argument = extra && p < extra->size() ? &(*extra)[p] : nullptr;
         Array column;
-        column.reserve(targets->array()->size());
-        for (const Value& target : *targets->array()) {
-            auto object = target.object();
+        column.reserve(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (i % 256 == 0 && letMainThreadRun(true))
+                if (auto closed = stillOpen()) return *closed;
+            auto object = objects[i].object();
             auto node = std::dynamic_pointer_cast<GEDCOMObject>(object);
             auto scripted = std::dynamic_pointer_cast<ISScripting>(object);
             if (property == "evaluate") {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
@@ -26,11 +27,23 @@ using namespace outside;
 
 namespace {
 
-// The record type an element key names: "indiRecords" INDI,
-// "gedcomRecords" GEDCOM (every record), "userAlbumsRecords" the albums.
+// The element keys and what each names: a record type's list, every
+// record ("GEDCOM") or the albums ("USERALBUMS"). Any other key names
+// nothing: a near miss must not answer some other set of records.
+// "reportRecords" and "placeRecords" are the plain names of the report and
+// place records.
 std::optional<std::string> keyToType(const std::string& key) {
-    if (key.size() < 8 || !key.ends_with("Records")) return std::nullopt;
-    return asciiUpper(key.substr(0, key.size() - 7));
+    static const std::unordered_map<std::string, std::string> kKeys{
+        {"indiRecords", "INDI"},     {"famRecords", "FAM"},      {"sourRecords", "SOUR"},
+        {"objeRecords", "OBJE"},     {"noteRecords", "NOTE"},    {"repoRecords", "REPO"},
+        {"headRecords", "HEAD"},     {"submRecords", "SUBM"},    {"subnRecords", "SUBN"},
+        {"_logRecords", "_LOG"},     {"_rptRecords", "_RPT"},    {"_plcRecords", "_PLC"},
+        {"_bokRecords", "_BOK"},     {"reportRecords", "_RPT"},  {"placeRecords", "_PLC"},
+        {"gedcomRecords", "GEDCOM"}, {"userAlbumsRecords", "USERALBUMS"},
+    };
+    auto it = kKeys.find(key);
+    if (it == kKeys.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
@@ -48,9 +61,18 @@ ScriptReply OutsideScripting::documentAt(std::int64_t index) {
     return ScriptReply::answer(Value(std::static_pointer_cast<Object>(open[static_cast<std::size_t>(index)].document)));
 }
 
+// A name that two open documents share ("Untitled") picks neither: a
+// script must not change one database while meaning the other.
 ScriptReply OutsideScripting::documentNamed(const std::string& name) {
+    std::shared_ptr<DocumentScripting> found;
+    std::size_t count = 0;
     for (const Open& open : openDocuments())
-        if (open.name == name) return ScriptReply::answer(Value(std::static_pointer_cast<Object>(open.document)));
+        if (open.name == name && count++ == 0) found = open.document;
+    if (count > 1)
+        return failure(std::to_string(count) + " open documents are named '" + name +
+                           "': ask for one by its index or path instead",
+                       kNoSuchObject);
+    if (found) return ScriptReply::answer(Value(std::static_pointer_cast<Object>(found)));
     return failure("There is no document named '" + name + "'", kNoSuchObject);
 }
 
@@ -165,7 +187,7 @@ ScriptReply OutsideScripting::elementAt(const std::string& path, const std::stri
                    {[at](const RecordsList& list) { return list.recordWithIndex(at); },
                     [at](const RecordsIndices& all) { return all.recordAtIndex(at); },
                     [at](const RecordsIndices& all) { return all.userAlbumAtIndex(at); }},
-                   "Unknown record type " + key + " requested.");
+                   "The index " + std::to_string(index) + " is out of range for the elements of " + key);
 }
 
 ScriptReply OutsideScripting::elementNamed(const std::string& path, const std::string& key, const std::string& name) {
@@ -215,22 +237,26 @@ ScriptReply OutsideScripting::make(const std::string& path, const std::string& k
     return ScriptReply::answer(Value(std::static_pointer_cast<Object>(record)));
 }
 
+// An index outside the list deletes nothing and is no failure; a record
+// that may not be deleted (the header, a locked record) is refused as its
+// path's Delete refuses it. Each deletion is one named undo step.
 ScriptReply OutsideScripting::deleteAt(const std::string& path, const std::string& key, std::int64_t index) {
     ElementSource elements;
     if (auto refused = elementSource(path, key, elements)) return *refused;
-    if (index < 0) return failure("Unknown record type " + key + " requested.", kNoSuchObject);
+    if (index < 0) return ScriptReply::answer();
+    const long at = static_cast<long>(index);
     if (elements.kind == ElementSource::Kind::Albums) {
-        auto album = elements.model->recordsIndex().userAlbumAtIndex(static_cast<long>(index));
-        if (!album) return failure("Unknown record type " + key + " requested.", kNoSuchObject);
-        elements.document->ISDeleteAlbum(album);
+        auto album = onMain([&] { return elements.model->recordsIndex().userAlbumAtIndex(at); });
+        if (album) elements.document->ISDeleteAlbum(album);
         return ScriptReply::answer();
     }
-    std::shared_ptr<GEDCOMRecord> record =
-        elements.kind == ElementSource::Kind::AllRecords
-            ? elements.model->recordsIndex().recordAtIndex(static_cast<long>(index))
-            : (elements.list ? elements.list->recordWithIndex(static_cast<long>(index)) : nullptr);
-    if (!record) return failure("Unknown record type " + key + " requested.", kNoSuchObject);
-    Dispatcher::current().postAndWait([&] { elements.store->deleteRecord(record); });
+    auto record = onMain([&] {
+        return elements.kind == ElementSource::Kind::AllRecords
+                   ? elements.model->recordsIndex().recordAtIndex(at)
+                   : (elements.list ? elements.list->recordWithIndex(at) : nullptr);
+    });
+    if (!record) return ScriptReply::answer();
+    if (auto refused = deleteRecordForScript(record)) return failure(*refused);
     return ScriptReply::answer();
 }
 
@@ -243,11 +269,17 @@ ScriptReply OutsideScripting::move(const std::string& path, const Array& objects
     auto album = std::dynamic_pointer_cast<RecordsList>(destination);
     auto onto = std::dynamic_pointer_cast<GEDCOMRecord>(destination);
     if (!album && !onto) return failure("Can't move or copy a record to a " + className(destination) + " object.");
-    // Records of other documents are skipped like anything that is no
-    // record: an album or a link never names a record its file lacks.
+    // An album or a link never names a record its file lacks: a record of
+    // another document is refused. Anything that is no record is skipped.
     std::vector<std::shared_ptr<GEDCOMRecord>> records;
     for (const Value& item : objects)
-        if (auto record = item.objectAs<GEDCOMRecord>(); record && record->model() == store) records.push_back(record);
+        if (auto record = item.objectAs<GEDCOMRecord>()) {
+            if (record->model() != store)
+                return failure("The record " + record->grecordID() +
+                               " belongs to another database; only records of this database can be moved or copied "
+                               "here.");
+            records.push_back(record);
+        }
     if (album) {
         if (album->model() != store) return failure("Can't move or copy a record to an album of another document.");
         if (records.empty()) return ScriptReply::answer();

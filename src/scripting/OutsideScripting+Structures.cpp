@@ -13,6 +13,7 @@
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
+#include "model/ScriptValueChecks.h"
 #include "scripting/OutsideScriptingHelpers.h"
 #include "scripting/ScriptEdits.h"
 
@@ -43,6 +44,7 @@ constexpr const char* kAddStructure = "Add Structure";
 constexpr const char* kDeleteStructure = "Delete Structure";
 constexpr const char* kMoveStructure = "Move Structure";
 constexpr const char* kCopyStructure = "Copy Structure";
+constexpr const char* kReplaceStructure = "Replace Structure";
 
 }  // namespace
 
@@ -57,17 +59,18 @@ ScriptReply OutsideScripting::noStructures(const std::string& path) {
     return failure("The " + className(object) + " has no structures", kNoSuchObject);
 }
 
-ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dictionary& properties,
-                                            std::int64_t index) {
-    auto node = nodeAt(path);
-    if (!node) return noStructures(path);
+namespace {
+
+// The new line the properties describe ("name" its tag, "contents"), one
+// level below the node, checked as a typed one; the refusal otherwise.
+std::optional<ScriptReply> newStructure(GEDCOMObject& node, const Dictionary& properties, StructureRef& made) {
     std::string refusal;
     const auto tag = optionalText(properties, "name", &refusal);
     const auto contents = optionalText(properties, "contents", &refusal);
-    if (!refusal.empty()) return failure(refusal, kWrongKind);
+    if (!refusal.empty()) return failure(refusal, ScriptReply::kWrongKind);
     if (!tag) {
         // The model's own refusal of a structure that was never named.
-        if (auto refused = node->insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0))
+        if (auto refused = node.insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0))
             return failure(*refused);
     }
     // A blank or line break in a tag would write a line that reads back as
@@ -75,7 +78,22 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
     if (!tag || !isTag(*tag)) return failure("The name of a structure must be one word of letters, digits or '_'");
     if (contents && contents->find_first_of("\r\n") != std::string::npos)
         return failure("The contents of a structure must be one line");
-    auto structure = GEDCOMStructure::make(nullptr, node->glevel() + 1, *tag, contents.value_or(""));
+    std::string text = contents.value_or("");
+    // A new date is checked as a typed one.
+    if (*tag == "DATE")
+        if (auto refused = script_values::checkDate(text)) return failure(*refused);
+    made = GEDCOMStructure::make(nullptr, node.glevel() + 1, *tag, text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dictionary& properties,
+                                            std::int64_t index) {
+    auto node = nodeAt(path);
+    if (!node) return noStructures(path);
+    StructureRef structure;
+    if (auto refused = newStructure(*node, properties, structure)) return *refused;
     const Value position(index < 0 ? std::numeric_limits<std::int64_t>::max() : index);
     bool added = false;
     editOnMainThread(*node, kAddStructure, [&] {
@@ -83,6 +101,24 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
         added = isChildOf(*node, structure.get());
     });
     if (!added) return failure("The structure could not be added to the " + className(node));
+    return ScriptReply::answer(Value(structure));
+}
+
+ScriptReply OutsideScripting::replaceStructureAt(const std::string& path, const Dictionary& properties,
+                                                 std::int64_t index) {
+    auto node = nodeAt(path);
+    if (!node) return noStructures(path);
+    if (index < 0) return failure("The index " + std::to_string(index) + " names no structure", kNoSuchObject);
+    StructureRef structure;
+    if (auto refused = newStructure(*node, properties, structure)) return *refused;
+    std::optional<std::string> refusal;
+    bool placed = false;
+    editOnMainThread(*node, kReplaceStructure, [&] {
+        refusal = node->replaceObjectInKlStructuresAtIndex(static_cast<std::size_t>(index), structure);
+        placed = isChildOf(*node, structure.get());
+    });
+    if (refusal) return failure(*refusal);
+    if (!placed) return failure("The structure could not be put into the " + className(node));
     return ScriptReply::answer(Value(structure));
 }
 
@@ -104,14 +140,8 @@ ScriptReply OutsideScripting::deleteObject(const std::string& path) {
         return ScriptReply::answer();
     }
     if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object)) {
-        RecordStore* store = record->model();
-        if (!store) return noObject(path);
-        std::optional<std::string> refused;
-        Dispatcher::current().postAndWait([&] {
-            refused = record->canBeDeleted(0);
-            if (!refused) store->deleteRecord(record);
-        });
-        if (refused) return failure("Error deleting a record - " + *refused);
+        if (!record->model()) return noObject(path);
+        if (auto refused = deleteRecordForScript(record)) return failure(*refused);
         return ScriptReply::answer();
     }
     if (!object) return noObject(path);

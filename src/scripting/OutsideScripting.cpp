@@ -1,14 +1,19 @@
 #include "scripting/OutsideScripting.h"
 
 #include <cstdio>
+#include <stdexcept>
 
+#include "document/GEDCOMModel.h"
+#include "document/RecordsList.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "index/DocumentScripting.h"
 #include "model/FAMRecord.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
+#include "model/TextEncoding.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/DocumentsApplication.h"
 #include "scripting/OutsideScriptingHelpers.h"
@@ -17,6 +22,9 @@
 namespace kl {
 
 namespace outside {
+
+// The front window's selected text of a document, as [first, last].
+constexpr std::string_view kSelectionRange = "selectionRange";
 
 Value plainValue(const std::shared_ptr<Object>& object) {
     if (!object || std::dynamic_pointer_cast<ISNoneType>(object)) return Value();
@@ -97,6 +105,51 @@ std::string OutsideScripting::unescapeID(std::string_view escaped) {
 
 void OutsideScripting::beginRequest() { openDuringRequest_.reset(); }
 
+namespace {
+
+std::function<void()>& betweenSlices() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void OutsideScripting::setBetweenSlices(std::function<void()> hook) { betweenSlices() = std::move(hook); }
+
+bool OutsideScripting::serve(const std::function<void()>& request) {
+    // Every request may read live records (see the note on threads).
+    MainThreadHold hold;
+    if (!hold.take()) return false;
+    beginRequest();
+    request();
+    return true;
+}
+
+bool OutsideScripting::letMainThreadRun(bool eager) {
+    MainThreadHold* hold = MainThreadHold::ofThisThread();
+    const auto& hook = betweenSlices();
+    if (!hold || !(hold->due() || (eager && hook && hold->held()))) return false;
+    hold->release();
+    if (eager && hook) hook();
+    if (!hold->take()) throw std::runtime_error("Kinlore II is ending");
+    beginRequest();
+    return true;
+}
+
+bool OutsideScripting::isOpenStore(const RecordStore* store) {
+    if (!store) return false;
+    for (const Open& open : openDocuments())
+        if (open.store == store) return true;
+    return false;
+}
+
+std::shared_ptr<GEDCOMRecord> OutsideScripting::recordOf(const std::shared_ptr<Object>& object) {
+    if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object)) return record;
+    if (auto line = std::dynamic_pointer_cast<GEDCOMStructure>(object))
+        if (GEDCOMRecord* record = line->theRecord()) return record->weakRecord().lock();
+    return nullptr;
+}
+
 std::vector<OutsideScripting::Open> OutsideScripting::openDocuments() {
     // Within one request the open documents are asked for once: a request
     // naming 100,000 records would otherwise wait on the main thread for
@@ -155,6 +208,7 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
             for (auto it = structures_.begin(); it != structures_.end();) {
                 if (it->second.use_count() <= 1) {
                     numbers_.erase(static_cast<const Object*>(it->second.get()));
+                    structureRecords_.erase(it->first);
                     it = structures_.erase(it);
                 } else {
                     ++it;
@@ -163,6 +217,7 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
         }
         const std::uint64_t number = nextNumber_++;
         structures_[number] = StructureRef(structure);
+        structureRecords_[number] = recordOf(structure);
         numbers_[object.get()] = number;
         return std::string(kRoot) + "/objects/" + std::to_string(number);
     }
@@ -233,11 +288,28 @@ std::shared_ptr<Object> OutsideScripting::objectAt(const std::string& path) {
     if (path.starts_with(root + "/objects/")) {
         const auto number = numberIn(std::string_view(path).substr(root.size() + 9));
         if (!number) return nullptr;
-        std::lock_guard lock(mutex_);
-        if (auto line = structures_.find(*number); line != structures_.end())
-            return std::static_pointer_cast<Object>(std::shared_ptr<GEDCOMStructure>(line->second));
-        auto it = objects_.find(*number);
-        return it == objects_.end() ? nullptr : it->second.lock();
+        std::shared_ptr<Object> found;
+        bool ofADatabase = false;
+        const RecordStore* store = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto line = structures_.find(*number); line != structures_.end()) {
+                found = std::static_pointer_cast<Object>(std::shared_ptr<GEDCOMStructure>(line->second));
+                if (const auto& record = structureRecords_[*number]) {
+                    ofADatabase = true;
+                    store = record->model();
+                }
+            } else if (auto it = objects_.find(*number); it != objects_.end()) {
+                found = it->second.lock();
+                if (auto list = std::dynamic_pointer_cast<RecordsList>(found)) {
+                    ofADatabase = true;
+                    store = list->model();
+                }
+            }
+        }
+        // A line or an album of a closed database is gone with it.
+        if (found && ofADatabase && !isOpenStore(store)) return nullptr;
+        return found;
     }
     RecordStore* store = nullptr;
     auto document = documentAtPath(path, &store);
@@ -250,7 +322,9 @@ std::shared_ptr<Object> OutsideScripting::objectAt(const std::string& path) {
     if (escaped.empty() || escaped.find('/') != std::string::npos) return nullptr;
     const std::string id = unescapeID(escaped);
     if (id.empty()) return nullptr;
-    return store->recordWithID("@" + id + "@", "");
+    if (auto record = store->recordWithID("@" + id + "@", "")) return record;
+    // The header's ID has no "@" signs.
+    return store->recordWithID(id, "");
 }
 
 ScriptReply OutsideScripting::noObject(const std::string& path) const {
@@ -271,6 +345,11 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
     if (auto family = std::dynamic_pointer_cast<FAMRecord>(object); family && isSpouseProperty(key))
         return ScriptReply::answer(
             onMain([&] { return key == "husbandRec" ? family->husbandRec() : family->wifeRec(); }));
+    if (auto document = std::dynamic_pointer_cast<DocumentScripting>(object); document && key == kSelectionRange) {
+        const auto range = document->selectionRange();
+        return ScriptReply::answer(Value(Array{Value(static_cast<std::int64_t>(range[0])),
+                                               Value(static_cast<std::int64_t>(range[1]))}));
+    }
     BusSender sender;
     auto text = scripted->klis_getAttribute(key, &sender);
     if (sender.error) return failure(*sender.error);
@@ -282,6 +361,9 @@ ScriptReply OutsideScripting::get(const std::string& path, const std::string& ke
 }
 
 ScriptReply OutsideScripting::set(const std::string& path, const std::string& key, const Value& value) {
+    // Bytes given as text are stored as text only when they read as UTF-8.
+    if (value.isString() && !isValidUTF8(*value.string()))
+        return failure("The value of '" + key + "' is not valid UTF-8 text", kWrongKind);
     if (path == kRoot) {
         if (auto reply = onMain([&] { return commands_.setProperty(key, value); })) return *reply;
         return failure("There is no property '" + key + "' of the application", kNoSuchObject);
@@ -295,6 +377,15 @@ ScriptReply OutsideScripting::set(const std::string& path, const std::string& ke
             refused = key == "husbandRec" ? family->setHusbandRec(value) : family->setWifeRec(value);
         });
         if (refused) return failure(*refused);
+        return ScriptReply::answer();
+    }
+    if (auto document = std::dynamic_pointer_cast<DocumentScripting>(object); document && key == kSelectionRange) {
+        const Array* range = value.array();
+        if (!range || range->size() != 2 || !(*range)[0].isNumber() || !(*range)[1].isNumber())
+            return failure("The value of 'selectionRange' must be a list of two numbers, the first and last "
+                           "character",
+                           kWrongKind);
+        document->setSelectionRange(static_cast<long>((*range)[0].toInteger()), static_cast<long>((*range)[1].toInteger()));
         return ScriptReply::answer();
     }
     if (!value.isString()) return failure("The value of '" + key + "' must be text", kWrongKind);

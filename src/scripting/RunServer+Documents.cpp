@@ -271,12 +271,16 @@ void RunServer::doObjectExportgedcom(const Value& target) {
         for (const auto& [name, index] : kStyles)
             if (word == name) choice.style = index;
     }
+    std::string failure;
     onMain([&] {
         // The script is told what its set could not hold, as its result.
         std::string lossReport;
-        exportWithChoice(*doc, *path, choice, &lossReport);
+        if (!exportWithChoice(*doc, *path, choice, &lossReport, &failure) && failure.empty())
+            failure = "The GEDCOM file could not be written to " + *path;
         setSubReturnValue(lossReport);
     });
+    // Nobody may be watching: the failure is the script's error, not an alert.
+    if (!failure.empty()) outputError(failure, &origCmd_);
 }
 
 void RunServer::doObjectConsolidatemultimedia(const Value& target) {

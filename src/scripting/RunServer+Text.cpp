@@ -27,6 +27,7 @@
 #include "script/ISListType.h"
 #include "scripting/RunServer.h"
 #include "scripting/ScriptApplication.h"
+#include "scripting/ScriptHTMLText.h"
 #include "scripting/ScriptNames.h"
 #include "scripting/TaskCommand.h"
 
@@ -361,7 +362,7 @@ void RunServer::safeHtml(const std::shared_ptr<DocumentScripting>& document) {
     if (!name) return;
     auto text = getString();
     if (!text) return;
-    const std::string option = more() ? asciiLower(*getString()) : std::string();
+    const std::string option = more() ? *getString() : std::string();
     std::optional<HTMLTextEditing::LinkFormats> links;
     if (more()) {
         if (!document) {
@@ -378,20 +379,7 @@ void RunServer::safeHtml(const std::shared_ptr<DocumentScripting>& document) {
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (const std::string* format = entries.valueAt(i).string()) (*links)[entries.keyAt(i)] = *format;
     }
-    const bool all = option == "all";
-    const bool interior = option == "interior";
-    bool isHTML = false;
-    std::string safe = safeHTMLText(*text, all, all || interior, &isHTML);
-    // Record links of an HTML text lead nowhere outside the database: they
-    // become the file names the formats give, or their plain text.
-    if (isHTML) {
-        const HTMLTextEditing::LinkFormats* formats = links ? &*links : nullptr;
-        if (!document || !document->onMain([&](IndexController& index) {
-                HTMLTextEditing::convertForExport(safe, formats, &index.gedcomModel());
-            }))
-            HTMLTextEditing::convertForExport(safe, nullptr, nullptr);
-    }
-    variables_.insert_or_assign(*name, std::move(safe));
+    variables_.insert_or_assign(*name, scriptHTMLSafeText(*text, option, links, document));
 }
 
 // ---- Map boxes -----------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "script/ISNoneType.h"
 #include "scripting/DocumentsApplication.h"
 #include "scripting/RunServer.h"
+#include "scripting/ScriptDocumentCommands.h"
 #include "scripting/ScriptNames.h"
 
 namespace kl {
@@ -63,15 +64,7 @@ void RunServer::doObjectClosechild(const Value& target) {
             return;
         }
     }
-    ScriptApplication& app = application();
-    std::string title;
-    doc->onMain([&](IndexController& index) {
-        DocumentWindowController& front = frontOf(index);
-        // The index window in front is the document itself: it stays.
-        if (&front == &index) return;
-        title = app.windowTitle(front.window());
-        closeController(front);
-    });
+    const std::string title = script_documents::closeFrontChild(*doc, application());
     if (variable) variables_.insert_or_assign(*variable, title);
 }
 
@@ -135,20 +128,8 @@ void RunServer::doObjectPopulate(const Value& target) {
     Dispatcher::current().postAndWait([&] {
         GEDCOMModel* model = album->model();
         auto* document = model ? dynamic_cast<GEDCOMDocument*>(model->document()) : nullptr;
-        IndexController* index = document ? IndexController::forDocument(document) : nullptr;
-        if (!index) return;
-        // An album no longer in the store gets a new one, as the menu's
-        // "New Album" item would.
-        int tag = AlbumsMenu::kNewAlbumTag;
-        const auto& albums = index->recordsIndex().albums();
-        for (std::size_t i = 0; i < albums.size(); ++i)
-            if (albums[i] == album) tag = AlbumsMenu::kFirstAlbumTag + static_cast<int>(i);
-        DocumentWindowController& front = frontOf(*index);
-        if (&front == index) {
-            index->populateAlbum(tag);
-            return;
-        }
-        if (auto into = index->albumForItemTag(tag)) front.populateAlbum(*into);
+        if (IndexController* index = document ? IndexController::forDocument(document) : nullptr)
+            script_documents::populateAlbum(*index, album);
     });
 }
 
@@ -174,59 +155,8 @@ void RunServer::doObjectUserselect(const Value& target) {
         items = *listed;
     }
     // The prompt follows the type, or the list when there is no type.
-    std::string prompt = more() ? *getString() : std::string();
-    if (prompt.empty()) prompt = "Select one record";
-    std::optional<std::string> failure;
-    doc->onMain([&](IndexController& index) {
-        std::shared_ptr<RecordsListForPanel> list;
-        if (!type.empty()) {
-            auto records = index.recordsIndex().listForType(type);
-            if (!records) {
-                failure = "The command must specify valid 'by type' or 'from list' argument";
-                return;
-            }
-            list = RecordsListForPanel::listWithList(*records);
-        } else {
-            const bool hasIDs = !items.empty() && items.front().isString();
-            Array usable;
-            for (const Value& item : items)
-                if (hasIDs ? item.isString() : item.objectAs<GEDCOMRecord>() != nullptr) usable.push_back(item);
-            if (usable.empty()) {
-                failure = "The provided list does not have any records";
-                return;
-            }
-            list = GEDCOMModel::getListFromArray(usable, hasIDs, nullptr, &index.gedcomModel());
-            if (!list) {
-                failure = "The provided list does not have any records or the records are missing or corrupted";
-                return;
-            }
-        }
-        const std::uint64_t pick = DocumentScripting::pickStarted();
-        IndexView* view = index.view();
-        if (!view) {
-            DocumentScripting::pickEnded(nullptr, pick);
-            return;
-        }
-        Dictionary options;
-        options.set("message", Value(prompt));
-        options.set("mustSelect", Value("YES"));
-        // A picker that lets its answer go unanswered (Cancel, or closed)
-        // leaves the pick cancelled rather than shown for ever.
-        struct Unanswered {
-            std::uint64_t pick = 0;
-            bool answered = false;
-            ~Unanswered() {
-                if (!answered) DocumentScripting::pickEnded(nullptr, pick);
-            }
-        };
-        auto unanswered = std::make_shared<Unanswered>();
-        unanswered->pick = pick;
-        view->runRecordPicker(list, options,
-                              [unanswered](const std::shared_ptr<GEDCOMRecord>& picked, const Dictionary&) {
-                                  unanswered->answered = true;
-                                  DocumentScripting::pickEnded(picked, unanswered->pick);
-                              });
-    });
+    const std::string prompt = more() ? *getString() : std::string();
+    const std::optional<std::string> failure = script_documents::chooseOneRecord(*doc, type, items, prompt);
     if (failure) outputError(*failure, &origCmd_);
 }
 

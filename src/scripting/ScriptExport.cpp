@@ -26,7 +26,7 @@ ScriptExportChoice exportChoiceFromCodes(const Array& codes) {
 }
 
 bool exportWithChoice(DocumentScripting& document, const std::string& path, const ScriptExportChoice& choice,
-                      std::string* lossReport) {
+                      std::string* lossReport, std::string* failure) {
     // The script's choices must not become the user's export settings:
     // both what is in use and what the user defaults store (a setting
     // never stored stays unstored) are put back.
@@ -50,7 +50,7 @@ bool exportWithChoice(DocumentScripting& document, const std::string& path, cons
     ExportOptions::setCurrentLineEndingByIndex(choice.lineEnd, defaults);
     ExportOptions::setExportStyle(choice.style, defaults);
     if (choice.keepUUIDs) ExportOptions::setKeepUUIDs(*choice.keepUUIDs, defaults);
-    const bool written = document.exportFinally(path, lossReport);
+    const bool written = document.exportFinally(path, lossReport, failure);
     ExportOptions::setAlbumIndex(savedAlbum);
     GEDCOMStructure::setMaximumGEDCOMLineLength(savedLength);
     ExportOptions::setExportCharacterSet(savedCharacterSet);

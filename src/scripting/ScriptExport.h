@@ -29,8 +29,9 @@ struct ScriptExportChoice {
 ScriptExportChoice exportChoiceFromCodes(const Array& codes);
 
 // Whether the file was written; `lossReport` tells what the character set
-// could not hold ("" when nothing).
+// could not hold ("" when nothing), `failure` why nothing was written (no
+// alert is shown: the script reports it).
 bool exportWithChoice(DocumentScripting& document, const std::string& path, const ScriptExportChoice& choice,
-                      std::string* lossReport);
+                      std::string* lossReport, std::string* failure = nullptr);
 
 }  // namespace kl

@@ -6,6 +6,7 @@
 
 #include "ScriptTestSupport.h"
 #include "app/AppController.h"
+#include "foundation/Numbers.h"
 #include "scripting/ScriptApplication.h"
 
 namespace kl::test {
@@ -122,6 +123,33 @@ TEST_F(ApplicationCommands, PrechecksCompareVersionAndBuild) {
         EXPECT_EQ(lastAsked().get("title")->toString(), c.refusal);
         EXPECT_EQ(lastAsked().get("message")->toString(), "Please upgrade and try again");
     }
+}
+
+// The program's own version and build, not a stand-in's: a script that
+// asks for this version runs, and klapp tells the same number; a newer one
+// is refused.
+TEST(ProgramVersion, AScriptAskingForThisVersionRuns) {
+    class OneDocument : public ScriptApplication {
+    public:
+        std::size_t openDocumentCount() override { return 1; }
+        std::string doUserOptionCommand(const Dictionary& arguments, ISInterpreter* target) override {
+            refused = arguments.get("title")->toString();
+            if (target) target->setReturnValue(Value("OK"));
+            return "OK";
+        }
+        std::string refused;
+    };
+    auto app = std::make_shared<OneDocument>();
+    ScriptHarness harness{nullptr, app};
+    const std::string version = AppController::shortVersionString();
+    const ScriptOutcome ran = harness.run("prechecks Tree, " + version + "\nwrite @klapp.version");
+    EXPECT_EQ(ran.report, "");
+    EXPECT_EQ(ran.output, version);
+    EXPECT_EQ(app->refused, "");
+    const ScriptOutcome newer = harness.run("prechecks Tree, " + formatGeneral(AppController::appVersionNumber + 0.1, 6) +
+                                            "\nwrite \"on\"");
+    EXPECT_EQ(newer.output, "");
+    EXPECT_TRUE(app->refused.starts_with("The script 'Tree' requires Kinlore II, version ")) << app->refused;
 }
 
 TEST_F(ApplicationCommands, PrechecksWantAnOpenDocument) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "foundation/UserDefaults.h"
 #include "scripting/ScriptRunner.h"
@@ -174,7 +175,11 @@ TEST_F(Runner, EachKindStartsOrIsRefused) {
     EXPECT_EQ(started->folder, userScripts);
     const std::string modules = userScripts.string() + ":" + library->libraryFile("Modules").string() + ":" +
                                 library->rootLibraryFile("Modules").string();
-    EXPECT_EQ(started->environment, (TaskCommand::Environment{{"PYTHONPATH", modules}}));
+    TaskCommand::Environment expected{{"PYTHONPATH", modules}};
+    for (const char* name : ScriptRunner::passedEnvironment)
+        if (const char* value = std::getenv(name)) expected.emplace(name, value);
+    EXPECT_EQ(started->environment, expected) << "the module path and the desktop's basics, nothing else";
+    EXPECT_TRUE(started->environment.contains("HOME") || !std::getenv("HOME"));
     EXPECT_TRUE(alerts.empty());
 
     struct Case {
@@ -246,6 +251,18 @@ TEST_F(Runner, AManifestNamesTheScriptOrIsRefused) {
         EXPECT_EQ(informatives, std::vector<std::string>{c.informative});
     }
     EXPECT_EQ(beeps, static_cast<int>(std::size(refused)));
+}
+
+// An extension that asks for the program's own version runs under it.
+TEST_F(Runner, AnExtensionForThisVersionRuns) {
+    const fs::path package = extension("Tool", "<key>minimum version</key><string>" +
+                                                   AppController::shortVersionString() +
+                                                   "</string>\n<key>main</key><dict><key>run.klscpt</key><string></string></dict>\n");
+    touch(package / "run.klscpt", "write 1");
+    ScriptRunner run = runner(AppController::appVersionNumber);
+    std::string title = "Tool";
+    EXPECT_EQ(run.decodePluginBundle(package, title), package / "run.klscpt");
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(Runner, SeveralOptionsAreOfferedSorted) {

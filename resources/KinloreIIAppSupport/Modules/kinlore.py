@@ -28,7 +28,16 @@ script, that refusal also ends it and the run panel shows why.
 import os
 import sys
 
-import dbus
+try:
+    import dbus
+except ImportError as _missing:
+    # A Python of its own (a virtual environment, say) often lacks the bus
+    # binding that the system's Python has.
+    raise ImportError(
+        "The kinlore module needs the package dbus-python (the Python module 'dbus'), which %s cannot "
+        "import (%s). Install dbus-python for this Python, for example with 'pip install dbus-python' in a "
+        "virtual environment, or the system package python3-dbus." % (sys.executable, _missing),
+        name="dbus") from None
 
 # What the script printed before Kinlore II stops it reaches the run panel.
 if hasattr(sys.stdout, "reconfigure"):
@@ -45,6 +54,7 @@ _SCRIPTING = "org.kinlore.KinloreII.Scripting"
 _STRUCTURES = "org.kinlore.KinloreII.Structures"
 _ALBUM = "org.kinlore.KinloreII.Album"
 
+_WRONG_KIND = "org.kinlore.KinloreII.Error.WrongKind"
 _NUMBERS = {
     "org.kinlore.KinloreII.Error.NotHandled": -1708,
     "org.kinlore.KinloreII.Error.NoSuchObject": -1728,
@@ -93,6 +103,12 @@ def _proxy(path):
 def _call(path, interface, method, signature, *arguments):
     try:
         return _proxy(path).get_dbus_method(method, interface)(*arguments, signature=signature)
+    except (TypeError, ValueError, OverflowError) as error:
+        # An argument the bus cannot carry as the request's signature asks
+        # (text for an index, an object of no kind Kinlore II knows) is
+        # refused as Kinlore II refuses a value of the wrong kind.
+        raise KinloreError("%s takes (%s): %s" % (method, signature, error), _NUMBERS[_WRONG_KIND],
+                           _WRONG_KIND) from None
     except dbus.exceptions.DBusException as error:
         name = error.get_dbus_name() or ""
         text = error.get_dbus_message() or name
@@ -176,6 +192,12 @@ class Object:
         """A new child line with the tag and contents, at the index (last
         when negative); answers the new structure."""
         return _wrap(_call(self.path, _STRUCTURES, "Make", "a{sv}x",
+                           dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index))
+
+    def replace_structure(self, index, tag, contents=""):
+        """A new child line with the tag and contents in the place of the
+        child at the index (last when past the end); answers it."""
+        return _wrap(_call(self.path, _STRUCTURES, "ReplaceAt", "a{sv}x",
                            dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index))
 
     def delete_structure(self, index):

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <utility>
+
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AppToolbars.h"
@@ -314,10 +316,10 @@ GEDCOMDocument* DocController::openDocument(const fs::path& path, std::string* e
     entry->document->setCharacterSetQuestion(charsetQuestion_);
     std::string failure;
     if (!entry->document->readFromURL(file, typeForPath(file), &failure)) {
-        if (error) *error = failure;
         // A cancelled read is the user's own choice: nothing to tell.
-        if (entry->document->readWriteStatus() != GEDCOMDocument::Cancelled)
-            alert(tr("The document %1 could not be opened.").arg(quoted(fileName)), qt(failure));
+        const bool cancelled = entry->document->readWriteStatus() == GEDCOMDocument::Cancelled;
+        if (error) *error = cancelled ? std::string() : failure;
+        if (!cancelled) alert(tr("The document %1 could not be opened.").arg(quoted(fileName)), qt(failure));
         return nullptr;
     }
     entry->source = file;
@@ -325,6 +327,15 @@ GEDCOMDocument* DocController::openDocument(const fs::path& path, std::string* e
     const QString name = imported ? qt(*imported) : qt(file.stem().string());
     noteNewRecentDocumentURL(file);
     return install(std::move(entry), name);
+}
+
+GEDCOMDocument* DocController::openDocumentUntold(const fs::path& path, std::string* error) {
+    struct Quiet {
+        Prompts& prompts;
+        std::function<void(const QString&, const QString&)> alert = std::exchange(prompts.alert, nullptr);
+        ~Quiet() { prompts.alert = std::move(alert); }
+    } quiet{prompts_};
+    return openDocument(path, error);
 }
 
 void DocController::openDocuments(const std::vector<fs::path>& paths) {

@@ -83,8 +83,11 @@ public:
     GEDCOMDocument* newDocument();
     // Opens and shows a file or package; an open one is brought forward.
     // nullptr when it could not be read (alerted) or the read was cancelled
-    // (no alert); `error` gets the reader's text.
+    // (no alert); `error` gets the reader's text ("" when cancelled).
     GEDCOMDocument* openDocument(const std::filesystem::path& path, std::string* error = nullptr);
+    // The same, telling a failure only in `error` (empty when the read was
+    // cancelled): the caller tells the user in its own words.
+    GEDCOMDocument* openDocumentUntold(const std::filesystem::path& path, std::string* error);
     void openDocuments(const std::vector<std::filesystem::path>& paths);
     void openDocumentFromPanel();
     // False when the user cancelled or a save failed.

@@ -115,6 +115,9 @@ public:
     Array listedRecords(bool forScript) override { return window_->listedRows(forScript); }
     RecordPtr rootRecord() const override { return window_->rootRecord(); }
     std::string viewStyle() const override { return window_->viewStyle(); }
+    std::string windowType() const override {
+        return window_->viewStyle() == "Ancest" ? "AncestorController" : "DescendantController";
+    }
     RelativesController* window_;
 };
 

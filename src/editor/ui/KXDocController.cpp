@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QPointer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
@@ -80,15 +82,20 @@ KXDocController::KXDocController(QObject* parent) : QObject(parent) {
     prompts_.openFile = [](const fs::path& file) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
-    prompts_.runScriptInKinlore = [](const fs::path& path) -> std::optional<std::string> {
+    prompts_.runScriptInKinlore = [this](const fs::path& path, ScriptWorkspace::Prompts::RunDone done) {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) return bus.lastError().message().toStdString();
+        if (!bus.isConnected()) return done(bus.lastError().message().toStdString());
         QDBusMessage call = QDBusMessage::createMethodCall(kKinloreService, kKinloreObject, kKinloreScripting,
                                                            "RunScript");
         call << QString::fromStdString(path.string());
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kRunScriptTimeout);
-        if (reply.type() != QDBusMessage::ErrorMessage) return std::nullopt;
-        return reply.errorMessage().toStdString();
+        // The answer may take as long as Kinlore II takes to start; the
+        // editor's windows go on meanwhile.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRunScriptTimeout), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+            watcher->deleteLater();
+            if (watcher->isError()) done(watcher->error().message().toStdString());
+            else done(std::nullopt);
+        });
     };
 }
 
@@ -316,11 +323,13 @@ void KXDocController::saveAndRunCmd(FormatDocument& document) {
     if (!saveDocument(document) || !document.fileURL()) return;
     const fs::path package = *document.fileURL();
     if (document.fileType() == FormatDocument::pluginType) {
-        const std::optional<std::string> error =
-            prompts_.runScriptInKinlore ? prompts_.runScriptInKinlore(package) : std::optional<std::string>("");
-        if (error)
-            alert(tr("The script to run the selected script in Kinlore II failed."),
-                  error->empty() ? tr("Unspecified error") : QString::fromStdString(*error));
+        auto failed = [self = QPointer<KXDocController>(this)](std::optional<std::string> error) {
+            if (!self || !error) return;
+            self->alert(tr("The script to run the selected script in Kinlore II failed."),
+                        error->empty() ? tr("Unspecified error") : QString::fromStdString(*error));
+        };
+        if (!prompts_.runScriptInKinlore) return failed(std::string());
+        prompts_.runScriptInKinlore(package, failed);
         return;
     }
     // A launch that fails once is tried once more.

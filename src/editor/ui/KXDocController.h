@@ -45,9 +45,12 @@ public:
         // Asks the desktop to open a package with Kinlore II; false when it
         // could not be started.
         std::function<bool(const std::filesystem::path& package)> openInKinlore;
-        // Has Kinlore II run the extension or script at a path; the error's
-        // brief message ("" when none was given) when that failed.
-        std::function<std::optional<std::string>(const std::filesystem::path& path)> runScriptInKinlore;
+        // Asks Kinlore II to run the extension or script at a path and
+        // returns at once (Kinlore II may first have to start); `done` is
+        // told later on the main thread: nullopt when it ran, else the
+        // error's brief message ("" when none was given).
+        std::function<void(const std::filesystem::path& path, ScriptWorkspace::Prompts::RunDone done)>
+            runScriptInKinlore;
         // Opens a file with the desktop's default application for it.
         std::function<void(const std::filesystem::path& file)> openFile;
     };

@@ -42,9 +42,11 @@ public:
         // Save / Cancel / Don't Save.
         std::function<Answer(const QString& message, const QString& information)> askSave;
         std::function<void(const QString& message, const QString& information)> alert;
-        // Has Kinlore II run a file; the error's brief message ("" when
-        // none was given) when that failed.
-        std::function<std::optional<std::string>(const std::filesystem::path& path)> runScript;
+        // Asks Kinlore II to run a file and returns at once; `done` is told
+        // later, on the main thread, nullopt when it ran, else the error's
+        // brief message ("" when none was given).
+        using RunDone = std::function<void(std::optional<std::string> error)>;
+        std::function<void(const std::filesystem::path& path, RunDone done)> runScript;
     };
     using TemplatePtr = std::shared_ptr<Template>;
 

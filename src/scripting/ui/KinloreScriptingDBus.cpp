@@ -10,12 +10,14 @@
 #include <QCoreApplication>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "document/RecordsList.h"
 #include "model/GEDCOMObject.h"
 #include "model/ISScripting.h"
@@ -148,6 +150,8 @@ Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& err
     if (type == qMetaTypeId<QDBusObjectPath>()) {
         const std::string path = variant.value<QDBusObjectPath>().path().toStdString();
         if (path == OutsideScripting::kNothing) return Value();
+        // A list of many objects lets the main thread run now and then.
+        model.letMainThreadRun();
         auto object = model.objectAt(path);
         if (!object && error.empty()) error = "There is no object at '" + path + "'";
         return object ? Value(object) : Value();
@@ -261,6 +265,8 @@ QString KinloreScriptingDBus::introspect(const QString& path) const {
         xml += interfaceXml(kInterface);
     } else if (path.startsWith(QString::fromLatin1(kPath) + "/documents/") && !path.contains("/records/")) {
         xml += interfaceXml(kDocumentInterface);
+    } else if (MainThreadHold hold; !hold.take()) {
+        return xml;
     } else if (auto object = model_->objectAt(path.toStdString())) {
         if (std::dynamic_pointer_cast<GEDCOMObject>(object)) xml += interfaceXml(kStructuresInterface);
         if (std::dynamic_pointer_cast<RecordsList>(object)) xml += interfaceXml(kAlbumInterface);
@@ -292,8 +298,9 @@ void KinloreScriptingDBus::serve() {
         const QDBusMessage& message = next.first;
         QDBusMessage out;
         try {
-            model_->beginRequest();
-            out = reply(message);
+            // The request reads live records: it holds the main thread,
+            // which meanwhile runs only what the request hands it.
+            if (!model_->serve([&] { out = reply(message); })) throw std::runtime_error("Kinlore II is ending");
         } catch (const std::exception& error) {
             // The model refuses bad requests itself; anything that still
             // throws is answered as refused rather than ending the program.
@@ -421,6 +428,8 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
         if (is(kInterface, "RunScript")) {
             if (signature != "s") return wrongArguments("s");
             const std::filesystem::path script(text(0));
+            if (auto missing = ApplicationScripting::missingScript(script))
+                return failed(message, ScriptReply::failure(*missing), QDBusConnection::sessionBus());
             Dispatcher::current().postAndWait([&] { scripts_.runFromOutside(script); });
             return message.createReply();
         }
@@ -506,12 +515,14 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
     // ---- a record's or structure's child structures
     if (!atRoot && !atDocument) {
         auto objectPath = [&](int i) { return arguments.at(i).value<QDBusObjectPath>().path().toStdString(); };
-        if (is(kStructuresInterface, "Make")) {
+        if (is(kStructuresInterface, "Make") || is(kStructuresInterface, "ReplaceAt")) {
             if (signature.size() != 6 || !signature.startsWith(QLatin1String("a{sv}")) || !isIndex(signature.at(5)))
                 return wrongArguments("a{sv}x");
             Dictionary properties;
             if (auto refused = dictionary(0, properties))
                 return failed(message, *refused, QDBusConnection::sessionBus());
+            if (member == QLatin1String("ReplaceAt"))
+                return finish(model.replaceStructureAt(path, properties, index(1)), asPath);
             return finish(model.makeStructure(path, properties, index(1)), asPath);
         }
         if (is(kStructuresInterface, "DeleteAt")) {

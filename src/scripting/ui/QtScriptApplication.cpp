@@ -10,6 +10,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "app/ui/GEDCOMWindowController.h"
 #include "browser/ui/BrowserController.h"
@@ -150,8 +151,13 @@ bool QtScriptApplication::openPath(const std::string& path) {
 
 void QtScriptApplication::openDocumentFile(const std::string& path) {
     DocController* documents = DocController::sharedDocumentController();
-    // The document controller tells the user why a file did not open.
-    const bool opened = documents && documents->openDocument(expandTilde(path)) != nullptr;
+    std::string error;
+    const bool opened = documents && documents->openDocumentUntold(expandTilde(path), &error) != nullptr;
+    // A script's file that did not open is told as such, the reader's
+    // reason below; a read the user cancelled tells nothing.
+    if (!opened && (!documents || !error.empty()))
+        AppAlerts::criticalAlert("The requested file failed to open.",
+                                 documents ? error : std::string("No documents can be opened."), nullptr);
     setOpeningError(opened ? 0 : 1);
 }
 

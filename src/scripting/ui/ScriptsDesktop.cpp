@@ -37,6 +37,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -65,32 +66,57 @@ bool editorOnBus(const QDBusConnection& bus) {
 }
 
 // Kinlore Editor's ShowTemplate over the session bus, once the editor that
-// was just asked to open the format is up and has it open.
-std::optional<std::string> showTemplateOverBus(const std::string& name, const std::string& list) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::string("The session bus cannot be reached.");
-    QElapsedTimer waited;
-    waited.start();
-    constexpr int kStartMilliseconds = 10000;
-    for (;;) {
-        if (editorOnBus(bus)) {
-            QDBusMessage call = QDBusMessage::createMethodCall(kEditorService, "/org/kinlore/KinloreEditor",
-                                                              "org.kinlore.KinloreEditor.Documents", "ShowTemplate");
-            call << qt(name) << qt(list);
-            call.setAutoStartService(false);
-            const QDBusMessage reply = bus.call(call, QDBus::Block, kStartMilliseconds);
-            if (reply.type() != QDBusMessage::ErrorMessage) return std::nullopt;
-            // The format is still opening in a freshly started editor.
-            if (reply.errorMessage() != kNoFormatOpen || waited.elapsed() > kStartMilliseconds)
-                return reply.errorMessage().isEmpty() ? std::string("Unspecified error")
-                                                      : reply.errorMessage().toStdString();
-        } else if (waited.elapsed() > kStartMilliseconds) {
-            return std::string("Kinlore Editor did not answer on the session bus.");
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-        QThread::msleep(50);
+// was just asked to open the format is up and has it open. The editor may
+// take seconds to start: the request is tried again from the event loop
+// every 50 ms for up to 10 s, and its answer is awaited without blocking,
+// so that Kinlore II's windows go on meanwhile.
+class TemplateRequest : public QObject {
+public:
+    TemplateRequest(const std::string& name, const std::string& list, ScriptsDesktop::TemplateDone done,
+                    QObject* parent)
+        : QObject(parent), name_(qt(name)), list_(qt(list)), done_(std::move(done)) {
+        waited_.start();
+        QTimer::singleShot(0, this, [this] { step(); });
     }
-}
+
+private:
+    static constexpr int kStartMilliseconds = 10000;
+    static constexpr int kRetryMilliseconds = 50;
+
+    void again() { QTimer::singleShot(kRetryMilliseconds, this, [this] { step(); }); }
+    void step() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return finish(std::string("The session bus cannot be reached."));
+        if (!editorOnBus(bus)) {
+            if (waited_.elapsed() > kStartMilliseconds)
+                return finish(std::string("Kinlore Editor did not answer on the session bus."));
+            return again();
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(kEditorService, "/org/kinlore/KinloreEditor",
+                                                          "org.kinlore.KinloreEditor.Documents", "ShowTemplate");
+        call << name_ << list_;
+        call.setAutoStartService(false);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kStartMilliseconds), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            if (!watcher->isError()) return finish(std::nullopt);
+            const QString message = watcher->error().message();
+            // The format is still opening in a freshly started editor.
+            if (message == kNoFormatOpen && waited_.elapsed() <= kStartMilliseconds) return again();
+            finish(message.isEmpty() ? std::string("Unspecified error") : message.toStdString());
+        });
+    }
+    void finish(std::optional<std::string> failure) {
+        ScriptsDesktop::TemplateDone done = std::move(done_);
+        deleteLater();
+        if (done) done(std::move(failure));
+    }
+
+    QString name_;
+    QString list_;
+    ScriptsDesktop::TemplateDone done_;
+    QElapsedTimer waited_;
+};
 
 }  // namespace
 
@@ -394,8 +420,12 @@ void ScriptsDesktop::editFormat(const std::optional<std::filesystem::path>& form
         format ? *format
                : std::filesystem::path(expandTilde(defaults_.stringForKey(LibraryFolder::currentFormatKey).value_or("")));
     if (!openInEditor(path) || templateName.empty()) return;
-    const auto failure = showTemplate_ ? showTemplate_(templateName, list) : showTemplateOverBus(templateName, list);
-    if (failure) AppAlerts::infoAlert("The script to open a template in the Kinlore Editor failed.", *failure, nullptr);
+    // Told when the editor has answered; the windows go on meanwhile.
+    TemplateDone told = [](std::optional<std::string> failure) {
+        if (failure) AppAlerts::infoAlert("The script to open a template in the Kinlore Editor failed.", *failure, nullptr);
+    };
+    if (showTemplate_) showTemplate_(templateName, list, std::move(told));
+    else new TemplateRequest(templateName, list, std::move(told), this);
 }
 
 bool ScriptsDesktop::openInEditor(const std::filesystem::path& path) {

@@ -65,12 +65,15 @@ public:
     void setEditorLauncher(EditorLauncher launcher) { openInEditor_ = std::move(launcher); }
     // Opens a format (the current one when none is given) in Kinlore
     // Editor and, with a template name, asks the editor to show that
-    // template of the list; an alert tells what failed.
+    // template of the list; returns before the editor answers, and an alert
+    // tells what failed once it has.
     void editFormat(const std::optional<std::filesystem::path>& format, const std::string& templateName,
                     const std::string& list);
     // Asks a running (or starting) Kinlore Editor to show a template of its
-    // front format; the failure text, nullopt when it did. Tests replace it.
-    using TemplateShower = std::function<std::optional<std::string>(const std::string& name, const std::string& list)>;
+    // front format and returns at once; `done` is told later, on the main
+    // thread, the failure text or nullopt when it did. Tests replace it.
+    using TemplateDone = std::function<void(std::optional<std::string> failure)>;
+    using TemplateShower = std::function<void(const std::string& name, const std::string& list, TemplateDone done)>;
     void setTemplateShower(TemplateShower shower) { showTemplate_ = std::move(shower); }
     // Extensions ▸ Refresh Extensions and Restore Default Format.
     void refreshScriptsMenu();

@@ -51,9 +51,9 @@ protected:
             launched_.push_back(package);
             return launches_;
         };
-        prompts.runScriptInKinlore = [this](const path& package) {
+        prompts.runScriptInKinlore = [this](const path& package, ScriptWorkspace::Prompts::RunDone done) {
             launched_.push_back(package);
-            return scriptError_;
+            done(scriptError_);
         };
         prompts.openFile = [this](const path& file) {
             // What the browser would show: the page and the style sheet it links.

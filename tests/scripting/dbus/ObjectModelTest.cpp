@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -29,6 +30,9 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
+#include "charts/ui/RelativesController.h"
+#include "index/IndexController.h"
+#include "index/ui/IndexFindField.h"
 #include "index/ui/IndexWindow.h"
 #include "document/ExportOptions.h"
 #include "model/FAMRecord.h"
@@ -412,7 +416,7 @@ TEST_F(ObjectModelOnTheBus, BadRequestsAreRefusedByNameAndChangeNothing) {
         {"/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Set", {"appVolume", "<'loud'>"},
          "WrongKind: The value of 'appVolume' must be a number"},
         {documentPath, "org.kinlore.KinloreII.Document.ElementAt", {"indiRecords", "100000"},
-         "NoSuchObject: Unknown record type indiRecords requested."},
+         "NoSuchObject: The index 100000 is out of range for the elements of indiRecords"},
         {documentPath, "org.kinlore.KinloreII.Document.Elements", {"shoes"}, "Unknown GEDCOMDocument key shoes."},
         {"/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DeleteDocument", {qt(documentPath)},
          "NotHandled: You can close documents, but not delete them."},
@@ -879,6 +883,360 @@ TEST_F(ObjectModelOnTheBus, PythonReadsAndChangesAnAlbumsRecords) {
     auto album = document->gedcomModel().recordsIndex().userAlbumNamed("Kept");
     ASSERT_NE(album, nullptr);
     EXPECT_EQ(album->count(), 3u);
+}
+
+// A value set from outside passes the checks a typed one passes: a refusal
+// is the request's error with the record window's reason, and nothing
+// changes; the Python module raises it as KinloreError.
+TEST_F(ObjectModelOnTheBus, SetValuesAreCheckedAsTypedOnes) {
+    const std::string before = gedcomOf("@I3@");
+    const struct {
+        const char* property;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"birthDate", "<'31 FEB 1901'>",
+         "NotHandled: Invalid date was entered. The day number is too large for that month."},
+        {"deathDate", "<'garbage date 32 FOO'>", "NotHandled: Invalid date was entered."},
+        {"sex", "<'X'>", "NotHandled: Can't change the sex if individual is spouse in a family record"},
+        {"birthPlace", "<'Radavizu\nVessland'>", "NotHandled: The value must be a single line of text."},
+        // Bytes that are no UTF-8 text.
+        {"name", "<[byte 0x4a, 0xff, 0xfe]>", "WrongKind: The value of 'name' is not valid UTF-8 text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        const Ran ran = gdbus(record("I3"), "org.kinlore.KinloreII.Object.Set", {c.property, c.value});
+        EXPECT_NE(ran.exitCode, 0);
+        EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
+    }
+    EXPECT_EQ(gedcomOf("@I3@"), before);
+    const Ran ran = python(
+        "import kinlore\n"
+        "jorin = kinlore.document().record('I3')\n"
+        "try:\n"
+        "    jorin.birthDate = '31 FEB 1901'\n"
+        "except kinlore.KinloreError as error:\n"
+        "    print(error.number, error)\n"
+        "jorin.birthDate = 'abt 1755'\n"
+        "print(jorin.birthDate)\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "-1708 Invalid date was entered. The day number is too large for that month.\nABT 1755");
+}
+
+// A birth place renamed from outside keeps every event linked to a place
+// record: the place the other events cite stays as it is, and the new name
+// gets a record of its own.
+TEST_F(ObjectModelOnTheBus, AChangedPlaceKeepsTheOtherEventsPlace) {
+    GEDCOMModel& model = document->gedcomModel();
+    auto shared = model.placeForName("Radavizu, Lower Vessmark, Vessland");
+    ASSERT_NE(shared, nullptr);
+    const Ran set = gdbus(record("I3"), "org.kinlore.KinloreII.Object.Set", {"birthPlace", "<'Radavizu, Vessland'>"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(person("@I3@").birthPlace(), "Radavizu, Vessland");
+    EXPECT_EQ(model.placeForName("Radavizu, Lower Vessmark, Vessland"), shared);
+    EXPECT_NE(model.placeForName("Radavizu, Vessland"), nullptr);
+    EXPECT_EQ(person("@I1@").birthPlace(), "Radavizu, Lower Vessmark, Vessland");
+}
+
+// Deleting an element by index asks the record as deleting it by its path
+// does, names its undo step, and does nothing past the end.
+TEST_F(ObjectModelOnTheBus, DeletingAnElementIsCheckedAndNamed) {
+    const std::size_t notes = document->gedcomModel().recordsIndex().listForType("NOTE")->count();
+    const Ran header = gdbus(documentPath, "org.kinlore.KinloreII.Document.DeleteAt", {"headRecords", "0"});
+    EXPECT_NE(header.err.find("NotHandled: Error deleting a record - you cannot delete the header"), std::string::npos)
+        << header.err;
+    EXPECT_NE(document->gedcomModel().header(), nullptr);
+    const Ran past = gdbus(documentPath, "org.kinlore.KinloreII.Document.DeleteAt", {"noteRecords", "999"});
+    EXPECT_EQ(past.exitCode, 0) << past.err;
+    EXPECT_EQ(document->gedcomModel().recordsIndex().listForType("NOTE")->count(), notes);
+    const Ran deleted = gdbus(documentPath, "org.kinlore.KinloreII.Document.DeleteAt", {"noteRecords", "0"});
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_EQ(document->gedcomModel().recordsIndex().listForType("NOTE")->count(), notes - 1);
+    ASSERT_TRUE(undoStepTaken());
+    EXPECT_EQ(undo().undoActionName(), "Delete Record");
+    undo().undo();
+    EXPECT_EQ(document->gedcomModel().recordsIndex().listForType("NOTE")->count(), notes);
+}
+
+// Each element key answers its own records; any other key, and an index
+// past the end, is refused by name.
+TEST_F(ObjectModelOnTheBus, ElementKeysAnswerTheirOwnRecords) {
+    auto count = [](const std::string& text) {
+        std::size_t found = 0;
+        for (auto at = text.find("'/org/"); at != std::string::npos; at = text.find("'/org/", at + 1)) ++found;
+        return found;
+    };
+    const RecordsIndices& index = document->gedcomModel().recordsIndex();
+    const struct {
+        const char* key;
+        std::size_t expected;
+    } cases[] = {
+        {"placeRecords", index.listForType("_PLC")->count()},
+        {"_plcRecords", index.listForType("_PLC")->count()},
+        {"reportRecords", 0},
+        {"indiRecords", index.listForType("INDI")->count()},
+        {"gedcomRecords", index.collectRecords(std::nullopt).size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const Ran ran = gdbus(documentPath, "org.kinlore.KinloreII.Document.Elements", {c.key});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(count(ran.out), c.expected) << ran.out;
+    }
+    EXPECT_EQ(index.listForType("_PLC")->count(), 7u);
+    const struct {
+        const char* method;
+        QStringList arguments;
+        const char* error;
+    } refused[] = {
+        {"Elements", {"fooRecords"}, "NoSuchObject: Unknown GEDCOMDocument key fooRecords."},
+        {"Elements", {"reportsRecords"}, "NoSuchObject: Unknown GEDCOMDocument key reportsRecords."},
+        {"ElementAt", {"placeRecords", "7"}, "NoSuchObject: The index 7 is out of range for the elements of placeRecords"},
+        {"ElementAt", {"reportRecords", "0"}, "NoSuchObject: The index 0 is out of range for the elements of reportRecords"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Ran ran = gdbus(documentPath, std::string("org.kinlore.KinloreII.Document.") + c.method, c.arguments);
+        EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
+    }
+    // The description a tool reads, with its notes.
+    const Ran described = gdbus(documentPath, "org.freedesktop.DBus.Introspectable.Introspect", {});
+    for (const char* key : {"reportRecords", "placeRecords", "_bokRecords", "userAlbumsRecords", "gedcomRecords"})
+        EXPECT_NE(described.out.find(key), std::string::npos) << key;
+}
+
+// Requests that cannot be done say so, and leave no alert waiting for a
+// person: a script that is not there, an export that cannot be written, a
+// name two documents share, another database's record for an album.
+TEST_F(ObjectModelOnTheBus, FailuresAreAnswered) {
+    auto alertShown = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box->text().toStdString();
+        return std::string();
+    };
+    const fs::path missing = root() / "no such folder" / "Missing.klscpt";
+    const Ran run = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Scripting.RunScript", {qt(missing.string())});
+    EXPECT_NE(run.err.find("NotHandled: The script file '" + missing.string() + "' does not exist"), std::string::npos)
+        << run.err;
+    const Ran command = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Object.Command",
+                              {"scriptRunScriptCommand", qt("{'scriptPath': <'" + missing.string() + "'>}")});
+    EXPECT_NE(command.err.find("does not exist"), std::string::npos) << command.err;
+
+    const fs::path unwritable = root() / "no such folder" / "out.ged";
+    const Ran exported = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                               {"handleExportGEDCOMFileScriptCommand", qt("{'gedFileName': <'" + unwritable.string() + "'>}")});
+    EXPECT_NE(exported.err.find("NotHandled: Error exporting GEDCOM data."), std::string::npos) << exported.err;
+    EXPECT_EQ(alertShown(), "");
+
+    // Two untitled databases: neither is "Untitled" to a script.
+    const std::string first = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {}));
+    const std::string second = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {}));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const Ran named = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DocumentNamed", {"Untitled"});
+    EXPECT_NE(named.err.find("NoSuchObject: 2 open documents are named 'Untitled'"), std::string::npos) << named.err;
+
+    const Ran made = gdbus(first, "org.kinlore.KinloreII.Document.Elements", {"gedcomRecords"});
+    const std::string stranger = pathIn(made);
+    ASSERT_FALSE(stranger.empty()) << made.out << made.err;
+    const std::string album = pathIn(gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{}"}));
+    const Ran added = gdbus(album, "org.kinlore.KinloreII.Album.Add", {qt("@ao ['" + stranger + "', '" + record("I1") + "']")});
+    EXPECT_NE(added.err.find("belongs to another database"), std::string::npos) << added.err;
+    EXPECT_EQ(get(album, "count").out.find("'1'"), std::string::npos) << "nothing was added";
+
+    for (GEDCOMDocument* made : application->docController().documents())
+        if (made != document) made->updateChangeCount(GEDCOMDocument::Change::Cleared);
+    for (GEDCOMDocument* made : application->docController().documents())
+        if (made != document) application->docController().closeDocument(*made);
+}
+
+// The module's own refusals: a wrong kind of argument raises KinloreError
+// as Kinlore II's refusals do, and a Python without the bus binding is
+// told which package it lacks.
+TEST_F(ObjectModelOnTheBus, PythonNamesWrongArgumentsAndAMissingBinding) {
+    const Ran wrong = python(
+        "import kinlore\n"
+        "doc = kinlore.document()\n"
+        "for request in (lambda: doc.element('indiRecords', 'first'), lambda: doc.record(3),\n"
+        "                lambda: doc.record('I3').set('name', object())):\n"
+        "    try:\n"
+        "        request()\n"
+        "    except kinlore.KinloreError as error:\n"
+        "        print(error.number, error.name)\n");
+    ASSERT_EQ(wrong.exitCode, 0) << wrong.err;
+    EXPECT_EQ(wrong.out,
+              "-1703 org.kinlore.KinloreII.Error.WrongKind\n"
+              "-1703 org.kinlore.KinloreII.Error.WrongKind\n"
+              "-1703 org.kinlore.KinloreII.Error.WrongKind");
+    // As a Python without dbus-python finds it.
+    const Ran missing = python("import sys\nsys.modules['dbus'] = None\nimport kinlore\n");
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("The kinlore module needs the package dbus-python"), std::string::npos) << missing.err;
+}
+
+// A record's and a structure's own commands and properties: text made safe
+// for a web page (handled by their document), the records that link here,
+// and a structure replaced at an index as one undo step.
+TEST_F(ObjectModelOnTheBus, RecordsAndStructuresAnswerTheirScriptingCommands) {
+    const std::string structure = pathIn(get(record("I3"), "structures"));
+    ASSERT_FALSE(structure.empty());
+    for (const std::string& on : {record("I3"), structure, documentPath}) {
+        SCOPED_TRACE(on);
+        const Ran ran = gdbus(on, "org.kinlore.KinloreII.Object.Command",
+                              {"scriptHTMLSafeText", "{'rawText': <'Mill & pond\nweir'>, 'paraOption': <'all'>}"});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_NE(ran.out.find("<p>Mill &amp; pond"), std::string::npos) << ran.out;
+    }
+    const Ran linked = get(record("N1"), "crossRefIDs");
+    ASSERT_EQ(linked.exitCode, 0) << linked.err;
+    EXPECT_NE(linked.out.find("'@I1@'"), std::string::npos) << linked.out << linked.err;
+    EXPECT_NE(get(record("I1"), "crossRefIDs").out.find("@av []"), std::string::npos) << "none link to I1";
+
+    const std::string before = gedcomOf("@I3@");
+    const Ran replaced = gdbus(record("I3"), "org.kinlore.KinloreII.Structures.ReplaceAt",
+                               {"{'name': <'OCCU'>, 'contents': <'Weaver'>}", "0"});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_FALSE(pathIn(replaced).empty()) << replaced.out;
+    EXPECT_EQ(gedcomOf("@I3@").find("0 @I3@ INDI\n1 OCCU Weaver\n1 SEX M\n"), 0u) << gedcomOf("@I3@");
+    const Ran refused = gdbus(record("I3"), "org.kinlore.KinloreII.Structures.ReplaceAt",
+                              {"{'name': <'DATE'>, 'contents': <'31 FEB 1901'>}", "0"});
+    EXPECT_NE(refused.err.find("Invalid date was entered."), std::string::npos) << refused.err;
+    ASSERT_TRUE(undoStepTaken());
+    EXPECT_EQ(undo().undoActionName(), "Replace Structure");
+    undo().undo();
+    auto withoutChange = [](std::string text) { return text.substr(0, text.find("1 CHAN")); };
+    EXPECT_EQ(withoutChange(gedcomOf("@I3@")), withoutChange(before));
+}
+
+// What a script reads of the document's front window: its kind (tree and
+// search windows by their own names) and the selected text's range, which
+// a script may also set.
+TEST_F(ObjectModelOnTheBus, TheFrontWindowIsNamedAndItsSelectionRangeSet) {
+    RelativesController::install(*defaults);
+    auto* index = dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document));
+    ASSERT_NE(index, nullptr);
+    auto windowType = [&] { return get(documentPath, "windowType").out; };
+    EXPECT_NE(windowType().find("'IndexController'"), std::string::npos) << windowType();
+
+    // The find field of the index window holds the text.
+    index->findField()->setText("Brennow");
+    index->findField()->setFocus();
+    EXPECT_NE(get(documentPath, "selectionRange").out.find("<int64 8>, <int64 7>"), std::string::npos)
+        << get(documentPath, "selectionRange").out;
+    const Ran set = gdbus(documentPath, "org.kinlore.KinloreII.Object.Set", {"selectionRange", "<[2, 4]>"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_NE(get(documentPath, "selectionRange").out.find("<int64 2>, <int64 4>"), std::string::npos)
+        << get(documentPath, "selectionRange").out;
+    EXPECT_NE(get(documentPath, "selectedText").out.find("'ren'"), std::string::npos);
+    const Ran wrong = gdbus(documentPath, "org.kinlore.KinloreII.Object.Set", {"selectionRange", "<'2-4'>"});
+    EXPECT_NE(wrong.err.find("WrongKind: The value of 'selectionRange' must be a list of two numbers"),
+              std::string::npos)
+        << wrong.err;
+
+    const struct {
+        const char* command;
+        const char* type;
+    } trees[] = {
+        {"handleShowAncestorsScriptCommand", "'AncestorController'"},
+        {"handleShowDescendantsScriptCommand", "'DescendantController'"},
+    };
+    for (const auto& tree : trees) {
+        SCOPED_TRACE(tree.command);
+        const Ran shown = gdbus(record("I3"), "org.kinlore.KinloreII.Object.Command", {tree.command, "@a{sv} {}"});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err;
+        EXPECT_TRUE(test::processUntil([&] { return windowType().find(tree.type) != std::string::npos; }))
+            << windowType();
+        // The document's command closes the front window that is not the
+        // index window, and answers its title.
+        const Ran closed = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"scriptCloseFrontChild", "@a{sv} {}"});
+        ASSERT_EQ(closed.exitCode, 0) << closed.err;
+        EXPECT_NE(closed.out.find("Brennow"), std::string::npos) << closed.out;
+    }
+    index->showSearchPanel();
+    EXPECT_TRUE(test::processUntil([&] { return windowType().find("'SearchPanel'") != std::string::npos; }))
+        << windowType();
+    gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"scriptCloseFrontChild", "@a{sv} {}"});
+    EXPECT_TRUE(test::processUntil([&] { return windowType().find("'IndexController'") != std::string::npos; }))
+        << windowType();
+    const Ran none = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"scriptCloseFrontChild", "@a{sv} {}"});
+    EXPECT_NE(none.out.find("''"), std::string::npos) << "the index window stays: " << none.out;
+}
+
+// The document commands that reach its windows: an album filled from the
+// index window's selection, the record picker started with the script's
+// prompt, and the multimedia gathered into one folder.
+TEST_F(ObjectModelOnTheBus, TheDocumentsWindowCommandsRunFromTheBus) {
+    auto* index = dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document));
+    ASSERT_NE(index, nullptr);
+    IndexController& controller = index->controller();
+    const std::string album = pathIn(gdbus(documentPath, "org.kinlore.KinloreII.Document.Make",
+                                           {"userAlbumsRecords", "{'name': <'Picked'>}"}));
+    ASSERT_FALSE(album.empty());
+    // The new album is shown; the individuals are listed again.
+    const Ran listed = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                             {"scriptSelectRecordType", "{'recordType': <'INDI'>}"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    controller.selectByRecordIDs(std::vector<std::string>{"@I1@", "@I3@"});
+    ASSERT_EQ(controller.selectedRecords().size(), 2u);
+    const Ran populated = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                                {"handlePopulateAlbumScriptCommand", "{'targetAlbum': <'Picked'>}"});
+    ASSERT_EQ(populated.exitCode, 0) << populated.err;
+    EXPECT_TRUE(test::processUntil([&] { return get(album, "count").out.find("'2'") != std::string::npos; }))
+        << get(album, "count").out;
+
+    const struct {
+        const char* arguments;
+        const char* error;
+    } refusals[] = {
+        {"@a{sv} {}", "The command must specify valid 'by type' or 'from list' argument"},
+        {"{'oneType': <'SHOE'>}", "The command must specify valid 'by type' or 'from list' argument"},
+        {"{'fromList': <@as []>}", "The provided list does not have any records"},
+        {"{'fromList': <['I998', 'I999']>}",
+         "The provided list does not have any records or the records are missing or corrupted"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.arguments);
+        const Ran ran = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"handleChooseOneRecordCommand", c.arguments});
+        EXPECT_NE(ran.err.find(c.error), std::string::npos) << ran.err;
+    }
+    const Ran started = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handleChooseOneRecordCommand", "{'oneType': <'INDI'>, 'prompt': <'Whose mill?'>}"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    // The pick is under way until the picker is answered.
+    EXPECT_NE(get(documentPath, "pickedRecord").out.find("[]"), std::string::npos) << get(documentPath, "pickedRecord").out;
+
+    const fs::path gathered = root() / "Gathered";
+    const Ran consolidated = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                                   {"handleConsolidateMMScriptCommand",
+                                    qt("{'destFolder': <'" + gathered.string() + "'>, 'changeLinks': <false>}")});
+    EXPECT_EQ(consolidated.exitCode, 0) << consolidated.err;
+    EXPECT_TRUE(fs::is_directory(gathered));
+    const Ran badFlag = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                              {"handleConsolidateMMScriptCommand",
+                               qt("{'destFolder': <'" + gathered.string() + "'>, 'changeLinks': <'maybe'>}")});
+    EXPECT_NE(badFlag.err.find("WrongKind: The argument 'changeLinks' must be true or false"), std::string::npos)
+        << badFlag.err;
+}
+
+// An internal script's openfile of a file that does not open is told in
+// the script's words, with the reader's reason below; the script follows
+// the outcome through klapp's "opening".
+TEST_F(ObjectModelOnTheBus, AScriptsFileThatDoesNotOpenIsToldAsSuch) {
+    std::vector<std::string> alerts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            alerts.push_back(box->text().toStdString() + " / " + box->informativeText().toStdString());
+            box->done(0);
+        }
+    });
+    watch.start(20);
+    const fs::path missing = root() / "Nowhere.ged";
+    ASSERT_TRUE(scripts->controller().interpretScriptText("openfile \"" + missing.string() + "\"", "Open", root()));
+    ASSERT_TRUE(test::processUntil([&] { return !alerts.empty(); }));
+    EXPECT_TRUE(alerts.front().starts_with("The requested file failed to open. / ")) << alerts.front();
+    EXPECT_NE(alerts.front().find("does not exist"), std::string::npos) << alerts.front();
+    EXPECT_EQ(alerts.size(), 1u) << "the document controller's own alert is not shown as well";
 }
 
 }  // namespace

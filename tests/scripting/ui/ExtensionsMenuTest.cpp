@@ -225,9 +225,10 @@ TEST_F(OutsideScripts, AltOnAFormatShowsATemplateInKinloreEditor) {
     const fs::path format = AppController::sharedLibrary()->libraryFile("Formats") / "Plain.kfrmt";
     fs::create_directories(format);
     std::vector<std::pair<std::string, std::string>> templates;
-    scripts->setTemplateShower([&](const std::string& name, const std::string& list) -> std::optional<std::string> {
+    ScriptsDesktop::TemplateDone answer;
+    scripts->setTemplateShower([&](const std::string& name, const std::string& list, ScriptsDesktop::TemplateDone done) {
         templates.emplace_back(name, list);
-        return std::nullopt;
+        answer = std::move(done);
     });
     // Formats are listed under Browser Styles.
     auto plainItem = [&]() -> QAction* {
@@ -241,12 +242,18 @@ TEST_F(OutsideScripts, AltOnAFormatShowsATemplateInKinloreEditor) {
     // No record window in front: the individual's template.
     EXPECT_EQ(templates, (std::vector<std::pair<std::string, std::string>>{{"INDI Record Editing", "Record Editing"}}));
 
-    // The editor could not show it: the user is told why.
-    scripts->setTemplateShower([](const std::string&, const std::string&) -> std::optional<std::string> {
-        return std::string("No format document is open.");
-    });
-    closeNextAlert();
+    // The menu has returned while the editor has not answered yet: the
+    // windows go on meanwhile.
+    ASSERT_TRUE(answer);
+    answer(std::nullopt);
+    EXPECT_TRUE(shown.empty());
+
+    // The editor could not show it: the user is told why, once it answers.
     pick(*plainItem(), true);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(shown.empty());
+    closeNextAlert();
+    answer(std::string("No format document is open."));
     EXPECT_EQ(shown, std::vector<std::string>{"The script to open a template in the Kinlore Editor failed."});
 }
 

@@ -1,0 +1,115 @@
+#include "scripting/ScriptDocumentCommands.h"
+
+#include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
+#include "document/RecordsListForPanel.h"
+#include "index/AlbumsMenu.h"
+#include "index/BrowserWindow.h"
+#include "index/DocumentScripting.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexController.h"
+#include "index/IndexView.h"
+#include "model/GEDCOMRecord.h"
+#include "scripting/ScriptApplication.h"
+
+namespace kl::script_documents {
+
+namespace {
+
+// The document's window in front: a record browser, relatives or search
+// window, else its index window.
+DocumentWindowController& frontOf(IndexController& index) {
+    DocumentWindowController* front = index.windows() ? index.windows()->frontGEDCOMcontroller() : nullptr;
+    return front ? *front : index;
+}
+
+}  // namespace
+
+std::string closeFrontChild(DocumentScripting& document, ScriptApplication& application) {
+    std::string title;
+    document.onMain([&](IndexController& index) {
+        DocumentWindowController& front = frontOf(index);
+        // The index window in front is the document itself: it stays.
+        if (&front == &index) return;
+        title = application.windowTitle(front.window());
+        if (auto* browser = dynamic_cast<BrowserWindow*>(&front)) browser->browserClose();
+        else front.close();
+    });
+    return title;
+}
+
+void populateAlbum(IndexController& index, const std::shared_ptr<RecordsList>& album) {
+    // An album no longer in the store gets a new one, as the menu's "New
+    // Album" item would.
+    int tag = AlbumsMenu::kNewAlbumTag;
+    const auto& albums = index.recordsIndex().albums();
+    for (std::size_t i = 0; i < albums.size(); ++i)
+        if (album && albums[i] == album) tag = AlbumsMenu::kFirstAlbumTag + static_cast<int>(i);
+    DocumentWindowController& front = frontOf(index);
+    if (&front == &index) {
+        index.populateAlbum(tag);
+        return;
+    }
+    if (auto into = index.albumForItemTag(tag)) front.populateAlbum(*into);
+}
+
+std::optional<std::string> chooseOneRecord(DocumentScripting& document, const std::string& type, const Array& items,
+                                           const std::string& givenPrompt) {
+    const std::string prompt = givenPrompt.empty() ? std::string("Select one record") : givenPrompt;
+    std::optional<std::string> failure;
+    const bool open = document.onMain([&](IndexController& index) {
+        std::shared_ptr<RecordsListForPanel> list;
+        if (!type.empty()) {
+            auto records = index.recordsIndex().listForType(type);
+            if (!records) {
+                failure = "The command must specify valid 'by type' or 'from list' argument";
+                return;
+            }
+            list = RecordsListForPanel::listWithList(*records);
+        } else {
+            const bool hasIDs = !items.empty() && items.front().isString();
+            Array usable;
+            for (const Value& item : items)
+                if (hasIDs ? item.isString() : item.objectAs<GEDCOMRecord>() != nullptr) usable.push_back(item);
+            if (usable.empty()) {
+                failure = "The provided list does not have any records";
+                return;
+            }
+            list = GEDCOMModel::getListFromArray(usable, hasIDs, nullptr, &index.gedcomModel());
+            if (!list) {
+                failure = "The provided list does not have any records or the records are missing or corrupted";
+                return;
+            }
+        }
+        const std::uint64_t pick = DocumentScripting::pickStarted();
+        IndexView* view = index.view();
+        if (!view) {
+            DocumentScripting::pickEnded(nullptr, pick);
+            return;
+        }
+        Dictionary options;
+        options.set("message", Value(prompt));
+        options.set("mustSelect", Value("YES"));
+        // A picker that lets its answer go unanswered (Cancel, or closed)
+        // leaves the pick cancelled rather than shown for ever.
+        struct Unanswered {
+            std::uint64_t pick = 0;
+            bool answered = false;
+            ~Unanswered() {
+                if (!answered) DocumentScripting::pickEnded(nullptr, pick);
+            }
+        };
+        auto unanswered = std::make_shared<Unanswered>();
+        unanswered->pick = pick;
+        view->runRecordPicker(list, options,
+                              [unanswered](const std::shared_ptr<GEDCOMRecord>& picked, const Dictionary&) {
+                                  unanswered->answered = true;
+                                  DocumentScripting::pickEnded(picked, unanswered->pick);
+                              });
+    });
+    if (!open && !failure) failure = "The document is no longer open";
+    return failure;
+}
+
+}  // namespace kl::script_documents
