@@ -219,7 +219,9 @@ TEST_F(LibraryTest, AnUnreadableSystemFormatOffersQuitOrTryAgain) {
         EXPECT_EQ(asked, (Texts{"The system level 'Default Format.kfrmt' could not be opened and Kinlore II now "
                                 "cannot continue. | You may need to reinstall Kinlore II."}))
             << tryAgain;
-        if (tryAgain) EXPECT_TRUE(library_->templates().getTemplate("INDI", 0, std::nullopt, false, ""));
+        if (tryAgain) {
+            EXPECT_TRUE(library_->templates().getTemplate("INDI", 0, std::nullopt, false, ""));
+        }
         EXPECT_TRUE(alerts_.empty());
         library_.reset();
     }
