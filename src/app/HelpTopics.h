@@ -20,10 +20,11 @@ inline constexpr std::string_view kDerevAzeduze = "Editing/derevazeduze";
 inline constexpr std::string_view kRecordWindow = "Editing/browser";
 inline constexpr std::string_view kScriptLanguage = "Scripting/index";
 inline constexpr std::string_view kMultimediaOptions = "Multimedia/mmoptions";
+inline constexpr std::string_view kSearching = "Editing/search";
 
-inline constexpr std::array<std::string_view, 10> kNamedPages{
-    kFrontPage, kIndexWindow,  kSampleExpressions, kColumns,        kFamilyTrees,
-    kRelated,   kDerevAzeduze, kRecordWindow,      kScriptLanguage, kMultimediaOptions};
+inline constexpr std::array<std::string_view, 11> kNamedPages{
+    kFrontPage,    kIndexWindow,   kSampleExpressions, kColumns,           kFamilyTrees, kRelated,
+    kDerevAzeduze, kRecordWindow, kScriptLanguage,    kMultimediaOptions, kSearching};
 
 // Kinlore Editor's help folder and the pages its Help menu opens.
 inline constexpr std::string_view kEditorHelpFolder = "Kinlore_Editor_Help";

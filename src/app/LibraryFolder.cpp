@@ -190,13 +190,22 @@ void LibraryFolder::openSystemFormat() {
     const fs::path format = systemDefaultFormat();
     if (!isFolder(format)) raise(inconsistency, "File error opening initial editing format or reopening previous format");
     defaults_.setObject(Value(abbreviateWithTilde(format.string())), currentFormatKey);
-    try {
-        openFormat(format.string());
-    } catch (const NamedException&) {
-        criticalAlert("The system level '" + format.filename().string() +
-                          "' could not be opened and Kinlore II now cannot continue.",
-                      "You may need to reinstall Kinlore II.");
-        throw;
+    for (;;) {
+        try {
+            openFormat(format.string());
+            return;
+        } catch (const NamedException&) {
+            const std::string message = "The system level '" + format.filename().string() +
+                                        "' could not be opened and Kinlore II now cannot continue.";
+            const std::string information = "You may need to reinstall Kinlore II.";
+            // The user may mend the format (or put it back) and try again.
+            if (prompts_.quitOrTryAgain) {
+                if (prompts_.quitOrTryAgain(message, information)) continue;
+            } else {
+                criticalAlert(message, information);
+            }
+            throw;
+        }
     }
 }
 

@@ -44,6 +44,9 @@ struct LibraryPrompts {
     // Before an update (false) or a restore (true): 0 cancel, 1 merging
     // install, 2 clean install.
     std::function<int(bool restore)> askInstall;
+    // The System format could not be opened: "Quit" (false) or "Try
+    // Again" (true). Without it the alert only tells, and the run ends.
+    std::function<bool(const std::string& message, const std::string& information)> quitOrTryAgain;
     // While the install worker runs: the desktop layer waits a moment and
     // then shows a progress panel that polls the library (fractionDone(),
     // stillRunning()) until it ends. Without it the caller just waits.

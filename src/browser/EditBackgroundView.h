@@ -96,6 +96,8 @@ public:
     void reloadPane() override {
         if (reload_) reload_();
     }
+    bool reloadPending() const override { return reloadPending_ && reloadPending_(); }
+    void setReloadPending(std::function<bool()> pending) { reloadPending_ = std::move(pending); }
     LinkHost* linkHost() const override { return linkHost_; }
     void setLinkHost(LinkHost* host) { linkHost_ = host; }
     // What the browser does for endActiveCell and reloadPane.
@@ -141,6 +143,7 @@ private:
     int htmlSourceMode_ = 2;
     DocumentSteps documentSteps_;
     std::function<int(int)> endActiveCell_;
+    std::function<bool()> reloadPending_;
     std::function<void()> reload_;
     std::vector<std::shared_ptr<CustomCell>> cells_;
     Host* host_ = nullptr;

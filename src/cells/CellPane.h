@@ -34,6 +34,9 @@ public:
     virtual int endActiveCell(int mode) { (void)mode; return 1; }
     // The browser builds the pane again on its next turn.
     virtual void reloadPane() {}
+    // Whether that rebuild is still to come: the pane's fields do not start
+    // editing, as what is typed into them would go with them.
+    virtual bool reloadPending() const { return false; }
     // The browser as link buttons and multimedia cells reach it; none
     // outside a browser.
     virtual LinkHost* linkHost() const { return nullptr; }

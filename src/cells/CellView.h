@@ -37,6 +37,8 @@ public:
     virtual void beep() {}
     // Whether the user may type into the cell (a locked record's may not).
     virtual void setEditable(bool) {}
+    // The tip shown while the pointer rests on the cell.
+    virtual void setToolTip(const std::string&) {}
     // Puts a text on the general pasteboard.
     virtual void writeStringToPasteboard(const std::string&) {}
 };

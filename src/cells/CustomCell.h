@@ -113,6 +113,9 @@ public:
     const CellLook& look() const { return look_; }
     CellLook& look() { return look_; }
     const std::string& text() const { return text_; }
+    // The cell's tooltip: the template's help, or what a field shows
+    // instead (its structure's quick comment).
+    virtual std::string toolTip() const { return look_.help; }
     // Shows the text again after the look or the text changed.
     void refresh();
 

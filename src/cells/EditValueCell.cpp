@@ -143,14 +143,33 @@ bool EditValueCell::canAttachQuickComment() const { return !fieldText().empty() 
 
 void EditValueCell::cellMenuScript(int index) { runMenuScript(*this, menuScripts_, index); }
 
+std::string EditValueCell::toolTip() const { return commentOrHelp(structure().get(), look().help); }
+
+std::string EditValueCell::commentOrHelp(const GEDCOMObject* shown, const std::string& help) {
+    if (shown)
+        if (const auto& comment = shown->quickComment(); comment && !comment->empty()) return *comment;
+    return help;
+}
+
 void EditValueCell::updateStructure() {
+    // A template's Autoreload field stands for more of the pane than itself.
+    if (reloadOnUpdate_ && pane()) {
+        pane()->reloadPane();
+        return;
+    }
     const std::string contents = structureContents();
     if (contents != fieldText()) setText(contents);
+    if (view()) view()->setToolTip(toolTip());
 }
 
 void EditValueCell::structureWillRemove() {
     TextCell::structureWillRemove();
+    if (reloadOnUpdate_ && pane()) {
+        pane()->reloadPane();
+        return;
+    }
     if (!text().empty() || (view() && !view()->text().empty())) setText(std::string());
+    if (view()) view()->setToolTip(look().help);
 }
 
 }  // namespace kl

@@ -40,6 +40,8 @@ public:
     bool changed() const { return changed_; }
     void setChanged(bool changed) { changed_ = changed; }
     bool reloadOnUpdate() const { return reloadOnUpdate_; }
+    // The structure's quick comment when it has one, else the template's help.
+    std::string toolTip() const override;
     bool locked() const { return locked_; }
     void setLocked(bool locked) override;
     int endStructureEditing(bool mayRetry) override;
@@ -80,6 +82,8 @@ public:
 
     // The text in the field: what the user typed, or the cell's own.
     std::string fieldText() const;
+    // A structure's quick comment, when it has one, else `help`.
+    static std::string commentOrHelp(const GEDCOMObject* shown, const std::string& help);
     // Whether the quick-comment editor may open for the field.
     bool canAttachQuickComment() const;
 

@@ -134,14 +134,18 @@ void EditTextCell::cellMenuAction(int tag) {
 
 void EditTextCell::cellMenuScript(int index) { EditValueCell::runMenuScript(*this, menuScripts_, index); }
 
+std::string EditTextCell::toolTip() const { return EditValueCell::commentOrHelp(structure().get(), look().help); }
+
 void EditTextCell::updateStructure() {
     const std::string contents = structureContents();
     if (contents != typedText()) setText(contents);
+    if (view()) view()->setToolTip(toolTip());
 }
 
 void EditTextCell::structureWillRemove() {
     TextFieldCell::structureWillRemove();
     if (!typedText().empty()) setText(std::string());
+    if (view()) view()->setToolTip(look().help);
 }
 
 // ---- read-only

@@ -71,6 +71,8 @@ public:
     bool changed() const { return changed_; }
     void setChanged(bool changed) { changed_ = changed; }
     int endStructureEditing(bool mayRetry) override;
+    // The structure's quick comment when it has one, else the template's help.
+    std::string toolTip() const override;
     // Line ends as LF, tabs as four spaces.
     static std::string normalised(const std::string& text);
 

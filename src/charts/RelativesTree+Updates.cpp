@@ -135,16 +135,21 @@ void RelativesTree::descendantStructureChanged(GEDCOMRecord& record, const GEDCO
     }
     if ((tag == "HUSB" || tag == "WIFE") && family) {
         auto familyNodes = famMembers_.find(family->grecordID());
-        if (familyNodes == famMembers_.end() || familyNodes->second.empty()) return;
+        const bool shown = familyNodes != famMembers_.end() && !familyNodes->second.empty();
         const std::string spouseID(structure.contents());
         auto held = std::dynamic_pointer_cast<FAMRecord>(model_.recordWithID(family->grecordID()));
         if (!removing) {
-            famMembers_[spouseID].push_back(familyNodes->second.front());
-            handleRecordEdits(*family);
+            if (shown) {
+                famMembers_[spouseID].push_back(familyNodes->second.front());
+                handleRecordEdits(*family);
+            }
+            // A family new to the tree (just made for a shown person) shows
+            // under its spouse's node at once.
             if (auto* first = static_cast<DescendantItem*>(firstNode(spouseID)); first && held)
                 if (first->insertFamily(held)) reloadTreeAfterEdits();
             return;
         }
+        if (!shown) return;
         if (auto* first = static_cast<DescendantItem*>(firstNode(spouseID))) {
             first->removeFamilyRecord(*family);
             reloadTreeAfterEdits();

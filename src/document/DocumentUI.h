@@ -37,6 +37,9 @@ public:
     // still being typed; false when a typed value cannot be taken, and the
     // save does not start.
     virtual bool endEditingBeforeSave() { return true; }
+    // Whether the windows hold typing not yet committed (what
+    // endEditingBeforeSave would commit).
+    virtual bool valueBeingTyped() { return false; }
     // Told before a save starts (the source pane commits its text).
     virtual void documentWillSave() {}
     // A read finished; the GUI brings the index window forward.

@@ -27,10 +27,12 @@ void GEDCOMDocument::stopAutoSaveTimer() {
 }
 
 void GEDCOMDocument::doAutoSave() {
-    // A value still being typed is part of the changes to save; taken
-    // first, it also marks a document edited by it alone.
-    if (!ui().endEditingBeforeSave() || !isDocumentEdited()) return;
+    // A value still being typed is part of the changes to save, but it is
+    // taken only once the user agrees: a skipped autosave leaves the typing
+    // where it is.
+    if (!isDocumentEdited() && !ui().valueBeingTyped()) return;
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
+    if (!ui().endEditingBeforeSave() || !isDocumentEdited()) return;
     ui().saveDocument(*this);
 }
 

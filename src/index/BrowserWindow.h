@@ -36,6 +36,8 @@ public:
     // Commits the value being typed in the window; false when the value
     // cannot be taken and the cell keeps it.
     virtual bool endEditing() { return true; }
+    // Whether a value typed in the window is not yet committed.
+    virtual bool valueBeingTyped() const { return false; }
     bool answersSelectedRecord() const override { return true; }
     std::string windowType() const override { return isChildBrowser() ? "ChildBrowserController" : "BrowserController"; }
     // A record window edits its own record; a child window overrides this

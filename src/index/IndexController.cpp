@@ -818,6 +818,15 @@ bool IndexController::endEditingBeforeSave() {
     return true;
 }
 
+bool IndexController::valueBeingTyped() const {
+    if (isSourceChanged()) return true;
+    if (!windows_) return false;
+    for (const auto& controller : windows_->windowControllers())
+        if (auto* browser = dynamic_cast<BrowserWindow*>(controller.get()); browser && browser->valueBeingTyped())
+            return true;
+    return false;
+}
+
 void IndexController::documentWillSave() {
     textDidEndEditing();
     if (shown_) shown_->setSelectedRecords(selectedRecordIDs().value_or(std::vector<std::string>{}));

@@ -329,6 +329,8 @@ public:
     // the document's record windows, key window first; false when one of
     // them cannot be taken.
     bool endEditingBeforeSave();
+    // Typing not yet committed in the source pane or a record window.
+    bool valueBeingTyped() const;
 
 private:
     void observe();

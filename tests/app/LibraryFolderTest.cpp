@@ -196,6 +196,37 @@ TEST_F(LibraryTest, MissingSystemFormatIsAnInternalFailure) {
     }
 }
 
+// The System format that cannot be read asks "Quit" or "Try Again"; the
+// user may put it right before trying again.
+TEST_F(LibraryTest, AnUnreadableSystemFormatOffersQuitOrTryAgain) {
+    for (const bool tryAgain : {true, false}) {
+        fs::remove_all(libraryRoot());
+        fs::remove(bundle() / "Formats/Default Format.kfrmt/Editing.plist");
+        Texts asked;
+        LibraryPrompts prompts;
+        prompts.quitOrTryAgain = [&](const std::string& message, const std::string& information) {
+            asked.push_back(message + " | " + information);
+            if (tryAgain) writeList(system() / "Formats/Default Format.kfrmt/Editing.plist", Dictionary{});
+            return tryAgain;
+        };
+        bool thrown = false;
+        try {
+            library(std::move(prompts)).setupLibrary();
+        } catch (const NamedException&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, !tryAgain);
+        EXPECT_EQ(asked, (Texts{"The system level 'Default Format.kfrmt' could not be opened and Kinlore II now "
+                                "cannot continue. | You may need to reinstall Kinlore II."}))
+            << tryAgain;
+        if (tryAgain) {
+            EXPECT_TRUE(library_->templates().getTemplate("INDI", 0, std::nullopt, false, ""));
+        }
+        EXPECT_TRUE(alerts_.empty());
+        library_.reset();
+    }
+}
+
 TEST_F(LibraryTest, FailedFirstInstallRaisesTheCopyMessage) {
     fs::remove_all(bundle());
     try {

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "ChartsTestSupport.h"
+#include "charts/ChartBoxCommands.h"
+#include "model/INDIRecord.h"
 #include "model/GEDCOMStructure.h"
 
 namespace kl::test {
@@ -37,6 +39,15 @@ void removeLink(TreeFixture& f, const std::string& id, const std::string& tag, c
             return;
         }
     FAIL() << "no " << tag << " " << contents << " in " << id;
+}
+
+// The box command "Make New Family with Unknown Wife" (or Husband) on a
+// person's box.
+void newFamilyWithUnknownSpouse(TreeFixture& f, const std::string& id) {
+    BoxRecords box;
+    box.person = std::dynamic_pointer_cast<INDIRecord>(f.doc.gedcomModel().recordWithID(id));
+    box.individual = box.person;
+    ASSERT_TRUE(ChartBoxCommands::perform(ChartBoxCommands::NewFamilyWithUnknownSpouse, box, f.doc.gedcomModel()));
 }
 
 void remove(TreeFixture& f, const std::string& id) {
@@ -94,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"RemovedWifeLeavesTheFather", Kind::Ancestors, "@I7@",
                    [](TreeFixture& f) { removeLink(f, "@F1@", "WIFE", "@I2@"); }, {"Emil Velk", "  Arno Velk"}, 1,
                    0},
+        // A new family of a shown person shows at once, without a rebuild.
+        UpdateCase{"ANewFamilyOfAShownPersonShowsAtOnce", Kind::Descendants, "@I9@",
+                   [](TreeFixture& f) { newFamilyWithUnknownSpouse(f, "@I9@"); },
+                   {"Hal Orm", "...(unknown spouse)", "  Jory Orm", "...(unknown spouse)"}, 1, 0},
+        UpdateCase{"ANewFamilyOfADescendantShowsAtOnce", Kind::Descendants, "@I9@",
+                   [](TreeFixture& f) { newFamilyWithUnknownSpouse(f, "@I10@"); },
+                   {"Hal Orm", "...(unknown spouse)", "  Jory Orm", "  ...(unknown spouse)"}, 1, 0},
         UpdateCase{"RemovedChilChangesNothing", Kind::Descendants, "@I1@",
                    [](TreeFixture& f) { removeLink(f, "@F1@", "CHIL", "@I4@"); }, kArnoDescendants, 0, 0},
         UpdateCase{"RemovedFamcTakesTheChild", Kind::Descendants, "@I1@",

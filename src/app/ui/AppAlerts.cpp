@@ -39,6 +39,11 @@ void AppAlerts::simpleOKAlert(const std::string& message, const Title& informati
     box->open();
 }
 
+bool& AppAlerts::askingOverTyping() {
+    static bool asking = false;
+    return asking;
+}
+
 void AppAlerts::criticalAlert(const std::string& message, const Title& informative, QWidget* window) {
     simpleOKAlert(message, informative, window, AlertButtons::Critical);
 }

@@ -48,6 +48,10 @@ public:
     // Whether the application shows a dark appearance: its palette's window
     // colour is darker than its text.
     static bool isDarkMode();
+    // Set while a question is asked over what the user types (the
+    // autosave's): a field whose window loses the focus to it keeps its
+    // typing instead of committing it.
+    static bool& askingOverTyping();
 
 private:
     static std::vector<QPushButton*> addButtons(QMessageBox& box, const AlertButtons& buttons);

@@ -1,4 +1,5 @@
 #include "app/ui/DocController.h"
+#include "app/ui/AppAlerts.h"
 
 #include "app/ui/StandardKeys.h"
 
@@ -82,6 +83,20 @@ bool askInPanel(const QString& text) {
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool confirmAutosaveInPanel() {
+    QMessageBox box(QMessageBox::Information, QObject::tr("Kinlore II"),
+                    QObject::tr("Would you like to save your recent changes now?"));
+    box.setInformativeText(QObject::tr("You can use preferences to turn off these autosave alerts"));
+    QPushButton* save = box.addButton(QObject::tr("Save"), QMessageBox::AcceptRole);
+    box.addButton(QObject::tr("Skip"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    // Skip leaves a value being typed where it is.
+    AppAlerts::askingOverTyping() = true;
+    box.exec();
+    AppAlerts::askingOverTyping() = false;
+    return box.clickedButton() == save;
+}
+
 bool confirmSaveOverChangesInPanel(const QString& message, const QString& information) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Kinlore II"), message);
     box.setInformativeText(information);
@@ -111,7 +126,7 @@ DocController::Prompts panelPrompts(const DocController& controller) {
         return askInPanel(
             QObject::tr("Do you want to revert to the most recently saved version of the document %1?").arg(quoted(name)));
     };
-    prompts.confirmAutosave = [] { return askInPanel(QObject::tr("Would you like to save your recent changes now?")); };
+    prompts.confirmAutosave = confirmAutosaveInPanel;
     prompts.confirmSaveOverChanges = confirmSaveOverChangesInPanel;
     prompts.alert = alertInPanel;
     return prompts;

@@ -16,7 +16,9 @@
 #include <QTimer>
 
 #include "document/ExportOptions.h"
+#include "app/AlertButtons.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KLSheet.h"
 #include "app/ui/LibraryIcons.h"
@@ -262,6 +264,10 @@ LibraryPrompts KinloreApplication::libraryPrompts() {
         if (infoPresenter_) infoPresenter_(m, i);
     };
     prompts.askInstall = [](bool restore) { return InstallResources::ask(restore); };
+    prompts.quitOrTryAgain = [](const std::string& message, const std::string& information) {
+        return AppAlerts::runCriticalAlert(message, information, std::string("Quit"), std::string("Try Again"),
+                                           std::nullopt) == AlertButtons::responseForIndex(1);
+    };
     prompts.waitForInstall = [](LibraryFolder& library) { waitForInstall(library); };
     return prompts;
 }
@@ -332,11 +338,8 @@ void KinloreApplication::showPreferences() {
         preferences_ = std::make_unique<PreferencesController>(defaults_);
         preferences_->setRestoreResources([this] {
             LibraryFolder* library = AppController::sharedLibrary();
-            if (!library) return;
-            library->installSystemResources(false);
-            performLater([] {
-                if (LibraryFolder* restored = AppController::sharedLibrary()) restored->finishRestore();
-            });
+            // The install finishes the restore itself, and only when it ran.
+            if (library) library->installSystemResources(false);
         });
         preferences_->setApplicationChooser([this] {
             // Applications are the desktop entries; the helper is named

@@ -1,5 +1,8 @@
 // What scripts read and change of a record window's focused field, which
 // structure it edits, and which template its pane is built from.
+#include <QMenu>
+#include <QMenuBar>
+
 #include "app/ui/AppAlerts.h"
 #include "app/ui/FocusedText.h"
 #include "browser/ui/BrowserController.h"
@@ -8,7 +11,10 @@
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
+#include "index/AlbumsMenu.h"
 #include "index/DocumentWindowController.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexController.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -50,15 +56,58 @@ Array BrowserController::editingDetails() {
     return details;
 }
 
-void BrowserController::populateAlbum(RecordsList& album) {
+GEDCOMWindowController::Records BrowserController::recordsForAlbum() {
     const bool report = record_ && record_->isType("_RPT");
-    const Records records = report ? listedRecords(false) : selectedRecords().value_or(Records{});
+    Records records = report ? listedRecords(false) : selectedRecords().value_or(Records{});
     if (records.empty()) {
         beep();
         if (report) AppAlerts::criticalAlert("No records links found in the current report for saving to an album.",
                                              std::nullopt, this);
-        return;
     }
+    return records;
+}
+
+void BrowserController::addAlbumsMenu() {
+    QMenu* albums = menuBar()->addMenu(tr("&Albums"));
+    QMenu* send = albums->addMenu(tr("Send Selected to Album"));
+    connect(send, &QMenu::aboutToShow, this, [this, send] {
+        send->clear();
+        send->addAction(tr("New Album"))->setData(AlbumsMenu::kNewAlbumTag);
+        send->addSeparator();
+        for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, doc_.gedcomModel().recordsIndex()))
+            send->addAction(QString::fromStdString(item.title))->setData(item.tag);
+    });
+    connect(send, &QMenu::triggered, this, [this](QAction* action) { sendToAlbum(action->data().toInt()); });
+}
+
+void BrowserController::sendToAlbum(int tag) {
+    if (tag != AlbumsMenu::kNewAlbumTag && tag < AlbumsMenu::kFirstAlbumTag) return;
+    // No album is made for nothing to put in it.
+    const Records records = recordsForAlbum();
+    if (records.empty()) return;
+    UndoManager& undo = doc_.undo();
+    undo.beginUndoGrouping();
+    std::shared_ptr<RecordsList> album;
+    if (tag == AlbumsMenu::kNewAlbumTag) {
+        if (auto* index = dynamic_cast<IndexController*>(windows_.indexController())) {
+            // The index window keeps showing what it showed.
+            IndexController::suppressAlbumSelection() = true;
+            album = index->albumForItemTag(tag);
+            IndexController::suppressAlbumSelection() = false;
+        }
+    } else {
+        album = AlbumsMenu::albumForDocument(doc_.gedcomModel().recordsIndex(), tag);
+    }
+    if (album)
+        for (const auto& record : records) album->addRecordToAlbum(record);
+    undo.setActionName("Move record(s) to an album");
+    undo.endUndoGrouping();
+    if (!album) beep();
+}
+
+void BrowserController::populateAlbum(RecordsList& album) {
+    const Records records = recordsForAlbum();
+    if (records.empty()) return;
     UndoManager& undo = doc_.undo();
     undo.beginUndoGrouping();
     for (const auto& record : records) album.addRecordToAlbum(record);

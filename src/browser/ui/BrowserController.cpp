@@ -96,6 +96,7 @@ void BrowserController::Handle::changeRecord(const RecordPtr& record, const std:
 void BrowserController::Handle::browserClose() { browser_->browserClose(); }
 
 bool BrowserController::Handle::endEditing() { return browser_->endActiveCell(0) != EditRefused; }
+bool BrowserController::Handle::valueBeingTyped() const { return browser_->valueBeingTyped(); }
 
 bool BrowserController::Handle::startLinkMmPanel() {
     browser_->startLinkMmPanel();
@@ -155,6 +156,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
         DocumentMenus::addDocumentMenus(*this, doc_, UserDefaults::standard(), edit, recordsMenu_, std::move(hooks));
     addGoMenu();
     addReportsMenu();
+    addAlbumsMenu();
     if (!isPrinting_) addApplicationMenus();
     if (!linkedBrowser_ && !isPrinting_) setupToolBar();
 
@@ -162,6 +164,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },
                                 [this] { reloadRecord(nullptr); });
+    background_.setReloadPending([this] { return needsReload_; });
     background_.setLinkHost(this);
     installLinkDesktop();
     // A child window's commits look for their parents in its parent's pane.
@@ -456,7 +459,24 @@ CustomCell* BrowserController::focusedCell() const {
     // keyboard reaches, but what is typed into it must be committed too.
     for (const auto& cell : background_.customCells())
         if (cell->view() && cell->view()->hasFocus()) return cell.get();
+    // While another window (an alert) is active, the field the user typed
+    // in keeps its place as the window's focus widget.
+    if (isActiveWindow()) return nullptr;
+    const QWidget* kept = focusWidget();
+    if (!kept) return nullptr;
+    for (const auto& cell : background_.customCells())
+        if (auto* shown = dynamic_cast<QtCellView*>(cell->view()))
+            if (QWidget* widget = shown->widget(); widget && (widget == kept || widget->isAncestorOf(kept)))
+                return cell.get();
     return nullptr;
+}
+
+bool BrowserController::valueBeingTyped() const {
+    CustomCell* cell = focusedCell();
+    if (auto* value = dynamic_cast<EditValueCell*>(cell)) return value->changed();
+    if (auto* text = dynamic_cast<EditTextCell*>(cell)) return text->changed();
+    if (auto* pane = dynamic_cast<EditPaneCell*>(cell)) return pane->changed();
+    return false;
 }
 
 void BrowserController::focusCell(CustomCell* cell) {

@@ -111,6 +111,7 @@ public:
         void populateAlbum(RecordsList& album) override;
         void moveOrCopyMM(std::vector<std::string> queue) override;
         bool endEditing() override;
+        bool valueBeingTyped() const override;
 
     private:
         BrowserController* browser_;
@@ -147,6 +148,10 @@ public:
     // The shown record, or a report's linked records, join the album as
     // one undo step.
     void populateAlbum(RecordsList& album) override;
+    // Albums ▸ Send Selected to Album: the album of an albums-menu tag
+    // (a new one for "New Album") gets the window's record, or a report's
+    // linked records.
+    void sendToAlbum(int tag);
     // The template the pane is built from, without ".txt".
     std::string recordTemplate() const;
 
@@ -471,6 +476,10 @@ private:
     void firstBuild();
     void addFileMenu();
     void addReportsMenu();
+    void addAlbumsMenu();
+    // The records Send to Album adds; none after the beep (and a report's
+    // alert).
+    Records recordsForAlbum();
     // Prints a report that has no pane of its own: its page, as the
     // window shows it.
     void printReport(bool showPanel, const Dictionary& settings);
@@ -497,6 +506,8 @@ private:
     void refreshTitle();
     PaneBuilder::Environment environment() const;
     CustomCell* focusedCell() const;
+    // The focused field holds typing not yet committed.
+    bool valueBeingTyped() const;
     void focusCell(CustomCell* cell);
     void addRecordsMenu();
     void setUpTextPane();

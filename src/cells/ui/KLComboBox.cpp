@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/ui/AppAlerts.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/KLTextField.h"
 #include "document/RecordIdsDrag.h"
@@ -123,7 +124,9 @@ void KLComboBox::commitIfChanged() {
 
 void KLComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason) commitIfChanged();
+    if (event->reason() == Qt::PopupFocusReason) return;
+    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
+    commitIfChanged();
 }
 
 void KLComboBox::wheelEvent(QWheelEvent* event) {

@@ -8,15 +8,18 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <memory>
 
+#include "cells/CellPane.h"
 #include "cells/EditValueCell.h"
 #include "cells/OneLineText.h"
 #include "app/ui/AppAlerts.h"
 #include "cells/ui/KLSpellCheckField.h"
 #include "cells/ui/SpellChecker.h"
+#include "document/RecordIdsDrag.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMObject.h"
 
@@ -24,8 +27,13 @@ namespace kl {
 
 namespace {
 
+// Only plain text of one line is typed in. Dragged records and files or
+// web addresses (which carry their names or paths as text too) are left
+// to the window, which links them, as is text with a line break.
 bool refusedText(const QMimeData* data) {
-    return data && data->hasText() && holdsLineBreak(data->text().toStdString());
+    if (!data || !data->hasText()) return true;
+    if (data->hasFormat(kRecordIdsMimeType) || data->hasUrls()) return true;
+    return holdsLineBreak(data->text().toStdString());
 }
 
 bool hasComment(const EditValueCell* cell) {
@@ -165,7 +173,22 @@ bool KLTextField::event(QEvent* event) {
     return QLineEdit::event(event);
 }
 
+bool KLTextField::editingHeld() const { return cell_ && cell_->pane() && cell_->pane()->reloadPending(); }
+
 void KLTextField::keyPressEvent(QKeyEvent* event) {
+    if (editingHeld()) {
+        // Keys that move or select still work; none changes the text.
+        const QString typed = event->text();
+        const bool printable = !typed.isEmpty() && typed[0].isPrint() &&
+                               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool edits = printable || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+                           event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+                           event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
+        if (edits) {
+            event->accept();
+            return;
+        }
+    }
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
         pasteOneLine();
         event->accept();
@@ -231,6 +254,12 @@ void KLTextField::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KLTextField::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) {
+        // The line edit's end of editing would commit what is typed.
+        const QSignalBlocker keep(this);
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
     QLineEdit::focusOutEvent(event);
     if (cell_) cell_->aboutToResignFirstResponder();
 }
@@ -252,7 +281,7 @@ void KLTextField::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void KLTextField::dropEvent(QDropEvent* event) {
-    if (refusedText(event->mimeData())) {
+    if (refusedText(event->mimeData()) || editingHeld()) {
         event->ignore();
         return;
     }

@@ -3,7 +3,9 @@
 // marks its cell changed; the end of editing (Return, Tab, a click
 // elsewhere) asks the cell to commit. Text pasted or dropped into it stays
 // on one line: a paste first rewrites the clipboard's text with spaces for
-// its line breaks, and a drag of text holding one is refused. Its menu has
+// its line breaks, and a drag of text holding one is refused. Dragged
+// records, files and web addresses are not typed in: they go on to the
+// window around the field, which links them. Its menu has
 // the cell's items above the editing ones, clicks and the loss of the focus
 // are reported to the cell, and a structure with a quick comment shows the
 // comment icon at the right edge. While spelling is checked, misspelt words
@@ -61,6 +63,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // A rebuild of the pane is pending: nothing typed is taken.
+    bool editingHeld() const;
     bool checksSpelling() const;
     void addSpellingGuesses(QMenu* menu, int position);
     void paintMisspellings();

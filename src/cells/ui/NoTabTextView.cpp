@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/ui/AppAlerts.h"
 #include "cells/TextFieldCell.h"
 
 namespace kl {
@@ -70,6 +71,7 @@ void NoTabTextView::keyPressEvent(QKeyEvent* event) { KLSpellCheckField::keyPres
 void NoTabTextView::focusOutEvent(QFocusEvent* event) {
     KLSpellCheckField::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
+    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
     auto* editing = dynamic_cast<EditTextCell*>(cell_);
     if (!editing || !editing->changed()) return;
     editing->endStructureEditing(true);

@@ -190,7 +190,7 @@ void QtCellView::refresh(const CustomCell& cell) {
         underlined.setUnderline(true);
         widget_->setFont(underlined);
     }
-    widget_->setToolTip(QString::fromStdString(look.help));
+    widget_->setToolTip(QString::fromStdString(cell.toolTip()));
     if (auto* box = qobject_cast<QGroupBox*>(widget_.data())) {
         box->setTitle(QString::fromStdString(cell.text()));
         return;
@@ -292,6 +292,10 @@ void QtCellView::takeFocus() {
 }
 
 void QtCellView::beep() { QApplication::beep(); }
+
+void QtCellView::setToolTip(const std::string& tip) {
+    if (widget_) widget_->setToolTip(QString::fromStdString(tip));
+}
 
 void QtCellView::writeStringToPasteboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));

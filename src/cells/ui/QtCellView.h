@@ -55,6 +55,7 @@ public:
     bool hasFocus() const override;
     void takeFocus() override;
     void beep() override;
+    void setToolTip(const std::string& tip) override;
     void setEditable(bool editable) override;
     void writeStringToPasteboard(const std::string& text) override;
 

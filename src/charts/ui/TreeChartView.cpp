@@ -31,6 +31,7 @@
 #include "app/ui/Localized.h"
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/AppDrawing.h"
 #include "app/ui/QtPrintOperation.h"
 #include "app/ui/MultimediaImages.h"
 #include "charts/ChartDrop.h"
@@ -269,6 +270,16 @@ void TreeChartView::startDrag() {
     if (!data) return;
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
+    // The person's name travels with the pointer, centred on it, its top
+    // at the pointer.
+    if (const auto person = selected_->individual()) {
+        const QImage name = AppDrawing::imageWithString(person->viewName());
+        if (!name.isNull()) {
+            const QPixmap image = QPixmap::fromImage(name);
+            drag->setPixmap(image);
+            drag->setHotSpot(QPoint(qRound(image.deviceIndependentSize().width() / 2), 0));
+        }
+    }
     dragStarter()(*drag);
 }
 

@@ -114,6 +114,7 @@ public:
     bool endEditingBeforeSave() override {
         return index_.endEditingBeforeSave() && inner_.endEditingBeforeSave();
     }
+    bool valueBeingTyped() override { return index_.valueBeingTyped() || inner_.valueBeingTyped(); }
     void documentWillSave() override {
         index_.documentWillSave();
         inner_.documentWillSave();

@@ -23,6 +23,7 @@
 
 #include "app/AppController.h"
 #include "app/HelpTopics.h"
+#include "app/ui/WindowCascade.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/WindowFileMenu.h"
@@ -359,6 +360,12 @@ SearchPanel::SearchPanel(GEDCOMDocument& doc, IndexController& index, DocumentWi
     albumMenu_->addItem(tr("Save Hits to Album"), 0);
     albumMenu_->addItem(tr("New Album"), AlbumsMenu::kNewAlbumTag);
     albumMenu_->insertSeparator(2);
+    helpButton_ = new QPushButton(QStringLiteral("?"), central);
+    helpButton_->setObjectName("searchHelpButton");
+    helpButton_->setAutoDefault(false);
+    connect(helpButton_, &QPushButton::clicked, this,
+            [] { AppController::showAnchor(std::string(HelpTopics::kSearching), "index_"); });
+    bar->addWidget(helpButton_);
     bar->addWidget(searchButton_);
     bar->addWidget(statusWheel_);
     bar->addWidget(noResults_);
@@ -379,6 +386,10 @@ SearchPanel::SearchPanel(GEDCOMDocument& doc, IndexController& index, DocumentWi
     layout->addWidget(results_, 1);
     setCentralWidget(central);
     resize(720, 520);
+    // Where the user last left the search window, whichever database.
+    WindowCascade& frames = WindowCascade::shared();
+    frames.setFrameUsingName(this, "SearchPanel");
+    frames.setFrameAutosaveName(this, "SearchPanel");
 
     timer_ = new QTimer(this);
     timer_->setInterval(250);

@@ -147,6 +147,7 @@ public:
     QTreeView* searchResults() const { return results_; }
     SearchHitsModel* hitsModel() const { return hits_; }
     QPushButton* searchButton() const { return searchButton_; }
+    QPushButton* helpButton() const { return helpButton_; }
     QLabel* noResultsField() const { return noResults_; }
     QComboBox* albumMenu() const { return albumMenu_; }
     int searchHits() const { return searchHits_; }
@@ -183,6 +184,7 @@ private:
     QTreeView* results_;
     SearchHitsModel* hits_;
     QPushButton* searchButton_;
+    QPushButton* helpButton_;
     QProgressBar* statusWheel_;
     QComboBox* albumMenu_;
     QLabel* noResults_;

@@ -2,10 +2,12 @@
 // reaches it: File ▸ "Report to HTML/Text File" through its save panel,
 // File ▸ Print... of a stored report, Records ▸ Search the Web / Search
 // Map from the focused field or the record, and the Reports menu's
-// reports on the shown record; with the save panel's screenshot.
+// reports on the shown record; Albums ▸ Send Selected to Album with the
+// record or a report's linked records; with the save panel's screenshot.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPrinter>
 
@@ -21,6 +23,8 @@
 #include "document/DocumentCommands.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/UndoManager.h"
+#include "index/AlbumsMenu.h"
 #include "model/ReportRecord.h"
 
 namespace kl {
@@ -275,6 +279,76 @@ TEST_F(RecordReports, TheReportsMenuStartsReportsOnTheShownRecord) {
     auto report = std::dynamic_pointer_cast<ReportRecord>(doc->gedcomModel().recordsIndex().listForType("_RPT")->order().back());
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->viewName().starts_with("Radavizu")) << report->viewName();
+}
+
+// Albums ▸ Send Selected to Album of a record window: "New Album" or a
+// listed album gets the shown record, or the records a report links to,
+// in one undo step.
+TEST_F(RecordReports, SendToAlbumTakesTheRecordOrTheReportsLinkedRecords) {
+    // The item of that title, or of that album.
+    const auto send = [&](BrowserController& browser, const QString& title,
+                          const std::shared_ptr<RecordsList>& album = nullptr) {
+        for (QAction* top : browser.menuBar()->actions())
+            if (top->menu() && top->menu()->title() == "&Albums")
+                for (QAction* sub : top->menu()->actions())
+                    if (sub->menu() && sub->text() == "Send Selected to Album") {
+                        emit sub->menu()->aboutToShow();
+                        for (QAction* action : sub->menu()->actions())
+                            if (album ? AlbumsMenu::albumForDocument(doc->gedcomModel().recordsIndex(),
+                                                                     action->data().toInt()) == album
+                                      : action->text() == title) {
+                                emit sub->menu()->triggered(action);
+                                return true;
+                            }
+                    }
+        return false;
+    };
+    const auto albumIDs = [&](std::size_t at) {
+        std::vector<std::string> ids;
+        const auto albums = doc->gedcomModel().recordsIndex().albums();
+        if (at < albums.size())
+            for (const auto& record : albums[at]->order()) ids.push_back(record->grecordID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    BrowserController* report = openReport("<p><a href='//@I1@'>Wren</a> and <a href='//@I2@'>Ivo</a></p>");
+    ASSERT_NE(report, nullptr);
+    const std::size_t albumsBefore = doc->gedcomModel().recordsIndex().albums().size();
+    ASSERT_TRUE(send(*report, "New Album"));
+    settle();
+    ASSERT_EQ(doc->gedcomModel().recordsIndex().albums().size(), albumsBefore + 1);
+    EXPECT_EQ(albumIDs(albumsBefore), (std::vector<std::string>{"@I1@", "@I2@"}));
+    EXPECT_EQ(doc->undo().undoActionName(), "Move record(s) to an album");
+    const auto made = doc->gedcomModel().recordsIndex().albums()[albumsBefore];
+
+    const auto windowOf = [&](const std::shared_ptr<GEDCOMRecord>& record) -> BrowserController* {
+        index->documentWindows().openRecordBrowser(record);
+        settle();
+        for (BrowserController* browser : browsers(*index))
+            if (browser->theRecord() == record) return browser;
+        return nullptr;
+    };
+    // A record window adds its own record to a listed album.
+    BrowserController* person = windowOf(doc->gedcomModel().recordWithID("@I3@"));
+    ASSERT_NE(person, nullptr);
+    ASSERT_TRUE(send(*person, {}, made));
+    settle();
+    EXPECT_EQ(albumIDs(albumsBefore), (std::vector<std::string>{"@I1@", "@I2@", "@I3@"}));
+    doc->undo().undo();
+    settle();
+    EXPECT_EQ(albumIDs(albumsBefore), (std::vector<std::string>{"@I1@", "@I2@"})) << "one undo step";
+
+    // A report without links makes no album and says why.
+    auto empty = ReportCommands::addReport(doc->gedcomModel(), "<p>No one</p>", "Empty", std::nullopt, 12);
+    BrowserController* unlinked = windowOf(empty);
+    ASSERT_NE(unlinked, nullptr);
+    ASSERT_TRUE(send(*unlinked, "New Album"));
+    settle();
+    EXPECT_EQ(doc->gedcomModel().recordsIndex().albums().size(), albumsBefore + 1);
+    QMessageBox* alert = unlinked->findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "No records links found in the current report for saving to an album.");
+    alert->close();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
+#include "document/RecordIdsDrag.h"
 
 namespace kl {
 namespace {
@@ -144,6 +146,41 @@ TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveCtrlSInTheRecordWindowAndAn
     typeWithoutLeaving("bef 1852");
     QTest::keyClick(dateField(*browser, "BURI"), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE BEF 1852") != std::string::npos; }));
+    EXPECT_FALSE(doc->isDocumentEdited());
+
+    // The autosave's question: Skip leaves the value being typed, Save
+    // takes it and saves.
+    UserDefaults::standard().setObject(Value(true), "Autosave prompts");
+    const auto answerAutosave = [&](const QString& button, QStringList& shown) {
+        test::whenModal<QMessageBox>([&shown, button](QMessageBox& box) {
+            shown = {box.text(), box.informativeText()};
+            for (QAbstractButton* b : box.buttons()) shown << b->text();
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == button) b->click();
+        });
+    };
+    const QStringList question{"Would you like to save your recent changes now?",
+                               "You can use preferences to turn off these autosave alerts", "Save", "Skip"};
+    typeWithoutLeaving("7 mar 1851");
+    QStringList asked;
+    answerAutosave("Skip", asked);
+    doc->doAutoSave();
+    settle();
+    EXPECT_EQ(asked, question);
+    // Back in the record window, the user types on where they were.
+    browser->activateWindow();
+    settle();
+    QLineEdit* typing = dateField(*browser, "BURI");
+    ASSERT_NE(typing, nullptr);
+    EXPECT_TRUE(typing->hasFocus()) << "the value is still being typed";
+    EXPECT_EQ(typing->text(), "7 mar 1851");
+    EXPECT_FALSE(doc->isDocumentEdited());
+    EXPECT_EQ(saved().find("2 DATE 7 MAR 1851"), std::string::npos);
+    asked.clear();
+    answerAutosave("Save", asked);
+    doc->doAutoSave();
+    ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE 7 MAR 1851") != std::string::npos; }));
+    EXPECT_EQ(asked, question);
     EXPECT_FALSE(doc->isDocumentEdited());
 
     typeWithoutLeaving("6 mar 1851");
@@ -294,6 +331,46 @@ TEST_F(Typing, PastedAndDroppedTextStaysOnOneLine) {
     EXPECT_TRUE(taken.isAccepted());
 }
 
+// A record from another record window dropped on a one-line field is linked
+// by the window, as it is anywhere else over the pane; its name, which the
+// drag carries as text too, is not typed in.
+TEST_F(Typing, ARecordDroppedOnAValueFieldGoesToTheWindow) {
+    BrowserController* browser = openWithReturn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    QLineEdit* occupation = field(*browser, "OCCU", 1);
+    ASSERT_NE(occupation, nullptr);
+    const QString before = occupation->text();
+    QMimeData dragged;
+    dragged.setData(kRecordIdsMimeType,
+                    QByteArray::fromStdString(encodeRecordIdsDrag({documentKeyFor(doc), {"@SR2@"}})));
+    dragged.setText("Parish register");
+    const QPoint at = occupation->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(occupation, &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "the window takes the record";
+    QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::LinkAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(occupation, &dropped);
+    settle();
+    EXPECT_TRUE(doc->gedcomModel().recordWithID("@I1@")->hasLink("SOUR", "@SR2@"));
+    QLineEdit* after = field(*browser, "OCCU", 1);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->text(), before) << "nothing typed in";
+
+    // A file from the file manager is not typed in as its path either.
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile("/tmp/portrait.jpg")});
+    file.setText("/tmp/portrait.jpg");
+    QDragEnterEvent fileEnter(after->rect().center(), Qt::CopyAction | Qt::LinkAction, &file, Qt::LeftButton,
+                              Qt::NoModifier);
+    QApplication::sendEvent(after, &fileEnter);
+    QDropEvent fileDrop(QPointF(after->rect().center()), Qt::CopyAction | Qt::LinkAction, &file, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(after, &fileDrop);
+    settle();
+    ASSERT_NE(field(*browser, "OCCU", 1), nullptr);
+    EXPECT_EQ(field(*browser, "OCCU", 1)->text(), before);
+}
+
 TEST_F(Typing, SpellingTurnedOnInOneFieldReachesEveryTextView) {
     UserDefaults::standard().setObject(Value(false), kCheckSpellingAsYouType);
     KLSpellCheckField textView;
@@ -312,6 +389,9 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
     BrowserController* browser = openWithReturn("@I1@");
     ASSERT_NE(browser, nullptr);
     auto occupation = browser->theRecord()->findChild("OCCU", false);
+    ASSERT_NE(field(*browser, "OCCU", 1), nullptr);
+    const QString help = field(*browser, "OCCU", 1)->toolTip();
+    ASSERT_NE(help, "from the mill ledger");
     const std::string stamped(browser->theRecord()->findChild("CHAN", false)->findChild("DATE", false)->contents());
     std::unique_ptr<QMenu> menu;
 
@@ -333,10 +413,11 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
     settle();
     EXPECT_EQ(occupation->quickComment(), "from the mill ledger");
     EXPECT_EQ(EditMenu::undoTitle(doc->undo()), "Undo Change Quick Comment");
-    EXPECT_EQ(field(*browser, "OCCU", 1)->toolTip().isEmpty(), false);
+    EXPECT_EQ(field(*browser, "OCCU", 1)->toolTip(), "from the mill ledger") << "the comment is the field's tooltip";
     doc->undo().undo();
     settle();
     EXPECT_EQ(occupation->quickComment(), std::nullopt);
+    EXPECT_EQ(field(*browser, "OCCU", 1)->toolTip(), help) << "without one the template's help shows again";
     EXPECT_FALSE(doc->undo().canUndo()) << "one step";
 
     occupation->setQuickComment(std::string("kept"));
@@ -349,6 +430,53 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
     QTest::keyClick(browser->memoEditor(), Qt::Key_Tab);
     settle();
     EXPECT_EQ(occupation->quickComment(), std::nullopt);
+}
+
+// A field the template marks Autoreload rebuilds the pane when its value
+// changes or goes; until that rebuild has run, the other fields take no
+// typing, which would go with the pane.
+TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneAndHoldsTypingUntilThen) {
+    useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nNewline\nShow OCCU\nShow RELI\n");
+    useTemplate("OCCU Editing.txt", "Cell editvalue\nAutoreload yes\nWidth 240\nNewline\n");
+    useTemplate("RELI Editing.txt", "Cell editvalue\nWidth 240\nNewline\n");
+    BrowserController* browser = openWithReturn("@I1@", [](GEDCOMRecord& record) {
+        record.removeChild("OCCU", true);
+        record.removeChild("RELI", true);
+        record.addLevel(1, "OCCU", "Miller");
+        record.addLevel(1, "RELI", "Quaker");
+    });
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(field(*browser, "OCCU", 1), nullptr);
+    ASSERT_NE(field(*browser, "RELI", 1), nullptr);
+    const QString religion = field(*browser, "RELI", 1)->text();
+    const int builds = browser->builds();
+
+    QLineEdit* occupation = field(*browser, "OCCU", 1);
+    occupation->setFocus();
+    occupation->selectAll();
+    QTest::keyClicks(occupation, "Wheelwright");
+    // Tab commits and moves on; the rebuild runs on a later turn.
+    QTest::keyClick(occupation, Qt::Key_Tab);
+    QLineEdit* next = field(*browser, "RELI", 1);
+    ASSERT_NE(next, nullptr);
+    next->setFocus();
+    QTest::keyClicks(next, "xyz");
+    EXPECT_EQ(next->text(), religion) << "nothing typed while the rebuild is pending";
+    ASSERT_TRUE(test::processUntil([&] { return browser->builds() > builds; }));
+    settle();
+    EXPECT_EQ(doc->gedcomModel().recordWithID("@I1@")->findChild("OCCU", false)->contents(), "Wheelwright");
+    EXPECT_EQ(field(*browser, "RELI", 1)->text(), religion);
+
+    // A change from elsewhere (Undo) and a removal rebuild it too.
+    const int typed = browser->builds();
+    doc->undo().undo();
+    ASSERT_TRUE(test::processUntil([&] { return browser->builds() > typed; }));
+    settle();
+    EXPECT_EQ(field(*browser, "OCCU", 1)->text(), "Miller");
+    const int undone = browser->builds();
+    auto record = doc->gedcomModel().recordWithID("@I1@");
+    record->removeStructure(record->findChild("OCCU", false), record.get(), nullptr);
+    EXPECT_TRUE(test::processUntil([&] { return browser->builds() > undone; }));
 }
 
 TEST_F(Typing, AQuickCommentNearThePanesBottomOpensAboveAndMovesUpAsItGrows) {

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/ui/AppDrawing.h"
 #include "RelativesWindowFixture.h"
 #include "charts/ChartsTestSupport.h"
 #include "charts/ui/TreeChartScrollView.h"
@@ -670,7 +671,8 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
     settle();
 }
 
-// Dragging the selected box hands its individual's record ID to the drop.
+// Dragging the selected box hands its individual's record ID to the drop,
+// with the individual's name as the drag image, hanging from the pointer.
 TEST_F(TreeChartWindowTest, TheSelectedBoxDragsItsRecordID) {
     open("0 @I1@ INDI\n1 NAME Ola /Drag/\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME Per /Drag/\n1 FAMS @F1@\n"
          "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n");
@@ -682,10 +684,14 @@ TEST_F(TreeChartWindowTest, TheSelectedBoxDragsItsRecordID) {
     const TreeItem& father = *tree->tree().firstNode("@I2@");
     const QPoint from = chart.widgetRect(father.chartBox().frame).center();
     std::optional<RecordIdsDrag> dragged;
+    QImage image;
+    QPoint hotSpot;
     QTimer::singleShot(0, [&] {
         if (auto* drag = chart.findChild<QDrag*>()) {
             const QByteArray bytes = drag->mimeData()->data(kRecordIdsMimeType);
             dragged = decodeRecordIdsDrag(bytes.toStdString());
+            image = drag->pixmap().toImage();
+            hotSpot = drag->hotSpot();
         }
         QTest::keyClick(&chart, Qt::Key_Escape);
     });
@@ -696,6 +702,12 @@ TEST_F(TreeChartWindowTest, TheSelectedBoxDragsItsRecordID) {
     ASSERT_TRUE(dragged);
     EXPECT_EQ(dragged->ids, std::vector<std::string>{"@I2@"});
     EXPECT_EQ(dragged->documentKey, documentKeyFor(doc.get()));
+    const QImage name = QPixmap::fromImage(AppDrawing::imageWithString(
+                                               doc->gedcomModel().recordWithID("@I2@")->viewName()))
+                            .toImage();
+    ASSERT_FALSE(name.isNull());
+    EXPECT_EQ(image, name) << "the box's person's name";
+    EXPECT_EQ(hotSpot, QPoint(qRound(name.deviceIndependentSize().width() / 2), 0));
 }
 
 TEST(TreeChartFont, AFontThatIsNotInstalledFallsBackToAnInstalledSansFont) {

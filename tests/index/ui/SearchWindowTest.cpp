@@ -42,6 +42,7 @@
 #include "index/ui/IndexWindow.h"
 #include "index/ui/IndexWindowFixture.h"
 #include "index/ui/RecordsTableModel.h"
+#include "app/ui/WindowCascade.h"
 #include "index/ui/SearchPanel.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMRecord.h"
@@ -165,6 +166,26 @@ TEST_F(SearchWindowTest, RowsShowWhatTheirKindAndComparisonNeed) {
     row->removeButton()->click();
     EXPECT_EQ(panel->searchOptions()->beeps(), beeps + 1) << "the only row stays";
     EXPECT_EQ(panel->searchOptions()->rows().size(), 1u);
+}
+
+TEST_F(SearchWindowTest, TheHelpButtonOpensTheSearchPageAndTheFrameIsKept) {
+    open(kPeopleAndNotes);
+    SearchPanel* panel = openSearch(*window);
+    ASSERT_NE(panel, nullptr);
+    std::vector<std::string> help;
+    AppController::setAddressOpener([&](const std::string& address) { help.push_back(address); });
+    AppController::setHelpViewer([&](const std::filesystem::path& page, const std::string&) { help.push_back(page.string()); });
+    panel->helpButton()->click();
+    AppController::setAddressOpener(nullptr);
+    AppController::setHelpViewer(nullptr);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_TRUE(help[0].ends_with("Editing/search.html")) << help[0];
+
+    panel->setGeometry(QRect(60, 70, 640, 480));
+    settle();
+    const auto saved = WindowCascade::savedFrame("SearchPanel", UserDefaults::standard());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->size(), QSize(640, 480));
 }
 
 TEST_F(SearchWindowTest, InvalidCriteriaAreRefusedWithAnAlert) {
