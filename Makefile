@@ -7,7 +7,7 @@ ARGS        ?=
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test build bench run run-tempolin run-editor clean
+.PHONY: all deps test build bench run run-tempolin run-editor install deb clean
 
 all: build
 
@@ -49,6 +49,20 @@ run-tempolin: deps $(BUILD_RUN)/build.ninja
 run-editor: deps $(BUILD_RUN)/build.ninja
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target kinlore-editor
 	@bash scripts/run-editor $(BUILD_RUN)/bin/kinlore-editor $(ARGS)
+
+# Builds the three programs without sanitizers (in the tree of `make run`)
+# and installs them under PREFIX; DESTDIR=folder stages the install there.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: deps $(BUILD_RUN)/build.ninja
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target kinlore kinlore-editor tempolin
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_RUN) --prefix "$(PREFIX)" --strip
+
+# The same programs as a Debian package: $(BUILD_RUN)/kinlore_<version>_<arch>.deb,
+# for `apt install ./kinlore_*.deb`.
+deb: deps $(BUILD_RUN)/build.ninja
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target kinlore kinlore-editor tempolin
+	cd $(BUILD_RUN) && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -27,6 +27,9 @@
 
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
+#include "document/IndexStyle.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "foundation/Reclaimer.h"
 #include "model/GEDCOMParser.h"
 #include "model/GEDCOMRecord.h"
@@ -294,6 +297,82 @@ BENCHMARK(BM_FreshImport1m)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 void BM_FreshClose1m(benchmark::State& state) { freshRead(state, closeDocument, unpackedMillion()); }
 BENCHMARK(BM_FreshClose1m)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- memory given back
+
+// The resident size now, from /proc/self/statm (pages in use).
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+struct Footprint {
+    double idle = 0, opened = 0, sorted = 0, closed = 0;
+    double records = 0;
+    bool ok = false;
+};
+
+// A user's round in a fresh child: the 100,000-person tree opened, its
+// individuals sorted by their first two columns as header clicks sort
+// them, the database closed and its freeing awaited.
+Footprint openSortClose(const fs::path& plain) {
+    Footprint f;
+    f.idle = residentBytes();
+    auto document = std::make_unique<kl::GEDCOMDocument>();
+    f.ok = document->readFromURL(plain, kl::GEDCOMDocument::kGEDCOMType);
+    f.records = static_cast<double>(document->gedcomModel().recordsIndex().numberOfRecords());
+    f.opened = residentBytes();
+    if (auto people = document->gedcomModel().recordsIndex().listForType("INDI")) {
+        people->setIndexStyle(kl::IndexStyle::defaultStyleForType("INDI"));
+        people->sortColumn(0);
+        people->sortColumn(1);
+    }
+    f.sorted = residentBytes();
+    document.reset();
+    kl::Reclaimer::drain();
+    f.closed = residentBytes();
+    return f;
+}
+
+// Targets: after the sort the tree holds at most 20% more than when it was
+// opened (a sort keeps nothing of its own), and once the database is closed
+// the process is back within 10% of its size before the open.
+void BM_MemoryGivenBack100k(benchmark::State& state) {
+    if (unpacked().size == 0) return state.SkipWithError("generated tree not found");
+    Footprint f;
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) return state.SkipWithError("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            Footprint measured;
+            try {
+                measured = openSortClose(unpacked().path);
+            } catch (...) {
+                measured.ok = false;
+            }
+            const bool written = ::write(fds[1], &measured, sizeof measured) == static_cast<ssize_t>(sizeof measured);
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(fds[1]);
+        const bool got = child > 0 && ::read(fds[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+        ::close(fds[0]);
+        int status = 0;
+        if (child > 0) ::waitpid(child, &status, 0);
+        if (!got || !f.ok) return state.SkipWithError("the round failed in the child");
+    }
+    state.counters["records"] = f.records;
+    state.counters["idle_MB"] = f.idle / 1e6;
+    state.counters["open_MB"] = f.opened / 1e6;
+    state.counters["sorted_MB"] = f.sorted / 1e6;
+    state.counters["closed_MB"] = f.closed / 1e6;
+    state.counters["sort_kept_MB"] = (f.sorted - f.opened) / 1e6;
+    state.counters["closed_over_idle_pct"] = f.idle > 0 ? (f.closed - f.idle) / f.idle * 100.0 : 0.0;
+}
+BENCHMARK(BM_MemoryGivenBack100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

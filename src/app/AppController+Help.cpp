@@ -66,15 +66,6 @@ void openPage(const fs::path& page, const std::string& anchor) {
         Logger::log("No help viewer for {}", page.string());
 }
 
-// With no browser that opens it the page would not show at all.
-void showHelpFile(const fs::path& page, const std::string& anchor, UserDefaults& defaults) {
-    if (defaults.boolForKey("Open Help in Browser")) {
-        if (AppController::openAddress(AppController::fileAddress(page))) return;
-        Logger::log("No browser opened {}", page.string());
-    }
-    openPage(page, anchor);
-}
-
 }  // namespace
 
 std::string AppController::shortVersionString() {
@@ -98,6 +89,24 @@ void AppController::setHelpViewer(HelpViewer show) {
     viewer() = std::move(show);
 }
 
+void AppController::showHelpPage(const fs::path& page, const std::string& anchor, bool inBrowser, HelpViewer window) {
+    auto inWindow = [page, anchor, window = std::move(window)] {
+        if (window)
+            window(page, anchor);
+        else
+            openPage(page, anchor);
+    };
+    if (!inBrowser) {
+        inWindow();
+        return;
+    }
+    // With no browser that opens it the page would not show at all.
+    openAddress(fileAddress(page), [page, inWindow = std::move(inWindow)] {
+        Logger::log("No browser opened {}", page.string());
+        inWindow();
+    });
+}
+
 void AppController::showAnchor(const std::string& page, const std::optional<std::string>& prefix,
                                UserDefaults& defaults) {
     std::string anchor = page;
@@ -105,7 +114,7 @@ void AppController::showAnchor(const std::string& page, const std::optional<std:
         std::replace(anchor.begin(), anchor.end(), '/', '_');
         anchor += "Anchor";
     }
-    showHelpFile(helpFolder() / (page + ".html"), anchor, defaults);
+    showHelpPage(helpFolder() / (page + ".html"), anchor, defaults.boolForKey("Open Help in Browser"));
 }
 
 std::optional<std::string> AppController::helpPageForTag(int tag) {
@@ -125,7 +134,7 @@ void AppController::showHelp(std::optional<int> tag, UserDefaults& defaults) {
         showAnchor(*page, std::string(kContextPrefix), defaults);
         return;
     }
-    showHelpFile(helpFolder() / "index.html", {}, defaults);
+    showHelpPage(helpFolder() / "index.html", {}, defaults.boolForKey("Open Help in Browser"));
 }
 
 void AppController::copyHelpStyleSheet(const fs::path& folder) {

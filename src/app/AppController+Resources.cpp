@@ -18,11 +18,15 @@ std::filesystem::path& chosenFolder() {
     return folder;
 }
 
+// The "resources" folder beside the program (a build tree), else the one
+// an install puts under <prefix>/share/kinlore for <prefix>/bin.
 std::filesystem::path besideProgram() {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return "resources";
-    return program.parent_path() / "resources";
+    const auto beside = program.parent_path() / "resources";
+    if (std::filesystem::is_directory(beside, error)) return beside;
+    return program.parent_path().parent_path() / "share" / "kinlore" / "resources";
 }
 
 }  // namespace

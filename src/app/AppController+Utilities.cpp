@@ -66,6 +66,11 @@ std::function<bool(const std::string&)>& opener() {
     return f;
 }
 
+AppController::WatchedOpener& watchedOpener() {
+    static AppController::WatchedOpener f;
+    return f;
+}
+
 }  // namespace
 
 std::int64_t AppController::nextCounterValue(UserDefaults& defaults, const char* key) {
@@ -180,6 +185,26 @@ void AppController::setAddressOpener(std::function<void(const std::string&)> f) 
 void AppController::setCheckedAddressOpener(std::function<bool(const std::string&)> f) {
     std::lock_guard lock(openerMutex());
     opener() = std::move(f);
+    watchedOpener() = nullptr;
+}
+
+void AppController::setWatchedAddressOpener(WatchedOpener f, std::function<bool(const std::string&)> started) {
+    std::lock_guard lock(openerMutex());
+    opener() = std::move(started);
+    watchedOpener() = std::move(f);
+}
+
+void AppController::openAddress(const std::string& address, NotOpened notOpened) {
+    WatchedOpener watched;
+    {
+        std::lock_guard lock(openerMutex());
+        watched = watchedOpener();
+    }
+    if (watched) {
+        watched(address, std::move(notOpened));
+        return;
+    }
+    if (!openAddress(address) && notOpened) notOpened();
 }
 
 }  // namespace kl

@@ -116,7 +116,8 @@ public:
 
     // ---- Resources -----------------------------------------------------
     // The folder of resource lists: the one set, else "resources" beside
-    // the running program.
+    // the running program, else "../share/kinlore/resources" from it (an
+    // installed program).
     static std::filesystem::path resourcesFolder();
     static void setResourcesFolder(std::filesystem::path folder);
     // The property list "<name>.plist" of the resource folder as a
@@ -183,6 +184,16 @@ public:
     static void setAddressOpener(std::function<void(const std::string&)> opener);
     // An opener that answers whether the desktop took the address.
     static void setCheckedAddressOpener(std::function<bool(const std::string&)> opener);
+    // An opener that learns only later whether the desktop opened an
+    // address (an opener program that fails or exits with an error): it
+    // calls notOpened then, on the main thread. Installing one also serves
+    // openAddress() above, which then answers whether the opener started.
+    using NotOpened = std::function<void()>;
+    using WatchedOpener = std::function<void(const std::string& address, NotOpened notOpened)>;
+    static void setWatchedAddressOpener(WatchedOpener opener, std::function<bool(const std::string&)> started);
+    // Opens an address; notOpened runs, now or later, when the desktop did
+    // not open it.
+    static void openAddress(const std::string& address, NotOpened notOpened);
     // ---- Output volume (AppController+Volume.cpp) --------------------------
     // The desktop's mixer: read answers the volume (0 to 1, 0 when muted)
     // or nullopt when no mixer answers; write unmutes and sets it.
@@ -219,6 +230,12 @@ public:
     // file and the anchor within it.
     using HelpViewer = std::function<void(const std::filesystem::path& page, const std::string& anchor)>;
     static void setHelpViewer(HelpViewer viewer);
+    // Every help command of the three programs comes here: the page opens
+    // in the desktop's browser when inBrowser, and in the help window at its
+    // anchor when not or whenever the desktop did not open it. `window` is
+    // the program's help window; empty, the installed help viewer.
+    static void showHelpPage(const std::filesystem::path& page, const std::string& anchor, bool inBrowser,
+                             HelpViewer window = {});
     // One page of the help folder ("Editing/attach"): in the browser, or
     // at its anchor in the help viewer (with a prefix the anchor is the
     // page with "/" made "_" and "Anchor" added).

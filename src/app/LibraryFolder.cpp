@@ -247,12 +247,30 @@ void LibraryFolder::createEditingPreferences(const fs::path& editingList) {
     editingPrefs_.readSettings(*list, editingList.parent_path().stem().string());
 }
 
+namespace {
+
+// The application's own strings, which ship beside it whatever format is
+// current: the texts of its toolbar items' palette labels and tips, whose
+// keys end in (Pal) and (tip).
+Dictionary applicationStrings() {
+    auto strings = PropertyList::readDictionaryFile(AppController::resourcesFolder() / "Localizable.plist");
+    return strings ? std::move(*strings) : Dictionary();
+}
+
+}  // namespace
+
 bool LibraryFolder::createEditingStrings(const fs::path& languageList) {
     auto list = PropertyList::readDictionaryFile(languageList);
-    localStrings_ = list ? std::move(*list) : Dictionary();
+    // The application's own texts (palette labels and tips of its toolbar
+    // items) under the format's, which may say them differently.
+    Dictionary strings = applicationStrings();
+    if (list)
+        for (std::size_t i = 0; i < list->size(); ++i) strings.set(list->keyAt(i), list->valueAt(i));
+    localStrings_ = std::move(strings);
     publishServices();
     return list.has_value();
 }
+
 
 void LibraryFolder::publishServices() {
     auto services = std::make_shared<const LibraryFolderServices>(*this);

@@ -114,6 +114,19 @@ int LibraryMenus::fillLibraryMenu(std::vector<LibraryMenuItem>& menu, const std:
 int LibraryMenus::fillFromFolder(std::vector<LibraryMenuItem>& menu, int& at, const fs::path& folder,
                                  const std::string& path, Which which, Which pass,
                                  const std::vector<std::string>& extensions) {
+    // A library folder is anybody's to fill: a link back to a folder being
+    // read (two links to "." made the walk double at every step) is no
+    // category, and categories end at a depth no menu needs.
+    if (static_cast<int>(std::count(path.begin(), path.end(), '/')) >= kMaxCategoryDepth) return at;
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    if (error) return at;
+    if (std::find(walking_.begin(), walking_.end(), real) != walking_.end()) return at;
+    walking_.push_back(real);
+    struct Leave {
+        std::vector<fs::path>& walking;
+        ~Leave() { walking.pop_back(); }
+    } leave{walking_};
     auto entries = listFolder(folder);
     if (!entries || entries->empty()) return at;
     if (pass == UserLibrary && which == BothLibraries && at == 0) menu.insert(menu.begin() + at++, heading("--- User Extensions ---"));

@@ -7,7 +7,8 @@
 // files behind them, so that a chosen item finds its file.
 //
 // Folders are listed in name order, so the menus read the same on every
-// file system.
+// file system. A category that leads back to a folder being read (through
+// a link) is left out, and categories stop at kMaxCategoryDepth.
 //
 // Ownership: owned by the library folder; items are values. Main thread.
 #include <filesystem>
@@ -67,6 +68,10 @@ private:
                        const std::string& path, Which which, Which pass, const std::vector<std::string>& extensions);
     std::string getItemTitle(const std::string& name, const std::filesystem::path& folder, const std::string& kind);
 
+    // Category folders below a library folder read for the menus.
+    static constexpr int kMaxCategoryDepth = 8;
+    // The real paths of the folders being read, outermost first.
+    std::vector<std::filesystem::path> walking_;
     FolderOf userFolder_;
     FolderOf systemFolder_;
     std::vector<LibraryMenuItem> scriptsMenu_;

@@ -65,6 +65,7 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     heightRange_ = {-1, -1};
     customWindowName_.reset();
     dropTypes_.clear();
+    imageRecords_.clear();
     optionalTags_.clear();
     variables_ = prefs.initializeVariables();
     variablesStack_.clear();

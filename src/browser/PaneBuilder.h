@@ -16,6 +16,7 @@
 // Ownership: owned by its browser, with the editing background it fills;
 // the record, the templates, the settings and the model are borrowed for
 // the length of a build. Thread: main thread; one build runs to its end.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,12 @@ public:
     bool resizeWindow() const { return resizeWindow_; }
     std::pair<double, double> heightRange() const { return heightRange_; }
     const std::vector<std::string>& dropTypes() const { return dropTypes_; }
+    // Whether the pane shows a picture of that multimedia record (of
+    // another record than its own), which is out of date when the other
+    // record's lines change.
+    bool showsImageOf(const void* object) const {
+        return std::find(imageRecords_.begin(), imageRecords_.end(), object) != imageRecords_.end();
+    }
     bool acceptsDragOf(const std::string& type) const;
     // A type already taken is not listed twice (a pane may hold many
     // buttons for the same link).
@@ -298,6 +305,8 @@ private:
     std::string recordTemplate_;
     std::optional<std::string> customWindowName_;
     std::vector<std::string> dropTypes_;
+    // Compared only, never followed.
+    std::vector<const void*> imageRecords_;
     std::vector<std::shared_ptr<EVENTRecord>> optionalTags_;
     std::pair<double, double> heightRange_{-1, -1};
     bool resizeWindow_ = false;

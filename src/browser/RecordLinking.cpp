@@ -9,6 +9,7 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "document/RecordsListForPanel.h"
+#include "foundation/FormatText.h"
 #include "model/EVENTRecord.h"
 #include "model/FAMRecord.h"
 #include "model/GEDCOMRecord.h"
@@ -363,6 +364,25 @@ int RecordLinking::dragOperation(const std::vector<std::string>& ids, bool linkO
     for (const auto& id : ids)
         if (const auto record = model.recordWithID(id); record && contains(&dropTypes, record->recordType())) return 1;
     return 0;
+}
+
+std::string RecordLinking::dropRefusal(const std::vector<std::string>& ids, bool linkOnly,
+                                       const std::vector<std::string>& dropTypes, GEDCOMModel& model) {
+    if (linkOnly && ids.size() != 1) return "Only one record at a time can be linked with the Control key held.";
+    std::vector<std::string> kinds;
+    for (const auto& id : ids)
+        if (const auto record = model.recordWithID(id)) {
+            if (contains(&dropTypes, record->recordType() + (linkOnly ? "Ctrl" : ""))) continue;
+            const std::string kind = model.singularNameForType(record->recordType());
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+        }
+    if (kinds.empty()) return "The dragged records are no longer in this database.";
+    std::string named;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + kinds[i];
+    return formatText(linkOnly ? "This window does not take records of the kind %@ with the Control key held."
+                               : "This window does not take records of the kind %@.",
+                      {named});
 }
 
 RecordLinking::DropOutcome RecordLinking::dropRecords(GEDCOMRecord& shown, const std::vector<std::string>& ids,

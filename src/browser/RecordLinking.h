@@ -157,6 +157,11 @@ public:
     // 0 refused, 1 copy, 2 link (a Control-drag of a single record).
     static int dragOperation(const std::vector<std::string>& ids, bool linkOnly,
                              const std::vector<std::string>& dropTypes, GEDCOMModel& model);
+    // Why dragOperation refuses the records, for the user who dropped them
+    // anyway: the kinds of record the window does not link, or the
+    // Control-drag of several.
+    static std::string dropRefusal(const std::vector<std::string>& ids, bool linkOnly,
+                                   const std::vector<std::string>& dropTypes, GEDCOMModel& model);
     struct DropOutcome {
         int attached = 0;
         int beeps = 0;

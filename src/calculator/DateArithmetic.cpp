@@ -340,9 +340,13 @@ bool addSpan(FullDate& date, const TimeSpan& span, int sign)
     Ends ends = *shifted;
     int prefix = date.prefixCode();
     bool middleWithoutDay = false;
+    bool middleWithoutMonth = false;
     if (isApproximate(prefix) && !ends.lowerOpen && !ends.upperOpen) {
         ends.lower = ends.upper = (ends.lower + ends.upper) / 2;
+        // The middle is told no finer than the date was: ABT 1800 plus
+        // 40y 3m is ABT 1840, not a month of it.
         middleWithoutDay = first->day() == 0;
+        middleWithoutMonth = first->month() == 0;
     }
     const ExactDate* second = date.secondDate();
     const int secondCalendar = second ? second->calendar() : firstCalendar;
@@ -354,6 +358,8 @@ bool addSpan(FullDate& date, const TimeSpan& span, int sign)
         ExactDate single = dateFromSdn(ends.lower, firstCalendar, firstDouble);
         if (middleWithoutDay)
             single.setDay(0);
+        if (middleWithoutMonth)
+            single.setMonth(0);
         date.assign(prefix, 0, single, std::nullopt);
     } else if (!ends.lowerOpen && !ends.upperOpen) {
         int conjunction = date.conjunctionCode();

@@ -1,14 +1,17 @@
 #include "cells/HTMLPage.h"
 
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "cells/WebPaneLinks.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/AsciiText.h"
 #include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
+#include "foundation/RegularFile.h"
 #include "foundation/UserDefaults.h"
 #include "model/NOTERecord.h"
 #include "model/OBJERecord.h"
@@ -31,11 +34,7 @@ std::string replaceAll(std::string text, std::string_view mark, const std::strin
     return text;
 }
 
-bool readableFile(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return false;
-    return std::ifstream(path, std::ios::binary).good();
-}
+bool readableFile(const fs::path& path) { return regular_file::isReadable(path); }
 
 bool copyFile(const fs::path& from, const fs::path& to) {
     std::error_code error;
@@ -107,9 +106,35 @@ std::string assemble(std::string body, const std::string& link, bool warn) {
            body + "\n</body>\n</html>";
 }
 
-// Local images of the page are copied into the working folder, the only
-// folder a web pane may read.
-std::string copyImages(std::string page, const HTMLPage::Setting& setting) {
+// The copies already in a working folder, by the file they copy and its
+// size and time: a page shown again uses them instead of copying anew.
+std::map<std::string, fs::path>& madeCopies() {
+    static std::map<std::string, fs::path> copies;
+    return copies;
+}
+
+std::optional<fs::path> copyOnce(const fs::path& file, const HTMLPage::Setting& setting) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    const auto time = fs::last_write_time(file, error).time_since_epoch().count();
+    if (error) return std::nullopt;
+    const std::string key =
+        *setting.workingFolder + "\n" + file.string() + "\n" + std::to_string(size) + "\n" + std::to_string(time);
+    if (auto it = madeCopies().find(key); it != madeCopies().end()) {
+        if (fs::is_regular_file(fs::symlink_status(it->second, error))) return it->second;
+        madeCopies().erase(it);
+    }
+    const std::int64_t index = setting.nextIndex ? setting.nextIndex() : 0;
+    const fs::path copy = fs::path(*setting.workingFolder + "i" + std::to_string(index) + "-" + file.filename().string());
+    if (!copyFile(file, copy)) return std::nullopt;
+    madeCopies()[key] = copy;
+    return copy;
+}
+
+// The page's images that are the database's own multimedia files are
+// copied into the working folder, the only folder a web pane may read;
+// no other file is read or copied.
+std::string copyImages(std::string page, const HTMLPage::Request& request, const HTMLPage::Setting& setting) {
     if (!setting.workingFolder) return page;
     std::size_t from = 0;
     while (true) {
@@ -123,13 +148,18 @@ std::string copyImages(std::string page, const HTMLPage::Setting& setting) {
         const std::string source = page.substr(quoteAt + 1, end - quoteAt - 1);
         from = end;
         if (source.size() < 8 || source.compare(0, 7, "file://") != 0) continue;
-        const fs::path file(source.substr(7));
-        if (!readableFile(file)) continue;
-        const std::int64_t index = setting.nextIndex ? setting.nextIndex() : 0;
-        const fs::path copy = fs::path(*setting.workingFolder + "i" + std::to_string(index) + "-" +
-                                       file.filename().string());
-        if (!copyFile(file, copy)) continue;
-        const std::string address = "file://" + copy.string();
+        // A note is anybody's text: an image address in it may name any
+        // file of the user's.
+        if (!WebPaneLinks::isMediaFile(source, request.model)) {
+            Logger::log("A page shows no image of '{}': it is none of the database's multimedia files", source);
+            continue;
+        }
+        std::error_code error;
+        const fs::path file = fs::canonical(WebPaneLinks::localFilePath(source), error);
+        if (error || !regular_file::isReadable(file)) continue;
+        const auto copy = copyOnce(file, setting);
+        if (!copy) continue;
+        const std::string address = "file://" + copy->string();
         page.replace(quoteAt + 1, source.size(), address);
         from = quoteAt + 1 + address.size();
     }
@@ -185,7 +215,7 @@ std::optional<std::string> HTMLPage::prepare(const std::string& html, const Requ
                                        : replaceAll(page, "YOUR_API_KEY", escapeHTML(setting.mapKey));
     }
     if (!request.url) return page;
-    if (!request.forExport) page = copyImages(std::move(page), setting);
+    if (!request.forExport) page = copyImages(std::move(page), request, setting);
     if (auto file = writePage(page, setting, nullptr)) return file->string();
     // The folder may have been removed under us (a cleaner of the cache).
     Setting again = setting;

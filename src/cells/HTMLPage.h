@@ -4,6 +4,9 @@
 // sheet, the block as the body). For display the page, its style sheet and
 // its local images go into the program's working folder, the one folder the
 // web panes may read; for export the style sheet is linked where it lies.
+// Only images that are the database's own multimedia files are copied, each
+// once while it stays the same; a note's address of any other file of the
+// user's is left to the web pane, which may not read it.
 // Pages that embed a map get the map service's placeholders filled.
 //
 // The places it works with (library style sheet, working folder, file

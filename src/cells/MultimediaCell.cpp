@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cells/CellPane.h"
+#include "cells/WebPaneLinks.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
 
@@ -100,7 +101,8 @@ void MultimediaCell::buttonClick(bool optionDown) {
         return;
     }
     if (isURL_) {
-        if (installed().openURL) installed().openURL(*mmPath_);
+        if (const auto& open = installed().openURL)
+            WebPaneLinks::openOutside(*mmPath_, [open, address = *mmPath_] { open(address); });
         return;
     }
     if (windowTarget() == TargetNone) return;

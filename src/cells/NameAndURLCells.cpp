@@ -2,6 +2,7 @@
 
 #include "app/AppController.h"
 #include "cells/CellPane.h"
+#include "cells/WebPaneLinks.h"
 #include "foundation/MainThread.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
@@ -108,7 +109,8 @@ void EditURLCell::endMouseDown(bool selectedNothing) {
     inMouseDown_ = false;
     if (editing_ || !selectedNothing) return;
     const std::string address = fieldText();
-    if (characters(address) >= kShortestOpened) AppController::openAddress(address);
+    if (characters(address) >= kShortestOpened)
+        WebPaneLinks::openOutside(address, [address] { AppController::openAddress(address); });
 }
 
 bool EditURLCell::shouldLock() const { return editing_ && characters(fieldText()) > kShortAddress; }

@@ -35,9 +35,14 @@ int hexValue(char c) {
     return -1;
 }
 
-// The local path of a "file:" address with no host (or "localhost"),
-// percent-decoded; "" for any other address.
-std::string localFilePath(std::string_view address) {
+std::string_view withoutFragment(std::string_view address) {
+    const std::size_t hash = address.find('#');
+    return hash == std::string_view::npos ? address : address.substr(0, hash);
+}
+
+}  // namespace
+
+std::string WebPaneLinks::localFilePath(std::string_view address) {
     if (urlScheme(address) != "file") return {};
     std::string_view rest = address.substr(address.find(':') + 1);
     if (rest.starts_with("//")) {
@@ -62,13 +67,6 @@ std::string localFilePath(std::string_view address) {
     // A NUL would cut the path short of what was checked.
     return path.find('\0') == std::string::npos ? path : std::string();
 }
-
-std::string_view withoutFragment(std::string_view address) {
-    const std::size_t hash = address.find('#');
-    return hash == std::string_view::npos ? address : address.substr(0, hash);
-}
-
-}  // namespace
 
 std::string WebPaneLinks::target(std::string_view address) {
     const std::string_view scheme = schemeOf(address);
@@ -99,11 +97,33 @@ WebPaneLinks::Decision WebPaneLinks::decide(std::string_view address, std::strin
         if (record) return {Action::OpenRecord, std::move(record)};
     }
     const std::string scheme = urlScheme(address);
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") return {Action::Desktop, nullptr};
+    if (opensUnasked(address)) return {Action::Desktop, nullptr};
     if (scheme == "file" && isMediaFile(address, model)) return {Action::Desktop, nullptr};
     // The program's own links, and record IDs, mean nothing to the desktop.
     if (recordID || scheme == "kinlore") return {Action::MissingRecord, nullptr};
     return {Action::Ask, nullptr};
+}
+
+namespace {
+
+WebPaneLinks::Asker& installedAsker() {
+    static WebPaneLinks::Asker asker;
+    return asker;
+}
+
+}  // namespace
+
+bool WebPaneLinks::opensUnasked(std::string_view address) {
+    const std::string scheme = urlScheme(address);
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+void WebPaneLinks::setAsker(Asker asker) { installedAsker() = std::move(asker); }
+
+void WebPaneLinks::openOutside(const std::string& address, std::function<void()> open) {
+    if (!open) return;
+    if (opensUnasked(address)) return open();
+    if (installedAsker()) installedAsker()(address, std::move(open));
 }
 
 std::string WebPaneLinks::askDetails(std::string_view address) {

@@ -13,6 +13,7 @@
 //
 // Pure functions over their arguments (the model is only read); main thread
 // when a model is given.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,24 @@ public:
     // Record links of a page written so that a URL parser keeps the ID:
     // an href of "//@ID@" becomes "kinlore:@ID@".
     static std::string schemeRecordLinks(std::string page);
+    // ---- addresses that only the desktop opens
+    // A URL field's address and a web multimedia object's go by the rule
+    // of the record pages: a web page or a mail address opens at once, any
+    // other (a file that may be a program's desktop entry, a share, a
+    // custom handler) only after the user has agreed to its named target.
+    static bool opensUnasked(std::string_view address);
+    // Asks kAskMessage with askDetails(address) and calls `open` when the
+    // user agrees; installed by the desktop. Without one such an address
+    // is not opened.
+    using Asker = std::function<void(const std::string& address, std::function<void()> open)>;
+    static void setAsker(Asker asker);
+    // Calls `open` at once, through the asker, or (without an asker, for an
+    // address that needs one) not at all.
+    static void openOutside(const std::string& address, std::function<void()> open);
+
+    // The local path of a "file:" address with no host (or "localhost"),
+    // percent-decoded; "" for any other address.
+    static std::string localFilePath(std::string_view address);
     // Whether a file address names a multimedia object's file of the model.
     static bool isMediaFile(std::string_view address, const GEDCOMModel* model);
 };

@@ -111,7 +111,7 @@ bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_
                 if (d > 0) marks_.at(f).levels.push_back(1);
                 break;
             }
-            if (d < maxGen_ - 1) {
+            if (d < maxGen_ - 1 && leadsToSought_[static_cast<std::size_t>(child)]) {
                 descendLine_.push_back(child);
                 const auto& own = graph_->person(child).families;
                 if (!findFromFams(own.empty() ? nullptr : &own, a, d + 1, -1, 0)) return false;

@@ -13,9 +13,12 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
     target_ = &target;
     descendLine_.clear();
     ancestLine_.clear();
+    markLinesToSought();
     const auto& own = graph_->person(subject_).families;
     findFromFams(own.empty() ? nullptr : &own, 0, 0, -1, 0);
     target_ = nullptr;
+    leadsToSought_.clear();
+    climbReaches_.clear();
     marks_.clear();
     climbing_.clear();
     climbed_.clear();
@@ -23,6 +26,66 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
     kept_.clear();
     reached_ = 0;
     visits_ = 0;
+}
+
+void RelativesWalk::markLinesToSought() {
+    // The way down goes from a child to its own families and on to their
+    // children, so the way up here follows those same links backwards.
+    const auto& people = graph_->people();
+    const auto& families = graph_->families();
+    std::vector<std::vector<int>> childOf(people.size()), partnersOf(families.size());
+    for (std::size_t f = 0; f < families.size(); ++f)
+        for (const int child : families[f].children) childOf[static_cast<std::size_t>(child)].push_back(static_cast<int>(f));
+    for (std::size_t p = 0; p < people.size(); ++p)
+        for (const int family : people[p].families) partnersOf[static_cast<std::size_t>(family)].push_back(static_cast<int>(p));
+    leadsToSought_.assign(people.size(), false);
+    std::vector<bool> familyLeads(families.size(), false);
+    std::vector<int> open{sought_};
+    leadsToSought_[static_cast<std::size_t>(sought_)] = true;
+    while (!open.empty()) {
+        const int person = open.back();
+        open.pop_back();
+        for (const int family : childOf[static_cast<std::size_t>(person)]) {
+            if (familyLeads[static_cast<std::size_t>(family)]) continue;
+            familyLeads[static_cast<std::size_t>(family)] = true;
+            for (const int partner : partnersOf[static_cast<std::size_t>(family)])
+                if (!leadsToSought_[static_cast<std::size_t>(partner)]) {
+                    leadsToSought_[static_cast<std::size_t>(partner)] = true;
+                    open.push_back(partner);
+                }
+        }
+    }
+    for (std::size_t f = 0; f < families.size(); ++f)
+        if (families[f].husband == sought_ || families[f].wife == sought_) familyLeads[f] = true;
+
+    // A climb from a person enters all of the person's parents' families
+    // and climbs on from the partners of its own ones: walked backwards,
+    // from each family that leads down to the sought individual.
+    std::vector<std::vector<int>> climbedInto(families.size()), ownClimbedInto(families.size()), partnerIn(people.size());
+    for (std::size_t f = 0; f < families.size(); ++f)
+        for (const int partner : {families[f].husband, families[f].wife})
+            if (partner >= 0) partnerIn[static_cast<std::size_t>(partner)].push_back(static_cast<int>(f));
+    for (std::size_t p = 0; p < people.size(); ++p)
+        for (std::size_t i = 0; i < people[p].parents.size(); ++i) {
+            const auto family = static_cast<std::size_t>(people[p].parents[i]);
+            climbedInto[family].push_back(static_cast<int>(p));
+            if (i < people[p].own) ownClimbedInto[family].push_back(static_cast<int>(p));
+        }
+    climbReaches_.assign(people.size(), false);
+    const auto reaches = [&](int person) {
+        if (climbReaches_[static_cast<std::size_t>(person)]) return;
+        climbReaches_[static_cast<std::size_t>(person)] = true;
+        open.push_back(person);
+    };
+    for (std::size_t f = 0; f < families.size(); ++f)
+        if (familyLeads[f])
+            for (const int person : climbedInto[f]) reaches(person);
+    while (!open.empty()) {
+        const int person = open.back();
+        open.pop_back();
+        for (const int family : partnerIn[static_cast<std::size_t>(person)])
+            for (const int child : ownClimbedInto[static_cast<std::size_t>(family)]) reaches(child);
+    }
 }
 
 std::vector<Relative> RelativesWalk::listRelatives() {
@@ -58,6 +121,7 @@ bool RelativesWalk::listPartner(int partner, int32_t a, int32_t descend) {
 }
 
 bool RelativesWalk::climbFrom(int person, int32_t a) {
+    if (target_ && !climbReaches_[static_cast<std::size_t>(person)]) return true;
     const auto& p = graph_->person(person);
     for (std::size_t i = 0; i < p.parents.size(); ++i) {
         const std::vector<int> one{p.parents[i]};

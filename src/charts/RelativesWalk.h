@@ -11,7 +11,9 @@
 // (ancestLine) and the people walked down through (descendLine). A path
 // never climbs through the sought individual nor comes back down through
 // the subject, and a family met again while the walk is inside it, above
-// or below, is skipped. Families below which nothing was found are dead
+// or below, is skipped. The walk goes down only through people the sought
+// individual descends from (or is), and climbs only from people above whom
+// such a family lies; families below which nothing was found are dead
 // ends that later paths pass by; a family walked before, below or above,
 // is walked again only when it may still give a relationship the target
 // has not kept (a path it gave before may have been refused on that way),
@@ -106,6 +108,14 @@ private:
     std::vector<int> descendLine_;
     std::vector<int> ancestLine_;
     std::vector<int> looped_;
+    // Finding: whether the sought individual is this person or lies below
+    // them; a child who does not leads nowhere and is not walked down.
+    std::vector<bool> leadsToSought_;
+    // Finding: whether a climb from this person can reach a family with a
+    // line down to the sought individual (or the sought as a partner); a
+    // climb that cannot is not made.
+    std::vector<bool> climbReaches_;
+    void markLinesToSought();
     // Finding: the families below linking families met so far.
     std::unordered_map<int, Below> marks_;
     // Finding: the families being climbed through now; each (family, level,

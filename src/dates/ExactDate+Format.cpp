@@ -101,12 +101,17 @@ std::string ExactDate::format(std::string_view pattern) const
     std::string result;
     std::string pending;
     std::string piece;
+    // A part that is missing takes the separator after it along, and the
+    // one before it stays for the next part: "%M %d, %y" of a month and a
+    // year reads "AUG 1670", not "AUG, 1670".
+    bool skipping = false;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c != '%') {
-            pending += c;
+            if (!skipping) pending += c;
             continue;
         }
+        skipping = false;
         if (i + 1 >= pattern.size()) {
             // A lone "%" at the end is written as it stands.
             if (!result.empty())
@@ -124,8 +129,10 @@ std::string ExactDate::format(std::string_view pattern) const
             if (!result.empty())
                 result += pending;
             result += piece;
+            pending.clear();
+        } else {
+            skipping = true;
         }
-        pending.clear();
     }
     return result;
 }

@@ -1,12 +1,19 @@
 #include "document/ConsolidationRun.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/Exception.h"
+#include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
 #include "foundation/TildePath.h"
 #include "foundation/UndoManager.h"
@@ -24,6 +31,48 @@ std::string withSlash(std::string path) {
 }
 
 bool isRelative(const std::string& name) { return !name.empty() && name[0] != '/' && name[0] != '~'; }
+
+// Puts `to` in place under a name the user never sees until it is whole,
+// and never over a file that appeared meanwhile.
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a link fails as well on a taken name.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+}  // namespace
+
+fs::path ConsolidationRun::partPath(const fs::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + kPartSuffix);
+}
+
+namespace {
+
+// The copy goes to a part file beside the target and is renamed when whole:
+// a run killed mid-way leaves no cut-off file under the target's name (a
+// second run would take it for the copy), and the next run copying the
+// same file removes the part. Answers why it failed, the part removed.
+std::optional<std::string> copyWhole(const fs::path& from, const fs::path& target) {
+    std::error_code error;
+    const fs::file_status status = fs::status(from, error);
+    if (error) return error.message();
+    if (!fs::is_regular_file(status)) return std::string("it is not a regular file");
+    const fs::path part = ConsolidationRun::partPath(target);
+    removeLeftoverFile(part);
+    if (!fs::copy_file(from, part, fs::copy_options::none, error)) {
+        // A copy cut short (a full disk) leaves no half file behind.
+        removeLeftoverFile(part);
+        return error.message();
+    }
+    if (const int failed = renameNoReplace(part, target)) {
+        removeLeftoverFile(part);
+        return std::error_code(failed, std::generic_category()).message();
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -165,10 +214,10 @@ void ConsolidationRun::copyOne(const Source& source) {
             target = unusedPathFor(target, false);
         }
     }
-    if (copy && !fs::copy_file(from, target, fs::copy_options::none, error)) {
-        // A copy cut short (a full disk) leaves no half file behind.
-        if (fs::is_regular_file(fs::symlink_status(target, error))) fs::remove(target, error);
-        raise("KLFileError", "File error copying file name '" + fs::path(from).filename().string() + "'");
+    if (copy) {
+        if (auto why = copyWhole(from, target))
+            raise("KLFileError", "File error copying file name '" + fs::path(from).filename().string() + "' to '" +
+                                     target + "': " + *why);
     }
     if (copy) ++copied_;
     if (relink_) relinks_.push_back({source.record, target.substr(dest_.size())});

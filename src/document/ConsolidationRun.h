@@ -13,10 +13,15 @@
 // in front of the old ones, so that the records already relinked still
 // find their files.
 //
+// Each copy is written under a part name beside its target and renamed when
+// whole, never over a file; an error names the file and the system's
+// reason.
+//
 // Ownership: borrows the document, which must outlive the run.
 // Thread: made, finished and read on the main thread; the worker writes the
 // counters (atomics) and the error text (locked).
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,6 +67,12 @@ public:
     // whole path for a folder): the first that names nothing, or for a
     // folder also the first that is a folder already.
     static std::string unusedPathFor(const std::string& path, bool folder);
+
+    // Where a copy is written until it is whole: ".<name>.kl-part" beside
+    // the target. A run killed mid-way leaves only such files; the next run
+    // that copies the same file removes it.
+    static constexpr const char* kPartSuffix = ".kl-part";
+    static std::filesystem::path partPath(const std::filesystem::path& target);
 
     int totalToConsolidate() const { return total_; }
     int numConsolidated() const { return handled_.load(); }

@@ -210,7 +210,7 @@ bool GEDCOMDocument::readPackage(const fs::path& path) {
     if (!gedcomModel_->decodeWarning().empty()) appendReadWriteMessage(gedcomModel_->decodeWarning());
     thumbnailStep_ = true;
     setStep("Reading Multimedia Thumbnails", true);
-    imageThumbs_.readThumbnailsFrom(path / "thumbs");
+    imageThumbs_.readThumbnailsFrom(path);
     thumbnailStep_ = false;
     return true;
 }

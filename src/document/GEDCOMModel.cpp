@@ -28,6 +28,9 @@ GEDCOMModel::GEDCOMModel(ModelDocument* document)
       places_(std::make_unique<PlaceIndex>(this)) {}
 
 GEDCOMModel::~GEDCOMModel() {
+    // Records a script still holds, and those freed on the reclaimer's
+    // thread below, no longer reach this model.
+    closeStore();
     if (UndoManager* um = undoManager()) {
         um->removeAllActionsWithTarget(this);
         um->removeAllActionsWithTarget(recordsIndex_.get());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,7 +13,9 @@
 #include "document/RecordsList.h"
 #include "foundation/ByteSink.h"
 #include "foundation/Exception.h"
+#include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
+#include "foundation/RegularFile.h"
 #include "foundation/UserDefaults.h"
 #include "model/OBJERecord.h"
 
@@ -92,6 +92,7 @@ std::shared_ptr<const ThumbnailImaging> GedpkgThumbnails::imaging() {
 
 std::optional<std::string> GedpkgThumbnails::getThumbnail(const std::string& recordID) const {
     std::lock_guard lock(mutex_);
+    loadNotedLocked(recordID);
     auto it = thumbs_.find(recordID);
     if (it == thumbs_.end()) return std::nullopt;
     return it->second;
@@ -99,6 +100,7 @@ std::optional<std::string> GedpkgThumbnails::getThumbnail(const std::string& rec
 
 void GedpkgThumbnails::setThumbnail(std::string jpegBytes, const std::string& recordID) {
     std::lock_guard lock(mutex_);
+    noted_.erase(recordID);
     thumbs_[recordID] = std::move(jpegBytes);
 }
 
@@ -106,23 +108,26 @@ void GedpkgThumbnails::removeThumbnail(const std::string& recordID) {
     bool removed = false;
     {
         std::lock_guard lock(mutex_);
-        removed = thumbs_.erase(recordID) != 0;
+        removed = (thumbs_.erase(recordID) + noted_.erase(recordID)) != 0;
     }
     if (removed) markDocumentChanged();
 }
 
 std::size_t GedpkgThumbnails::count() const {
     std::lock_guard lock(mutex_);
+    loadAllNotedLocked();
     return thumbs_.size();
 }
 
 void GedpkgThumbnails::clear() {
     std::lock_guard lock(mutex_);
     thumbs_.clear();
+    noted_.clear();
 }
 
 std::map<std::string, std::string> GedpkgThumbnails::thumbnails() const {
     std::lock_guard lock(mutex_);
+    loadAllNotedLocked();
     return thumbs_;
 }
 
@@ -159,6 +164,12 @@ bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& rec
                                     double compression) {
     const auto imaging = GedpkgThumbnails::imaging();
     if (!imaging) return false;
+    // A pipe would hold the worker (and the panel waiting for it) until
+    // something wrote to it; a device never ends.
+    if (!regular_file::isReadable(file)) {
+        Logger::log("No thumbnail of '{}': it is not a regular file that can be read", file.string());
+        return false;
+    }
     const auto own = imaging->imageSize(file);
     if (!own) {
         Logger::log("No thumbnail of '{}': the file holds no image that can be read", file.string());
@@ -176,6 +187,7 @@ bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& rec
         return false;
     }
     std::lock_guard lock(mutex_);
+    noted_.erase(recordID);
     thumbs_[recordID] = std::move(*jpeg);
     return true;
 }
@@ -295,26 +307,53 @@ bool GedpkgThumbnails::isStorableID(const std::string& recordID) {
            recordID.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
-void GedpkgThumbnails::readThumbnailsFrom(const fs::path& folder) {
+void GedpkgThumbnails::readThumbnailsFrom(const fs::path& package) {
+    // A package is anybody's: a "thumbs" that links to the user's own
+    // pictures would carry them into the next package saved.
+    std::string why;
+    const auto folder = InsidePath::resolve(package, "thumbs", &why);
     std::error_code error;
-    if (!fs::is_directory(folder, error)) return;
-    const auto imaging = GedpkgThumbnails::imaging();
-    std::map<std::string, std::string> read;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (!entry.is_regular_file(error)) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        if (!in) continue;
-        std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
-        // A stray file (a note, a truncated image) is no thumbnail.
-        if (imaging && !imaging->imageSizeOfData(bytes)) continue;
-        read[entry.path().stem().string()] = std::move(bytes);
+    if (!folder) {
+        Logger::log("The package's thumbnails are not read: {}", why);
+        return;
     }
+    if (!fs::is_directory(fs::symlink_status(*folder, error))) return;
+    std::map<std::string, std::string> noted;
+    for (fs::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error))
+        noted[it->path().stem().string()] = it->path().filename().string();
     std::lock_guard lock(mutex_);
-    for (auto& [id, bytes] : read) thumbs_[id] = std::move(bytes);
+    notedFolder_ = *folder;
+    for (auto& [id, name] : noted)
+        if (!thumbs_.contains(id)) noted_[id] = std::move(name);
+}
+
+void GedpkgThumbnails::loadNotedLocked(const std::string& recordID) const {
+    const auto it = noted_.find(recordID);
+    if (it == noted_.end()) return;
+    const std::string name = std::move(it->second);
+    noted_.erase(it);
+    std::string why;
+    auto bytes = regular_file::readInside(notedFolder_, name, kMaxFileBytes, &why);
+    if (!bytes) {
+        Logger::log("A package thumbnail is passed over: {}", why);
+        return;
+    }
+    // A stray file (a note, a truncated image) is no thumbnail.
+    if (const auto imaging = GedpkgThumbnails::imaging(); imaging && !imaging->imageSizeOfData(*bytes)) return;
+    thumbs_[recordID] = std::move(*bytes);
+}
+
+void GedpkgThumbnails::loadAllNotedLocked() const {
+    while (!noted_.empty()) {
+        const std::string id = noted_.begin()->first;  // the entry goes while it is read
+        loadNotedLocked(id);
+    }
 }
 
 bool GedpkgThumbnails::writeThumbnailsTo(const fs::path& folder, bool enabled) const {
     std::lock_guard lock(mutex_);
+    // Read before the new package takes the old one's place.
+    loadAllNotedLocked();
     if (!enabled || thumbs_.empty()) return false;
     std::error_code error;
     fs::create_directories(folder, error);

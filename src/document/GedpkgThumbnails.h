@@ -89,10 +89,16 @@ public:
     static bool isCurrent(PixelSize thumbnail, int size);
 
     // ---- the package folder
-    // Every file of the folder that holds an image (when an imaging is
-    // installed, else every regular file), keyed by its name without
-    // extension; a missing folder reads nothing.
-    void readThumbnailsFrom(const std::filesystem::path& folder);
+    // The largest thumbnail file read from a package; a larger one is no
+    // thumbnail this program wrote and is passed over.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+    // Notes the files of the package's "thumbs" folder, keyed by their
+    // names without extension; each is read only when its thumbnail is
+    // first asked for (or the thumbnails are saved), and kept only when it
+    // is a regular file inside the package of at most kMaxFileBytes that
+    // holds an image (when an imaging is installed). A missing folder, or
+    // one that is a link leading out of the package, reads nothing.
+    void readThumbnailsFrom(const std::filesystem::path& package);
     // Answers whether it wrote: only with thumbnails held and `enabled`. A
     // folder that cannot be made raises "KLFileWriteError" (the save
     // fails, keeping the old package); a single file that cannot be written
@@ -121,11 +127,17 @@ private:
     void generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next, std::atomic<int>& made,
                                  double compression);
     void recordDeleted(const Notification& note);
+    // With mutex_ held: reads the noted file of the record into thumbs_.
+    void loadNotedLocked(const std::string& recordID) const;
+    void loadAllNotedLocked() const;
     void markDocumentChanged();
 
     GEDCOMDocument* document_ = nullptr;
     mutable std::mutex mutex_;
-    std::map<std::string, std::string> thumbs_;
+    mutable std::map<std::string, std::string> thumbs_;
+    // Files of the package's thumbs folder not read yet: record ID -> name.
+    mutable std::map<std::string, std::string> noted_;
+    std::filesystem::path notedFolder_;
     std::atomic<int> thumbnailSize_{192};
     std::atomic<bool> generating_{false};
     std::atomic<int> workers_{0};

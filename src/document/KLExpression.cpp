@@ -32,6 +32,16 @@ constexpr std::array<std::pair<std::string_view, Word>, 30> kWords{{
 static_assert(std::is_sorted(kWords.begin(), kWords.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; }));
 
+}  // namespace
+
+std::vector<std::string_view> KLExpression::pathWords() {
+    std::vector<std::string_view> words;
+    for (const auto& [word, kind] : kWords) words.push_back(word);
+    return words;
+}
+
+namespace {
+
 std::string joined(const std::vector<std::string>& words, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {

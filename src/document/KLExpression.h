@@ -80,6 +80,8 @@ public:
 
     Word wordAt(std::size_t index) const { return words_[index]; }
     static Word wordKind(std::string_view word);
+    // Every word of a record path, sorted (the help's reference is checked against it).
+    static std::vector<std::string_view> pathWords();
     // The last "."-separated word of a path text.
     static std::string_view lastWord(std::string_view text);
 

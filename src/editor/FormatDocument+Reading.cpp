@@ -1,12 +1,16 @@
 // Reading format and extension packages into the document's item lists.
 #include <algorithm>
+#include <utility>
 
 #include "editor/EditorResources.h"
 #include "editor/FormatDocument.h"
 #include "editor/ImagePort.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Exception.h"
+#include "foundation/InsidePath.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RegularFile.h"
+#include "foundation/ResourceFolder.h"
 #include "model/SingleByteCodec.h"
 #include "model/wex.h"
 #include "script/Templates.h"
@@ -25,6 +29,9 @@ constexpr const char* kPluginTextError = "Error reading a script or text file in
 constexpr const char* kPluginListError = "Error reading a property list in an extension file.";
 
 [[noreturn]] void readError(const char* reason) { raise(exception_names::FileReadError, reason); }
+[[noreturn]] void readError(const char* reason, const std::string& why) {
+    raise(exception_names::FileReadError, std::string(reason) + " " + why);
+}
 
 // The names of a folder's entries, sorted so that a read does not depend
 // on the file system's order; nullopt when the folder cannot be listed.
@@ -67,21 +74,46 @@ std::vector<std::string> listPackage(const fs::path& package, const fs::path& em
     return *names;
 }
 
-std::optional<std::string> readUTF8File(const fs::path& file) {
-    auto bytes = readFileBytes(file);
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
+// The folder a package's links may lead within, and the name as seen from
+// it: the package itself, or for the program's own empty packages (which
+// share files of the resources through links) the resource folder.
+std::pair<fs::path, fs::path> withinBoundary(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    const fs::path resources = fs::weakly_canonical(ResourceFolder::folder(), error);
+    const fs::path real = fs::weakly_canonical(folder, error);
+    if (!error && !resources.empty() && InsidePath::isWithin(real, resources))
+        return {resources, real.lexically_relative(resources) / name};
+    return {folder, name};
+}
+
+// A package is anybody's: its files are read only as regular files inside
+// it (a template linked to a file of the user's would be saved into the
+// package, one linked to /dev/zero never ends), up to the template limit.
+std::string readPackageFile(const fs::path& folder, const std::string& name, const char* reason) {
+    std::string why;
+    const auto [boundary, named] = withinBoundary(folder, name);
+    auto bytes = regular_file::readInside(boundary, named, Templates::maxTemplateBytes, &why);
+    if (!bytes) readError(reason, why);
+    return std::move(*bytes);
+}
+
+std::string readUTF8File(const fs::path& folder, const std::string& name, const char* reason) {
+    std::string bytes = readPackageFile(folder, name, reason);
+    if (!isValidUTF8(bytes)) readError(reason, "\"" + (folder / name).string() + "\" is not UTF-8 text.");
     return bytes;
 }
 
-std::optional<std::string> readMacRomanFile(const fs::path& file) {
-    auto bytes = readFileBytes(file);
-    if (!bytes) return std::nullopt;
-    return SingleByteCodec::forEncoding(TextEncoding::MacOSRoman)->decode(*bytes).text;
+std::string readMacRomanFile(const fs::path& folder, const std::string& name, const char* reason) {
+    return SingleByteCodec::forEncoding(TextEncoding::MacOSRoman)->decode(readPackageFile(folder, name, reason)).text;
 }
 
-Dictionary readDictionary(const fs::path& file, const char* reason) {
-    auto list = PropertyList::readDictionaryFile(file);
-    if (!list) readError(reason);
+Dictionary readDictionary(const fs::path& folder, const std::string& name, const char* reason) {
+    std::string why;
+    const auto [boundary, named] = withinBoundary(folder, name);
+    auto file = InsidePath::resolve(boundary, named, &why);
+    if (!file) readError(reason, why);
+    auto list = PropertyList::readDictionaryFile(*file, &why);
+    if (!list) readError(reason, why);
     return std::move(*list);
 }
 
@@ -132,13 +164,12 @@ void FormatDocument::readFormatEntry(const fs::path& folder, const std::string& 
     if (isDirectory(file)) {
         carriedFormatFiles_.push_back(name);
     } else if (endsWith(name, ".txt")) {
-        auto text = readUTF8File(file);
-        if (!text) readError(kTemplateError);
+        std::string text = readUTF8File(folder, name, kTemplateError);
         const std::string stem = name.substr(0, name.size() - 4);
         const std::int32_t type = templateTypeOf(stem);
-        list(static_cast<std::size_t>(type)).addTemplate(Value(std::move(*text)), stem);
+        list(static_cast<std::size_t>(type)).addTemplate(Value(std::move(text)), stem);
     } else if (name == "Editing.plist") {
-        const Dictionary editing = readDictionary(file, kFormatListError);
+        const Dictionary editing = readDictionary(folder, name, kFormatListError);
         ItemList& properties = list(3);
         const Value* colors = editing.get("Colors");
         const Value* fonts = editing.get("Fonts");
@@ -147,13 +178,11 @@ void FormatDocument::readFormatEntry(const fs::path& folder, const std::string& 
         properties.addTemplate(fonts ? *fonts : Value(Dictionary{}), "Editing Fonts", EditingFontsType);
         properties.addTemplate(variables ? *variables : Value(), "Editing Properties", EditingPropertiesType);
     } else if (name == "formatVersion.plist") {
-        version = Templates::readFormatVersion(file);
+        if (auto inside = InsidePath::resolve(folder, name)) version = Templates::readFormatVersion(*inside);
     } else if (endsWith(name, ".plist")) {
-        list(3).addTemplate(Value(readDictionary(file, kFormatListError)), name.substr(0, name.size() - 6));
+        list(3).addTemplate(Value(readDictionary(folder, name, kFormatListError)), name.substr(0, name.size() - 6));
     } else if (hasExtensionAmong(name, {"html", "htm", "css"})) {
-        auto text = readMacRomanFile(file);
-        if (!text) readError(kDocumentationError);
-        list(5).addTemplate(Value(std::move(*text)), name);
+        list(5).addTemplate(Value(readMacRomanFile(folder, name, kDocumentationError)), name);
     } else {
         // Kinlore II passes over what it does not read; a save keeps it.
         carriedFormatFiles_.push_back(name);
@@ -169,7 +198,13 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
         // Folders of version control, and the notes desktops leave behind
         // (".DS_Store", ".directory"), are no images of the format.
         if (isVersionControl(name) || name.starts_with(".")) continue;
-        std::shared_ptr<Object> image = images_ ? images_->readImage(imagesFolder / name) : nullptr;
+        // An image is read only as a regular file inside the package: a
+        // pipe would hold the reader for ever.
+        std::string why;
+        const auto file = InsidePath::resolve(folder, fs::path("images") / name, &why);
+        if (!file) readError(kImageError, why);
+        if (!regular_file::isReadable(*file)) readError(kImageError, "\"" + file->string() + "\" is not a regular file.");
+        std::shared_ptr<Object> image = images_ ? images_->readImage(*file) : nullptr;
         if (!image) readError(kImageError);
         list(4).addTemplate(Value(std::move(image)), deletingPathExtension(name));
     }
@@ -197,11 +232,9 @@ void FormatDocument::readPluginEntry(const fs::path& folder, const std::string& 
     if (isDirectory(file) || name == "other files.plist") {
         otherFiles.set(name, Value(""));
     } else if (script || hasExtensionAmong(name, {"txt", "tex"})) {
-        auto text = readUTF8File(file);
-        if (!text) readError(kPluginTextError);
-        list(script ? 0 : 1).addTemplate(Value(std::move(*text)), name);
+        list(script ? 0 : 1).addTemplate(Value(readUTF8File(folder, name, kPluginTextError)), name);
     } else if (name == "manifest.plist") {
-        Dictionary manifest = readDictionary(file, kPluginListError);
+        Dictionary manifest = readDictionary(folder, name, kPluginListError);
         ItemList& properties = list(2);
         properties.addTemplate(choicesOf(manifest.get("main")), "main choices");
         properties.addTemplate(choicesOf(manifest.get("main SD")), "main choices SD");
@@ -209,11 +242,9 @@ void FormatDocument::readPluginEntry(const fs::path& folder, const std::string& 
         manifest.remove("main SD");
         properties.addTemplate(Value(std::move(manifest)), "manifest");
     } else if (hasExtensionAmong(name, {"plist"})) {
-        list(2).addTemplate(Value(readDictionary(file, kPluginListError)), deletingPathExtension(name));
+        list(2).addTemplate(Value(readDictionary(folder, name, kPluginListError)), deletingPathExtension(name));
     } else if (hasExtensionAmong(name, {"html", "htm", "css"})) {
-        auto text = readMacRomanFile(file);
-        if (!text) readError(kDocumentationError);
-        list(3).addTemplate(Value(std::move(*text)), name);
+        list(3).addTemplate(Value(readMacRomanFile(folder, name, kDocumentationError)), name);
     } else {
         otherFiles.set(name, Value(""));
     }

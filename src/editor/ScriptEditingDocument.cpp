@@ -30,6 +30,7 @@ ScriptEditingDocument::TemplatePtr ScriptEditingDocument::openScriptAtPath(const
     TemplatePtr item = scripts().addTemplate(Value(*bytes), path.filename().string());
     item->setScriptPath(path.string());
     item->setScriptSaved(true);
+    item->setDiskText(*bytes);
     if (added) *added = true;
     return item;
 }
@@ -56,7 +57,23 @@ std::optional<std::string> ScriptEditingDocument::saveScriptToFile(const Templat
     if (!PropertyList::writeBytesAtomically(item->text(), path, &error)) return error;
     item->setScriptPath(path.string());
     item->setScriptSaved(true);
+    item->setDiskText(item->text());
     return std::nullopt;
+}
+
+bool ScriptEditingDocument::changedOnDisk(const TemplatePtr& item) const {
+    if (!item->diskText() || item->scriptPath().empty()) return false;
+    const std::optional<std::string> bytes = readFileBytes(item->scriptPath());
+    return bytes && *bytes != *item->diskText();
+}
+
+bool ScriptEditingDocument::reloadScript(const TemplatePtr& item) {
+    const std::optional<std::string> bytes = readFileBytes(item->scriptPath());
+    if (!bytes || !isValidUTF8(*bytes)) return false;
+    item->setTemplateObject(Value(*bytes));
+    item->setScriptSaved(true);
+    item->setDiskText(*bytes);
+    return true;
 }
 
 std::optional<std::pair<std::string, std::string>> ScriptEditingDocument::writeUnsavedScripts() const {

@@ -43,6 +43,13 @@ public:
     // has that path and is saved (its window gives it the file's name). The
     // failure text, else nullopt; a failed item stays unsaved.
     std::optional<std::string> saveScriptToFile(const TemplatePtr& item, const std::filesystem::path& path);
+    // Whether another program changed the script's file since it was last
+    // read or written here. A script never read or written, or whose file
+    // is gone, has nothing on disk to lose.
+    bool changedOnDisk(const TemplatePtr& item) const;
+    // Takes the file's text into the script, which is then saved; false
+    // when the file cannot be read as UTF-8 text.
+    bool reloadScript(const TemplatePtr& item);
     // Writes every unsaved script to its path in list order, leaving them
     // marked unsaved; stops at the first failure, answering the script's
     // name and the failure text.

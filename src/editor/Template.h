@@ -74,6 +74,10 @@ public:
     void setScriptPath(std::string path) { scriptPath_ = std::move(path); }
     bool scriptSaved() const { return scriptSaved_; }
     void setScriptSaved(bool saved) { scriptSaved_ = saved; }
+    // What the script's file held when it was last read or written here;
+    // nullopt before either.
+    const std::optional<std::string>& diskText() const { return diskText_; }
+    void setDiskText(std::optional<std::string> text) { diskText_ = std::move(text); }
     bool isPlugin() const { return isPlugin_; }
 
     // A name that would put a file outside its package: holding "/" or
@@ -87,6 +91,7 @@ private:
     TextRange selectedRange_;
     std::string scriptPath_;
     bool scriptSaved_ = true;
+    std::optional<std::string> diskText_;
     bool isPlugin_ = false;
 };
 

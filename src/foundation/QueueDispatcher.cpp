@@ -1,17 +1,25 @@
 #include "foundation/QueueDispatcher.h"
 
+#include "foundation/MainThreadHold.h"
+
 #include <future>
 #include <memory>
 
 namespace kl {
 
-void QueueDispatcher::post(Task task) { queue_.push(nullptr, std::move(task)); }
+void QueueDispatcher::post(Task task) {
+    if (MainThreadHold::postWhileHeld(task)) return;
+    queue_.push(nullptr, std::move(task));
+}
 
 void QueueDispatcher::postAndWait(Task task) {
     if (isMainThread()) {
         task();
         return;
     }
+    // A thread that holds the main thread hands the task to it directly:
+    // the queue does not turn until the hold ends.
+    if (MainThreadHold::runWhileHeld(task)) return;
     // Shared: std::function needs a copyable callable, and dropping the
     // queued task without running it must break the promise.
     auto done = std::make_shared<std::promise<void>>();

@@ -1,5 +1,9 @@
 #include "foundation/Reclaimer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,6 +31,17 @@ State& state() {
     return *s;
 }
 
+bool queueDrained(State& s) {
+    std::lock_guard lock(s.mutex);
+    return s.queue.empty();
+}
+
+void returnFreePages() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 void work() {
     State& s = state();
     std::unique_lock lock(s.mutex);
@@ -38,6 +53,10 @@ void work() {
         s.busy = true;
         lock.unlock();
         next.reset();
+        // A closed database leaves the allocator's pages free but its own:
+        // once nothing more waits, they go back to the system, so that
+        // closing shrinks the process to about its size before the open.
+        if (queueDrained(s)) returnFreePages();
         lock.lock();
         s.busy = false;
         s.changed.notify_all();

@@ -2,6 +2,8 @@
 // one undo step, and every pair of records that share a UUID, on a worker,
 // outside the undo history.
 #include <algorithm>
+#include <cctype>
+#include <utility>
 
 #include "dates/DateBridge.h"
 #include "document/DocumentUI.h"
@@ -27,6 +29,26 @@ namespace {
 std::string localized(const std::string& key) { return LibraryServices::localized(key); }
 
 constexpr double kUUIDMergePoll = 0.25;
+
+// The number of a record ID ("@I12@" is 12), and its letters before it.
+std::pair<std::string, long> idParts(const std::string& recordID) {
+    std::string id = recordID;
+    if (!id.empty() && id.front() == '@') id.erase(0, 1);
+    if (!id.empty() && id.back() == '@') id.pop_back();
+    std::size_t digits = id.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(id[digits - 1]))) --digits;
+    if (digits == id.size() || id.size() - digits > 9) return {id, -1};
+    return {id.substr(0, digits), std::stol(id.substr(digits))};
+}
+
+// Whether `first` was in the database before `second`: new records take
+// the next free number, so of two IDs with the same letters the lower one
+// is the older record.
+bool madeBefore(const GEDCOMRecord& first, const GEDCOMRecord& second) {
+    const auto a = idParts(first.grecordID());
+    const auto b = idParts(second.grecordID());
+    return a.second >= 0 && b.second >= 0 && a.first == b.first && a.second < b.second;
+}
 
 }  // namespace
 
@@ -58,9 +80,13 @@ void IndexController::mergeTwoRecords() {
 }
 
 // A merge deletes one of the two records, its ID and its UUID with it: the
-// user sees which one stays, and may keep the other instead.
-IndexController::RecordPtr IndexController::chooseKeptRecord(const RecordPtr& kept, const RecordPtr& other,
+// user sees which one stays, and may keep the other instead. The default
+// keeps the original, so a duplicate just typed never takes its place.
+IndexController::RecordPtr IndexController::chooseKeptRecord(const RecordPtr& proposed, const RecordPtr& second,
                                                              IndexView& view) {
+    const bool swap = madeBefore(*second, *proposed) && !second->isLocked() && second->canMergeWith(*proposed);
+    const RecordPtr& kept = swap ? second : proposed;
+    const RecordPtr& other = swap ? proposed : second;
     auto named = [](const RecordPtr& record) { return record->viewName() + " (" + record->grecordID() + ")"; };
     const int answer = view.criticalAlert(
         formatText(localized("Merge %@ into %@?"), {named(other), named(kept)}),
@@ -131,16 +157,40 @@ void IndexController::mergeRecordsNow(const RecordPtr& other, const Dictionary& 
     const RecordPtr kept = keptValue ? keptValue->objectAs<GEDCOMRecord>() : nullptr;
     if (!kept || !other || kept == other) return;
     UndoManager& undo = doc_.undo();
+    const std::string otherID = other->grecordID();
     undo.beginUndoGrouping();
-    if (kept->mergeWith(*other, false) >= 0) {
+    const bool merged = kept->mergeWith(*other, false) >= 0;
+    if (merged) {
         moveLinksAndDelete(kept, other, true);
         undo.setActionName("Merge Two Records");
     }
     undo.endUndoGrouping();
+    if (merged) selectOnlyKept(kept, otherID);
     if (info.contains("noBrowser")) return;
     Dispatcher::current().postDeferred(this, [this, kept] {
         if (windows_) windows_->openRecordBrowser(kept);
     });
+}
+
+// Whatever was selected beside the two records, the merge leaves the one
+// that stays selected alone: a neighbour left highlighted would be offered
+// to the next merge.
+void IndexController::selectOnlyKept(const RecordPtr& kept, const std::string& otherID) {
+    const std::string keptID = kept->grecordID();
+    for (const auto& list : recordsIndex().lists()) {
+        if (list == shown_) continue;
+        const auto& remembered = list->selectedRecords();
+        const bool held = std::any_of(remembered.begin(), remembered.end(),
+                                      [&](const std::string& id) { return id == keptID || id == otherID; });
+        if (held) list->setSelectedRecords(list->recordWithIDIncludingAlbums(keptID) ? std::vector<std::string>{keptID}
+                                                                                   : std::vector<std::string>{});
+    }
+    if (!updateViews_ || !shown_) return;
+    const long row = rowOf(kept.get());
+    if (row < 0) return;
+    setSelection({row});
+    view_->scrollToRow(row);
+    insertGEDCOMSource(false);
 }
 
 void IndexController::moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other, bool withUndo) {

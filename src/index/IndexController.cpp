@@ -7,11 +7,11 @@
 #include "document/IndexStyle.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "document/RecordsListForPanel.h"
 #include "foundation/MainThread.h"
 #include "foundation/UndoManager.h"
 #include "index/DocumentScripting.h"
 #include "index/DocumentWindows.h"
-#include "index/IndexSelection.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/IndexView.h"
 #include "index/UUIDMerge.h"
@@ -302,7 +302,9 @@ void IndexController::showList(long row, const ListPtr& list) {
     selectedRows_.clear();
     selectionRecords_.clear();
     selectionStale_ = false;
-    shown_->setIndexStyle(styles_.indexStyleForType(shown_->recordType(), &doc_));
+    const auto own = ownStyles_.find(shown_->recordType());
+    shown_->setIndexStyle(own != ownStyles_.end() ? own->second
+                                                  : styles_.indexStyleForType(shown_->recordType(), &doc_));
     buildTable(-1);
     view_->reloadRecords();
     if (highlightedColumn_ < 0) sortOnShow();
@@ -446,9 +448,11 @@ void IndexController::handleRecordEdits(const GEDCOMRecord* record) {
                                              static_cast<const GEDCOMObject*>(record));
     const long to = rowOf(record);
     if (from >= 0 && to != from && !selectedRows_.empty()) {
-        const auto moved = IndexSelection::afterRecordMove(selectedRows_, from, to);
-        setSelection(moved.rows);
-        if (moved.scrollTo) view_->scrollToRow(*moved.scrollTo);
+        // The selection stays with its records: counting rows would hand a
+        // neighbour the place of a record that moved, or of one that a
+        // merge is about to delete.
+        followSelectedRecords();
+        if (!selectedRows_.empty()) view_->scrollToRow(selectedRows_.front());
     }
     if (wasSelected || selectedRecord().get() == record) insertGEDCOMSource(true);
 }
@@ -549,6 +553,9 @@ void IndexController::updateCurrentAlbum(const Notification& note) {
 void IndexController::columnOrderChanged(const Notification& note) {
     if (!shown_ || !note.object || note.object == shown_.get()) return;
     const auto* sorted = static_cast<const RecordsList*>(note.object);
+    // A picker's own sort is the picker's: the window behind it keeps its
+    // order (and its selection's rows).
+    if (dynamic_cast<const RecordsListForPanel*>(sorted)) return;
     // A list's ID dictionary is copied, not shared, by the lists made from
     // it, so "the same records" is the same model and equal dictionaries;
     // lists that keep none (albums) never match.
@@ -678,8 +685,16 @@ void IndexController::deleteIndexColumn(int styleColumn) {
 }
 
 void IndexController::addRemovePortraitColumn() {
-    const auto style = shownStyle();
+    auto style = shownStyle();
     if (!style) return;
+    // Pictures shown or hidden in one database leave the others as they
+    // were: the document takes its own copy of the type's columns.
+    const std::string type = style->recordType();
+    if (!RecordsIndices::userType(type) && ownStyles_[type] != style) {
+        style = style->makeCopy();
+        ownStyles_[type] = style;
+        shown_->setIndexStyle(style);
+    }
     style->addRemovePortraitCol(0);
     postStyleChanged(nullptr);
 }
@@ -691,6 +706,7 @@ void IndexController::revertToDefaultColumns(const Dictionary& defaultColumns) {
     if (RecordsIndices::userType(type)) {
         doc_.removeAlbumStyle(type);
     } else {
+        ownStyles_.erase(type);
         const Value* bundled = defaultColumns.get(type);
         styles_.replaceIndexPreference(bundled && bundled->array() ? std::optional<Array>(*bundled->array())
                                                                    : std::nullopt,

@@ -8,6 +8,7 @@
 // Ownership: owned by the document's DocumentWindows as its first window
 // controller; borrows the document, the style library and the view, which
 // must outlive it. Thread: main thread.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -219,6 +220,9 @@ public:
     // "Merge Two Records"; a browser opens on the kept record unless the
     // information has "noBrowser".
     void mergeRecordsNow(const RecordPtr& other, const Dictionary& info);
+    // After a merge the kept record is the whole selection, shown or
+    // remembered, of every list that had either record selected.
+    void selectOnlyKept(const RecordPtr& kept, const std::string& otherID);
     // Records > Merge Duplicate UUIDs...: after the question, every pair of
     // records of a type sharing a UUID merges, outside the undo history;
     // records left with merged texts go into a "Potential Conflicts" album.
@@ -357,9 +361,10 @@ private:
     // The picker of the records `record` may merge with, over the view's
     // window, which also takes the refusals.
     void offerMergeFor(const RecordPtr& record, IndexView& view);
-    // Asks which of two mergeable records stays (the first by default);
-    // nullptr when the user cancels or the other way is not allowed.
-    static RecordPtr chooseKeptRecord(const RecordPtr& kept, const RecordPtr& other, IndexView& view);
+    // Asks which of two mergeable records stays, the original (the older
+    // ID) by default, else the proposed one; nullptr when the user cancels
+    // or the other way is not allowed.
+    static RecordPtr chooseKeptRecord(const RecordPtr& proposed, const RecordPtr& second, IndexView& view);
     // One pair of the duplicate-UUID merge, without undo.
     bool mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined);
     void moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other, bool withUndo);
@@ -377,6 +382,9 @@ private:
     mutable std::vector<long> selectedRows_;
     // What the selection means: row numbers go stale when the list changes.
     std::vector<std::weak_ptr<GEDCOMRecord>> selectionRecords_;
+    // Record types whose columns this database shows its own way (its
+    // portrait column shown or hidden), for as long as it is open.
+    std::map<std::string, std::shared_ptr<IndexStyle>> ownStyles_;
     mutable bool selectionStale_ = false;
     int highlightedColumn_ = -1;
     TableSetupPlan plan_;

@@ -237,16 +237,52 @@ std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDC
 
 std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDCOMModel* model,
                                                       Regex::Allowance& allowance) {
-    std::optional<std::string> hitText;
-    auto yield = [&hitText](std::string text) {
-        if (!hitText && !text.empty()) hitText = std::move(text);
+    Reading reading = read(record, model);
+    return finish(reading, allowance);
+}
+
+SearchCriteria::Reading SearchCriteria::read(GEDCOMRecord& record, GEDCOMModel* model) {
+    Reading reading;
+    auto yielding = [](std::string text) {
+        Step step;
+        step.yield = std::move(text);
+        return step;
+    };
+    auto missed = [&reading] {
+        reading.missed = true;
+        reading.steps.clear();
+    };
+    // A comparison by regular expression may take long: its values are
+    // kept for finish. Every other comparison is cheap and made here, so
+    // that a record that fails one is read no further.
+    auto compare = [&](std::vector<std::string> values, const std::string& text, int comparison, Regex* regex,
+                       bool hasStructure) {
+        Step step;
+        if (comparison != IsAnyText && usesRegex(comparison)) {
+            step.pending = true;
+            step.values = std::move(values);
+            step.text = &text;
+            step.comparison = comparison;
+            step.regex = regex;
+            step.hasStructure = hasStructure;
+            reading.steps.push_back(std::move(step));
+            return true;
+        }
+        for (auto& value : values)
+            if (searchCompare(value, text, comparison, hasStructure)) {
+                step.yield = std::move(value);
+                reading.steps.push_back(std::move(step));
+                return true;
+            }
+        return false;
     };
     for (auto& criterion : expressions_) {
-        const std::string value = criterion.expression.valueInRecord(record, record, model);
-        if (!searchCompare(value, criterion.text, criterion.comparison, criterion.expression.lastStructure() != nullptr,
-                           nullptr, criterion.regex.get(), &allowance))
-            return std::nullopt;
-        yield(value);
+        std::string value = criterion.expression.valueInRecord(record, record, model);
+        if (!compare({std::move(value)}, criterion.text, criterion.comparison, criterion.regex.get(),
+                     criterion.expression.lastStructure() != nullptr)) {
+            missed();
+            return reading;
+        }
     }
     for (auto& criterion : dates_) {
         const std::string value = criterion.expression.valueInRecord(record, record, model);
@@ -256,79 +292,113 @@ std::optional<std::string> SearchCriteria::testRecord(GEDCOMRecord& record, GEDC
         } catch (const std::exception&) {
             sdn = 0;
         }
-        if (sdn == 0 || !searchSdnCompare(sdn, criterion.target, criterion.comparison)) return std::nullopt;
-        yield(criterion.dateText.valueInRecord(record, record, model));
+        if (sdn == 0 || !searchSdnCompare(sdn, criterion.target, criterion.comparison)) {
+            missed();
+            return reading;
+        }
+        reading.steps.push_back(yielding(criterion.dateText.valueInRecord(record, record, model)));
     }
     for (auto& criterion : others_) {
-        std::optional<std::string> text;
-        if (!testOther(criterion, record, text, allowance)) return std::nullopt;
-        if (text) yield(std::move(*text));
+        auto dateValues = [&record] {
+            std::vector<std::shared_ptr<GEDCOMObject>> nodes;
+            record.addNonCHANDateTagsToList(nodes);
+            std::vector<std::string> values;
+            for (const auto& node : nodes) values.push_back(std::string(node->contents()));
+            return values;
+        };
+        bool met = false;
+        switch (criterion.kind) {
+        case InAlbum:
+            // A row without albums matches nothing.
+            met = criterion.album && criterion.album->recordWithIDIncludingAlbums(record.grecordID()) != nullptr;
+            if (met) reading.steps.push_back(Step{});
+            break;
+        case AnyDate:
+            met = compare(dateValues(), criterion.text, criterion.comparison, criterion.regex.get(), true);
+            break;
+        case AnyPlace: {
+            std::vector<std::string> values;
+            for (const auto& found : record.findAllStructuresWithTag("PLAC", std::nullopt))
+                values.push_back(std::string(found.structure->contents()));
+            met = compare(std::move(values), criterion.text, criterion.comparison, criterion.regex.get(), true);
+            break;
+        }
+        case CreationDate: {
+            auto created = record.creationDate();
+            met = created && compare({std::move(*created)}, criterion.text, criterion.comparison,
+                                     criterion.regex.get(), true);
+            break;
+        }
+        case GEDCOMText: {
+            std::string text;
+            // Not the cache: the main thread owns it.
+            record.appendGEDCOMRecord(text, false);
+            Step step;
+            step.text = &criterion.text;
+            step.comparison = criterion.comparison;
+            step.regex = criterion.regex.get();
+            step.lineOfMatch = true;
+            if (usesRegex(criterion.comparison)) {
+                step.pending = true;
+                step.values.push_back(std::move(text));
+                met = true;
+            } else {
+                std::optional<Range> range;
+                met = searchCompare(text, criterion.text, criterion.comparison, true, &range);
+                if (met && range) step.yield = lineHolding(text, *range);
+            }
+            if (met) reading.steps.push_back(std::move(step));
+            break;
+        }
+        case AnyDateByDay:
+            for (auto& value : dateValues()) {
+                const SDN sdn = earliestSdnForDate(value);
+                if (sdn != 0 && searchSdnCompare(sdn, criterion.target, criterion.comparison)) {
+                    reading.steps.push_back(yielding(std::move(value)));
+                    met = true;
+                    break;
+                }
+            }
+            break;
+        case CreationDateByDay: {
+            const auto created = record.creationDate();
+            const SDN sdn = created ? earliestSdnForDate(*created) : 0;
+            met = sdn != 0 && searchSdnCompare(sdn, criterion.target, criterion.comparison);
+            if (met) reading.steps.push_back(yielding(*created));
+            break;
+        }
+        default:
+            break;
+        }
+        if (!met) {
+            missed();
+            return reading;
+        }
     }
-    return hitText.value_or(std::string());
+    return reading;
 }
 
-bool SearchCriteria::testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield,
-                               Regex::Allowance& allowance) {
-    auto anyValue = [&](const std::vector<std::string>& values) {
-        for (const auto& value : values)
-            if (searchCompare(value, criterion.text, criterion.comparison, true, nullptr, criterion.regex.get(),
-                              &allowance)) {
-                yield = value;
-                return true;
+std::optional<std::string> SearchCriteria::finish(Reading& reading, Regex::Allowance& allowance) {
+    if (reading.missed) return std::nullopt;
+    std::optional<std::string> hitText;
+    for (Step& step : reading.steps) {
+        if (step.pending) {
+            bool met = false;
+            for (auto& value : step.values) {
+                std::optional<Range> range;
+                if (!searchCompare(value, *step.text, step.comparison, step.hasStructure,
+                                   step.lineOfMatch ? &range : nullptr, step.regex, &allowance))
+                    continue;
+                met = true;
+                if (!step.lineOfMatch) step.yield = std::move(value);
+                else if (range) step.yield = lineHolding(value, *range);
+                break;
             }
-        return false;
-    };
-    auto dateValues = [&record] {
-        std::vector<std::shared_ptr<GEDCOMObject>> nodes;
-        record.addNonCHANDateTagsToList(nodes);
-        std::vector<std::string> values;
-        for (const auto& node : nodes) values.push_back(std::string(node->contents()));
-        return values;
-    };
-    switch (criterion.kind) {
-    case InAlbum:
-        // A row without albums matches nothing.
-        return criterion.album && criterion.album->recordWithIDIncludingAlbums(record.grecordID()) != nullptr;
-    case AnyDate: return anyValue(dateValues());
-    case AnyPlace: {
-        std::vector<std::string> values;
-        for (const auto& found : record.findAllStructuresWithTag("PLAC", std::nullopt))
-            values.push_back(std::string(found.structure->contents()));
-        return anyValue(values);
-    }
-    case CreationDate: {
-        const auto created = record.creationDate();
-        return created && anyValue({*created});
-    }
-    case GEDCOMText: {
-        std::string text;
-        // Not the cache: the main thread owns it.
-        record.appendGEDCOMRecord(text, false);
-        std::optional<Range> range;
-        if (!searchCompare(text, criterion.text, criterion.comparison, true, &range, criterion.regex.get(), &allowance))
-            return false;
-        if (range) yield = lineHolding(text, *range);
-        return true;
-    }
-    case AnyDateByDay:
-        for (const auto& value : dateValues()) {
-            const SDN sdn = earliestSdnForDate(value);
-            if (sdn != 0 && searchSdnCompare(sdn, criterion.target, criterion.comparison)) {
-                yield = value;
-                return true;
-            }
+            if (!met) return std::nullopt;
         }
-        return false;
-    case CreationDateByDay: {
-        const auto created = record.creationDate();
-        if (!created) return false;
-        const SDN sdn = earliestSdnForDate(*created);
-        if (sdn == 0 || !searchSdnCompare(sdn, criterion.target, criterion.comparison)) return false;
-        yield = *created;
-        return true;
+        if (!hitText && step.yield && !step.yield->empty()) hitText = std::move(step.yield);
     }
-    default: return false;
-    }
+    return hitText.value_or(std::string());
 }
 
 }  // namespace kl

@@ -7,7 +7,8 @@
 //
 // A criteria object is read and validated on the main thread and then
 // handed whole to one worker, which alone evaluates its expressions (they
-// remember their last structure) until the search ends.
+// remember their last structure) until the search ends. The worker reads
+// the records while it holds the main thread (foundation/MainThreadHold).
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,11 +108,33 @@ public:
 
     // The records to search, in search order.
     std::vector<std::shared_ptr<GEDCOMRecord>> recordsToSearch(const RecordsIndices& index) const;
+
+    // A record tested in two steps: read takes from the record what the
+    // criteria look at and makes every cheap comparison (it reads live
+    // records: main thread, or a worker holding it); finish makes the
+    // comparisons by regular expression, which may take long, on the
+    // values alone.
+    struct Step {
+        std::optional<std::string> yield;  // the hit text this criterion gives, once met
+        bool pending = false;              // a comparison left for finish
+        std::vector<std::string> values;   // pending: met when one of them meets it
+        const std::string* text = nullptr;
+        int comparison = 0;
+        Regex* regex = nullptr;
+        bool hasStructure = true;
+        bool lineOfMatch = false;  // the hit text is the GEDCOM line of the match
+    };
+    struct Reading {
+        bool missed = false;  // a criterion was not met
+        std::vector<Step> steps;
+    };
+    Reading read(GEDCOMRecord& record, GEDCOMModel* model);
     // nullopt when the record is no hit, else the hit text ("" when no
     // criterion yielded one). The record's regular expression searches
     // share the allowance; when one of them could not finish (the
-    // allowance's interruption says why) the record is no hit. Worker
-    // thread.
+    // allowance's interruption says why) the record is no hit.
+    static std::optional<std::string> finish(Reading& reading, Regex::Allowance& allowance);
+    // read and finish at once.
     std::optional<std::string> testRecord(GEDCOMRecord& record, GEDCOMModel* model, Regex::Allowance& allowance);
     std::optional<std::string> testRecord(GEDCOMRecord& record, GEDCOMModel* model);
 
@@ -133,9 +156,6 @@ public:
     std::vector<std::string> regexPatterns() const;
 
 private:
-    bool testOther(OtherCriterion& criterion, GEDCOMRecord& record, std::optional<std::string>& yield,
-                   Regex::Allowance& allowance);
-
     std::vector<std::string> recordTypes_;
     std::vector<ExpressionCriterion> expressions_;
     std::vector<DateCriterion> dates_;

@@ -50,43 +50,79 @@ std::vector<UnsearchedRecord> SearchRun::takeUnsearched() {
     return std::exchange(unsearched_, {});
 }
 
+void SearchRun::stop() {
+    keepSearching_ = false;
+    // A worker waiting for the main thread must not keep it waiting in turn.
+    hold_.cancel();
+}
+
 void SearchRun::search() {
-    std::string lastType;
     const RecordHook hook = beforeRecord();
     auto keepGoing = [this] { return keepSearching_.load(); };
-    int unfinishedInARow = 0;
-    for (std::size_t index = 0; index < records_.size(); ++index) {
+    // The records are read in batches while the worker holds the main
+    // thread, and tested after it let go: a regular expression may take a
+    // second on one record, and the windows go on meanwhile. A test's hook
+    // sees each record apart, with every earlier one tested.
+    const std::size_t batchSize = hook ? 1 : 256;
+    struct Read {
+        SearchCriteria::Reading reading;
+        std::string type;
+        std::string groupName;
+    };
+    std::vector<Read> batch;
+    std::string readType, readGroup;
+    std::string lastType;
+    int unfinished = 0;
+    for (std::size_t index = 0; index < records_.size();) {
         if (hook) hook(index);
-        if (!keepSearching_) break;
-        const auto& record = records_[index];
-        Regex::Allowance allowance(recordUnits_, keepGoing);
-        auto text = criteria_.testRecord(*record, model_, allowance);
-        const auto why = allowance.interruption();
-        const bool unfinished = !text && why && *why != Regex::Outcome::Stopped;
-        unfinishedInARow = unfinished ? unfinishedInARow + 1 : 0;
-        if (unfinished) {
-            std::lock_guard lock(mutex_);
-            unsearched_.push_back(UnsearchedRecord{record, *why});
+        if (!keepSearching_ || !hold_.take()) break;
+        const std::size_t first = index;
+        batch.clear();
+        do {
+            GEDCOMRecord& record = *records_[index];
+            Read read{criteria_.read(record, model_), record.recordType(), {}};
+            if (read.type != readType || readGroup.empty()) {
+                readType = read.type;
+                readGroup = RecordsIndices::pluralNameForRecordType(readType, &record);
+            }
+            read.groupName = readGroup;
+            batch.push_back(std::move(read));
+            ++index;
+        } while (batch.size() < batchSize && index < records_.size() && !hold_.due() && keepSearching_);
+        hold_.release();
+
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!keepSearching_) break;
+            const auto& record = records_[first + i];
+            Regex::Allowance allowance(recordUnits_, keepGoing);
+            auto text = SearchCriteria::finish(batch[i].reading, allowance);
+            const auto why = allowance.interruption();
+            const bool isUnfinished = !text && why && *why != Regex::Outcome::Stopped;
+            if (isUnfinished) {
+                ++unfinished;
+                std::lock_guard lock(mutex_);
+                unsearched_.push_back(UnsearchedRecord{record, *why});
+            }
+            if (unfinished >= kMostUnfinished) {
+                tooCostly_ = true;
+                break;
+            }
+            if (!text) continue;
+            SearchHit hit;
+            hit.record = record;
+            hit.text = std::move(*text);
+            if (batch[i].type != lastType) {
+                hit.opensGroup = true;
+                hit.groupName = batch[i].groupName;
+                lastType = batch[i].type;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                buffer_.push_back(std::move(hit));
+            }
+            ++hits_;
         }
-        if (unfinishedInARow >= kUnfinishedInARow) {
-            tooCostly_ = true;
-            break;
-        }
-        if (!text) continue;
-        SearchHit hit;
-        hit.record = record;
-        hit.text = std::move(*text);
-        const std::string& type = record->recordType();
-        if (type != lastType) {
-            hit.opensGroup = true;
-            hit.groupName = RecordsIndices::pluralNameForRecordType(type, record.get());
-            lastType = type;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            buffer_.push_back(std::move(hit));
-        }
-        ++hits_;
+        if (tooCostly_) break;
     }
     keepSearching_ = false;
 }

@@ -5,14 +5,17 @@
 // Hits of one record type in a row form one group, named by the type's
 // plural name. A record whose regular expression search could not finish
 // (too much work or memory for one record) is set aside and the search goes
-// on, unless so many records in a row could not be finished that the
+// on, unless so many records of the search could not be finished that the
 // pattern itself is at fault: then the search ends there, as too costly.
 // Stop also ends a match in progress.
 //
 // Ownership: owns its criteria and the list of records to search (the
 // records stay alive while it runs); borrows the model, which must outlive
 // it. Destroying a run stops its worker and waits for it.
-// Thread: made, stopped and drained on the main thread.
+// Thread: made, stopped and drained on the main thread. The worker reads
+// the records in batches while it holds the main thread
+// (foundation/MainThreadHold) and compares after it let go; stopping
+// calls off a hold it waits for, so the main thread may then wait for it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/MainThreadHold.h"
 #include "index/SearchCriteria.h"
 
 namespace kl {
@@ -46,11 +50,13 @@ struct UnsearchedRecord {
 class SearchRun {
 public:
     // Each record that runs out costs up to about a second of work
-    // (Regex::kDefaultUnits); a few long notes may do so, but twenty in a
-    // row means that the pattern backtracks on ordinary records, and the
-    // rest of the database would take as long each. Ending then spends
-    // about twenty seconds instead of minutes or hours.
-    static constexpr int kUnfinishedInARow = 20;
+    // (Regex::kDefaultUnits); a few long notes may do so, but twenty means
+    // that the pattern backtracks on ordinary records, and the rest of the
+    // database would take as long each. Ending then spends about twenty
+    // seconds instead of minutes or hours. They are counted over the whole
+    // search: counted in a row, a cheap record between costly ones started
+    // the count again, and the search went on for hours.
+    static constexpr int kMostUnfinished = 20;
 
     SearchRun(SearchCriteria criteria, std::vector<std::shared_ptr<GEDCOMRecord>> records, GEDCOMModel* model);
     ~SearchRun();
@@ -58,7 +64,7 @@ public:
     SearchRun& operator=(const SearchRun&) = delete;
 
     // The worker stops before its next record.
-    void stop() { keepSearching_ = false; }
+    void stop();
     // Returns once the worker has ended (after its last record, or the one
     // it was testing when stopped).
     void wait();
@@ -68,8 +74,8 @@ public:
     std::vector<SearchHit> takeHits();
     // The records set aside since the last call, in search order.
     std::vector<UnsearchedRecord> takeUnsearched();
-    // The worker ended the search after kUnfinishedInARow records in a row
-    // were set aside; the records after them were not searched. Read once
+    // The worker ended the search after kMostUnfinished records were set
+    // aside; the records after them were not searched. Read once
     // the worker has ended.
     bool endedTooCostly() const { return tooCostly_; }
     // Read once the worker has ended.
@@ -91,6 +97,7 @@ private:
     std::vector<std::shared_ptr<GEDCOMRecord>> records_;
     GEDCOMModel* model_;
     std::int64_t recordUnits_;
+    MainThreadHold hold_;  // the worker's, while it reads records
     std::atomic<bool> keepSearching_{true};
     std::atomic<bool> tooCostly_{false};
     std::atomic<int> hits_{0};

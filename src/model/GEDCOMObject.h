@@ -36,8 +36,9 @@
 //
 // Thread: changed on the main thread, or on a worker that has the tree to
 // itself (a large file's records are built on several reader threads, each
-// record on one); getters may run on a script thread while the main thread
-// is idle. The last owner frees a node on its own thread: the records of a
+// record on one); read on the main thread or on a thread that holds it
+// (foundation/MainThreadHold: bus requests, internal scripts, the search),
+// never beside the main thread's own work. The last owner frees a node on its own thread: the records of a
 // closed database go on the reclaimer's thread (foundation/Reclaimer), so a
 // node's destruction never needs the main thread.
 #include <array>

@@ -161,7 +161,7 @@ void GEDCOMRecord::setModel(RecordStore* model) {
 }
 
 UndoManager* GEDCOMRecord::undoManager() const {
-    if (model_) return model_->undoManager();
+    if (RecordStore* store = model()) return store->undoManager();
     return rare_ ? rare_->undoManager : nullptr;
 }
 
@@ -176,7 +176,8 @@ std::shared_ptr<GEDCOMRecord> GEDCOMRecord::holdRecord() {
 }
 
 std::shared_ptr<GEDCOMRecord> GEDCOMRecord::linkedRecord(std::string_view recordID, const std::string& type) const {
-    return model_ ? model_->recordWithID(recordID, type) : nullptr;
+    RecordStore* store = model();
+    return store ? store->recordWithID(recordID, type) : nullptr;
 }
 
 void GEDCOMRecord::postStructuresChanged(Dictionary userInfo) {
@@ -185,8 +186,8 @@ void GEDCOMRecord::postStructuresChanged(Dictionary userInfo) {
 }
 
 void GEDCOMRecord::postFromStore(const std::string& name, Dictionary userInfo) {
-    if (model_)
-        model_->postNotification(name, std::move(userInfo));
+    if (RecordStore* store = model())
+        store->postNotification(name, std::move(userInfo));
     else
         NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
 }

@@ -31,6 +31,7 @@
 #include "foundation/Value.h"
 #include "model/GEDCOMObject.h"
 #include "model/HREFLinks.h"
+#include "model/RecordStore.h"
 
 namespace kl {
 
@@ -95,7 +96,9 @@ public:
     GEDCOMRecord* theRecord() override { return this; }
     const GEDCOMRecord* theRecord() const override { return this; }
 
-    RecordStore* model() const { return model_; }
+    // The store; nullptr once it has closed: a record a script still holds
+    // when its database closes outlives the store and must not reach it.
+    RecordStore* model() const { return model_ && RecordStore::isOpen(model_) ? model_ : nullptr; }
     // Taking a record into a store also runs, once, the setters that were
     // asked of it before it had one.
     void setModel(RecordStore* model);

@@ -9,6 +9,7 @@
 #include "foundation/TextCase.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/MergeCleanup.h"
 #include "model/NOTERecord.h"
 #include "model/RecordStore.h"
 #include "model/wex.h"
@@ -136,7 +137,9 @@ StructureRef GEDCOMStructure::structCopyForRecord(GEDCOMRecord* record) const {
 
 int GEDCOMStructure::matches(GEDCOMStructure& other) {
     if (gtag() != other.gtag()) return kMatchNone;
-    if (!equalIgnoringCase(contents(), other.contents())) {
+    // Two spellings of one name (blanks around its slashes) are one line.
+    const bool sameName = gtag() == "NAME" && merge_cleanup::nameKey(contents()) == merge_cleanup::nameKey(other.contents());
+    if (!sameName && !equalIgnoringCase(contents(), other.contents())) {
         const auto& texts = matchTexts();
         if (gtag() != texts[0] && gtag() != texts[1]) return kMatchNone;
         if (!sameDays(contents(), other.contents())) return kMatchNone;

@@ -4,36 +4,15 @@
 // five years of each other where both are known.
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
-#include "foundation/TextCase.h"
+#include "model/MergeCleanup.h"
 
 namespace kl {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The name as GEDCOM reads it: blanks around the slashes and at the ends
-// mean nothing, so "Ann/Lee/" and "Ann /Lee/ " are one name. Case does
-// not count either.
 std::string primaryNameKey(const GEDCOMRecord& record) {
     auto name = record.firstChildWithTag("NAME");
-    if (!name) return {};
-    // A copy: the key is built from parts of it.
-    const std::string text(name->contents());
-    const std::string_view whole(text);
-    const std::size_t first = whole.find('/');
-    if (first == std::string_view::npos) return textcase::lower(trimBlanks(whole));
-    const std::size_t last = whole.rfind('/');
-    const std::string_view given = whole.substr(0, first);
-    const std::string_view surname = last == first ? whole.substr(first + 1) : whole.substr(first + 1, last - first - 1);
-    const std::string_view suffix = last == first ? std::string_view() : whole.substr(last + 1);
-    std::string key(trimBlanks(given));
-    key.append("/").append(trimBlanks(surname)).append("/").append(trimBlanks(suffix));
-    return textcase::lower(key);
+    return name ? merge_cleanup::nameKey(name->contents()) : std::string();
 }
 
 }  // namespace

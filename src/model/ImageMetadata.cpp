@@ -87,6 +87,27 @@ bool ImageMetadata::isImageFile(const std::string& path) {
     }
 }
 
+std::string ImageMetadata::imageFormat(const std::string& path) {
+    quietLibrary();
+    if (!isRegularFile(path)) return {};
+    int type = Exiv2::ImageType::none;
+    try {
+        type = Exiv2::ImageFactory::getType(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    switch (type) {
+    case Exiv2::ImageType::jpeg: return "jpg";
+    case Exiv2::ImageType::png: return "png";
+    case Exiv2::ImageType::gif: return "gif";
+    case Exiv2::ImageType::tiff: return "tif";
+    case Exiv2::ImageType::bmp: return "bmp";
+    case Exiv2::ImageType::psd: return "psd";
+    case Exiv2::ImageType::jp2: return "jp2";
+    default: return {};
+    }
+}
+
 std::vector<std::string> ImageMetadata::iptcKeywords(const std::string& path) {
     std::vector<std::string> words;
     auto image = openImage(path);

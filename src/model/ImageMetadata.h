@@ -20,6 +20,9 @@ public:
 
     // Whether the file is of an image kind that the library recognises.
     static bool isImageFile(const std::string& path);
+    // The usual file extension of an image's kind ("jpg", "png", "tif"),
+    // read from its contents; empty for a file that is none of them.
+    static std::string imageFormat(const std::string& path);
     // The IPTC "Keywords" entries in order; empty when there are none.
     static std::vector<std::string> iptcKeywords(const std::string& path);
     // The position when both latitude and longitude are present.

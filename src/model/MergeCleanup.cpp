@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "foundation/TextCase.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 
@@ -14,7 +15,25 @@ bool sameLine(const GEDCOMStructure& line, GEDCOMStructure& earlier, GEDCOMRecor
     return line.structCopyForRecord(&record)->matches(earlier) == GEDCOMStructure::kMatchSame;
 }
 
+std::string_view trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
+
+std::string nameKey(std::string_view whole) {
+    const std::size_t first = whole.find('/');
+    if (first == std::string_view::npos) return textcase::lower(trimBlanks(whole));
+    const std::size_t last = whole.rfind('/');
+    const std::string_view given = whole.substr(0, first);
+    const std::string_view surname = last == first ? whole.substr(first + 1) : whole.substr(first + 1, last - first - 1);
+    const std::string_view suffix = last == first ? std::string_view() : whole.substr(last + 1);
+    std::string key(trimBlanks(given));
+    key.append("/").append(trimBlanks(surname)).append("/").append(trimBlanks(suffix));
+    return textcase::lower(key);
+}
 
 std::int64_t removeDuplicateLinks(GEDCOMRecord& record, const std::string& tag) {
     std::unordered_map<std::string, StructureRef> first;

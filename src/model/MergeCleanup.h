@@ -4,6 +4,7 @@
 // record, so they are undoable with the merge. Main thread.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kl {
 
@@ -18,6 +19,10 @@ std::int64_t removeDuplicateLinks(GEDCOMRecord& record, const std::string& tag);
 // Removes each level-1 event with the tag that says the same as an earlier
 // one (dates and case aside, see GEDCOMStructure::matches).
 std::int64_t removeDuplicateEvents(GEDCOMRecord& record, const std::string& tag);
+// A personal name as GEDCOM reads it, for comparing two spellings: blanks
+// around the slashes and at the ends mean nothing ("Ann/Lee/" and
+// "Ann /Lee/ " are one name), and case does not count either.
+std::string nameKey(std::string_view name);
 
 }  // namespace merge_cleanup
 

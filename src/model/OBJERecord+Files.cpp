@@ -4,11 +4,11 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "dates/DateBridge.h"
 #include "foundation/FormatText.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMStructure.h"
@@ -35,11 +35,6 @@ std::string localized(const char* key) { return LibraryServices::current()->loca
 bool existsAt(const std::string& path) {
     std::error_code error;
     return fs::exists(path, error);
-}
-
-bool isReadable(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
 }
 
 std::string lastComponent(const std::string& path) {
@@ -126,7 +121,7 @@ OBJERecord::ImageState OBJERecord::getMMImageInFile(bool allowThumb) const {
     }
     state.fullPath = *full;
     state.isImage = ImageMetadata::isImageFile(*full);
-    state.canRead = state.isImage || isReadable(*full);
+    state.canRead = state.isImage || regular_file::isReadable(*full);
     // A picture shown small is read once and kept as the record's
     // thumbnail, not decoded from the whole file at every showing.
     if (allowThumb && state.isImage && model()) {
@@ -223,7 +218,11 @@ void OBJERecord::attachMultimedia(const std::string& path, const std::optional<s
     }
     auto file = line(1, OBJEFileTag(), path);
     addStructure(file, this, nullptr, false);
-    auto form = line(2, "FORM", newFormat && !newFormat->empty() ? *newFormat : std::string(kUnknownFormat));
+    // A file named without a format gets the one its name (or, for a
+    // picture, its contents) tells; "?" only when nothing does.
+    if (!newFormat || newFormat->empty() || *newFormat == kUnknownFormat)
+        newFormat = path.find("://") != std::string::npos ? std::string(kWebFormat) : getMmFileFormat(path, std::nullopt);
+    auto form = line(2, "FORM", *newFormat);
     addStructure(form, file.get(), nullptr, false);
     if (newType && !newType->empty() && *newType != "(unknown)")
         addStructure(line(3, "MEDI", *newType), form.get(), nullptr, false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <utility>
 
 #include "foundation/Logger.h"
 #include "foundation/TildePath.h"
@@ -159,6 +160,40 @@ void OBJERecord::unembedThumbnail() {
     RecordStore* store = model();
     if (!store || !store->setEmbeddedThumbnail(grecordID(), std::string(embedded.front()->contents()), &error))
         Logger::log("Failed to decode thumbnail in NSData object: {}", error);
+}
+
+void OBJERecord::appendGEDCOMRecordExport(std::string& out, bool allowCache) const {
+    auto titlesOf = [](const GEDCOMObject& file) {
+        int count = 0;
+        for (const auto& line : file.structures()) count += line->gtag() == "TITL";
+        return count;
+    };
+    bool extra = false;
+    for (const auto& line : structures())
+        if (line->gtag() == OBJEFileTag() && titlesOf(*line) > 1) extra = true;
+    if (!extra) return GEDCOMRecord::appendGEDCOMRecordExport(out, allowCache);
+    appendStructureLine(out);
+    std::vector<StructureRef> moved;
+    for (const auto& line : structures()) {
+        if (line->gtag() != OBJEFileTag()) {
+            line->appendGEDCOM(out);
+            continue;
+        }
+        line->appendStructureLine(out);
+        bool first = true;
+        for (const auto& child : line->structures()) {
+            if (child->gtag() == "TITL" && !std::exchange(first, false)) {
+                moved.push_back(child);
+                continue;
+            }
+            child->appendGEDCOM(out);
+        }
+    }
+    for (const auto& title : moved) {
+        GEDCOMStructure::appendLine(out, 1, "NOTE", "Title: " + std::string(title->contents()));
+        for (const auto& more : title->structures())
+            if (more->gtag() == "CONT" || more->gtag() == "CONC") GEDCOMStructure::appendLine(out, 2, more->gtag(), more->contents());
+    }
 }
 
 std::string OBJERecord::embeddedGedcomString(int level, std::uint32_t flags) const {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/TildePath.h"
+#include "model/ImageMetadata.h"
 #include "model/OBJERecord.h"
 #include "foundation/Utf8.h"
 
@@ -177,7 +178,7 @@ std::optional<std::string> OBJERecord::multimediaFilePath(const std::string& sto
     return found->fullPath();
 }
 
-std::string OBJERecord::getMmFileFormat(const std::string& path, const std::optional<std::string>& /*root*/) {
+std::string OBJERecord::getMmFileFormat(const std::string& path, const std::optional<std::string>& root) {
     const std::string name = lastComponent(path);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) {
@@ -186,8 +187,11 @@ std::string OBJERecord::getMmFileFormat(const std::string& path, const std::opti
         const bool oneWord = wordCount(extension) < 2;
         if (length >= 1 && length <= 12 && oneWord) return extension;
     }
-    // Linux files carry no type code, so only the extension can tell.
-    return kUnknownFormat;
+    // Linux files carry no type code: without an extension, a picture
+    // still tells its kind by its first bytes.
+    const bool relative = !path.empty() && path.front() != '/' && path.front() != '~';
+    const std::string kind = ImageMetadata::imageFormat(standardizedPath(root && relative ? *root + path : path));
+    return kind.empty() ? std::string(kUnknownFormat) : kind;
 }
 
 std::string OBJERecord::exportMultimediaFile(const std::string& fullPath, const std::string& exportFile) {

@@ -199,6 +199,11 @@ public:
     // The record written as an embedded OBJE structure at `level`; export
     // flag 2 writes FORM below FILE with MEDI, otherwise FORM below OBJE.
     std::string embeddedGedcomString(int level, std::uint32_t flags) const;
+    // The record as exported. GEDCOM 5.5.1 gives a FILE one title: a file
+    // with more (an older record's title joined to its file's own on
+    // import) keeps the first, and each further one is written as a note
+    // of the record, "Title: " and the title, so no title is lost.
+    void appendGEDCOMRecordExport(std::string& out, bool allowCache) const override;
     // Whether a FILE text is a web address whatever its format says.
     static bool hasURLScheme(std::string_view path);
     // A FILE path written by another program (a Windows path, a classic

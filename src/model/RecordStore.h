@@ -6,7 +6,10 @@
 // deletion can put it back.
 //
 // Thread: the same as the records it serves (the main thread while editing,
-// the reading or merging worker while it fills its records).
+// the reading or merging worker while it fills its records). isOpen from
+// any thread.
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,7 +28,21 @@ class UndoManager;
 
 class RecordStore {
 public:
-    virtual ~RecordStore() = default;
+    RecordStore();
+    RecordStore(const RecordStore&);
+    RecordStore& operator=(const RecordStore&) { return *this; }
+    virtual ~RecordStore();
+
+    // Whether the store is still there. Records may outlive their store (a
+    // script holds some when their database closes, and the rest are freed
+    // on another thread): they ask before they reach it. A store made later
+    // at a closed one's address answers for it, wrongly but safely.
+    static bool isOpen(const RecordStore* store) noexcept {
+        const std::size_t used = usedSlots_.load(std::memory_order_acquire);
+        for (std::size_t i = 0; i < used; ++i)
+            if (openStores_[i].load(std::memory_order_relaxed) == store) return true;
+        return overflowed_.load(std::memory_order_relaxed);
+    }
 
     // The document's undo manager, or nullptr when changes are not undoable.
     virtual UndoManager* undoManager() = 0;
@@ -153,6 +170,20 @@ public:
         (void)newID;
         (void)oldID;
     }
+
+protected:
+    // The store is going: from now on its records no longer reach it. A
+    // store whose records are freed on another thread calls this first.
+    void closeStore() noexcept;
+
+private:
+    // The open stores, in slots taken and given back on the main thread;
+    // few are open at once.
+    static constexpr std::size_t kSlots = 1024;
+    static std::atomic<const RecordStore*> openStores_[kSlots];
+    static std::atomic<std::size_t> usedSlots_;
+    static std::atomic<bool> overflowed_;  // more than kSlots were open: every store answers open
+    bool registered_ = false;
 };
 
 }  // namespace kl

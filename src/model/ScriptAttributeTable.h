@@ -11,11 +11,13 @@
 //
 // Thread: the rows are constant once built; getters run on the calling
 // script thread and only read.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/MainThread.h"
 #include "foundation/Value.h"
@@ -46,6 +48,14 @@ public:
         for (const Row& row : rows) byKey_.emplace(row.key, row);
     }
 
+    // Every key, sorted.
+    std::vector<std::string_view> keys() const {
+        std::vector<std::string_view> all;
+        all.reserve(byKey_.size());
+        for (const auto& [key, row] : byKey_) all.push_back(key);
+        std::sort(all.begin(), all.end());
+        return all;
+    }
     // nullptr when the key is not one of the table's.
     const Row* find(std::string_view key) const {
         auto it = byKey_.find(key);

@@ -3,6 +3,7 @@
 // (which recognises the names) and the evaluator (which dispatches on the
 // four-character codes). A read-only constant; safe on any thread.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct ExpressionFunctionEntry {
 // The entry for a lower-cased name, numeric names first; nullptr when none.
 const ExpressionFunctionEntry* findExpressionFunction(std::string_view lowerName);
 const ExpressionFunctionEntry* expressionFunctionByCode(std::uint32_t code);
+// Every entry, in table order (the help's reference is checked against it).
+std::span<const ExpressionFunctionEntry> expressionFunctions();
 
 }  // namespace kl
 

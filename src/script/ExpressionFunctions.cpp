@@ -142,6 +142,8 @@ const ExpressionFunctionEntry* findExpressionFunction(std::string_view lowerName
     return nullptr;
 }
 
+std::span<const ExpressionFunctionEntry> expressionFunctions() { return kFunctions; }
+
 const ExpressionFunctionEntry* expressionFunctionByCode(std::uint32_t code) {
     for (const auto& entry : kFunctions)
         if (entry.code == code) return &entry;

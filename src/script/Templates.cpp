@@ -2,14 +2,14 @@
 #include "script/Templates.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "foundation/Exception.h"
+#include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RegularFile.h"
 #include "foundation/ResourceFolder.h"
 #include "foundation/TildePath.h"
 #include "model/TextEncoding.h"
@@ -27,23 +27,29 @@ bool endsWith(const std::string& text, std::string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::optional<std::string> readText(const fs::path& path, std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::error_code(errno, std::generic_category()).message();
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        reason = "read failed";
-        return std::nullopt;
-    }
-    if (!isValidUTF8(text.view())) {
+bool checkUTF8(std::optional<std::string>& text, std::string& reason) {
+    if (text && !isValidUTF8(*text)) {
         reason = "the text is not UTF-8";
-        return std::nullopt;
+        text.reset();
     }
-    return text.str();
+    return text.has_value();
+}
+
+// A file of the format: a regular file inside its folder (a link may lead
+// only to another of its files) of at most the template limit.
+std::optional<std::string> readText(const fs::path& folder, const std::string& name, std::string& reason) {
+    auto text = regular_file::readInside(folder, name, Templates::maxTemplateBytes, &reason);
+    checkUTF8(text, reason);
+    return text;
+}
+
+// A list of the format, by the path InsidePath gives; raises with the
+// reason when the name leads out of the format.
+fs::path insideFormat(const fs::path& folder, const std::string& name) {
+    std::string why;
+    auto path = InsidePath::resolve(folder, name, &why);
+    if (!path) raise(exception_names::FileReadError, "Error reading '" + name + "': " + why);
+    return *path;
 }
 
 // The top-level names of the folder, sorted so that a load does not depend
@@ -98,15 +104,18 @@ void Templates::readFormatAtPath(const std::string& path) {
     // touched, so a format that fails to open leaves the previous one
     // whole instead of its folder paired with another format's templates.
     FormatFiles files = readTemplateFiles(folder, *names);
-    if (library_) library_->createEditingPreferences(folder / editingList);
+    const fs::path editing = insideFormat(folder, editingList);
+    const fs::path indiEvents = insideFormat(folder, "INDIEvents.plist");
+    const fs::path famEvents = insideFormat(folder, "FAMEvents.plist");
+    if (library_) library_->createEditingPreferences(editing);
     templatesByName_ = std::move(files.templates);
     compiledTemplatesByName_.clear();
     languages_ = std::move(files.languages);
     formatVersion_ = files.version;
     loadLanguage(folder);
     if (library_) {
-        library_->createIndiFamEvents(folder / "INDIEvents.plist", "INDI");
-        library_->createIndiFamEvents(folder / "FAMEvents.plist", "FAM");
+        library_->createIndiFamEvents(indiEvents, "INDI");
+        library_->createIndiFamEvents(famEvents, "FAM");
     }
     readResourceTemplates();
 
@@ -126,11 +135,11 @@ Templates::FormatFiles Templates::readTemplateFiles(const fs::path& folder, cons
     for (const std::string& name : names) {
         if (endsWith(name, ".txt")) {
             std::string reason;
-            auto text = readText(folder / name, reason);
+            auto text = readText(folder, name, reason);
             if (!text) raise(exception_names::FileReadError, "Error reading template '" + name + "': " + reason);
             files.templates.set(name, Value(std::move(*text)));
         } else if (name == versionList) {
-            files.version = readFormatVersion(folder / name);
+            files.version = readFormatVersion(insideFormat(folder, name));
         } else if (name == editingList || name == "INDIEvents.plist" || name == "FAMEvents.plist") {
             continue;
         } else if (endsWith(name, ".plist")) {
@@ -143,9 +152,9 @@ Templates::FormatFiles Templates::readTemplateFiles(const fs::path& folder, cons
 void Templates::loadLanguage(const fs::path& folder) {
     language_ = defaults().stringForKey("Preferred format language").value_or("English");
     if (!library_) return;
-    if (!language_.empty() && language_.find('/') == std::string::npos &&
-        library_->createEditingStrings(folder / (language_ + ".plist")))
-        return;
+    if (!language_.empty() && language_.find('/') == std::string::npos)
+        if (auto strings = InsidePath::resolve(folder, language_ + ".plist"); strings && library_->createEditingStrings(*strings))
+            return;
     library_->createEditingStrings(folder / "English.plist");
     language_ = "English";
 }
@@ -155,7 +164,10 @@ void Templates::readResourceTemplates() {
         const auto path = ResourceFolder::pathForResource(name, "");
         std::string reason = "not found";
         std::optional<std::string> text;
-        if (path) text = readText(*path, reason);
+        if (path) {
+            text = regular_file::read(*path, maxTemplateBytes, &reason);
+            checkUTF8(text, reason);
+        }
         if (!text) {
             Logger::log("Error reading required template '{}' : {}", std::string(name), reason);
             continue;
@@ -176,11 +188,10 @@ fs::path Templates::templateFilePath(const std::string& name) const { return fs:
 void Templates::installFormat(const fs::path& source, const fs::path& toPath, std::optional<fs::perms> perms) {
     std::error_code error;
     fs::remove_all(toPath, error);
-    error.clear();
-    fs::copy(source, toPath, fs::copy_options::recursive, error);
-    if (error) {
+    std::string why;
+    if (!InsidePath::copyContents(source, toPath, &why)) {
         fs::remove_all(toPath, error);
-        raise(exception_names::FileReadError, "Could not install format in Application Support folder.");
+        raise(exception_names::FileReadError, "Could not install format in Application Support folder. " + why);
     }
     if (perms) fs::permissions(toPath, *perms, fs::perm_options::replace, error);
 }

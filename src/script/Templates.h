@@ -41,6 +41,10 @@ public:
     // through others) gets near it; it is stopped as a template error
     // instead of exhausting the stack.
     static constexpr std::size_t maxTemplateNesting = 200;
+    // The largest template file read. A format is anybody's: a template
+    // that is a link to /dev/zero or a file of gigabytes is refused by name
+    // rather than read until memory runs out.
+    static constexpr std::size_t maxTemplateBytes = std::size_t{16} << 20;
     // The templates always taken from the program's own resources.
     static constexpr const char* reportTemplate = "_RPT Record Editing.txt";
     static constexpr const char* reportBodyTemplate = "_BODY Editing.txt";
@@ -81,8 +85,10 @@ public:
     // The version the loaded format declares, 0 when it declares none.
     double formatVersion() const { return formatVersion_; }
 
-    // Copies a format package into place, replacing what is there; raises
-    // "KLFileReadError" when the copy fails. perms, when given, is set on
+    // Copies a format package into place, replacing what is there: its
+    // folders and regular files, links only as the files inside it they
+    // name (InsidePath::copyContents); raises "KLFileReadError" when the
+    // copy fails. perms, when given, is set on
     // the copy.
     static void installFormat(const std::filesystem::path& source, const std::filesystem::path& toPath,
                               std::optional<std::filesystem::perms> perms = std::nullopt);

@@ -86,6 +86,7 @@ std::optional<fs::path> ExtensionInstaller::destination(const fs::path& item, Lo
 
 int ExtensionInstaller::installPlugIns(const std::vector<fs::path>& paths, Location location, int method) {
     int installed = 0;
+    const int failedBefore = failures_;
     Manifest last;
     for (const fs::path& path : paths) {
         if (installOne(path, location, method)) {
@@ -94,7 +95,8 @@ int ExtensionInstaller::installPlugIns(const std::vector<fs::path>& paths, Locat
         }
     }
     library_.buildScriptsMenu();
-    if (method != askAndReport) return installed;
+    // A failure is never followed by word of success when nothing installed.
+    if (method != askAndReport || (installed == 0 && failures_ > failedBefore)) return installed;
     std::string message = "The installed extensions are now available in the \"Extensions\" menu.";
     if (installed == 1) {
         if (!last.category.empty() && !last.menuCommand.empty())
@@ -118,6 +120,7 @@ bool ExtensionInstaller::installOne(const fs::path& given, Location location, in
     const std::string name = item.filename().string();
     const Manifest manifest = readManifest(item);
     auto critical = [&](const std::string& message, const std::string& informative) {
+        ++failures_;
         if (prompts_.criticalAlert) prompts_.criticalAlert(message, informative);
     };
     const std::optional<fs::path> place = destination(item, location, manifest.category);
@@ -165,7 +168,15 @@ bool ExtensionInstaller::installOne(const fs::path& given, Location location, in
     const fs::path written = PackageSwap::siblingOf(target, "installing");
     std::string why;
     PackageSwap::Result placed;
-    const bool copied = InsidePath::copyContents(item, written, &why);
+    // A lone script file is installed as it is; only a package is a folder.
+    const fs::file_status kind = fs::symlink_status(item, error);
+    bool copied = false;
+    if (fs::is_regular_file(kind)) {
+        copied = fs::copy_file(item, written, error) && !error;
+        if (!copied) why = error.message();
+    } else {
+        copied = InsidePath::copyContents(item, written, &why);
+    }
     if (copied) placed = PackageSwap::replacePackage(written, target);
     if (!copied || !placed) {
         std::error_code ignored;

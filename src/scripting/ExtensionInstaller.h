@@ -69,6 +69,8 @@ private:
     LibraryFolder& library_;
     ExtensionPrompts prompts_;
     std::filesystem::path currentFormat_;
+    // Failures told so far, so that no word of success follows one.
+    int failures_ = 0;
 };
 
 }  // namespace kl

@@ -294,15 +294,51 @@ ScriptReply OutsideScripting::bulkRead(const Dictionary& arguments) {
     }
     const Array* extra = given ? given->array() : nullptr;
 
+    // Reading every target in one go would keep the windows waiting: the
+    // main thread runs between slices. Whatever it did meanwhile, a target
+    // is read only while its database is open: each node's record is kept
+    // for the check (a line alone does not keep its record).
+    const Array& objects = *targets->array();
+    std::vector<std::shared_ptr<GEDCOMRecord>> records;
+    std::vector<std::shared_ptr<RecordsList>> albums;
+    records.reserve(objects.size());
+    for (const Value& target : objects) records.push_back(recordOf(target.object()));
+    for (const Value& target : objects)
+        if (auto album = target.objectAs<RecordsList>()) albums.push_back(std::move(album));
+    auto stillOpen = [&]() -> std::optional<ScriptReply> {
+        std::vector<const RecordStore*> open;
+        for (const Open& document : openDocuments()) open.push_back(document.store);
+        auto isOpen = [&](const RecordStore* store) {
+            return std::find(open.begin(), open.end(), store) != open.end();
+        };
+        const RecordStore* last = nullptr;
+        for (const auto& record : records) {
+            if (!record) continue;
+            // A closed store is no store to its records any more.
+            const RecordStore* store = record->model();
+            if (store && store == last) continue;
+            if (!store || !isOpen(store))
+                return failure("The document of the records being read was closed", kNoSuchObject);
+            last = store;
+        }
+        for (const auto& album : albums)
+            if (!isOpen(album->model()))
+                return failure("The document of the albums being read was closed", kNoSuchObject);
+        return std::nullopt;
+    };
+    if (auto closed = stillOpen()) return *closed;
+
     Array answer;
     BusSender sender;
     for (std::size_t p = 0; p < names.size(); ++p) {
         const std::string property = camelCased(trimmed(names[p]));
         const Value* argument = extra && p < extra->size() ? &(*extra)[p] : nullptr;
         Array column;
-        column.reserve(targets->array()->size());
-        for (const Value& target : *targets->array()) {
-            auto object = target.object();
+        column.reserve(objects.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (i % 256 == 0 && letMainThreadRun(true))
+                if (auto closed = stillOpen()) return *closed;
+            auto object = objects[i].object();
             auto node = std::dynamic_pointer_cast<GEDCOMObject>(object);
             auto scripted = std::dynamic_pointer_cast<ISScripting>(object);
             if (property == "evaluate") {

@@ -1,8 +1,12 @@
 #include "scripting/OutsideScripting.h"
 
 #include <cstdio>
+#include <stdexcept>
 
+#include "document/GEDCOMModel.h"
+#include "document/RecordsList.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "index/DocumentScripting.h"
 #include "model/FAMRecord.h"
 #include "model/GEDCOMObject.h"
@@ -101,6 +105,51 @@ std::string OutsideScripting::unescapeID(std::string_view escaped) {
 
 void OutsideScripting::beginRequest() { openDuringRequest_.reset(); }
 
+namespace {
+
+std::function<void()>& betweenSlices() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void OutsideScripting::setBetweenSlices(std::function<void()> hook) { betweenSlices() = std::move(hook); }
+
+bool OutsideScripting::serve(const std::function<void()>& request) {
+    // Every request may read live records (see the note on threads).
+    MainThreadHold hold;
+    if (!hold.take()) return false;
+    beginRequest();
+    request();
+    return true;
+}
+
+bool OutsideScripting::letMainThreadRun(bool eager) {
+    MainThreadHold* hold = MainThreadHold::ofThisThread();
+    const auto& hook = betweenSlices();
+    if (!hold || !(hold->due() || (eager && hook && hold->held()))) return false;
+    hold->release();
+    if (eager && hook) hook();
+    if (!hold->take()) throw std::runtime_error("Kinlore II is ending");
+    beginRequest();
+    return true;
+}
+
+bool OutsideScripting::isOpenStore(const RecordStore* store) {
+    if (!store) return false;
+    for (const Open& open : openDocuments())
+        if (open.store == store) return true;
+    return false;
+}
+
+std::shared_ptr<GEDCOMRecord> OutsideScripting::recordOf(const std::shared_ptr<Object>& object) {
+    if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object)) return record;
+    if (auto line = std::dynamic_pointer_cast<GEDCOMStructure>(object))
+        if (GEDCOMRecord* record = line->theRecord()) return record->weakRecord().lock();
+    return nullptr;
+}
+
 std::vector<OutsideScripting::Open> OutsideScripting::openDocuments() {
     // Within one request the open documents are asked for once: a request
     // naming 100,000 records would otherwise wait on the main thread for
@@ -159,6 +208,7 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
             for (auto it = structures_.begin(); it != structures_.end();) {
                 if (it->second.use_count() <= 1) {
                     numbers_.erase(static_cast<const Object*>(it->second.get()));
+                    structureRecords_.erase(it->first);
                     it = structures_.erase(it);
                 } else {
                     ++it;
@@ -167,6 +217,7 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
         }
         const std::uint64_t number = nextNumber_++;
         structures_[number] = StructureRef(structure);
+        structureRecords_[number] = recordOf(structure);
         numbers_[object.get()] = number;
         return std::string(kRoot) + "/objects/" + std::to_string(number);
     }
@@ -237,11 +288,28 @@ std::shared_ptr<Object> OutsideScripting::objectAt(const std::string& path) {
     if (path.starts_with(root + "/objects/")) {
         const auto number = numberIn(std::string_view(path).substr(root.size() + 9));
         if (!number) return nullptr;
-        std::lock_guard lock(mutex_);
-        if (auto line = structures_.find(*number); line != structures_.end())
-            return std::static_pointer_cast<Object>(std::shared_ptr<GEDCOMStructure>(line->second));
-        auto it = objects_.find(*number);
-        return it == objects_.end() ? nullptr : it->second.lock();
+        std::shared_ptr<Object> found;
+        bool ofADatabase = false;
+        const RecordStore* store = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto line = structures_.find(*number); line != structures_.end()) {
+                found = std::static_pointer_cast<Object>(std::shared_ptr<GEDCOMStructure>(line->second));
+                if (const auto& record = structureRecords_[*number]) {
+                    ofADatabase = true;
+                    store = record->model();
+                }
+            } else if (auto it = objects_.find(*number); it != objects_.end()) {
+                found = it->second.lock();
+                if (auto list = std::dynamic_pointer_cast<RecordsList>(found)) {
+                    ofADatabase = true;
+                    store = list->model();
+                }
+            }
+        }
+        // A line or an album of a closed database is gone with it.
+        if (found && ofADatabase && !isOpenStore(store)) return nullptr;
+        return found;
     }
     RecordStore* store = nullptr;
     auto document = documentAtPath(path, &store);

@@ -22,9 +22,13 @@
 // Ownership: made by the transport over the application object it
 // borrows.
 // Thread: requests are served one at a time on a thread of their own, as an
-// internal script's commands are: attributes are read there, and whatever
-// touches windows, undo steps or dialogs is handed to the main thread and
-// waited for. pathOf and documents may also be asked on the main thread.
+// internal script's commands are, each while that thread holds the main
+// thread (foundation/MainThreadHold): attributes are read there, and
+// whatever touches windows, undo steps or dialogs is handed to the main
+// thread and waited for. A long request lets the main thread run between
+// slices and then finds its objects again: one whose database was closed
+// meanwhile is no object any more. pathOf and documents may also be asked
+// on the main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,8 +65,23 @@ public:
 
     OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands);
 
+    // Serves one request on the requests' thread: holds the main thread
+    // for it and forgets what the last request found. false, with nothing
+    // run, when the main thread cannot be held (the program is ending).
+    bool serve(const std::function<void()>& request);
     // Told before each request is served (on the requests' thread).
     void beginRequest();
+    // When the request has held the main thread for a slice, lets it run
+    // and takes it again; true when it ran: documents may have closed, so
+    // objects found before are looked at again before they are read, and
+    // the open documents are asked for anew. `eager`: a test's hook may
+    // make it run at this point however quick the request is.
+    bool letMainThreadRun(bool eager = false);
+    // Tests only: called on the requests' thread each time a bulk read
+    // lets the main thread run, before it takes it again (what the hook
+    // posts runs first); while set, a bulk read lets it run after every 256
+    // objects however quick it is. Set while no request runs.
+    static void setBetweenSlices(std::function<void()> hook);
 
     // ---- any object
     // A property: text, a number or boolean (application), an object or a
@@ -153,6 +172,10 @@ private:
     std::string documentPath(const std::shared_ptr<DocumentScripting>& document);
     std::shared_ptr<DocumentScripting> documentAtPath(const std::string& path, RecordStore** store);
     ScriptReply noObject(const std::string& path) const;
+    // Whether the store is that of an open document (compared, never read).
+    bool isOpenStore(const RecordStore* store);
+    // The record a node is, or is in; nullptr when it is in none.
+    static std::shared_ptr<GEDCOMRecord> recordOf(const std::shared_ptr<Object>& object);
     // Where a document's elements of a key come from: a record type's
     // list, every record or the albums; the refusal when there is none.
     struct ElementSource;
@@ -195,6 +218,10 @@ private:
     // block ends with the reply; its number holds the line itself, so that
     // the path stays good while the line is in its record.
     std::unordered_map<std::uint64_t, StructureRef> structures_;
+    // The record of each line in structures_, kept with it: a closed
+    // database's records are freed on another thread, which would
+    // otherwise change a line held here while a request reads it.
+    std::unordered_map<std::uint64_t, std::shared_ptr<GEDCOMRecord>> structureRecords_;
     std::unordered_map<const void*, std::uint64_t> numbers_;
 };
 

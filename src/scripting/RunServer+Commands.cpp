@@ -3,6 +3,8 @@
 // command (or a subroutine call).
 #include "scripting/RunServer.h"
 
+#include <algorithm>
+
 namespace kl {
 
 const RunServer::Tables& RunServer::commandTables() {
@@ -138,6 +140,16 @@ const RunServer::Tables& RunServer::commandTables() {
         },
     };
     return tables;
+}
+
+std::vector<std::string> RunServer::commandWords(bool objectCommands) {
+    std::vector<std::string> words;
+    if (objectCommands)
+        for (const auto& [word, handler] : commandTables().object) words.push_back(word);
+    else
+        for (const auto& [word, handler] : commandTables().plain) words.push_back(word);
+    std::sort(words.begin(), words.end());
+    return words;
 }
 
 }  // namespace kl

@@ -6,6 +6,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/Numbers.h"
 #include "foundation/TextCompare.h"
 #include "model/ModelAlerts.h"
@@ -287,6 +288,7 @@ void RunServer::doSleep() {
         outputError("Invalid sleep time", &origCmd_);
         return;
     }
+    MainThreadHold::Pause letGo;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 1e6)));
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/Numbers.h"
 #include "script/ISDictType.h"
 #include "script/ISListType.h"
@@ -108,6 +109,8 @@ bool RunServer::waitForWindow(const std::shared_ptr<Object>& window,
     for (int attempt = 0; attempt < 101; ++attempt) {
         Dispatcher::current().postAndWait([&] { setReturnValue(Value(frontWindow())); });
         if (returnValue_.object() == window) return true;
+        // The main thread brings the window forward of its own accord.
+        MainThreadHold::Pause letGo;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -144,7 +147,16 @@ void RunServer::deallocRunSettings() {
 // ---- The command loop -------------------------------------------------------
 
 void RunServer::commandLoop() {
+    // Commands read live records: the run holds the main thread while it
+    // works and lets it run between slices of a few milliseconds, so the
+    // windows stay responsive and nothing changes under a command.
+    MainThreadHold hold;
     while (auto command = parce_->nextCommand()) {
+        if (!hold.breathe()) {
+            const Command ending{Value("Continuing")};
+            outputError("The program is ending", &ending);
+            break;
+        }
         flushPendingError();
         if (control_ != Running) break;
         bool goOn = false;

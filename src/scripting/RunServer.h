@@ -14,8 +14,11 @@
 // run uses an interpreter at a time (the controller refuses a second).
 // Thread: everything runs on the run's thread, except control()/setControl()
 // and outputError() without a command, which the panel calls from the main
-// thread. Work on the model or the panel is handed to the main thread
-// through the Dispatcher and waited for.
+// thread. Commands run while the run's thread holds the main thread
+// (foundation/MainThreadHold), letting it go between slices of a few
+// milliseconds and while it sleeps or waits for a child process. Work on
+// the model or the panel is handed to the main thread through the
+// Dispatcher and waited for.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -144,6 +147,10 @@ public:
     void showScriptMessage(const std::string& text);
     void clearScriptMessage(const std::string* text);
     void appendOutput(const std::string& text);
+
+    // The command words of the two tables (plain commands, and commands
+    // sent to an object), sorted: what the help's reference must cover.
+    static std::vector<std::string> commandWords(bool objectCommands);
 
 private:
     using PlainHandler = void (RunServer::*)();

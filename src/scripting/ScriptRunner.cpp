@@ -146,9 +146,12 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
     std::string modules = folder.string();
     if (library_)
         modules += ":" + library_->libraryFile("Modules").string() + ":" + library_->rootLibraryFile("Modules").string();
-    // The child sees only its module path and the way back to the
-    // program, not the application's environment.
+    // The child sees its module path, the way back to the program and what
+    // any desktop program needs (its home, the display, the user's language),
+    // not the rest of the application's environment.
     TaskCommand::Environment environment{{"PYTHONPATH", modules}};
+    for (const char* name : ScriptRunner::passedEnvironment)
+        if (const char* value = std::getenv(name)) environment.emplace(name, value);
     if (ports_.busEnvironment)
         for (auto& [name, value] : ports_.busEnvironment()) environment.insert_or_assign(name, value);
     const std::string python = defaults_.stringForKey(pythonPathKey).value_or("/usr/bin/python3");

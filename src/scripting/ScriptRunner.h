@@ -47,6 +47,10 @@ struct ScriptKind {
 
 class ScriptRunner {
 public:
+    // The variables of the program's environment a Python script gets too.
+    static constexpr const char* passedEnvironment[] = {"HOME",    "USER",    "LOGNAME",         "PATH",
+                                                        "LANG",    "LC_ALL",  "LC_CTYPE",        "TMPDIR",
+                                                        "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
     static constexpr const char* pythonPathKey = "Path to python";
     // Handed to every Python script as its second argument.
     static constexpr const char* bundleIdentifier = "org.kinlore.KinloreII";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/MainThreadHold.h"
 #include "scripting/OutputDecoder.h"
 
 extern char** environ;
@@ -60,6 +61,9 @@ void TaskCommand::setShellArguments(const std::vector<std::string>& words, bool 
 std::string TaskCommand::runAndGetTaskData(const std::optional<std::filesystem::path>& folder,
                                            const std::optional<Environment>& environment) const {
     if (arguments_.empty()) return "ERROR\nSubProess: No arguments provided for the subprocess";
+    // The child may be a script that talks back to this program: a script
+    // thread waiting for it does not keep the main thread held.
+    MainThreadHold::Pause letGo;
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return "ERROR\n" + std::string(std::strerror(errno));
 

@@ -86,6 +86,37 @@ TEST_F(HelpPages, APageNoBrowserOpensGoesToTheViewerAtItsAnchor) {
     EXPECT_FALSE(AppController::openAddress("https://example.org/"));
 }
 
+// The desktop's opener tells only when it ends whether it opened the page;
+// the help window shows it at its anchor then, and not while it may still open.
+TEST_F(HelpPages, APageTheOpenerLaterFailsToOpenGoesToTheViewerAtItsAnchor) {
+    std::vector<std::pair<std::string, AppController::NotOpened>> pending;
+    AppController::setWatchedAddressOpener(
+        [&](const std::string& address, AppController::NotOpened notOpened) {
+            pending.emplace_back(address, std::move(notOpened));
+        },
+        [](const std::string&) { return true; });
+    AppController::showHelp(7510, *defaults);
+    AppController::showAnchor("Editing/indwind", std::nullopt, *defaults);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].first, helpFile("Editing/attach.html"));
+    EXPECT_TRUE(shown.empty()) << "nothing shows while the desktop may still open the page";
+    pending[0].second();  // failed
+    EXPECT_EQ(shown, (std::vector<std::pair<fs::path, std::string>>{
+                         {resources() / "Kinlore_Help/Editing/attach.html", "Editing_attachAnchor"}}));
+    // The second opened: its page stays out of the help window.
+    pending.clear();
+    // A program's own help window takes the page in place of the installed viewer.
+    std::vector<std::string> ownWindow;
+    AppController::showHelpPage(resources() / "TPHelp/index.html", "arithmetic", true,
+                                [&](const fs::path& page, const std::string& anchor) {
+                                    ownWindow.push_back(page.filename().string() + "#" + anchor);
+                                });
+    ASSERT_EQ(pending.size(), 1u);
+    pending[0].second();
+    EXPECT_EQ(ownWindow, std::vector<std::string>{"index.html#arithmetic"});
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(HelpPages, BlanksInThePathAreEncoded) {
     AppController::setResourcesFolder(root_ / "my resources");
     AppController::showHelp(std::nullopt, *defaults);

@@ -192,7 +192,7 @@ TEST_F(LibraryTest, MissingSystemFormatIsAnInternalFailure) {
         setUp();
         ADD_FAILURE() << "set up";
     } catch (const NamedException& e) {
-        EXPECT_EQ(e.message(), "Could not install format in Application Support folder.");
+        EXPECT_TRUE(e.message().starts_with("Could not install format in Application Support folder. ")) << e.message();
     }
 }
 
@@ -419,6 +419,29 @@ TEST_F(LibraryTest, ExtensionsMenuListsUserThenSystemItems) {
     const std::string after = outline(lib.menus().scriptsMenu());
     EXPECT_NE(after.find("  Mine #0\n"), std::string::npos) << after;
     EXPECT_NE(after.find("  Default Format #3 *\n"), std::string::npos) << after;
+}
+
+// Library folders are anybody's to fill. Links back to a folder being read
+// made the walk double at every level (two links to "." never ended); a
+// loop is left out, a deep tree stops, and a link to a folder elsewhere is
+// read once.
+TEST_F(LibraryTest, LinksThatLoopBackAndDeepFoldersEndTheMenus) {
+    write(libraryRoot() / "Bookmarks/Maps/Old.webloc", "");
+    fs::create_directory_symlink(".", libraryRoot() / "Bookmarks/Here");
+    fs::create_directory_symlink(".", libraryRoot() / "Bookmarks/Again");
+    fs::create_directory_symlink("..", libraryRoot() / "Bookmarks/Maps/Up");
+    fs::path deep = libraryRoot() / "Scripts/Deep";
+    for (int level = 0; level < 12; ++level) deep /= "D";
+    write(deep / "far.py", "");
+    fs::create_directory_symlink(libraryRoot() / "Scripts/Deep", libraryRoot() / "Scripts/Loop");
+    fs::create_directory_symlink("Loop", libraryRoot() / "Scripts/Deep/Back");
+    write(libraryRoot() / "Scripts/a.py", "");
+    LibraryFolder& lib = setUp();
+    EXPECT_EQ(outline(lib.menus().bookmarksMenu()), "Maps\n  Old\n");
+    const std::string scripts = outline(lib.menus().scriptsMenu());
+    EXPECT_NE(scripts.find("a #"), std::string::npos) << scripts;
+    EXPECT_EQ(scripts.find("far"), std::string::npos) << "deeper than any menu goes\n" << scripts;
+    EXPECT_EQ(scripts.find("Back"), std::string::npos) << scripts;
 }
 
 TEST_F(LibraryTest, NoExtensionsLeavesTheMenuEmptyAndItsItemsDisabled) {

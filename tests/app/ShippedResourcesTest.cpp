@@ -128,6 +128,29 @@ TEST(ShippedResources, SystemVersionIsAnIntegerFirstInAnArray) {
 
 // ---- The default format ---------------------------------------------------
 
+// Texts the program looks up by a key rather than by their English (the
+// palette labels "… (Pal)" and tips "… (tip)" of toolbar items): every such
+// key written anywhere in the code has its text in the program's strings.
+TEST(ShippedResources, EveryStringKeyInTheCodeHasItsText) {
+    const Dictionary strings = readDictionary(resources() / "Localizable.plist");
+    const std::regex key(R"re("([^"\\]*\((Pal|tip)\))")re");
+    std::set<std::string> keys;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KL_SOURCE_DIR) / "src")) {
+        const auto extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
+        const std::string text = readText(entry.path());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), key); it != std::sregex_iterator(); ++it)
+            keys.insert((*it)[1].str());
+    }
+    ASSERT_GT(keys.size(), 10u) << "the toolbars' keys are found";
+    for (const std::string& k : keys) {
+        const Value* shown = strings.get(k);
+        ASSERT_TRUE(shown && shown->string()) << k;
+        EXPECT_FALSE(shown->string()->empty()) << k;
+        EXPECT_EQ(std::regex_search(*shown->string(), std::regex(R"(\((Pal|tip)\)$)")), false) << k;
+    }
+}
+
 TEST(DefaultFormat, EditingSettingsNeedNoRepairWhenRead) {
     EditingPrefs prefs;
     std::string error;

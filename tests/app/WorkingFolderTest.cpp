@@ -2,6 +2,7 @@
 // process only, and that removing it spares every other process's folder
 // and any name a shell would have read as more than one path.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,6 +74,39 @@ TEST_F(WorkingFolder, RemovingItSparesOtherProcessesAndShellLikeNames) {
     // Removing again does nothing.
     AppController::destroyWorkingDirectory();
     EXPECT_TRUE(fs::exists(other));
+}
+
+// A process that is killed or crashes leaves its folder behind; the next
+// start removes the folders of processes that are gone, and only those.
+TEST_F(WorkingFolder, FoldersOfProcessesThatAreGoneAreRemovedAtTheNextStart) {
+    useCache(root_ / "cache");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const fs::path folders = root_ / "cache/Kinlore II";
+    const std::string gone = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    for (const std::string& name : {gone, std::string("999999999"), alive, std::string("1"), std::string("notes")}) {
+        fs::create_directories(folders / name);
+        std::ofstream(folders / name / "web-1.html") << "<p>";
+    }
+    const fs::path temporaryGone = fs::temp_directory_path() / ("Kinlore II-" + gone + "-test-" + std::to_string(::getpid()));
+    fs::create_directories(temporaryGone);
+
+    AppController::createWorkingDirectory();
+    EXPECT_FALSE(fs::exists(folders / gone));
+    EXPECT_FALSE(fs::exists(folders / "999999999"));
+    EXPECT_TRUE(fs::exists(folders / alive / "web-1.html"));
+    EXPECT_TRUE(fs::exists(folders / "1/web-1.html"));
+    EXPECT_TRUE(fs::exists(folders / "notes/web-1.html")) << "no process's folder";
+
+    // Without a cache folder, the temporary ones are looked at.
+    std::ofstream(root_ / "blocked") << "x";
+    useCache(root_ / "blocked");
+    AppController::createWorkingDirectory();
+    EXPECT_FALSE(fs::exists(temporaryGone));
+    fs::remove_all(*AppController::workingDirectory());
 }
 
 TEST_F(WorkingFolder, TheLastProcessTakesTheEmptyCacheFolderWithIt) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "LinkPaneSupport.h"
 #include "browser/MultimediaCopy.h"
 #include "cells/MultimediaCell.h"
+#include "cells/WebPaneLinks.h"
 
 namespace kl {
 namespace {
@@ -59,6 +61,34 @@ TEST_F(Multimedia, AnAddressOpensWhateverTheTarget) {
     MultimediaCell& shown = cell("Url \"https://example.org/map\"\nTarget none\n");
     shown.buttonClick(false);
     EXPECT_EQ(desk.log, (std::vector<std::string>{"url https://example.org/map"}));
+}
+
+// A web object's address may be anything a record holds: a desktop entry
+// that starts a program, a share, a custom handler. Only a web page or a
+// mail address opens at once; any other is asked about, naming it.
+TEST_F(Multimedia, AnAddressThatIsNoWebPageIsAskedAboutFirst) {
+    std::vector<std::string> asked;
+    bool agree = false;
+    WebPaneLinks::setAsker([&](const std::string& address, std::function<void()> open) {
+        asked.push_back(address);
+        if (agree) open();
+    });
+    for (const char* address : {"file:///home/me/start.desktop", "smb://server/share", "x-handler:run", "mailto:a@b.org"}) {
+        MultimediaCell& shown = cell(std::string("Url \"") + address + "\"\n");
+        shown.buttonClick(false);
+        agree = true;
+        shown.buttonClick(false);
+        agree = false;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///home/me/start.desktop", "file:///home/me/start.desktop",
+                                               "smb://server/share", "smb://server/share", "x-handler:run",
+                                               "x-handler:run"}));
+    EXPECT_EQ(desk.log, (std::vector<std::string>{"url file:///home/me/start.desktop", "url smb://server/share",
+                                                  "url x-handler:run", "url mailto:a@b.org", "url mailto:a@b.org"}));
+    WebPaneLinks::setAsker(nullptr);
+    desk.log.clear();
+    cell("Url \"smb://server/share\"\n").buttonClick(false);
+    EXPECT_TRUE(desk.log.empty()) << "nothing to ask with: not opened";
 }
 
 TEST_F(Multimedia, TargetNoneIgnoresAFileButNotARecordLink) {

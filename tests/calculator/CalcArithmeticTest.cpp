@@ -210,6 +210,12 @@ TEST_F(CalendarUnits, CountAndMoveOnTheCalendar)
         {Op::DatePlusSpan, "1800", "40y", 0, "1840"},
         {Op::DatePlusSpan, "ABT 1800", "40y", 0, "ABT 1840"},
         {Op::DatePlusSpan, "ABT 1900", "10y", 0, "ABT 1910"},
+        // An approximate date keeps its precision with months in the span:
+        // the middle of the range, told as finely as the date was.
+        {Op::DatePlusSpan, "ABT 1800", "40y 3m", 0, "ABT 1840"},
+        {Op::DatePlusSpan, "EST 1800", "40y 9m", 0, "EST 1841"},
+        {Op::DateMinusSpan, "CAL 1800", "2y 3m", 0, "CAL 1798"},
+        {Op::DatePlusSpan, "ABT MAR 1800", "1y 10d", 0, "ABT MAR 1801"},
         {Op::DatePlusSpan, "BET 1800 AND 1810", "40y", 0, "BET 1840 AND 1850"},
         {Op::DatePlusSpan, "MAR 1850", "2y 3m", 0, "JUN 1852"},
         {Op::DatePlusSpan, "12 MAR 1850", "70y 9m 22d", 0, "3 JAN 1921"},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "cells/HTMLPage.h"
 #include "document/GEDCOMModel.h"
@@ -47,10 +48,12 @@ protected:
         setting.workingFolder = (root / "work").string() + "/";
         setting.nextIndex = [this] { return ++index; };
         model.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @O1@ OBJE\n1 FILE " + (root / "sheet.css").string() +
-                          "\n1 FORM css\n0 TRLR\n");
+                          "\n1 FORM css\n0 @O2@ OBJE\n1 FILE " +
+                          (root / "picture.png").string() + "\n1 FORM png\n0 TRLR\n");
         model.setRecordsFromStringVerifyIDs(true, false);
     }
     void TearDown() override { fs::remove_all(root); }
+
 
     std::string page(const std::string& html, HTMLPage::Request request = {}) {
         request.model = &model;
@@ -133,6 +136,30 @@ TEST_F(HTMLPageTest, AFileCopiesLocalImagesAndLeavesWebOnes) {
     // The block is written back in the checked form: attributes in double quotes.
     EXPECT_NE(text.find("<img src=\"file://" + copy.string() + "\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<img src=\"https://example.org/a.png\">"), std::string::npos);
+}
+
+// A note is anybody's text: an image address in it may name any file of the
+// user's, and every showing copied it (600 MB a showing, /etc/hostname among
+// them). Only the database's own multimedia files are copied, once.
+TEST_F(HTMLPageTest, OnlyTheDatabasesOwnMediaAreCopiedAndOnlyOnce) {
+    writeFile(root / "private.txt", "the user's own");
+    fs::create_symlink(root / "private.txt", root / "linked.png");
+    HTMLPage::Request request;
+    request.url = true;
+    const std::string html = "<div><img src='file://" + (root / "private.txt").string() + "'><img src='file://" +
+                             (root / "linked.png").string() + "'><img src='file://" + (root / "picture.png").string() +
+                             "'></div>";
+    const std::string first = readFile(page(html, request));
+    const std::string second = readFile(page(html, request));
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(root / "work"))
+        if (entry.path().extension() != ".html" && entry.path().extension() != ".css")
+            copies.push_back(entry.path().filename().string());
+    EXPECT_EQ(copies, std::vector<std::string>{"i1-picture.png"}) << "the picture once, nothing else";
+    for (const std::string& text : {first, second}) {
+        EXPECT_NE(text.find("file://" + (root / "work/i1-picture.png").string()), std::string::npos) << text;
+        EXPECT_NE(text.find("file://" + (root / "private.txt").string()), std::string::npos) << "left to the pane";
+    }
 }
 
 TEST_F(HTMLPageTest, APageIsWrittenAgainAfterItsFolderIsMade) {

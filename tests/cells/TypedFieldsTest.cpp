@@ -5,6 +5,7 @@
 // line breaks becomes one line; a quick comment is one line and one step.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/AppController.h"
@@ -14,6 +15,7 @@
 #include "cells/OnePane.h"
 #include "cells/QuickComment.h"
 #include "cells/TextFieldCell.h"
+#include "cells/WebPaneLinks.h"
 #include "dates/DateBridge.h"
 #include "foundation/InlineDispatcher.h"
 #include "foundation/UndoManager.h"
@@ -306,6 +308,41 @@ TEST_F(TypedFields, AnAddressOpensOnAClickAndIsEditedOnRequest) {
         typing->endMouseDown(true);
     }
     EXPECT_EQ(opened.size(), 1u);
+    AppController::setAddressOpener(nullptr);
+}
+
+// A URL field holds whatever the file says: a desktop entry that starts a
+// program, a share, a custom handler. Only a web page or a mail address
+// opens at once; any other is asked about, naming it, and opens only when
+// the user agrees.
+TEST_F(TypedFields, AnAddressThatIsNoWebPageIsAskedAboutFirst) {
+    std::vector<std::string> opened;
+    std::vector<std::string> asked;
+    bool agree = false;
+    AppController::setAddressOpener([&](const std::string& address) { opened.push_back(address); });
+    WebPaneLinks::setAsker([&](const std::string& address, std::function<void()> open) {
+        asked.push_back(address);
+        if (agree) open();
+    });
+    auto page = person->addLevel(1, "WWW", "");
+    for (const char* address : {"file:///home/me/start.desktop", "smb://server/share", "x-handler:run"}) {
+        page->setContents(address);
+        auto cell = make<EditURLCell>(page, "WWW", 1);
+        for (bool yes : {false, true}) {
+            agree = yes;
+            cell->beginMouseDown(false);
+            cell->endMouseDown(true);
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"file:///home/me/start.desktop", "file:///home/me/start.desktop",
+                                               "smb://server/share", "smb://server/share", "x-handler:run",
+                                               "x-handler:run"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"file:///home/me/start.desktop", "smb://server/share", "x-handler:run"}));
+    page->setContents("mailto:clerk@example.org");
+    make<EditURLCell>(page, "WWW", 1)->endMouseDown(true);
+    EXPECT_EQ(opened.back(), "mailto:clerk@example.org");
+    EXPECT_EQ(asked.size(), 6u) << "a mail address opens unasked";
+    WebPaneLinks::setAsker(nullptr);
     AppController::setAddressOpener(nullptr);
 }
 

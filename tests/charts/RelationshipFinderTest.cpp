@@ -102,9 +102,10 @@ const char* kLoop =
     "0 @I1@ INDI\n1 NAME Ada /Qu/\n1 SEX F\n1 FAMC @F0@\n"
     "0 @I2@ INDI\n1 NAME Rik /Qu/\n1 SEX M\n1 FAMC @F0@\n1 FAMC @F2@\n1 FAMS @F1@\n"
     "0 @I3@ INDI\n1 NAME Lon /Qu/\n1 SEX M\n1 FAMC @F1@\n1 FAMS @F2@\n"
-    "0 @I4@ INDI\n1 NAME Zed /Ot/\n1 SEX M\n"
+    "0 @I4@ INDI\n1 NAME Zed /Qu/\n1 SEX M\n1 FAMC @F1@\n"
+    "0 @I5@ INDI\n1 NAME Ott /Ot/\n1 SEX M\n"
     "0 @F0@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n"
-    "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I3@\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I3@\n1 CHIL @I4@\n"
     "0 @F2@ FAM\n1 HUSB @I3@\n1 CHIL @I2@\n";
 
 std::vector<std::string> names(const std::vector<RelationshipRow>& rows) {
@@ -254,16 +255,19 @@ TEST(RelationshipFinder, AFamilyAmongItsOwnDescendantsIsLoggedAndSkipped) {
     TreeFixture f(kLoop);
     std::vector<std::string> logged;
     const auto old = Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+    // The way down to Zed passes Lon, whose line leads back into Rik's family.
     RelationshipSearch search(f.doc.gedcomModel(), f.person("@I1@"), f.person("@I4@"));
     search.start();
     search.wait();
     Logger::setSink(old);
-    EXPECT_TRUE(search.results().empty());
+    EXPECT_EQ(names(search.results()), std::vector<std::string>{"Nephew"});
     EXPECT_FALSE(search.loopedFamilies().empty());
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(logged.front().find("descends from itself"), std::string::npos);
     // And the loop does not hide a relative inside it.
     EXPECT_EQ(names(find(f, "I1", "I3")), std::vector<std::string>{"Nephew"});
+    // Nobody of the loop leads to an unrelated person: nothing to walk.
+    EXPECT_TRUE(find(f, "I1", "I5").empty());
 }
 
 TEST(RelationshipFinder, StoppingKeepsWhatWasFound) {
@@ -503,6 +507,29 @@ TEST(RelationshipFinder, ListsOnlyRealLinesInTheRoyalFile) {
           "14th cousin, 12 times removed", "14th cousin, 13 times removed",
           "15th cousin, 10 times removed", "16th cousin, 9 times removed",
           "17th cousin, 8 times removed"}},
+        // Charles to his niece Zara: lines may come down through his
+        // father, who is no one on the line he climbs through his mother.
+        {"I58", "I64",
+         {"Niece",
+          "3rd cousin, 2 times removed",  "4th cousin",
+          "4th cousin, once removed",     "5th cousin, once removed",
+          "5th cousin, 2 times removed",  "6th cousin",
+          "6th cousin, once removed",     "6th cousin, 2 times removed",
+          "7th cousin",                   "7th cousin, once removed",
+          "7th cousin, 2 times removed",  "8th cousin",
+          "8th cousin, once removed",     "8th cousin, 2 times removed",
+          "9th cousin",                   "9th cousin, once removed",
+          "9th cousin, 2 times removed",  "10th cousin",
+          "10th cousin, once removed",    "12th cousin, once removed",
+          "12th cousin, 2 times removed", "13th cousin",
+          "13th cousin, once removed",    "15th cousin, 2 times removed",
+          "15th cousin, 3 times removed", "16th cousin",
+          "16th cousin, once removed",    "16th cousin, 2 times removed",
+          "17th cousin",                  "27th cousin, 3 times removed",
+          "27th cousin, 4 times removed", "28th cousin, once removed",
+          "28th cousin, 2 times removed", "31st cousin, 4 times removed",
+          "31st cousin, 5 times removed", "32nd cousin, 2 times removed",
+          "32nd cousin, 3 times removed"}},
     };
     for (const Case& c : cases) {
         const auto rows = find(f, c.to, c.from);

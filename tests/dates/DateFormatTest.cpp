@@ -43,6 +43,13 @@ TEST(DateFormat, PendingLiteralsOnlySeparateWrittenParts)
         {"10 FEB 1750/51", "%y", "1750/51"},
         {"1799/00", "%y", "1799/00"},
         {"MAR 850", "%M %y", "MAR 0850"},
+        // A missing part takes the separator after it along, so a month and
+        // a year read as they would without a day.
+        {"AUG 1670", "%M %d, %y", "AUG 1670"},
+        {"AUG 1670", "%m %d, %y", "Aug 1670"},
+        {"1670", "%M %d, %y", "1670"},
+        {"AUG 1670", "%y-%n-%d", "1670-8"},
+        {"AUG 1670", "%d.%M.%y", "AUG.1670"},
     };
     for (const PatternCase& c : cases) {
         const FullDate date = parsed(c.date);

@@ -3,6 +3,10 @@
 // run do to the records' links and the root folders, undone in one step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
 #include "DocumentTestSupport.h"
 #include "document/ConsolidationRun.h"
 #include "model/OBJERecord.h"
@@ -139,6 +143,8 @@ TEST_F(Consolidating, AVanishedFileStopsTheRunKeepingWhatWasDoneAndFindable) {
     run->run(0);
     ASSERT_TRUE(run->errorText());
     EXPECT_NE(run->errorText()->find("gone.jpg"), std::string::npos) << *run->errorText();
+    EXPECT_NE(run->errorText()->find(std::generic_category().message(ENOENT)), std::string::npos)
+        << "the system's reason: " << *run->errorText();
     EXPECT_TRUE(fs::exists(dest / "a.jpg"));
     EXPECT_FALSE(fs::exists(dest / "gone.jpg")) << "no half copy";
     EXPECT_FALSE(fs::exists(dest / "c.jpg")) << "the run stops at the error";
@@ -148,6 +154,43 @@ TEST_F(Consolidating, AVanishedFileStopsTheRunKeepingWhatWasDoneAndFindable) {
     EXPECT_EQ(link(3), "c.jpg");
     document->undo().undo();
     EXPECT_EQ(document->multimediaRoot(), oldRoots());
+}
+
+// A run killed mid-way left cut-off copies under the files' own names, which
+// the next run took for copies of other files (and numbered the real ones
+// past them). Copies are made under a part name and renamed when whole; the
+// next run removes the parts a killed run left.
+TEST_F(Consolidating, ACopyIsWrittenUnderAPartNameAndAKilledRunsPartIsReplaced) {
+    load({"a.jpg", "Photos/b.jpg"});
+    fs::create_directories(dest / "Photos");
+    writeFile(ConsolidationRun::partPath(dest / "a.jpg"), "a.j");  // what a kill left
+    auto run = make(true, true);
+    std::vector<std::vector<std::string>> seen;
+    run->setRecordHandled([&](int) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dest))
+            if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), dest).string());
+        std::sort(names.begin(), names.end());
+        seen.push_back(names);
+    });
+    run->run(0);
+    ASSERT_FALSE(run->errorText()) << *run->errorText();
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"a.jpg"}, {"Photos/b.jpg", "a.jpg"}}))
+        << "no part file is left beside a whole copy";
+    EXPECT_EQ(readFile(dest / "a.jpg"), "a.jpg");
+    EXPECT_EQ(link(1), "a.jpg");
+}
+
+// A copy that cannot be written says which file and why.
+TEST_F(Consolidating, ACopyThatCannotBeWrittenNamesTheFileAndTheReason) {
+    load({"a.jpg"});
+    fs::create_directories(ConsolidationRun::partPath(dest / "a.jpg"));  // a folder in the part's place
+    auto run = make(false, true);
+    run->run(0);
+    ASSERT_TRUE(run->errorText());
+    EXPECT_NE(run->errorText()->find("'a.jpg'"), std::string::npos) << *run->errorText();
+    EXPECT_NE(run->errorText()->find((dest / "a.jpg").string()), std::string::npos) << *run->errorText();
+    EXPECT_FALSE(fs::exists(dest / "a.jpg"));
 }
 
 TEST_F(Consolidating, OnlyCopyingChangesNoLinkAndNoRoot) {

@@ -445,6 +445,26 @@ TEST_F(ExportFileTest, PlacesLeftOutAreFoldedUnderTheirEvents) {
     EXPECT_FALSE(holds(text, "_PLC")) << text;
 }
 
+// An older record's own title joins its file's title on import; GEDCOM
+// 5.5.1 gives a FILE one title, and validators refused the export. The
+// first stays the file's title, the other becomes a note of the record.
+TEST_F(ExportFileTest, AFileWithTwoTitlesIsWrittenWithOneAndANote) {
+    import("0 @O1@ OBJE\n1 TITL Record title\n1 FILE a.jpg\n2 FORM jpg\n2 TITL File title\n"
+           "0 @O2@ OBJE\n1 FILE b.jpg\n2 FORM jpg\n2 TITL Only title\n");
+    const std::string text = exportAs(3);
+    const std::size_t record = text.find("0 @O1@ OBJE\n");
+    ASSERT_NE(record, std::string::npos) << text;
+    const std::string written = text.substr(record, text.find("\n0 ", record + 1) + 1 - record);
+    int titles = 0;
+    for (std::size_t at = written.find("\n2 TITL "); at != std::string::npos; at = written.find("\n2 TITL ", at + 1))
+        ++titles;
+    EXPECT_EQ(titles, 1) << written;
+    EXPECT_TRUE(holds(written, "\n1 NOTE Title: ")) << written;
+    EXPECT_TRUE(holds(written, "Record title")) << written;
+    EXPECT_TRUE(holds(written, "File title")) << written;
+    EXPECT_TRUE(holds(text, "0 @O2@ OBJE\n1 FILE b.jpg\n2 FORM jpg\n2 TITL Only title\n")) << "one title: as it is";
+}
+
 TEST_F(ExportFileTest, FilePathsAreWrittenInStandardSpacing) {
     import("0 @O1@ OBJE\n1 FILE   missing/a.jpg\n");
     EXPECT_TRUE(holds(exportAs(3), "1 FILE missing/a.jpg\n"));

@@ -4,6 +4,8 @@
 // them. Images are read through a stand-in imaging whose "files" are text.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -173,6 +175,21 @@ TEST_F(Thumbnails, GenerationMakesWhatIsMissingSkipsWhatCannotBeReadAndCountsEve
     EXPECT_TRUE(document->isDocumentEdited());
 }
 
+// A pipe named like a picture would hold a worker, and the panel waiting
+// for it, until something wrote to it.
+TEST_F(Thumbnails, GenerationPassesOverAPipe) {
+    picture("a.jpg", "IMG 300 200");
+    fs::create_directories(scratch / "media");
+    ASSERT_EQ(::mkfifo((scratch / "media/pipe.jpg").c_str(), 0600), 0);
+    load({"pipe.jpg", "a.jpg"});
+    thumbs().generateAllThumbnails();
+    EXPECT_EQ(thumbs().thumbnailsDone(), 2);
+    EXPECT_EQ(thumbs().count(), 1u);
+    bool got = true;
+    EXPECT_EQ(thumbs().makeThumbnail(scratch / "media/pipe.jpg", "@M1@", got), std::nullopt);
+    EXPECT_FALSE(got);
+}
+
 TEST_F(Thumbnails, ASmallChangeOfSizeKeepsThemALargerOneRemakesThem) {
     picture("a.jpg", "IMG 3000 2000");
     load({"a.jpg"});
@@ -246,6 +263,39 @@ TEST_F(Thumbnails, APackageKeepsThumbnailsOnlyWhenAskedAndReadsBackOnlyImages) {
     ASSERT_TRUE(fixture.openPackage(second));
     EXPECT_EQ(fixture.document->imageThumbs().count(), 1u);
     EXPECT_TRUE(fixture.document->imageThumbs().getThumbnail("@M1@"));
+}
+
+// A package is anybody's. Its thumbnails are read when first asked for, not
+// at open (a file of gigabytes there cost minutes and gigabytes), and only
+// from small regular files inside it: a "thumbs" that links to the user's
+// own pictures never carries them into the next package saved.
+TEST_F(Thumbnails, PackageThumbnailsAreReadWhenAskedForOnlyFromSmallFilesInside) {
+    picture("a.jpg", "IMG 300 200");
+    load({"a.jpg", "b.jpg", "c.jpg"});
+    thumbs().generateAllThumbnails();
+    document->setSaveThumbnailsInFile(true);
+    const fs::path package = scratch / "hostile.gedpkg";
+    ASSERT_TRUE(document->saveToURL(package));
+    writeFile(package / "thumbs/@M2@.jpg", "IMG 9 9" + std::string(GedpkgThumbnails::kMaxFileBytes, ' '));
+    ASSERT_EQ(::mkfifo((package / "thumbs/@M3@.jpg").c_str(), 0600), 0);
+
+    ASSERT_TRUE(fixture.openPackage(package));
+    writeFile(package / "thumbs/@M1@.jpg", "IMG 7 7");
+    GedpkgThumbnails& opened = fixture.document->imageThumbs();
+    EXPECT_EQ(opened.getThumbnail("@M1@"), "IMG 7 7") << "read when asked for, not at open";
+    EXPECT_FALSE(opened.getThumbnail("@M2@")) << "too large for a thumbnail";
+    EXPECT_FALSE(opened.getThumbnail("@M3@")) << "a pipe is no file";
+
+    // The same package with "thumbs" leading to pictures of the user's.
+    fs::rename(package / "thumbs", scratch / "mine");
+    fs::remove(scratch / "mine/@M2@.jpg");
+    fs::remove(scratch / "mine/@M3@.jpg");
+    fs::create_directory_symlink(scratch / "mine", package / "thumbs");
+    ASSERT_TRUE(fixture.openPackage(package));
+    EXPECT_FALSE(fixture.document->imageThumbs().getThumbnail("@M1@"));
+    fixture.document->setSaveThumbnailsInFile(true);
+    ASSERT_TRUE(fixture.document->saveToURL(scratch / "next.gedpkg"));
+    EXPECT_FALSE(fs::exists(scratch / "next.gedpkg/thumbs/@M1@.jpg"));
 }
 
 TEST_F(Thumbnails, AThumbnailThatCannotBeWrittenIsLeftOutButAMissingFolderStopsTheSave) {

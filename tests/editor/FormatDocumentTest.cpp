@@ -3,13 +3,17 @@
 // packages that cannot be read. Packages are written by the tests.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "EditorTestSupport.h"
 #include "app/AppController.h"
 #include "editor/FormatDocument.h"
 #include "foundation/Logger.h"
+#include "script/Templates.h"
 
 namespace kl {
 namespace {
@@ -379,8 +383,45 @@ TEST_P(BadPackages, AreRefusedWithTheirReason) {
     FormatDocument document;
     std::string error;
     EXPECT_FALSE(document.readFromURL(package, c.type, &error));
-    EXPECT_EQ(error, c.message);
+    EXPECT_TRUE(error.starts_with(c.message)) << error;
     EXPECT_TRUE(document.rootLevel().empty());
+}
+
+// A package is anybody's. A template that links to a file of the user's
+// was read and saved into the package; one that links to /dev/zero or is a
+// pipe never ended, and one of gigabytes was read whole. Each is refused,
+// naming the file.
+TEST_F(Packages, TemplatesThatAreNoPlainFileInsideAreRefusedByName) {
+    const fs::path outside = scratch("outside");
+    writeFile(outside / "secret", "secret");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* says;
+    } const cases[] = {
+        {"a link out", [&](const fs::path& file) { fs::create_symlink(outside / "secret", file); }, "leads out of"},
+        {"a link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "leads out of"},
+        {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+        {"too large",
+         [](const fs::path& file) {
+             writeFile(file, "x");
+             fs::resize_file(file, Templates::maxTemplateBytes + 1);
+         },
+         "too large"},
+    };
+    for (const Case& c : cases) {
+        const fs::path package = makeFormat();
+        const fs::path file = package / "NOTE Editing.txt";
+        fs::remove(file);
+        c.make(file);
+        FormatDocument document;
+        std::string error;
+        EXPECT_FALSE(document.readFromURL(package, kFormat, &error)) << c.what;
+        EXPECT_TRUE(error.starts_with("Error reading a template in a format file. ")) << c.what << ": " << error;
+        EXPECT_NE(error.find("NOTE Editing.txt"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        fs::remove_all(package);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,10 @@
 // overwrites, attaching files, root-folder changes and image metadata.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "MediaTestSupport.h"
 #include "RecordTestSupport.h"
 #include "model/GEDCOMStructure.h"
@@ -226,11 +230,21 @@ TEST_F(MediaFiles, AttachingOnlyAPathKeepsTitleFormatAndMediaType) {
     EXPECT_EQ(photo->gedcomString(), before);
 }
 
+TEST_F(MediaFiles, AFileWithoutAnExtensionTellsAPicturesFormatByItsFirstBytes) {
+    const fs::path folder = scratch.outside("Scans");
+    ScratchHome::touch(folder / "portrait", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    ScratchHome::touch(folder / "letter", "plain words");
+    EXPECT_EQ(OBJERecord::getMmFileFormat("portrait", folder.string() + "/"), "png");
+    EXPECT_EQ(OBJERecord::getMmFileFormat((folder / "portrait").string(), std::nullopt), "png");
+    EXPECT_EQ(OBJERecord::getMmFileFormat((folder / "letter").string(), std::nullopt), "?");
+    EXPECT_EQ(OBJERecord::getMmFileFormat("scan.TIFF", std::nullopt), "TIFF");
+}
+
 TEST_F(MediaFiles, AttachingToARecordWithoutFile) {
     auto bare = object("1 _DATE 1900\n");
     bare->attachMultimedia("x.pdf", std::string(""), std::string(""), std::string("(unknown)"));
     auto file = bare->structures().front();
-    EXPECT_EQ(file->gedcomString(), "1 FILE x.pdf\n2 TITL\n2 FORM ?\n");
+    EXPECT_EQ(file->gedcomString(), "1 FILE x.pdf\n2 TITL\n2 FORM pdf\n") << "the name tells the format";
 }
 
 // ---- root folders
@@ -277,6 +291,25 @@ TEST_F(MediaFiles, PortraitsNameWhatStandsForTheObject) {
     EXPECT_EQ(image->reportDescription(0x400).toString(),
               "The image file for this object is at " + (scratch.home() / "Pictures/tiny.jpg").string() + ".");
     EXPECT_EQ(pdf->reportDescription(0x400 | 0x4000).toString(), "This object is a non-image document.");
+}
+
+// A pipe named like a document would block the window that asks whether it
+// can be read until something writes to it; a folder is no document either.
+// The pipe is held open here so that a reader that tried would not wait but
+// wrongly find it readable.
+TEST_F(MediaFiles, OnlyRegularFilesAreReadable) {
+    const fs::path pipe = scratch.home() / "Pictures/pipe.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    fs::create_directories(scratch.home() / "Pictures/folder.pdf");
+    auto piped = object("1 FILE pipe.pdf\n2 FORM pdf\n");
+    auto folder = object("1 FILE folder.pdf\n2 FORM pdf\n", "@M2@");
+    auto plain = object("1 FILE 2010/a.jpg\n2 FORM pdf\n", "@M3@");
+    EXPECT_FALSE(piped->portraitImage(nullptr).canRead);
+    EXPECT_FALSE(folder->portraitImage(nullptr).canRead);
+    EXPECT_TRUE(plain->portraitImage(nullptr).canRead);
+    ::close(held);
 }
 
 TEST_F(MediaFiles, ReportListShowsRelativeAndFullPaths) {

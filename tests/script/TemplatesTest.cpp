@@ -1,6 +1,8 @@
 // Loading interface formats and compiling their templates against the
 // template command set, with small formats written by each test.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -329,6 +331,49 @@ TEST_F(FormatTest, FailedLoadLeavesThePreviousFormatWhole) {
     }
 }
 
+// A format is anybody's. A template that is a link to a device or a pipe
+// was read until memory ran out, or waited for ever; one of gigabytes was
+// read whole; a link out of the format read the user's own file. Each is
+// refused at once, naming the file, and the loaded format stays.
+TEST_F(FormatTest, HostileTemplateFilesAreRefusedByName) {
+    write("A Editing.txt", "newline");
+    Templates& t = loaded();
+    write("secret.txt", "the user's own", root_);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* says;
+    } const cases[] = {
+        {"a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, "leads out of"},
+        {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to a pipe inside",
+         [this](const fs::path& file) {
+             ASSERT_EQ(::mkfifo((format() / "pipe").c_str(), 0600), 0);
+             fs::create_symlink("pipe", file);
+         },
+         "not a regular file"},
+        {"a link out", [this](const fs::path& file) { fs::create_symlink(root_ / "secret.txt", file); }, "leads out of"},
+        {"too large",
+         [](const fs::path& file) {
+             std::ofstream(file) << "newline";
+             fs::resize_file(file, Templates::maxTemplateBytes + 1);
+         },
+         "too large (more than 16 MB)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = format() / "B Editing.txt";
+        c.make(file);
+        const std::string error = loadError();
+        EXPECT_TRUE(error.starts_with("KLFileReadError: Error reading template 'B Editing.txt': ")) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(t.templatesByName().keys(), Texts{"A Editing.txt"}) << c.name;
+        fs::remove(file);
+        fs::remove(format() / "pipe");
+    }
+    fs::create_symlink(root_ / "secret.txt", format() / "INDIEvents.plist");
+    EXPECT_NE(loadError().find("'INDIEvents.plist'"), std::string::npos) << "a list leading out is refused too";
+}
+
 TEST_F(FormatTest, LoadAsksTheLibraryInOrderAndStoresThePath) {
     useDefaults();
     write("A Editing.txt", "newline");
@@ -394,11 +439,18 @@ TEST_F(FormatTest, InstallFormatReplacesTheWholePackage) {
     EXPECT_TRUE(fs::exists(target / "A Editing.txt"));
     EXPECT_FALSE(fs::exists(target / "stale.txt"));
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0755));
+    // A link in the package is copied only as a file of the package it
+    // names: never the user's file it leads to.
+    write("secret.txt", "the user's own", root_);
+    fs::create_symlink(root_ / "secret.txt", format() / "B Editing.txt");
+    Templates::installFormat(format(), target);
+    EXPECT_TRUE(fs::exists(target / "A Editing.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target / "B Editing.txt")));
     try {
         Templates::installFormat(root_ / "missing.kfrmt", target);
         ADD_FAILURE();
     } catch (const NamedException& e) {
-        EXPECT_EQ(e.message(), "Could not install format in Application Support folder.");
+        EXPECT_TRUE(e.message().starts_with("Could not install format in Application Support folder. ")) << e.message();
     }
 }
 

@@ -155,6 +155,29 @@ TEST_F(Extensions, AFailedCopyKeepsTheOldVersion) {
     EXPECT_EQ(readAll(userScripts() / "Tool.kplug/main.klscpt"), "v1");
     ASSERT_EQ(critical.size(), 1u);
     EXPECT_TRUE(critical.front().starts_with("File error copying extension 'Tool.kplug' to it's requested location"));
+    EXPECT_TRUE(info.empty()) << "no word of success after the failure";
+}
+
+// Install Extensions… of one script file: it is installed as it is, and
+// the closing message follows; a file that cannot be read is a failure
+// that no message of success follows.
+TEST_F(Extensions, ALoneScriptFileInstallsAndAFailureIsNotCalledASuccess) {
+    const fs::path script = root / "packages" / "born-before.klscpt";
+    std::ofstream(script) << "out \"hello\"\n";
+    ExtensionInstaller one = installer();
+    EXPECT_EQ(one.installPlugIns({script}, ExtensionInstaller::UserLibrary, -1), 1);
+    EXPECT_EQ(readAll(userScripts() / "born-before.klscpt"), "out \"hello\"\n");
+    EXPECT_TRUE(fs::is_regular_file(userScripts() / "born-before.klscpt"));
+    EXPECT_TRUE(critical.empty()) << critical.front();
+    EXPECT_EQ(info, std::vector<std::string>{"The installed extension is now available in the \"Extensions\" menu."});
+
+    info.clear();
+    const fs::path unreadable = root / "packages" / "locked.klscpt";
+    ASSERT_EQ(::mkfifo(unreadable.c_str(), 0600), 0);
+    EXPECT_EQ(one.installPlugIns({unreadable}, ExtensionInstaller::UserLibrary, -1), 0);
+    EXPECT_EQ(critical.size(), 1u);
+    EXPECT_TRUE(info.empty()) << info.front();
+    EXPECT_FALSE(fs::exists(userScripts() / "locked.klscpt"));
 }
 
 struct CategoryCase {

@@ -1,14 +1,21 @@
 // Every script example of the help book's script-language pages, run by
 // the interpreter as it stands on the page: its output must be the text
 // the page shows under it, and it must end without an error report. The
-// record examples start with the two objects the pages name: `person`,
-// the individual Wren Ivo /Ashby/, and `family`, Wren's family.
+// examples run on the small database the pages describe (Wren Ivo /Ashby/,
+// Ann /Harl/ and their son Tam), open as the application's front document;
+// they start with the objects the pages name: `person` (Wren), `family`
+// (Wren's family) and `doc` (the database).
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "ScriptTestSupport.h"
-#include "document/StoreTestSupport.h"
+#include "document/GEDCOMDocument.h"
+#include "index/DocumentScripting.h"
+#include "index/IndexController.h"
+#include "index/IndexTestSupport.h"
+#include "scripting/DocumentsApplication.h"
+#include "support/Corpus.h"
 #include "support/ExpressionOnlyHost.h"
 
 namespace kl::test {
@@ -67,25 +74,34 @@ std::vector<Example> examples() {
     return found;
 }
 
+// The database the examples run on, open in an index window so that the
+// application object ("klapp") has it as its front document.
 class HelpScriptExamples : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.read("0 HEAD\n1 CHAR UTF-8\n"
-                   "0 @I1@ INDI\n1 NAME Wren Ivo /Ashby/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1871\n2 PLAC Brennow\n"
-                   "1 FAMS @F1@\n"
-                   "0 @I2@ INDI\n1 NAME Ann /Harl/\n1 SEX F\n1 FAMS @F1@\n"
-                   "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
-                   "0 TRLR\n");
-        store.model.setScriptHost(&host);
+        window.open("0 @I1@ INDI\n1 NAME Wren Ivo /Ashby/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1871\n2 PLAC Brennow\n"
+                    "1 FAMS @F1@\n"
+                    "0 @I2@ INDI\n1 NAME Ann /Harl/\n1 SEX F\n1 BIRT\n2 DATE ABT 1875\n2 PLAC brennow , Harl\n"
+                    "1 FAMS @F1@\n"
+                    "0 @I3@ INDI\n1 NAME Tam /Ashby/\n1 SEX M\n1 BIRT\n2 DATE 1899\n2 PLAC Brennow\n1 FAMC @F1@\n"
+                    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n");
+        window.index->selectRecordType("INDI");
+        window.doc.gedcomModel().setScriptHost(&host);
+        window.doc.setUI(&serving);
     }
+    void TearDown() override { window.doc.setUI(nullptr); }
     Dictionary objects() {
-        return Dictionary{{"person", Value(store.model.recordWithID("@I1@"))},
-                          {"family", Value(store.model.recordWithID("@F1@"))}};
+        return Dictionary{{"person", Value(window.record("@I1@"))},
+                          {"family", Value(window.record("@F1@"))},
+                          {"doc", Value(std::static_pointer_cast<Object>(window.index->scriptDocument()))}};
     }
 
-    StoreFixture store;
+    IndexFixture window;
     ExpressionOnlyHost host;
-    ScriptHarness harness;
+    std::shared_ptr<DocumentsApplication> application =
+        std::make_shared<DocumentsApplication>([this] { return std::vector<GEDCOMDocument*>{&window.doc}; });
+    ScriptHarness harness{nullptr, application};  // its queue stands in for the main thread from here on
+    QueueServingUI serving{harness.dispatcher};
 };
 
 TEST_F(HelpScriptExamples, EveryExampleWritesWhatItsPageShows) {
@@ -94,9 +110,72 @@ TEST_F(HelpScriptExamples, EveryExampleWritesWhatItsPageShows) {
     for (const Example& example : all) {
         SCOPED_TRACE(example.page + ":\n" + example.script);
         const ScriptOutcome outcome = harness.run(example.script, objects());
+        // The next example starts from the same database.
+        while (window.doc.undo().canUndo()) window.doc.undo().undo();
         EXPECT_EQ(outcome.report, "");
         EXPECT_EQ(outcome.output, example.output);
     }
+}
+
+// The tutorial's scripts on a real database, royal92, as a user runs them:
+// the report finds people born before the year with their parents, the
+// tidying is one step of Edit > Undo that one undo takes back whole, and
+// the album collects the people of a surname.
+TEST(HelpTutorial, TheScriptsWorkOnRoyal92) {
+    const fs::path file = corpusFolder() / "gedcom-parse" / "compat-paf2.ged";
+    if (!fs::exists(file)) GTEST_SKIP() << "the test data is not here: " << file;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    IndexFixture window;
+    window.doc.undo().disableUndoRegistration();
+    window.doc.gedcomModel().setInputGed(text.str());
+    window.doc.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+    window.doc.undo().enableUndoRegistration();
+    window.index = std::make_unique<IndexController>(window.doc, window.styles, &window.view);
+    window.index->windowDidLoad();
+    window.index->selectRecordType("INDI");
+    ExpressionOnlyHost host;
+    window.doc.gedcomModel().setScriptHost(&host);
+    auto application =
+        std::make_shared<DocumentsApplication>([&] { return std::vector<GEDCOMDocument*>{&window.doc}; });
+    ScriptHarness harness{nullptr, application};
+    QueueServingUI serving{harness.dispatcher};
+    window.doc.setUI(&serving);
+
+    std::vector<std::string> scripts;
+    std::ifstream page(kPages / "tutorial.html");
+    std::ostringstream pageText;
+    pageText << page.rdbuf();
+    std::size_t at = 0;
+    while (auto script = nextPre(pageText.str(), "script", at)) scripts.push_back(*script);
+    ASSERT_EQ(scripts.size(), 3u);
+
+    const ScriptOutcome report = harness.run(scripts[0]);
+    EXPECT_EQ(report.report, "");
+    EXPECT_NE(report.output.find(" and "), std::string::npos) << "someone born before 1900 has both parents";
+    EXPECT_EQ(report.output.find("Found 0"), std::string::npos) << report.output;
+
+    const char* listPlaces =
+        "repeatwith rec in klapp.frontDocument.individuals\n"
+        "  rec.evaluateexpression \"#p\", \"BIRT.PLAC\"\n  write (#p & \"|\")\nendrepeat";
+    const std::string before = harness.run(listPlaces).output;
+    const ScriptOutcome tidy = harness.run(scripts[1]);
+    EXPECT_EQ(tidy.report, "");
+    EXPECT_EQ(window.doc.undo().undoActionName(), "Tidy Places");
+    window.doc.undo().undo();
+    EXPECT_FALSE(window.doc.undo().canUndo()) << "the tidying was more than one step";
+    EXPECT_EQ(harness.run(listPlaces).output, before) << "one undo takes every change back";
+
+    std::string album = scripts[2];
+    const std::size_t name = album.find("\"Ashby\"");
+    ASSERT_NE(name, std::string::npos);
+    album.replace(name, 7, "\"Stuart\"");
+    const ScriptOutcome made = harness.run(album);
+    EXPECT_EQ(made.report, "");
+    EXPECT_TRUE(made.output.starts_with("The Stuarts: ")) << made.output;
+    EXPECT_NE(made.output, "The Stuarts: 0");
+    window.doc.setUI(nullptr);
 }
 
 // The reader of the pages: an example without output shown is caught, and

@@ -175,7 +175,11 @@ TEST_F(Runner, EachKindStartsOrIsRefused) {
     EXPECT_EQ(started->folder, userScripts);
     const std::string modules = userScripts.string() + ":" + library->libraryFile("Modules").string() + ":" +
                                 library->rootLibraryFile("Modules").string();
-    EXPECT_EQ(started->environment, (TaskCommand::Environment{{"PYTHONPATH", modules}}));
+    TaskCommand::Environment expected{{"PYTHONPATH", modules}};
+    for (const char* name : ScriptRunner::passedEnvironment)
+        if (const char* value = std::getenv(name)) expected.emplace(name, value);
+    EXPECT_EQ(started->environment, expected) << "the module path and the desktop's basics, nothing else";
+    EXPECT_TRUE(started->environment.contains("HOME") || !std::getenv("HOME"));
     EXPECT_TRUE(alerts.empty());
 
     struct Case {

@@ -10,6 +10,7 @@
 
 #include "app/AppController.h"
 #include "app/HelpSearch.h"
+#include "app/ui/CloseKeys.h"
 #include "app/ui/WindowCascade.h"
 
 namespace kl {
@@ -23,6 +24,7 @@ constexpr int kPageRole = Qt::UserRole + 1;
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(frameName);
     setWindowTitle(tr("Kinlore II Help"));
+    closeOnEscapeAndCloseKey(*this);
     browser_ = new QTextBrowser(this);
     browser_->setOpenLinks(false);
     connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {

@@ -128,7 +128,7 @@ void KinloreApplication::showWebBookmark(const QAction& item, const QMenu& top) 
         AppController::openAddress(*address);
         return;
     }
-    runCriticalAlert("The Finder cannot opened the selected web location.",
+    runCriticalAlert("The selected web location could not be opened.",
                      "Error opening web location file '" + file.string() + "'.");
 }
 
@@ -136,10 +136,14 @@ void KinloreApplication::showBookmarksHelp() {
     LibraryFolder* library = AppController::sharedLibrary();
     if (library) {
         const std::filesystem::path folder = library->libraryFile("Bookmarks");
-        AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString());
+        // Without a file manager the help window tells what the folder is for.
+        AppController::openAddress(QUrl::fromLocalFile(qt(folder.string())).toString().toStdString(), [] {
+            AppController::showHelpPage(AppController::helpFolder() / "Customization/appsupport.html", "bookmarks",
+                                        false);
+        });
         return;
     }
-    runCriticalAlert("The Finder cannot open Kinlore II's Bookmarks folder",
+    runCriticalAlert("Kinlore II's Bookmarks folder could not be opened.",
                      "Restarting Kinlore II should fix the problem.");
 }
 

@@ -14,6 +14,7 @@
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/DocController.h"
+#include "app/ui/HelpTag.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/KLSheet.h"
 #include "app/ui/KinloreApplication.h"
@@ -64,8 +65,7 @@ void KinloreApplication::installHelp() {
                                       defaults_);
             return;
         }
-        const QVariant tag = sender ? sender->property("tag") : QVariant();
-        showHelp(tag.isValid() ? std::optional(tag.toInt()) : std::nullopt);
+        showHelp(help_tag::of(sender));
     });
 }
 
@@ -126,10 +126,7 @@ void KinloreApplication::showFormatHelp() {
         runCriticalAlert("The current format does not have any help documentation", "");
         return;
     }
-    if (AppController::openAddress(AppController::fileAddress(*page))) return;
-    // No browser took it: the help window shows it instead.
-    if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
-    helpViewer_->showPage(*page, {});
+    AppController::showHelpPage(*page, {}, true);
 }
 
 void KinloreApplication::showAboutPanel() {
@@ -198,6 +195,8 @@ void KinloreApplication::showStartupScreen(bool fromMenu) {
                                                  docController_->recentDocuments().recentDocumentURLs(), commands,
                                                  defaults_);
         startScreen_ = screen;
+    } else {
+        startScreen_->setRecentDocuments(docController_->recentDocuments().recentDocumentURLs());
     }
     startScreen_->show();
     startScreen_->raise();

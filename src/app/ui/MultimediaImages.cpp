@@ -6,6 +6,10 @@
 
 #include <memory>
 
+#include "document/ImageCost.h"
+#include "foundation/Logger.h"
+#include "foundation/RegularFile.h"
+
 namespace kl::MultimediaImages {
 
 namespace {
@@ -17,8 +21,21 @@ struct Source {
     std::unique_ptr<QImageReader> reader;
 };
 
-std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::optional<std::string>& path) {
+// A pipe would hold the window until something wrote to it, and a picture
+// of too many scans would take minutes to decode (its size alone is read
+// from its header).
+std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::optional<std::string>& path,
+                             bool toDecode) {
     auto source = std::make_unique<Source>();
+    if (data) {
+        if (toDecode && image_cost::refusal(*data)) return nullptr;
+    } else if (path) {
+        if (!regular_file::isReadable(*path)) return nullptr;
+        if (auto costly = toDecode ? image_cost::refusalOfFile(*path) : std::nullopt) {
+            Logger::log("The picture '{}' is not shown: {}", *path, *costly);
+            return nullptr;
+        }
+    }
     if (data) {
         source->bytes = QByteArray(data->data(), static_cast<qsizetype>(data->size()));
         source->buffer.setData(source->bytes);
@@ -36,7 +53,7 @@ std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::
 }  // namespace
 
 std::optional<QSize> imageSize(const std::optional<std::string>& data, const std::optional<std::string>& path) {
-    auto source = open(data, path);
+    auto source = open(data, path, false);
     if (!source) return std::nullopt;
     QSize size = source->reader->size();
     if (!size.isValid() || size.isEmpty()) return std::nullopt;
@@ -46,7 +63,7 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
 }
 
 QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost) {
-    auto source = open(data, path);
+    auto source = open(data, path, true);
     if (!source) return {};
     const QSize full = source->reader->size();
     const bool rotated = source->reader->transformation() & QImageIOHandler::TransformationRotate90;

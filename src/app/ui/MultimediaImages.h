@@ -3,7 +3,8 @@
 // records: a stored thumbnail's bytes, or an image file read at the size it
 // is shown (a photograph read whole for a small cell would cost its full
 // size on every reload). The index window's portrait column and the record
-// panes' multimedia cells read through it.
+// panes' multimedia cells read through it. Only regular files are read, and
+// a picture that costs too much to decode (image_cost) reads as none.
 //
 // Thread: main thread (QImage may be used on any, but callers are windows).
 #include <QImage>

@@ -26,6 +26,7 @@
 #include "app/AppController.h"
 #include "app/HelperApplications.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/CloseKeys.h"
 #include "app/ui/WindowCascade.h"
 
 namespace kl {
@@ -48,6 +49,7 @@ PreferencesController::PreferencesController(UserDefaults& defaults, QWidget* pa
     : QWidget(parent, Qt::Window), prefs_(defaults) {
     setObjectName(frameName);
     setWindowTitle(tr("Preferences"));
+    closeOnEscapeAndCloseKey(*this);
     preferenceTabs_ = new QTabWidget(this);
     preferenceTabs_->addTab(buildGeneralTab(), tr("General"));
     preferenceTabs_->addTab(buildFontsTab(), tr("Fonts"));
@@ -289,7 +291,18 @@ QWidget* PreferencesController::buildDatesTab() {
                               "1985/May/25", "1985.May.25", "GEDCOM", "25/5/1985", "5/25/1985", "1985/5/25",
                               "25-5-1985", "5-25-1985", "1985-5-25", "25.5.1985", "5.25.1985", "1985.5.25"})
         styles << QString::fromLatin1(style);
-    form->addRow(tr("Date style:"), popupMenu(styles, Preferences::DateStyle));
+    QComboBox* dateStyles = popupMenu(styles, Preferences::DateStyle);
+    // Styles 10 and 15 are no styles of their own: lines between the groups
+    // of named, GEDCOM-ordered and numbered months, which keep the indexes
+    // the stored style is counted in. A style stored there shows as GEDCOM,
+    // which it formats as.
+    for (int line : {10, 15}) {
+        dateStyles->removeItem(line);
+        dateStyles->insertSeparator(line);
+    }
+    const auto stored = prefs_.selectedItem(Preferences::DateStyle);
+    dateStyles->setCurrentIndex(stored && *stored != 10 && *stored != 15 ? *stored : 0);
+    form->addRow(tr("Date style:"), dateStyles);
     form->addRow(tr("Month names:"), popupMenu({tr("Standard"), tr("lower case"), tr("Capitalised"), tr("CAPITALS")},
                                                Preferences::DateMonthCase));
     form->addRow(tr("Day and month numbers:"),

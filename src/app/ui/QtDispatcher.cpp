@@ -7,6 +7,8 @@
 #include <future>
 #include <memory>
 
+#include "foundation/MainThreadHold.h"
+
 
 namespace kl {
 
@@ -20,6 +22,8 @@ QtDispatcher::~QtDispatcher() {
 bool QtDispatcher::isMainThread() const { return QThread::currentThread() == thread(); }
 
 void QtDispatcher::post(Task task) {
+    // A holder's requests keep their order with those it waits for.
+    if (MainThreadHold::postWhileHeld(task)) return;
     QMetaObject::invokeMethod(this, [task = std::move(task)] { runLogged(task); }, Qt::QueuedConnection);
 }
 
@@ -28,6 +32,9 @@ void QtDispatcher::postAndWait(Task task) {
         task();
         return;
     }
+    // A thread that holds the main thread hands the task to it directly:
+    // the event loop does not turn until the hold ends.
+    if (MainThreadHold::runWhileHeld(task)) return;
     // The queued call must hold the only reference to the promise, so that
     // an event dropped with the dispatcher breaks it instead of leaving the
     // worker waiting.

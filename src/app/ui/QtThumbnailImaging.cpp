@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "document/GedpkgThumbnails.h"
+#include "document/ImageCost.h"
 
 namespace kl {
 
@@ -63,6 +64,7 @@ std::optional<std::string> QtThumbnailImaging::jpegOfImage(const std::filesystem
     const auto upright = uprightSize(reader);
     if (!upright) return fail(reader.errorString());
     if (reader.format() == "jpeg" && !jpegIsComplete(path)) return fail(QStringLiteral("the JPEG file is cut off"));
+    if (auto costly = image_cost::refusalOfFile(file)) return fail(QString::fromStdString(*costly));
     const QSize wanted(size.width, size.height);
     if (!(*upright == size)) {
         // The reader scales before it turns the picture upright.

@@ -104,6 +104,18 @@ void StartScreenController::setQuickButton(QPushButton* button, int tag, const Q
 void StartScreenController::windowDidLoad() {
     startAppVersion_->setText(QString::fromStdString(AppController::versionLine(false)));
     (newUserType_ ? returningUserText_ : newUserText_)->hide();
+    showRecentDocuments();
+    showCheckBox_->setChecked(defaults_.boolForKey("Show Startup Screen"));
+}
+
+void StartScreenController::setRecentDocuments(std::vector<std::filesystem::path> recentDocs) {
+    if (recentDocs == recentDocs_) return;
+    recentDocs_ = std::move(recentDocs);
+    showRecentDocuments();
+}
+
+void StartScreenController::showRecentDocuments() {
+    recentFileMenu_->clear();
     const QString sampleTitle = tr("Open: Sample File (Radavizu)");
     setQuickButton(sampleFileOne_, sampleFileTag, sampleTitle, tr("Open a sample Kinlore document"));
     setQuickButton(sampleFileTwo_, noFileTag, tr("(no recent file)"), QString());
@@ -118,15 +130,11 @@ void StartScreenController::windowDidLoad() {
             setQuickButton(sampleFileTwo_, int(n), tr("Open: %1").arg(name),
                            tr("Open your second most recently opened Kinlore II document"));
     }
-    if (recentDocs_.empty()) {
-        recentFileMenu_->setEnabled(false);
-    } else {
-        recentFileMenu_->addItem(tr("Sample File (Radavizu)"), sampleFileTag);
-    }
+    recentFileMenu_->setEnabled(!recentDocs_.empty());
+    if (!recentDocs_.empty()) recentFileMenu_->addItem(tr("Sample File (Radavizu)"), sampleFileTag);
     // One recent package: the sample moves to the second button.
     if (tagOf(sampleFileOne_) >= 0 && tagOf(sampleFileTwo_) < 0)
         setQuickButton(sampleFileTwo_, sampleFileTag, sampleTitle, tr("Open a sample Kinlore document"));
-    showCheckBox_->setChecked(defaults_.boolForKey("Show Startup Screen"));
 }
 
 void StartScreenController::handleRecentFiles(int tag) {

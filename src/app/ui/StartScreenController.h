@@ -58,6 +58,9 @@ public:
     QLabel* newUserText() const { return newUserText_; }
     QLabel* returningUserText() const { return returningUserText_; }
 
+    // The recent documents as they are now: the screen is kept between
+    // showings, while documents are opened and closed meanwhile.
+    void setRecentDocuments(std::vector<std::filesystem::path> recentDocs);
     // The commands of the buttons and pop-up items by tag.
     void handleRecentFiles(int tag);
     void openSampleFile(int tag);
@@ -68,6 +71,7 @@ protected:
 
 private:
     void windowDidLoad();
+    void showRecentDocuments();
     void setQuickButton(QPushButton* button, int tag, const QString& title, const QString& tip);
 
     std::vector<std::filesystem::path> recentDocs_;

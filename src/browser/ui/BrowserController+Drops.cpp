@@ -48,9 +48,27 @@ int BrowserController::dragOperation(const QDropEvent& event) const {
     return RecordLinking::dragOperation(*ids, linkOnly, builder_.dropTypes(), doc_.gedcomModel());
 }
 
+std::optional<std::string> BrowserController::dropRefusal(const QDropEvent& event) const {
+    if (!record_ || dragOperation(event) != 0) return std::nullopt;
+    const QMimeData* data = event.mimeData();
+    if (ImagePasteboard::containsImagePboard(data)) return std::string("This window does not link multimedia files.");
+    if (!data || !data->hasFormat(kRecordIdsMimeType)) return std::nullopt;
+    const auto ids = draggedRecordIDs(data);
+    if (!ids)
+        return std::string("Records of another database are copied into this one on its index window, not on a "
+                           "record window.");
+    // The window's own record dragged out and back is no drop at all.
+    if (ids->size() == 1 && ids->front() == record_->grecordID()) return std::nullopt;
+    return RecordLinking::dropRefusal(*ids, event.possibleActions() == Qt::LinkAction, builder_.dropTypes(),
+                                      doc_.gedcomModel());
+}
+
+// Records and files are taken anywhere over the window, fields and headings
+// included; one the window cannot link is let through too, so that its drop
+// can say why instead of nothing happening.
 void BrowserController::dragEnterEvent(QDragEnterEvent* event) {
     const int operation = dragOperation(*event);
-    if (operation == 0) return event->ignore();
+    if (operation == 0 && !dropRefusal(*event)) return event->ignore();
     event->setDropAction(operation == 2 ? Qt::LinkAction : Qt::CopyAction);
     event->accept();
 }
@@ -58,6 +76,12 @@ void BrowserController::dragEnterEvent(QDragEnterEvent* event) {
 void BrowserController::dragMoveEvent(QDragMoveEvent* event) { dragEnterEvent(static_cast<QDragEnterEvent*>(event)); }
 
 void BrowserController::dropEvent(QDropEvent* event) {
+    if (const auto refusal = dropRefusal(*event)) {
+        event->acceptProposedAction();
+        beep();
+        AppAlerts::criticalAlert(localized(RecordLinking::kDropRefused).toStdString(), *refusal, this);
+        return;
+    }
     if (dragOperation(*event) == 0) return event->ignore();
     if (ImagePasteboard::containsImagePboard(event->mimeData())) {
         acceptFileListDrag(ImagePasteboard::decodeImagePboard(event->mimeData()));

@@ -220,6 +220,9 @@ void BrowserController::startLinkMmPanel() {
             if (title.empty()) title = fs::path(found->fullPath).filename().string();
             path = found->stored;
             fullPath = found->fullPath;
+            // The kind the sheet left empty (a path typed, not chosen) is
+            // the file's own.
+            if (chosen.kind.empty() || chosen.kind == OBJERecord::kUnknownFormat) chosen.kind = found->format;
         }
         UndoManager& undo = doc_.undo();
         undo.beginUndoGrouping();

@@ -208,6 +208,13 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
                                                   if (node && record_ && node->theRecord() == record_.get())
                                                       refreshTitle();
                                               });
+    // A multimedia record linked to a file elsewhere (its own window, a
+    // drop) gives this pane's picture of it a new file to show.
+    imagesObservation_ = center.addObserver(notification_names::RecordStructuresChanged, nullptr,
+                                            [this](const Notification& note) {
+                                                if (note.object && builder_.showsImageOf(note.object))
+                                                    reloadRecord(nullptr);
+                                            });
     if (linkedBrowser_) {
         // A browser opened from another goes when that one reloads or closes.
         const void* parentWindow = linkedBrowser_->window();
@@ -237,6 +244,7 @@ void BrowserController::stopEverything() {
     dateObservation_.reset();
     editedObservation_.reset();
     contentsObservation_.reset();
+    imagesObservation_.reset();
     parentReloadObservation_.reset();
     parentCloseObservation_.reset();
     if (memo_) delete memo_.data();

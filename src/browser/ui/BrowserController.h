@@ -445,6 +445,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // A window that becomes the main one names its menu items for its record.
     void changeEvent(QEvent* event) override;
+    // Why the window cannot take what is dragged over it (nullopt when it
+    // can, or when the drag is nothing a record window takes at all).
+    std::optional<std::string> dropRefusal(const QDropEvent& event) const;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -582,6 +585,7 @@ private:
     Observation dateObservation_;
     Observation editedObservation_;
     Observation contentsObservation_;
+    Observation imagesObservation_;
     Observation parentReloadObservation_;
     Observation parentCloseObservation_;
     std::shared_ptr<Object> self_;  // names this browser in removals made through it

@@ -1,11 +1,11 @@
 #include "calculator/ui/AppController.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
-#include <QUrl>
 
+#include "app/AppController.h"
+#include "app/ui/HelpViewer.h"
 #include "app/ui/StandardKeys.h"
 #include "calculator/TPPreferences.h"
 #include "calculator/ui/PreferencesController.h"
@@ -60,7 +60,16 @@ QString AppController::helpPath() {
     return QString::fromStdString((ResourceFolder::folder() / "TPHelp" / "index.html").string());
 }
 
-void AppController::showHelp() { QDesktopServices::openUrl(QUrl::fromLocalFile(helpPath())); }
+void AppController::showHelp() {
+    ::kl::AppController::showHelpPage(helpPath().toStdString(), {}, true,
+                                      [this](const std::filesystem::path& page, const std::string& anchor) {
+                                          if (!helpViewer_) {
+                                              helpViewer_ = std::make_unique<HelpViewer>();
+                                              helpViewer_->setWindowTitle(tr("Tempolin Help"));
+                                          }
+                                          helpViewer_->showPage(page, anchor);
+                                      });
+}
 
 void AppController::showPreferencePanel() {
     if (!preferencesController_)

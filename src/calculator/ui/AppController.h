@@ -16,6 +16,7 @@ class QMenuBar;
 
 namespace kl {
 class SingleInstance;
+class HelpViewer;
 class TPController;
 class TempolinDBus;
 }
@@ -37,7 +38,10 @@ public:
     PreferencesController* preferencesController() const { return preferencesController_.get(); }
     TempolinDBus& bus() { return *bus_; }
 
+    // Tempolin Help: in the desktop's browser, else in Tempolin's help
+    // window (made on first need).
     void showHelp();
+    HelpViewer* helpViewer() const { return helpViewer_.get(); }
     void showPreferencePanel();
     void applicationWillTerminate();
     // The Quit command: settings are stored before the windows close.
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<TPController> mainController_;
     std::unique_ptr<PreferencesController> preferencesController_;
     std::unique_ptr<TempolinDBus> bus_;
+    std::unique_ptr<HelpViewer> helpViewer_;
     QMenu* servicesMenu_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "cells/ui/KLSpellCheckField.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -22,7 +23,11 @@ namespace {
 bool isApostrophe(QChar c) { return c == u'\'' || c == u'\u2019'; }
 
 // Marks the misspelt words of each paragraph Qt asks about: only the
-// paragraph being typed in after a keystroke, all of them after a load.
+// paragraph being typed in after a keystroke, all of them after a load. A
+// long paragraph (a note of a megabyte in one paragraph) is marked only
+// around the part shown: Qt lays out the whole paragraph with every
+// underline at each keystroke, and marking all of it cost about a second a
+// key. The part is marked again once scrolling shows text outside it.
 class SpellingHighlighter : public QSyntaxHighlighter {
 public:
     explicit SpellingHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
@@ -36,16 +41,49 @@ public:
     }
     bool enabled() const { return enabled_; }
 
+    // The document positions the view shows now. A long paragraph whose
+    // marked part does not hold them is marked again.
+    void showing(int from, int to) {
+        shownFrom_ = from;
+        shownTo_ = std::max(from, to);
+        if (!enabled_) return;
+        for (QTextBlock block = document()->findBlock(shownFrom_); block.isValid() && block.position() <= shownTo_;
+             block = block.next()) {
+            if (block.length() <= KLSpellCheckField::kLongParagraph) continue;
+            const auto marked = marked_.find(block.blockNumber());
+            if (marked != marked_.end() && marked->first <= shownFrom_ && shownTo_ <= marked->second) continue;
+            rehighlightBlock(block);
+        }
+    }
+
 protected:
     void highlightBlock(const QString& text) override {
         if (!enabled_) return;
-        for (const auto& [start, length] : SpellChecker::shared().misspelledRanges(text))
-            setFormat(start, length, mark_);
+        int from = 0;
+        int to = static_cast<int>(text.size());
+        const QTextBlock block = currentBlock();
+        if (to > KLSpellCheckField::kLongParagraph) {
+            const int at = block.position();
+            from = std::clamp(shownFrom_ - at - KLSpellCheckField::kMarkedAround, 0, to);
+            to = std::clamp(shownTo_ - at + KLSpellCheckField::kMarkedAround, from, to);
+            // Whole words only.
+            while (from > 0 && !text[from - 1].isSpace()) --from;
+            while (to < text.size() && !text[to].isSpace()) ++to;
+            marked_[block.blockNumber()] = {at + from, at + to};
+        } else {
+            marked_.remove(block.blockNumber());
+        }
+        for (const auto& [start, length] : SpellChecker::shared().misspelledRanges(QStringView(text).mid(from, to - from)))
+            setFormat(from + start, length, mark_);
     }
 
 private:
     bool enabled_ = false;
     QTextCharFormat mark_;
+    int shownFrom_ = 0;
+    int shownTo_ = 0;
+    // Long paragraphs by number: the document positions marked.
+    QHash<int, std::pair<int, int>> marked_;
 };
 
 SpellingHighlighter* spelling(QSyntaxHighlighter* highlighter) { return static_cast<SpellingHighlighter*>(highlighter); }
@@ -86,6 +124,18 @@ std::optional<Correction> correctionBefore(QStringView text, int cursor, QChar t
 KLSpellCheckField::KLSpellCheckField(QWidget* parent) : QPlainTextEdit(parent) {
     highlighter_ = new SpellingHighlighter(document());
     setUpSpellCheck();
+    // What the view shows is looked at once the repaint asked for has been
+    // laid out, never from inside the highlighter.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] {
+        if (showingQueued_) return;
+        showingQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            showingQueued_ = false;
+            const QRect shown = viewport()->rect();
+            spelling(highlighter_)->showing(cursorForPosition(shown.topLeft()).position(),
+                                            cursorForPosition(shown.bottomRight()).position());
+        });
+    });
 }
 
 KLSpellCheckField::~KLSpellCheckField() = default;

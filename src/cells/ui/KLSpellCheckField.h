@@ -52,6 +52,11 @@ std::optional<Correction> correctionBefore(QStringView text, int cursor, QChar t
 class KLSpellCheckField : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // A paragraph longer than this (in characters) is checked only around
+    // the part shown, kMarkedAround characters either side.
+    static constexpr int kLongParagraph = 20000;
+    static constexpr int kMarkedAround = 4000;
+
     explicit KLSpellCheckField(QWidget* parent = nullptr);
     ~KLSpellCheckField() override;
 
@@ -111,6 +116,7 @@ private:
     bool smartQuotes_ = false;
     bool smartDashes_ = false;
     QSyntaxHighlighter* highlighter_ = nullptr;
+    bool showingQueued_ = false;
     Observation spellObservation_;
 };
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/LibraryIcons.h"
@@ -26,6 +27,7 @@
 #include "cells/MultimediaCell.h"
 #include "cells/PaletteCell.h"
 #include "cells/PaneBarCell.h"
+#include "cells/WebPaneLinks.h"
 #include "cells/ui/WidgetCellView.h"
 
 namespace kl {
@@ -394,6 +396,15 @@ void installLinkDesktop() {
         measured = true;
         ButtonCell::setImageMeasurer(measure);
     }
+    // A URL field's or a web object's address that is no web page or mail
+    // address is opened only once the user agrees to its named target.
+    WebPaneLinks::setAsker([](const std::string& address, std::function<void()> open) {
+        AppAlerts::beginAlertSheet(QApplication::activeWindow(), AlertButtons::Critical, WebPaneLinks::kAskMessage,
+                                   WebPaneLinks::askDetails(address), AlertButtons("Cancel", "Open", std::nullopt),
+                                   [open = std::move(open)](int response) {
+                                       if (response == AlertButtons::responseForIndex(1)) open();
+                                   });
+    });
     if (MultimediaCell::workspace().openFile) return;
     MultimediaCell::Workspace desk;
     desk.openFileWithApplication = [](const std::string& path, const std::string& application) {

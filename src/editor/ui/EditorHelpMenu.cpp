@@ -45,15 +45,14 @@ void EditorHelpMenu::addTo(QMainWindow& window) {
 
 void EditorHelpMenu::showHelp(std::optional<int> tag) {
     const EditorHelp::Shown shown = EditorHelp::pageForHelp(tag);
-    // With no browser that opens it the help window shows the page.
-    if (EditorHelp::helpInBrowser(UserDefaults::standard()) &&
-        AppController::openAddress(AppController::fileAddress(shown.file)))
-        return;
-    if (!viewer_) {
-        viewer_ = std::make_unique<HelpViewer>();
-        viewer_->setWindowTitle(tr("Kinlore Editor Help"));
-    }
-    viewer_->showPage(shown.file, shown.anchor);
+    AppController::showHelpPage(shown.file, shown.anchor, EditorHelp::helpInBrowser(UserDefaults::standard()),
+                                [this](const std::filesystem::path& page, const std::string& anchor) {
+                                    if (!viewer_) {
+                                        viewer_ = std::make_unique<HelpViewer>();
+                                        viewer_->setWindowTitle(tr("Kinlore Editor Help"));
+                                    }
+                                    viewer_->showPage(page, anchor);
+                                });
 }
 
 void EditorHelpMenu::showAboutPanel() {

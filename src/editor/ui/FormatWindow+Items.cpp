@@ -72,8 +72,23 @@ void FormatWindow::newTemplate(int tag) {
     undo.beginUndoGrouping();
     undo.registerUndo(&document_, [this, item, list] { removeTemplate(item, list); });
     installTemplate(item, list, false);
+    if (plugin && type == SubroutinesType) adoptAsMainScript(item);
     undo.setActionName(tr("New Template").toStdString());
     undo.endUndoGrouping();
+}
+
+// An extension whose manifest names no main script could not run at all;
+// its first script is the one Kinlore II runs, so a new extension runs as
+// made. Later scripts leave the choice alone.
+void FormatWindow::adoptAsMainScript(const TemplatePtr& script) {
+    ItemList* properties = document_.listForType(PropertyListType);
+    const TemplatePtr choices = properties ? properties->objectNamed("main choices") : nullptr;
+    if (!choices) return;
+    const Dictionary* main = choices->templateObject().dictionary();
+    if (main && !main->empty()) return;
+    const TemplatePtr current = document_.currentTemplate();
+    replaceObject(Value(Dictionary{{"", Value(script->name())}}), choices);
+    if (current == script && !document_.currentTemplate()) selectTemplate(script, listOf(script));
 }
 
 void FormatWindow::alertNameChange(const std::string& information) {

@@ -104,6 +104,8 @@ public:
     // Sets an item's content undoably ("Replace Template"); a shown item is
     // shown again with its new content.
     void replaceObject(const Value& content, const TemplatePtr& item);
+    // Makes a new script an extension's main one when none is named yet.
+    void adoptAsMainScript(const TemplatePtr& script);
     // Option held: group boxes keep their lines.
     void indentTemplateCommands(bool option);
     // Tag 3007 adds a row to the table shown, any other deletes its selected row.

@@ -48,7 +48,38 @@ public:
     const std::string& column(int index) const { return table_.columns().at(static_cast<std::size_t>(index)); }
     void reload() {
         beginResetModel();
+        shown_ = table_.rows();
         endResetModel();
+    }
+    // The same rows in a new order, or with new values: the cells keep
+    // their editors. A reset while a typed value is being committed (the
+    // table re-sorts on every change) would close the editor under the
+    // commit, and the cell that Tab moves to would lose what is typed next.
+    // False when the rows were reset instead.
+    bool refresh() {
+        const auto& now = table_.rows();
+        if (now.size() != shown_.size()) {
+            reload();
+            return false;
+        }
+        emit layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        for (const QModelIndex& index : before) {
+            const auto row = static_cast<std::size_t>(index.row());
+            const auto moved = row < shown_.size() ? table_.indexOf(shown_[row]) : std::nullopt;
+            after << (moved ? createIndex(static_cast<int>(*moved), index.column()) : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+        shown_ = now;
+        emit layoutChanged();
+        if (!shown_.empty())
+            emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
+        return true;
+    }
+    // The row shown at a place before the table last changed.
+    PropertyTable::RowPtr shownRow(std::optional<std::size_t> place) const {
+        return place && *place < shown_.size() ? shown_[*place] : nullptr;
     }
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(table_.rows().size());
@@ -103,6 +134,7 @@ public:
 private:
     PropertyTable& table_;
     QWidget* window_;
+    std::vector<PropertyTable::RowPtr> shown_;
 };
 
 PropertyTableView::PropertyTableView(PropertyTable::Kind kind, UndoManager& undo, std::function<void()> changed,
@@ -152,9 +184,9 @@ void PropertyTableView::installDictionary(const Value& content, const std::strin
 }
 
 void PropertyTableView::reload() {
-    const auto selected = selectedRow();
-    const PropertyTable::RowPtr row = selected && *selected < table_->rows().size() ? table_->rows()[*selected] : nullptr;
-    model_->reload();
+    // The selection follows its row to its new place.
+    const PropertyTable::RowPtr row = model_->shownRow(selectedRow());
+    if (model_->refresh()) return;
     if (row)
         if (const auto index = table_->indexOf(row)) selectRow(*index);
 }

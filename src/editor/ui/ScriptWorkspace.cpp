@@ -137,6 +137,31 @@ bool ScriptWorkspace::saveScriptToFile(const fs::path& path) {
     window_.saveCurrentTemplate();
     const TemplatePtr current = document_.currentTemplate();
     if (!current) return false;
+    // Another program changed the file: its text is not overwritten
+    // unasked. Untouched here, the script takes the file's text; with
+    // changes of its own the user says which text wins.
+    if (path == fs::path(current->scriptPath()) && document_.changedOnDisk(current)) {
+        Answer answer = Answer::DontSave;
+        if (!current->scriptSaved())
+            answer = prompts_.askSave
+                         ? prompts_.askSave(tr("The script '%1' has been changed by another program since it was "
+                                               "opened or saved here.")
+                                                .arg(qs(current->name())),
+                                            tr("Save writes your version over it; Don\u2019t Save takes the "
+                                               "version on disk in its place."))
+                         : Answer::Cancel;
+        if (answer == Answer::Cancel) return false;
+        if (answer == Answer::DontSave) {
+            if (!document_.reloadScript(current)) {
+                alert(tr("The selected script could not be read again from its file."), qs(current->scriptPath()));
+                return false;
+            }
+            window_.reloadDisplay();
+            window_.validateCommands();
+            if (document_.allScriptsSaved()) checkChangedLater();
+            return true;
+        }
+    }
     if (const auto error = document_.saveScriptToFile(current, path)) {
         alert(tr("The selected script could not be saved to a file."), qs(*error));
         return false;

@@ -106,6 +106,10 @@ void IndexFindField::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Right && e->modifiers() == Qt::NoModifier && doCommand(FindCompletion::Command::MoveRight))
         return;
     QLineEdit::keyPressEvent(e);
+    // Return ends the find, which answers it (a picker chooses or asks):
+    // the dialog around the field must not press its default button as
+    // well and ask a second time.
+    if (finder_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) e->accept();
 }
 
 void IndexFindField::focusInEvent(QFocusEvent* e) {

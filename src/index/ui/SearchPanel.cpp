@@ -60,8 +60,8 @@ std::pair<std::string, std::string> unsearchedReport(const std::vector<Unsearche
         for (const auto& pattern : *endedBy) named += (named.empty() ? "\"" : ", \"") + pattern + "\"";
         message = endedBy->size() == 1 ? "The regular expression " + named + " is too costly; the search was ended."
                                        : "The regular expressions " + named + " are too costly; the search was ended.";
-        information = "The search could not finish on " + std::to_string(SearchRun::kUnfinishedInARow) +
-                      " records in a row, so the records after them were not searched. The hits found before are "
+        information = "The search could not finish on " + std::to_string(SearchRun::kMostUnfinished) +
+                      " records, so the records after them were not searched. The hits found before are "
                       "kept; these records are not among them:";
     }
     for (std::size_t i = 0; i < count && i < kNamed; ++i) {

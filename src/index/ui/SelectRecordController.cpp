@@ -21,9 +21,11 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/AppDrawing.h"
+#include "app/ui/HelpTag.h"
 #include "document/DocumentNotifications.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsListForPanel.h"
+#include "document/TextOrder.h"
 #include "index/FindCompletion.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/RecordsTableModel.h"
@@ -195,7 +197,7 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     reverseLink_->setChecked(false);
     const Value* helpTag = options.get("helpTag");
     help_->setVisible(helpTag != nullptr);
-    if (helpTag) help_->setProperty("klTag", int(helpTag->toInteger(0)));
+    help_tag::set(*help_, helpTag ? std::optional(int(helpTag->toInteger(0))) : std::nullopt);
     find_->setupField();
     find_->clear();
 
@@ -253,8 +255,16 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     });
     if (typeSelect) {
         find_->setFocus();
-        find_->setText(QString::fromStdString(typed->toString()));
-        findString(*find_, typed->toString(), false);
+        const std::string text = prefilledFindText(typed->toString());
+        find_->setText(QString::fromStdString(text));
+        findString(*find_, text, false);
+        // The nearest row is no answer to a text given in advance: with no
+        // row starting with it, nothing is chosen, and Return cannot take a
+        // stranger.
+        if (!startsWithFindText(text)) {
+            table_->clearSelection();
+            updateButtons();
+        }
     } else {
         table_->setFocus();
     }
@@ -449,6 +459,23 @@ int SelectRecordController::findRowForString(const QString& text) const {
     return row < 0 ? -1 : static_cast<int>(row);
 }
 
+bool SelectRecordController::startsWithFindText(const std::string& text) const {
+    if (!list_ || list_->howSorted().empty() || text.empty()) return false;
+    std::string match;
+    if (list_->findSortedString(text, &match) < 0) return false;
+    // A numeric or date column answers no text: its nearest row is the find.
+    return match.empty() || hasCaselessPrefix(match, text);
+}
+
+std::string SelectRecordController::prefilledFindText(const std::string& text) const {
+    if (startsWithFindText(text)) return text;
+    // "Surname, " meets a column that shows surnames alone: the surname is
+    // what the column can match.
+    std::string bare = text;
+    while (!bare.empty() && (bare.back() == ' ' || bare.back() == ',')) bare.pop_back();
+    return !bare.empty() && startsWithFindText(bare) ? bare : text;
+}
+
 void SelectRecordController::findString(IndexFindField& field, const std::string& typed, bool ended) {
     if (!list_) return;
     // A pasted name of several lines is searched as one.
@@ -518,8 +545,10 @@ bool SelectRecordController::confirmTypedText() {
         fillIn("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to create a "
                "new record instead.",
                shown),
-        std::string("OK"), std::string("Cancel"));
-    return answer == AlertButtons::firstButtonResponse;
+        std::string("Cancel"), std::string("OK"));
+    // Cancel comes first so that Return, after typing, does not attach a
+    // record the user may not have meant.
+    return answer == AlertButtons::responseForIndex(1);
 }
 
 void SelectRecordController::finish(int choice) {

@@ -87,6 +87,11 @@ public:
     // value not before it, case ignored); -1 when the list is empty, -2 for
     // no text or an unsorted list.
     int findRowForString(const QString& text) const;
+    // Whether the sorted column's row found for the text starts with it.
+    bool startsWithFindText(const std::string& text) const;
+    // The text a caller fills in, less a trailing ", " the column cannot
+    // match when that finds a row.
+    std::string prefilledFindText(const std::string& text) const;
     // The shown list, its style and the style column its header marks as
     // sorted (-1 when none).
     const std::shared_ptr<RecordsListForPanel>& selectRecords() const { return list_; }

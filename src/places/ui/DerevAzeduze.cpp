@@ -16,6 +16,7 @@
 #include "app/AppController.h"
 #include "app/HelpTopics.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/CloseKeys.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/WindowCascade.h"
@@ -125,6 +126,7 @@ void DerevAzeduze::uninstall() {
 DerevAzeduze::DerevAzeduze(UserDefaults& defaults) : defaults_(defaults) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Derev Azeduze"));
+    closeOnEscapeAndCloseKey(*this);
     setObjectName(kFrameName);
     resize(900, 700);
     placePanes_ = new QSplitter(Qt::Vertical, this);

@@ -4,15 +4,14 @@
 // the event loop. Launched with no file it opens no document: its start
 // window offers New and Open.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTimer>
-#include <QUrl>
 
 #include <filesystem>
 #include <vector>
 
 #include "app/AppController.h"
 #include "app/ui/BusActivation.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/EditorHandOff.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/ThemeWatcher.h"
@@ -31,7 +30,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kinlore Editor");
     QApplication::setApplicationDisplayName("Kinlore Editor");
-    QApplication::setDesktopFileName("kinlore-editor");
+    // The installed desktop entry: the desktop finds the icon and name there.
+    QApplication::setDesktopFileName("org.kinlore.KinloreEditor");
     std::vector<std::filesystem::path> files;
     for (const QString& argument : application.arguments().mid(1)) {
         if (argument.startsWith('-'))
@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
     kl::EditorApp::registerDefaults(kl::UserDefaults::standard());
     kl::Logger::log("Launching Kinlore Editor");
     // Help pages show in the help window when no browser opens them.
-    kl::AppController::setCheckedAddressOpener(
-        [](const std::string& address) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(address))); });
+    kl::DesktopOpener::install();
     kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
 
     // Open items take the colours of a new light or dark appearance.

@@ -1,9 +1,7 @@
 // Kinlore II: hands its files to a running instance when there is one, else
 // launches, opens the files of its command line and runs the event loop.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QStringList>
-#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "app/Preferences.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/BusActivation.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PulseMixer.h"
@@ -55,7 +54,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kinlore II");
     QApplication::setApplicationDisplayName("Kinlore II");
-    QApplication::setDesktopFileName("kinlore");
+    // The installed desktop entry: the desktop finds the icon and name there.
+    QApplication::setDesktopFileName("org.kinlore.KinloreII");
     kl::WindowCascade::keepWindowsOnScreen();
 
     std::vector<std::string> arguments;
@@ -121,9 +121,7 @@ int main(int argc, char** argv) {
     kinlore.addHelpMenuToDocumentWindows();
     // Web and map searches open in the desktop's browser; help pages show
     // in the help window when no browser opens them.
-    kl::AppController::setCheckedAddressOpener([](const std::string& address) {
-        return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-    });
+    kl::DesktopOpener::install();
     // Scripts' volume and Read to Me go through the desktop's mixer.
     kl::PulseMixer::install();
     QObject::connect(&instance, &kl::SingleInstance::filesReceived, &kinlore, [&kinlore](const QStringList& files) {

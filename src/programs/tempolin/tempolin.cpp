@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 
 #include "app/ui/BusActivation.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/WindowCascade.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tempolin");
     QApplication::setApplicationDisplayName("Tempolin");
-    QApplication::setDesktopFileName("tempolin");
+    // The installed desktop entry: the desktop finds the icon and name there.
+    QApplication::setDesktopFileName("org.kinlore.Tempolin");
     kl::WindowCascade::keepWindowsOnScreen();
 
     kl::SingleInstance instance(kl::SingleInstance::defaultSocketPath("tempolin"));
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
 
     kl::UserDefaults::configureStandard("Tempolin");
     kl::PreferencesWriter preferencesWriter(kl::UserDefaults::standard());
+    // Help shows in Tempolin's help window when no browser opens it.
+    kl::DesktopOpener::install();
     kl::tempolin::AppController tempolin;
     QObject::connect(&instance, &kl::SingleInstance::filesReceived, &tempolin,
                      [&tempolin](const QStringList&) { tempolin.bringForward(); });

@@ -10,12 +10,14 @@
 #include <QCoreApplication>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "document/RecordsList.h"
 #include "model/GEDCOMObject.h"
 #include "model/ISScripting.h"
@@ -148,6 +150,8 @@ Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& err
     if (type == qMetaTypeId<QDBusObjectPath>()) {
         const std::string path = variant.value<QDBusObjectPath>().path().toStdString();
         if (path == OutsideScripting::kNothing) return Value();
+        // A list of many objects lets the main thread run now and then.
+        model.letMainThreadRun();
         auto object = model.objectAt(path);
         if (!object && error.empty()) error = "There is no object at '" + path + "'";
         return object ? Value(object) : Value();
@@ -261,6 +265,8 @@ QString KinloreScriptingDBus::introspect(const QString& path) const {
         xml += interfaceXml(kInterface);
     } else if (path.startsWith(QString::fromLatin1(kPath) + "/documents/") && !path.contains("/records/")) {
         xml += interfaceXml(kDocumentInterface);
+    } else if (MainThreadHold hold; !hold.take()) {
+        return xml;
     } else if (auto object = model_->objectAt(path.toStdString())) {
         if (std::dynamic_pointer_cast<GEDCOMObject>(object)) xml += interfaceXml(kStructuresInterface);
         if (std::dynamic_pointer_cast<RecordsList>(object)) xml += interfaceXml(kAlbumInterface);
@@ -292,8 +298,9 @@ void KinloreScriptingDBus::serve() {
         const QDBusMessage& message = next.first;
         QDBusMessage out;
         try {
-            model_->beginRequest();
-            out = reply(message);
+            // The request reads live records: it holds the main thread,
+            // which meanwhile runs only what the request hands it.
+            if (!model_->serve([&] { out = reply(message); })) throw std::runtime_error("Kinlore II is ending");
         } catch (const std::exception& error) {
             // The model refuses bad requests itself; anything that still
             // throws is answered as refused rather than ending the program.

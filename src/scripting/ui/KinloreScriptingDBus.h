@@ -12,8 +12,9 @@
 //
 // Thread: made, registered and destroyed on the main thread. Requests are
 // served one at a time, in the order they arrive, on a thread of their own
-// (as an internal script's commands are), which hands what touches windows
-// to the main thread and waits; replies leave from the main thread. The
+// (as an internal script's commands are), each while it holds the main
+// thread (foundation/MainThreadHold), which runs what the request hands it
+// (windows, undo steps); replies leave from the main thread. The
 // scripts desktop is not owned and outlives it.
 #include <QDBusConnection>
 #include <QDBusVirtualObject>

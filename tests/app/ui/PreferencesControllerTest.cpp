@@ -82,6 +82,32 @@ TEST_F(PreferencesWindow, OpensFromTheFileMenuOnceAndShowsTheStoredSettings) {
     EXPECT_EQ(application->preferences(), window);
 }
 
+TEST_F(PreferencesWindow, TheDateStylesNameGEDCOMOnceWithLinesBetweenTheGroups) {
+    QComboBox* styles = tagged<QComboBox>(Preferences::DateStyle);
+    ASSERT_NE(styles, nullptr);
+    int gedcom = 0;
+    for (int item = 0; item < styles->count(); ++item) gedcom += styles->itemText(item) == "GEDCOM";
+    EXPECT_EQ(gedcom, 1);
+    EXPECT_EQ(styles->count(), 25) << "the items keep the stored style's numbers";
+    for (int line : {10, 15})
+        EXPECT_EQ(styles->itemData(line, Qt::AccessibleDescriptionRole).toString(), "separator") << line;
+    EXPECT_EQ(styles->itemText(11), "1985 May 25");
+    emit styles->activated(11);
+    EXPECT_EQ(defaults->integerForKey("GEDCOM Date Style"), 11);
+}
+
+TEST_F(PreferencesWindow, EscapeOrCtrlWClosesIt) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        application->showPreferences();
+        ASSERT_TRUE(window->isVisible());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keySequence(window, keys);
+        EXPECT_TRUE(test::spinUntil([&] { return !window->isVisible(); }));
+    }
+}
+
 TEST_F(PreferencesWindow, ControlsWriteTheirDefaultsAtOnce) {
     std::vector<std::string> posted;
     auto observe = NotificationCenter::defaultCenter().addObserver(

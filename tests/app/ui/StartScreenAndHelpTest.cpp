@@ -9,8 +9,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QTest>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QMessageBox>
@@ -18,15 +22,19 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <fstream>
+
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AboutPanel.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/DocController.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/StartScreenController.h"
 #include "app/ui/UpdateChecker.h"
 #include "document/GEDCOMDocument.h"
+#include "support/StandInOpener.h"
 
 namespace kl {
 namespace {
@@ -183,6 +191,100 @@ TEST_F(RunningApplication, HelpPagesNoBrowserOpensShowInTheHelpViewer) {
             << viewer->browser()->source().toString().toStdString();
     }
     EXPECT_TRUE(alerts.empty());
+}
+
+// A desktop whose opener has no browser to start answers with an error;
+// every help command then shows its page in the help window.
+TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpenerFails) {
+    test::StandInOpener failing(3);
+    DesktopOpener::install();
+    launch();
+    ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
+    QPointer<QPushButton> gettingStarted;
+    for (QPushButton* button : application->startScreen()->findChildren<QPushButton*>())
+        if (button->text() == "Getting Started") gettingStarted = button;
+    ASSERT_NE(gettingStarted, nullptr);
+    QMenu* bookmarks = nullptr;
+    for (QAction* item : application->emptyWindow()->menuBar()->actions())
+        if (item->menu() && item->menu()->objectName() == "Bookmarks") bookmarks = item->menu();
+    ASSERT_NE(bookmarks, nullptr);
+    emit bookmarks->aboutToShow();
+    QAction* bookmarksHelp = nullptr;
+    for (QAction* item : bookmarks->actions())
+        if (item->text() == "Bookmarks Help") bookmarksHelp = item;
+    ASSERT_NE(bookmarksHelp, nullptr);
+
+    const fs::path format = AppController::sharedLibrary()->templates().templateFilePath("");
+    const fs::path help = shipped() / "Kinlore_Help";
+    const fs::path bookmarksFolder = AppController::sharedLibrary()->libraryFile("Bookmarks");
+    struct Case {
+        const char* command;
+        std::function<void()> give;
+        fs::path page;
+        std::string asked;
+    } const cases[] = {
+        // First, while the start screen is up.
+        {"Getting Started", [&] { ASSERT_TRUE(gettingStarted); gettingStarted->click(); }, help / "index.html", {}},
+        {"Kinlore II Help", [&] { helpItem("Kinlore II Help")->trigger(); }, help / "index.html", {}},
+        {"Quick Start", [&] { helpItem("Quick Start")->trigger(); }, help / "Quick.html", {}},
+        {"Format Help", [&] { helpItem("Format Help")->trigger(); }, format / "English.html", {}},
+        {"Bookmarks Help", [&] { bookmarksHelp->trigger(); }, help / "Customization/appsupport.html",
+         QUrl::fromLocalFile(QString::fromStdString(bookmarksFolder.string())).toString().toStdString()},
+    };
+    EXPECT_EQ(helpItem("Kinlore II Help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    std::size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (application->helpViewer()) application->helpViewer()->hide();
+        c.give();
+        ASSERT_TRUE(test::spinUntil([&] {
+            HelpViewer* viewer = application->helpViewer();
+            return viewer && viewer->isVisible() &&
+                   viewer->browser()->source() == QUrl::fromLocalFile(QString::fromStdString(c.page.string()));
+        }));
+        const std::vector<std::string> addresses = failing.asked();
+        ASSERT_EQ(addresses.size(), ++asked) << "the desktop is asked first";
+        EXPECT_EQ(addresses.back(), c.asked.empty() ? AppController::fileAddress(c.page) : c.asked);
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(RunningApplication, EscapeOrCtrlWClosesTheHelpWindow) {
+    AppController::setCheckedAddressOpener([](const std::string&) { return false; });
+    launch();
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        helpItem("Kinlore II Help")->trigger();
+        HelpViewer* viewer = application->helpViewer();
+        ASSERT_TRUE(viewer && viewer->isVisible());
+        viewer->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QTest::keySequence(viewer, keys);
+        EXPECT_TRUE(test::spinUntil([&] { return !viewer->isVisible(); }));
+    }
+    AppController::setCheckedAddressOpener(nullptr);
+}
+
+// A database opened and closed while the start screen stays: shown again,
+// its Recent pop-up lists the database and can be used.
+TEST_F(RunningApplication, TheStartScreensRecentMenuFollowsTheDocumentsOpened) {
+    launch();
+    ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
+    StartScreenController* screen = application->startScreen();
+    ASSERT_FALSE(screen->recentFileMenu()->isEnabled());
+    const fs::path file = root() / "recent.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+    std::string error;
+    GEDCOMDocument* opened = application->docController().openDocument(file, &error);
+    ASSERT_NE(opened, nullptr) << error;
+    application->docController().closeDocument(*opened);
+    ASSERT_TRUE(test::spinUntil([&] { return application->docController().documents().empty(); }));
+    helpItem("Show Start Screen")->trigger();
+    screen = application->startScreen();
+    ASSERT_TRUE(screen && screen->isVisible());
+    EXPECT_TRUE(screen->recentFileMenu()->isEnabled());
+    ASSERT_GE(screen->recentFileMenu()->count(), 1);
+    EXPECT_EQ(screen->recentFileMenu()->itemText(0).toStdString(), "recent.ged");
 }
 
 TEST_F(RunningApplication, SearchHelpListsThePagesThatHoldTheWordsAndShowsOne) {

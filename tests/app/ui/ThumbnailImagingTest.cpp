@@ -7,12 +7,15 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
 
+#include "app/ui/MultimediaImages.h"
 #include "app/ui/QtThumbnailImaging.h"
+#include "document/ImageCost.h"
 #include "document/GedpkgThumbnails.h"
 
 namespace kl {
@@ -92,6 +95,55 @@ TEST_F(ThumbnailImagingTest, CutOffEmptyAndForeignFilesMakeNoThumbnail) {
     EXPECT_EQ(imaging.imageSize(file("words.jpg")), std::nullopt);
     EXPECT_EQ(imaging.imageSize(file("gone.jpg")), std::nullopt);
     EXPECT_EQ(imaging.imageSizeOfData(""), std::nullopt);
+}
+
+
+// A progressive JPEG whose first scan comes `repeats` times more: every
+// decoder takes it (with a warning), each scan a pass over the picture.
+std::string withRepeatedScan(const std::string& jpeg, int repeats) {
+    const std::size_t start = jpeg.find("\xFF\xDA");
+    if (start == std::string::npos) return {};
+    std::size_t end = start + 2 + ((std::size_t(static_cast<unsigned char>(jpeg[start + 2])) << 8) |
+                                   static_cast<unsigned char>(jpeg[start + 3]));
+    while (end + 1 < jpeg.size()) {
+        const auto next = static_cast<unsigned char>(jpeg[end + 1]);
+        if (jpeg[end] == '\xFF' && next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) break;
+        ++end;
+    }
+    std::string out = jpeg.substr(0, end);
+    for (int i = 0; i < repeats; ++i) out += jpeg.substr(start, end - start);
+    return out + jpeg.substr(end);
+}
+
+// A 2 MB picture of thousands of scans took a minute to decode, in the
+// window that showed it and behind the thumbnail panel's Cancel. A picture
+// of more scans than any encoder writes is refused before decoding, saying
+// why; an ordinary progressive one is shown.
+TEST_F(ThumbnailImagingTest, APictureOfTooManyScansIsRefusedBeforeDecoding) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image));
+    const std::string progressive(bytes.constData(), std::size_t(bytes.size()));
+    const std::string costly = withRepeatedScan(progressive, image_cost::kMaxScans);
+    ASSERT_FALSE(costly.empty());
+    for (const auto& [name, content] : {std::pair{"plain.jpg", progressive}, std::pair{"costly.jpg", costly}})
+        std::ofstream(file(name), std::ios::binary) << content;
+
+    EXPECT_TRUE(thumbnail(file("plain.jpg"), 32)) << error;
+    EXPECT_FALSE(MultimediaImages::readImage(std::nullopt, file("plain.jpg").string(), QSize(32, 32)).isNull());
+    EXPECT_FALSE(MultimediaImages::readImage(progressive, std::nullopt, QSize(32, 32)).isNull());
+
+    EXPECT_FALSE(thumbnail(file("costly.jpg"), 32));
+    EXPECT_NE(error.find("scans"), std::string::npos) << error;
+    EXPECT_TRUE(MultimediaImages::readImage(std::nullopt, file("costly.jpg").string(), QSize(32, 32)).isNull());
+    EXPECT_TRUE(MultimediaImages::readImage(costly, std::nullopt, QSize(32, 32)).isNull());
+    EXPECT_EQ(MultimediaImages::imageSize(std::nullopt, file("costly.jpg").string()), QSize(64, 48))
+        << "its size is read from the header alone";
 }
 
 }  // namespace

@@ -97,6 +97,48 @@ TEST_F(BrowserMerge, ThePickedRecordMergesIntoTheShownOne) {
     EXPECT_FALSE(kept->firstChildWithTag("RELI"));
 }
 
+// A duplicate just typed (the newer ID, its name spelled with other
+// blanks) merged from its own window: the default keeps the original, its
+// ID and UUID, and the name once.
+TEST_F(BrowserMerge, TheDefaultKeepsTheOriginalAndOneSpellingOfTheName) {
+    const auto file = root() / "duplicate.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 OCCU Baker\n1 _KLID 5A1B2C3D-0000-4000-8000-000000000001\n"
+                           "0 @I2@ INDI\n1 NAME Bea /Moss/\n"
+                           "0 @I7@ INDI\n1 NAME Ann/Lee/\n1 RELI None\n1 _KLID 5A1B2C3D-0000-4000-8000-000000000007\n"
+                           "0 TRLR\n";
+    window = open(file);
+    ASSERT_NE(window, nullptr);
+    selectRecord(*window, "@I7@");
+    QTest::keyClick(window->recordsTable(), Qt::Key_Return);
+    ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+    settle();
+    BrowserController* browser = browsers(*window)[0];
+    ASSERT_EQ(browser->theRecord()->grecordID(), "@I7@");
+    mergeItem(*browser)->trigger();
+    settle();
+    SelectRecordController* picker = browser->recordPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    ASSERT_EQ(picker->table()->model()->rowCount(), 1);
+    picker->table()->selectRow(0);
+    QString question, defaultTitle;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        question = box.text();
+        defaultTitle = box.defaultButton()->text();
+        box.defaultButton()->click();
+    });
+    picker->chooseButton()->click();
+    settle();
+    EXPECT_EQ(defaultTitle.toStdString(), "Keep @I1@");
+    EXPECT_EQ(question.toStdString(), "Merge Lee, Ann (@I7@) into Lee, Ann (@I1@)?");
+    EXPECT_FALSE(doc->gedcomModel().recordWithID("@I7@"));
+    const auto kept = doc->gedcomModel().recordWithID("@I1@");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->recordUUID(), "5A1B2C3D-0000-4000-8000-000000000001");
+    EXPECT_TRUE(kept->firstChildWithTag("RELI")) << "the duplicate's data joined the original";
+    EXPECT_EQ(kept->findAllChildren("NAME").size(), 1u) << kept->gedcomString();
+}
+
 TEST_F(BrowserMerge, ARecordNothingIsLikeIsRefusedOnItsWindow) {
     BrowserController* browser = openBrowserOn("@I2@");
     ASSERT_NE(browser, nullptr);

@@ -25,6 +25,7 @@
 #include "app/ui/UiTestSupport.h"
 #include "browser/RecordLinking.h"
 #include "browser/ui/BrowserTestSupport.h"
+#include "cells/ui/WidgetCellView.h"
 #include "cells/EditValueCell.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
@@ -198,7 +199,8 @@ TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     ASSERT_NE(browser, nullptr);
     SelectRecordController* picker = pick(*browser, RecordLinking::kAttachChildTag);
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->findField()->text(), "Lee, ");
+    // The Name column shows surnames alone: the text it can match.
+    EXPECT_EQ(picker->findField()->text(), "Lee");
     EXPECT_EQ(picker->recordActionButton()->text(), "Daughter");
     picker->findField()->setText("Lee, May");
     picker->recordActionButton()->click();
@@ -250,13 +252,13 @@ TEST_F(LinkingWindows, TheToolbarsTreeItemsOpenTheTreeOfTheWindowsPerson) {
 // typing or the arrow keys highlighted them; it makes no son.
 TEST_F(LinkingWindows, ReturnInTheChildPickerAttachesTheHighlightedPerson) {
     // The people show in the index window's columns; by surname, then
-    // given names, Eve Ash comes before Kim Ash. A picker's sort is the
-    // index window's too, so each case chooses its column.
+    // given names, Eve Ash comes before Kim Ash. A picker starts in the
+    // index window's order and keeps a header click to itself.
     const struct {
         const char* typed;
-        const char* column;  // the header clicked first
+        const char* column;  // the header clicked first, if any
         bool arrowDown;      // then Down in the list, and Return there
-    } cases[] = {{"Kim", "Given Names", false}, {"Ash", "Name", true}};
+    } cases[] = {{"Kim", "Given Names", false}, {"Ash", "", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         BrowserController* browser = openOn("@F1@");
@@ -308,28 +310,66 @@ TEST_F(LinkingWindows, ANoteLinkOffersTheNotesAndLinksTheChosenOne) {
     EXPECT_EQ(lastUndo(), "Attached Notes");
 }
 
-TEST_F(LinkingWindows, DroppedRecordsOfAcceptedTypesAreLinked) {
+// Records dropped anywhere over the window, its heading included: those of
+// the kinds the template takes are linked; a drop it cannot take says why.
+TEST_F(LinkingWindows, DroppedRecordsOfAcceptedTypesAreLinkedAndARefusalSaysWhy) {
     useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nDroptypes SOUR\n");
     BrowserController* browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
+    QWidget* heading = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (cell->text() == "Person")
+            if (auto* view = dynamic_cast<WidgetCellView*>(cell->view())) heading = view->widget();
+    ASSERT_NE(heading, nullptr);
+    struct Dropped {
+        bool taken = false;
+        std::string why;  // the alert's reason, "" without one
+    };
+    // The drag enters the widget under the pointer, as the window system
+    // hands it over (unwanted there, it goes on to the window), and is
+    // dropped where it was taken.
     const auto drop = [&](const std::string& key, std::vector<std::string> ids, Qt::DropActions actions) {
         QMimeData data;
         data.setData(kRecordIdsMimeType, QByteArray::fromStdString(encodeRecordIdsDrag({key, std::move(ids)})));
-        const QPointF at(browser->width() / 2.0, browser->height() / 2.0);
-        QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(browser, &enter);
-        const bool accepted = enter.isAccepted();
-        if (accepted) {
-            QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(browser, &dropped);
-            settle();
-        }
-        return accepted;
+        const QPoint at = heading->rect().center();
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(heading, &enter);
+        Dropped out;
+        out.taken = enter.isAccepted();
+        if (!out.taken) return out;
+        QDropEvent dropped(QPointF(heading->mapTo(browser, at)), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(browser, &dropped);
+        settle();
+        for (QMessageBox* alert : browser->findChildren<QMessageBox*>())
+            if (alert->isVisible()) {
+                EXPECT_EQ(alert->text().toStdString(), "A dragged record could not be dropped.");
+                out.why = alert->informativeText().toStdString();
+                alert->close();
+                settle();
+            }
+        return out;
     };
     const std::string key = documentKeyFor(doc);
-    EXPECT_FALSE(drop("0xother", {"@S1@"}, Qt::CopyAction)) << "another document's records";
-    EXPECT_FALSE(drop(key, {"@N1@"}, Qt::CopyAction)) << "a type the template does not take";
-    EXPECT_TRUE(drop(key, {"@N1@", "@S1@"}, Qt::CopyAction | Qt::LinkAction));
+    struct Case {
+        std::string key;
+        std::vector<std::string> ids;
+        Qt::DropActions actions;
+        std::string why;
+    };
+    for (const Case& c : {Case{"0xother", {"@S1@"}, Qt::CopyAction,
+                               "Records of another database are copied into this one on its index window, not on a "
+                               "record window."},
+                          Case{key, {"@N1@"}, Qt::CopyAction, "This window does not take records of the kind Notes."},
+                          Case{key, {"@N1@", "@S1@"}, Qt::LinkAction,
+                               "Only one record at a time can be linked with the Control key held."}}) {
+        const Dropped got = drop(c.key, c.ids, c.actions);
+        EXPECT_TRUE(got.taken) << c.why;
+        EXPECT_EQ(got.why, c.why);
+    }
+    EXPECT_FALSE(record("@I3@")->hasLink("SOUR", "@S1@")) << "nothing refused was linked";
+    const Dropped linked = drop(key, {"@N1@", "@S1@"}, Qt::CopyAction | Qt::LinkAction);
+    EXPECT_TRUE(linked.taken);
+    EXPECT_EQ(linked.why, "");
     EXPECT_TRUE(record("@I3@")->hasLink("SOUR", "@S1@"));
     EXPECT_FALSE(record("@I3@")->hasLink("NOTE", "@N1@"));
     EXPECT_EQ(lastUndo(), "Dropped Record(s)");
@@ -470,7 +510,17 @@ TEST_F(LinkingWindows, ADroppedWebAddressBecomesALinkedMultimediaRecord) {
     useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nDroptypes SOUR\n");
     browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
-    EXPECT_FALSE(drop()) << "the template takes no multimedia";
+    const std::size_t before = model().numberOfType("OBJE");
+    ASSERT_TRUE(drop()) << "taken, to say why it is refused";
+    std::string why;
+    for (QMessageBox* alert : browser->findChildren<QMessageBox*>())
+        if (alert->isVisible()) {
+            why = alert->informativeText().toStdString();
+            alert->close();
+        }
+    settle();
+    EXPECT_EQ(why, "This window does not link multimedia files.") << "the template takes no multimedia";
+    EXPECT_EQ(model().numberOfType("OBJE"), before);
     useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nDroptypes OBJE\n");
     browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);

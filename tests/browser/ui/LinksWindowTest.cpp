@@ -446,3 +446,60 @@ TEST_F(LinkSheets, FilesDroppedOnTheIndexWindowAskOneByOneToLinkMoveOrCopy) {
 
 }  // namespace
 }  // namespace kl
+
+namespace kl {
+namespace {
+
+// A picture whose file went missing, linked to a file again through
+// Records > Link to File or Address... in its own window, with the path
+// typed and the kind left empty: the person's window shows it at once,
+// the record gets the file's format, and the Multimedia list shows it.
+TEST_F(LinkSheets, APictureLinkedAgainShowsAtOnceWithItsFormat) {
+    defaults->setObject(Value(false), BrowserController::kWarnNonLibraryKey);
+    window = openSample();
+    ASSERT_NE(window, nullptr);
+    picture()->attachMultimedia("gone.png", std::nullopt, std::string(), std::string());
+    window->resize(900, 600);
+    selectRecord(*window, "@I1@");
+    QTest::keyClick(window->recordsTable(), Qt::Key_Return);
+    ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+    settle();
+    BrowserController* aldric = browsers(*window)[0];
+    MultimediaCell* thumbnail = pictureOf(*aldric);
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->imageType(), ImageNotFound);
+    click(*thumbnail);
+    ASSERT_TRUE(test::processUntil([&] { return browserOf("@M1@") && browserOf("@M1@")->builds() > 0; }));
+    settle();
+
+    const fs::path file = outside();
+    LinkMultimediaSheet* sheet = startSheet(*browserOf("@M1@"));
+    ASSERT_NE(sheet, nullptr);
+    sheet->fileField()->setText(QString::fromStdString(file.string()));
+    sheet->kindField()->clear();
+    sheet->accept();
+    settle();
+    EXPECT_EQ(picture()->mmFileFullPathOrURL().value_or(""), file.string());
+    EXPECT_EQ(picture()->mmFormat(), "png") << "never FORM ?";
+    ASSERT_TRUE(test::processUntil([&] {
+        MultimediaCell* shown = pictureOf(*aldric);
+        return shown && shown->imageType() != ImageNotFound;
+    })) << "the person's window shows the picture without being reopened";
+
+    window->controller().selectRecordType("OBJE");
+    settle();
+    auto* model = window->recordsModel();
+    int format = -1;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal).toString() == "Format") format = column;
+    ASSERT_GE(format, 0);
+    const auto listed = window->controller().listedRecords();
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        if (listed[row]->grecordID() == "@M1@") {
+            EXPECT_EQ(model->index(int(row), format).data().toString().toStdString(), "png");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kl

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
+#include <QListWidget>
 
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "charts/ReportCommands.h"
 #include "charts/ui/RelativesController.h"
 #include "index/ui/IndexToolbarWidget.h"
+#include "index/ui/ToolbarCustomizeDialog.h"
 #include "index/ui/SearchPanel.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ReportRecord.h"
@@ -121,6 +124,34 @@ TEST_F(WindowTitles, SaveAsGivesEveryWindowOfTheDatabaseItsNewName) {
     EXPECT_EQ(titleOf(search), "Renamed Search");
     EXPECT_EQ(titleOf(tree), "Renamed - Ancestors of Lee, Tom");
     EXPECT_FALSE(reportWindow->isWindowModified());
+}
+
+// The toolbar items' palette labels and tips are keys of the program's
+// strings: Customize Toolbar and the tips show their texts, never the keys.
+TEST_F(WindowTitles, ToolbarItemsShowTheirTextsNotTheirKeys) {
+    BrowserController* browser = openWithReturn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    auto isKey = [](const QString& text) { return text.endsWith("(Pal)") || text.endsWith("(tip)"); };
+    for (IndexToolbarWidget* bar : {index->toolbar(), browser->toolbar()}) {
+        ASSERT_NE(bar, nullptr);
+        for (QAction* item : bar->actions()) {
+            EXPECT_FALSE(isKey(item->text())) << item->text().toStdString();
+            EXPECT_FALSE(isKey(item->toolTip())) << item->toolTip().toStdString();
+        }
+        QPointer<ToolbarCustomizeDialog> dialog = bar->runCustomizationPalette();
+        ASSERT_TRUE(dialog);
+        ASSERT_GT(dialog->allowedList()->count(), 0);
+        for (int row = 0; row < dialog->allowedList()->count(); ++row) {
+            const QListWidgetItem* item = dialog->allowedList()->item(row);
+            EXPECT_FALSE(isKey(item->text())) << item->text().toStdString();
+            EXPECT_FALSE(isKey(item->toolTip())) << item->toolTip().toStdString();
+        }
+        dialog->reject();
+        settle();
+    }
+    QAction* father = browser->toolbar()->actionForIdentifier("ShowFatherHusband");
+    ASSERT_NE(father, nullptr);
+    EXPECT_EQ(father->toolTip().toStdString(), "View the father of this individual, or the husband of this family");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "CalculatorTestSupport.h"
 #include "calculator/TPPreferences.h"
 #include "calculator/ui/PreferencesController.h"
+#include "app/AppController.h"
+#include "app/ui/HelpViewer.h"
 #include "foundation/NotificationCenter.h"
 
 namespace kl::test {
@@ -114,16 +116,22 @@ public slots:
 };
 
 TEST_F(CalculatorPreferences, HelpAndWebPagesOpenInTheBrowser) {
+    std::vector<std::string> help;
+    ::kl::AppController::setAddressOpener([&](const std::string& address) { help.push_back(address); });
     OpenedUrls opened;
-    for (const char* scheme : {"file", "https"}) QDesktopServices::setUrlHandler(scheme, &opened, "open");
+    QDesktopServices::setUrlHandler("https", &opened, "open");
     for (QAction* action : window().findChildren<QAction*>())
         if (action->text() == "Tempolin Help") action->trigger();
     click(window().visitKinlore());
-    for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(scheme);
-    ASSERT_EQ(opened.urls.size(), 2u);
-    EXPECT_TRUE(opened.urls[0].toLocalFile().endsWith("TPHelp/index.html"));
-    EXPECT_TRUE(QFileInfo::exists(opened.urls[0].toLocalFile())) << opened.urls[0].toLocalFile().toStdString();
-    EXPECT_EQ(opened.urls[1].toString().toStdString(), TPController::kKinloreSite);
+    QDesktopServices::unsetUrlHandler("https");
+    ::kl::AppController::setAddressOpener(nullptr);
+    ASSERT_EQ(help.size(), 1u);
+    const QUrl page(QString::fromStdString(help[0]));
+    EXPECT_TRUE(page.toLocalFile().endsWith("TPHelp/index.html"));
+    EXPECT_TRUE(QFileInfo::exists(page.toLocalFile())) << page.toLocalFile().toStdString();
+    EXPECT_EQ(tempolin_->helpViewer(), nullptr) << "the browser took the page";
+    ASSERT_EQ(opened.urls.size(), 1u);
+    EXPECT_EQ(opened.urls[0].toString().toStdString(), TPController::kKinloreSite);
 }
 
 }  // namespace

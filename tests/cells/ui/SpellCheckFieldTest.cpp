@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -151,6 +153,37 @@ TEST_F(SpellingTest, MarksMisspeltWordsAndOffersGuessesAndLearnSpelling) {
     SpellChecker again;
     again.load(dictionary, words_);
     EXPECT_TRUE(again.isCorrect("Vessland"));
+}
+
+// A note of a megabyte in one paragraph: Qt lays out the whole paragraph
+// with every underline at each keystroke, and marking all of it cost about
+// a second a key. Only the words around the part shown are marked; those
+// shown after scrolling are marked then.
+TEST_F(SpellingTest, ALongParagraphIsMarkedOnlyAroundThePartShown) {
+    KLSpellCheckField view;
+    view.resize(400, 300);
+    view.show();
+    QString text;
+    while (text.size() < (1 << 20)) text += QStringLiteral("Jhon was borm in Vessland and ");
+    view.setPlainText(text);
+    using Ranges = std::vector<std::pair<int, int>>;
+    const int words = static_cast<int>(text.size() / 30) * 3;
+    auto shownNear = [&](int position) {
+        const Ranges marks = view.misspelledRanges();
+        return std::any_of(marks.begin(), marks.end(), [&](const auto& mark) { return std::abs(mark.first - position) < 100; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNear(0); }));
+    EXPECT_LT(view.misspelledRanges().size(), static_cast<std::size_t>(words / 50)) << "not all " << words;
+
+    QTest::keyClick(&view, Qt::Key_A);
+    EXPECT_TRUE(view.toPlainText().startsWith("aJhon"));
+    EXPECT_LT(view.misspelledRanges().size(), static_cast<std::size_t>(words / 50));
+
+    view.moveCursor(QTextCursor::End);
+    view.ensureCursorVisible();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNear(static_cast<int>(text.size()) - 30); }))
+        << "the words shown at the end are marked";
+    EXPECT_LT(view.misspelledRanges().size(), static_cast<std::size_t>(words / 50));
 }
 
 TEST_F(SpellingTest, TurningCheckingOffClearsTheMarksAndOnBringsThemBack) {

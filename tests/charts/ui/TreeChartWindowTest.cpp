@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -334,22 +335,49 @@ TEST_F(TreeChartWindowTest, PdfExportShowsNoSelectionAndKeepsIt) {
     pdf.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
 
-    // What the PDF draws: no ring round the selected box, no buttons.
+    // What the PDF draws: no ring round the selected box, no buttons. Each
+    // printed drawing is held against a screen drawing of the same chart, so
+    // the box texts, in whatever font the desktop has, are alike on both.
+    chart.setShowPageLines(false);
     const QSizeF size = chart.chartSize();
-    QImage printed(size.toSize(), QImage::Format_ARGB32);
-    QImage screen(size.toSize(), QImage::Format_ARGB32);
-    for (auto [image, toScreen] : {std::pair{&printed, false}, std::pair{&screen, true}}) {
-        QPainter painter(image);
+    const auto draw = [&](bool toScreen) {
+        QImage image(size.toSize(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         chart.renderChart(painter, QRectF(QPointF(0, 0), size), toScreen);
-    }
-    const ChartRect f = rootNode->chartBox().frame;
-    const QPoint ring(static_cast<int>(f.x + f.width / 2), static_cast<int>(f.y - 2));
-    EXPECT_EQ(printed.pixelColor(ring), chart.colors().background);
-    EXPECT_NE(screen.pixelColor(ring), chart.colors().background);
-    const ChartRect b = rootNode->chartBox().button;
-    const QPoint button(static_cast<int>(b.x + 5), static_cast<int>(b.y + 6));
-    EXPECT_EQ(printed.pixelColor(button), chart.colors().background);
-    EXPECT_NE(screen.pixelColor(button), chart.colors().background);
+        return image;
+    };
+    // The pixels where two drawings differ.
+    const auto differences = [](const QImage& a, const QImage& b) {
+        QRegion where;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) where += QRect(x, y, 1, 1);
+        return where;
+    };
+    // Around a rectangle of the chart, with a pixel's margin for smoothing.
+    const auto around = [](const ChartRect& r, double by) {
+        return QRectF(r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by).toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    // A box fits its height to its text at its first screen drawing.
+    draw(true);
+    settle();
+    const QImage printedSelected = draw(false), screenSelected = draw(true);
+    chart.deselectCell(rootNode);
+    const QImage printed = draw(false), screen = draw(true);
+    EXPECT_TRUE(printedSelected == printed);
+    // On screen the selection rings its box, and only there.
+    const QRegion ring = differences(screenSelected, screen);
+    EXPECT_FALSE(ring.isEmpty());
+    EXPECT_TRUE(ring.subtracted(QRegion(around(rootNode->chartBox().frame, 4))).isEmpty());
+    // On screen the expand buttons are drawn, and nothing else is.
+    QRegion buttons;
+    for (TreeItem* item : chart.layout().shownNodes())
+        if (item->chartBox().hasButton) buttons += around(item->chartBox().button, 0);
+    const QRegion screenOnly = differences(printed, screen);
+    EXPECT_FALSE(screenOnly.isEmpty());
+    EXPECT_TRUE(screenOnly.subtracted(buttons).isEmpty());
+    EXPECT_TRUE(rootNode->chartBox().hasButton);
 }
 
 TEST_F(TreeChartWindowTest, AChartPdfThatCannotBeWrittenAlertsAndLeavesNoFile) {

@@ -9,9 +9,11 @@
 
 #include "app/AppController.h"
 #include "app/ui/AboutPanel.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/HelpViewer.h"
 #include "editor/EditorHelp.h"
 #include "editor/ui/EditorHelpMenu.h"
+#include "support/StandInOpener.h"
 
 namespace kl {
 namespace {
@@ -79,6 +81,33 @@ TEST_F(EditorHelpTest, APageNoBrowserOpensShowsInTheHelpWindow) {
     EXPECT_TRUE(viewer->browser()->source().toString().endsWith("Kinlore_Editor_Help/generel.html"))
         << viewer->browser()->source().toString().toStdString();
     viewer->close();
+}
+
+// The desktop's opener is there but opens nothing and says so by its exit
+// code: every help item shows its page in the help window.
+TEST_F(EditorHelpTest, WhenTheDesktopOpenerFailsEveryHelpItemShowsInTheHelpWindow) {
+    test::StandInOpener failing(4);
+    DesktopOpener::install();
+    const struct {
+        const char* item;
+        const char* page;
+    } cases[] = {{"Kinlore Editor Help", "index"}, {"Writing Scripts", "ASTools/isscripting"},
+                 {"Formats and Extensions", "generel"}};
+    std::vector<std::string> pages;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        if (HelpViewer* viewer = EditorHelpMenu::shared().helpViewer()) viewer->hide();
+        choose("Help", c.item);
+        const QString file = QString::fromStdString((test::shippedResources() / "Kinlore_Editor_Help" /
+                                                     (std::string(c.page) + ".html")).string());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            HelpViewer* viewer = EditorHelpMenu::shared().helpViewer();
+            return viewer && viewer->isVisible() && viewer->browser()->source() == QUrl::fromLocalFile(file);
+        }));
+        pages.push_back(page(c.page));
+    }
+    EXPECT_EQ(failing.asked(), pages) << "the desktop is asked first";
+    EditorHelpMenu::shared().helpViewer()->close();
 }
 
 TEST_F(EditorHelpTest, TheAboutPanelShowsTheVersion) {

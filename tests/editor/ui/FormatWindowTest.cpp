@@ -254,6 +254,51 @@ TEST_F(FormatWindowTest, PropertyRowsAreAddedAndEditedUndoablyAndSaved) {
     EXPECT_FALSE(document_->undoManager().canUndo());
 }
 
+// A value typed into a cell and left with Tab, as users move through a
+// table: it is kept, and the next cell is being edited.
+TEST_F(FormatWindowTest, AValueTypedIntoACellIsKeptWhenTabLeavesIt) {
+    select("Properties", "INDIEvents");
+    PropertyTableView* table = window_->shownTable();
+    ASSERT_NE(table, nullptr);
+    choose("Templates", "Add Property");
+    const PropertyTable& rows = table->table();
+    std::size_t row = 0;
+    while (row < rows.rows().size() && rows.displayText(row, "key") != "New Property 1") ++row;
+    ASSERT_LT(row, rows.rows().size());
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+    });
+    window_->show();
+    const QModelIndex key = table->model()->index(static_cast<int>(row), 0);
+    table->setCurrentIndex(key);
+    table->edit(key);
+    QWidget* editor = table->indexWidget(key);
+    if (!editor) editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Christening");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    // The value's cell is edited next.
+    QWidget* next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, table) << "no cell is being edited after Tab";
+    QTest::keyClick(next, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(next, "CHR");
+    QTest::keyClick(next, Qt::Key_Tab);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qInstallMessageHandler(previous);
+    std::optional<std::size_t> christening;
+    for (std::size_t i = 0; i < rows.rows().size(); ++i)
+        if (rows.displayText(i, "key") == "Christening") christening = i;
+    ASSERT_TRUE(christening) << "the typed key was lost";
+    EXPECT_EQ(rows.displayText(*christening, "value"), "CHR") << "the typed value was lost";
+    for (const QString& warning : warnings) EXPECT_FALSE(warning.contains("commitData")) << warning.toStdString();
+}
+
 TEST_F(FormatWindowTest, ColoursChangeThroughTheirButtonsAndVariablesKeepProtectedNames) {
     select("Properties", "Editing Colors");
     PropertyTableView* colors = window_->shownTable();

@@ -14,6 +14,7 @@
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "editor/ui/EditorApp.h"
+#include "foundation/PropertyList.h"
 
 namespace kl {
 namespace {
@@ -109,6 +110,39 @@ TEST_F(NewDocumentTest, ANewFormatWithATemplateIsSavedAndBecomesKinloreIIsCurren
     else
         ::unsetenv("XDG_DATA_HOME");
     AppController::setResourcesFolder(savedResources);
+}
+
+// New Extension, then New Script: the extension's manifest names that
+// script as the one to run, so Kinlore II runs the extension as made.
+TEST_F(NewDocumentTest, ANewExtensionsFirstScriptBecomesItsMainScript) {
+    FormatDocument* made = newDocument("New Extension");
+    ASSERT_NE(made, nullptr);
+    auto mainChoices = [&] {
+        const Value* main = made->listForName("Properties")->templateNamed("main choices");
+        return main && main->dictionary() ? *main->dictionary() : Dictionary{};
+    };
+    ASSERT_TRUE(mainChoices().empty());
+    typedName_ = "born-before.klscpt";
+    choose("Templates", "New Script...");
+    EXPECT_EQ(mainChoices(), (Dictionary{{"", Value("born-before.klscpt")}}));
+    EXPECT_EQ(shownName(), "born-before.klscpt") << "the new script stays the one shown";
+    // A second script leaves the choice alone.
+    typedName_ = "helper.klscpt";
+    choose("Templates", "New Script...");
+    EXPECT_EQ(mainChoices(), (Dictionary{{"", Value("born-before.klscpt")}}));
+    undo();
+    undo();
+    EXPECT_TRUE(mainChoices().empty()) << "one undo takes back the script and the choice";
+    choose("Edit", "Redo");
+    saveAs_ = scratch("Born");
+    choose("File", "Save As...");
+    const auto manifest = PropertyList::readDictionaryFile(scratch("Born.kplug") / "manifest.plist");
+    ASSERT_TRUE(manifest);
+    const Value* main = manifest->get("main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->dictionary(), nullptr);
+    EXPECT_EQ(*main->dictionary(), (Dictionary{{"", Value("born-before.klscpt")}}));
+    EXPECT_TRUE(test::fs::exists(scratch("Born.kplug") / "born-before.klscpt"));
 }
 
 TEST_F(NewDocumentTest, SavingANewFormatOverAPackageOrIntoAClosedFolderLeavesNothingHalfWritten) {

@@ -256,6 +256,53 @@ TEST_F(ScriptWorkspaceTest, SaveAndRunSavesAndHasKinloreRunTheFile) {
     EXPECT_EQ(alerts_.back(), "The script to run the selected script in Kinlore II failed. / Kinlore II did not start");
 }
 
+// Another program changed the script's file while it was open: the file
+// is never overwritten with the workspace's older text unasked. An
+// untouched script takes the file's text (and Save and Run runs it); one
+// with changes of its own asks which text wins.
+TEST_F(ScriptWorkspaceTest, AScriptChangedOnDiskIsReloadedOrAskedAboutBeforeItIsSaved) {
+    openScript("tidy.klscpt");
+    test::writeFile(scratch("tidy.klscpt"), "print \"changed outside\"\n");
+    choose(*window_, "File", "Save and Run");
+    EXPECT_TRUE(questions_.empty()) << "nothing of the workspace's own is lost";
+    EXPECT_EQ(test::readFile(scratch("tidy.klscpt")), "print \"changed outside\"\n");
+    EXPECT_EQ(window_->textView()->toPlainText().toStdString(), "print \"changed outside\"\n");
+    EXPECT_EQ(ran_, std::vector<path>{scratch("tidy.klscpt")});
+    EXPECT_TRUE(script("tidy.klscpt")->scriptSaved());
+
+    // With changes typed here: Cancel keeps both texts as they are.
+    type("mine\n");
+    test::writeFile(scratch("tidy.klscpt"), "outside 1\n");
+    answer_ = Answer::Cancel;
+    choose(*window_, "File", "Save");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_.back(),
+              "The script 'tidy.klscpt' has been changed by another program since it was opened or saved here.");
+    EXPECT_EQ(test::readFile(scratch("tidy.klscpt")), "outside 1\n");
+    EXPECT_EQ(window_->textView()->toPlainText().toStdString(), "mine\nprint \"changed outside\"\n");
+    EXPECT_FALSE(script("tidy.klscpt")->scriptSaved());
+    // Don't Save takes the file's text in place of the workspace's.
+    answer_ = Answer::DontSave;
+    choose(*window_, "File", "Save");
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(window_->textView()->toPlainText().toStdString(), "outside 1\n");
+    EXPECT_TRUE(script("tidy.klscpt")->scriptSaved());
+    // Save writes the workspace's text over the file's.
+    window_->textView()->moveCursor(QTextCursor::Start);
+    type("mine\n");
+    test::writeFile(scratch("tidy.klscpt"), "outside 2\n");
+    answer_ = Answer::Save;
+    choose(*window_, "File", "Save");
+    EXPECT_EQ(questions_.size(), 3u);
+    EXPECT_EQ(test::readFile(scratch("tidy.klscpt")), "mine\noutside 1\n");
+    EXPECT_TRUE(script("tidy.klscpt")->scriptSaved());
+    // Written here, the file is the workspace's again: no question.
+    type("# more\n");
+    choose(*window_, "File", "Save");
+    EXPECT_EQ(questions_.size(), 3u);
+    EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(ScriptWorkspaceTest, CloseScriptAsksOnlyAboutUnsavedChanges) {
     openScript("report.py");
     openScript("tidy.klscpt");

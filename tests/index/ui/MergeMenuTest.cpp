@@ -43,14 +43,12 @@ TEST_F(MergeMenuTest, MergeTwoRecordsMergesTheSelectedPair) {
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     settle();
 
-    const auto listed = window->controller().listedRecords();
-    const std::string top = listed[0]->grecordID(), second = listed[1]->grecordID();
     QAction* merge = recordsItem(IndexMenuValidation::MergeTwoRecords);
     ASSERT_NE(merge, nullptr);
     EXPECT_TRUE(merge->isEnabled());
     EXPECT_EQ(merge->text().toStdString(), "Merge Two Individual Records...");
-    // The question names the record that stays; the first one selected is
-    // the one offered first.
+    // The question names the record that stays: the original (the older
+    // ID), whichever row it is on.
     QString question;
     test::whenModal<QMessageBox>([&](QMessageBox& box) {
         question = box.text();
@@ -58,12 +56,12 @@ TEST_F(MergeMenuTest, MergeTwoRecordsMergesTheSelectedPair) {
     });
     merge->trigger();
     settle();
-    EXPECT_EQ(question.toStdString(), "Merge Lee, Ann (" + second + ") into Lee, Ann (" + top + ")?");
+    EXPECT_EQ(question.toStdString(), "Merge Lee, Ann (@I2@) into Lee, Ann (@I1@)?");
 
     const auto people = doc->gedcomModel().recordsIndex().listForType("INDI");
     ASSERT_EQ(people->count(), 1u);
     const auto kept = people->order().front();
-    EXPECT_EQ(kept->grecordID(), top);
+    EXPECT_EQ(kept->grecordID(), "@I1@");
     EXPECT_TRUE(kept->firstChildWithTag("OCCU"));
     EXPECT_TRUE(kept->firstChildWithTag("RELI"));
     EXPECT_EQ(doc->undo().undoActionName(), "Merge Two Records");

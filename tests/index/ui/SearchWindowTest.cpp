@@ -354,11 +354,13 @@ public:
 };
 
 // A pattern that backtracks on every record spent its whole allowance on
-// each in turn, minutes for a large database; a run of such records now
-// ends the search, naming the pattern and keeping the hits found before.
+// each in turn, minutes for a large database; so many such records now end
+// the search, naming the pattern and keeping the hits found before. They
+// are counted over the whole search: a cheap record between costly ones
+// does not start the count again.
 TEST_F(SearchWindowTest, APatternTooCostlyForRecordAfterRecordEndsTheSearch) {
-    const std::string inARow(SearchRun::kUnfinishedInARow, 'c');
-    const std::string oneShort(SearchRun::kUnfinishedInARow - 1, 'c');
+    const std::string inARow(SearchRun::kMostUnfinished, 'c');
+    const std::string oneShort(SearchRun::kMostUnfinished - 1, 'c');
     struct Case {
         std::string kinds;
         int hits;
@@ -368,8 +370,9 @@ TEST_F(SearchWindowTest, APatternTooCostlyForRecordAfterRecordEndsTheSearch) {
     const Case cases[] = {
         {"hh" + inARow + "cch", 2, "The regular expression \"(.*)*QQQ\" is too costly; the search was ended.",
          "... and 10 more."},
-        {"hh" + oneShort + "h" + oneShort + "h", 4, "The regular expression could not be tested on 38 records.",
-         "... and 28 more."},
+        {"hh" + oneShort + "h" + oneShort + "h", 3, "The regular expression \"(.*)*QQQ\" is too costly; the search was ended.",
+         "... and 10 more."},
+        {"hh" + oneShort + "h", 3, "The regular expression could not be tested on 19 records.", "... and 9 more."},
     };
     SmallRecordAllowance allowance;
     for (const Case& c : cases) {

@@ -164,9 +164,10 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         start(Dictionary{});
         QTest::keyClicks(picker->table(), "zed");
         picker->table()->selectRow(0);
-        std::string question;
+        std::string question, defaultTitle;
         test::whenModal<QMessageBox>([&, button = button](QMessageBox& box) {
             question = box.text().toStdString();
+            if (box.defaultButton()) defaultTitle = box.defaultButton()->text().remove('&').toStdString();
             for (QAbstractButton* b : box.buttons())
                 if (box.standardButton(b) == button || b->text() == (button == QMessageBox::Ok ? "OK" : "Cancel")) {
                     b->click();
@@ -175,6 +176,7 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         });
         picker->chooseButton()->click();
         EXPECT_NE(question.find("also typed 'zed'"), std::string::npos) << question;
+        EXPECT_EQ(defaultTitle, "Cancel") << "Return does not take a record the user may not mean";
         EXPECT_EQ(answered.has_value(), chooses);
         EXPECT_EQ(picker->isVisible(), !chooses);
         if (picker->isVisible()) picker->reject();
@@ -452,6 +454,40 @@ TEST_F(StyledPicker, FollowsASortOfTheSameRecordsElsewhere) {
     picker->reject();
 }
 
+TEST_F(StyledPicker, APrefilledNameChoosesOnlyARecordItMatches) {
+    // The first column shows surnames alone, so "Surname, " as a child's
+    // picker fills it in stands for the surname.
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* chosen;  // "" when nothing may be chosen
+    };
+    for (const Case& c : {Case{"Hanover, ", "Hanover", "@I4@"}, Case{"Saxe", "Saxe", "@I2@"},
+                          Case{"Havel, ", "Havel, ", ""}, Case{"Windsor, ", "Windsor, ", ""}}) {
+        start(people(), Dictionary{{"typeSelect", c.typed}, {"mustSelect", "YES"}});
+        EXPECT_EQ(picker->findField()->text().left(int(std::string(c.shown).size())).toStdString(), c.shown)
+            << c.typed;
+        EXPECT_EQ(selectedID(), c.chosen) << c.typed << ": the highlight agrees with the text";
+        if (*c.chosen) {
+            picker->reject();
+            continue;
+        }
+        // Return twice attaches no one who was merely near the text: the
+        // first asks, and the second answers the question with Cancel.
+        bool asked = false;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QTest::keyClick(picker->findField(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(asked) << c.typed;
+        EXPECT_FALSE(chosen) << c.typed;
+        EXPECT_TRUE(picker->isVisible());
+        picker->reject();
+    }
+}
+
 TEST_F(StyledPicker, TheActionButtonStandsBesideTheNewRecordButtonOrInItsPlace) {
     start(people(), Dictionary{{"newrecord", "New Person"}, {"recordaction", "Use"}, {"pedigree", 2}});
     const QRect made = picker->newRecordButton()->geometry();
@@ -464,6 +500,36 @@ TEST_F(StyledPicker, TheActionButtonStandsBesideTheNewRecordButtonOrInItsPlace) 
     EXPECT_EQ(picker->recordActionButton()->geometry().left(), made.left());
     EXPECT_FALSE(picker->selectPedigree()->isVisible());
     picker->reject();
+}
+
+
+// A name given in advance finds its record far down a long list: the row
+// is in view once the picker shows, not below its visible rows.
+TEST(PickerScrolling, APrefilledMatchIsScrolledIntoView) {
+    test::IndexFixture f;
+    std::string people;
+    for (int i = 0; i < 300; ++i)
+        people += "0 @I" + std::to_string(i + 1) + "@ INDI\n1 NAME Ann /Name" + std::to_string(1000 + i) + "/\n";
+    f.read(people);
+    QWidget window;
+    window.resize(500, 400);
+    window.show();
+    auto* picker = new SelectRecordController(&window);
+    for (const char* typed : {"Name1250, ", "Name1120, "}) {
+        auto list = RecordsListForPanel::listOfType(f.doc.gedcomModel(), "INDI");
+        picker->selectRecordFrom(list, Dictionary{{"typeSelect", typed}}, &window, [](const auto&, const Dictionary&) {});
+        ASSERT_TRUE(processUntil([&] { return picker->isVisible(); }));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        const auto rows = picker->table()->selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1) << typed;
+        EXPECT_EQ(list->order()[std::size_t(rows.front().row())]->grecordID(),
+                  "@I" + std::to_string(std::stoi(std::string(typed).substr(4, 4)) - 1000 + 1) + "@");
+        const QRect shown = picker->table()->visualRect(rows.front());
+        EXPECT_TRUE(picker->table()->viewport()->rect().contains(shown))
+            << typed << ": row at " << shown.y() << " of " << picker->table()->viewport()->height();
+        picker->reject();
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Place records in the running program: Edit > Delete Record on a place
 // that events cite asks first, and Records > Merge Two Records on two places
-// asks which name the merged place keeps.
+// asks which name the merged place keeps, and leaves only the kept place
+// selected.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <deque>
@@ -20,6 +23,7 @@
 #include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
 #include "index/IndexMenuValidation.h"
+#include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
 #include "model/PlaceRecord.h"
@@ -238,6 +242,63 @@ TEST_F(PlaceRecordsWindow, CancelInThePreferredNameQuestionMergesNothing) {
     EXPECT_EQ(doc->gedcomModel().recordsIndex().listForType("_PLC")->count(), 2u);
     EXPECT_EQ(plac("@I1@", "BIRT"), "Paris");
     EXPECT_EQ(plac("@I2@", "RESI"), "Paris, France");
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// Records > Merge Two Records on one selected place offers the others in the
+// picker; whatever moves in the sorted list as the kept place takes the
+// other's name, the kept place alone is selected afterwards, and the next
+// merge starts from it alone.
+TEST_F(PlaceRecordsWindow, AfterAMergeOnlyTheKeptPlaceIsSelected) {
+    const auto file = root() / "five-places.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ada /Orm/\n1 BIRT\n2 PLAC Zurich\n1 DEAT\n2 PLAC Amsterdam\n"
+                           "0 @P1@ _PLC\n1 _PLACE Amsterdam\n0 @P2@ _PLC\n1 _PLACE Berlin\n"
+                           "0 @P3@ _PLC\n1 _PLACE Paris\n0 @P4@ _PLC\n1 _PLACE Rome\n"
+                           "0 @P5@ _PLC\n1 _PLACE Zurich\n0 TRLR\n";
+    IndexWindow* window = open(file);
+    ASSERT_NE(window, nullptr);
+    window->controller().selectRecordType("_PLC");
+    settle();
+    auto highlighted = [&] {
+        std::vector<std::string> ids;
+        const auto listed = window->controller().listedRecords();
+        for (const QModelIndex& row : window->recordsTable()->selectionModel()->selectedRows())
+            ids.push_back(listed[std::size_t(row.row())]->grecordID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    window->recordsTable()->clearSelection();
+    selectPlaces(*window, {"@P5@"});
+    ASSERT_EQ(highlighted(), std::vector<std::string>{"@P5@"});
+
+    itemWithTag(*window, "&Records", IndexMenuValidation::MergeTwoRecords)->trigger();
+    settle();
+    SelectRecordController* picker = window->recordPicker();
+    ASSERT_TRUE(picker && picker->isVisible());
+    int amsterdam = -1;
+    for (int row = 0; row < picker->table()->model()->rowCount(); ++row)
+        if (picker->table()->model()->index(row, 0).data().toString().startsWith("Amsterdam")) amsterdam = row;
+    ASSERT_GE(amsterdam, 0);
+    picker->table()->selectRow(amsterdam);
+    // Zurich stays, under Amsterdam's name: it moves to the top of the list.
+    answerAlerts({"Keep @P5@", "Place 2"});
+    picker->chooseButton()->click();
+    settle();
+    ASSERT_EQ(alerts.size(), 2u);
+    ASSERT_FALSE(doc->gedcomModel().recordWithID("@P1@"));
+    auto kept = std::dynamic_pointer_cast<PlaceRecord>(doc->gedcomModel().recordWithID("@P5@"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->placeName(), "Amsterdam");
+    EXPECT_EQ(highlighted(), std::vector<std::string>{"@P5@"});
+    const auto selected = window->controller().selectedRecordsInSelectionOrder();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], kept) << "the next merge starts from the kept place alone";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the index window's toolbar, browsing local pages.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
@@ -240,6 +242,21 @@ TEST_F(PlacesWindow, CommandsWithoutAPlaceCodeExplainWhy) {
         }));
         EXPECT_EQ(box->text().toStdString(), c.message);
         box->buttons().front()->click();
+        settle();
+    }
+}
+
+TEST_F(PlacesWindow, EscapeOrCtrlWClosesTheAdvisor) {
+    defaults->setObject(Value(page("home.html", "The Place Advisor")), "Mundora Alias Web Site");
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        ASSERT_TRUE(DerevAzeduze::showDerevAzeduze(PlaceAdvisor::ShowAdvisorTag));
+        QPointer<DerevAzeduze> advisor = DerevAzeduze::sharedDerevAzeduze();
+        ASSERT_TRUE(advisor && advisor->isVisible());
+        advisor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(advisor.data()));
+        QTest::keySequence(advisor.data(), keys);
+        EXPECT_TRUE(test::processUntil([&] { return advisor.isNull() || !advisor->isVisible(); }));
         settle();
     }
 }

@@ -1,0 +1,43 @@
+# Run by `cmake --install` after the programs are in place: writes the
+# desktop entries and bus service files that name the installed programs,
+# puts the Python module where the prefix's python3 finds it and, for an
+# install straight into a prefix (no DESTDIR: a package is built with one),
+# refreshes the desktop's MIME, application and icon caches there.
+set(kl_bindir "${CMAKE_INSTALL_PREFIX}/bin")
+set(KL_BINDIR "${kl_bindir}")
+file(MAKE_DIRECTORY "${KL_DESKTOP_WORK}")
+foreach(program ${KL_DESKTOP_PROGRAMS})
+  configure_file("${KL_DESKTOP_SOURCE}/${program}.desktop.in" "${KL_DESKTOP_WORK}/${program}.desktop" @ONLY)
+  configure_file("${KL_DESKTOP_SOURCE}/${program}.service.in" "${KL_DESKTOP_WORK}/${program}.service" @ONLY)
+  file(INSTALL "${KL_DESKTOP_WORK}/${program}.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications")
+  file(INSTALL "${KL_DESKTOP_WORK}/${program}.service" DESTINATION "${CMAKE_INSTALL_PREFIX}/share/dbus-1/services")
+endforeach()
+
+set(kl_python "${KL_PYTHON_DIR}")
+if(kl_python STREQUAL "")
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(kl_python "lib/python3/dist-packages")
+  else()
+    set(kl_python "${KL_PYTHON_VERSIONED_DIR}")
+  endif()
+endif()
+if(NOT IS_ABSOLUTE "${kl_python}")
+  set(kl_python "${CMAKE_INSTALL_PREFIX}/${kl_python}")
+endif()
+file(INSTALL "${KL_PYTHON_MODULE}" DESTINATION "${kl_python}")
+
+if("$ENV{DESTDIR}" STREQUAL "")
+  set(kl_share "${CMAKE_INSTALL_PREFIX}/share")
+  find_program(kl_update_mime update-mime-database)
+  find_program(kl_update_desktop update-desktop-database)
+  find_program(kl_update_icons gtk-update-icon-cache)
+  if(kl_update_mime)
+    execute_process(COMMAND "${kl_update_mime}" "${kl_share}/mime")
+  endif()
+  if(kl_update_desktop)
+    execute_process(COMMAND "${kl_update_desktop}" -q "${kl_share}/applications")
+  endif()
+  if(kl_update_icons AND EXISTS "${kl_share}/icons/hicolor/index.theme")
+    execute_process(COMMAND "${kl_update_icons}" -q -t -f "${kl_share}/icons/hicolor")
+  endif()
+endif()

@@ -1,0 +1,216 @@
+#include "foundation/MainThreadHold.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <utility>
+
+#include "foundation/MainThread.h"
+
+namespace kl {
+
+namespace {
+
+thread_local MainThreadHold* tCurrent = nullptr;
+
+}  // namespace
+
+// What the waiting main thread and the holder share.
+struct MainThreadHold::Park {
+    enum class State { Asked, Held, Over };
+    // What the holder hands to the main thread, in the order it did: a
+    // task it posts goes on before a later one it waits for, as in the
+    // main thread's own queue.
+    struct Entry {
+        std::function<void()> task;
+        bool waited = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Asked;
+    std::deque<Entry> entries;
+    std::uint64_t waitedDone = 0;  // waited-for tasks run so far
+    std::uint64_t waitedAsked = 0;
+    std::exception_ptr failure;
+
+    // The main thread's side: waits, running the holder's tasks, until the
+    // holder lets go and every task it handed over has run.
+    void serve() {
+        std::unique_lock lock(mutex);
+        if (state != State::Asked) return;  // called off before the main thread came to it
+        state = State::Held;
+        changed.notify_all();
+        for (;;) {
+            changed.wait(lock, [this] { return state == State::Over || !entries.empty(); });
+            if (entries.empty()) return;
+            Entry entry = std::move(entries.front());
+            entries.pop_front();
+            lock.unlock();
+            std::exception_ptr failed;
+            if (entry.waited) {
+                try {
+                    entry.task();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            } else {
+                Dispatcher::runLogged(entry.task);
+            }
+            lock.lock();
+            if (entry.waited) {
+                failure = failed;
+                ++waitedDone;
+                changed.notify_all();
+            }
+        }
+    }
+
+    void end() {
+        {
+            std::lock_guard lock(mutex);
+            state = State::Over;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+// Travels with the request in the main thread's queue: a queue that drops
+// the request unrun (it is going away) lets the waiting worker go.
+struct Ticket {
+    std::shared_ptr<void> park;
+    std::function<void()> dropped;
+    ~Ticket() {
+        if (dropped) dropped();
+    }
+};
+
+}  // namespace
+
+MainThreadHold::~MainThreadHold() { release(); }
+
+bool MainThreadHold::take() {
+    if (held_) return true;
+    if (Dispatcher::current().isMainThread()) {
+        held_ = onMain_ = true;
+        since_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    if (tCurrent && tCurrent->held_) {
+        held_ = borrowed_ = true;
+        since_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    auto park = std::make_shared<Park>();
+    {
+        std::lock_guard lock(cancelMutex_);
+        if (cancelled_) return false;
+        waiting_ = park;
+    }
+    auto ticket = std::make_shared<Ticket>();
+    ticket->dropped = [weak = std::weak_ptr<Park>(park)] {
+        if (auto left = weak.lock()) {
+            std::lock_guard lock(left->mutex);
+            if (left->state == Park::State::Asked) left->state = Park::State::Over;
+            left->changed.notify_all();
+        }
+    };
+    ticket->park = park;
+    Dispatcher::current().post([ticket] { static_cast<Park*>(ticket->park.get())->serve(); });
+    ticket.reset();
+    bool granted = false;
+    {
+        std::unique_lock lock(park->mutex);
+        park->changed.wait(lock, [&] { return park->state != Park::State::Asked; });
+        granted = park->state == Park::State::Held;
+    }
+    {
+        std::lock_guard lock(cancelMutex_);
+        waiting_.reset();
+    }
+    if (!granted) return false;
+    park_ = std::move(park);
+    held_ = true;
+    since_ = std::chrono::steady_clock::now();
+    outer_ = tCurrent;
+    tCurrent = this;
+    return true;
+}
+
+void MainThreadHold::release() {
+    if (!held_) return;
+    held_ = false;
+    if (std::exchange(onMain_, false) || std::exchange(borrowed_, false)) return;
+    tCurrent = std::exchange(outer_, nullptr);
+    std::exchange(park_, nullptr)->end();
+}
+
+bool MainThreadHold::due(std::chrono::milliseconds slice) const {
+    return held_ && park_ && std::chrono::steady_clock::now() - since_ >= slice;
+}
+
+bool MainThreadHold::breathe(std::chrono::milliseconds slice) {
+    if (!held_) return take();
+    if (!due(slice)) return true;
+    release();
+    return take();
+}
+
+void MainThreadHold::cancel() {
+    std::shared_ptr<Park> waiting;
+    {
+        std::lock_guard lock(cancelMutex_);
+        cancelled_ = true;
+        waiting = waiting_;
+    }
+    if (!waiting) return;
+    {
+        std::lock_guard lock(waiting->mutex);
+        if (waiting->state == Park::State::Asked) waiting->state = Park::State::Over;
+    }
+    waiting->changed.notify_all();
+}
+
+MainThreadHold* MainThreadHold::ofThisThread() { return tCurrent; }
+
+bool MainThreadHold::runWhileHeld(const std::function<void()>& task) {
+    MainThreadHold* hold = tCurrent;
+    if (!hold || !hold->park_) return false;
+    Park& park = *hold->park_;
+    std::exception_ptr failed;
+    {
+        std::unique_lock lock(park.mutex);
+        park.entries.push_back(Park::Entry{task, true});
+        const std::uint64_t mine = ++park.waitedAsked;
+        park.changed.notify_all();
+        park.changed.wait(lock, [&] { return park.waitedDone >= mine; });
+        failed = std::exchange(park.failure, nullptr);
+    }
+    if (failed) std::rethrow_exception(failed);
+    return true;
+}
+
+bool MainThreadHold::postWhileHeld(std::function<void()>& task) {
+    MainThreadHold* hold = tCurrent;
+    if (!hold || !hold->park_) return false;
+    Park& park = *hold->park_;
+    {
+        std::lock_guard lock(park.mutex);
+        park.entries.push_back(Park::Entry{std::move(task), false});
+    }
+    park.changed.notify_all();
+    return true;
+}
+
+MainThreadHold::Pause::Pause() : hold_(tCurrent) {
+    if (hold_) hold_->release();
+}
+
+MainThreadHold::Pause::~Pause() {
+    if (hold_) hold_->take();
+}
+
+}  // namespace kl

@@ -1,0 +1,95 @@
+// Tempolin's help page shows its bus commands with examples: each one is
+// sent as it stands on the page (the command and its arguments) and must
+// answer the text shown under it.
+#include "calculator/CalcEngine.h"
+#include "calculator/TPScripting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kl {
+namespace {
+
+const std::filesystem::path kPage = std::filesystem::path(KL_SOURCE_DIR) / "resources" / "TPHelp" / "index.html";
+
+std::string pageText() {
+    std::ifstream in(kPage);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text of the next <pre class="kind"> from `at`, entities read back.
+std::optional<std::string> nextPre(const std::string& page, const std::string& kind, std::size_t& at) {
+    const std::string open = "<pre class=\"" + kind + "\">";
+    const std::size_t start = page.find(open, at);
+    if (start == std::string::npos) return std::nullopt;
+    const std::size_t end = page.find("</pre>", start);
+    if (end == std::string::npos) return std::nullopt;
+    at = end;
+    std::string text = page.substr(start + open.size(), end - start - open.size());
+    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t found = text.find(entity); found != std::string::npos; found = text.find(entity, found + 1))
+            text.replace(found, std::string(entity).size(), character);
+    return text;
+}
+
+// `Command {"Key": "value", ...}`: the command and its arguments.
+std::optional<std::pair<std::string, TPScripting::Arguments>> call(const std::string& text) {
+    const std::size_t brace = text.find('{');
+    if (brace == std::string::npos) return std::nullopt;
+    std::string command = text.substr(0, brace);
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    std::vector<std::string> quoted;
+    for (std::size_t at = text.find('"', brace); at != std::string::npos; at = text.find('"', at + 1)) {
+        const std::size_t end = text.find('"', at + 1);
+        if (end == std::string::npos) return std::nullopt;
+        quoted.push_back(text.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    if (quoted.size() % 2 != 0) return std::nullopt;
+    TPScripting::Arguments arguments;
+    for (std::size_t i = 0; i < quoted.size(); i += 2) arguments[quoted[i]] = quoted[i + 1];
+    return std::make_pair(command, arguments);
+}
+
+TEST(TempolinHelp, EveryBusExampleAnswersWhatThePageShows) {
+    const CalcEngine engine;
+    const TPScripting scripting(engine);
+    const std::map<std::string, std::function<std::string(const TPScripting::Arguments&)>> commands{
+        {"TimeSpanCalc", [&](const auto& a) { return scripting.timeSpanCalc(a); }},
+        {"DateTimeCalc", [&](const auto& a) { return scripting.dateTimeCalc(a); }},
+        {"DowCalc", [&](const auto& a) { return scripting.dowCalc(a); }},
+        {"ConvertCalc", [&](const auto& a) { return scripting.convertCalc(a); }},
+    };
+    const std::string page = pageText();
+    std::size_t at = 0;
+    int examples = 0;
+    std::set<std::string> shown;
+    while (const auto example = nextPre(page, "tempolin", at)) {
+        SCOPED_TRACE(*example);
+        const auto output = nextPre(page, "output", at);
+        ASSERT_TRUE(output) << "no answer shown";
+        const auto sent = call(*example);
+        ASSERT_TRUE(sent);
+        const auto command = commands.find(sent->first);
+        ASSERT_NE(command, commands.end()) << sent->first;
+        EXPECT_EQ(command->second(sent->second), *output);
+        shown.insert(sent->first);
+        ++examples;
+    }
+    EXPECT_GE(examples, 4);
+    for (const auto& [name, run] : commands) EXPECT_TRUE(shown.contains(name)) << name << " has no example";
+}
+
+}  // namespace
+}  // namespace kl

@@ -1,0 +1,48 @@
+#pragma once
+// A stand-in for the desktop's opener: an "xdg-open" put first on PATH that
+// notes each address it is given and exits with the code asked for, as the
+// real one does on a desktop without a browser ("no method available").
+// PATH is restored when it goes.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtGlobal>
+
+#include <string>
+#include <vector>
+
+namespace kl::test {
+
+class StandInOpener {
+public:
+    explicit StandInOpener(int exitCode) : savedPath_(qgetenv("PATH")) {
+        const QString asked = folder_.filePath("asked");
+        QFile script(folder_.filePath("xdg-open"));
+        if (script.open(QIODevice::WriteOnly)) {
+            QTextStream(&script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << asked << "'\n"
+                                 << "echo 'xdg-open: no method available' >&2\nexit " << exitCode << "\n";
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", folder_.path().toUtf8() + ":" + savedPath_);
+    }
+    ~StandInOpener() { qputenv("PATH", savedPath_); }
+    StandInOpener(const StandInOpener&) = delete;
+    StandInOpener& operator=(const StandInOpener&) = delete;
+
+    // The addresses it was asked to open, in order.
+    std::vector<std::string> asked() const {
+        std::vector<std::string> lines;
+        QFile file(folder_.filePath("asked"));
+        if (!file.open(QIODevice::ReadOnly)) return lines;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) lines.push_back(line.toStdString());
+        return lines;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray savedPath_;
+};
+
+}  // namespace kl::test
