@@ -17,6 +17,7 @@
 #include "model/INDIRecord.h"
 #include "model/OBJERecord.h"
 #include "model/RecordStore.h"
+#include "model/ScriptValueChecks.h"
 #include "script/ISListType.h"
 #include "scripting/RunServer.h"
 #include "scripting/ScriptEdits.h"
@@ -79,7 +80,14 @@ void RunServer::doObjectAddstructure(const Value& target) {
         else
             position = Value(static_cast<double>(parseDouble(given).value_or(-1)));
     }
-    auto structure = GEDCOMStructure::make(nullptr, node->glevel() + 1, *tag, *contents);
+    // A new date is checked as a typed one.
+    std::string text = *contents;
+    if (*tag == "DATE")
+        if (auto refused = script_values::checkDate(text)) {
+            outputError(*refused, &origCmd_);
+            return;
+        }
+    auto structure = GEDCOMStructure::make(nullptr, node->glevel() + 1, *tag, text);
     bool added = false;
     try {
         editOnMainThread(*node, "Add Structure", [&] {

@@ -180,9 +180,9 @@ TEST_F(HelpPages, EmptyingThePlaceAdvisorCacheRemovesItsFolder) {
 }
 
 TEST(VersionLine, ShowsTheBuildFromTheSecondOnOrWhenAsked) {
-    EXPECT_EQ(AppController::versionLine(false, 1), "Version 2.0");
-    EXPECT_EQ(AppController::versionLine(false, 2), "Version 2.0(b2)");
-    EXPECT_EQ(AppController::versionLine(true, 1), "Version 2.0(b1)");
+    EXPECT_EQ(AppController::versionLine(false, 1), "Version 3.1");
+    EXPECT_EQ(AppController::versionLine(false, 2), "Version 3.1(b2)");
+    EXPECT_EQ(AppController::versionLine(true, 1), "Version 3.1(b1)");
 }
 
 }  // namespace

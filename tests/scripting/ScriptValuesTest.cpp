@@ -66,6 +66,7 @@ TEST_F(ScriptValues, RefusedValuesStopTheScriptWithTheWindowsReason) {
         {"getobject f karl.structures.4\nf.set contents, \"@F9@\"", "A link to a record cannot be changed as text"},
         {"getobject n karl.structures.0\nn.set contents, \"@I2@\"", "A link to a record cannot be changed as text"},
         {"getobject n karl.structures.0\nn.set name, \"NA ME\"", "The name of a structure must be one word"},
+        {"getobject b karl.structures.2\nb.addstructure d, DATE, \"30 FEB 1900\"", "Invalid date was entered."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
