@@ -1,3 +1,5 @@
+#include <memory>
+#include <optional>
 #include <signal.h>
 
 #include <QDBusConnectionInterface>
@@ -109,15 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NothingToConvert", "ConvertCalc", {}, "Error: No date or time given for conversion"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The hand-off answers from the event loop; the tests wait for its answer.
+std::optional<bool> handOff(const QString& date, const QString& program, int startMilliseconds = 10000) {
+    // Shared: an answer that comes after the wait gave up must not write
+    // into a frame that is gone.
+    auto answer = std::make_shared<std::optional<bool>>();
+    TempolinClient::enterDateText(date, [answer](bool sent) { *answer = sent; }, program, startMilliseconds);
+    spinUntil([answer] { return answer->has_value(); }, startMilliseconds + kGiveUpMilliseconds);
+    return *answer;
+}
+
 TEST_F(TempolinOnTheBus, KinloreHandsItsDateToTheRunningTempolin) {
-    ASSERT_TRUE(TempolinClient::enterDateText("ABT 1850", "/nonexistent/tempolin"));
+    ASSERT_EQ(handOff("ABT 1850", "/nonexistent/tempolin"), true);
     EXPECT_TRUE(spinUntil([this] { return text(TPModel::kB) == "ABT 1850"; }));
     EXPECT_EQ(text(TPModel::kA), "ABT 1850");
 }
 
 TEST(TempolinClient, StartsTempolinWhenItIsNotRunningAndTellsWhenItCannot) {
-    EXPECT_FALSE(TempolinClient::enterDateText("1 MAR 1900", "/nonexistent/tempolin", 500));
-    ASSERT_TRUE(TempolinClient::enterDateText("1 MAR 1900", KL_TEMPOLIN));
+    EXPECT_EQ(handOff("1 MAR 1900", "/nonexistent/tempolin", 500), false);
+    ASSERT_EQ(handOff("1 MAR 1900", KL_TEMPOLIN), true);
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(bus->isServiceRegistered(TempolinDBus::kService).value());
     const uint pid = bus->servicePid(TempolinDBus::kService).value();
