@@ -17,7 +17,6 @@
 #include "model/OBJERecord.h"
 #include "document/GEDCOMModel.h"
 #include "model/wex.h"
-#include "cells/TextCell.h"
 #include "script/TemplateCommandSet.h"
 #include "script/Templates.h"
 
@@ -81,10 +80,6 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
                             "checkboxedit", "groupbox", "editpane"}) &&
                read_.more()) {
         cell->appendText(read_.getString());
-        // A static text of a structure (not of the record itself) shows what
-        // the structure says; it follows that structure's changes.
-        if (kind == "static" && frame.structure() && frame.glevel() > 0)
-            if (auto* label = dynamic_cast<LabelTextCell*>(cell.get())) label->followStructure(frame.structure());
     }
     if (auto* create = dynamic_cast<CreateLinkButton*>(cell.get()))
         create->registerDropType([this](const std::string& type) { addDropType(type); });

@@ -6,6 +6,8 @@
 
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <memory>
 #include <mutex>
 
@@ -88,24 +90,23 @@ bool ImageMetadata::isImageFile(const std::string& path) {
 }
 
 std::string ImageMetadata::imageFormat(const std::string& path) {
-    quietLibrary();
+    // The signatures are read here rather than through the library's type
+    // probe, which wants more of a file than its first bytes to say "PNG".
     if (!isRegularFile(path)) return {};
-    int type = Exiv2::ImageType::none;
-    try {
-        type = Exiv2::ImageFactory::getType(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-    switch (type) {
-    case Exiv2::ImageType::jpeg: return "jpg";
-    case Exiv2::ImageType::png: return "png";
-    case Exiv2::ImageType::gif: return "gif";
-    case Exiv2::ImageType::tiff: return "tif";
-    case Exiv2::ImageType::bmp: return "bmp";
-    case Exiv2::ImageType::psd: return "psd";
-    case Exiv2::ImageType::jp2: return "jp2";
-    default: return {};
-    }
+    std::ifstream file(path, std::ios::binary);
+    char head[12] = {};
+    file.read(head, sizeof head);
+    const std::string bytes(head, static_cast<std::size_t>(file.gcount()));
+    auto starts = [&bytes](std::string_view magic) { return bytes.compare(0, magic.size(), magic) == 0; };
+    using namespace std::string_view_literals;
+    if (starts("\xFF\xD8\xFF"sv)) return "jpg";
+    if (starts("\x89PNG\r\n\x1A\n"sv)) return "png";
+    if (starts("GIF87a"sv) || starts("GIF89a"sv)) return "gif";
+    if (starts("II*\0"sv) || starts("MM\0*"sv)) return "tif";
+    if (starts("BM"sv)) return "bmp";
+    if (starts("8BPS"sv)) return "psd";
+    if (starts("\0\0\0\x0CjP  "sv)) return "jp2";
+    return {};
 }
 
 std::vector<std::string> ImageMetadata::iptcKeywords(const std::string& path) {

@@ -2,6 +2,7 @@
 // record window's topic or a window's own help opens exists and carries
 // the anchor the help window scrolls to, and no page of either book links
 // to a page or a place in a page that is not there.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,8 +93,9 @@ void expectPagesThere(const Book& book) {
 }
 
 // Every link of every page of the folder leads to a page (and a place in
-// it) of the folder, or out of the program (web, mail).
-std::vector<std::string> brokenLinks(const fs::path& folder) {
+// it) of the folder or of a book installed beside it (`besides`), or out of
+// the program (web, mail).
+std::vector<std::string> brokenLinks(const fs::path& folder, const std::vector<fs::path>& besides = {}) {
     std::vector<std::string> broken;
     std::map<fs::path, std::set<std::string>> anchors;
     auto anchorsIn = [&](const fs::path& file) -> const std::set<std::string>& {
@@ -118,7 +120,10 @@ std::vector<std::string> brokenLinks(const fs::path& folder) {
             const fs::path target =
                 path.empty() ? entry.path() : (entry.path().parent_path() / path).lexically_normal();
             const std::string inBook = fs::relative(target, folder).generic_string();
-            if (inBook.starts_with("..")) {
+            auto inAnother = [&target](const fs::path& book) {
+                return !fs::relative(target, book).generic_string().starts_with("..");
+            };
+            if (inBook.starts_with("..") && std::none_of(besides.begin(), besides.end(), inAnother)) {
                 broken.push_back(where + " (outside the book)");
                 continue;
             }
@@ -161,7 +166,10 @@ TEST(HelpBook, NoPageLinksToAPageOrPlaceThatIsNotThere) {
     for (const fs::path& folder : {kResources / std::string(AppController::helpFolderName),
                                   kResources / std::string(HelpTopics::kEditorHelpFolder)}) {
         SCOPED_TRACE(folder.string());
-        const std::vector<std::string> broken = brokenLinks(folder);
+        // Kinlore Editor's book leads into Kinlore II's script reference,
+        // which ships beside it.
+        const std::vector<std::string> broken =
+            brokenLinks(folder, {kResources / std::string(AppController::helpFolderName)});
         std::string list;
         for (const std::string& link : broken) list += "\n  " + link;
         EXPECT_TRUE(broken.empty()) << list;

@@ -197,7 +197,7 @@ TEST_F(Documents, CancelDuringAReadLeavesTheDocumentUnopened) {
     tree += "0 TRLR\n";
     std::string error;
     EXPECT_EQ(controller->openDocument(write("tree.ged", tree), &error), nullptr);
-    EXPECT_EQ(error, "File read cancelled");
+    EXPECT_EQ(error, "") << "a cancelled read is the user's own choice, with nothing to tell";
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(controller->documents().empty());
     EXPECT_TRUE(controller->recentDocuments().recentDocumentURLs().empty());

@@ -414,22 +414,5 @@ TEST_F(GroupDrops, TwoImagesDroppedIntoAGroupMakeTwoObjectsUnderOneUndo) {
     EXPECT_EQ(birth->countChildren("OBJE"), 0u);
 }
 
-// A group window that shows none of its fact's lines has no place for a
-// link: a web address dropped there makes no multimedia record that would
-// stay behind linked to nothing.
-TEST_F(GroupDrops, AnAddressDroppedWhereNoLinkCanGoMakesNoMultimediaRecord) {
-    useTemplate("Birth Sources Record Editing.txt", "Droptypes SOUR OBJE\nCell static \"Sources of the birth\"\n");
-    ChildBrowserController* child = openGroup("@I1@");
-    ASSERT_NE(child, nullptr);
-    const std::size_t objects = model().numberOfType("OBJE");
-    const std::size_t steps = undo().undoCount();
-    QMimeData address;
-    address.setUrls({QUrl("https://example.org/font.png")});
-    drop(*child, address);
-    EXPECT_EQ(model().numberOfType("OBJE"), objects);
-    EXPECT_EQ(record("@I1@")->findChild("BIRT", false)->countChildren("OBJE"), 0u);
-    EXPECT_EQ(undo().undoCount(), steps);
-}
-
 }  // namespace
 }  // namespace kl

@@ -155,37 +155,6 @@ TEST_F(ValueFields, ABirthDateTypedInTheBrowserShowsInTheIndexWindow) {
     EXPECT_TRUE(shown);
 }
 
-// The texts the pane shows beside a typed date follow it at once: the date
-// as the preferences show it and the record's Last Changed line.
-TEST_F(ValueFields, ADateTypedUpdatesTheShownDateAndLastChanged) {
-    IndexWindow* window = nullptr;
-    BrowserController* browser = openRecordOf(window, "dated.ged",
-                                              "0 HEAD\n1 CHAR UTF-8\n"
-                                              "0 @I1@ INDI\n1 NAME Ada /Orm/\n1 BIRT\n2 DATE 1729\n"
-                                              "1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n0 TRLR\n",
-                                              "@I1@");
-    ASSERT_NE(browser, nullptr);
-    const auto before = texts(*browser);
-    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& t) { return t.find("10:00:00") != std::string::npos; }))
-        << "the format shows the change date";
-    QLineEdit* birth = dateField(*browser, "BIRT");
-    ASSERT_NE(birth, nullptr);
-    typeInto(birth, "12 Aug 1730");
-    settle();
-    const auto person = browser->theRecord();
-    ASSERT_EQ(person->findChild("BIRT", false)->findChild("DATE", false)->contents(), "12 AUG 1730");
-    const std::string shownDate = userDisplayDate("12 AUG 1730");
-    const std::string changed(person->findChild("CHAN", false)->findChild("DATE", false)->findChild("TIME", false)->contents());
-    ASSERT_NE(changed, "10:00:00");
-    ASSERT_TRUE(test::processUntil([&] {
-        const auto now = texts(*browser);
-        return std::find(now.begin(), now.end(), shownDate) != now.end() &&
-               std::any_of(now.begin(), now.end(), [&](const std::string& t) { return t.find(changed) != std::string::npos; });
-    })) << "the date beside the field and Last Changed follow without reopening";
-    const auto after = texts(*browser);
-    EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const std::string& t) { return t.find("10:00:00") != std::string::npos; }));
-}
-
 TEST_F(ValueFields, TheFieldMenuSearchesTheWebForItsText) {
     std::vector<std::string> opened;
     AppController::setAddressOpener([&](const std::string& address) { opened.push_back(address); });

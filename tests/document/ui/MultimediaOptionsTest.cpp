@@ -319,11 +319,11 @@ TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) 
 TEST_F(MultimediaOptionsTest, ThumbnailsMadeToShowThePortraitColumnAreNoChange) {
     child<QCheckBox>("saveThumbnails")->setChecked(true);
     ASSERT_TRUE(doc->saveThumbnailsInFile());
-    window->performCommand(Tag::PortraitColumn);
-    settle();
     // As just after a save, with no thumbnail made yet.
     doc->imageThumbs().clear();
     doc->updateChangeCount(GEDCOMDocument::Change::Cleared);
+    window->performCommand(Tag::PortraitColumn);
+    settle();
     const auto& order = window->controller().listedRecords();
     ASSERT_EQ(order.size(), 2u);
     for (int row = 0; row < 2; ++row) {
