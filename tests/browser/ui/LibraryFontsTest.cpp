@@ -4,6 +4,7 @@
 // record picker opened afterwards takes the tables' font.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -52,18 +53,24 @@ TEST_F(LibraryFonts, TheIndexWindowAndThePickerTakeThePreferencesFontsAtOnce) {
     ASSERT_TRUE(test::processUntil([&] { return application->preferences() && application->preferences()->isVisible(); }));
     PreferencesController& preferences = *application->preferences();
 
+    // Two families this desktop has: a family it lacks is taken for its
+    // stand-in, whose name depends on the fonts installed.
+    const QStringList families = QFontDatabase::families();
+    ASSERT_GE(families.size(), 2);
+    const QString rowFamily = families.front();
+    const QString sourceFamily = families.back();
     const int rowsBefore = index->recordsTable()->verticalHeader()->defaultSectionSize();
-    pickFont(preferences, 1, QFont("DejaVu Serif", 17));
+    pickFont(preferences, 1, QFont(rowFamily, 17));
     for (QTableView* table : {index->recordsTable(), index->listsTable()}) {
-        EXPECT_EQ(table->font().family(), "DejaVu Serif");
+        EXPECT_EQ(table->font().family(), rowFamily);
         // Sized in pixels, as the record panes' fonts are.
         EXPECT_EQ(table->font().pixelSize(), 17);
         EXPECT_EQ(table->horizontalHeader()->font().pixelSize(), 12) << "headers stop at 12 points";
     }
     EXPECT_GT(index->recordsTable()->verticalHeader()->defaultSectionSize(), rowsBefore) << "rows fit the font";
 
-    pickFont(preferences, 0, QFont("DejaVu Sans Mono", 15));
-    EXPECT_EQ(index->sourcePane()->font().family(), "DejaVu Sans Mono");
+    pickFont(preferences, 0, QFont(sourceFamily, 15));
+    EXPECT_EQ(index->sourcePane()->font().family(), sourceFamily);
     EXPECT_EQ(index->sourcePane()->font().pixelSize(), 15);
     EXPECT_EQ(index->recordsTable()->font().pixelSize(), 17) << "each row has its own font";
     preferences.close();
@@ -80,7 +87,7 @@ TEST_F(LibraryFonts, TheIndexWindowAndThePickerTakeThePreferencesFontsAtOnce) {
     settle();
     SelectRecordController* picker = browser->recordPicker();
     ASSERT_TRUE(picker && picker->isVisible());
-    EXPECT_EQ(picker->table()->font().family(), "DejaVu Serif");
+    EXPECT_EQ(picker->table()->font().family(), rowFamily);
     EXPECT_EQ(picker->table()->font().pixelSize(), 17);
     picker->cancelClick();
     settle();
