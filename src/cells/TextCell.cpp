@@ -4,10 +4,7 @@
 #include <array>
 
 #include "app/EditingPrefs.h"
-#include "cells/CellPane.h"
 #include "foundation/AsciiText.h"
-#include "model/GEDCOMObject.h"
-#include "model/GEDCOMStructure.h"
 
 namespace kl {
 
@@ -124,24 +121,6 @@ LabelTextCell::LabelTextCell(int style, const CellRect& frame, const EditingPref
     : TextCell("LabelTextCell"), style_(style), origHeight_(frame.height) {
     setViewFrame(frame);
     setTextStyle(style, prefs);
-}
-
-void LabelTextCell::followStructure(const std::shared_ptr<GEDCOMObject>& structure) {
-    if (!structure) return;
-    std::vector<std::shared_ptr<GEDCOMObject>> watched;
-    std::vector<std::shared_ptr<GEDCOMObject>> pending{structure};
-    while (!pending.empty()) {
-        auto node = std::move(pending.back());
-        pending.pop_back();
-        for (const auto& child : node->structures()) pending.push_back(static_cast<std::shared_ptr<GEDCOMObject>>(child));
-        watched.push_back(std::move(node));
-    }
-    addWatchStructures(watched);
-    follows_ = true;
-}
-
-void LabelTextCell::updateStructure() {
-    if (follows_ && pane()) pane()->reloadPane();
 }
 
 }  // namespace kl

@@ -53,19 +53,10 @@ public:
     // Whether the text is centred vertically in the frame.
     bool centresText() const { return viewFrame().height >= origHeight_; }
     std::string description() const override { return "LabelTextCell: " + text(); }
-    // A static text made from a structure of the record (a date as the
-    // preferences show it, the change date) is out of date once that
-    // structure or a line below it changes: the pane is rebuilt then.
-    void followStructure(const std::shared_ptr<GEDCOMObject>& structure);
-    bool followsStructure() const { return follows_; }
-
-protected:
-    void updateStructure() override;
 
 private:
     int style_;
     double origHeight_;
-    bool follows_ = false;
 };
 
 }  // namespace kl

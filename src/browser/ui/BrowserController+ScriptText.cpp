@@ -11,6 +11,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
+#include "index/ui/SendToAlbumMenu.h"
 #include "index/AlbumsMenu.h"
 #include "index/DocumentWindowController.h"
 #include "index/DocumentWindows.h"
@@ -69,15 +70,8 @@ GEDCOMWindowController::Records BrowserController::recordsForAlbum() {
 
 void BrowserController::addAlbumsMenu() {
     QMenu* albums = menuBar()->addMenu(tr("&Albums"));
-    QMenu* send = albums->addMenu(tr("Send Selected to Album"));
-    connect(send, &QMenu::aboutToShow, this, [this, send] {
-        send->clear();
-        send->addAction(tr("New Album"))->setData(AlbumsMenu::kNewAlbumTag);
-        send->addSeparator();
-        for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, doc_.gedcomModel().recordsIndex()))
-            send->addAction(QString::fromStdString(item.title))->setData(item.tag);
-    });
-    connect(send, &QMenu::triggered, this, [this](QAction* action) { sendToAlbum(action->data().toInt()); });
+    addSendToAlbumMenu(albums, tr("Send Selected to Album"), doc_.gedcomModel().recordsIndex(),
+                       [this](int tag) { sendToAlbum(tag); });
 }
 
 void BrowserController::sendToAlbum(int tag) {

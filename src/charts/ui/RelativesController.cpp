@@ -45,6 +45,7 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "index/AlbumsMenu.h"
+#include "index/ui/SendToAlbumMenu.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
@@ -750,15 +751,8 @@ void RelativesController::buildMenus() {
     });
 
     QMenu* albums = menuBar()->addMenu(tr("&Albums"));
-    QMenu* send = albums->addMenu(tr("Send Tree Members to Album"));
-    connect(send, &QMenu::aboutToShow, this, [this, send] {
-        send->clear();
-        send->addAction(tr("New Album"))->setData(AlbumsMenu::kNewAlbumTag);
-        send->addSeparator();
-        for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, doc_.gedcomModel().recordsIndex()))
-            send->addAction(QString::fromStdString(item.title))->setData(item.tag);
-    });
-    connect(send, &QMenu::triggered, this, [this](QAction* action) { populateAlbum(action->data().toInt()); });
+    addSendToAlbumMenu(albums, tr("Send Tree Members to Album"), doc_.gedcomModel().recordsIndex(),
+                       [this](int tag) { populateAlbum(tag); });
 
     DocumentMenus::Window hooks;
     hooks.keyRecord = [this] { return selectedRecord(); };
