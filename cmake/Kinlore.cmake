@@ -36,10 +36,57 @@ endfunction()
 # picks a folder. Only failing cases print their output; each shard still
 # ends with GoogleTest's count of what it ran.
 set(KL_TEST_SHARDS_MAX 4 CACHE STRING "Most CTest shards of one test program")
+
+# Most of a first build was the test sources, each reading GoogleTest, the
+# standard library and, in the window tests, Qt's headers again. The test
+# programs are built in batches of sources (a unity build; 0 or 1 builds
+# each source alone) over precompiled headers shared by every test program:
+# one for the std-only tests, one for the Qt tests.
+set(KL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0 or 1: each alone)")
+option(KL_TEST_PCH "Precompile the headers the test programs share" ON)
+
+# kl_test_build(<target> <kind>): how a test program is compiled; kind is
+# std or qt (a program that uses Qt).
+function(kl_test_build target kind)
+  if(KL_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KL_TEST_UNITY_BATCH})
+  endif()
+  if(NOT KL_TEST_PCH)
+    return()
+  endif()
+  set(owner kl_test_pch_${kind})
+  if(NOT TARGET ${owner})
+    # A target of its own that only makes the header, built with the same
+    # options as the test programs that use it.
+    set(anchor "${CMAKE_BINARY_DIR}/test-pch/${kind}.cpp")
+    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of the ${kind} tests are made with this unit.\n")
+    add_library(${owner} OBJECT "${anchor}")
+    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
+    target_include_directories(${owner} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+    set(headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <filesystem>
+                <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+                <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+    if(kind STREQUAL "qt")
+      # Not QTest: its headers change with the Qt modules a program links
+      # and the folder it is built in, so one header could not serve all.
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+      list(APPEND headers <QtWidgets>)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 function(_kl_test_binary target sources deps environment shards)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${KL_WARNINGS})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
+  if("Qt6::Widgets" IN_LIST deps)
+    kl_test_build(${target} qt)
+  else()
+    kl_test_build(${target} std)
+  endif()
   target_compile_definitions(${target} PRIVATE
     KL_TESTDATA="${KL_TESTDATA}"
     KL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -158,6 +205,7 @@ function(kl_dbus_tests folder)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${target} PRIVATE KL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::DBus Qt6::Test GTest::gtest)
+  kl_test_build(${target} qt)
   add_test(NAME ${target} COMMAND ${KL_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
   set_tests_properties(${target} PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0")
