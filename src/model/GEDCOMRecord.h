@@ -99,6 +99,9 @@ public:
     // The store; nullptr once it has closed: a record a script still holds
     // when its database closes outlives the store and must not reach it.
     RecordStore* model() const { return model_ && RecordStore::isOpen(model_) ? model_ : nullptr; }
+    // Whether the record belonged to a store that has closed since (a
+    // record never installed anywhere has no store to lose).
+    bool storeClosed() const { return model_ && !RecordStore::isOpen(model_); }
     // Taking a record into a store also runs, once, the setters that were
     // asked of it before it had one.
     void setModel(RecordStore* model);
