@@ -213,7 +213,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
                                                   const auto* node = static_cast<const GEDCOMObject*>(note.object);
                                                   if (node && record_ && node->theRecord() == record_.get()) {
                                                       refreshTitle();
-                                                      staticTextsOutOfDate();
+                                                      staticTextsOutOfDate(*node);
                                                   }
                                               });
     // A multimedia record linked to a file elsewhere (its own window, a
@@ -460,12 +460,22 @@ void BrowserController::reloadRecord(const Notification* note) {
     Dispatcher::current().postDeferred(this, [this, select] { reloadRecordNow(select); });
 }
 
-void BrowserController::staticTextsOutOfDate() {
+void BrowserController::staticTextsOutOfDate(const GEDCOMObject& changed) {
     if (isPrinting_ || closing_ || builds_ == 0) return;
+    // Only a static text made in a frame that holds the changed line.
+    const auto holds = [&changed](const GEDCOMObject& frame) {
+        bool found = false;
+        frame.walk([&](GEDCOMObject& node) {
+            found = &node == &changed;
+            return found ? GEDCOMObject::WalkStep::Stop : GEDCOMObject::WalkStep::Continue;
+        });
+        return found;
+    };
     const auto& cells = background_.customCells();
-    if (std::none_of(cells.begin(), cells.end(), [](const auto& cell) {
+    if (std::none_of(cells.begin(), cells.end(), [&holds](const auto& cell) {
             const auto* label = dynamic_cast<const LabelTextCell*>(cell.get());
-            return label && label->style() == 0;
+            const auto frame = label && label->style() == 0 ? label->shownFrom() : nullptr;
+            return frame && holds(*frame);
         }))
         return;
     staticsStale_ = true;
@@ -498,8 +508,9 @@ void BrowserController::refreshStaticTexts(int loopLevel) {
         QTimer::singleShot(50, this, [this, loopLevel] { refreshStaticTexts(loopLevel); });
         return;
     }
-    // What is being typed stays; its own commit brings the next refresh.
-    if (valueBeingTyped()) return;
+    // What is being typed stays, in a field or an open quick comment; its
+    // own commit brings the next refresh.
+    if (valueBeingTyped() || memo_) return;
     staticsStale_ = false;
     needsReload_ = true;
     reloadRecordNow(nullptr);
