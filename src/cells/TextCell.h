@@ -59,6 +59,9 @@ public:
     // of date once that structure or a line below it changes.
     void setShownFrom(const std::shared_ptr<GEDCOMObject>& structure) { shownFrom_ = structure; }
     std::shared_ptr<GEDCOMObject> shownFrom() const { return shownFrom_.lock(); }
+    // The frame made wide enough for the text, up to `limit`; never
+    // narrower than it is.
+    CellRect widenedToText(double limit) const;
 
 private:
     int style_;
