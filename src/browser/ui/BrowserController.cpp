@@ -462,20 +462,12 @@ void BrowserController::reloadRecord(const Notification* note) {
 
 void BrowserController::staticTextsOutOfDate(const GEDCOMObject& changed) {
     if (isPrinting_ || closing_ || builds_ == 0) return;
-    // Only a static text made in a frame that holds the changed line.
-    const auto holds = [&changed](const GEDCOMObject& frame) {
-        bool found = false;
-        frame.walk([&](GEDCOMObject& node) {
-            found = &node == &changed;
-            return found ? GEDCOMObject::WalkStep::Stop : GEDCOMObject::WalkStep::Continue;
-        });
-        return found;
-    };
+    (void)changed;
+    // Any static text may have been made from the record's values.
     const auto& cells = background_.customCells();
-    if (std::none_of(cells.begin(), cells.end(), [&holds](const auto& cell) {
+    if (std::none_of(cells.begin(), cells.end(), [](const auto& cell) {
             const auto* label = dynamic_cast<const LabelTextCell*>(cell.get());
-            const auto frame = label && label->style() == 0 ? label->shownFrom() : nullptr;
-            return frame && holds(*frame);
+            return label && label->style() == 0;
         }))
         return;
     staticsStale_ = true;

@@ -619,6 +619,10 @@ TEST_F(PlacesWindow, APlaceRecordShowsItsBoxOnAMapThatFollowsEdits) {
     auto bounds = map->structure()->firstChildWithTag("_BNDS");
     bounds->setContents("(95, 18.41), (96, 18.49)");
     settle();
+    // The pane may have been built again since: the map is looked for anew.
+    for (const auto& cell : browser.backgroundView().customCells())
+        if (auto* found = dynamic_cast<Map_BOXCell*>(cell.get())) view = dynamic_cast<MapCellView*>(found->view());
+    ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->pagePath().empty());
     EXPECT_FALSE(view->messageLabel()->text().isEmpty());
 }
