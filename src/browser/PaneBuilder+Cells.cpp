@@ -17,7 +17,6 @@
 #include "model/OBJERecord.h"
 #include "document/GEDCOMModel.h"
 #include "model/wex.h"
-#include "cells/TextCell.h"
 #include "script/TemplateCommandSet.h"
 #include "script/Templates.h"
 
@@ -81,8 +80,6 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
                             "checkboxedit", "groupbox", "editpane"}) &&
                read_.more()) {
         cell->appendText(read_.getString());
-        if (kind == "static" && frame.structure() && frame.glevel() > 0)
-            if (auto* label = dynamic_cast<LabelTextCell*>(cell.get())) label->setShownFrom(frame.structure());
     }
     if (auto* create = dynamic_cast<CreateLinkButton*>(cell.get()))
         create->registerDropType([this](const std::string& type) { addDropType(type); });

@@ -8,7 +8,6 @@
 // "Label Text") and "static" (style 0, "Static Text") cell commands.
 //
 // Ownership and thread: as CustomCell.
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -54,11 +53,6 @@ public:
     // Whether the text is centred vertically in the frame.
     bool centresText() const { return viewFrame().height >= origHeight_; }
     std::string description() const override { return "LabelTextCell: " + text(); }
-    // The structure of the template frame a static text was made in (a
-    // date shown as the preferences say, the change date): its text is out
-    // of date once that structure or a line below it changes.
-    void setShownFrom(const std::shared_ptr<GEDCOMObject>& structure) { shownFrom_ = structure; }
-    std::shared_ptr<GEDCOMObject> shownFrom() const { return shownFrom_.lock(); }
     // The frame made wide enough for the text, up to `limit`; never
     // narrower than it is.
     CellRect widenedToText(double limit) const;
@@ -66,7 +60,6 @@ public:
 private:
     int style_;
     double origHeight_;
-    std::weak_ptr<GEDCOMObject> shownFrom_;
 };
 
 }  // namespace kl

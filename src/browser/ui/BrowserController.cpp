@@ -213,7 +213,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
                                                   const auto* node = static_cast<const GEDCOMObject*>(note.object);
                                                   if (node && record_ && node->theRecord() == record_.get()) {
                                                       refreshTitle();
-                                                      staticTextsOutOfDate(*node);
+                                                      staticTextsOutOfDate();
                                                   }
                                               });
     // A multimedia record linked to a file elsewhere (its own window, a
@@ -460,9 +460,8 @@ void BrowserController::reloadRecord(const Notification* note) {
     Dispatcher::current().postDeferred(this, [this, select] { reloadRecordNow(select); });
 }
 
-void BrowserController::staticTextsOutOfDate(const GEDCOMObject& changed) {
+void BrowserController::staticTextsOutOfDate() {
     if (isPrinting_ || closing_ || builds_ == 0) return;
-    (void)changed;
     // Any static text may have been made from the record's values.
     const auto& cells = background_.customCells();
     if (std::none_of(cells.begin(), cells.end(), [](const auto& cell) {

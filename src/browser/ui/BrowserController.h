@@ -194,7 +194,7 @@ public:
     // A value of the record changed after the pane was built: the static
     // texts made from it (a date as the preferences show it, Last Changed)
     // are rebuilt on a later turn, once the field that committed is done.
-    void staticTextsOutOfDate(const GEDCOMObject& changed);
+    void staticTextsOutOfDate();
     virtual void changeRecord(const RecordPtr& record, const std::string& paneID);
     void resizeWindow();
     // 0 keeps observing, 1 stops observing the record while the cell
