@@ -1,7 +1,7 @@
 // Outside scripts over the session bus, against the 100,000-person tree
 // open in Kinlore II: one round trip (a person's name) should take under
 // 1 ms, and a bulk read of every individual's name and birth date under
-// 2 s. Run under dbus-run-session:
+// 1 s. Run under dbus-run-session:
 //   dbus-run-session -- build/test/bench/bench_bus_ui
 #include <benchmark/benchmark.h>
 

@@ -152,7 +152,7 @@ void AppController::runStep(const std::string& step) {
     if (step == kCheckSystem) {
         if (library_) library_->installSystemResources(true);
     } else if (step == kWelcome) {
-        if (!desktop_.hasOpenDatabases() && defaults_.boolForKey("Show Startup Screen"))
+        if (!desktop_.hasOpenDatabases() && !desktop_.hasDerevAzeduze() && defaults_.boolForKey("Show Startup Screen"))
             desktop_.showStartupScreen(false);
     }
 }

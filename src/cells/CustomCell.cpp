@@ -224,6 +224,9 @@ CustomCell::Location CustomCell::locateAfterStructure(const std::vector<CustomCe
     const bool removing = structure != nullptr;
     location.removeFrom = structure;
     std::vector<CustomCell*> cells = dataCells;
+    // A group window nested in a template of its own kind would lead back to
+    // a pane already searched; seeing a group twice ends the search.
+    std::vector<const GroupedRecord*> groupsSeen;
     int L = level;
     while (true) {
         bool switched = false;
@@ -241,6 +244,8 @@ CustomCell::Location CustomCell::locateAfterStructure(const std::vector<CustomCe
             if (x->glevel() != L - 1) continue;
             if (auto* group = dynamic_cast<const GroupedRecord*>(x.get())) {
                 // The record of a child browser: go on in the parent's pane.
+                if (std::find(groupsSeen.begin(), groupsSeen.end(), group) != groupsSeen.end()) return location;
+                groupsSeen.push_back(group);
                 cells = pane ? pane->dataCellsToGroupWith(group) : std::vector<CustomCell*>{};
                 if (cells.empty()) return location;
                 switched = true;

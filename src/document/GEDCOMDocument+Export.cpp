@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/DocumentUI.h"
 #include "document/ExportOptions.h"
@@ -18,6 +19,7 @@
 #include "foundation/Exception.h"
 #include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThreadHold.h"
 #include "model/HEADRecord.h"
 #include "model/OBJERecord.h"
 #include "model/PlaceRecord.h"
@@ -111,6 +113,10 @@ std::vector<std::string> recordsLosing(const std::string& text, TextEncoding enc
     return named;
 }
 
+// The keeping of the export under way on this (the main) thread, which
+// names each of its workers.
+thread_local MainThreadHold::Sole* tExportSole = nullptr;
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -133,6 +139,14 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
     };
     int encoding = ExportOptions::exportEncoding();
     if (encoding == 0) return fail(kCannotExport, kUnsupportedSet);
+    // As for a save: no other worker reads or changes records until the
+    // export is over and taken in here.
+    MainThreadHold::Sole sole;
+    struct Keeping {
+        MainThreadHold::Sole* outer = std::exchange(tExportSole, nullptr);
+        explicit Keeping(MainThreadHold::Sole& sole) { tExportSole = &sole; }
+        ~Keeping() { tExportSole = outer; }
+    } keeping{sole};
     lastExportLoss_ = ExportLoss{};
     lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
     // A copy that carries thumbnails carries every one, not only those
@@ -174,6 +188,7 @@ void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAbout
     std::thread worker([this, path, encoding, flags, lineEnding, album, askAboutLoss] {
         runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, lineEnding, album, askAboutLoss); });
     });
+    if (tExportSole) tExportSole->keepFor(worker.get_id());
     Logger::log("Start exporting GEDCOM file {} at {}", path.filename().string(), Logger::timestamp());
     waitForWorker("Exporting GEDCOM file '" + path.filename().string() + "'", "Records Saved", 0.25);
     worker.join();
@@ -182,6 +197,11 @@ void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAbout
 
 void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags,
                                               const std::string& lineEnding, int albumIndex, bool askAboutLoss) {
+    // The records (and the header's character set, changed for the length
+    // of the export) are the main thread's: they are read while it is held,
+    // a slice at a time; exportFinally keeps every other worker away.
+    MainThreadHold hold;
+    if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
     auto header = std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header());
     // Whatever happens, the document goes on in UTF-8 with LF endings, as
     // a package is written, and its edits are undoable again.

@@ -13,6 +13,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/PackageSwap.h"
 #include "foundation/PropertyList.h"
 
@@ -70,6 +71,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
                                 const std::optional<fs::path>& originalContents, std::string* error) {
+    // No other worker (a bus client, a script) reads or changes records
+    // until the save is over and taken in here; what asked meanwhile, a
+    // close of this database too, runs after.
+    MainThreadHold::Sole sole;
     stopAutoSaveTimer();
     struct SavingEnds {
         bool& saving;
@@ -95,6 +100,7 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
         [this, target, selected, originalContents, expected] {
             runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
         });
+    sole.keepFor(worker.get_id());
     Logger::log("Start saving file {} at {}", target.filename().string(), Logger::timestamp());
     waitForWorker("Saving File '" + target.filename().string() + "'", "Records Saved", 0.25);
     worker.join();
@@ -151,6 +157,10 @@ bool GEDCOMDocument::saveAndCloseDocument(const std::string& location, std::stri
 void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& selectedType,
                                      const std::optional<fs::path>& previous,
                                      const std::optional<PackageFolder::Signature>& expected) {
+    // The records are read as the main thread's own, a slice at a time
+    // (writeToURL keeps every other worker away meanwhile).
+    MainThreadHold hold;
+    if (!hold.take()) writeError(std::string(kNotSaved) + " The program is ending.");
     // Only a package (or an empty folder) is ever replaced: the swap below
     // deletes what was there, and a user's own folder is not ours to delete.
     if (auto refusal = PackageFolder::refusalToReplace(target)) writeError(std::string(kNotSaved) + " " + *refusal);
@@ -211,7 +221,12 @@ void GEDCOMDocument::writePackageContents(const fs::path& folder, const std::str
                                  false))
         writeError("Error writing the file settings information");
     thumbnailStep_ = true;
-    const bool wroteThumbs = imageThumbs_.writeThumbnailsTo(folder / "thumbs", saveThumbnailsInFile_);
+    bool wroteThumbs = false;
+    {
+        // Copying pictures reads no records: the windows go on meanwhile.
+        MainThreadHold::Pause letGo;
+        wroteThumbs = imageThumbs_.writeThumbnailsTo(folder / "thumbs", saveThumbnailsInFile_);
+    }
     thumbnailStep_ = false;
     if (!previous) return;
     const fs::path old = PackageSwap::packagePath(*previous);

@@ -161,6 +161,9 @@ public:
     // ---- thumbnails (JPEG bytes by record ID)
     GedpkgThumbnails& imageThumbs() { return imageThumbs_; }
     std::optional<std::string> getThumbnail(const std::string& recordID) override;
+    bool thumbnailOutOfDate(const std::string& recordID) override {
+        return imageThumbs_.madeAtOtherCompression(recordID);
+    }
     void setThumbnail(std::string jpegBytes, const std::string& recordID) override;
     void removeThumbnail(const std::string& recordID) override;
     std::optional<std::string> makeThumbnail(const std::string& recordID, const std::string& fullPath) override;

@@ -9,7 +9,9 @@
 #include "document/ModelDocument.h"
 #include "foundation/LargeText.h"
 #include "foundation/Logger.h"
+#include "foundation/Exception.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "model/GEDCOMRecord.h"
 #include "model/HEADRecord.h"
 
@@ -114,6 +116,8 @@ std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumInde
     }
     for (const TypeStep& step : kExportTypes) {
         if (flags & step.omittedBy) continue;
+        // An export holding the main thread lets it run between types.
+        if (!MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "The program is ending");
         if (std::string_view(step.type) == "OBJE")
             recordsIndex_->exportOBJETo(text, recs, (flags & kThumbnails) != 0, false);
         else

@@ -77,6 +77,10 @@ std::optional<std::string> GEDCOMModel::getThumbnail(const std::string& recordID
     return document_ ? document_->getThumbnail(recordID) : std::nullopt;
 }
 
+bool GEDCOMModel::thumbnailOutOfDate(const std::string& recordID) {
+    return document_ && document_->thumbnailOutOfDate(recordID);
+}
+
 void GEDCOMModel::removeThumbnail(const std::string& recordID) {
     if (document_) document_->removeThumbnail(recordID);
 }

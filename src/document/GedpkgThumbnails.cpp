@@ -98,9 +98,21 @@ std::optional<std::string> GedpkgThumbnails::getThumbnail(const std::string& rec
     return it->second;
 }
 
+bool GedpkgThumbnails::madeAtOtherCompression(const std::string& recordID) const {
+    return madeAtOtherCompression(recordID, compressionFromDefaults());
+}
+
+bool GedpkgThumbnails::madeAtOtherCompression(const std::string& recordID, double now) const {
+    std::lock_guard lock(mutex_);
+    loadNotedLocked(recordID);
+    const auto it = madeAt_.find(recordID);
+    return thumbs_.contains(recordID) && it != madeAt_.end() && it->second != now;
+}
+
 void GedpkgThumbnails::setThumbnail(std::string jpegBytes, const std::string& recordID) {
     std::lock_guard lock(mutex_);
     noted_.erase(recordID);
+    madeAt_.erase(recordID);
     thumbs_[recordID] = std::move(jpegBytes);
 }
 
@@ -109,6 +121,7 @@ void GedpkgThumbnails::removeThumbnail(const std::string& recordID) {
     {
         std::lock_guard lock(mutex_);
         removed = (thumbs_.erase(recordID) + noted_.erase(recordID)) != 0;
+        madeAt_.erase(recordID);
     }
     if (removed) markDocumentChanged();
 }
@@ -123,6 +136,7 @@ void GedpkgThumbnails::clear() {
     std::lock_guard lock(mutex_);
     thumbs_.clear();
     noted_.clear();
+    madeAt_.clear();
 }
 
 std::map<std::string, std::string> GedpkgThumbnails::thumbnails() const {
@@ -189,6 +203,7 @@ bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& rec
     std::lock_guard lock(mutex_);
     noted_.erase(recordID);
     thumbs_[recordID] = std::move(*jpeg);
+    madeAt_[recordID] = compression;
     return true;
 }
 
@@ -281,7 +296,7 @@ void GedpkgThumbnails::generateThumbnailThread(const std::vector<Job>& jobs, std
             if (job.file) {
                 std::optional<PixelSize> cached;
                 if (auto bytes = getThumbnail(job.recordID); bytes && imaging) cached = imaging->imageSizeOfData(*bytes);
-                if (!cached || !isCurrent(*cached, size))
+                if (!cached || !isCurrent(*cached, size) || madeAtOtherCompression(job.recordID, compression))
                     if (makeAndCache(*job.file, job.recordID, size, compression)) ++made;
             }
             ++thumbnailsDone_;
@@ -322,8 +337,10 @@ void GedpkgThumbnails::readThumbnailsFrom(const fs::path& package) {
     std::map<std::string, std::string> noted;
     for (fs::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error))
         noted[it->path().stem().string()] = it->path().filename().string();
+    const double compression = compressionFromDefaults();
     std::lock_guard lock(mutex_);
     notedFolder_ = *folder;
+    notedCompression_ = compression;
     for (auto& [id, name] : noted)
         if (!thumbs_.contains(id)) noted_[id] = std::move(name);
 }
@@ -342,6 +359,7 @@ void GedpkgThumbnails::loadNotedLocked(const std::string& recordID) const {
     // A stray file (a note, a truncated image) is no thumbnail.
     if (const auto imaging = GedpkgThumbnails::imaging(); imaging && !imaging->imageSizeOfData(*bytes)) return;
     thumbs_[recordID] = std::move(*bytes);
+    madeAt_[recordID] = notedCompression_;
 }
 
 void GedpkgThumbnails::loadAllNotedLocked() const {

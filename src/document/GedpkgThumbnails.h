@@ -54,6 +54,12 @@ public:
     static void setWorkerLimit(unsigned limit);
 
     std::optional<std::string> getThumbnail(const std::string& recordID) const;
+    // Whether the cached thumbnail was made at a compression other than
+    // today's "Thumbnail Compression": it is made again from its file when
+    // next shown or generated. One read from the package counts as made at
+    // the compression in force when the package was read; one cached as
+    // given bytes, as current.
+    bool madeAtOtherCompression(const std::string& recordID) const;
     // Caches the bytes unchanged (read from a package or an import).
     void setThumbnail(std::string jpegBytes, const std::string& recordID);
     // Drops a cached thumbnail; the document, when it saves thumbnails,
@@ -127,6 +133,8 @@ private:
     void generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next, std::atomic<int>& made,
                                  double compression);
     void recordDeleted(const Notification& note);
+    // Thread-safe: against a compression read before the workers started.
+    bool madeAtOtherCompression(const std::string& recordID, double now) const;
     // With mutex_ held: reads the noted file of the record into thumbs_.
     void loadNotedLocked(const std::string& recordID) const;
     void loadAllNotedLocked() const;
@@ -135,6 +143,9 @@ private:
     GEDCOMDocument* document_ = nullptr;
     mutable std::mutex mutex_;
     mutable std::map<std::string, std::string> thumbs_;
+    // The compression each thumbnail was made (or read) at, when known.
+    mutable std::map<std::string, double> madeAt_;
+    double notedCompression_ = 0;
     // Files of the package's thumbs folder not read yet: record ID -> name.
     mutable std::map<std::string, std::string> noted_;
     std::filesystem::path notedFolder_;

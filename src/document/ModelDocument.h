@@ -48,6 +48,8 @@ public:
     virtual std::optional<std::string> makeThumbnail(const std::string& /*recordID*/, const std::string& /*fullPath*/) {
         return std::nullopt;
     }
+    // Whether the cached thumbnail was made at another compression.
+    virtual bool thumbnailOutOfDate(const std::string& /*recordID*/) { return false; }
     // A thumbnail (JPEG bytes) found embedded in a read multimedia record.
     virtual void setThumbnail(std::string /*jpegBytes*/, const std::string& /*recordID*/) {}
     // The package dictionaries a whole-file export may carry in its header

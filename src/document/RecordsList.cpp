@@ -33,7 +33,12 @@ Array arrayOf(const std::vector<std::string>& texts) {
 }  // namespace
 
 RecordsList::RecordsList(std::string recordType, GEDCOMModel* model)
-    : recordType_(std::move(recordType)), model_(model) {}
+    : recordType_(std::move(recordType)), model_(model), store_(model) {}
+
+void RecordsList::setModel(GEDCOMModel* model) {
+    model_ = model;
+    store_ = model;
+}
 
 RecordsList::RecordsList() : RecordsList("_Unk", nullptr) {}
 
@@ -172,8 +177,9 @@ void RecordsList::verifyUUIDs(const Notification&) {
     if (!listUsesIdDict() || listType_ == ListSingleRecord) return;
     bool inserted = false;
     for (const auto& r : Records(order_)) inserted = r->insertUUID() || inserted;
-    if (!inserted || !model_) return;
-    if (UndoManager* um = model_->undoManager()) um->setActionName("Insert UUIDs");
+    GEDCOMModel* model = this->model();
+    if (!inserted || !model) return;
+    if (UndoManager* um = model->undoManager()) um->setActionName("Insert UUIDs");
 }
 
 void RecordsList::simplifyGEDCOMInList(int mode) {
@@ -204,7 +210,8 @@ void RecordsList::postAlbumChanged() const {
 }
 
 void RecordsList::registerAlbumUndo(const RecordPtr& record, bool addBack) {
-    UndoManager* um = model_ ? model_->undoManager() : nullptr;
+    GEDCOMModel* model = this->model();
+    UndoManager* um = model ? model->undoManager() : nullptr;
     if (!um || !um->isUndoRegistrationEnabled()) return;
     std::weak_ptr<RecordsList> weak = weak_from_this();
     um->registerUndo(this, [weak, record, addBack] {
@@ -269,7 +276,8 @@ void RecordsList::ISFilterAlbum(const RecordsList& other, int mode) {
 }
 
 void RecordsList::setName(std::string name) {
-    if (UndoManager* um = model_ ? model_->undoManager() : nullptr; um && um->isUndoRegistrationEnabled()) {
+    GEDCOMModel* model = this->model();
+    if (UndoManager* um = model ? model->undoManager() : nullptr; um && um->isUndoRegistrationEnabled()) {
         std::weak_ptr<RecordsList> weak = weak_from_this();
         um->registerUndo(this, [weak, old = name_] {
             if (auto self = weak.lock()) self->setName(old);
@@ -278,7 +286,7 @@ void RecordsList::setName(std::string name) {
     name_ = std::move(name);
     Dictionary info{{user_info_keys::TheList, Value(shared_from_this())}};
     NotificationCenter::defaultCenter().post(notification_names::RecordsListNameChanged,
-                                             model_ ? static_cast<const void*>(model_->document()) : nullptr,
+                                             model ? static_cast<const void*>(model->document()) : nullptr,
                                              std::move(info));
 }
 

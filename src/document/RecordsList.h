@@ -23,6 +23,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 #include "model/ISScripting.h"
+#include "model/RecordStore.h"
 
 namespace kl {
 
@@ -204,8 +205,12 @@ public:
     void setSortOrder(int32_t order) { sortOrder_ = order; }
     bool canSort() const { return canSort_; }
     void setCanSort(bool can) { canSort_ = can; }
-    GEDCOMModel* model() const { return model_; }
-    void setModel(GEDCOMModel* model) { model_ = model; }
+    // The store; nullptr once its database has closed: an album a script
+    // still holds outlives the store and must not reach it.
+    GEDCOMModel* model() const { return storeClosed() ? nullptr : model_; }
+    void setModel(GEDCOMModel* model);
+    // Whether the list belonged to a database that has closed since.
+    bool storeClosed() const { return store_ && !RecordStore::isOpen(store_); }
     const std::vector<std::string>& selectedRecords() const { return selectedRecords_; }
     void setSelectedRecords(std::vector<std::string> ids) { selectedRecords_ = std::move(ids); }
     int32_t idNumber() const { return idNumber_; }
@@ -237,6 +242,9 @@ private:
     int32_t idNumber_ = 0;
     bool canSort_ = true;
     GEDCOMModel* model_ = nullptr;
+    // The same store as the closed-store table knows it, kept from the time
+    // it was alive: a freed model is never converted.
+    const RecordStore* store_ = nullptr;
     std::shared_ptr<IndexStyle> indexStyle_;
 };
 

@@ -1,9 +1,12 @@
 #include "foundation/MainThreadHold.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <thread>
+#include <vector>
 #include <utility>
 
 #include "foundation/MainThread.h"
@@ -82,11 +85,48 @@ namespace {
 // the request unrun (it is going away) lets the waiting worker go.
 struct Ticket {
     std::shared_ptr<void> park;
+    std::function<void()> serve;  // the park's serve(); the ticket keeps the park
     std::function<void()> dropped;
     ~Ticket() {
         if (dropped) dropped();
     }
 };
+
+// Who keeps the records (Sole), and the hold requests that reached the
+// main thread meanwhile, to be served once the last keeper ends. Never
+// freed: a worker may still wait here while the program's statics go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int unnamed = 0;  // keepings whose worker is not named yet
+    std::vector<std::thread::id> keepers;
+    std::vector<std::function<void()>> deferred;
+
+    // Under the mutex.
+    bool letsThrough(std::thread::id asker) const {
+        return (unnamed == 0 && keepers.empty()) ||
+               std::find(keepers.begin(), keepers.end(), asker) != keepers.end();
+    }
+};
+
+Gate& gate() {
+    static Gate* const shared = new Gate;
+    return *shared;
+}
+
+// The main thread's side of a request: served now, unless a worker keeps
+// the records; then it waits for the keeping to end.
+void serveUnlessKept(const std::shared_ptr<Ticket>& ticket, std::thread::id asker) {
+    {
+        Gate& kept = gate();
+        std::lock_guard lock(kept.mutex);
+        if (!kept.letsThrough(asker)) {
+            kept.deferred.push_back([ticket, asker] { serveUnlessKept(ticket, asker); });
+            return;
+        }
+    }
+    ticket->serve();
+}
 
 }  // namespace
 
@@ -104,6 +144,14 @@ bool MainThreadHold::take() {
         since_ = std::chrono::steady_clock::now();
         return true;
     }
+    const std::thread::id asker = std::this_thread::get_id();
+    {
+        // Another worker keeps the records to itself: its end, or a
+        // cancel, ends the wait.
+        Gate& kept = gate();
+        std::unique_lock lock(kept.mutex);
+        kept.changed.wait(lock, [&] { return kept.letsThrough(asker) || cancelled_.load(); });
+    }
     auto park = std::make_shared<Park>();
     {
         std::lock_guard lock(cancelMutex_);
@@ -119,7 +167,8 @@ bool MainThreadHold::take() {
         }
     };
     ticket->park = park;
-    Dispatcher::current().post([ticket] { static_cast<Park*>(ticket->park.get())->serve(); });
+    ticket->serve = [served = park.get()] { served->serve(); };
+    Dispatcher::current().post([ticket, asker] { serveUnlessKept(ticket, asker); });
     ticket.reset();
     bool granted = false;
     {
@@ -166,6 +215,11 @@ void MainThreadHold::cancel() {
         cancelled_ = true;
         waiting = waiting_;
     }
+    {
+        // A take waiting for another worker's Sole stops waiting.
+        std::lock_guard lock(gate().mutex);
+    }
+    gate().changed.notify_all();
     if (!waiting) return;
     {
         std::lock_guard lock(waiting->mutex);
@@ -203,6 +257,48 @@ bool MainThreadHold::postWhileHeld(std::function<void()>& task) {
     }
     park.changed.notify_all();
     return true;
+}
+
+bool MainThreadHold::breatheIfHeld() {
+    MainThreadHold* hold = tCurrent;
+    return !hold || !hold->held_ || hold->breathe();
+}
+
+MainThreadHold::Sole::Sole() {
+    Gate& kept = gate();
+    std::lock_guard lock(kept.mutex);
+    ++kept.unnamed;
+}
+
+void MainThreadHold::Sole::keepFor(std::thread::id worker) {
+    Gate& kept = gate();
+    {
+        std::lock_guard lock(kept.mutex);
+        // A keeping may serve one worker after another (an export run
+        // again in another character set).
+        if (!worker_)
+            --kept.unnamed;
+        else if (auto it = std::find(kept.keepers.begin(), kept.keepers.end(), *worker_); it != kept.keepers.end())
+            kept.keepers.erase(it);
+        kept.keepers.push_back(worker);
+    }
+    worker_ = worker;
+    kept.changed.notify_all();
+}
+
+MainThreadHold::Sole::~Sole() {
+    Gate& kept = gate();
+    std::vector<std::function<void()>> deferred;
+    {
+        std::lock_guard lock(kept.mutex);
+        if (!worker_)
+            --kept.unnamed;
+        else if (auto it = std::find(kept.keepers.begin(), kept.keepers.end(), *worker_); it != kept.keepers.end())
+            kept.keepers.erase(it);
+        if (kept.unnamed == 0 && kept.keepers.empty()) deferred.swap(kept.deferred);
+    }
+    kept.changed.notify_all();
+    for (auto& request : deferred) Dispatcher::current().post(std::move(request));
 }
 
 MainThreadHold::Pause::Pause() : hold_(tCurrent) {

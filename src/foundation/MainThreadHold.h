@@ -19,13 +19,26 @@
 // lets the main thread run between slices (breathe), and a worker lets go
 // while it sleeps or waits for anything but the main thread.
 //
+// A worker that must read one state of the records across many slices (a
+// save, an export: a file that mixes the records before and after an edit
+// made between two slices is a damaged file) keeps the records to itself
+// (Sole): between its slices the main thread runs its events, so the
+// progress panel moves, but no other worker's hold is granted. The main
+// thread starts the keeping before it starts the worker and ends it once
+// it has taken in the worker's results: a request that waited (a bus
+// client closing the database being saved) runs only after that. A cancel
+// still frees a worker that waits.
+//
 // Thread: take, release and breathe on the worker; cancel from any thread
 // (the main thread, before it waits for the worker to end). On the main
 // thread a hold holds nothing: the main thread has the records anyway.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace kl {
 
@@ -67,6 +80,32 @@ public:
     // hands over later, and before the hold ends) and answers true.
     static bool postWhileHeld(std::function<void()>& task);
 
+    // For long walks: when the calling thread holds the main thread, lets
+    // it run once the slice is over (see breathe); false when the hold
+    // could not be taken again (the program is ending). True when the
+    // thread holds nothing.
+    static bool breatheIfHeld();
+
+    // Keeps other workers' holds away while one worker works (see above).
+    // Made on the main thread before the worker starts; the gate is closed
+    // from then on, and keepFor names the worker that may pass. Several
+    // may keep at once (an autosave of another database that comes while
+    // a save waits): each of them passes. Requests that waited are handed
+    // to the main thread's queue when the last one ends.
+    class Sole {
+    public:
+        Sole();
+        ~Sole();
+        Sole(const Sole&) = delete;
+        Sole& operator=(const Sole&) = delete;
+        // Names the worker that may pass (the one after it, when called
+        // again).
+        void keepFor(std::thread::id worker);
+
+    private:
+        std::optional<std::thread::id> worker_;
+    };
+
     // Lets go of the calling thread's hold for the length of a scope (a
     // sleep, a wait for something the main thread must do of its own
     // accord) and takes it again at the end.
@@ -90,7 +129,7 @@ private:
     std::shared_ptr<Park> park_;
     MainThreadHold* outer_ = nullptr;  // the thread's hold before this one
     std::mutex cancelMutex_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};
     std::shared_ptr<Park> waiting_;  // the request a cancel() ends
 };
 

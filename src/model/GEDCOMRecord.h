@@ -99,6 +99,9 @@ public:
     // The store; nullptr once it has closed: a record a script still holds
     // when its database closes outlives the store and must not reach it.
     RecordStore* model() const { return model_ && RecordStore::isOpen(model_) ? model_ : nullptr; }
+    // Whether the record belonged to a store that has closed since (a
+    // record never installed anywhere has no store to lose).
+    bool storeClosed() const { return model_ && !RecordStore::isOpen(model_); }
     // Taking a record into a store also runs, once, the setters that were
     // asked of it before it had one.
     void setModel(RecordStore* model);
@@ -402,6 +405,10 @@ public:
     std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;
     bool klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) override;
     std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
+    // The records that the IDs name in this record's store, in order, as a
+    // script list ("referencedBy" of the kinds that keep back links); IDs
+    // that name no record any more are left out.
+    std::shared_ptr<Object> recordsListValue(ISInterpreter* sender, std::vector<std::string> ids) const;
     std::string scriptClassName() const override;
     std::optional<ScriptSpecifier> objectSpecifier() override;
     ScriptReply handleScriptCommand(const std::string& command, const Dictionary& arguments) override;

@@ -105,19 +105,34 @@ std::string OBJERecord::readFullPath() const {
 
 OBJERecord::ImageState OBJERecord::getMMImageInFile(bool allowThumb) const {
     ImageState state;
+    // A thumbnail made at another compression than today's is made again
+    // from its file; without the file it still shows.
+    std::optional<std::string> older;
     if (allowThumb && model()) {
         if (auto thumb = model()->getThumbnail(grecordID())) {
-            state.thumbnail = std::move(thumb);
-            state.gotThumb = true;
-            state.canRead = true;
-            return state;
+            if (model()->thumbnailOutOfDate(grecordID())) {
+                older = std::move(thumb);
+            } else {
+                state.thumbnail = std::move(thumb);
+                state.gotThumb = true;
+                state.canRead = true;
+                return state;
+            }
         }
     }
+    const auto keepOlder = [&older](ImageState kept) {
+        if (!older) return kept;
+        ImageState shown;
+        shown.thumbnail = std::move(older);
+        shown.gotThumb = true;
+        shown.canRead = true;
+        return shown;
+    };
     mmFileName(&state.isURL);
     auto full = state.isURL ? std::nullopt : mmFileFullPathOrURL();
     if (!full) {
         state.found = false;
-        return state;
+        return keepOlder(std::move(state));
     }
     state.fullPath = *full;
     state.isImage = ImageMetadata::isImageFile(*full);
@@ -130,6 +145,7 @@ OBJERecord::ImageState OBJERecord::getMMImageInFile(bool allowThumb) const {
             state.gotThumb = true;
         }
     }
+    if (!state.gotThumb && older) return keepOlder(std::move(state));
     return state;
 }
 

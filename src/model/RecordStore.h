@@ -121,6 +121,12 @@ public:
         return std::nullopt;
     }
     virtual void removeThumbnail(const std::string& recordID) { (void)recordID; }
+    // Whether that thumbnail was made at another compression than today's,
+    // so it is made again from its file when the file is there.
+    virtual bool thumbnailOutOfDate(const std::string& recordID) {
+        (void)recordID;
+        return false;
+    }
     // A thumbnail made of the record's image file and cached (JPEG bytes);
     // nullopt when the store makes none.
     virtual std::optional<std::string> makeThumbnail(const std::string& recordID, const std::string& fullPath) {

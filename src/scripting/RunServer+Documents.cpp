@@ -64,6 +64,7 @@ void RunServer::doObjectAddrecord(const Value& target) {
         std::vector<std::shared_ptr<GEDCOMRecord>> records;
         while (more()) {
             const Value named = findExistingObject(*getString());
+            if (control_ != Running || fromClosedDatabase(named)) return;
             if (auto record = named.objectAs<GEDCOMRecord>()) {
                 records.push_back(record);
             } else if (const Array* items = listItemsOf(named)) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 
+#include "document/RecordsList.h"
 #include "foundation/Exception.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -139,6 +140,7 @@ Value RunServer::findExistingObject(const std::string& path) {
             current = Value(found);
             continue;
         }
+        if (fromClosedDatabase(current)) return Value();
         auto scripting = current.objectAs<ISScripting>();
         std::shared_ptr<Object> found = scripting ? scripting->klis_getObjectAttribute(part, this) : nullptr;
         if (!found) {
@@ -151,7 +153,23 @@ Value RunServer::findExistingObject(const std::string& path) {
     return current;
 }
 
+bool RunServer::fromClosedDatabase(const Value& object) {
+    bool closed = false;
+    if (auto node = object.objectAs<GEDCOMObject>()) {
+        const GEDCOMRecord* record = node->theRecord();
+        closed = record && record->storeClosed();
+    } else if (auto list = object.objectAs<RecordsList>()) {
+        closed = list->storeClosed();
+    }
+    if (closed && !closedReported_) {
+        outputError("The document of this object was closed", &origCmd_);
+        closedReported_ = true;
+    }
+    return closed;
+}
+
 Value RunServer::objectAttribute(const Value& object, const std::string& name) {
+    if (fromClosedDatabase(object)) return Value();
     auto scripting = object.objectAs<ISScripting>();
     if (!scripting) return Value();
     auto found = scripting->klis_getObjectAttribute(name, this);
@@ -205,6 +223,7 @@ std::string RunServer::finishAtString(std::vector<std::string> parts, const Vari
             current = item;
             continue;
         }
+        if (fromClosedDatabase(current)) return "Expression error";
         auto scripting = current.objectAs<ISScripting>();
         if (!scripting) return atError("class " + scriptClassName(current) + " does not have any properties");
         std::optional<std::string> text;
@@ -272,6 +291,7 @@ void RunServer::assignObject() {
         dict->klis_setObject(Value(value), key);
         return;
     }
+    if (fromClosedDatabase(target)) return;
     auto scripting = target.objectAs<ISScripting>();
     if (!scripting) {
         outputError("class " + scriptClassName(target) + " does not have properties", &origCmd_);

@@ -76,12 +76,14 @@ void RunServer::doObjectCommand(const Value& target, const std::string& path) {
                 continue;
             }
         }
+        if (fromClosedDatabase(current)) return;
         Value attribute = objectAttribute(current, part);
         if (attribute.isNull())
             failed = true;
         else
             current = attribute;
     }
+    if (fromClosedDatabase(current)) return;
     // A path ending in "." names no command: it must not reach a handler.
     if (word.empty()) {
         outputError("Unrecognized object command", &origCmd_);

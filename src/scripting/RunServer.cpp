@@ -124,6 +124,7 @@ void RunServer::initRunSettings() {
         scriptError_.reset();
         pendingError_.reset();
     }
+    closedReported_ = false;
     scriptObjects_ = Dictionary();
     scriptObjects_.set("klapp", Value(ports_.application ? ports_.application : nullptr));
     scriptObjects_.set("None", Value(ISNoneType::none()));
@@ -341,6 +342,7 @@ void RunServer::outputError(const std::string& message, const Command* command) 
         pendingError_ = message;
         return;
     }
+    if (closedReported_) return;
     const std::string text = commandText(command);
     CommandParcer::CommandPosition position;
     if (parce_) position = parce_->commandLine();

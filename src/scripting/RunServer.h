@@ -180,6 +180,12 @@ private:
     // Object commands and their cascade.
     void doObjectCommand(const Value& target, const std::string& path);
     Value objectAttribute(const Value& object, const std::string& name);
+    // A record, line or album of a database that has closed since the
+    // script got it: the run stops with an error instead of reading it.
+    bool fromClosedDatabase(const Value& object);
+    // Set once that error is reported: the messages of the commands it cut
+    // short do not replace it.
+    bool closedReported_ = false;
     void setNamed(const std::string& name, bool isVariable, const Value& value);
 
     // @-references.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,64 @@ TEST(MainThreadHold, AWaitForTheMainThreadCanBeCalledOffOrDropped) {
         worker.join();
         EXPECT_EQ(answer, 0);
     }
+}
+
+// While a worker keeps the records (a save), the main thread serves it
+// slice after slice and no other worker: neither one whose request was
+// already queued nor one that asks later. They get the main thread once the
+// keeping ends, and a cancel frees one that waits.
+TEST(MainThreadHold, AKeepingLetsInOnlyItsWorkerUntilItEnds) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope(dispatcher);
+    std::vector<std::string> order;  // the main thread's, written by holders
+    std::atomic<bool> keeperDone{false}, othersDone{false};
+    std::atomic<int> othersHeld{0};
+
+    auto other = [&](const char* name) {
+        return [&, name] {
+            MainThreadHold hold;
+            if (!hold.take()) return;
+            order.emplace_back(name);
+            ++othersHeld;
+        };
+    };
+    std::thread early(other("early"));  // its request waits in the queue
+    while (dispatcher.pendingCount() == 0) std::this_thread::yield();
+
+    auto sole = std::make_unique<MainThreadHold::Sole>();
+    std::thread keeper([&] {
+        MainThreadHold hold;
+        for (int slice = 0; slice < 3; ++slice) {
+            ASSERT_TRUE(hold.take());
+            order.emplace_back("keeper");
+            hold.release();
+        }
+        keeperDone = true;
+    });
+    sole->keepFor(keeper.get_id());
+    std::thread late(other("late"));  // asks while the keeping is on
+    MainThreadHold cancelled;
+    std::atomic<bool> cancelledTook{true};
+    std::thread calledOff([&] { cancelledTook = cancelled.take(); });
+
+    serveUntil(dispatcher, keeperDone);
+    keeper.join();
+    EXPECT_EQ(othersHeld, 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"keeper", "keeper", "keeper"}));
+    cancelled.cancel();
+    calledOff.join();
+    EXPECT_FALSE(cancelledTook);
+
+    sole.reset();
+    std::thread counter([&] {
+        while (othersHeld < 2) std::this_thread::yield();
+        othersDone = true;
+    });
+    serveUntil(dispatcher, othersDone);
+    early.join();
+    late.join();
+    counter.join();
+    ASSERT_EQ(order.size(), 5u);
 }
 
 TEST(MainThreadHold, TheMainThreadHoldsItselfAtOnce) {

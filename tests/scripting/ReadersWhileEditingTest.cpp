@@ -9,9 +9,14 @@
 #include "ScriptTestSupport.h"
 
 #include <atomic>
+#include <fstream>
+#include <set>
 #include <thread>
 
+#include "document/ExportOptions.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/Reclaimer.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/UndoManager.h"
 #include "index/DocumentScripting.h"
 #include "index/IndexTestSupport.h"
@@ -210,6 +215,155 @@ TEST(ReadersWhileEditing, EveryReaderSurvivesEditsUndoAndTheClose) {
     db.reset();
     Reclaimer::drain();
 }
+
+// A save and an export while a bus client renames every child at once,
+// again and again, and at last closes the database: the file written holds
+// one state of the names, and the close waits until the file is written
+// and taken in. The client starts its last rename and the close once the
+// worker is under way.
+struct WriteCase {
+    const char* name;
+    // Writes the database into the folder; answers the GEDCOM file.
+    std::filesystem::path (*write)(GEDCOMDocument& document, UserDefaults& defaults,
+                                   const std::filesystem::path& folder);
+};
+
+class WritingWhileABusClientEdits : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WritingWhileABusClientEdits, WritesOneStateAndClosesAfter) {
+    ScriptHarness harness;
+    auto db = std::make_unique<OpenDatabase>(family(600));
+    const std::filesystem::path folder = db->scratch.folder / "written";
+    std::filesystem::create_directories(folder);
+
+    // The wait behind the progress panel, which serves the main thread as
+    // the panel does, and tells when the worker runs.
+    struct Watching : QueueServingUI {
+        using QueueServingUI::QueueServingUI;
+        bool pauseIn(KLProgress& task, double seconds) override {
+            working = true;
+            return QueueServingUI::pauseIn(task, seconds);
+        }
+        std::atomic<bool> working{false};
+    } ui{harness.dispatcher};
+    db->doc->setUI(&ui);
+
+    auto renameAllNow = [&](int round) {
+        for (int i = 3; i < 603; ++i)
+            if (auto kid = db->model().recordWithID("@I" + std::to_string(i) + "@"))
+                if (auto name = kid->findStructureWithTag("NAME"))
+                    name->setContents("Round" + std::to_string(round) + " /Root/");
+    };
+    renameAllNow(0);
+    std::atomic<bool> closed{false};
+    std::thread client([&] {
+        auto renameAll = [&](int round) {
+            MainThreadHold hold;
+            ASSERT_TRUE(hold.take());
+            Dispatcher::current().postAndWait([&] { renameAllNow(round); });
+        };
+        int round = 0;
+        while (!ui.working) renameAll(++round);
+        renameAll(++round);
+        MainThreadHold hold;
+        ASSERT_TRUE(hold.take());
+        Dispatcher::current().postAndWait([&] {
+            db->doc->setUI(nullptr);
+            db->close();
+        });
+        closed = true;
+    });
+
+    const std::filesystem::path written = GetParam().write(*db->doc, *db->scratch.defaults, folder);
+    EXPECT_FALSE(closed) << "the database closed while it was written";
+    while (!closed) {
+        harness.dispatcher.waitForWork(std::chrono::milliseconds(10));
+        harness.dispatcher.runPending();
+    }
+    client.join();
+
+    std::ifstream file(written);
+    std::set<std::string> rounds;
+    int kids = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.ends_with(" /Root/") || !line.starts_with("1 NAME ")) continue;
+        if (line.starts_with("1 NAME Aldo")) continue;
+        ++kids;
+        rounds.insert(line);
+    }
+    EXPECT_EQ(kids, 600);
+    EXPECT_EQ(rounds.size(), 1u) << "the file mixes the names of several rounds";
+    db.reset();
+    Reclaimer::drain();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadersWhileEditing, WritingWhileABusClientEdits,
+    ::testing::Values(WriteCase{"Save",
+                                [](GEDCOMDocument& document, UserDefaults&, const std::filesystem::path& folder) {
+                                    std::string error;
+                                    EXPECT_TRUE(document.saveToURL(folder / "kept.gedpkg", &error)) << error;
+                                    return folder / "kept.gedpkg" / "kept.ged";
+                                }},
+                      WriteCase{"Export",
+                                [](GEDCOMDocument& document, UserDefaults& defaults,
+                                   const std::filesystem::path& folder) {
+                                    ExportOptions::setExportStyle(0, defaults);
+                                    ExportOptions::setCurrentEncodingByIndex(2, defaults);
+                                    ExportOptions::setCurrentLineEndingByIndex(1, defaults);
+                                    std::string failure;
+                                    EXPECT_TRUE(document.exportFinally(folder / "kept.ged", false, &failure))
+                                        << failure;
+                                    return folder / "kept.ged";
+                                }}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// What an internal script does with an album and a record it got before
+// their database closed under it (the close comes while the script waits
+// for its "beep"): each use is refused with the same error, and nothing of
+// the closed database is read or changed.
+class ScriptObjectsAfterTheClose : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptObjectsAfterTheClose, AreRefused) {
+    ScriptHarness harness;
+    AlertRecording alerts;
+    auto db = std::make_unique<OpenDatabase>(family(3));
+    alerts.alerts->onBeep = [&] { db->close(); };
+    const std::string script = std::string("doc.addalbum a, Kept\n"
+                                           "getobject p doc.individuals\n"
+                                           "a.addrecord p.0, p.1\n"
+                                           "getobject r p.0\n"
+                                           "write @a.count\n"
+                                           "beep\n") +
+                               GetParam().script;
+    const ScriptOutcome outcome =
+        harness.run(script, {{"doc", Value(std::static_pointer_cast<Object>(db->index->scriptDocument()))}});
+    EXPECT_EQ(outcome.output, GetParam().output);
+    EXPECT_TRUE(outcome.report.starts_with(GetParam().report)) << GetParam().script << "\nreported: " << outcome.report;
+    db.reset();
+    Reclaimer::drain();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadersWhileEditing, ScriptObjectsAfterTheClose,
+    ::testing::Values(
+        ScriptCase{"AlbumCount", "write @a.count", "2Expression error", "The document of this object was closed"},
+        ScriptCase{"AlbumRecords", "getobject rs a.records\nwrite @rs.count", "2",
+                   "The document of this object was closed"},
+        ScriptCase{"AlbumRenamed", "a.set name, Other", "2", "The document of this object was closed"},
+        ScriptCase{"AlbumAssigned", "@a.name = Other", "2", "The document of this object was closed"},
+        ScriptCase{"AlbumGetsARecord", "a.addrecord r", "2", "The document of this object was closed"},
+        ScriptCase{"AlbumLosesARecord", "a.remove r", "2", "The document of this object was closed"},
+        ScriptCase{"AlbumPopulated", "a.populate", "2", "The document of this object was closed"},
+        ScriptCase{"AlbumCombined", "a.union a", "2", "The document of this object was closed"},
+        ScriptCase{"RecordName", "write @r.name", "2Expression error", "The document of this object was closed"},
+        ScriptCase{"RecordFather", "write @r.father.id", "2Expression error", "The document of this object was closed"},
+        ScriptCase{"RecordExpression", "r.evaluateexpression \"#d\", \"NAME\"\nwrite #d", "2",
+                   "The document of this object was closed"},
+        ScriptCase{"RecordChanged", "r.set name, \"Other /Name/\"", "2",
+                   "The document of this object was closed"},
+        ScriptCase{"ListedRecordRead", "write @p.1.name", "2Expression error", "The document of this object was closed"}),
+    caseName);
 
 }  // namespace
 }  // namespace kl::test

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppMenuTags.h"
 #include "foundation/UndoManager.h"
 
 namespace kl {
@@ -58,6 +59,8 @@ QMenu* EditMenu::addEditMenu(QMainWindow& window, UndoManager& undo) {
     undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     QAction* redoItem = menu->addAction(QCoreApplication::translate("EditMenu", "Redo"));
     redoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    undoItem->setData(app_menu_tags::kUndo);
+    redoItem->setData(app_menu_tags::kRedo);
     // The shortcuts must reach the window while its menu is closed.
     undoItem->setShortcutContext(Qt::WindowShortcut);
     redoItem->setShortcutContext(Qt::WindowShortcut);

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QUrl>
 
+#include "app/AppMenuTags.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
 #include "app/ui/GEDCOMWindowController.h"
@@ -67,7 +68,9 @@ void KinloreApplication::fillBookmarksMenu(QMenu& menu) {
     QAction* refresh = menu.addAction(tr("Refresh Bookmarks"));
     refresh->setEnabled(library != nullptr);
     connect(refresh, &QAction::triggered, this, [this] { refreshBookmarksMenu(); });
+    refresh->setData(app_menu_tags::kRefreshBookmarks);
     QAction* help = menu.addAction(tr("Bookmarks Help"));
+    help->setData(app_menu_tags::kBookmarksHelp);
     connect(help, &QAction::triggered, this, [this] { showBookmarksHelp(); });
     static_assert(fixedBookmarkItems == 3, "the separator and the two items above");
 }

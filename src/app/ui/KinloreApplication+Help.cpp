@@ -10,11 +10,13 @@
 #include <QTimer>
 
 #include "app/AppController.h"
+#include "app/AppMenuTags.h"
 #include "app/LibraryFolder.h"
 #include "app/LocalWebSharing.h"
 #include "app/ui/UpdateChecker.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/DocController.h"
+#include "app/ui/GEDCOMWindowController.h"
 #include "app/ui/HelpTag.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/KLSheet.h"
@@ -33,6 +35,11 @@ constexpr int kDerevAzeduzeWindowTag = 6101;
 std::function<bool(int)>& derevAzeduzeOpener() {
     static std::function<bool(int)> opener;
     return opener;
+}
+
+std::function<bool()>& derevAzeduzeQuery() {
+    static std::function<bool()> exists;
+    return exists;
 }
 
 }  // namespace
@@ -78,9 +85,10 @@ void KinloreApplication::addHelpMenu(QMainWindow& window) {
     QMenu* menu = window.menuBar()->addMenu(tr("&Help"));
     QAction* help = menu->addAction(tr("Kinlore II Help"), this, [this] { showHelp(std::nullopt); });
     help->setShortcut(QKeySequence::HelpContents);
-    menu->addAction(tr("Search Help..."), this, [this] { searchHelp(); });
-    menu->addAction(tr("Quick Start"), this, [this] { showHelp(kQuickStartTag); });
-    menu->addAction(tr("Format Help"), this, &KinloreApplication::showFormatHelp);
+    help->setData(app_menu_tags::kHelp);
+    menu->addAction(tr("Search Help..."), this, [this] { searchHelp(); })->setData(app_menu_tags::kSearchHelp);
+    menu->addAction(tr("Quick Start"), this, [this] { showHelp(kQuickStartTag); })->setData(app_menu_tags::kQuickStart);
+    menu->addAction(tr("Format Help"), this, &KinloreApplication::showFormatHelp)->setData(app_menu_tags::kFormatHelp);
     menu->addAction(tr("Show Start Screen"), this, [this] { showStartupScreen(true); });
     menu->addSeparator();
     menu->addAction(tr("Tutorials"), this, [] { AppController::showTutorials(kTutorialsTag); });
@@ -97,6 +105,7 @@ void KinloreApplication::addHelpMenu(QMainWindow& window) {
     menu->addSeparator();
     QAction* about = menu->addAction(tr("About Kinlore II"), this, &KinloreApplication::showAboutPanel);
     about->setMenuRole(QAction::AboutRole);
+    about->setData(app_menu_tags::kAbout);
 }
 
 void KinloreApplication::searchHelp() {
@@ -110,6 +119,9 @@ void KinloreApplication::checkForUpdate() { UpdateChecker::checkForUpdate(false)
 void KinloreApplication::readMapInfo() { UpdateChecker::readMapInfo(); }
 
 void KinloreApplication::addHelpMenuToDocumentWindows() {
+    // Record, tree and search windows have the Help menu too, as they have
+    // the Bookmarks menu: a format's menu link may lead there.
+    GEDCOMWindowController::addMenuToEveryWindow(*this, [this](QMainWindow& window) { addHelpMenu(window); });
     DocController::WindowFactory made = docController_->windowFactory();
     if (!made) return;
     docController_->setWindowFactory([this, made](GEDCOMDocument& document, DocController& controller) {
@@ -144,6 +156,12 @@ void KinloreApplication::showAboutPanel() {
 void KinloreApplication::setDerevAzeduzeOpener(std::function<bool(int)> opener) {
     derevAzeduzeOpener() = std::move(opener);
 }
+
+void KinloreApplication::setDerevAzeduzeQuery(std::function<bool()> exists) {
+    derevAzeduzeQuery() = std::move(exists);
+}
+
+bool KinloreApplication::hasDerevAzeduze() { return derevAzeduzeQuery() && derevAzeduzeQuery()(); }
 
 void KinloreApplication::showDerevAzeduze(int tag) {
     if (tag == kDerevAzeduzeWindowTag) {

@@ -94,6 +94,9 @@ public:
     // What opens the Derev Azeduze window (the places library sets it);
     // without one the item beeps.
     static void setDerevAzeduzeOpener(std::function<bool(int tag)> opener);
+    // Whether the Derev Azeduze window exists (the places library answers):
+    // while it does, the start screen does not come back.
+    static void setDerevAzeduzeQuery(std::function<bool()> exists);
     // This computer's web sharing as both the Help menu's Derev Azeduze
     // page and the Derev Azeduze window address it ("Use Local Place
     // Data" 1 or 2): its network address and the user's login name.
@@ -145,6 +148,7 @@ public:
     bool isDarkMode() override;
     void setupExportPreferences() override;
     bool hasOpenDatabases() override;
+    bool hasDerevAzeduze() override;
     void showStartupScreen(bool fromMenu) override;
     void initScripts() override;
     void performLater(std::function<void()> step) override;

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "app/AppMenuTags.h"
 #include "app/ui/DocController.h"
 #include "app/ui/StandardKeys.h"
 
@@ -22,15 +23,18 @@ void addSaveItems(QMenu& file, QWidget& window, GEDCOMDocument& document) {
             });
         };
     };
-    file.addAction(QObject::tr("&Save"), QKeySequence::Save, &window, onDocument(&DocController::saveDocument));
-    file.addAction(QObject::tr("Save &As…"), QKeySequence::SaveAs, &window, onDocument(&DocController::saveDocumentAs));
+    file.addAction(QObject::tr("&Save"), QKeySequence::Save, &window, onDocument(&DocController::saveDocument))
+        ->setData(app_menu_tags::kSave);
+    file.addAction(QObject::tr("Save &As…"), QKeySequence::SaveAs, &window, onDocument(&DocController::saveDocumentAs))
+        ->setData(app_menu_tags::kSaveAs);
 }
 
 void addCloseAndQuit(QMenu& file, QWidget& window) {
     if (!file.actions().isEmpty()) file.addSeparator();
     QWidget* target = &window;
     file.addAction(QObject::tr("&Close Window"), QKeySequence::Close, target,
-                   [target] { QTimer::singleShot(0, target, [target] { target->close(); }); });
+                   [target] { QTimer::singleShot(0, target, [target] { target->close(); }); })
+        ->setData(app_menu_tags::kCloseWindow);
     QAction* quit = file.addAction(QObject::tr("&Quit"), quitKeys(), target, [] {
         if (DocController* controller = DocController::sharedDocumentController())
             QTimer::singleShot(0, controller, [controller] { emit controller->quitRequested(); });

@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <filesystem>
+#include <vector>
 
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
@@ -69,16 +71,63 @@ void BrowserController::recordNotOpened(const std::string& message) {
 
 void BrowserController::beep() { QApplication::beep(); }
 
+namespace {
+
+// The menus from the window's menu bar down to the item of that tag, or
+// empty when no menu holds one.
+std::vector<QMenu*> menusLeadingTo(const QList<QAction*>& items, int tag) {
+    for (QAction* item : items) {
+        if (QMenu* sub = item->menu()) {
+            std::vector<QMenu*> below = menusLeadingTo(sub->actions(), tag);
+            if (!below.empty()) {
+                below.insert(below.begin(), sub);
+                return below;
+            }
+        } else if (!item->isSeparator() && item->data().toInt() == tag) {
+            return {nullptr};
+        }
+    }
+    return {};
+}
+
+QAction* itemTagged(const QMenu& menu, int tag) {
+    for (QAction* item : menu.actions())
+        if (!item->menu() && !item->isSeparator() && item->data().toInt() == tag) return item;
+    return nullptr;
+}
+
+}  // namespace
+
 bool BrowserController::performMenuItem(int menuTag, int submenuTag, int itemTag) {
     const int wanted = menuTag + submenuTag + itemTag;
-    const auto actions = menuBar()->findChildren<QAction*>();
-    for (QAction* action : actions) {
-        if (action->data().toInt() != wanted || action->menu()) continue;
-        if (!action->isEnabled()) return false;
-        action->trigger();
-        return true;
+    // Any of the window's menus: its own, the document's and the ones every
+    // window shares (File, Edit, Bookmarks, Help).
+    std::vector<QMenu*> path = menusLeadingTo(menuBar()->actions(), wanted);
+    if (path.size() < 2) return false;
+    path.pop_back();
+    std::vector<QPointer<QMenu>> menus(path.begin(), path.end());
+    // Each menu brings its items up to date as it does when it opens (and
+    // may make them anew), so the item is looked for again after that.
+    for (const QPointer<QMenu>& menu : menus)
+        if (menu) emit menu->aboutToShow();
+    QPointer<QAction> item = menus.back() ? itemTagged(*menus.back(), wanted) : nullptr;
+    const bool enabled = item && item->isEnabled();
+    // Closed again, the menus leave their items as they keep them closed.
+    const auto close = [menus] {
+        for (auto it = menus.rbegin(); it != menus.rend(); ++it)
+            if (*it) emit (*it)->aboutToHide();
+    };
+    if (!enabled) {
+        close();
+        return false;
     }
-    return false;
+    // The clicked button may go with what the item does (a rebuilt pane, a
+    // closed window): the item runs once the click is over.
+    Dispatcher::current().postDeferred(this, [item, close] {
+        if (item) item->trigger();
+        close();
+    });
+    return true;
 }
 
 void BrowserController::runScript(const std::string& name, int type, const std::optional<std::string>& message) {

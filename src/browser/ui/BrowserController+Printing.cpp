@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/AppController.h"
+#include "app/AppMenuTags.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/PageLayoutSheet.h"
@@ -76,8 +77,10 @@ void BrowserController::setPrintPanel(PrintPanel panel) { printPanel() = std::mo
 void BrowserController::addFileMenu() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("Page Setup..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
-                    [this] { PageLayoutSheet::runPageLayout(doc_, this, 1); });
-    file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printWithDialog(true); });
+                    [this] { PageLayoutSheet::runPageLayout(doc_, this, 1); })
+        ->setData(app_menu_tags::kPageSetup);
+    file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printWithDialog(true); })
+        ->setData(app_menu_tags::kPrint);
     file->addSeparator();
     QAction* exportReport = file->addAction(tr("Report to HTML File"), this, [this] { exportReportAsHTML(); });
     exportReport->setData(kExportReportTag);

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "cells/ui/PaneScroller.h"
 #include "cells/ui/LinkViews.h"
 #include "cells/NameAndURLCells.h"
+#include "cells/TextCell.h"
 #include "cells/TextFieldCell.h"
 #include "cells/ui/KLPopupEditView.h"
 #include "cells/ui/KLComboBox.h"
@@ -208,8 +211,10 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     contentsObservation_ = center.addObserver(notification_names::RecordStructureContentsChanged, nullptr,
                                               [this](const Notification& note) {
                                                   const auto* node = static_cast<const GEDCOMObject*>(note.object);
-                                                  if (node && record_ && node->theRecord() == record_.get())
+                                                  if (node && record_ && node->theRecord() == record_.get()) {
                                                       refreshTitle();
+                                                      staticTextsOutOfDate();
+                                                  }
                                               });
     // A multimedia record linked to a file elsewhere (its own window, a
     // drop) gives this pane's picture of it a new file to show.
@@ -351,6 +356,7 @@ bool BrowserController::buildCustomEditNow(bool firstLoad) {
         builder_.buildCustomEdit(windowRecord(), firstLoad, environment(), width, std::max(0, split_->height() - 15));
     placeTextPane(firstLoad);
     ++builds_;
+    staticsStale_ = false;
     // A pane built from a group commits into the window's real record.
     if (windowRecord() != record_) background_.setRecord(record_);
     if (record_) record_->setUpLinkLists(lists_);
@@ -452,6 +458,53 @@ void BrowserController::reloadRecord(const Notification* note) {
     if (needsReload_) return;
     needsReload_ = true;
     Dispatcher::current().postDeferred(this, [this, select] { reloadRecordNow(select); });
+}
+
+void BrowserController::staticTextsOutOfDate() {
+    if (isPrinting_ || closing_ || builds_ == 0) return;
+    // Any static text may have been made from the record's values.
+    const auto& cells = background_.customCells();
+    if (std::none_of(cells.begin(), cells.end(), [](const auto& cell) {
+            const auto* label = dynamic_cast<const LabelTextCell*>(cell.get());
+            return label && label->style() == 0;
+        }))
+        return;
+    staticsStale_ = true;
+    if (staticRefreshDue_) return;
+    staticRefreshDue_ = true;
+    // Never on this turn: the field that committed is still on the stack.
+    const int level = QThread::currentThread()->loopLevel();
+    Dispatcher::current().postDeferred(this, [this, level] { refreshStaticTexts(level); });
+}
+
+void BrowserController::refreshStaticTexts(int loopLevel) {
+    staticRefreshDue_ = false;
+    if (!staticsStale_ || closing_ || !isVisible()) return;
+    // A rebuild already on its way shows the new values.
+    if (needsReload_) {
+        staticsStale_ = false;
+        return;
+    }
+    // An alert or menu opened by the commit holds the cell that opened it
+    // on the stack below its own loop, and an alert of this window (a
+    // refused entry) still speaks for its cell: the refresh waits until it
+    // is gone. Another window's alert does not hold this pane.
+    const auto ownAlertUp = [this] {
+        for (QWidget* up = QApplication::activeModalWidget(); up; up = up->parentWidget())
+            if (up == this) return true;
+        return false;
+    };
+    if (QThread::currentThread()->loopLevel() > loopLevel || QApplication::activePopupWidget() || ownAlertUp()) {
+        staticRefreshDue_ = true;
+        QTimer::singleShot(50, this, [this, loopLevel] { refreshStaticTexts(loopLevel); });
+        return;
+    }
+    // What is being typed stays, in a field or an open quick comment; its
+    // own commit brings the next refresh.
+    if (valueBeingTyped() || memo_) return;
+    staticsStale_ = false;
+    needsReload_ = true;
+    reloadRecordNow(nullptr);
 }
 
 CustomCell* BrowserController::focusedCell() const {
@@ -621,6 +674,7 @@ void BrowserController::recordDeleted(const Notification& note) {
 
 void BrowserController::closeSoon() {
     Dispatcher::current().cancelDeferred(this);
+    staticRefreshDue_ = false;
     recordObservation_.reset();
     if (handle_) {
         windows_.closeMe(handle_);

@@ -191,6 +191,10 @@ public:
     // browser does not rebuild it.
     void reloadRecord(const Notification* notification);
     void reloadRecordNow(const std::shared_ptr<GEDCOMObject>& select);
+    // A value of the record changed after the pane was built: the static
+    // texts made from it (a date as the preferences show it, Last Changed)
+    // are rebuilt on a later turn, once the field that committed is done.
+    void staticTextsOutOfDate();
     virtual void changeRecord(const RecordPtr& record, const std::string& paneID);
     void resizeWindow();
     // 0 keeps observing, 1 stops observing the record while the cell
@@ -573,6 +577,10 @@ private:
     QPointer<KLPopupEditView> memo_;
     bool needsMemoPopup_ = false;
     bool needsReload_ = true;
+    // Static texts show values changed since the build; a refresh is due.
+    bool staticsStale_ = false;
+    bool staticRefreshDue_ = false;
+    void refreshStaticTexts(int loopLevel);
     bool closing_ = false;
     bool cancelResize_ = false;
     // The size a refused resize goes back to, until the window is there.

@@ -581,22 +581,8 @@ bool RelativesController::performCommand(int tag) {
 
 QMenu* RelativesController::treeStylesMenu() {
     if (treeStylesMenu_) return treeStylesMenu_;
-    QMenu* treeStyles = new QMenu(tr("Tree Styles"), menuBar());
-    treeStyles->setObjectName("TreeStyles");
-    // The saved styles change in any tree window: the list is read as the
-    // menu opens.
-    connect(treeStyles, &QMenu::aboutToShow, this, [this, treeStyles] {
-        treeStyles->clear();
-        for (const std::string& name : TreeStyles(defaults_, *styles_).names()) {
-            const QString title = QString::fromStdString(name);
-            treeStyles->addAction(title, this, [this, name] { applyTreeStyle(name); });
-        }
-        treeStyles->addSeparator();
-        treeStyles->addAction(tr("Save Tree Style..."), this, &RelativesController::saveCurrentTreeStyleAs);
-        treeStyles->addAction(tr("Remove Tree Style..."), this, &RelativesController::removeTreeStyle);
-    });
-    treeStylesMenu_ = treeStyles;
-    return treeStyles;
+    treeStylesMenu_ = makeTreeStylesMenu(*this, menuBar(), defaults_, styles_);
+    return treeStylesMenu_;
 }
 
 void RelativesController::buildToolbar() {

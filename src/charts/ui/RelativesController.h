@@ -37,6 +37,7 @@ class QTreeView;
 namespace kl {
 class DocumentMenus;
 
+class DocController;
 class DocumentWindows;
 class GEDCOMDocument;
 class IndexStyleLibrary;
@@ -163,6 +164,19 @@ public:
     void applyTreeStyle(const std::string& name);
     void saveCurrentTreeStyleAs();
     void removeTreeStyle();
+    // The same from any window (its alerts and dialogs go there).
+    static void applyTreeStyle(const std::string& name, UserDefaults& defaults, IndexStyleLibrary& styles,
+                               QWidget* window);
+    static void saveCurrentTreeStyleAs(UserDefaults& defaults, IndexStyleLibrary& styles, QWidget* window);
+    static void removeTreeStyle(UserDefaults& defaults, IndexStyleLibrary& styles, QWidget* window);
+    // Trees > Tree Styles of a window: the saved styles, read as it opens,
+    // then Save Tree Style... and Remove Tree Style....
+    static QMenu* makeTreeStylesMenu(QWidget& window, QWidget* menuParent, UserDefaults& defaults,
+                                     std::shared_ptr<IndexStyleLibrary> styles);
+    // The index windows made from now on have Tree Styles in their Trees
+    // menu too.
+    static void addTreeStylesToIndexWindows(DocController& controller, UserDefaults& defaults);
+    static void addTreeStylesMenu(IndexWindow& window, UserDefaults& defaults);
     // The generation limit, the first mode and the chart orientations from
     // the user defaults.
     static void copyTreeSettings(UserDefaults& defaults);

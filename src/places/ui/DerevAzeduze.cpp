@@ -109,11 +109,13 @@ void DerevAzeduze::install(UserDefaults& defaults) {
     PlaceDataTransport::install();
     IndexWindow::setApplicationCommand(&DerevAzeduze::showDerevAzeduze);
     KinloreApplication::setDerevAzeduzeOpener(&DerevAzeduze::showDerevAzeduze);
+    KinloreApplication::setDerevAzeduzeQuery(&DerevAzeduze::hasDerevAzeduze);
 }
 
 void DerevAzeduze::uninstall() {
     IndexWindow::setApplicationCommand(nullptr);
     KinloreApplication::setDerevAzeduzeOpener(nullptr);
+    KinloreApplication::setDerevAzeduzeQuery(nullptr);
     commandDefaults() = nullptr;
     if (theAdvisor()) delete theAdvisor().data();
 }

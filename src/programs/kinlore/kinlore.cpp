@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     kl::Preferences::setChartHooks({[] { kl::RelativesController::install(kl::UserDefaults::standard()); },
                                     [](int kind) { kl::ChartOrientation::setOrientationChangeType(kind); }});
     kl::ReportsMenu::addToIndexWindows(kinlore.docController());
+    kl::RelativesController::addTreeStylesToIndexWindows(kinlore.docController(), kl::UserDefaults::standard());
     kl::RelationshipPanel::install();
 #endif
 #ifdef KL_HAS_PLACES_UI

@@ -307,6 +307,13 @@ void KinloreScriptingDBus::serve() {
             Logger::log("Scripting request {} failed: {}", message.member().toStdString(), error.what());
             out = message.createErrorReply(errorName(ScriptReply::kErrorNumber), qt(error.what()));
         }
+        // An answer goes out from here at once (the bus connection may be
+        // used from any thread); only a refusal, which may end the running
+        // Python script and show in its panel, goes by the main thread.
+        if (out.type() != QDBusMessage::ErrorMessage) {
+            if (message.isReplyRequired()) next.second.send(out);
+            continue;
+        }
         QMetaObject::invokeMethod(
             this, [this, message, out, connection = next.second] { deliver(message, out, connection); },
             Qt::QueuedConnection);

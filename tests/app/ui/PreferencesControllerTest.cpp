@@ -8,12 +8,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QColorDialog>
@@ -24,6 +26,7 @@
 #include <QTreeWidget>
 
 #include "UiTestSupport.h"
+#include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PreferencesController.h"
@@ -31,6 +34,7 @@
 #include "cells/MultimediaCell.h"
 #include "dates/DateBridge.h"
 #include "foundation/NotificationCenter.h"
+#include "script/Templates.h"
 
 namespace kl {
 namespace {
@@ -82,6 +86,53 @@ TEST_F(PreferencesWindow, OpensFromTheFileMenuOnceAndShowsTheStoredSettings) {
     EXPECT_TRUE(window->grab().save(QString::fromStdString(shot.string())));
     application->showPreferences();
     EXPECT_EQ(application->preferences(), window);
+}
+
+// Restore… asks first; OK restores the System library and reopens the
+// format from it once, Cancel leaves both alone.
+TEST_F(PreferencesWindow, RestoreFinishesOnceAndNotAfterCancel) {
+    LibraryFolder* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == "Restore…") restore = button;
+    ASSERT_NE(restore, nullptr);
+    // A mark in the loaded format goes only when the format is read again.
+    const auto mark = [library](const char* text) {
+        Dictionary all = library->templates().templatesByName();
+        all.set("Marked Editing.txt", Value(text));
+        library->templates().setTemplatesByName(std::move(all));
+    };
+    const auto marked = [library] { return library->templates().templatesByName().get("Marked Editing.txt") != nullptr; };
+    const fs::path version = library->rootLibraryFile("version.plist");
+    ASSERT_TRUE(fs::exists(version));
+    // Every turn the event loop has queued, so a step left for later runs.
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    };
+    const auto answer = [](const QString& button) {
+        test::whenModal<QDialog>([button](QDialog& ask) {
+            for (QPushButton* choice : ask.findChildren<QPushButton*>())
+                if (choice->text() == button) return choice->click();
+            ADD_FAILURE() << "no button " << button.toStdString();
+        });
+    };
+
+    fs::remove(version);
+    mark("before");
+    answer("Cancel");
+    restore->click();
+    settle();
+    EXPECT_FALSE(fs::exists(version)) << "nothing restored after Cancel";
+    EXPECT_TRUE(marked()) << "nor the format read again";
+
+    answer("OK");
+    restore->click();
+    EXPECT_TRUE(fs::exists(version));
+    EXPECT_FALSE(marked()) << "the format is read from the restored library";
+    mark("after");
+    settle();
+    EXPECT_TRUE(marked()) << "the restore finished once, not again later";
 }
 
 TEST_F(PreferencesWindow, TheDateStylesNameGEDCOMOnceWithLinesBetweenTheGroups) {

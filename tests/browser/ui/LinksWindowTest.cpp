@@ -5,7 +5,9 @@
 // copying a file into the library; and the screenshot.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -26,12 +28,16 @@
 #include <fstream>
 
 #include "app/ui/UiTestSupport.h"
+#include "app/AppController.h"
+#include "browser/EventCopy.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "browser/ui/MultimediaSheets.h"
 #include "cells/GroupBox.h"
 #include "cells/LinkButton.h"
 #include "cells/MultimediaCell.h"
 #include "cells/ui/WidgetCellView.h"
+#include "foundation/PropertyList.h"
+#include "foundation/UndoManager.h"
 #include "model/GEDCOMStructure.h"
 #include "model/OBJERecord.h"
 
@@ -115,6 +121,76 @@ TEST_F(LinkWindows, AClickShowsTheFamilyHereAndAltClickInANewWindow) {
     click(*husband, Qt::AltModifier);
     ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 2; }));
     EXPECT_EQ(browser->theRecord()->grecordID(), "@F1@");
+}
+
+// A format's menu links lead to items of every menu of the record window:
+// its own (Records), File, Edit, Bookmarks and Help. Each menu brings its
+// items up to date first, so a copy made after the window opened can be
+// pasted, and an item with nothing to do stays undone.
+TEST_F(LinkWindows, MenuLinksReachTheItemsOfEveryMenuOfTheWindow) {
+    // As the program does: every window has the Bookmarks and Help menus.
+    application->addBookmarksMenuToDocumentWindows();
+    application->addHelpMenuToDocumentWindows();
+    defaults->setObject(Value(true), "Open Help in Browser");
+    std::vector<std::string> addresses;
+    AppController::setAddressOpener([&](const std::string& address) { addresses.push_back(address); });
+    useTemplate("INDI Record Editing.txt",
+                "Cell static \"Person\"\nNewline\n"
+                "Cell linkbutton \"To Paste\"\nMenulink \"Paste Event\"\nNewline\n"
+                "Cell linkbutton \"To Undo\"\nMenulink \"Undo\"\nNewline\n"
+                "Cell linkbutton \"To Help\"\nMenulink \"Help\"\nNewline\n"
+                "Cell linkbutton \"To Bookmarks\"\nMenulink \"Bookmarks Help\"\nNewline\n"
+                "Cell linkbutton \"To Close\"\nMenulink \"Close Window\"\n");
+    QApplication::clipboard()->clear();
+    BrowserController* browser = openAldric();
+    ASSERT_NE(browser, nullptr);
+    const auto button = [&](const std::string& title) -> LinkButton* {
+        for (const auto& cell : browser->backgroundView().customCells())
+            if (auto* link = dynamic_cast<LinkButton*>(cell.get()); link && link->text() == title) return link;
+        return nullptr;
+    };
+    for (const char* title : {"To Paste", "To Undo", "To Help", "To Bookmarks", "To Close"})
+        ASSERT_NE(button(title), nullptr) << title;
+    const auto person = browser->theRecord();
+    const std::size_t births = person->findAllChildren("BIRT").size();
+    const int steps = int(doc->undo().undoCount());
+
+    // Nothing to paste, nothing to undo: the items are off and do nothing.
+    click(*button("To Paste"));
+    click(*button("To Undo"));
+    EXPECT_EQ(person->findAllChildren("BIRT").size(), births);
+    EXPECT_EQ(int(doc->undo().undoCount()), steps);
+
+    // An event copied after the window opened.
+    const auto event = GEDCOMStructure::make(nullptr, 1, "BIRT", "");
+    event->addLevel(2, "DATE", "3 MAR 1701");
+    const auto copied = PropertyList::writeXML(Value(EventCopy::pasteboardArray(*event, "Other Tree.gedpkg")));
+    ASSERT_TRUE(copied);
+    auto* data = new QMimeData;
+    data->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(*copied));
+    QApplication::clipboard()->setMimeData(data);
+    click(*button("To Paste"));
+    settle();
+    ASSERT_EQ(person->findAllChildren("BIRT").size(), births + 1);
+    EXPECT_EQ(person->findAllChildren("BIRT").back()->findContentsWithTag("DATE", 2), "3 MAR 1701");
+    ASSERT_NE(button("To Undo"), nullptr);
+    click(*button("To Undo"));
+    settle();
+    EXPECT_EQ(person->findAllChildren("BIRT").size(), births);
+
+    ASSERT_NE(button("To Help"), nullptr);
+    click(*button("To Help"));
+    settle();
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_NE(addresses[0].find("Kinlore_Help/index.html"), std::string::npos) << addresses[0];
+    click(*button("To Bookmarks"));
+    settle();
+    ASSERT_EQ(addresses.size(), 2u);
+    EXPECT_NE(addresses[1].find("Bookmarks"), std::string::npos) << addresses[1];
+
+    click(*button("To Close"));
+    EXPECT_TRUE(test::processUntil([&] { return browsers(*window).empty(); }));
+    AppController::setAddressOpener(nullptr);
 }
 
 TEST_F(LinkWindows, ACitedSourcesLinkFollowsItsTitleAndOffersItsActions) {

@@ -559,6 +559,10 @@ TEST_F(Typing, ANoteGrowsInAMultiLineCellAndCommitsAsOneStep) {
     note->insertPlainText("Ferry\tlog\rsecond");
     QTest::keyClick(note, Qt::Key_Tab);
     settle();
+    // The pane may have been built again since: the note is looked for anew.
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (auto* view = dynamic_cast<QtCellView*>(cell->view()))
+            if (auto* lines = qobject_cast<NoTabTextView*>(view->widget())) note = lines;
     EXPECT_FALSE(note->hasFocus()) << "Tab moves on";
     auto stored = browser->theRecord()->findChild("NOTE", false);
     ASSERT_NE(stored, nullptr);

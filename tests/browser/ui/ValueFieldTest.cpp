@@ -155,6 +155,44 @@ TEST_F(ValueFields, ABirthDateTypedInTheBrowserShowsInTheIndexWindow) {
     EXPECT_TRUE(shown);
 }
 
+// The texts the pane shows beside a typed date follow it at once: the date
+// as the preferences show it and the record's Last Changed line. The pane
+// is refreshed after the field's commit, and the field the Tab moved to
+// keeps the focus.
+TEST_F(ValueFields, ADateTypedUpdatesTheShownDateAndLastChanged) {
+    IndexWindow* window = nullptr;
+    BrowserController* browser = openRecordOf(window, "dated.ged",
+                                              "0 HEAD\n1 CHAR UTF-8\n"
+                                              "0 @I1@ INDI\n1 NAME Ada /Orm/\n1 BIRT\n2 DATE 1729\n"
+                                              "1 CHAN\n2 DATE 1 JAN 2000\n3 TIME 10:00:00\n0 TRLR\n",
+                                              "@I1@");
+    ASSERT_NE(browser, nullptr);
+    auto mentions = [](const std::vector<std::string>& all, const std::string& part) {
+        return std::any_of(all.begin(), all.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
+    ASSERT_TRUE(mentions(texts(*browser), "10:00:00")) << "the format shows the change date";
+    QLineEdit* birth = dateField(*browser, "BIRT");
+    ASSERT_NE(birth, nullptr);
+    typeInto(birth, "12 Aug 1730");
+    const auto person = browser->theRecord();
+    ASSERT_EQ(person->findChild("BIRT", false)->findChild("DATE", false)->contents(), "12 AUG 1730");
+    const std::string shownDate = userDisplayDate("12 AUG 1730");
+    const std::string changed(
+        person->findChild("CHAN", false)->findChild("DATE", false)->findChild("TIME", false)->contents());
+    ASSERT_NE(changed, "10:00:00");
+    ASSERT_TRUE(test::processUntil([&] {
+        const auto now = texts(*browser);
+        return std::find(now.begin(), now.end(), shownDate) != now.end() && mentions(now, changed);
+    })) << "the date beside the field and Last Changed follow without reopening";
+    EXPECT_FALSE(mentions(texts(*browser), "10:00:00"));
+    settle();
+    QLineEdit* shownBirth = dateField(*browser, "BIRT");
+    ASSERT_NE(shownBirth, nullptr);
+    EXPECT_EQ(shownBirth->text(), "12 AUG 1730");
+    EXPECT_FALSE(shownBirth->hasFocus()) << "the Tab's move to the next field outlives the refresh";
+    EXPECT_NE(browser->focusWidget(), nullptr);
+}
+
 TEST_F(ValueFields, TheFieldMenuSearchesTheWebForItsText) {
     std::vector<std::string> opened;
     AppController::setAddressOpener([&](const std::string& address) { opened.push_back(address); });

@@ -130,6 +130,42 @@ TEST_F(TreeStylesWindow, ApplyingAStyleReloadsTheColumnsOfEveryTreeWindow) {
     EXPECT_EQ(other->tree().indexStyle()->label().size(), shipped.size() - 1);
 }
 
+// The index window's Trees menu offers the same styles: one saved in a
+// tree window is applied from there to the tree windows.
+TEST_F(TreeStylesWindow, TheIndexWindowsTreesMenuOffersAndAppliesTheStyles) {
+    open(test::kThreeGenerations);
+    RelativesController::addTreeStylesMenu(*window, *defaults);
+    RelativesController* down = showRelatives("@I1@", "Descendants");
+    ASSERT_TRUE(down);
+    const auto shipped = down->tree().indexStyle()->label();
+    window->styleLibrary()->indexStyleForType("Descend", nullptr)->deleteColumn(0);
+    saveAs(*down, "Fewer");
+    QMenu* styles = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->menu()->title().remove('&') == "Trees")
+            for (QAction* item : top->menu()->actions())
+                if (item->menu() && item->menu()->objectName() == "TreeStyles") styles = item->menu();
+    ASSERT_NE(styles, nullptr) << "Trees > Tree Styles";
+    const auto pick = [styles](const QString& title) {
+        emit styles->aboutToShow();
+        for (QAction* item : styles->actions())
+            if (item->text() == title) {
+                item->trigger();
+                settle();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(pick("Default Style"));
+    EXPECT_EQ(down->tree().indexStyle()->label(), shipped);
+    ASSERT_TRUE(pick("Fewer"));
+    EXPECT_EQ(down->tree().indexStyle()->label().size(), shipped.size() - 1);
+    std::vector<std::string> titles;
+    for (QAction* item : styles->actions())
+        if (!item->isSeparator()) titles.push_back(item->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Default Style", "Fewer", "Save Tree Style...", "Remove Tree Style..."}));
+}
+
 // The Preferences window, open while a style is applied, shows the chart
 // mode the style set without being opened again.
 TEST_F(TreeStylesWindow, AnOpenPreferencesWindowShowsTheChartModeTheStyleSet) {

@@ -337,6 +337,52 @@ TEST_F(MultimediaOptionsTest, ThumbnailsMadeToShowThePortraitColumnAreNoChange) 
     EXPECT_FALSE(doc->isDocumentEdited()) << "showing is no edit";
 }
 
+// Thumbnails follow "Thumbnail Compression": once the field changes, each
+// made at the old compression is made again from its file when it is next
+// shown, and Generate Thumbnails remakes the rest; a picture whose file is
+// gone keeps showing the thumbnail it has.
+TEST_F(MultimediaOptionsTest, ThumbnailsAreMadeAgainAtANewCompression) {
+    // A picture with detail, so the compression shows in its bytes.
+    {
+        QImage image(900, 600, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+        ASSERT_TRUE(image.save(QString::fromStdString((library / "Photos/Smith/a.jpg").string()), "JPEG"));
+        ASSERT_TRUE(image.save(QString::fromStdString((library / "b.jpg").string()), "JPEG"));
+    }
+    click("generateThumbnails");
+    ASSERT_EQ(doc->imageThumbs().count(), 2u);
+    const std::string first = *doc->getThumbnail("@O1@");
+    const std::string second = *doc->getThumbnail("@O2@");
+
+    QLineEdit* compression = child<QLineEdit>("thumbnailCompression");
+    ASSERT_NE(compression, nullptr);
+    compression->selectAll();
+    QTest::keyClicks(compression, "0.1");
+    QTest::keyClick(compression, Qt::Key_Return);
+    settle();
+    ASSERT_DOUBLE_EQ(UserDefaults::standard().doubleForKey("Thumbnail Compression"), 0.1);
+
+    fs::remove(library / "b.jpg");
+    window->performCommand(Tag::PortraitColumn);
+    settle();
+    for (int row = 0; row < 2; ++row)
+        EXPECT_FALSE(window->recordsModel()
+                         ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
+                         .value<QPixmap>()
+                         .isNull());
+    ASSERT_TRUE(doc->getThumbnail("@O1@"));
+    EXPECT_LT(doc->getThumbnail("@O1@")->size(), first.size()) << "made again at the new compression";
+    EXPECT_EQ(doc->getThumbnail("@O2@"), second) << "without its file the old one stays";
+
+    // Back at the old compression, Generate Thumbnails makes it again too.
+    compression->selectAll();
+    QTest::keyClicks(compression, "0.85");
+    QTest::keyClick(compression, Qt::Key_Return);
+    click("generateThumbnails");
+    EXPECT_EQ(doc->getThumbnail("@O1@")->size(), first.size());
+}
+
 TEST_F(MultimediaOptionsTest, ConsolidationCopiesRelinksAndIsUndoneInOneStep) {
     click("chooseDestination");
     fs::create_directories(root() / "gathered");

@@ -39,6 +39,7 @@
 
 #include "app/Preferences.h"
 #include "app/ui/PreferencesController.h"
+#include "app/ui/StartScreenController.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "charts/ui/ReportsMenu.h"
 #include "document/RecordsIndices.h"
@@ -154,6 +155,35 @@ TEST_F(PlacesWindow, PlaceEventsReportListsTheEventsOfTheSelectedPlace) {
     for (BrowserController* browser : browsers(*window))
         if (browser->theRecord() == report) shown = browser;
     EXPECT_NE(shown, nullptr) << "the stored report opens in a record window";
+}
+
+// The Derev Azeduze window left open after the last database closed keeps
+// the start screen away when the program comes to the front again; once
+// the user closes it, the start screen comes back.
+TEST_F(PlacesWindow, TheStartScreenStaysAwayWhileTheDerevAzeduzeWindowIsOpen) {
+    defaults->setObject(Value(page("home.html", "The Place Advisor", "<h1>The Place Advisor</h1>")),
+                        "Mundora Alias Web Site");
+    defaults->setObject(Value(true), "Show Startup Screen");
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    window->toolbar()->actionForIdentifier("DerevAzeduze")->trigger();
+    ASSERT_TRUE(DerevAzeduze::hasDerevAzeduze());
+    QPointer<DerevAzeduze> advisor = DerevAzeduze::sharedDerevAzeduze();
+    window->close();
+    ASSERT_TRUE(test::processUntil([&] { return !application->hasOpenDatabases(); }));
+    if (application->startScreen()) application->startScreen()->close();
+    ASSERT_TRUE(test::processUntil([&] { return application->startScreen() == nullptr; }));
+
+    application->appController().applicationDidBecomeActive();
+    settle();
+    EXPECT_EQ(application->startScreen(), nullptr);
+
+    advisor->close();
+    ASSERT_TRUE(test::processUntil([&] { return advisor.isNull(); }));
+    application->appController().applicationDidBecomeActive();
+    settle();
+    ASSERT_NE(application->startScreen(), nullptr);
+    application->startScreen()->close();
 }
 
 TEST_F(PlacesWindow, TheToolbarItemOpensTheAdvisorWhosePageTitlesEnableItsCommands) {
@@ -589,6 +619,10 @@ TEST_F(PlacesWindow, APlaceRecordShowsItsBoxOnAMapThatFollowsEdits) {
     auto bounds = map->structure()->firstChildWithTag("_BNDS");
     bounds->setContents("(95, 18.41), (96, 18.49)");
     settle();
+    // The pane may have been built again since: the map is looked for anew.
+    for (const auto& cell : browser.backgroundView().customCells())
+        if (auto* found = dynamic_cast<Map_BOXCell*>(cell.get())) view = dynamic_cast<MapCellView*>(found->view());
+    ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->pagePath().empty());
     EXPECT_FALSE(view->messageLabel()->text().isEmpty());
 }
