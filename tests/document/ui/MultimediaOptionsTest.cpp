@@ -304,10 +304,11 @@ TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) 
     const auto& order = window->controller().listedRecords();
     ASSERT_EQ(order.size(), 2u);
     for (int row = 0; row < 2; ++row) {
-        const QPixmap shown = window->recordsModel()
-                                  ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
-                                  .value<QPixmap>();
-        EXPECT_FALSE(shown.isNull()) << order[static_cast<std::size_t>(row)]->grecordID();
+        auto shown = [&] {
+            return window->recordsModel()->data(window->recordsModel()->index(row, 0), Qt::DecorationRole).value<QPixmap>();
+        };
+        // Read off the main thread, shown once it arrives.
+        EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); })) << order[static_cast<std::size_t>(row)]->grecordID();
     }
 
     click("deleteThumbnails");
@@ -327,10 +328,11 @@ TEST_F(MultimediaOptionsTest, ThumbnailsMadeToShowThePortraitColumnAreNoChange) 
     const auto& order = window->controller().listedRecords();
     ASSERT_EQ(order.size(), 2u);
     for (int row = 0; row < 2; ++row) {
-        const QPixmap shown = window->recordsModel()
-                                  ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
-                                  .value<QPixmap>();
-        EXPECT_FALSE(shown.isNull()) << order[static_cast<std::size_t>(row)]->grecordID();
+        auto shown = [&] {
+            return window->recordsModel()->data(window->recordsModel()->index(row, 0), Qt::DecorationRole).value<QPixmap>();
+        };
+        // Read off the main thread, shown once it arrives.
+        EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); })) << order[static_cast<std::size_t>(row)]->grecordID();
     }
     settle();
     EXPECT_EQ(doc->imageThumbs().count(), 2u);
