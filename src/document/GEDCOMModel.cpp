@@ -85,10 +85,6 @@ void GEDCOMModel::removeThumbnail(const std::string& recordID) {
     if (document_) document_->removeThumbnail(recordID);
 }
 
-std::optional<std::string> GEDCOMModel::makeThumbnail(const std::string& recordID, const std::string& fullPath) {
-    return document_ ? document_->makeThumbnail(recordID, fullPath) : std::nullopt;
-}
-
 void GEDCOMModel::postNotification(const std::string& name, Dictionary userInfo) {
     NotificationCenter::defaultCenter().post(name, this, std::move(userInfo));
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/ui/StoppableFile.h"
 #include "document/ImageCost.h"
 #include "foundation/Logger.h"
 #include "foundation/RegularFile.h"
@@ -18,6 +19,7 @@ namespace {
 struct Source {
     QByteArray bytes;
     QBuffer buffer;
+    std::unique_ptr<StoppableFile> file;
     std::unique_ptr<QImageReader> reader;
 };
 
@@ -25,7 +27,7 @@ struct Source {
 // of too many scans would take minutes to decode (its size alone is read
 // from its header).
 std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::optional<std::string>& path,
-                             bool toDecode) {
+                             bool toDecode, const std::function<bool()>& stopped = {}) {
     auto source = std::make_unique<Source>();
     if (data) {
         if (toDecode && image_cost::refusal(*data)) return nullptr;
@@ -42,7 +44,9 @@ std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::
         source->buffer.open(QIODevice::ReadOnly);
         source->reader = std::make_unique<QImageReader>(&source->buffer);
     } else if (path) {
-        source->reader = std::make_unique<QImageReader>(QString::fromStdString(*path));
+        source->file = std::make_unique<StoppableFile>(QString::fromStdString(*path), stopped);
+        if (!source->file->open(QIODevice::ReadOnly)) return nullptr;
+        source->reader = std::make_unique<QImageReader>(source->file.get());
     } else {
         return nullptr;
     }
@@ -62,8 +66,9 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
     return size;
 }
 
-QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost) {
-    auto source = open(data, path, true);
+QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
+                 const std::function<bool()>& stopped) {
+    auto source = open(data, path, true, stopped);
     if (!source) return {};
     const QSize full = source->reader->size();
     const bool rotated = source->reader->transformation() & QImageIOHandler::TransformationRotate90;

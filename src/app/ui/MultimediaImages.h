@@ -6,10 +6,12 @@
 // panes' multimedia cells read through it. Only regular files are read, and
 // a picture that costs too much to decode (image_cost) reads as none.
 //
-// Thread: main thread (QImage may be used on any, but callers are windows).
+// Thread: any; the windows read pictures on PictureWorker's threads, never
+// on the main thread (a costly picture takes seconds to decode).
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,7 +20,10 @@ namespace kl::MultimediaImages {
 // The image's own size in pixels; nullopt when it cannot be read.
 std::optional<QSize> imageSize(const std::optional<std::string>& data, const std::optional<std::string>& path);
 // The image fitted into `atMost` keeping its proportions (its own size
-// when atMost is empty); a null image when it cannot be read.
-QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost);
+// when atMost is empty); a null image when it cannot be read. `stopped`,
+// when given, is asked as the file is read: once it answers true the
+// reading ends at once (with whatever it has, for the caller to drop).
+QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
+                 const std::function<bool()>& stopped = {});
 
 }  // namespace kl::MultimediaImages

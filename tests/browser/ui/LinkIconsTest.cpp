@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <map>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/ui/LibraryIcons.h"
+#include "app/ui/PictureWorker.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "cells/MultimediaCell.h"
 
@@ -104,6 +107,66 @@ TEST_F(LinkIcons, EachFileTypeShowsItsOwnIconAndAnUnreadableFileTheNoPermissionO
     const auto shot = fs::path(KL_BINARY_DIR) / "record-link-icons.png";
     EXPECT_TRUE(browser->grab().save(QString::fromStdString(shot.string())));
     for (const Case& c : cases) fs::permissions(root() / c.file, fs::perms::owner_all);
+}
+
+// A picture in a multimedia link is read off the main thread: the window is
+// up and working with a blank button while it is read (held here as a
+// costly picture would be), and the button shows it once read. A window
+// closed while its picture is read drops it.
+TEST_F(LinkIcons, APictureFillsItsLinkOnceReadAndAClosedWindowDropsIt) {
+    const fs::path file = root() / "wedding.png";
+    QImage green(60, 40, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(QString::fromStdString(file.string())));
+    const std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Wren/\n1 OBJE @M1@\n0 @M1@ OBJE\n1 FILE " +
+                             file.string() + "\n2 FORM png\n2 TITL wedding.png\n0 TRLR\n";
+    struct Hold {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> entered{0};
+        bool let = false;
+        void go() {
+            if (!let) release.set_value();
+            let = true;
+        }
+        ~Hold() {
+            go();
+            PictureWorker::waitForReads();
+            PictureWorker::setReadHook({});
+        }
+    };
+    auto linkButton = [](BrowserController& browser) -> QToolButton* {
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (auto* media = dynamic_cast<MultimediaCell*>(cell.get())) return buttonOf(*media);
+        return nullptr;
+    };
+    IndexWindow* window = nullptr;
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed while read" : "read while shown");
+        Hold hold;
+        PictureWorker::setReadHook([&hold] {
+            ++hold.entered;
+            hold.released.wait();
+        });
+        BrowserController* browser = openRecordOf(window, "picture.ged", text.c_str(), "@I1@");
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return hold.entered.load() > 0; })) << "the read started";
+        EXPECT_TRUE(browser->isVisible()) << "the window is up while its picture is read";
+        QToolButton* button = linkButton(*browser);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->icon().isNull()) << "blank until read";
+        if (closeFirst) {
+            browser->close();
+            settle();
+            hold.go();
+            PictureWorker::waitForReads();
+            settle();
+            continue;
+        }
+        hold.go();
+        EXPECT_TRUE(test::spinUntil([&] { return !linkButton(*browser)->icon().isNull(); }));
+        EXPECT_EQ(picture(linkButton(*browser)->icon()).pixelColor(16, 16), QColor(Qt::green));
+    }
 }
 
 }  // namespace

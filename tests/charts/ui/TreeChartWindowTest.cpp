@@ -491,7 +491,8 @@ TEST_F(TreeChartWindowTest, ABoxShowsItsPortraitUntilSetNoPortraitAndReadsItsPer
     settle();
     TreeChartView& chart = *tree->chart();
     TreeItem& root = *tree->tree().rootItem();
-    EXPECT_GT(bluePixels(chart, root.chartBox().frame), 48 * 30);
+    // The portrait is read off the main thread and drawn once it arrives.
+    EXPECT_TRUE(test::spinUntil([&] { return bluePixels(chart, root.chartBox().frame) > 48 * 30; }));
     settle();
     EXPECT_GE(root.chartBox().frame.height, 55.6 - 0.01) << "a box grows to hold its portrait";
     save(*tree, "chart-portrait.png");
@@ -512,7 +513,7 @@ TEST_F(TreeChartWindowTest, ABoxShowsItsPortraitUntilSetNoPortraitAndReadsItsPer
     EXPECT_EQ(chooseFromBoxMenu(chart, root, "Set No Portrait"), nullptr) << "only while a portrait is shown";
     doc->undo().undo();
     settle();
-    EXPECT_GT(bluePixels(chart, root.chartBox().frame), 48 * 30);
+    EXPECT_TRUE(test::spinUntil([&] { return bluePixels(chart, root.chartBox().frame) > 48 * 30; }));
 }
 
 // A box's edit commands, chosen from its menu: a picked father joins the
