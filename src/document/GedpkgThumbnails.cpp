@@ -213,7 +213,7 @@ bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& rec
     std::lock_guard lock(mutex_);
     noted_.erase(recordID);
     thumbs_[recordID] = std::move(*jpeg);
-    madeAt_[recordID] = compression;
+    madeAt_[recordID] = recipe.compression;
     return true;
 }
 
