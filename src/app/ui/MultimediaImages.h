@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+namespace kl {
+class GEDCOMModel;
+}
+
 namespace kl::MultimediaImages {
 
 // The image's own size in pixels; nullopt when it cannot be read.
@@ -20,5 +24,10 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
 // The image fitted into `atMost` keeping its proportions (its own size
 // when atMost is empty); a null image when it cannot be read.
 QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost);
+// The picture a portrait column shows for the multimedia record `objeID`
+// of `model`, fitted into a square of `side`: its stored thumbnail, else
+// its image file, else for a found file that is no picture its type's
+// icon; a null image for a missing file, an address or no such record.
+QImage portraitPicture(GEDCOMModel& model, const std::string& objeID, int side);
 
 }  // namespace kl::MultimediaImages

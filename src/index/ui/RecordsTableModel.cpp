@@ -6,19 +6,18 @@
 #include <set>
 
 #include "document/RecordIdsDrag.h"
+#include "index/ui/IndexPrintView.h"
 
 #include <QImage>
 
 #include <climits>
 
-#include "app/ui/LibraryIcons.h"
 #include "app/ui/MultimediaImages.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsList.h"
 #include "foundation/Utf8.h"
 #include "model/GEDCOMRecord.h"
-#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -79,22 +78,9 @@ QVariant RecordsTableModel::portrait(const GEDCOMRecord& record, int styleColumn
     if (id.empty()) return {};
     const QString key = QString::fromStdString(id);
     if (const QPixmap* known = portraits_.object(key)) return known->isNull() ? QVariant() : QVariant(*known);
-    QImage image;
-    if (const auto obje = std::dynamic_pointer_cast<OBJERecord>(model_->recordWithID(id))) {
-        const OBJERecord::Portrait found = obje->portraitImage(nullptr);
-        if (found.thumbnail || found.imagePath)
-            image = MultimediaImages::readImage(found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath,
-                                                QSize(imageWidth_, imageWidth_));
-        else if (found.iconName && LibraryIcons::klIcon(*found.iconName).isNull())
-            // A found file that is no picture shows what it is: its type's
-            // icon. A missing file or an address shows nothing.
-            image = LibraryIcons::iconForPortrait(*found.iconName, found.canRead)
-                        .pixmap(QSize(imageWidth_, imageWidth_))
-                        .toImage();
-    }
+    const QImage image = MultimediaImages::portraitPicture(*model_, id, imageWidth_);
     auto* pixmap = new QPixmap;
-    if (!image.isNull())
-        *pixmap = QPixmap::fromImage(image.scaled(imageWidth_, imageWidth_, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!image.isNull()) *pixmap = QPixmap::fromImage(image);
     portraits_.insert(key, pixmap);
     return pixmap->isNull() ? QVariant() : QVariant(*pixmap);
 }
@@ -178,6 +164,7 @@ QVariant RecordsTableModel::headerData(int section, Qt::Orientation orientation,
     if (!column) return {};
     if (role == Qt::DisplayRole) return QString::fromStdString(column->title);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(column->justify));
+    if (role == IndexPrintView::kPictureColumnRole) return column->imageCell;
     return {};
 }
 
