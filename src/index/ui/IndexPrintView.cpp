@@ -68,11 +68,14 @@ QImage pictureOf(const QVariant& decoration) {
     return {};
 }
 
+bool hasPictures(const IndexPrintView::Content& content) {
+    return std::find(content.pictureColumns.begin(), content.pictureColumns.end(), true) !=
+           content.pictureColumns.end();
+}
+
 // A row's picture in a printed column, read from the model as the page
 // that shows it is drawn (a long list's pictures are never all held).
-std::function<QImage(std::size_t, std::size_t)> picturesOf(std::vector<QModelIndex> rows, std::vector<int> columns,
-                                                            const std::vector<bool>& pictureColumns) {
-    if (std::find(pictureColumns.begin(), pictureColumns.end(), true) == pictureColumns.end()) return {};
+std::function<QImage(std::size_t, std::size_t)> picturesOf(std::vector<QModelIndex> rows, std::vector<int> columns) {
     return [rows = std::move(rows), columns = std::move(columns)](std::size_t row, std::size_t column) {
         if (row >= rows.size() || column >= columns.size()) return QImage();
         return pictureOf(rows[row].siblingAtColumn(columns[column]).data(Qt::DecorationRole));
@@ -89,12 +92,13 @@ IndexPrintView::Content IndexPrintView::ofTable(const QAbstractItemView& view, c
     const int count = std::max(0, model->columnCount() - (dropLastColumn ? 1 : 0));
     const std::vector<int> columns = printedColumns(*table->horizontalHeader(), count);
     addColumns(content, *model, *table->horizontalHeader(), columns);
+    const bool pictures = hasPictures(content);
     std::vector<QModelIndex> rows;
     for (int row = 0; row < model->rowCount(); ++row) {
         content.rows.push_back(rowTexts(*model, {}, row, columns));
-        rows.push_back(model->index(row, 0));
+        if (pictures) rows.push_back(model->index(row, 0));
     }
-    content.picture = picturesOf(std::move(rows), columns, content.pictureColumns);
+    if (pictures) content.picture = picturesOf(std::move(rows), columns);
     return content;
 }
 
@@ -118,7 +122,7 @@ IndexPrintView::Content IndexPrintView::ofOutline(const QTreeView& outline) {
         }
     };
     walk({}, 0);
-    content.picture = picturesOf(std::move(rows), columns, content.pictureColumns);
+    if (hasPictures(content)) content.picture = picturesOf(std::move(rows), columns);
     return content;
 }
 
