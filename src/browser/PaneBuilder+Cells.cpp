@@ -89,6 +89,7 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
         frame.setDefaultCellLocked(true);
     }
     currentCell_ = std::move(cell);
+    fitCellToText_ = kind == "label" || kind == "static";
 }
 
 void PaneBuilder::passProperty(std::string_view selector, std::vector<std::string> values, const char* refusal) {

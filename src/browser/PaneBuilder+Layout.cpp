@@ -77,6 +77,7 @@ void PaneBuilder::doCleartabs(GEDCOMTemporary& frame) {
 
 void PaneBuilder::doTabwidth(GEDCOMTemporary& frame) {
     CustomCell& cell = verifyInCell();
+    fitCellToText_ = false;
     const int n = read_.getInt();
     if (n == 0) {
         if (!cell.respondsTo("sizeToWidth")) causeError("Cell property encountered not allowed for current cell");
@@ -103,6 +104,7 @@ void PaneBuilder::doTabwidth(GEDCOMTemporary& frame) {
 
 void PaneBuilder::doWidth(GEDCOMTemporary&) {
     CustomCell& cell = verifyInCell();
+    fitCellToText_ = false;
     double w = std::trunc(read_.getFloat());
     if (w < 0) {
         w = std::trunc(lineWidthLimit());
@@ -127,6 +129,7 @@ void PaneBuilder::doHeight(GEDCOMTemporary&) {
 
 void PaneBuilder::doSizetofit(GEDCOMTemporary&) {
     CustomCell& cell = verifyValidInCell("sizeToFit:");
+    fitCellToText_ = false;
     const double w = read_.more() ? read_.getFloat() : 0;
     if (w >= -0.001) {
         cell.sizeToFit(w);
@@ -147,6 +150,7 @@ void PaneBuilder::doMaxheight(GEDCOMTemporary&) { verifyValidInCell("setMaxHeigh
 
 void PaneBuilder::doMaxwidth(GEDCOMTemporary&) {
     CustomCell& cell = verifyValidInCell("setMaxWidth:");
+    fitCellToText_ = false;
     const double w = read_.getFloat();
     cell.setMaxWidth(w < 0 ? lineWidthLimit() : w);
 }

@@ -10,6 +10,7 @@
 #include "cells/CellKinds.h"
 #include "cells/EditPaneCell.h"
 #include "cells/GroupBox.h"
+#include "cells/TextCell.h"
 #include "cells/CustomCell.h"
 #include "document/GEDCOMModel.h"
 #include "document/KLExpression.h"
@@ -242,6 +243,11 @@ void PaneBuilder::finishCell() {
         splitCell_ = std::move(pane);
         return;
     }
+    // A text the template gave no width is shown whole, as far as the line
+    // has room; the default width stays the least.
+    if (auto* label = dynamic_cast<LabelTextCell*>(cell.get()); label && fitCellToText_)
+        frame = label->widenedToText(lineWidthLimit());
+    fitCellToText_ = false;
     layout_.wrapCell(frame, variables_);
     cell->setViewFrame(frame);
     background_.addCustomCell(cell);

@@ -297,6 +297,9 @@ private:
     PaneLayoutState layout_;
     std::shared_ptr<GEDCOMRecord> record_;
     std::shared_ptr<CustomCell> currentCell_;
+    // A label or static text whose width the template leaves alone: it is
+    // made as wide as its text when it is finished.
+    bool fitCellToText_ = false;
     CommandReader read_;
     CommandParcer* parce_ = nullptr;
     Variables variables_;

@@ -418,7 +418,7 @@ RecordLinking::DropOutcome RecordLinking::dropRecords(GEDCOMRecord& shown, const
 }
 
 int RecordLinking::dropMultimediaItems(GEDCOMRecord& shown, const std::vector<Dictionary>& items, GEDCOMModel& model,
-                                       std::vector<std::string>& outside) {
+                                       std::vector<std::string>& outside, std::optional<std::string>* refusal) {
     // A record that takes no multimedia link gets no multimedia record
     // either: one made for it would stay behind, linked to nothing.
     if (!shown.respondsToDrop(GEDCOMRecord::dropOperationName("OBJE"))) return 0;
@@ -435,7 +435,8 @@ int RecordLinking::dropMultimediaItems(GEDCOMRecord& shown, const std::vector<Di
         const auto object = web && web->toBool(false) ? model.addMultimediaURL(path, caption, outside)
                                                       : model.addMultimediaRecord(path, caption, outside);
         if (!object) continue;
-        if (shown.drop(object)) {
+        if (const auto refused = shown.drop(object)) {
+            if (refusal && !*refusal) *refusal = *refused;
             // Refused: a record made for this drop goes again; one found
             // already in the file stays as it was.
             if (outside.size() > added) {

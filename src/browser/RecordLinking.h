@@ -178,8 +178,15 @@ public:
     // finds its own) that the shown record links through its handler.
     // `outside` collects the new records whose files lie outside the
     // multimedia folders. The number of items linked; 0 changes nothing.
+    // A record's refusal of a link is kept in *refusal (the first one).
+    static constexpr const char* kFilesNotLinked = "The dropped files could not be linked.";
+    static constexpr const char* kNoFileLinkPlace =
+        "This window shows no place where a multimedia link could go, so no multimedia record was made.";
+    static constexpr const char* kNoFileFound = "None of the dropped items names a file or web address that can be "
+                                                "linked, so no multimedia record was made.";
     static int dropMultimediaItems(GEDCOMRecord& shown, const std::vector<Dictionary>& items, GEDCOMModel& model,
-                                   std::vector<std::string>& outside);
+                                   std::vector<std::string>& outside,
+                                   std::optional<std::string>* refusal = nullptr);
 
     // ---- events and optional data
     // The format's events as picker entries; each entry's last line is

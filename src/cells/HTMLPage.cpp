@@ -75,11 +75,11 @@ StyleSheet chooseSheet(const std::string& html, const HTMLPage::Request& request
     return {fs::path(*file), false};
 }
 
-// Where the page links the sheet: a copy in the working folder for
-// display, the sheet itself for export or when it cannot be copied.
-fs::path placeSheet(const StyleSheet& sheet, const HTMLPage::Request& request, const HTMLPage::Setting& setting) {
+// Where a shown page links the sheet: a copy in the working folder, the
+// sheet itself when it cannot be copied.
+fs::path placeSheet(const StyleSheet& sheet, const HTMLPage::Setting& setting) {
     const fs::path& path = *sheet.path;
-    if (request.forExport || !readableFile(path) || !setting.workingFolder) return path;
+    if (!readableFile(path) || !setting.workingFolder) return path;
     const fs::path copy = fs::path(*setting.workingFolder) / path.filename();
     std::error_code error;
     if (sheet.library && fs::exists(copy, error)) return copy;
@@ -90,6 +90,22 @@ fs::path placeSheet(const StyleSheet& sheet, const HTMLPage::Request& request, c
 // quote would end the attribute.
 std::string fileAddress(const fs::path& path) {
     return "file://" + replaceAll(replaceAll(replaceAll(path.string(), "%", "%25"), " ", "%20"), "'", "%27");
+}
+
+// An exported page goes where the user puts it, away from this machine's
+// library: it carries its sheet in its own head instead of an address of
+// a file here. A "</" in the sheet would end the element, so its slash is
+// escaped the way style sheets escape (the same character to CSS).
+constexpr std::size_t kMaxExportedSheet = 4u << 20;
+
+std::optional<std::string> sheetElement(const fs::path& path) {
+    std::string why;
+    auto css = regular_file::read(path, kMaxExportedSheet, &why);
+    if (!css) {
+        Logger::log("The report's style sheet is left out of the exported page: {}", why);
+        return std::nullopt;
+    }
+    return "  <style>\n" + replaceAll(std::move(*css), "</", "<\\/") + "\n  </style>";
 }
 
 std::string assemble(std::string body, const std::string& link, bool warn) {
@@ -201,11 +217,15 @@ HTMLPage::Setting HTMLPage::Setting::current() {
 
 std::optional<std::string> HTMLPage::prepare(const std::string& html, const Request& request, std::string* error,
                                              const Setting& setting) {
-    const StyleSheet sheet = chooseSheet(html, request, setting);
+    StyleSheet sheet = chooseSheet(html, request, setting);
     std::string link;
-    if (sheet.path)
-        link = "  <link rel='stylesheet' type='text/css' href='" + fileAddress(placeSheet(sheet, request, setting)) +
+    if (sheet.path && request.forExport) {
+        if (auto element = sheetElement(*sheet.path)) link = std::move(*element);
+        else sheet.path.reset();
+    } else if (sheet.path) {
+        link = "  <link rel='stylesheet' type='text/css' href='" + fileAddress(placeSheet(sheet, setting)) +
                "'>";
+    }
     // Stored pages come from files: what could run is taken out of every
     // one, and the program's own reports hold no script to lose.
     std::string page = assemble(sanitizeHTML(html), link, !sheet.path);

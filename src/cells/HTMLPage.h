@@ -3,7 +3,8 @@
 // document type, a head with the title, the character set and the style
 // sheet, the block as the body). For display the page, its style sheet and
 // its local images go into the program's working folder, the one folder the
-// web panes may read; for export the style sheet is linked where it lies.
+// web panes may read; a page for export carries its style sheet in its own
+// head, as it will be read away from this machine's files.
 // Only images that are the database's own multimedia files are copied, each
 // once while it stays the same; a note's address of any other file of the
 // user's is left to the web pane, which may not read it.
@@ -49,7 +50,7 @@ public:
         const GEDCOMModel* model = nullptr;  // resolves an attached style sheet
         bool url = false;        // write a file and answer its path
         bool addMap = false;     // fill the map placeholders
-        bool forExport = false;  // link files where they lie
+        bool forExport = false;  // to be saved elsewhere: the sheet goes inside the page
     };
 
     // The page text, or (with `url`) the path of the page file; nullopt when

@@ -50,7 +50,7 @@ void MultimediaCell::confirmedMultimediaClick(const std::string& path, const std
     auto withDefault = [&] { return desk.openFile && desk.openFile(path); };
     if (tryOpen(withDefault, path)) return;
     if (desk.criticalAlert)
-        desk.criticalAlert("The Finder cannot opened the clicked object.",
+        desk.criticalAlert("The clicked object could not be opened.",
                            "Error opening multimedia object named '" + lastComponent(path) + "'.");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "app/EditingPrefs.h"
 #include "foundation/AsciiText.h"
@@ -121,6 +122,13 @@ LabelTextCell::LabelTextCell(int style, const CellRect& frame, const EditingPref
     : TextCell("LabelTextCell"), style_(style), origHeight_(frame.height) {
     setViewFrame(frame);
     setTextStyle(style, prefs);
+}
+
+CellRect LabelTextCell::widenedToText(double limit) const {
+    CellRect frame = viewFrame();
+    const double needed = std::ceil(measureText(text())) + 4;
+    if (needed > frame.width) frame.width = std::max(frame.width, std::min(needed, std::floor(limit)));
+    return frame;
 }
 
 }  // namespace kl

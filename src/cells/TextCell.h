@@ -53,6 +53,9 @@ public:
     // Whether the text is centred vertically in the frame.
     bool centresText() const { return viewFrame().height >= origHeight_; }
     std::string description() const override { return "LabelTextCell: " + text(); }
+    // The frame made wide enough for the text, up to `limit`; never
+    // narrower than it is.
+    CellRect widenedToText(double limit) const;
 
 private:
     int style_;

@@ -173,6 +173,15 @@ std::shared_ptr<Object> GEDCOMRecord::klis_getObjectAttribute(const std::string&
     return nodeObjectAttribute(name, sender);
 }
 
+std::shared_ptr<Object> GEDCOMRecord::recordsListValue(ISInterpreter* sender, std::vector<std::string> ids) const {
+    Array records;
+    if (RecordStore* store = model())
+        for (const std::string& id : ids)
+            if (auto record = store->recordWithID(id, std::string()))
+                records.emplace_back(std::static_pointer_cast<Object>(std::move(record)));
+    return listValue(sender, std::move(records));
+}
+
 std::string GEDCOMRecord::scriptClassName() const { return GEDCOMObject::scriptClassName(); }
 
 std::optional<ScriptSpecifier> GEDCOMRecord::objectSpecifier() {

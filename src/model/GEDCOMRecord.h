@@ -402,6 +402,10 @@ public:
     std::optional<std::string> klis_getAttribute(const std::string& name, ISInterpreter* sender) override;
     bool klis_setAttribute(const std::string& name, const std::string& value, ISInterpreter* sender) override;
     std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
+    // The records that the IDs name in this record's store, in order, as a
+    // script list ("referencedBy" of the kinds that keep back links); IDs
+    // that name no record any more are left out.
+    std::shared_ptr<Object> recordsListValue(ISInterpreter* sender, std::vector<std::string> ids) const;
     std::string scriptClassName() const override;
     std::optional<ScriptSpecifier> objectSpecifier() override;
     ScriptReply handleScriptCommand(const std::string& command, const Dictionary& arguments) override;

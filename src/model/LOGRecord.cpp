@@ -135,10 +135,7 @@ bool LOGRecord::removeDuplicateLinksAfterMerge() {
 }
 
 std::shared_ptr<Object> LOGRecord::klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) {
-    if (name == "referencedBy") {
-        const auto ids = crossRefIDs();
-        return listValue(sender, Array(ids.begin(), ids.end()));
-    }
+    if (name == "referencedBy") return recordsListValue(sender, crossRefIDs());
     return GEDCOMRecord::klis_getObjectAttribute(name, sender);
 }
 

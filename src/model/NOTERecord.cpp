@@ -253,10 +253,7 @@ bool NOTERecord::klis_setAttribute(const std::string& name, const std::string& v
 }
 
 std::shared_ptr<Object> NOTERecord::klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) {
-    if (name == "referencedBy") {
-        const auto& ids = crossRefIDs();
-        return listValue(sender, Array(ids.begin(), ids.end()));
-    }
+    if (name == "referencedBy") return recordsListValue(sender, crossRefIDs());
     return GEDCOMRecord::klis_getObjectAttribute(name, sender);
 }
 

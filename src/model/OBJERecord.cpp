@@ -356,14 +356,8 @@ bool OBJERecord::klis_setAttribute(const std::string& name, const std::string& v
 }
 
 std::shared_ptr<Object> OBJERecord::klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) {
-    if (name == "referencedBy") return listValue(sender, referencedBy());
+    if (name == "referencedBy") return recordsListValue(sender, crossRefIDs());
     return GEDCOMRecord::klis_getObjectAttribute(name, sender);
-}
-
-Array OBJERecord::referencedBy() const {
-    Array ids;
-    for (const auto& recordID : crossRefIDs()) ids.emplace_back(recordID);
-    return ids;
 }
 
 std::shared_ptr<GEDCOMRecord> OBJERecord::portraitImage() const {

@@ -109,8 +109,6 @@ public:
     // True when the key is one of the object's settable keys (then set);
     // false for a read-only key; nullopt for keys the base answers.
     std::optional<bool> setObjeAttribute(const std::string& key, const std::string& value);
-    // The IDs of the records that cite the object ("referencedBy").
-    Array referencedBy() const;
 
     // ---- paths (OBJERecord+Paths.cpp)
     struct Resolved {

@@ -259,11 +259,7 @@ Value PlaceRecord::reportDescription(std::uint32_t options) const {
 // ---- scripting
 
 std::shared_ptr<Object> PlaceRecord::klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) {
-    if (name == "referencedBy") {
-        Array ids;
-        for (auto& recordID : crossRefsOnTheFly()) ids.emplace_back(std::move(recordID));
-        return listValue(sender, std::move(ids));
-    }
+    if (name == "referencedBy") return recordsListValue(sender, crossRefsOnTheFly());
     if (name == "lonLatBounds") {
         const auto box = firstBox();
         if (!box) return noneValue(sender);

@@ -10,7 +10,7 @@ const std::vector<ToolbarItemSpec>& ownItems() {
     static const std::vector<ToolbarItemSpec> items{
         {"OpenAdvisorInBrowser", "Open in Browser", "Open in Browser", "Compass", T::Application, "showDerevAzeduze",
          PlaceAdvisor::OpenInBrowserTag, "Open place advisor in a web browser window"},
-        {"CopyToPlaceRecord", "Copy To Place", "Copy to Place Record", "place", T::Window, "copyToPlaceRecord",
+        {"CopyToPlaceRecord", "Copy To Place", "Copy To Place", "place", T::Window, "copyToPlaceRecord",
          PlaceAdvisor::CopyToPlaceTag, "Copy current place details to a Place Record"},
         {"SearchForPlace", "Search", "Search for Place", "search", T::Window, "searchForPlace",
          PlaceAdvisor::SearchTag, "Search for place in the current country"},

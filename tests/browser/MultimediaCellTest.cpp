@@ -137,7 +137,7 @@ TEST_F(Multimedia, OpeningFallsBackToTheDefaultApplicationThenAlerts) {
          "",
          1,
          {"default gone.png", "default gone.png",
-          "alert The Finder cannot opened the clicked object. / Error opening multimedia object named 'gone.png'."}},
+          "alert The clicked object could not be opened. / Error opening multimedia object named 'gone.png'."}},
         {"picture.png", "", 7, {}},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Standalone pages made from HTML blocks: the style sheet chosen and where
-// it is linked, the block's own head, local images copied for display, the
+// it is linked (or, for export, carried), the block's own head, local images copied for display, the
 // map placeholders, and a page written again once its folder is made anew.
 #include <gtest/gtest.h>
 
@@ -77,13 +77,26 @@ TEST_F(HTMLPageTest, WrapsTheBlockInAPageWithTheLibrarySheet) {
     EXPECT_TRUE(fs::exists(root / "work/report.css"));
 }
 
-TEST_F(HTMLPageTest, ExportLinksTheLibrarySheetWhereItLies) {
+// An exported page is read elsewhere: the sheet is in its head, not an
+// address of a file of this machine; a "</" in the sheet cannot end the
+// element early, and a sheet that cannot be read is left out with the note.
+TEST_F(HTMLPageTest, ExportCarriesTheSheetInItsOwnHead) {
     HTMLPage::Request request;
     request.isReport = true;
     request.forExport = true;
+    writeFile(setting.libraryCSS, "p { color: teal }\n/* </style><script>x</script> */");
     const std::string text = page("<div>r</div>", request);
-    EXPECT_NE(text.find("href='" + address(root / "lib dir/Formats/report.css") + "'"), std::string::npos) << text;
+    EXPECT_EQ(text.find("file:"), std::string::npos) << text;
+    EXPECT_NE(text.find("  <style>\np { color: teal }\n/* <\\/style><script>x<\\/script> */\n  </style>\n</head>"),
+              std::string::npos)
+        << text;
     EXPECT_FALSE(fs::exists(root / "work/report.css"));
+
+    fs::remove(setting.libraryCSS);
+    fs::create_directories(setting.libraryCSS);
+    const std::string unread = page("<div>r</div>", request);
+    EXPECT_EQ(unread.find("<style>"), std::string::npos) << unread;
+    EXPECT_NE(unread.find(std::string("<body>") + HTMLPage::kCSSWarning), std::string::npos) << unread;
 }
 
 TEST_F(HTMLPageTest, AttachedSheetIsCopiedAndAMissingOneWarns) {

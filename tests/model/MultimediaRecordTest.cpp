@@ -267,10 +267,14 @@ TEST_F(MultimediaRecord, ScriptKeysReadAndSetTheirFieldsOnTheMainThread) {
     EXPECT_FALSE(record->klis_setAttribute("objectPath", "/x", &interpreter));
     EXPECT_FALSE(record->klis_setAttribute("objectSDN", "5", &interpreter));
 
+    // The citing records themselves, as other record-valued keys answer
+    // them; a back link whose record is gone names nothing.
     auto person = store.add("@I1@", "INDI", "");
     record->drop(person);
-    auto cited = record->klis_getObjectAttribute("referencedBy", &interpreter);
-    EXPECT_TRUE(TestInterpreter::items(cited) == (Array{Value("@I1@")}));
+    record->attachCrossRefTo("@I9@");
+    const Array cited = TestInterpreter::items(record->klis_getObjectAttribute("referencedBy", &interpreter));
+    ASSERT_EQ(cited.size(), 1u);
+    EXPECT_EQ(cited[0].object(), person);
 }
 
 // ---- report text

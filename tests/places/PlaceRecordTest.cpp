@@ -343,7 +343,9 @@ TEST_F(PlaceScripts, ReferencedByAndLonLatBounds) {
         const char* script;
         const char* output;
     } cases[] = {
-        {"write @paris.referencedBy.count, @paris.referencedBy.1", "2,@F1@"},
+        // The citing records themselves, which lead on.
+        {"write @paris.referencedBy.count, @paris.referencedBy.1.id, @paris.referencedBy.0.recordType",
+         "2,@F1@,INDI"},
         {"write @nameless.referencedBy.count", "0"},
         {"write @france.lonLatBounds.0, @france.lonLatBounds.1, @france.lonLatBounds.2, @france.lonLatBounds.3",
          "2.2,48.8,0.3,0.1"},

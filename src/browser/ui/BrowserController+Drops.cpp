@@ -113,8 +113,12 @@ bool BrowserController::acceptFileListDrag(const std::vector<Dictionary>& items)
     if (record_->isType("OBJE")) return dropOnMultimediaRecord(items);
     GEDCOMModel& model = doc_.gedcomModel();
     std::vector<std::string> outside;
-    if (RecordLinking::dropMultimediaItems(*record_, items, model, outside) == 0) {
+    std::optional<std::string> refusal;
+    if (RecordLinking::dropMultimediaItems(*record_, items, model, outside, &refusal) == 0) {
+        // Nothing stays behind; the user hears and reads why.
         beep();
+        AppAlerts::criticalAlert(localized(RecordLinking::kFilesNotLinked).toStdString(),
+                                 refusal ? *refusal : localized(RecordLinking::kNoFileFound).toStdString(), this);
         return false;
     }
     // Files from outside the library: the user says, one file at a time,

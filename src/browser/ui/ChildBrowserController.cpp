@@ -2,6 +2,8 @@
 
 #include <QDropEvent>
 
+#include "app/ui/AppAlerts.h"
+#include "app/ui/Localized.h"
 #include "app/ui/WindowCascade.h"
 #include "browser/RecordLinking.h"
 #include "document/GEDCOMDocument.h"
@@ -110,15 +112,19 @@ bool ChildBrowserController::acceptFileListDrag(const std::vector<Dictionary>& i
         beep();
         return false;
     }
+    const auto refuse = [this](const char* why) {
+        beep();
+        AppAlerts::criticalAlert(localized(RecordLinking::kFilesNotLinked).toStdString(),
+                                 localized(why).toStdString(), this);
+        return false;
+    };
     // Where the links would go: without a place for them no multimedia
     // record is made, as none would stay linked.
     const RecordPtr record = theRecord();
     if (!record || !RecordLinking::placeBelow(*record, backgroundView().dataCellsToCell(nullptr), groupLevel(),
                                               &backgroundView())
-                        .parent) {
-        beep();
-        return false;
-    }
+                        .parent)
+        return refuse(RecordLinking::kNoFileLinkPlace);
     GEDCOMModel& model = document().gedcomModel();
     std::vector<std::string> outside;
     int made = 0;
@@ -130,19 +136,24 @@ bool ChildBrowserController::acceptFileListDrag(const std::vector<Dictionary>& i
         const Value* caption = item.get("Caption");
         const Value* web = item.get("isWebURL");
         const std::optional<std::string> title = caption ? std::optional<std::string>(caption->toString()) : std::nullopt;
+        const std::size_t added = outside.size();
         auto object = web && web->toBool(false) ? model.addMultimediaURL(path->toString(), title, outside)
                                                 : model.addMultimediaRecord(path->toString(), title, outside);
         if (!object) continue;
+        if (!finalDropAnywhere("OBJE", object, std::nullopt, nullptr, groupLevel())) {
+            // A record made for this drop does not stay behind unlinked.
+            if (outside.size() > added) {
+                outside.resize(added);
+                model.deleteRecord(object);
+            }
+            continue;
+        }
         ++made;
-        finalDropAnywhere("OBJE", object, std::nullopt, nullptr, groupLevel());
         object->addImageProperties(item);
     }
     if (made > 0) undo.setActionName("Drop Multimedia Files or URLs");
     undo.endUndoGrouping();
-    if (made == 0) {
-        beep();
-        return false;
-    }
+    if (made == 0) return refuse(RecordLinking::kNoFileFound);
     if (!outside.empty()) documentWindows().bulkCopyMultimediaObjects(model, std::move(outside));
     return true;
 }

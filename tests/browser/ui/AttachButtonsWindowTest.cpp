@@ -414,5 +414,37 @@ TEST_F(GroupDrops, TwoImagesDroppedIntoAGroupMakeTwoObjectsUnderOneUndo) {
     EXPECT_EQ(birth->countChildren("OBJE"), 0u);
 }
 
+// A web address the shown record refuses (its multimedia record is linked
+// there already) makes no second multimedia record and no undo step, and
+// the window says why instead of only beeping.
+TEST_F(AttachButtons, ARefusedFileDropSaysWhyAndLeavesNoRecord) {
+    BrowserController* browser = openRecord("@I1@");
+    ASSERT_NE(browser, nullptr);
+    QMimeData address;
+    address.setUrls({QUrl("https://example.org/lych-gate.png")});
+    ASSERT_TRUE(drop(*browser, address));
+    settle();
+    const std::size_t objects = model().numberOfType("OBJE");
+    const std::size_t links = record("@I1@")->countChildren("OBJE");
+    const std::size_t steps = undo().undoCount();
+
+    EXPECT_TRUE(drop(*browser, address));
+    std::string title, why;
+    ASSERT_TRUE(test::processUntil([&] {
+        for (QMessageBox* alert : browser->findChildren<QMessageBox*>())
+            if (alert->isVisible()) {
+                title = alert->text().toStdString();
+                why = alert->informativeText().toStdString();
+                alert->close();
+            }
+        return !why.empty();
+    }));
+    EXPECT_EQ(title, RecordLinking::kFilesNotLinked);
+    EXPECT_EQ(why, "That multimedia object is already attached to this record.");
+    EXPECT_EQ(model().numberOfType("OBJE"), objects);
+    EXPECT_EQ(record("@I1@")->countChildren("OBJE"), links);
+    EXPECT_EQ(undo().undoCount(), steps);
+}
+
 }  // namespace
 }  // namespace kl

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "app/AppController.h"
+#include "app/LibraryFolder.h"
 #include "app/ui/KLSheet.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "charts/ReportCommands.h"
@@ -112,6 +113,14 @@ TEST_F(RecordReports, ExportWritesTheReportThroughItsSavePanel) {
     const std::string page = readAll(root() / "census.html");
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << "the panel's file type is added";
     EXPECT_NE(page.find("Households of the mill"), std::string::npos) << page;
+    // The page is read where it was saved, on another machine too: its
+    // style is inside it, with no address of a file of this one.
+    EXPECT_EQ(page.find("file:"), std::string::npos) << page;
+    const auto* library = AppController::sharedLibrary();
+    ASSERT_NE(library, nullptr);
+    const std::string sheet = readAll(library->rootLibraryFile("Formats/report.css"));
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_NE(page.find("<style>\n" + sheet + "\n  </style>"), std::string::npos) << page;
 
     // A text report writes its body, over the file that is there.
     BrowserController* text = openReport("Households of the mill\nthree\n");

@@ -201,6 +201,26 @@ TEST_F(ObjectModelOnTheBus, GdbusReadsAPersonAndTheirParentsByID) {
     EXPECT_NE(byIndex.out.find(documentPath), std::string::npos) << byIndex.out << byIndex.err;
 }
 
+// The records that cite a multimedia object, a note or a source come as
+// records, as a person's relatives do: paths on the bus, objects in
+// Python, each leading on to its own attributes.
+TEST_F(ObjectModelOnTheBus, ReferencedByAnswersTheCitingRecords) {
+    const Ran sketch = get(record("M1"), "referencedBy");
+    ASSERT_EQ(sketch.exitCode, 0) << sketch.err;
+    EXPECT_NE(sketch.out.find("objectpath '" + record("I1") + "'"), std::string::npos) << sketch.out;
+    EXPECT_NE(sketch.out.find("objectpath '" + record("I14") + "'"), std::string::npos) << sketch.out;
+    EXPECT_EQ(sketch.out.find("'@I1@'"), std::string::npos) << "no bare IDs: " << sketch.out;
+
+    const Ran ran = python(
+        "import kinlore\n"
+        "doc = kinlore.document()\n"
+        "note = doc.record('N1')\n"
+        "print(sorted(r.id for r in note.referencedBy))\n"
+        "print(doc.record('SR4').referencedBy[0].name)\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.out, "['@I1@', '@M1@']\n" + any("@I16@").viewName());
+}
+
 // A death date set from outside is in the model and is one step of the
 // document's Edit ▸ Undo, which takes it back.
 TEST_F(ObjectModelOnTheBus, SettingADeathDateShowsInTheModelAndUndoes) {
