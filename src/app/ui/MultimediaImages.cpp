@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "app/ui/StoppableFile.h"
+#include "app/ui/LibraryIcons.h"
+#include "document/GEDCOMModel.h"
 #include "document/ImageCost.h"
 #include "foundation/Logger.h"
 #include "foundation/RegularFile.h"
+#include "model/OBJERecord.h"
 
 namespace kl::MultimediaImages {
 
@@ -79,6 +82,22 @@ QImage readImage(const std::optional<std::string>& data, const std::optional<std
         if (fitted.width() < full.width()) source->reader->setScaledSize(fitted.expandedTo(QSize(1, 1)));
     }
     return source->reader->read();
+}
+
+QImage portraitPicture(GEDCOMModel& model, const std::string& objeID, int side) {
+    if (side <= 0 || objeID.empty()) return {};
+    QImage image;
+    if (const auto obje = std::dynamic_pointer_cast<OBJERecord>(model.recordWithID(objeID))) {
+        const OBJERecord::Portrait found = obje->portraitImage(nullptr);
+        if (found.thumbnail || found.imagePath)
+            image = readImage(found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath, QSize(side, side));
+        else if (found.iconName && LibraryIcons::klIcon(*found.iconName).isNull())
+            // A found file that is no picture shows what it is: its type's
+            // icon. A missing file or an address shows nothing.
+            image = LibraryIcons::iconForPortrait(*found.iconName, found.canRead).pixmap(QSize(side, side)).toImage();
+    }
+    if (image.isNull()) return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace kl::MultimediaImages

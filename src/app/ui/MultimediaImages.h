@@ -15,6 +15,10 @@
 #include <optional>
 #include <string>
 
+namespace kl {
+class GEDCOMModel;
+}
+
 namespace kl::MultimediaImages {
 
 // The image's own size in pixels; nullopt when it cannot be read.
@@ -25,5 +29,11 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
 // reading ends at once (with whatever it has, for the caller to drop).
 QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
                  const std::function<bool()>& stopped = {});
+// The picture a portrait column shows for the multimedia record `objeID`
+// of `model`, fitted into a square of `side`: its stored thumbnail, else
+// its image file, else for a found file that is no picture its type's
+// icon; a null image for a missing file, an address or no such record.
+// Read here and now: for a printed page, which cannot wait.
+QImage portraitPicture(GEDCOMModel& model, const std::string& objeID, int side);
 
 }  // namespace kl::MultimediaImages

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "document/RecordIdsDrag.h"
+#include "index/ui/IndexPrintView.h"
 
 #include <QImage>
 
@@ -14,12 +15,12 @@
 #include "app/ui/LibraryIcons.h"
 #include "app/ui/PictureWorker.h"
 #include "document/ModelDocument.h"
+#include "app/ui/MultimediaImages.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsList.h"
 #include "foundation/Utf8.h"
 #include "model/GEDCOMRecord.h"
-#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -105,8 +106,7 @@ QVariant RecordsTableModel::portrait(const GEDCOMRecord& record, int styleColumn
 
 QVariant RecordsTableModel::keepPortrait(const QString& key, const QImage& image) const {
     auto* pixmap = new QPixmap;
-    if (!image.isNull())
-        *pixmap = QPixmap::fromImage(image.scaled(imageWidth_, imageWidth_, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!image.isNull()) *pixmap = QPixmap::fromImage(image);
     portraits_.insert(key, pixmap);
     return pixmap->isNull() ? QVariant() : QVariant(*pixmap);
 }
@@ -193,7 +193,8 @@ QVariant RecordsTableModel::data(const QModelIndex& index, int role) const {
     const PlannedColumn* column = columnAt(index.column());
     if (!index.isValid() || !list_ || !style_ || !column) return {};
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(column->justify));
-    const bool picture = role == Qt::DecorationRole && column->imageCell;
+    const bool printed = role == IndexPrintView::kPrintedPictureRole && column->imageCell;
+    const bool picture = (role == Qt::DecorationRole && column->imageCell) || printed;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && !picture) return {};
     // The filler shows nothing; the portrait column draws images, not text.
     const int styleColumn = column->styleColumn();
@@ -201,6 +202,13 @@ QVariant RecordsTableModel::data(const QModelIndex& index, int role) const {
     const auto& order = list_->order();
     const auto row = static_cast<std::size_t>(index.row());
     if (row >= order.size() || !order[row]) return {};
+    if (printed) {
+        if (!model_ || imageWidth_ <= 0) return {};
+        const std::string id = style_->dataForRecord(*order[row], styleColumn, model_);
+        if (id.empty()) return {};
+        const QImage image = MultimediaImages::portraitPicture(*model_, id, imageWidth_);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
     if (picture) return portrait(*order[row], styleColumn);
     return QString::fromStdString(style_->dataForRecord(*order[row], styleColumn, model_));
 }
@@ -211,6 +219,7 @@ QVariant RecordsTableModel::headerData(int section, Qt::Orientation orientation,
     if (!column) return {};
     if (role == Qt::DisplayRole) return QString::fromStdString(column->title);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(column->justify));
+    if (role == IndexPrintView::kPictureColumnRole) return column->imageCell;
     return {};
 }
 
