@@ -110,9 +110,12 @@ bool GedpkgThumbnails::madeAtOtherCompression(const std::string& recordID, doubl
 }
 
 void GedpkgThumbnails::setThumbnail(std::string jpegBytes, const std::string& recordID) {
+    // The windows make what they hand in from today's recipe, so it counts
+    // as made at today's compression and is not made again.
+    const double now = compressionFromDefaults();
     std::lock_guard lock(mutex_);
     noted_.erase(recordID);
-    madeAt_.erase(recordID);
+    madeAt_[recordID] = now;
     thumbs_[recordID] = std::move(jpegBytes);
 }
 

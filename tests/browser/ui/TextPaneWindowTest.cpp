@@ -72,7 +72,7 @@ protected:
     }
     // Runs an item of the pane's context menu ("HTML Editing" included).
     static bool runPaneItem(BrowserController& browser, const QString& title) {
-        std::unique_ptr<QMenu> menu(browser.textPaneScroller()->textPane()->menuForEvent());
+        test::HeldMenu menu(browser.textPaneScroller()->textPane()->menuForEvent());
         QAction* action = menuItem(*menu, title);
         if (!action || !action->isEnabled()) return false;
         action->trigger();
