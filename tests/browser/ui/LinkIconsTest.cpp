@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <map>
 #include <string>
 
@@ -20,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/ui/LibraryIcons.h"
+#include "app/ui/HeldPictureReads.h"
 #include "app/ui/PictureWorker.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "cells/MultimediaCell.h"
@@ -120,21 +119,6 @@ TEST_F(LinkIcons, APictureFillsItsLinkOnceReadAndAClosedWindowDropsIt) {
     ASSERT_TRUE(green.save(QString::fromStdString(file.string())));
     const std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Wren/\n1 OBJE @M1@\n0 @M1@ OBJE\n1 FILE " +
                              file.string() + "\n2 FORM png\n2 TITL wedding.png\n0 TRLR\n";
-    struct Hold {
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        std::atomic<int> entered{0};
-        bool let = false;
-        void go() {
-            if (!let) release.set_value();
-            let = true;
-        }
-        ~Hold() {
-            go();
-            PictureWorker::waitForReads();
-            PictureWorker::setReadHook({});
-        }
-    };
     auto linkButton = [](BrowserController& browser) -> QToolButton* {
         for (const auto& cell : browser.backgroundView().customCells())
             if (auto* media = dynamic_cast<MultimediaCell*>(cell.get())) return buttonOf(*media);
@@ -143,14 +127,11 @@ TEST_F(LinkIcons, APictureFillsItsLinkOnceReadAndAClosedWindowDropsIt) {
     IndexWindow* window = nullptr;
     for (const bool closeFirst : {true, false}) {
         SCOPED_TRACE(closeFirst ? "closed while read" : "read while shown");
-        Hold hold;
-        PictureWorker::setReadHook([&hold] {
-            ++hold.entered;
-            hold.released.wait();
-        });
+        // The test holds every read until it lets it go.
+        test::HeldPictureReads hold;
         BrowserController* browser = openRecordOf(window, "picture.ged", text.c_str(), "@I1@");
         ASSERT_NE(browser, nullptr);
-        ASSERT_TRUE(test::spinUntil([&] { return hold.entered.load() > 0; })) << "the read started";
+        ASSERT_TRUE(test::spinUntil([&] { return hold.entered() > 0; })) << "the read started";
         EXPECT_TRUE(browser->isVisible()) << "the window is up while its picture is read";
         QToolButton* button = linkButton(*browser);
         ASSERT_NE(button, nullptr);

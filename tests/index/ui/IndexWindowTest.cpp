@@ -32,9 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <atomic>
 #include <cmath>
-#include <future>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
@@ -44,6 +42,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/ExportOptionsDialog.h"
 #include "app/ui/NewFileOptions.h"
+#include "app/ui/HeldPictureReads.h"
 #include "app/ui/PictureWorker.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
@@ -543,25 +542,7 @@ TEST_F(IndexWindowTest, APortraitBeingReadLeavesTheWindowWorkingAndMayOutliveIt)
     for (const bool closeFirst : {true, false}) {
         SCOPED_TRACE(closeFirst ? "closed while read" : "read while shown");
         // The test holds every read until it lets it go.
-        struct Hold {
-            std::promise<void> release;
-            std::shared_future<void> released = release.get_future().share();
-            std::atomic<int> entered{0};
-            bool let = false;
-            void go() {
-                if (!let) release.set_value();
-                let = true;
-            }
-            ~Hold() {
-                go();
-                PictureWorker::waitForReads();
-                PictureWorker::setReadHook({});
-            }
-        } hold;
-        PictureWorker::setReadHook([&hold] {
-            ++hold.entered;
-            hold.released.wait();
-        });
+        test::HeldPictureReads hold;
         open("0 @I1@ INDI\n1 NAME A\n1 OBJE @O1@\n0 @O1@ OBJE\n1 FILE " + file.string() + "\n");
         window->performCommand(Tag::PortraitColumn);
         settle();
@@ -569,7 +550,7 @@ TEST_F(IndexWindowTest, APortraitBeingReadLeavesTheWindowWorkingAndMayOutliveIt)
             return window->recordsModel()->data(window->recordsModel()->index(0, 0), Qt::DecorationRole).value<QPixmap>();
         };
         EXPECT_TRUE(shown().isNull());
-        ASSERT_TRUE(test::spinUntil([&] { return hold.entered.load() == 1; })) << "the read started";
+        ASSERT_TRUE(test::spinUntil([&] { return hold.entered() == 1; })) << "the read started";
         // The window's event loop runs while the picture is held.
         bool answered = false;
         QTimer::singleShot(0, window.get(), [&] { answered = true; });
@@ -587,7 +568,7 @@ TEST_F(IndexWindowTest, APortraitBeingReadLeavesTheWindowWorkingAndMayOutliveIt)
         hold.go();
         EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); }));
         EXPECT_EQ(shown().size(), QSize(25, 50));
-        EXPECT_EQ(hold.entered.load(), 1) << "read once";
+        EXPECT_EQ(hold.entered(), 1) << "read once";
     }
 }
 
