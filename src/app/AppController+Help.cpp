@@ -10,6 +10,7 @@
 #include "app/LocalWebSharing.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -72,9 +73,7 @@ void openPage(const fs::path& page, const std::string& anchor) {
 std::string AppController::shortVersionString() {
     int beta = 0;
     const double version = decodeVersionNumber(appVersionNumber, &beta);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", version);
-    return text;
+    return formatFixed(version, 1);
 }
 
 std::string AppController::versionLine(bool alwaysWithBuild, int buildNumber) {

@@ -148,11 +148,7 @@ void PaneBuilder::doIfnum(GEDCOMTemporary&) {
     bool number = false;
     if (read_.more()) {
         const std::string text = read_.getString();
-        const char* start = text.c_str();
-        while (*start == ' ' || *start == '\t') ++start;
-        char* end = nullptr;
-        std::strtod(start, &end);
-        number = end != start;
+        number = parseDouble(text).has_value();
     }
     conditional(number);
 }

@@ -8,6 +8,7 @@
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 #include "model/OBJERecord.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -51,10 +52,10 @@ std::string RelationshipChart::title() const {
 std::string RelationshipChart::translateColor(const Color& color, double* alpha, bool rgba) {
     if (alpha) *alpha = color.alpha;
     if (rgba) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "rgba(%d,%d,%d,%.3f)", static_cast<int>(color.red * 255),
-                      static_cast<int>(color.green * 255), static_cast<int>(color.blue * 255), color.alpha);
-        return buffer;
+        // CSS, so the alpha is never written in the locale's form.
+        return "rgba(" + std::to_string(static_cast<int>(color.red * 255)) + "," +
+               std::to_string(static_cast<int>(color.green * 255)) + "," +
+               std::to_string(static_cast<int>(color.blue * 255)) + "," + formatFixed(color.alpha, 3) + ")";
     }
     return "#" + component(color.red) + component(color.green) + component(color.blue);
 }

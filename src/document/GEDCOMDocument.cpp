@@ -172,11 +172,6 @@ void GEDCOMDocument::setThumbnail(std::string jpegBytes, const std::string& reco
 
 void GEDCOMDocument::removeThumbnail(const std::string& recordID) { imageThumbs_.removeThumbnail(recordID); }
 
-std::optional<std::string> GEDCOMDocument::makeThumbnail(const std::string& recordID, const std::string& fullPath) {
-    bool gotThumb = false;
-    return imageThumbs_.makeThumbnail(fullPath, recordID, gotThumb);
-}
-
 // ---- cancel and progress
 
 void GEDCOMDocument::checkCanceled() const {

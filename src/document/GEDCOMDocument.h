@@ -166,7 +166,7 @@ public:
     }
     void setThumbnail(std::string jpegBytes, const std::string& recordID) override;
     void removeThumbnail(const std::string& recordID) override;
-    std::optional<std::string> makeThumbnail(const std::string& recordID, const std::string& fullPath) override;
+    std::optional<ThumbnailRecipe> thumbnailRecipe() const override { return imageThumbs_.recipe(); }
     void storedReportsChanged() override { updateChangeCount(Change::Done); }
     std::size_t thumbnailCount() const { return imageThumbs_.count(); }
 

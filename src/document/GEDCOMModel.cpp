@@ -9,6 +9,7 @@
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
+#include "model/NodePool.h"
 
 namespace kl {
 
@@ -47,8 +48,13 @@ GEDCOMModel::~GEDCOMModel() {
         std::unique_ptr<PlaceIndex> places;
         RecordPtr decoding;
     };
-    Reclaimer::release(std::make_shared<Records>(
-        Records{std::move(recordsIndex_), std::move(places_), std::move(decoding_)}));
+    // Once the last tree is freed, the node pool gives its slabs back: a
+    // closed database leaves the process about as large as before it opened.
+    auto* records = new Records{std::move(recordsIndex_), std::move(places_), std::move(decoding_)};
+    Reclaimer::release(std::shared_ptr<Records>(records, [](Records* freed) {
+        delete freed;
+        NodePool::releaseUnused();
+    }));
 }
 
 void GEDCOMModel::addCSSDictionaryObject(const std::string& newID, const std::string& oldID) {
@@ -83,10 +89,6 @@ bool GEDCOMModel::thumbnailOutOfDate(const std::string& recordID) {
 
 void GEDCOMModel::removeThumbnail(const std::string& recordID) {
     if (document_) document_->removeThumbnail(recordID);
-}
-
-std::optional<std::string> GEDCOMModel::makeThumbnail(const std::string& recordID, const std::string& fullPath) {
-    return document_ ? document_->makeThumbnail(recordID, fullPath) : std::nullopt;
 }
 
 void GEDCOMModel::postNotification(const std::string& name, Dictionary userInfo) {

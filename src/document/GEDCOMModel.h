@@ -114,7 +114,6 @@ public:
     std::optional<std::string> getThumbnail(const std::string& recordID) override;
     void removeThumbnail(const std::string& recordID) override;
     bool thumbnailOutOfDate(const std::string& recordID) override;
-    std::optional<std::string> makeThumbnail(const std::string& recordID, const std::string& fullPath) override;
     RecordPtr recordWithID(std::string_view recordID) const { return recordsIndex_->recordWithID(recordID); }
     RecordPtr header() const { return recordsIndex_->header(); }
     std::size_t numberOfType(const std::string& type) const;

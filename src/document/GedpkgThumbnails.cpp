@@ -110,9 +110,12 @@ bool GedpkgThumbnails::madeAtOtherCompression(const std::string& recordID, doubl
 }
 
 void GedpkgThumbnails::setThumbnail(std::string jpegBytes, const std::string& recordID) {
+    // The windows make what they hand in from today's recipe, so it counts
+    // as made at today's compression and is not made again.
+    const double now = compressionFromDefaults();
     std::lock_guard lock(mutex_);
     noted_.erase(recordID);
-    madeAt_.erase(recordID);
+    madeAt_[recordID] = now;
     thumbs_[recordID] = std::move(jpegBytes);
 }
 
@@ -174,36 +177,46 @@ bool GedpkgThumbnails::isCurrent(PixelSize thumbnail, int size) {
     return longer >= size - 1 && longer <= size + 1;
 }
 
-bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& recordID, int size,
-                                    double compression) {
+std::optional<std::string> GedpkgThumbnails::thumbnailOfFile(const fs::path& file, ThumbnailRecipe recipe,
+                                                             const std::function<bool()>& stopped) {
     const auto imaging = GedpkgThumbnails::imaging();
-    if (!imaging) return false;
+    if (!imaging || recipe.size < 1) return std::nullopt;
     // A pipe would hold the worker (and the panel waiting for it) until
     // something wrote to it; a device never ends.
     if (!regular_file::isReadable(file)) {
         Logger::log("No thumbnail of '{}': it is not a regular file that can be read", file.string());
-        return false;
+        return std::nullopt;
     }
     const auto own = imaging->imageSize(file);
     if (!own) {
         Logger::log("No thumbnail of '{}': the file holds no image that can be read", file.string());
-        return false;
+        return std::nullopt;
     }
-    const auto target = thumbnailPixelSize(*own, size);
+    const auto target = thumbnailPixelSize(*own, recipe.size);
     if (!target) {
         Logger::log("Input image has zero width or height: {}", file.string());
-        return false;
+        return std::nullopt;
     }
     std::string error;
-    auto jpeg = imaging->jpegOfImage(file, *target, compression, &error);
-    if (!jpeg) {
+    auto jpeg = imaging->jpegOfImage(file, *target, recipe.compression, &error, stopped);
+    if (!jpeg && !(stopped && stopped()))
         Logger::log("No thumbnail of '{}': {}", file.string(), error.empty() ? std::string("it could not be read") : error);
-        return false;
-    }
+    return jpeg;
+}
+
+std::optional<ThumbnailRecipe> GedpkgThumbnails::recipe() const {
+    if (thumbnailSize() < 1 || !imaging()) return std::nullopt;
+    return ThumbnailRecipe{thumbnailSize(), compressionFromDefaults()};
+}
+
+bool GedpkgThumbnails::makeAndCache(const fs::path& file, const std::string& recordID, ThumbnailRecipe recipe,
+                                    const std::function<bool()>& stopped) {
+    auto jpeg = thumbnailOfFile(file, recipe, stopped);
+    if (!jpeg) return false;
     std::lock_guard lock(mutex_);
     noted_.erase(recordID);
     thumbs_[recordID] = std::move(*jpeg);
-    madeAt_[recordID] = compression;
+    madeAt_[recordID] = recipe.compression;
     return true;
 }
 
@@ -211,7 +224,7 @@ std::optional<std::string> GedpkgThumbnails::makeThumbnail(const fs::path& file,
                                                            bool& gotThumb) {
     gotThumb = false;
     const int size = thumbnailSize();
-    if (size < 1 || !makeAndCache(file, recordID, size, compressionFromDefaults())) return std::nullopt;
+    if (size < 1 || !makeAndCache(file, recordID, {size, compressionFromDefaults()}, {})) return std::nullopt;
     gotThumb = true;
     // Made to show a picture: showing is no edit. The thumbnail goes into
     // the package with the next save all the same.
@@ -297,7 +310,10 @@ void GedpkgThumbnails::generateThumbnailThread(const std::vector<Job>& jobs, std
                 std::optional<PixelSize> cached;
                 if (auto bytes = getThumbnail(job.recordID); bytes && imaging) cached = imaging->imageSizeOfData(*bytes);
                 if (!cached || !isCurrent(*cached, size) || madeAtOtherCompression(job.recordID, compression))
-                    if (makeAndCache(*job.file, job.recordID, size, compression)) ++made;
+                    // Cancel stops the picture being read, not only the next.
+                    if (makeAndCache(*job.file, job.recordID, {size, compression},
+                                     [this] { return !generating_.load(); }))
+                        ++made;
             }
             ++thumbnailsDone_;
         }

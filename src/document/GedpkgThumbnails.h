@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,16 @@ public:
     // image. nullopt too when the image cannot be read.
     std::optional<std::string> makeThumbnail(const std::filesystem::path& file, const std::string& recordID,
                                               bool& gotThumb);
+    // The thumbnail (JPEG bytes) of the image file, cached nowhere; nullopt,
+    // and logged, when the file is no regular file holding an image that
+    // can be read, or `stopped` (when given) answered true while it was
+    // read. Thread: any (the installed imaging's).
+    static std::optional<std::string> thumbnailOfFile(const std::filesystem::path& file, ThumbnailRecipe recipe,
+                                                      const std::function<bool()>& stopped = {});
+    // The size and quality thumbnails are made to now; nullopt when none
+    // are made (a size below 1, or no imaging installed). Main thread: the
+    // quality is a user default.
+    std::optional<ThumbnailRecipe> recipe() const;
     // Empties the cache and takes the size from the user defaults again.
     void deleteAllThumbnails();
     // Makes the thumbnails of every multimedia record that has none of
@@ -129,7 +140,8 @@ private:
     struct Job;
     // Thread-safe: reads the file and caches its thumbnail; false when none
     // could be made.
-    bool makeAndCache(const std::filesystem::path& file, const std::string& recordID, int size, double compression);
+    bool makeAndCache(const std::filesystem::path& file, const std::string& recordID, ThumbnailRecipe recipe,
+                      const std::function<bool()>& stopped);
     void generateThumbnailThread(const std::vector<Job>& jobs, std::atomic<std::size_t>& next, std::atomic<int>& made,
                                  double compression);
     void recordDeleted(const Notification& note);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ThumbnailImaging.h"
 #include "foundation/Value.h"
 
 namespace kl {
@@ -43,14 +44,14 @@ public:
     // The stored JPEG bytes of a multimedia record's thumbnail, written after
     // the record when an export asks for thumbnails; nullopt when none.
     virtual std::optional<std::string> getThumbnail(const std::string& /*recordID*/) { return std::nullopt; }
-    // The thumbnail made of a multimedia record's image file, and cached;
-    // nullopt when none is made (no thumbnails, or no image in the file).
-    virtual std::optional<std::string> makeThumbnail(const std::string& /*recordID*/, const std::string& /*fullPath*/) {
-        return std::nullopt;
-    }
     // Whether the cached thumbnail was made at another compression.
     virtual bool thumbnailOutOfDate(const std::string& /*recordID*/) { return false; }
-    // A thumbnail (JPEG bytes) found embedded in a read multimedia record.
+    // How a picture shown small is kept as its record's thumbnail (made off
+    // the main thread, then given to setThumbnail); nullopt when the
+    // document keeps none.
+    virtual std::optional<ThumbnailRecipe> thumbnailRecipe() const { return std::nullopt; }
+    // A thumbnail (JPEG bytes) found embedded in a read multimedia record,
+    // or made of its image file to show it.
     virtual void setThumbnail(std::string /*jpegBytes*/, const std::string& /*recordID*/) {}
     // The package dictionaries a whole-file export may carry in its header
     // (the attributes, and the settings of one record type); nullopt when

@@ -11,6 +11,7 @@
 #include "document/RecordsList.h"
 #include "document/SortValue.h"
 #include "foundation/Exception.h"
+#include "foundation/Reclaimer.h"
 #include "foundation/ShellSort.h"
 #include "foundation/TextCase.h"
 #include "foundation/Utf8.h"
@@ -119,11 +120,19 @@ long RecordSorter::lastNonBlank() const {
     return -1;
 }
 
+namespace {
+// Lists shorter than this leave too little behind to be worth a trim.
+constexpr std::size_t kTrimAfterSorting = 10000;
+}  // namespace
+
 void RecordsList::sortColumn(int column) {
     if (column < 0 || !indexStyle_) return;
     auto sort = indexStyle_->expressionForSort(column);
     if (!sort) return;
     RecordSorter(shared_from_this(), sort, indexStyle_->altExpressionForSort(column)).sort();
+    // The keys of a large list took many megabytes; freed, they would stay
+    // with the process.
+    if (order_.size() >= kTrimAfterSorting) Reclaimer::returnFreePages();
     NotificationCenter::defaultCenter().post(notification_names::ColumnOrderChanged, this);
 }
 

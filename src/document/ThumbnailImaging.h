@@ -7,6 +7,7 @@
 // Thread: any. Thumbnail generation calls it from several workers at once,
 // so an implementation keeps no shared mutable state.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,13 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+// What a thumbnail is made to: its longer side and its JPEG quality (0
+// smallest to 1 best).
+struct ThumbnailRecipe {
+    int size = 0;
+    double compression = 0;
+};
+
 class ThumbnailImaging {
 public:
     virtual ~ThumbnailImaging() = default;
@@ -29,9 +37,12 @@ public:
     virtual std::optional<PixelSize> imageSizeOfData(const std::string& bytes) const = 0;
     // The file's image drawn upright at exactly `size` and written as JPEG
     // at `compression` (0 smallest to 1 best); nullopt when the image cannot
-    // be read whole or written, with `error` telling why.
+    // be read whole or written, with `error` telling why. `stopped`, when
+    // given, is asked as the file is read; once it answers true the reading
+    // ends early and nullopt comes back.
     virtual std::optional<std::string> jpegOfImage(const std::filesystem::path& file, PixelSize size,
-                                                   double compression, std::string* error) const = 0;
+                                                   double compression, std::string* error,
+                                                   const std::function<bool()>& stopped) const = 0;
 };
 
 }  // namespace kl

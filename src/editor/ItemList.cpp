@@ -11,6 +11,7 @@
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 #include "model/wex.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -49,11 +50,7 @@ std::int64_t orderOf(const Value& row) {
     if (!cells || cells->size() < 5) return 0;
     const Value& order = (*cells)[4];
     if (order.isString()) {
-        try {
-            return static_cast<std::int64_t>(std::stod(*order.string()));
-        } catch (const std::exception&) {
-            return 0;
-        }
+        return saturatingInteger(parseDouble(*order.string()).value_or(0));
     }
     return order.toInteger();
 }

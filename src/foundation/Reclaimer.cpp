@@ -36,12 +36,6 @@ bool queueDrained(State& s) {
     return s.queue.empty();
 }
 
-void returnFreePages() {
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-}
-
 void work() {
     State& s = state();
     std::unique_lock lock(s.mutex);
@@ -56,7 +50,7 @@ void work() {
         // A closed database leaves the allocator's pages free but its own:
         // once nothing more waits, they go back to the system, so that
         // closing shrinks the process to about its size before the open.
-        if (queueDrained(s)) returnFreePages();
+        if (queueDrained(s)) Reclaimer::returnFreePages();
         lock.lock();
         s.busy = false;
         s.changed.notify_all();
@@ -95,6 +89,22 @@ void Reclaimer::release(std::shared_ptr<void> garbage) {
     }
     s.queue.push_back(std::move(garbage));
     s.changed.notify_all();
+}
+
+void Reclaimer::returnFreePages() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+void Reclaimer::setUpAllocator() {
+#if defined(__GLIBC__)
+    // Set, the two stay fixed: blocks under 32 MB (the most the dynamic
+    // threshold grows to) come from the heaps, and a heap whose free top
+    // passes 128 KB shrinks at once.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 10);
+#endif
 }
 
 void Reclaimer::drain() {

@@ -23,6 +23,17 @@ public:
     // While true, released objects are kept, not freed; setting it back to
     // false frees what was kept meanwhile (a quit the user called off).
     static void setProcessEnding(bool ending);
+    // Hands the allocator's free pages back to the system (glibc keeps
+    // them otherwise), here and now: after large temporary work such as a
+    // sort, whose keys would leave the process that much larger.
+    static void returnFreePages();
+    // Called once at a program's start: the allocator gives freed memory
+    // back as it goes. By default glibc raises its thresholds after a large
+    // block is freed (a file's text), and from then on keeps up to 64 MB
+    // free at the top of every thread's heap, which returnFreePages cannot
+    // reach; after a read on eight threads, closing the database left the
+    // process megabytes larger than before the open.
+    static void setUpAllocator();
 };
 
 }  // namespace kl

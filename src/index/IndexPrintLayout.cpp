@@ -5,10 +5,32 @@
 
 namespace kl {
 
-IndexPrintLayout::IndexPrintLayout(const std::vector<Column>& columns, const Metrics& metrics, int rows)
+namespace {
+
+// Measures that equal the room left, after scaling, still fit.
+constexpr double kSlack = 1e-6;
+
+}  // namespace
+
+IndexPrintLayout::IndexPrintLayout(const std::vector<Column>& given, const Metrics& metrics, int rows)
     : metrics_(metrics), rows_(std::max(0, rows)) {
     const double s = metrics.cellSpacing;
-    const double pageWidth = metrics.pageWidth;
+    std::vector<Column> columns = given;
+    if (metrics.fitToWidth && metrics.pageWidth > 0) {
+        // The room of one strip: the page less the table's edges.
+        const double widest = std::max(0.0, metrics.pageWidth - 2 * s - 2);
+        double needed = s + 2;
+        for (Column& column : columns) {
+            column.width = std::min(std::max(0.0, column.width), widest);
+            needed += column.width + s;
+        }
+        if (needed > metrics.pageWidth) {
+            scale_ = metrics.pageWidth / needed;
+            metrics_.pageWidth = needed;
+            metrics_.pageHeight = metrics.pageHeight / scale_;
+        }
+    }
+    const double pageWidth = metrics_.pageWidth;
     double x = s;
     double room = pageWidth - s - 2;
     bool narrowed = true;  // the first column, or the last one was narrowed
@@ -17,7 +39,7 @@ IndexPrintLayout::IndexPrintLayout(const std::vector<Column>& columns, const Met
         const bool last = i + 1 == columns.size();
         const double w = column.width + s;
         Placed placed{column.title, x, column.width, column.alignment};
-        if (w <= room) {
+        if (w <= room + kSlack) {
             room -= w;
             narrowed = false;
         } else if (!narrowed) {
@@ -46,9 +68,10 @@ IndexPrintLayout::IndexPrintLayout(const std::vector<Column>& columns, const Met
     }
     tableWidth_ = x;
 
+    const double pageHeight = metrics_.pageHeight;
     const double step = metrics.rowHeight + metrics.verticalSpacing;
-    rowsPerPage_ = step > 0 ? std::max(1, static_cast<int>(std::floor(metrics.pageHeight / step))) : 1;
-    rowPitch_ = metrics.pageHeight > 0 ? metrics.pageHeight / rowsPerPage_ : step;
+    rowsPerPage_ = step > 0 ? std::max(1, static_cast<int>(std::floor(pageHeight / step))) : 1;
+    rowPitch_ = pageHeight > 0 ? pageHeight / rowsPerPage_ : step;
     const double header = metrics.headerLines * metrics.headerRowHeight;
     headerSize_ = rowPitch_ > 0 ? (std::floor(header / rowPitch_) + 1) * rowPitch_ : header;
 }

@@ -7,6 +7,12 @@
 // of whole rows sits above the table. Printing cuts the result into pages
 // row of pages by row of pages, each row `pagesForWidth` strips wide.
 //
+// Fitted to the page width (what lists print by default), the table is
+// scaled down instead until its columns fit one strip: a list of a few
+// wide columns then prints one page across in smaller type rather than
+// every other page holding a column or two alone. A column wider than a
+// whole page is first narrowed to it, as strips would narrow it.
+//
 // Units are view units (points divided by the print scaling). A plain
 // value; any thread.
 #include <functional>
@@ -30,6 +36,7 @@ public:
         double rowHeight = 17;           // on screen, without spacing
         double headerRowHeight = 14;     // one line of the header band
         int headerLines = 8;             // 8 for a list, 7 for a tree
+        bool fitToWidth = false;         // scale the table to one strip
     };
     // The printed place of one column.
     struct Placed {
@@ -50,6 +57,11 @@ public:
     IndexPrintLayout(const std::vector<Column>& columns, const Metrics& metrics, int rows);
 
     const std::vector<Placed>& columns() const { return placed_; }
+    // Points per view unit: below 1 when the table was scaled to fit the
+    // page width, else 1. The page measures below are in view units.
+    double scale() const { return scale_; }
+    double pageWidth() const { return metrics_.pageWidth; }
+    double pageHeight() const { return metrics_.pageHeight; }
     int pagesForWidth() const { return pagesForWidth_; }
     // Rows tile a page: the pitch is the page height over the whole number
     // of on-screen rows (with spacing) that fit in it.
@@ -84,6 +96,7 @@ private:
     int rowsPerPage_ = 1;
     double headerSize_ = 0;
     double tableWidth_ = 0;
+    double scale_ = 1;
 };
 
 }  // namespace kl

@@ -14,6 +14,7 @@
 #include "model/RecordScriptHost.h"
 #include "model/RecordStore.h"
 #include "model/ScriptValueChecks.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -120,11 +121,7 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(kWhite) - first + 1));
 }
 
-std::string formatG(double number) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", number);
-    return buffer;
-}
+std::string formatG(double number) { return formatGeneral(number, 6); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "foundation/LargeText.h"
@@ -151,11 +152,13 @@ struct SharedClass {
 };
 
 // Slabs are chained through their first bytes so that they stay reachable
-// (a leak checker sees them held); the pool never gives them back.
+// (a leak checker sees them held) until the pool gives them all back.
 struct SlabHeader {
     SlabHeader* previous;
     std::size_t padding;  // keeps blocks 16-aligned from the slab start
 };
+
+struct LocalCaches;
 
 struct Shared {
     SharedClass classes[kClasses];
@@ -164,6 +167,13 @@ struct Shared {
     char* slabCursor = nullptr;  // the uncut rest of the newest slab, under slabMutex
     char* slabEnd = nullptr;
     std::atomic<std::size_t> reserved{0};
+    // Held through a release of the slabs; also guards the list of threads
+    // that use the pool and the blocks counted for threads that have ended.
+    std::mutex releaseMutex;
+    std::vector<LocalCaches*> threads;
+    std::int64_t retiredLive = 0;
+    // Set while a release waits for the threads inside the pool to leave.
+    std::atomic<bool> releasing{false};
 };
 
 // Never destroyed: blocks may be freed by static destructors at exit.
@@ -191,6 +201,12 @@ struct LocalCaches {
     LocalClass classes[kClasses];
     bool registered;
     bool retired;
+    // Inside an allocate or deallocate; a release waits until it is not.
+    std::atomic<bool> active;
+    // Blocks this thread took less those it freed (either may be negative:
+    // a tree is often freed by another thread than built it). Written by
+    // the thread alone, read by a release while the thread is outside.
+    std::atomic<std::int64_t> live;
 };
 
 thread_local LocalCaches local{};
@@ -223,6 +239,8 @@ void giveBackRun(std::size_t index, char* first, char* end) {
 struct Retirer {
     void enlist() {}
     ~Retirer() {
+        Shared& pool = shared();
+        std::lock_guard lock(pool.releaseMutex);
         for (std::size_t index = 0; index < kClasses; ++index) {
             LocalClass& c = local.classes[index];
             giveBackRun(index, c.bump, c.end);
@@ -230,6 +248,9 @@ struct Retirer {
             giveBack(index, c.free);
             giveBack(index, c.spare);
         }
+        pool.retiredLive += local.live.load(std::memory_order_relaxed);
+        local.live.store(0, std::memory_order_relaxed);
+        std::erase(pool.threads, &local);
         local.retired = true;
     }
 };
@@ -299,15 +320,44 @@ void* takeShared(std::size_t index) {
     return first;
 }
 
-// A thread's first use of its cache arranges for the cache to be handed back
-// when the thread ends.
+// A thread's first use of the pool lists its cache, for a release to empty,
+// and arranges for the cache to be handed back when the thread ends.
 void enlist() {
+    Shared& pool = shared();
+    {
+        std::lock_guard lock(pool.releaseMutex);
+        pool.threads.push_back(&local);
+    }
     local.registered = true;
     retirer.enlist();
 }
 
+// Marks this thread inside the pool for one allocate or deallocate, so that
+// a release of the slabs waits for it; a call that finds a release under
+// way waits until it is done. The store and the load are sequentially
+// consistent, as is the release's pair the other way round, so at least one
+// side sees the other: never does a release free what a thread still uses.
+class Inside {
+public:
+    Inside() {
+        Shared& pool = shared();
+        for (;;) {
+            local.active.store(true, std::memory_order_seq_cst);
+            if (!pool.releasing.load(std::memory_order_seq_cst)) return;
+            local.active.store(false, std::memory_order_release);
+            std::lock_guard wait(pool.releaseMutex);
+        }
+    }
+    ~Inside() { local.active.store(false, std::memory_order_release); }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+};
+
+void countLive(std::int64_t change) {
+    local.live.store(local.live.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+}
+
 void* refill(std::size_t index) {
-    if (!local.registered) enlist();
     LocalClass& c = local.classes[index];
     {
         SharedClass& sharedClass = shared().classes[index];
@@ -331,11 +381,20 @@ void* NodePool::allocate(std::size_t bytes, std::size_t alignment, Kind kind) {
     if (!pooled(bytes, alignment)) return ::operator new(bytes, std::align_val_t(alignment));
     const std::size_t index = classOf(bytes, kind);
     const std::size_t size = blockSize(index);
+    if (local.retired) {
+        // The thread is ending: no cache, and no release meanwhile.
+        std::lock_guard lock(shared().releaseMutex);
+        void* block = takeShared(index);
+        ++shared().retiredLive;
+        unpoison(block, size);
+        return block;
+    }
+    if (!local.registered) enlist();
+    const Inside inside;
+    countLive(1);
     void* block = nullptr;
     LocalClass& c = local.classes[index];
-    if (local.retired) {
-        block = takeShared(index);
-    } else if (!c.free.empty() || !c.spare.empty()) {
+    if (!c.free.empty() || !c.spare.empty()) {
         if (c.free.empty()) c.free = c.spare.take();
         block = c.free.pop();
     } else if (c.bump != c.end) {
@@ -358,12 +417,16 @@ void NodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment,
     poison(block, blockSize(index));
     auto* freed = static_cast<FreeBlock*>(block);
     if (local.retired) {
+        std::lock_guard lock(shared().releaseMutex);
         Chain one;
         one.push(freed);
         giveBack(index, one);
+        --shared().retiredLive;
         return;
     }
     if (!local.registered) enlist();
+    const Inside inside;
+    countLive(-1);
     LocalClass& c = local.classes[index];
     c.free.push(freed);
     if (c.free.count >= kBatch) {
@@ -373,5 +436,59 @@ void NodePool::deallocate(void* block, std::size_t bytes, std::size_t alignment,
 }
 
 std::size_t NodePool::reservedBytes() { return shared().reserved.load(std::memory_order_relaxed); }
+
+namespace {
+
+void freeSlab(SlabHeader* slab) {
+    unpoison(slab, kSlabBytes);
+#if defined(KL_POOL_ASAN)
+    ::operator delete(static_cast<void*>(slab), std::align_val_t(kSlabBytes));
+#else
+    ::munmap(slab, kSlabBytes);
+#endif
+}
+
+}  // namespace
+
+bool NodePool::releaseUnused() {
+    Shared& pool = shared();
+    std::lock_guard lock(pool.releaseMutex);
+    pool.releasing.store(true, std::memory_order_seq_cst);
+    for (const LocalCaches* thread : pool.threads)
+        while (thread->active.load(std::memory_order_seq_cst)) std::this_thread::yield();
+    // Every thread is outside the pool now, and one that comes in waits.
+    std::int64_t live = pool.retiredLive;
+    for (const LocalCaches* thread : pool.threads) live += thread->live.load(std::memory_order_relaxed);
+    const bool unused = live == 0 && pool.slabs;
+    if (unused) {
+        // The free blocks in the caches and lists all lie in the slabs.
+        for (LocalCaches* thread : pool.threads)
+            for (LocalClass& c : thread->classes) c = LocalClass{};
+        for (SharedClass& sharedClass : pool.classes) {
+            std::lock_guard classLock(sharedClass.mutex);
+            std::vector<Chain>().swap(sharedClass.batches);
+            sharedClass.loose = Chain{};
+        }
+        std::lock_guard slabLock(pool.slabMutex);
+        for (SlabHeader* slab = pool.slabs; slab;) {
+            SlabHeader* previous = slab->previous;
+            freeSlab(slab);
+            slab = previous;
+        }
+        pool.slabs = nullptr;
+        pool.slabCursor = pool.slabEnd = nullptr;
+        pool.reserved.store(0, std::memory_order_relaxed);
+    }
+    pool.releasing.store(false, std::memory_order_seq_cst);
+    return unused;
+}
+
+std::int64_t NodePool::liveBlocks() {
+    Shared& pool = shared();
+    std::lock_guard lock(pool.releaseMutex);
+    std::int64_t live = pool.retiredLive;
+    for (const LocalCaches* thread : pool.threads) live += thread->live.load(std::memory_order_relaxed);
+    return live;
+}
 
 }  // namespace kl

@@ -9,17 +9,21 @@
 // their blocks from separate classes, so that a tree read after a dropped
 // one still takes the dropped nodes' blocks in its reading order.
 //
-// Ownership: slabs are taken from the system and never given back; a freed
-// block is kept for the next block of its class, by any thread. After a
-// large tree is dropped its memory therefore stays with the process, ready
-// for the next one. A thread gets its freed blocks back last-in first-out
+// Ownership: a freed block is kept for the next block of its class, by any
+// thread; a thread gets its freed blocks back last-in first-out
 // (GEDCOMObject frees a tree in the order it was built, so the next tree
-// is built in one run through memory).
+// is built in one run through memory). Slabs go back to the system only
+// all at once, by releaseUnused when no block is in use any more: closing
+// the last database gives its memory back, closing one of two keeps it
+// for the next tree.
 //
 // Thread: any thread. Each thread allocates from and frees to its own cache
 // without locking; caches trade blocks with a shared list per class in
-// batches under a mutex, and a thread that ends hands its cache back.
+// batches under a mutex, and a thread that ends hands its cache back. A
+// release waits for the threads inside the pool to leave it and holds off
+// those that come, so it may run on any thread at any time.
 #include <cstddef>
+#include <cstdint>
 
 namespace kl {
 
@@ -34,8 +38,13 @@ public:
     // `bytes`, `alignment` and `kind` as given to allocate.
     static void deallocate(void* block, std::size_t bytes, std::size_t alignment, Kind kind = Kind::Node) noexcept;
 
-    // Bytes taken from the system for slabs so far.
+    // Bytes taken from the system for slabs, and not given back.
     static std::size_t reservedBytes();
+    // Blocks handed out and not yet freed, by all threads.
+    static std::int64_t liveBlocks();
+    // When no block is in use, gives every slab back to the system and
+    // answers true; otherwise changes nothing.
+    static bool releaseUnused();
 };
 
 }  // namespace kl

@@ -137,15 +137,10 @@ OBJERecord::ImageState OBJERecord::getMMImageInFile(bool allowThumb) const {
     state.fullPath = *full;
     state.isImage = ImageMetadata::isImageFile(*full);
     state.canRead = state.isImage || regular_file::isReadable(*full);
-    // A picture shown small is read once and kept as the record's
-    // thumbnail, not decoded from the whole file at every showing.
-    if (allowThumb && state.isImage && model()) {
-        if (auto thumb = model()->makeThumbnail(grecordID(), *full)) {
-            state.thumbnail = std::move(thumb);
-            state.gotThumb = true;
-        }
-    }
-    if (!state.gotThumb && older) return keepOlder(std::move(state));
+    // No thumbnail is made here: decoding a photograph (a minute for some)
+    // is the windows' work, done off the main thread. An outdated
+    // thumbnail still stands in for a file that shows no picture.
+    if (older && !state.isImage) return keepOlder(std::move(state));
     return state;
 }
 

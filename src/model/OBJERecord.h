@@ -152,6 +152,8 @@ public:
         std::optional<std::string> thumbnail;  // JPEG bytes of the cached thumbnail
         std::optional<std::string> fullPath;
     };
+    // The stored thumbnail when allowed and there is one, else what the
+    // file is; the file itself is never decoded here.
     ImageState getMMImageInFile(bool allowThumb) const;
     // What stands for the object: its thumbnail, its image file, or an icon
     // name ("URLIcon", "FileNotFoundIcon", or "<format>Icon" for a file that

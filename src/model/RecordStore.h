@@ -127,13 +127,6 @@ public:
         (void)recordID;
         return false;
     }
-    // A thumbnail made of the record's image file and cached (JPEG bytes);
-    // nullopt when the store makes none.
-    virtual std::optional<std::string> makeThumbnail(const std::string& recordID, const std::string& fullPath) {
-        (void)recordID;
-        (void)fullPath;
-        return std::nullopt;
-    }
     // The note record holding exactly the text, made when there is none
     // (`newRecord` then true); nullptr when the store makes no notes.
     virtual std::shared_ptr<GEDCOMRecord> addNoteRecord(const std::string& text, bool& newRecord) {

@@ -9,6 +9,7 @@
 #include "foundation/MainThread.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMStructure.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -41,11 +42,8 @@ private:
     UndoManager* um_;
 };
 
-std::string pointSizeText(double size) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", size);
-    return text;
-}
+// Stored in the file, so never in the locale's form ("12,000000").
+std::string pointSizeText(double size) { return formatFixed(size, 6); }
 
 }  // namespace
 

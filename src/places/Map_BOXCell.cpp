@@ -20,6 +20,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/GlobalCoordinate.h"
 #include "model/PlaceRecord.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -62,11 +63,9 @@ Map_BOXCell::Settings Map_BOXCell::settingsFromDefaults(UserDefaults& defaults) 
 
 namespace {
 
-std::string number(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+// Numbers go into the page's script: a German locale's "54,14" would be a
+// syntax error there, so the text never follows the locale.
+std::string number(double value, int decimals = 6) { return formatFixed(value, decimals); }
 
 // The template with each placeholder replaced by its value, in one pass:
 // what a value brings in is never searched for placeholders.
@@ -242,7 +241,7 @@ std::string Map_BOXCell::poisData(const GEDCOMObject& box, const std::string& ic
         double latitude = 0, longitude = 0;
         if (!pointPosition(*poi, latitude, longitude)) continue;
         if (data.size() > 1) data += ", ";
-        data += "{\"lat\": " + number("%lf", latitude) + ", \"lon\": " + number("%lf", longitude) +
+        data += "{\"lat\": " + number(latitude) + ", \"lon\": " + number(longitude) +
                 ", \"label\": " + jsonString(poi->contents());
         if (!iconBase.empty()) {
             std::string code = childText(*poi, "_CODE");
@@ -268,7 +267,7 @@ std::string Map_BOXCell::poisScript(const GEDCOMObject& box, int api, const std:
             if (code.empty()) code = "other";
             if (n == 0) script += "\nvar pois = [];\n";
             script += "pois.push(new ol.Feature({\tgeometry: new ol.geom.Point(ol.proj.fromLonLat([" +
-                      number("%lf", longitude) + "," + number("%lf", latitude) + "])),\n";
+                      number(longitude) + "," + number(latitude) + "])),\n";
             script += "\tlabel: \"" + label + "\"\n}));";
             script += "pois[" + index + "].setStyle(new ol.style.Style({\n";
             script += "\timage: new ol.style.Icon({ opacity: 0.95,\n\tsrc: '" + scriptText(iconBase) + code +
@@ -280,8 +279,8 @@ std::string Map_BOXCell::poisScript(const GEDCOMObject& box, int api, const std:
                         ".src = \"" + scriptText(iconBase) + code + ".png\";\n";
                 option = ", content: poiImg" + index;
             }
-            script += "    poi" + index + " = new google.maps.LatLng(" + number("%lf", latitude) + "," +
-                      number("%lf", longitude) + ");\n" + image;
+            script += "    poi" + index + " = new google.maps.LatLng(" + number(latitude) + "," +
+                      number(longitude) + ");\n" + image;
             script += "    mark" + index + " = new google.maps.marker.AdvancedMarkerElement({position: poi" + index +
                       ", map: map" + option + ", title: \"" + label + "\"});\n";
         }
@@ -324,17 +323,17 @@ std::string Map_BOXCell::cellString() const {
     }
     const double height = std::trunc(viewFrame().height - 20);
     marks.emplace_back("$HEIGHT$", std::to_string(static_cast<long long>(height)));
-    marks.emplace_back("$SOUTH$", number("%lf", rect.y));
-    marks.emplace_back("$NORTH$", number("%lf", rect.y + rect.height));
-    marks.emplace_back("$WEST$", number("%lf", rect.x));
-    marks.emplace_back("$EAST$", number("%lf", rect.x + rect.width));
+    marks.emplace_back("$SOUTH$", number(rect.y));
+    marks.emplace_back("$NORTH$", number(rect.y + rect.height));
+    marks.emplace_back("$WEST$", number(rect.x));
+    marks.emplace_back("$EAST$", number(rect.x + rect.width));
     marks.emplace_back("$STYLE$", jsonString(style));
     double strokeAlpha = 1, fillAlpha = 1;
     const bool rgba = api != 0;
     marks.emplace_back("$SCOLOR$", jsonString(RelationshipChart::translateColor(settings.stroke, &strokeAlpha, rgba)));
-    if (api == 0) marks.emplace_back("$SOPAC$", number("%.2f", strokeAlpha));
+    if (api == 0) marks.emplace_back("$SOPAC$", number(strokeAlpha, 2));
     marks.emplace_back("$FCOLOR$", jsonString(RelationshipChart::translateColor(settings.fill, &fillAlpha, rgba)));
-    if (api == 0) marks.emplace_back("$FOPAC$", number("%.2f", fillAlpha));
+    if (api == 0) marks.emplace_back("$FOPAC$", number(fillAlpha, 2));
     int written = 0;
     marks.emplace_back("$POIS$", poisScript(*box, api, settings.iconBase, &written));
     if (api != 0) marks.emplace_back("$POISL$", written > 0 ? ", poiLayer" : "");

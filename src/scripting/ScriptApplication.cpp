@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 bool somethingAt(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
@@ -36,7 +30,7 @@ bool somethingAt(const fs::path& path) {
 std::optional<std::string> ScriptApplication::klis_getAttribute(const std::string& name, ISInterpreter*) {
     int beta = 0;
     const double version = AppController::decodeVersionNumber(appVersionNumber(), &beta);
-    if (name == "versionNumber" || name == "version") return formatted("%.1f", version);
+    if (name == "versionNumber" || name == "version") return formatFixed(version, 1);
     if (name == "opening") return openingError() > 0 ? "false" : "true";
     if (name == "volume") return wex::DbleToString(volume());
     if (name == "betaNumber") return std::to_string(beta);

@@ -9,6 +9,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/Numbers.h"
 
 namespace kl {
 
@@ -28,15 +29,11 @@ bool isAppleScript(const std::string& kind) { return kind == "scpt" || kind == "
 // A version written as a number or a text, as a float like the
 // application's own.
 float versionOf(const Value& value) {
-    if (const std::string* text = value.string()) return std::strtof(text->c_str(), nullptr);
+    if (const std::string* text = value.string()) return static_cast<float>(parseDouble(*text).value_or(0));
     return static_cast<float>(value.toReal());
 }
 
-std::string formatG(double number) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", number);
-    return buffer;
-}
+std::string formatG(double number) { return formatGeneral(number, 6); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "DocumentTestSupport.h"
 #include "dates/DateClock.h"
@@ -16,6 +17,7 @@
 #include "model/FAMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
+#include "model/NodePool.h"
 #include "model/TextEncoding.h"
 #include "model/UnicodeFolding.h"
 #include "foundation/Utf8.h"
@@ -431,6 +433,39 @@ TEST(DocumentReading, AClosedDocumentsRecordsAreFreedLaterUnlessHeld) {
     Reclaimer::drain();
     EXPECT_TRUE(dropped.expired());
     ASSERT_TRUE(held->findStructureWithTag("NAME"));
+}
+
+// Closing the last database gives the node pool's memory back to the
+// system; while another is open the pool keeps it for the next tree. In a
+// process of its own, where no other test's tree is alive.
+class DocumentClosing : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(DocumentClosing, TheLastCloseGivesTheNodePoolBack) {
+    KL_SKIP_WITHOUT_CORPUS();
+    const auto body = [] {
+        const fs::path royal = test::corpusFolder() / "gedcom-parse/compat-paf2.ged";
+        const auto check = [](bool ok, int code) {
+            if (!ok) std::_Exit(code);
+        };
+        DocumentFixture first, second;
+        check(first.import(royal) && second.import(royal), 10);
+        const std::size_t reserved = NodePool::reservedBytes();
+        check(reserved > 0 && NodePool::liveBlocks() > 0, 11);
+        first.document.reset();
+        Reclaimer::drain();
+        check(NodePool::reservedBytes() == reserved, 12);
+        second.document.reset();
+        Reclaimer::drain();
+        check(NodePool::liveBlocks() == 0, 13);
+        check(NodePool::reservedBytes() == 0, 14);
+        // And a database opened after it reads as before.
+        check(first.import(royal) && first.document->gedcomModel().numberOfType("INDI") > 3000, 15);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 // The worker has finished when the user's Cancel arrives (the panel had not

@@ -2,7 +2,10 @@
 // stay out of the undo history, and book styles with their settings.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "RecordKindsTestSupport.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/UserDefaults.h"
 #include "model/BookRecord.h"
 #include "model/LOGRecord.h"
@@ -75,10 +78,16 @@ TEST_F(ReportFixture, CreatingEditingAndDeletingAReportLeavesUndoAlone) {
     report->setBody("<div>\r<p>x</p></div>");
     EXPECT_TRUE(report->isHtmlReport());
     EXPECT_EQ(report->body(), "<div>\n<p>x</p></div>");
-    report->setBody("plain", ReportRecord::Font{"Courier", 12});
+    {
+        // The size is stored: a German user's file must not read "12,500000".
+        const locale_t german = test::GermanLocale::get();
+        std::optional<test::ThreadLocaleScope> inGerman;
+        if (german) inGerman.emplace(german);
+        report->setBody("plain", ReportRecord::Font{"Courier", 12.5});
+    }
     EXPECT_FALSE(report->isHtmlReport());
     EXPECT_EQ(body(report->grecordID()),
-              "1 _TITLE Ancestors\n1 _BODY plain\n1 _FONT Courier\n1 _SIZE 12.000000\n");
+              "1 _TITLE Ancestors\n1 _BODY plain\n1 _FONT Courier\n1 _SIZE 12.500000\n");
     model.deleteRecord(report);
     EXPECT_FALSE(model.recordWithID(report->grecordID(), ""));
     EXPECT_FALSE(document.undo.canUndo());

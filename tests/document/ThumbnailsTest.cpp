@@ -29,13 +29,18 @@ public:
     std::optional<PixelSize> imageSize(const fs::path& file) const override { return parse(readFile(file)); }
     std::optional<PixelSize> imageSizeOfData(const std::string& bytes) const override { return parse(bytes); }
     std::optional<std::string> jpegOfImage(const fs::path& file, PixelSize size, double compression,
-                                           std::string* error) const override {
-        ++made;
+                                           std::string* error, const std::function<bool()>& stopped) const override {
         if (onMake) onMake();
+        // As a reader asks while it reads the file.
+        if (stopped && stopped()) {
+            ++stoppedReads;
+            return std::nullopt;
+        }
         if (readFile(file).starts_with("CUT")) {
             if (error) *error = "the file is cut off";
             return std::nullopt;
         }
+        ++made;
         std::ostringstream out;
         out << "JPG " << size.width << ' ' << size.height << ' ' << compression;
         return out.str();
@@ -49,6 +54,7 @@ public:
         return size;
     }
     mutable std::atomic<int> made{0};
+    mutable std::atomic<int> stoppedReads{0};
     std::function<void()> onMake;
 };
 
@@ -216,12 +222,19 @@ TEST_F(Thumbnails, CancellingStopsTheRunAndKeepsWhatWasMade) {
         picture(names.back(), "IMG 400 300");
     }
     load(names);
-    // The user presses Cancel while the first picture is being read.
-    imaging->onMake = [this] { thumbs().cancelAction(); };
+    // One worker, so the pictures are read in turn: the user presses Cancel
+    // while the third is being read, which stops it there.
+    GedpkgThumbnails::setWorkerLimit(1);
+    int reads = 0;
+    imaging->onMake = [this, &reads] {
+        if (++reads == 3) thumbs().cancelAction();
+    };
     thumbs().generateAllThumbnails();
+    GedpkgThumbnails::setWorkerLimit(0);
     EXPECT_FALSE(thumbs().stillRunning());
-    EXPECT_LT(thumbs().thumbnailsDone(), 200);
-    EXPECT_GE(thumbs().count(), 1u);
+    EXPECT_EQ(thumbs().thumbnailsDone(), 3);
+    EXPECT_EQ(imaging->stoppedReads.load(), 1) << "the picture being read stops with Cancel";
+    EXPECT_EQ(thumbs().count(), 2u);
     EXPECT_EQ(thumbs().count(), static_cast<std::size_t>(imaging->made.load()));
     imaging->onMake = nullptr;
     thumbs().generateAllThumbnails();

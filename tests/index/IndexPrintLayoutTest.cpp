@@ -62,6 +62,37 @@ TEST(IndexPrintLayout, ColumnsFallIntoStripsOnePageWide) {
     EXPECT_DOUBLE_EQ(two.columns()[2].x + 2, 500);
 }
 
+TEST(IndexPrintLayout, FittedToThePageWidthATableScalesToOneStrip) {
+    struct Case {
+        const char* name;
+        std::vector<Layout::Column> columns;
+        double scale;
+        std::vector<double> widths;
+    };
+    const Case cases[] = {
+        {"a table that fits keeps its size", {{"A", 100}, {"B", 100}}, 1, {100, 100}},
+        // 3 + 3 x (200 + 3) + 2 = 614 across.
+        {"a wider table is scaled", {{"A", 200}, {"B", 200}, {"C", 200}}, 500.0 / 614, {200, 200, 200}},
+        // The wide column as strips narrow it (492), then all scaled.
+        {"a column wider than a page is narrowed first", {{"Wide", 900}, {"B", 100}}, 500.0 / 603, {492, 100}},
+    };
+    for (const Case& c : cases) {
+        Layout::Metrics m = page(500, 700);
+        m.fitToWidth = true;
+        const Layout layout(c.columns, m, 100);
+        EXPECT_DOUBLE_EQ(layout.scale(), c.scale) << c.name;
+        EXPECT_EQ(layout.pagesForWidth(), 1) << c.name;
+        std::vector<double> widths;
+        for (const auto& column : layout.columns()) widths.push_back(column.width);
+        EXPECT_EQ(widths, c.widths) << c.name;
+        EXPECT_DOUBLE_EQ(layout.pageWidth() * layout.scale(), 500) << c.name;
+        EXPECT_DOUBLE_EQ(layout.pageHeight() * layout.scale(), 700) << c.name;
+        // Smaller rows: more of them on a page.
+        EXPECT_EQ(layout.rowsPerPage(), static_cast<int>(700 / c.scale / 18)) << c.name;
+        EXPECT_EQ(layout.stripLabels(1).size(), c.columns.size()) << c.name;
+    }
+}
+
 TEST(IndexPrintLayout, PagesAreNumberedByRowAndStrip) {
     const std::pair<int, const char*> one[] = {{1, "1"}, {2, "2"}};
     for (const auto& [pageNumber, label] : one) EXPECT_EQ(Layout::pageLabel(pageNumber, 1), label);

@@ -1,10 +1,12 @@
 // The node pool hands out blocks that never overlap, reuses what was freed
-// (also across threads and after a thread ends), and passes sizes it does
-// not pool to operator new.
+// (also across threads and after a thread ends), passes sizes it does not
+// pool to operator new, and gives its memory back once nothing is in use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -244,6 +246,85 @@ TEST(NodePool, ATreeReadAfterADroppedOneReusesItsBlocksInRunOrder) {
         last = found->second;
     }
     EXPECT_GT(reused, first.size() / 2);
+}
+
+// Every block counts while it is in use, on whichever thread frees it.
+TEST(NodePool, LiveBlocksCountWhatIsInUse) {
+    const std::int64_t before = NodePool::liveBlocks();
+    std::vector<Block> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 100; ++i) made.push_back({NodePool::allocate(24, 8), 24});
+    });
+    maker.join();
+    EXPECT_EQ(NodePool::liveBlocks(), before + 100);
+    freeAll(made);
+    EXPECT_EQ(NodePool::liveBlocks(), before);
+}
+
+// Giving the slabs back needs a process of its own: elsewhere other tests'
+// trees may still be alive. The child runs this test alone.
+class NodePoolReleaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(NodePoolReleaseTest, SlabsGoBackOnlyWhenNoBlockIsInUse) {
+    const auto body = [] {
+        auto check = [](bool ok, int code) {
+            if (!ok) std::_Exit(code);
+        };
+        check(NodePool::liveBlocks() == 0, 10);
+        // A tree built on a worker whose thread ended, one block held
+        // here, and free blocks in this thread's cache.
+        std::vector<Block> made;
+        std::thread maker([&] {
+            for (int i = 0; i < 5000; ++i) made.push_back({NodePool::allocate(40 + i % 100, 8), 40 + i % 100u});
+        });
+        maker.join();
+        Block held{NodePool::allocate(64, 8), 64};
+        std::memset(held.at, 7, held.bytes);
+        freeAll(made);
+        check(NodePool::reservedBytes() > 0, 11);
+        check(!NodePool::releaseUnused(), 12);
+        check(NodePool::reservedBytes() > 0 && static_cast<unsigned char*>(held.at)[63] == 7, 13);
+        freeAll({held});
+        check(NodePool::liveBlocks() == 0 && NodePool::releaseUnused(), 14);
+        check(NodePool::reservedBytes() == 0, 15);
+        // The pool starts afresh, here and on other threads.
+        std::vector<Block> again{{NodePool::allocate(64, 8), 64}};
+        std::thread other([&] { again.push_back({NodePool::allocate(64, 8), 64}); });
+        other.join();
+        fill(again);
+        check(intact(again) && again[0].at != again[1].at, 16);
+        freeAll(again);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
+}
+
+// A release while other threads build and drop trees: it happens between
+// their calls or not at all, and never takes a block in use.
+TEST_F(NodePoolReleaseTest, ReleasingWhileThreadsWorkNeverFreesABlockInUse) {
+    const auto body = [] {
+        std::atomic<bool> stop{false};
+        std::atomic<int> broken{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t)
+            workers.emplace_back([&] {
+                while (!stop.load()) {
+                    std::vector<Block> blocks;
+                    for (int i = 0; i < 200; ++i) blocks.push_back({NodePool::allocate(48, 8), 48});
+                    fill(blocks);
+                    if (!intact(blocks)) ++broken;
+                    freeAll(blocks);
+                }
+            });
+        for (int round = 0; round < 2000; ++round) NodePool::releaseUnused();
+        stop = true;
+        for (auto& worker : workers) worker.join();
+        std::_Exit(broken.load() == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,6 +12,7 @@
 #include "app/MapSettings.h"
 #include "cells/CellKinds.h"
 #include "charts/ReportController.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/ResourceFolder.h"
 #include "foundation/UserDefaults.h"
 #include "charts/ReportsTestSupport.h"
@@ -106,6 +107,24 @@ TEST_F(MapCell, OpenLayersPageUsesRgbaColoursAndTheDefaultStyle) {
     EXPECT_TRUE(has(page, "rgba(255,0,0,0.800)")) << page;
     EXPECT_TRUE(has(page, "layers: [tiles, boxLayer]")) << "no points, no point layer";
     EXPECT_FALSE(has(page, "pois")) << page;
+}
+
+// The program runs in the user's locale: a decimal comma in the page's
+// script ("north: 54,140000") is a syntax error and leaves the map blank.
+TEST_F(MapCell, PagesWriteNumbersWithAPointInEveryLocale) {
+    const locale_t german = test::GermanLocale::get();
+    if (!german) GTEST_SKIP() << "no locale with a decimal comma here";
+    test::ThreadLocaleScope inGerman(german);
+    for (int api : {0, 1}) {
+        SCOPED_TRACE(api);
+        settings.mappingAPI = api;
+        auto cell = cellFor("2 _BNDS (54.1, 18.41), (54.14, 18.49)\n2 _POI Mill\n3 _GPS (54.12, 18.45)\n");
+        const std::string& page = cell->text();
+        EXPECT_TRUE(has(page, "north: 54.140000")) << page;
+        EXPECT_TRUE(has(page, api == 0 ? "strokeOpacity: 0.80" : "rgba(255,0,0,0.800)")) << page;
+        EXPECT_TRUE(has(page, api == 0 ? "LatLng(54.120000,18.450000)" : "fromLonLat([18.450000,54.120000])")) << page;
+        EXPECT_FALSE(has(page, "54,1")) << page;
+    }
 }
 
 // A named point with a code, a hidden one, one without a position, one

@@ -1,5 +1,7 @@
 #include "app/ui/FocusedText.h"
 
+#include "app/ui/SoftBreaks.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,14 +38,20 @@ QWidget* editorIn(const QWidget& window) {
     return nullptr;
 }
 
+// A pane may show a long paragraph in pieces: its soft breaks are no text.
 std::string selectedText(QWidget& editor) {
     if (auto* line = qobject_cast<QLineEdit*>(&editor)) return line->selectedText().toStdString();
-    return fromPane(cursorOf(editor).selectedText());
+    const QTextCursor cursor = cursorOf(editor);
+    const QTextDocument& document = *cursor.document();
+    if (!soft_breaks::any(document)) return fromPane(cursor.selectedText());
+    const int from = soft_breaks::storedPosition(document, cursor.selectionStart());
+    const int to = soft_breaks::storedPosition(document, cursor.selectionEnd());
+    return soft_breaks::plainText(document).mid(from, to - from).toStdString();
 }
 
 std::string wholeText(QWidget& editor) {
     if (auto* line = qobject_cast<QLineEdit*>(&editor)) return line->text().toStdString();
-    return cursorOf(editor).document()->toPlainText().toStdString();
+    return soft_breaks::plainText(*cursorOf(editor).document()).toStdString();
 }
 
 bool replaceSelection(QWidget& editor, const std::string& text) {
@@ -56,7 +64,10 @@ bool replaceSelection(QWidget& editor, const std::string& text) {
     if (auto* rich = qobject_cast<QTextEdit*>(&editor); rich && rich->isReadOnly()) return false;
     if (auto* plain = qobject_cast<QPlainTextEdit*>(&editor); plain && plain->isReadOnly()) return false;
     QTextCursor cursor = cursorOf(editor);
-    cursor.insertText(typed);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    soft_breaks::insertText(cursor, typed);
+    cursor.endEditBlock();
     setCursorOf(editor, cursor);
     return true;
 }
@@ -67,8 +78,10 @@ std::array<long, 3> selection(QWidget& editor) {
         return {start, static_cast<long>(line->selectedText().size()), static_cast<long>(line->text().size())};
     }
     const QTextCursor cursor = cursorOf(editor);
-    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart(),
-            static_cast<long>(cursor.document()->characterCount() - 1)};
+    const QTextDocument& document = *cursor.document();
+    const int start = soft_breaks::storedPosition(document, cursor.selectionStart());
+    const int end = soft_breaks::storedPosition(document, cursor.selectionEnd());
+    return {start, end - start, static_cast<long>(soft_breaks::storedPosition(document, document.characterCount() - 1))};
 }
 
 void select(QWidget& editor, long location, long length) {
@@ -77,8 +90,10 @@ void select(QWidget& editor, long location, long length) {
         return;
     }
     QTextCursor cursor = cursorOf(editor);
-    cursor.setPosition(static_cast<int>(location));
-    cursor.setPosition(static_cast<int>(location + length), QTextCursor::KeepAnchor);
+    const QTextDocument& document = *cursor.document();
+    cursor.setPosition(soft_breaks::shownPosition(document, static_cast<int>(location)));
+    cursor.setPosition(soft_breaks::shownPosition(document, static_cast<int>(location + length)),
+                       QTextCursor::KeepAnchor);
     setCursorOf(editor, cursor);
 }
 

@@ -6,9 +6,13 @@
 
 #include <memory>
 
+#include "app/ui/StoppableFile.h"
+#include "app/ui/LibraryIcons.h"
+#include "document/GEDCOMModel.h"
 #include "document/ImageCost.h"
 #include "foundation/Logger.h"
 #include "foundation/RegularFile.h"
+#include "model/OBJERecord.h"
 
 namespace kl::MultimediaImages {
 
@@ -18,6 +22,7 @@ namespace {
 struct Source {
     QByteArray bytes;
     QBuffer buffer;
+    std::unique_ptr<StoppableFile> file;
     std::unique_ptr<QImageReader> reader;
 };
 
@@ -25,7 +30,7 @@ struct Source {
 // of too many scans would take minutes to decode (its size alone is read
 // from its header).
 std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::optional<std::string>& path,
-                             bool toDecode) {
+                             bool toDecode, const std::function<bool()>& stopped = {}) {
     auto source = std::make_unique<Source>();
     if (data) {
         if (toDecode && image_cost::refusal(*data)) return nullptr;
@@ -42,7 +47,9 @@ std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::
         source->buffer.open(QIODevice::ReadOnly);
         source->reader = std::make_unique<QImageReader>(&source->buffer);
     } else if (path) {
-        source->reader = std::make_unique<QImageReader>(QString::fromStdString(*path));
+        source->file = std::make_unique<StoppableFile>(QString::fromStdString(*path), stopped);
+        if (!source->file->open(QIODevice::ReadOnly)) return nullptr;
+        source->reader = std::make_unique<QImageReader>(source->file.get());
     } else {
         return nullptr;
     }
@@ -62,8 +69,9 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
     return size;
 }
 
-QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost) {
-    auto source = open(data, path, true);
+QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
+                 const std::function<bool()>& stopped) {
+    auto source = open(data, path, true, stopped);
     if (!source) return {};
     const QSize full = source->reader->size();
     const bool rotated = source->reader->transformation() & QImageIOHandler::TransformationRotate90;
@@ -74,6 +82,22 @@ QImage readImage(const std::optional<std::string>& data, const std::optional<std
         if (fitted.width() < full.width()) source->reader->setScaledSize(fitted.expandedTo(QSize(1, 1)));
     }
     return source->reader->read();
+}
+
+QImage portraitPicture(GEDCOMModel& model, const std::string& objeID, int side) {
+    if (side <= 0 || objeID.empty()) return {};
+    QImage image;
+    if (const auto obje = std::dynamic_pointer_cast<OBJERecord>(model.recordWithID(objeID))) {
+        const OBJERecord::Portrait found = obje->portraitImage(nullptr);
+        if (found.thumbnail || found.imagePath)
+            image = readImage(found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath, QSize(side, side));
+        else if (found.iconName && LibraryIcons::klIcon(*found.iconName).isNull())
+            // A found file that is no picture shows what it is: its type's
+            // icon. A missing file or an address shows nothing.
+            image = LibraryIcons::iconForPortrait(*found.iconName, found.canRead).pixmap(QSize(side, side)).toImage();
+    }
+    if (image.isNull()) return image;
+    return image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace kl::MultimediaImages

@@ -6,19 +6,34 @@
 // panes' multimedia cells read through it. Only regular files are read, and
 // a picture that costs too much to decode (image_cost) reads as none.
 //
-// Thread: main thread (QImage may be used on any, but callers are windows).
+// Thread: any; the windows read pictures on PictureWorker's threads, never
+// on the main thread (a costly picture takes seconds to decode).
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 #include <string>
+
+namespace kl {
+class GEDCOMModel;
+}
 
 namespace kl::MultimediaImages {
 
 // The image's own size in pixels; nullopt when it cannot be read.
 std::optional<QSize> imageSize(const std::optional<std::string>& data, const std::optional<std::string>& path);
 // The image fitted into `atMost` keeping its proportions (its own size
-// when atMost is empty); a null image when it cannot be read.
-QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost);
+// when atMost is empty); a null image when it cannot be read. `stopped`,
+// when given, is asked as the file is read: once it answers true the
+// reading ends at once (with whatever it has, for the caller to drop).
+QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
+                 const std::function<bool()>& stopped = {});
+// The picture a portrait column shows for the multimedia record `objeID`
+// of `model`, fitted into a square of `side`: its stored thumbnail, else
+// its image file, else for a found file that is no picture its type's
+// icon; a null image for a missing file, an address or no such record.
+// Read here and now: for a printed page, which cannot wait.
+QImage portraitPicture(GEDCOMModel& model, const std::string& objeID, int side);
 
 }  // namespace kl::MultimediaImages

@@ -1,6 +1,7 @@
 #include "app/ui/PageLayoutSheet.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -56,7 +57,12 @@ QPageLayout PageLayoutSheet::pageLayout(const Dictionary& printInfo) {
     return layout;
 }
 
-PageLayoutSheet::PageLayoutSheet(const Dictionary& printInfo, bool withMargins, QWidget* parent)
+bool PageLayoutSheet::fitsToPageWidth(const Dictionary& printInfo) {
+    const Value* fit = printInfo.get(kFitToPageWidth);
+    return !fit || fit->toBool(true);
+}
+
+PageLayoutSheet::PageLayoutSheet(const Dictionary& printInfo, bool withMargins, QWidget* parent, bool withFit)
     : KLSheet("PageLayout", parent), printInfo_(printInfo) {
     setWindowTitle(tr("Page Setup"));
     paper_ = new QComboBox(this);
@@ -80,6 +86,12 @@ PageLayoutSheet::PageLayoutSheet(const Dictionary& printInfo, bool withMargins, 
     form->addRow(tr("Orientation:"), orientationRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (withFit) {
+        fit_ = new QCheckBox(tr("Fit columns to the page width"), this);
+        fit_->setToolTip(tr("Off: columns that do not fit one page print on further pages beside it"));
+        fit_->setChecked(fitsToPageWidth(printInfo));
+        layout->addWidget(fit_);
+    }
     if (withMargins) {
         margins_ = new PrintMarginsView(this);
         margins_->fillMarginsCtrl(printInfo);
@@ -94,7 +106,7 @@ PageLayoutSheet::PageLayoutSheet(const Dictionary& printInfo, bool withMargins, 
 PageLayoutSheet* PageLayoutSheet::runPageLayout(GEDCOMDocument& document, QWidget* window, int context) {
     const Dictionary& settings =
         context == 2 ? document.chartInfo() : context == 1 ? document.browserInfo() : document.printInfo();
-    auto* sheet = new PageLayoutSheet(settings, context != 2, window);
+    auto* sheet = new PageLayoutSheet(settings, context != 2, window, context == 0);
     GEDCOMDocument* doc = &document;
     sheet->startSheet(window, [doc, context](KLSheet& done, const Value& code) {
         auto& layout = static_cast<PageLayoutSheet&>(done);
@@ -121,6 +133,7 @@ Dictionary PageLayoutSheet::printInfo() const {
     Dictionary info = printInfo_;
     info.set(kPaperName, paper_->currentData().toString().toStdString());
     info.set(kOrientation, static_cast<std::int64_t>(orientation_->checkedId() == 1 ? 1 : 0));
+    if (fit_) info.set(kFitToPageWidth, fit_->isChecked());
     return info;
 }
 

@@ -1,9 +1,12 @@
 #include "app/ui/QtPrintOperation.h"
 
+#include <QLineEdit>
 #include <QPaintDevice>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include "app/AppController.h"
+#include "foundation/UserDefaults.h"
 
 namespace kl {
 
@@ -44,6 +47,34 @@ std::string QtPrintOperation::failureReason(const QPrinter& printer) {
     const QString file = printer.outputFileName();
     return file.isEmpty() ? "The printer \"" + printer.printerName().toStdString() + "\" did not accept the job."
                           : "The file \"" + file.toStdString() + "\" could not be written.";
+}
+
+bool QtPrintOperation::runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults* defaults,
+                                     const PanelStandIn& standIn) {
+    std::optional<std::string> lastFile = defaults ? defaults->stringForKey(kPrintOutputFile) : std::nullopt;
+    if (lastFile && lastFile->empty()) lastFile.reset();
+    const bool offerFile = lastFile && printer.outputFileName().isEmpty();
+    // Naming the file chooses printing to it: only when the last print
+    // went there, so a user who prints on paper keeps the printer.
+    if (offerFile && defaults->boolForKey(kPrintToFile)) printer.setOutputFileName(QString::fromStdString(*lastFile));
+    bool printed = false;
+    if (standIn) {
+        printed = standIn(printer, window);
+    } else {
+        QPrintDialog dialog(&printer, window);
+        // Otherwise the file waits in the panel's file field for a switch
+        // to printing to a file.
+        if (offerFile && printer.outputFileName().isEmpty())
+            if (auto* field = dialog.findChild<QLineEdit*>("filename"))
+                field->setText(QString::fromStdString(*lastFile));
+        printed = dialog.exec() == QDialog::Accepted;
+    }
+    if (printed && defaults) {
+        const QString file = printer.outputFileName();
+        defaults->setObject(Value(!file.isEmpty()), kPrintToFile);
+        if (!file.isEmpty()) defaults->setObject(Value(file.toStdString()), kPrintOutputFile);
+    }
+    return printed;
 }
 
 }  // namespace kl

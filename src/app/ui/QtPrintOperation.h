@@ -14,14 +14,18 @@
 #include <QFont>
 #include <QPageLayout>
 
+#include <functional>
 #include <string>
 
 #include "app/PrintOperation.h"
 
 class QPaintDevice;
 class QPrinter;
+class QWidget;
 
 namespace kl {
+
+class UserDefaults;
 
 class QtPrintOperation : public PrintOperation {
 public:
@@ -42,6 +46,21 @@ public:
     // Why a job on `printer` could not start: the file it writes or the
     // printer it goes to.
     static std::string failureReason(const QPrinter& printer);
+
+    // What tests put in place of the print panel: sets up the printer as
+    // the user would and answers whether they pressed Print.
+    using PanelStandIn = std::function<bool(QPrinter&, QWidget*)>;
+    // The print panel on `printer` over `window` (or `standIn` when given).
+    // It offers the file the last print to a file went to, unless the
+    // printer names a file already (a script's job), and once the user
+    // prints, remembers in `defaults` where the job went. Answers whether
+    // the user printed.
+    static bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults* defaults,
+                              const PanelStandIn& standIn = {});
+    // The keys of `defaults` that runPrintPanel keeps: the last output
+    // file, and whether the last print went to it.
+    static constexpr const char* kPrintOutputFile = "Print Output File";
+    static constexpr const char* kPrintToFile = "Print To File";
 
 private:
     const QPrinter* printer_ = nullptr;

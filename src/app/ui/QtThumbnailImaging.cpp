@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "document/GedpkgThumbnails.h"
+#include "app/ui/StoppableFile.h"
 #include "document/ImageCost.h"
 
 namespace kl {
@@ -53,14 +54,17 @@ std::optional<PixelSize> QtThumbnailImaging::imageSizeOfData(const std::string& 
 }
 
 std::optional<std::string> QtThumbnailImaging::jpegOfImage(const std::filesystem::path& file, PixelSize size,
-                                                           double compression, std::string* error) const {
+                                                           double compression, std::string* error,
+                                                           const std::function<bool()>& stopped) const {
     auto fail = [error](const QString& why) -> std::optional<std::string> {
         if (error) *error = why.toStdString();
         return std::nullopt;
     };
     if (size.width < 1 || size.height < 1) return fail(QStringLiteral("the image has no pixels"));
     const QString path = QString::fromStdString(file.string());
-    QImageReader reader(path);
+    StoppableFile source(path, stopped);
+    if (!source.open(QIODevice::ReadOnly)) return fail(source.errorString());
+    QImageReader reader(&source);
     const auto upright = uprightSize(reader);
     if (!upright) return fail(reader.errorString());
     if (reader.format() == "jpeg" && !jpegIsComplete(path)) return fail(QStringLiteral("the JPEG file is cut off"));
@@ -72,6 +76,7 @@ std::optional<std::string> QtThumbnailImaging::jpegOfImage(const std::filesystem
         reader.setScaledSize(rotated ? wanted.transposed() : wanted);
     }
     QImage image = reader.read();
+    if (stopped && stopped()) return fail(QStringLiteral("the reading was stopped"));
     if (image.isNull()) return fail(reader.errorString());
     if (image.size() != wanted) image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // JPEG holds no transparency: a transparent picture is shown on white.

@@ -14,7 +14,7 @@ public:
     std::optional<PixelSize> imageSize(const std::filesystem::path& file) const override;
     std::optional<PixelSize> imageSizeOfData(const std::string& bytes) const override;
     std::optional<std::string> jpegOfImage(const std::filesystem::path& file, PixelSize size, double compression,
-                                           std::string* error) const override;
+                                           std::string* error, const std::function<bool()>& stopped) const override;
 
     // Makes it the store's imaging for the rest of the run.
     static void install();

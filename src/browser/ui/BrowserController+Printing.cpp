@@ -5,7 +5,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,10 +42,8 @@ BrowserController::PrintPanel& printPanel() {
     return panel;
 }
 
-bool runPrintPanel(QPrinter& printer, QWidget* window) {
-    if (printPanel()) return printPanel()(printer, window);
-    QPrintDialog dialog(&printer, window);
-    return dialog.exec() == QDialog::Accepted;
+bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults& defaults) {
+    return QtPrintOperation::runPrintPanel(printer, window, &defaults, printPanel());
 }
 
 constexpr int kPrintResolution = 300;
@@ -143,7 +140,7 @@ void BrowserController::printHidden() {
     printer.setPageLayout(PageLayoutSheet::pageLayout(info));
     printer.setFullPage(false);
     applyJobSettings(printer, info);
-    if (!usePrintDialog_ || runPrintPanel(printer, nullptr)) {
+    if (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults())) {
         QPainter painter;
         if (painter.begin(&printer)) {
             const QRectF page = printer.pageRect(QPrinter::DevicePixel);
@@ -188,7 +185,7 @@ void BrowserController::printReport(bool showPanel, const Dictionary& settings) 
     printer->setResolution(kPrintResolution);
     printer->setPageLayout(PageLayoutSheet::pageLayout(info));
     applyJobSettings(*printer, info);
-    if (!report || (showPanel && !runPrintPanel(*printer, this))) {
+    if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults()))) {
         doc_.setPrintingStatusFlag(false);
         return;
     }

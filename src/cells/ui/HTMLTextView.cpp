@@ -142,15 +142,15 @@ void HTMLTextView::contextMenuEvent(QContextMenuEvent* event) {
 HTMLTextEditing::Range HTMLTextView::selectedRange() const {
     const QTextCursor cursor = textCursor();
     const QString text = toPlainText();
-    const std::size_t start = bytesAt(text, cursor.selectionStart());
-    return {start, bytesAt(text, cursor.selectionEnd()) - start};
+    const std::size_t start = bytesAt(text, storedPosition(cursor.selectionStart()));
+    return {start, bytesAt(text, storedPosition(cursor.selectionEnd())) - start};
 }
 
 void HTMLTextView::select(HTMLTextEditing::Range range) {
     const std::string text = utf8Text();
     QTextCursor cursor = textCursor();
-    cursor.setPosition(positionAt(text, range.location));
-    cursor.setPosition(positionAt(text, range.end()), QTextCursor::KeepAnchor);
+    cursor.setPosition(shownPosition(positionAt(text, range.location)));
+    cursor.setPosition(shownPosition(positionAt(text, range.end())), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 

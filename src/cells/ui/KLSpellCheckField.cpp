@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/SoftBreaks.h"
 #include "cells/ui/SpellChecker.h"
 #include "foundation/UserDefaults.h"
 
@@ -22,12 +23,24 @@ namespace {
 
 bool isApostrophe(QChar c) { return c == u'\'' || c == u'\u2019'; }
 
+bool softBefore(const QTextBlock& block) { return soft_breaks::before(block); }
+
+// A piece of a paragraph cut for showing (see KLSpellCheckField).
+bool isPiece(const QTextBlock& block) { return softBefore(block) || (block.next().isValid() && softBefore(block.next())); }
+
+QTextBlockFormat withoutSoftBreak(QTextBlockFormat format) {
+    format.clearProperty(soft_breaks::kSoftBreakBefore);
+    return format;
+}
+
 // Marks the misspelt words of each paragraph Qt asks about: only the
 // paragraph being typed in after a keystroke, all of them after a load. A
 // long paragraph (a note of a megabyte in one paragraph) is marked only
 // around the part shown: Qt lays out the whole paragraph with every
 // underline at each keystroke, and marking all of it cost about a second a
-// key. The part is marked again once scrolling shows text outside it.
+// key. The part is marked again once scrolling shows text outside it. The
+// pieces a view shows such a paragraph in are marked the same way, so that
+// opening the note does not check all of it.
 class SpellingHighlighter : public QSyntaxHighlighter {
 public:
     explicit SpellingHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
@@ -49,9 +62,12 @@ public:
         if (!enabled_) return;
         for (QTextBlock block = document()->findBlock(shownFrom_); block.isValid() && block.position() <= shownTo_;
              block = block.next()) {
-            if (block.length() <= KLSpellCheckField::kLongParagraph) continue;
+            if (!markedAroundShown(block)) continue;
+            // Only what is shown of the block need be marked.
+            const int from = std::max(shownFrom_, block.position());
+            const int to = std::min(shownTo_, block.position() + block.length() - 1);
             const auto marked = marked_.find(block.blockNumber());
-            if (marked != marked_.end() && marked->first <= shownFrom_ && shownTo_ <= marked->second) continue;
+            if (marked != marked_.end() && marked->first <= from && to <= marked->second) continue;
             rehighlightBlock(block);
         }
     }
@@ -62,7 +78,7 @@ protected:
         int from = 0;
         int to = static_cast<int>(text.size());
         const QTextBlock block = currentBlock();
-        if (to > KLSpellCheckField::kLongParagraph) {
+        if (markedAroundShown(block)) {
             const int at = block.position();
             from = std::clamp(shownFrom_ - at - KLSpellCheckField::kMarkedAround, 0, to);
             to = std::clamp(shownTo_ - at + KLSpellCheckField::kMarkedAround, from, to);
@@ -78,6 +94,11 @@ protected:
     }
 
 private:
+    // A long paragraph, or a piece of one cut for showing.
+    static bool markedAroundShown(const QTextBlock& block) {
+        return block.length() > KLSpellCheckField::kLongParagraph || isPiece(block);
+    }
+
     bool enabled_ = false;
     QTextCharFormat mark_;
     int shownFrom_ = 0;
@@ -295,10 +316,112 @@ bool KLSpellCheckField::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void KLSpellCheckField::insertFromMimeData(const QMimeData* source) {
-    if (source->hasText()) insertPlainText(source->text());
+    if (!source->hasText()) return;
+    if (!cutsLongParagraphs_) return insertPlainText(source->text());
+    // Each line typed or pasted starts a paragraph of its own, never a
+    // piece of the one it was pasted into.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertStoredText(cursor, source->text());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// ---- long paragraphs shown in pieces
+
+void KLSpellCheckField::setCutsLongParagraphs(bool on) { cutsLongParagraphs_ = on; }
+
+bool KLSpellCheckField::hasSoftBreaks() const { return cutsLongParagraphs_ && soft_breaks::any(*document()); }
+
+void KLSpellCheckField::insertStoredText(QTextCursor& cursor, QStringView text) {
+    soft_breaks::insertText(cursor, text, kLongParagraph, kShownPiece);
+}
+
+void KLSpellCheckField::setPlainText(const QString& text) {
+    bool cut = false;
+    if (cutsLongParagraphs_ && text.size() > kLongParagraph) {
+        for (qsizetype start = 0; start < text.size() && !cut;) {
+            qsizetype end = text.indexOf(u'\n', start);
+            if (end < 0) end = text.size();
+            cut = end - start > kLongParagraph;
+            start = end + 1;
+        }
+    }
+    if (!cut) return QPlainTextEdit::setPlainText(text);
+    // Qt lays out a whole paragraph again at every keystroke, a second a key
+    // for a paragraph of a megabyte; a piece of a few thousand characters
+    // costs a few milliseconds. The breaks between pieces are soft: shown
+    // as the ends of lines, never part of the text read back.
+    QPlainTextEdit::setPlainText(QString());
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    insertStoredText(cursor, text);
+    cursor.endEditBlock();
+    document()->setUndoRedoEnabled(undo);
+    document()->setModified(false);
+    moveCursor(QTextCursor::Start);
+}
+
+QString KLSpellCheckField::toPlainText() const {
+    return cutsLongParagraphs_ ? soft_breaks::plainText(*document()) : QPlainTextEdit::toPlainText();
+}
+
+int KLSpellCheckField::storedPosition(int shownPosition) const {
+    return cutsLongParagraphs_ ? soft_breaks::storedPosition(*document(), shownPosition) : shownPosition;
+}
+
+int KLSpellCheckField::shownPosition(int storedPosition) const {
+    return cutsLongParagraphs_ ? soft_breaks::shownPosition(*document(), storedPosition) : storedPosition;
+}
+
+QMimeData* KLSpellCheckField::createMimeDataFromSelection() const {
+    if (!hasSoftBreaks()) return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor cursor = textCursor();
+    const int from = storedPosition(cursor.selectionStart());
+    const int to = storedPosition(cursor.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(toPlainText().mid(from, to - from));
+    return data;
+}
+
+// Keys that would stop at a soft break, or take it alone away, step over
+// it: the user sees no character there.
+bool KLSpellCheckField::stepOverSoftBreak(QKeyEvent* event) {
+    if (!cutsLongParagraphs_ || isReadOnly()) return false;
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const bool atStart = cursor.position() == block.position() && softBefore(block);
+    const bool atEnd = cursor.position() == block.position() + block.length() - 1 && block.next().isValid() &&
+                       softBefore(block.next());
+    const int key = event->key();
+    const bool back = key == Qt::Key_Backspace || key == Qt::Key_Left;
+    const bool forward = key == Qt::Key_Delete || key == Qt::Key_Right;
+    const bool deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!softBefore(block) || (event->modifiers() & Qt::ShiftModifier)) return false;
+        // The new paragraph is the user's: its break is a hard one.
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        cursor.insertBlock(withoutSoftBreak(cursor.blockFormat()));
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return true;
+    }
+    if ((deleting && cursor.hasSelection()) || !((back && atStart) || (forward && atEnd))) return false;
+    const QTextCursor::MoveMode mode =
+        deleting || !(event->modifiers() & Qt::ShiftModifier) ? QTextCursor::MoveAnchor : QTextCursor::KeepAnchor;
+    cursor.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter, mode);
+    setTextCursor(cursor);
+    return false;
 }
 
 void KLSpellCheckField::keyPressEvent(QKeyEvent* event) {
+    if (stepOverSoftBreak(event)) return;
     const QString typed = event->text();
     const bool plain = typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!plain || isReadOnly()) return QPlainTextEdit::keyPressEvent(event);

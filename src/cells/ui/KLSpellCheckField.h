@@ -12,6 +12,7 @@
 //
 // Thread: main thread.
 #include <QPlainTextEdit>
+#include <QString>
 
 #include <functional>
 
@@ -22,6 +23,7 @@
 #include "foundation/NotificationCenter.h"
 
 class QSyntaxHighlighter;
+class QTextCursor;
 
 namespace kl {
 
@@ -56,6 +58,8 @@ public:
     // the part shown, kMarkedAround characters either side.
     static constexpr int kLongParagraph = 20000;
     static constexpr int kMarkedAround = 4000;
+    // The pieces a long paragraph is shown in, in characters at most.
+    static constexpr int kShownPiece = 2000;
 
     explicit KLSpellCheckField(QWidget* parent = nullptr);
     ~KLSpellCheckField() override;
@@ -78,6 +82,22 @@ public:
 
     // The underlined words, as (position, length) in the document.
     std::vector<std::pair<int, int>> misspelledRanges() const;
+
+    // A view of record text (a note may be one paragraph of a megabyte)
+    // shows a paragraph longer than kLongParagraph as pieces of at most
+    // kShownPiece characters, each laid out on its own, joined by soft
+    // breaks: the ends of shown lines that are no part of the text.
+    // setPlainText cuts, toPlainText and copies leave the soft breaks out,
+    // and the arrow, Backspace and Delete keys step over them. These two
+    // hide QPlainTextEdit's own; everything that reads or sets the text
+    // of a view goes through the view's class.
+    void setCutsLongParagraphs(bool on);
+    void setPlainText(const QString& text);
+    QString toPlainText() const;
+    // Between positions in the document shown (soft breaks counted) and
+    // positions in the text (toPlainText).
+    int storedPosition(int shownPosition) const;
+    int shownPosition(int storedPosition) const;
 
     // The two toggles as checkable actions, and the substitutions, for a
     // context menu.
@@ -103,6 +123,7 @@ public:
     static void reportMissingDictionary(QWidget* window);
 
 protected:
+    QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -110,7 +131,12 @@ protected:
 
 private:
     void setUpSpellCheck();
+    bool hasSoftBreaks() const;
+    // Inserts text at the cursor: its lines as paragraphs, long ones cut.
+    static void insertStoredText(QTextCursor& cursor, QStringView text);
+    bool stepOverSoftBreak(QKeyEvent* event);
 
+    bool cutsLongParagraphs_ = false;
     bool continuous_ = false;
     bool correction_ = false;
     bool smartQuotes_ = false;

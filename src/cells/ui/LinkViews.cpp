@@ -20,6 +20,7 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/LibraryIcons.h"
 #include "app/ui/MultimediaImages.h"
+#include "app/ui/PictureWorker.h"
 #include "cells/ButtonCell.h"
 #include "cells/CreateLinkButton.h"
 #include "cells/StructuresLink.h"
@@ -143,11 +144,18 @@ private:
         const bool same = shown_ && shown_->path == image->path && shown_->data == image->data &&
                           shown_->icon == image->icon && button_->iconSize() == side;
         if (!same) {
+            ++reads_;
             if (image->icon) {
                 button_->setIcon(stockIcon(*image->icon));
             } else {
-                const QImage read = MultimediaImages::readImage(image->data, image->path, side);
-                button_->setIcon(QIcon(QPixmap::fromImage(read)));
+                // The button is blank until its picture is read; a picture
+                // asked for before it (the cell showed another) is dropped.
+                button_->setIcon(QIcon());
+                PictureWorker::read(guard_.get(), {image->data, image->path, side, std::nullopt},
+                                    [this, read = reads_](PictureWorker::Picture picture) {
+                                        if (read != reads_ || !widget_) return;
+                                        button_->setIcon(QIcon(QPixmap::fromImage(picture.image)));
+                                    });
             }
             button_->setIconSize(side);
             shown_ = image;
@@ -172,6 +180,8 @@ private:
 
     QToolButton* button_;
     std::optional<CellImage> shown_;
+    // Counts the pictures asked for; only the last one read is shown.
+    unsigned reads_ = 0;
 };
 
 // ---- group boxes

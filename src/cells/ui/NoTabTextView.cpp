@@ -14,6 +14,8 @@ namespace kl {
 
 NoTabTextView::NoTabTextView(TextFieldCell* cell) : cell_(cell) {
     setTabChangesFocus(true);
+    // A note may be one paragraph of a megabyte.
+    setCutsLongParagraphs(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (loading_ || !cell_) return;
         if (auto* editing = dynamic_cast<EditTextCell*>(cell_)) editing->setChanged(true);

@@ -626,7 +626,8 @@ int RelativesController::printWithDialog(bool showPanel, const std::optional<Dic
     int pages = 0;
     if (chartMode_ && chart_) {
         pages = IndexPrintView::printWithPanel(
-            info, showPanel, this, [this](QPrinter& printer) { return chart_->printChart(printer); }, failure);
+            info, showPanel, this, &defaults_, [this](QPrinter& printer) { return chart_->printChart(printer); },
+            failure);
     } else {
         IndexPrintView::Content content = IndexPrintView::ofOutline(*outline_);
         const auto person = tree_->rootRecord();
@@ -635,7 +636,7 @@ int RelativesController::printWithDialog(bool showPanel, const std::optional<Dic
         for (const std::string& line : IndexController::fileNameAndDates(doc_)) content.headerLines.push_back(line);
         content.headerLines.push_back(localized("Printed").toStdString() + ": " +
                                       QDateTime::currentDateTime().toString().toStdString());
-        pages = IndexPrintView::printWithPanel(info, content, outline_->font(), showPanel, this, failure);
+        pages = IndexPrintView::printWithPanel(info, content, outline_->font(), showPanel, this, &defaults_, failure);
     }
     doc_.setPrintingStatusFlag(false);
     return pages;

@@ -2,8 +2,10 @@
 
 #include <QMimeData>
 
+#include "app/ui/MultimediaImages.h"
 #include "document/IndexStyle.h"
 #include "document/RecordIdsDrag.h"
+#include "index/ui/IndexPrintView.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -18,7 +20,19 @@ void RelativesOutlineModel::setTextColors(QColor male, QColor female) {
 
 void RelativesOutlineModel::reset() {
     beginResetModel();
+    pictures_.clear();
     endResetModel();
+}
+
+QVariant RelativesOutlineModel::picture(TreeItem& item, int column) const {
+    const auto id = tree_.stringForItem(item, column);
+    const int side = tree_.indexStyle()->widthForColumn(column);
+    if (!id || id->empty() || side <= 0) return {};
+    const QString key = QString::fromStdString(*id) + "/" + QString::number(side);
+    if (const QPixmap* known = pictures_.object(key)) return known->isNull() ? QVariant() : QVariant(*known);
+    auto* pixmap = new QPixmap(QPixmap::fromImage(MultimediaImages::portraitPicture(tree_.gedcomModel(), *id, side)));
+    pictures_.insert(key, pixmap);
+    return pixmap->isNull() ? QVariant() : QVariant(*pixmap);
 }
 
 // A descendants tree shows the root and its families side by side at the
@@ -64,11 +78,16 @@ int RelativesOutlineModel::columnCount(const QModelIndex&) const {
 QVariant RelativesOutlineModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     TreeItem& item = *itemOf(index);
+    const auto& style = tree_.indexStyle();
+    const bool portrait = style && index.column() == style->portraitColumn();
     switch (role) {
     case Qt::DisplayRole: {
+        // The portrait column shows its pictures, not the record IDs behind them.
+        if (portrait) return {};
         const auto text = tree_.stringForItem(item, index.column());
         return text ? QVariant(QString::fromStdString(*text)) : QVariant();
     }
+    case Qt::DecorationRole: return portrait ? picture(item, index.column()) : QVariant();
     case Qt::ForegroundRole: return item.individualSex() == u'M' ? male_ : female_;
     case Qt::FontRole: return font_;
     default: return {};
@@ -76,7 +95,9 @@ QVariant RelativesOutlineModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RelativesOutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !tree_.indexStyle()) return {};
+    if (orientation != Qt::Horizontal || !tree_.indexStyle()) return {};
+    if (role == IndexPrintView::kPictureColumnRole) return section == tree_.indexStyle()->portraitColumn();
+    if (role != Qt::DisplayRole) return {};
     const auto labels = tree_.indexStyle()->label();
     return section >= 0 && static_cast<std::size_t>(section) < labels.size()
                ? QVariant(QString::fromStdString(labels[static_cast<std::size_t>(section)]))

@@ -2,12 +2,16 @@
 // RelativesOutlineModel: the outline of a relatives window as a Qt item
 // model over its RelativesTree. A row's internal pointer is its node; a
 // node's children are built when the view first asks for them. Row texts
-// come from the tree; text colour by the node's sex, font as given.
+// come from the tree; text colour by the node's sex, font as given. The
+// portrait column shows the pictures of the multimedia records it names,
+// fitted to its width.
 //
 // Ownership: borrows the tree, which outlives it. Thread: main thread.
 #include <QAbstractItemModel>
+#include <QCache>
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 
 #include "charts/RelativesTree.h"
 
@@ -39,11 +43,15 @@ public:
 
 private:
     int rowOf(TreeItem* item) const;
+    QVariant picture(TreeItem& item, int column) const;
 
     RelativesTree& tree_;
     const void* document_;
     QColor male_, female_;
     QFont font_;
+    // By multimedia record ID and size; a portrait without a picture is
+    // kept as a null pixmap, so a missing file is looked for once.
+    mutable QCache<QString, QPixmap> pictures_{400};
 };
 
 }  // namespace kl

@@ -34,6 +34,8 @@
 #include "app/ui/AppDrawing.h"
 #include "app/ui/QtPrintOperation.h"
 #include "app/ui/MultimediaImages.h"
+#include "app/ui/PictureWorker.h"
+#include "document/ModelDocument.h"
 #include "charts/ChartDrop.h"
 #include "charts/DescendantItem.h"
 #include "charts/RelativesTree.h"
@@ -126,7 +128,7 @@ void TreeChartView::getFontFeatures() {
     font_.setBold((stored.traits & Font::Bold) != 0);
     font_.setItalic((stored.traits & Font::Italic) != 0);
     colors_ = ChartColors::fromDefaults(defaults_, AppAlerts::isDarkMode());
-    portraits_.clear();
+    forgetPortraits();
     const QFontMetricsF metrics(font_);
     layout_->setSettings(TreeChartSettings::fromDefaults(defaults_));
     layout_->setMetrics({metrics.lineSpacing(), metrics.lineSpacing() - metrics.ascent() - metrics.descent()});
@@ -215,7 +217,7 @@ void TreeChartView::toggleItem(TreeItem& item, bool wholeBranch) {
 }
 
 void TreeChartView::reloadFromTree() {
-    portraits_.clear();
+    forgetPortraits();
     if (selected_ && !selected_->chartBox().shown) selected_ = nullptr;
     layout_->setNeedsRetile();
 }
@@ -397,7 +399,7 @@ void TreeChartView::renderChart(QPainter& painter, const QRectF& area, bool toSc
     }
 }
 
-QImage TreeChartView::portraitFor(TreeItem& item) {
+QImage TreeChartView::portraitFor(TreeItem& item, bool now) {
     const auto& style = window_.tree().indexStyle();
     if (!style || !style->hasPortraitColumn()) return {};
     // The column names the multimedia record whose picture stands for the
@@ -407,16 +409,39 @@ QImage TreeChartView::portraitFor(TreeItem& item) {
     const QString key = QString::fromStdString(*id);
     auto found = portraits_.find(key);
     if (found != portraits_.end()) return *found;
-    QImage image;
-    if (const auto object = std::dynamic_pointer_cast<OBJERecord>(window_.tree().gedcomModel().recordWithID(*id))) {
-        const OBJERecord::Portrait portrait = object->portraitImage(nullptr);
-        // Read at a few times the box's height, so zooming in stays sharp.
-        const int side = static_cast<int>(std::ceil(layout_->settings().portraitHeight * 4));
-        if (portrait.thumbnail || portrait.imagePath)
-            image = MultimediaImages::readImage(portrait.thumbnail, portrait.thumbnail ? std::nullopt : portrait.imagePath,
-                                                QSize(side, side));
+    if (reading_.contains(key) && !now) return {};
+    GEDCOMModel& model = window_.tree().gedcomModel();
+    const auto object = std::dynamic_pointer_cast<OBJERecord>(model.recordWithID(*id));
+    const OBJERecord::Portrait portrait = object ? object->portraitImage(nullptr) : OBJERecord::Portrait{};
+    if (!portrait.thumbnail && !portrait.imagePath) return *portraits_.insert(key, QImage());
+    // Read at a few times the box's height, so zooming in stays sharp.
+    const int side = static_cast<int>(std::ceil(layout_->settings().portraitHeight * 4));
+    PictureWorker::Order order{portrait.thumbnail, portrait.thumbnail ? std::nullopt : portrait.imagePath,
+                               QSize(side, side), std::nullopt};
+    if (now) {
+        // A page printed or written now cannot wait for the picture; its
+        // cost is bounded all the same (image_cost).
+        return *portraits_.insert(key, MultimediaImages::readImage(order.data, order.path, order.atMost));
     }
-    return *portraits_.insert(key, image);
+    if (!portrait.thumbnail && model.document()) order.thumbnail = model.document()->thumbnailRecipe();
+    // The box is drawn without its portrait until the picture is read.
+    reading_.insert(key);
+    PictureWorker::read(this, std::move(order), [this, key, read = portraitReads_](PictureWorker::Picture picture) {
+        if (read != portraitReads_) return;
+        reading_.remove(key);
+        if (picture.thumbnail)
+            if (ModelDocument* document = window_.tree().gedcomModel().document())
+                document->setThumbnail(std::move(*picture.thumbnail), key.toStdString());
+        portraits_.insert(key, picture.image);
+        update();
+    });
+    return {};
+}
+
+void TreeChartView::forgetPortraits() {
+    portraits_.clear();
+    reading_.clear();
+    ++portraitReads_;
 }
 
 void TreeChartView::drawBox(QPainter& painter, TreeItem& item, bool toScreen) {
@@ -444,7 +469,7 @@ void TreeChartView::drawBox(QPainter& painter, TreeItem& item, bool toScreen) {
     double width = frame.width() - 2 * b, height = frame.height() - 2 * b;
     double textLeft = frame.x() + b, textTop = frame.y() + b;
     double least = s.rowMinimumHeight;
-    const QImage portrait = portraitFor(item);
+    const QImage portrait = portraitFor(item, !toScreen);
     const bool hasPortrait = !portrait.isNull();
     if (hasPortrait) {
         const double ph = s.portraitHeight, pw = portrait.width() * ph / std::max(1, portrait.height());

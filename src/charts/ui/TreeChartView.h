@@ -20,6 +20,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -140,7 +141,11 @@ private:
     bool drawPDF(QIODevice& device);
     void drawBox(QPainter& painter, TreeItem& item, bool toScreen);
     void drawButton(QPainter& painter, const TreeItem& item);
-    QImage portraitFor(TreeItem& item);
+    // The box's portrait once read; until then a null image, and the view
+    // is drawn again when it arrives. `now` reads it at once (a printed
+    // page cannot wait).
+    QImage portraitFor(TreeItem& item, bool now = false);
+    void forgetPortraits();
     void chartTiled();
     TreeChartScrollView* scrollView() const;
     void startDrag();
@@ -164,6 +169,9 @@ private:
     QPoint pressPoint_;
     bool pressedWithSelection_ = false;
     QHash<QString, QImage> portraits_;
+    // Portraits being read off the main thread, and which reload asked.
+    QSet<QString> reading_;
+    unsigned portraitReads_ = 0;
 };
 
 }  // namespace kl

@@ -4,7 +4,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
-#include <QPrintDialog>
+#include <QPixmap>
 #include <QPrinter>
 #include <QTableView>
 #include <QTreeView>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/PageLayoutSheet.h"
@@ -33,22 +34,54 @@ Qt::Alignment qtAlignment(int code) {
     return Qt::AlignVCenter | (code == 1 ? Qt::AlignRight : code == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
 }
 
+// The model's columns that print (those not hidden), in order.
+std::vector<int> printedColumns(const QHeaderView& header, int count) {
+    std::vector<int> columns;
+    for (int column = 0; column < count; ++column)
+        if (!header.isSectionHidden(column)) columns.push_back(column);
+    return columns;
+}
+
 void addColumns(IndexPrintView::Content& content, const QAbstractItemModel& model, const QHeaderView& header,
-                int count) {
-    for (int column = 0; column < count; ++column) {
-        if (header.isSectionHidden(column)) continue;
+                const std::vector<int>& columns) {
+    for (const int column : columns) {
         content.titles.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString());
         content.widths.push_back(header.sectionSize(column));
         content.alignments.push_back(alignmentCode(model.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole)));
+        const bool pictures = model.headerData(column, Qt::Horizontal, IndexPrintView::kPictureColumnRole).toBool();
+        content.pictureColumns.push_back(pictures);
+        // On screen a row is as high as the picture column is wide.
+        if (pictures) content.pictureRowHeight = std::max<double>(content.pictureRowHeight, header.sectionSize(column));
     }
 }
 
-QStringList rowTexts(const QAbstractItemModel& model, const QModelIndex& parent, int row, const QHeaderView& header,
-                     int count) {
+QStringList rowTexts(const QAbstractItemModel& model, const QModelIndex& parent, int row,
+                     const std::vector<int>& columns) {
     QStringList cells;
-    for (int column = 0; column < count; ++column)
-        if (!header.isSectionHidden(column)) cells << model.index(row, column, parent).data().toString();
+    for (const int column : columns) cells << model.index(row, column, parent).data().toString();
     return cells;
+}
+
+QImage pictureOf(const QVariant& decoration) {
+    if (decoration.typeId() == QMetaType::QImage) return decoration.value<QImage>();
+    if (decoration.typeId() == QMetaType::QPixmap) return decoration.value<QPixmap>().toImage();
+    return {};
+}
+
+bool hasPictures(const IndexPrintView::Content& content) {
+    return std::find(content.pictureColumns.begin(), content.pictureColumns.end(), true) !=
+           content.pictureColumns.end();
+}
+
+// A row's picture in a printed column, read from the model as the page
+// that shows it is drawn (a long list's pictures are never all held).
+std::function<QImage(std::size_t, std::size_t)> picturesOf(std::vector<QModelIndex> rows, std::vector<int> columns) {
+    return [rows = std::move(rows), columns = std::move(columns)](std::size_t row, std::size_t column) {
+        if (row >= rows.size() || column >= columns.size()) return QImage();
+        const QModelIndex cell = rows[row].siblingAtColumn(columns[column]);
+        const QVariant now = cell.data(IndexPrintView::kPrintedPictureRole);
+        return pictureOf(now.isValid() ? now : cell.data(Qt::DecorationRole));
+    };
 }
 
 }  // namespace
@@ -59,9 +92,15 @@ IndexPrintView::Content IndexPrintView::ofTable(const QAbstractItemView& view, c
     const QAbstractItemModel* model = view.model();
     if (!table || !model) return content;
     const int count = std::max(0, model->columnCount() - (dropLastColumn ? 1 : 0));
-    addColumns(content, *model, *table->horizontalHeader(), count);
-    for (int row = 0; row < model->rowCount(); ++row)
-        content.rows.push_back(rowTexts(*model, {}, row, *table->horizontalHeader(), count));
+    const std::vector<int> columns = printedColumns(*table->horizontalHeader(), count);
+    addColumns(content, *model, *table->horizontalHeader(), columns);
+    const bool pictures = hasPictures(content);
+    std::vector<QModelIndex> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        content.rows.push_back(rowTexts(*model, {}, row, columns));
+        if (pictures) rows.push_back(model->index(row, 0));
+    }
+    if (pictures) content.picture = picturesOf(std::move(rows), columns);
     return content;
 }
 
@@ -70,43 +109,64 @@ IndexPrintView::Content IndexPrintView::ofOutline(const QTreeView& outline) {
     content.headerLines8or7 = 7;
     const QAbstractItemModel* model = outline.model();
     if (!model) return content;
-    const int count = model->columnCount();
-    addColumns(content, *model, *outline.header(), count);
+    const std::vector<int> columns = printedColumns(*outline.header(), model->columnCount());
+    addColumns(content, *model, *outline.header(), columns);
     content.indentation = outline.indentation();
+    std::vector<QModelIndex> rows;
     // Only what is open on screen prints, in outline order.
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int level) {
         for (int row = 0; row < model->rowCount(parent); ++row) {
-            content.rows.push_back(rowTexts(*model, parent, row, *outline.header(), count));
+            content.rows.push_back(rowTexts(*model, parent, row, columns));
             content.levels.push_back(level);
             const QModelIndex index = model->index(row, 0, parent);
+            rows.push_back(index);
             if (outline.isExpanded(index)) walk(index, level + 1);
         }
     };
     walk({}, 0);
+    if (hasPictures(content)) content.picture = picturesOf(std::move(rows), columns);
     return content;
 }
 
-int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont& font) {
+namespace {
+std::optional<IndexPrintLayout>& lastPrinted() {
+    static std::optional<IndexPrintLayout> layout;
+    return layout;
+}
+}  // namespace
+
+const IndexPrintLayout* IndexPrintView::lastLayout() { return lastPrinted() ? &*lastPrinted() : nullptr; }
+
+int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont& font, bool fitToWidth) {
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer)) return kNotStarted;
-    const QRectF paper = printer.paperRect(QPrinter::Point);
-    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
-    const double scale = printer.resolution() / 72.0;
-    painter.scale(scale, scale);
+    const QRectF paperPoints = printer.paperRect(QPrinter::Point);
+    const QMarginsF marginPoints = printer.pageLayout().margins(QPageLayout::Point);
     painter.setFont(QtPrintOperation::printedFont(font, printer));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QFontMetricsF metrics(font);
 
     IndexPrintLayout::Metrics m;
-    m.pageWidth = paper.width() - margins.left() - margins.right();
-    m.pageHeight = paper.height() - margins.top() - margins.bottom();
-    m.rowHeight = std::ceil(metrics.height()) + 2;
+    m.pageWidth = paperPoints.width() - marginPoints.left() - marginPoints.right();
+    m.pageHeight = paperPoints.height() - marginPoints.top() - marginPoints.bottom();
+    m.rowHeight = std::max(std::ceil(metrics.height()) + 2, content.pictureRowHeight);
     m.headerRowHeight = (metrics.ascent() + metrics.descent()) * 1.2;
     m.headerLines = content.headerLines8or7;
+    m.fitToWidth = fitToWidth;
     std::vector<IndexPrintLayout::Column> columns;
     for (std::size_t i = 0; i < content.titles.size(); ++i)
         columns.push_back({content.titles[i], content.widths[i], content.alignments[i]});
-    const IndexPrintLayout layout(columns, m, static_cast<int>(content.rows.size()));
+    const IndexPrintLayout& layout =
+        lastPrinted().emplace(columns, m, static_cast<int>(content.rows.size()));
+    // From here on everything is in view units: a table scaled to the page
+    // width draws as it would unscaled on a larger page.
+    const double scale = layout.scale();
+    painter.scale(printer.resolution() / 72.0 * scale, printer.resolution() / 72.0 * scale);
+    const QRectF paper(paperPoints.topLeft() / scale, paperPoints.size() / scale);
+    const QMarginsF margins = marginPoints / scale;
+    const double pageWidth = layout.pageWidth();
+    const double pageHeight = layout.pageHeight();
     const double h = m.headerRowHeight;
     const double pitch = layout.rowPitch();
     const QColor grid(Qt::darkGray);
@@ -117,6 +177,12 @@ int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont
             const QString title = QString::fromStdString(IndexPrintLayout::fittedTitle(label.title, label.width, measure));
             painter.drawText(QRectF(at.x() + label.x, at.y(), label.width, h), qtAlignment(label.alignment), title);
         }
+    };
+    const auto drawPicture = [&](std::size_t row, std::size_t column, const QRectF& cell) {
+        const QImage picture = content.picture(row, column);
+        if (picture.isNull() || cell.width() <= 0 || cell.height() <= 0) return;
+        const QSizeF fitted = QSizeF(picture.size()).scaled(cell.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(cell.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted), picture);
     };
     // The view in view units; each page draws only the rows and columns it
     // shows, so a long list costs each page its own rows, not the list's.
@@ -145,6 +211,10 @@ int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont
                     x += indent;
                     width = std::max(0.0, width - indent);
                 }
+                if (content.picture && c < content.pictureColumns.size() && content.pictureColumns[c]) {
+                    drawPicture(r, c, QRectF(x, rowTop + 1, width, pitch - 2));
+                    continue;
+                }
                 painter.drawText(QRectF(x, rowTop, width, pitch), qtAlignment(column.alignment),
                                  metrics.elidedText(cells[static_cast<int>(c)], Qt::ElideRight, width));
             }
@@ -168,9 +238,9 @@ int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont
         const int strip = layout.stripOfPage(page);
         painter.save();
         painter.translate(margins.left(), margins.top());
-        painter.setClipRect(QRectF(0, 0, m.pageWidth, m.pageHeight));
-        painter.translate(-(strip - 1) * m.pageWidth, -pageRow * m.pageHeight);
-        drawView(QRectF((strip - 1) * m.pageWidth, pageRow * m.pageHeight, m.pageWidth, m.pageHeight));
+        painter.setClipRect(QRectF(0, 0, pageWidth, pageHeight));
+        painter.translate(-(strip - 1) * pageWidth, -pageRow * pageHeight);
+        drawView(QRectF((strip - 1) * pageWidth, pageRow * pageHeight, pageWidth, pageHeight));
         painter.restore();
 
         const QString label = QString::fromStdString(IndexPrintLayout::pageLabel(page, strips));
@@ -179,8 +249,8 @@ int IndexPrintView::print(QPrinter& printer, const Content& content, const QFont
         if (pageRow > 0) {
             drawLabels(strip, QPointF(margins.left(), margins.top() - h));
             const double start = margins.left() + (strip == 1 ? 1 : 0);
-            const double length = strip == strips ? layout.tableWidth() - (strip - 1) * m.pageWidth + 2
-                                                  : m.pageWidth - (strip == 1 ? 2 : 0);
+            const double length = strip == strips ? layout.tableWidth() - (strip - 1) * pageWidth + 2
+                                                  : pageWidth - (strip == 1 ? 2 : 0);
             painter.setPen(QPen(grid, 1));
             painter.drawLine(QPointF(start, margins.top() - 0.5), QPointF(start + length, margins.top() - 0.5));
             painter.setPen(Qt::black);
@@ -200,12 +270,14 @@ IndexPrintView::PrintPanel& printPanel() {
 void IndexPrintView::setPrintPanel(PrintPanel panel) { printPanel() = std::move(panel); }
 
 int IndexPrintView::printWithPanel(const Dictionary& printInfo, const Content& content, const QFont& font,
-                                   bool showPanel, QWidget* window, std::string* failure) {
+                                   bool showPanel, QWidget* window, UserDefaults* defaults, std::string* failure) {
+    const bool fitToWidth = PageLayoutSheet::fitsToPageWidth(printInfo);
     return printWithPanel(
-        printInfo, showPanel, window, [&](QPrinter& printer) { return print(printer, content, font); }, failure);
+        printInfo, showPanel, window, defaults,
+        [&](QPrinter& printer) { return print(printer, content, font, fitToWidth); }, failure);
 }
 
-int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, QWidget* window,
+int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, QWidget* window, UserDefaults* defaults,
                                    const std::function<int(QPrinter&)>& pages, std::string* failure) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(PageLayoutSheet::pageLayout(printInfo));
@@ -216,14 +288,7 @@ int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, 
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(*target->string()));
     }
-    if (showPanel) {
-        if (printPanel()) {
-            if (!printPanel()(printer, window)) return 0;
-        } else {
-            QPrintDialog dialog(&printer, window);
-            if (dialog.exec() != QDialog::Accepted) return 0;
-        }
-    }
+    if (showPanel && !QtPrintOperation::runPrintPanel(printer, window, defaults, printPanel())) return 0;
     const int printed = pages(printer);
     if (printed != kNotStarted) return printed;
     const std::string why = QtPrintOperation::failureReason(printer);

@@ -255,7 +255,8 @@ int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>
     const auto& list = controller().currentList();
     content.headerLines.push_back(localized("Records Type").toStdString() + ": " + (list ? list->name() : std::string()));
     content.headerLines.push_back(localized("Number").toStdString() + ": " + std::to_string(content.rows.size()));
-    const int pages = IndexPrintView::printWithPanel(info, content, recordsTable_->font(), showPanel, this, failure);
+    const int pages = IndexPrintView::printWithPanel(info, content, recordsTable_->font(), showPanel, this, &defaults_,
+                                                     failure);
     doc_.setPrintingStatusFlag(false);
     return pages;
 }

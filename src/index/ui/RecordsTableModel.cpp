@@ -6,19 +6,21 @@
 #include <set>
 
 #include "document/RecordIdsDrag.h"
+#include "index/ui/IndexPrintView.h"
 
 #include <QImage>
 
 #include <climits>
 
 #include "app/ui/LibraryIcons.h"
+#include "app/ui/PictureWorker.h"
+#include "document/ModelDocument.h"
 #include "app/ui/MultimediaImages.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsList.h"
 #include "foundation/Utf8.h"
 #include "model/GEDCOMRecord.h"
-#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -61,7 +63,12 @@ void RecordsTableModel::reload() {
     endResetModel();
 }
 
-void RecordsTableModel::forgetPortraits() { portraits_.clear(); }
+void RecordsTableModel::forgetPortraits() {
+    portraits_.clear();
+    // Pictures still being read were asked for the old rows or size.
+    reading_.clear();
+    ++portraitReads_;
+}
 
 void RecordsTableModel::setImageWidth(int width) {
     if (width == imageWidth_) return;
@@ -79,24 +86,50 @@ QVariant RecordsTableModel::portrait(const GEDCOMRecord& record, int styleColumn
     if (id.empty()) return {};
     const QString key = QString::fromStdString(id);
     if (const QPixmap* known = portraits_.object(key)) return known->isNull() ? QVariant() : QVariant(*known);
+    if (reading_.contains(key)) return {};
     QImage image;
     if (const auto obje = std::dynamic_pointer_cast<OBJERecord>(model_->recordWithID(id))) {
         const OBJERecord::Portrait found = obje->portraitImage(nullptr);
-        if (found.thumbnail || found.imagePath)
-            image = MultimediaImages::readImage(found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath,
-                                                QSize(imageWidth_, imageWidth_));
-        else if (found.iconName && LibraryIcons::klIcon(*found.iconName).isNull())
+        if (found.thumbnail || found.imagePath) {
+            readPortrait(key, found);
+            return {};
+        }
+        if (found.iconName && LibraryIcons::klIcon(*found.iconName).isNull())
             // A found file that is no picture shows what it is: its type's
             // icon. A missing file or an address shows nothing.
             image = LibraryIcons::iconForPortrait(*found.iconName, found.canRead)
                         .pixmap(QSize(imageWidth_, imageWidth_))
                         .toImage();
     }
+    return keepPortrait(key, image);
+}
+
+QVariant RecordsTableModel::keepPortrait(const QString& key, const QImage& image) const {
     auto* pixmap = new QPixmap;
-    if (!image.isNull())
-        *pixmap = QPixmap::fromImage(image.scaled(imageWidth_, imageWidth_, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!image.isNull()) *pixmap = QPixmap::fromImage(image);
     portraits_.insert(key, pixmap);
     return pixmap->isNull() ? QVariant() : QVariant(*pixmap);
+}
+
+// The cell stays empty until its picture is read; then the column is
+// drawn again. A file shown is made into its record's thumbnail on the way
+// when the database keeps thumbnails.
+void RecordsTableModel::readPortrait(const QString& key, const OBJERecord::Portrait& found) const {
+    reading_.insert(key);
+    PictureWorker::Order order{found.thumbnail, found.thumbnail ? std::nullopt : found.imagePath,
+                               QSize(imageWidth_, imageWidth_), std::nullopt};
+    if (!found.thumbnail && model_->document()) order.thumbnail = model_->document()->thumbnailRecipe();
+    auto* self = const_cast<RecordsTableModel*>(this);
+    PictureWorker::read(self, std::move(order), [self, key, read = portraitReads_](PictureWorker::Picture picture) {
+        if (read != self->portraitReads_) return;
+        self->reading_.remove(key);
+        if (picture.thumbnail && self->model_ && self->model_->document())
+            self->model_->document()->setThumbnail(std::move(*picture.thumbnail), key.toStdString());
+        self->keepPortrait(key, picture.image);
+        const int section = self->sectionOfStyleColumn(self->plan_.portraitColumn);
+        if (section >= 0 && self->rows_ > 0)
+            emit self->dataChanged(self->index(0, section), self->index(self->rows_ - 1, section), {Qt::DecorationRole});
+    });
 }
 
 const PlannedColumn* RecordsTableModel::columnAt(int section) const {
@@ -160,7 +193,8 @@ QVariant RecordsTableModel::data(const QModelIndex& index, int role) const {
     const PlannedColumn* column = columnAt(index.column());
     if (!index.isValid() || !list_ || !style_ || !column) return {};
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(column->justify));
-    const bool picture = role == Qt::DecorationRole && column->imageCell;
+    const bool printed = role == IndexPrintView::kPrintedPictureRole && column->imageCell;
+    const bool picture = (role == Qt::DecorationRole && column->imageCell) || printed;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && !picture) return {};
     // The filler shows nothing; the portrait column draws images, not text.
     const int styleColumn = column->styleColumn();
@@ -168,6 +202,13 @@ QVariant RecordsTableModel::data(const QModelIndex& index, int role) const {
     const auto& order = list_->order();
     const auto row = static_cast<std::size_t>(index.row());
     if (row >= order.size() || !order[row]) return {};
+    if (printed) {
+        if (!model_ || imageWidth_ <= 0) return {};
+        const std::string id = style_->dataForRecord(*order[row], styleColumn, model_);
+        if (id.empty()) return {};
+        const QImage image = MultimediaImages::portraitPicture(*model_, id, imageWidth_);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
     if (picture) return portrait(*order[row], styleColumn);
     return QString::fromStdString(style_->dataForRecord(*order[row], styleColumn, model_));
 }
@@ -178,6 +219,7 @@ QVariant RecordsTableModel::headerData(int section, Qt::Orientation orientation,
     if (!column) return {};
     if (role == Qt::DisplayRole) return QString::fromStdString(column->title);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignmentOf(column->justify));
+    if (role == IndexPrintView::kPictureColumnRole) return column->imageCell;
     return {};
 }
 

@@ -6,12 +6,14 @@
 // the list it was last reset with; rows the list lost since then answer
 // nothing until the next reset. The portrait column's cells are the
 // pictures of the records' portraits (a multimedia record's thumbnail, else
-// its image file) fitted to the column, kept until the next reload.
+// its image file) fitted to the column, kept until the next reload; they
+// are read off the main thread, the cell empty until its picture arrives.
 //
 // Ownership: shares the shown list and its style; the model is borrowed.
 // Thread: main thread.
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QSet>
 #include <QPixmap>
 #include <QString>
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "index/TableSetupPlan.h"
+#include "model/OBJERecord.h"
 
 namespace kl {
 
@@ -79,6 +82,8 @@ public:
 private:
     const PlannedColumn* columnAt(int section) const;
     QVariant portrait(const GEDCOMRecord& record, int styleColumn) const;
+    void readPortrait(const QString& key, const OBJERecord::Portrait& found) const;
+    QVariant keepPortrait(const QString& key, const QImage& image) const;
     void forgetPortraits();
 
     std::shared_ptr<RecordsList> list_;
@@ -92,6 +97,9 @@ private:
     // By multimedia record ID; a portrait that has no picture is kept as a
     // null pixmap so it is not looked for again on every paint.
     mutable QCache<QString, QPixmap> portraits_{400};
+    // Portraits being read off the main thread, and which reload asked.
+    mutable QSet<QString> reading_;
+    unsigned portraitReads_ = 0;
 };
 
 }  // namespace kl

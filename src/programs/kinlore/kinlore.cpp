@@ -29,6 +29,7 @@
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/ui/WebPageRules.h"
 #include "foundation/Logger.h"
+#include "foundation/Reclaimer.h"
 #include "foundation/UserDefaults.h"
 #include "index/ui/IndexWindow.h"
 #ifdef KL_HAS_CHARTS_UI
@@ -44,6 +45,7 @@
 #include "scripting/ui/ScriptsDesktop.h"
 
 int main(int argc, char** argv) {
+    kl::Reclaimer::setUpAllocator();
     // Before the engine can start: as root it would end the program at the
     // first web view, unsaved work and all.
     kl::WebPageRules::turnSandboxOffForRoot(::geteuid() == 0);

@@ -10,7 +10,9 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/ui/MultimediaImages.h"
@@ -44,7 +46,7 @@ protected:
         if (!own) return std::nullopt;
         const auto target = GedpkgThumbnails::thumbnailPixelSize(*own, size);
         if (!target) return std::nullopt;
-        return imaging.jpegOfImage(path, *target, compression, &error);
+        return imaging.jpegOfImage(path, *target, compression, &error, {});
     }
 
     QTemporaryDir dir;
@@ -144,6 +146,58 @@ TEST_F(ThumbnailImagingTest, APictureOfTooManyScansIsRefusedBeforeDecoding) {
     EXPECT_TRUE(MultimediaImages::readImage(costly, std::nullopt, QSize(32, 32)).isNull());
     EXPECT_EQ(MultimediaImages::imageSize(std::nullopt, file("costly.jpg").string()), QSize(64, 48))
         << "its size is read from the header alone";
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// A decode nobody waits for any more (its window closed, Cancel pressed)
+// ends at its next read of the file instead of reading it to the end.
+TEST(StoppedPictureReads, EndAtTheNextReadOfTheFile) {
+    QTemporaryDir dir;
+    const fs::path path = fs::path(dir.path().toStdString()) / "noise.jpg";
+    // Noise does not compress: a file of many reads.
+    QImage noise(1200, 900, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    QImageWriter writer(QString::fromStdString(path.string()), "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(95);
+    ASSERT_TRUE(writer.write(noise));
+    ASSERT_GT(fs::file_size(path), 40u * 16384) << "the file takes many reads";
+
+    struct Case {
+        const char* name;
+        std::function<bool(const std::function<bool()>&)> read;  // true: a picture came back
+    } const cases[] = {
+        {"thumbnail", [&](const std::function<bool()>& stopped) {
+             std::string error;
+             return QtThumbnailImaging().jpegOfImage(path, {192, 144}, 0.8, &error, stopped).has_value();
+         }},
+        {"shown picture", [&](const std::function<bool()>& stopped) {
+             return !MultimediaImages::readImage(std::nullopt, path.string(), QSize(), stopped).isNull();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        EXPECT_TRUE(c.read([&] { return ++asked < 0; })) << "read whole when never stopped";
+        const int whole = asked;
+        EXPECT_GT(whole, 20);
+        asked = 0;
+        const bool read = c.read([&] { return ++asked > 3; });
+        EXPECT_LE(asked, 6) << "the reading ended once stopped; a whole read asks " << whole << " times";
+        if (std::string(c.name) == "thumbnail") {
+            EXPECT_FALSE(read) << "a stopped thumbnail is none";
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +34,30 @@
 #include "foundation/UserDefaults.h"
 
 namespace kl::test {
+
+// A context menu a test made and holds. Its field is its parent: an action
+// that changes the record lets the window rebuild its pane, which deletes
+// the field and the menu with it, so the test deletes only a menu still
+// there.
+class HeldMenu {
+public:
+    HeldMenu() = default;
+    explicit HeldMenu(QMenu* menu) : menu_(menu) {}
+    HeldMenu(const HeldMenu&) = delete;
+    HeldMenu& operator=(const HeldMenu&) = delete;
+    ~HeldMenu() { reset(); }
+    void reset(QMenu* menu = nullptr) {
+        delete menu_.data();
+        menu_ = menu;
+    }
+    QMenu* get() const { return menu_.data(); }
+    QMenu* operator->() const { return menu_.data(); }
+    QMenu& operator*() const { return *menu_; }
+    explicit operator bool() const { return !menu_.isNull(); }
+
+private:
+    QPointer<QMenu> menu_;
+};
 
 class ScopedVariable {
 public:

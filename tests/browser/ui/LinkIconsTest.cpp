@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "app/ui/LibraryIcons.h"
+#include "app/ui/HeldPictureReads.h"
+#include "app/ui/PictureWorker.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "cells/MultimediaCell.h"
 
@@ -104,6 +106,48 @@ TEST_F(LinkIcons, EachFileTypeShowsItsOwnIconAndAnUnreadableFileTheNoPermissionO
     const auto shot = fs::path(KL_BINARY_DIR) / "record-link-icons.png";
     EXPECT_TRUE(browser->grab().save(QString::fromStdString(shot.string())));
     for (const Case& c : cases) fs::permissions(root() / c.file, fs::perms::owner_all);
+}
+
+// A picture in a multimedia link is read off the main thread: the window is
+// up and working with a blank button while it is read (held here as a
+// costly picture would be), and the button shows it once read. A window
+// closed while its picture is read drops it.
+TEST_F(LinkIcons, APictureFillsItsLinkOnceReadAndAClosedWindowDropsIt) {
+    const fs::path file = root() / "wedding.png";
+    QImage green(60, 40, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(QString::fromStdString(file.string())));
+    const std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Wren/\n1 OBJE @M1@\n0 @M1@ OBJE\n1 FILE " +
+                             file.string() + "\n2 FORM png\n2 TITL wedding.png\n0 TRLR\n";
+    auto linkButton = [](BrowserController& browser) -> QToolButton* {
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (auto* media = dynamic_cast<MultimediaCell*>(cell.get())) return buttonOf(*media);
+        return nullptr;
+    };
+    IndexWindow* window = nullptr;
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed while read" : "read while shown");
+        // The test holds every read until it lets it go.
+        test::HeldPictureReads hold;
+        BrowserController* browser = openRecordOf(window, "picture.ged", text.c_str(), "@I1@");
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(test::spinUntil([&] { return hold.entered() > 0; })) << "the read started";
+        EXPECT_TRUE(browser->isVisible()) << "the window is up while its picture is read";
+        QToolButton* button = linkButton(*browser);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->icon().isNull()) << "blank until read";
+        if (closeFirst) {
+            browser->close();
+            settle();
+            hold.go();
+            PictureWorker::waitForReads();
+            settle();
+            continue;
+        }
+        hold.go();
+        EXPECT_TRUE(test::spinUntil([&] { return !linkButton(*browser)->icon().isNull(); }));
+        EXPECT_EQ(picture(linkButton(*browser)->icon()).pixelColor(16, 16), QColor(Qt::green));
+    }
 }
 
 }  // namespace

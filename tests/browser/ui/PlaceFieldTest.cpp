@@ -247,7 +247,7 @@ TEST_F(PlaceFields, OpenPlaceRecordShowsThePlaceOrSaysThereIsNone) {
     auto pick = [&](const std::string& event) {
         auto* line = qobject_cast<KLTextField*>(placeBox(*browser, event)->lineEdit());
         ASSERT_NE(line, nullptr);
-        std::unique_ptr<QMenu> menu(line->makeContextMenu());
+        test::HeldMenu menu(line->makeContextMenu());
         for (QAction* item : menu->actions())
             if (item->text() == "Open Place Record") return item->trigger();
         ADD_FAILURE() << "no Open Place Record";

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QTextBlock>
 #include <QAction>
 #include <QLabel>
 #include <QMimeData>
@@ -20,6 +23,7 @@
 #include <QTextCursor>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -68,7 +72,7 @@ protected:
     }
     // Runs an item of the pane's context menu ("HTML Editing" included).
     static bool runPaneItem(BrowserController& browser, const QString& title) {
-        std::unique_ptr<QMenu> menu(browser.textPaneScroller()->textPane()->menuForEvent());
+        test::HeldMenu menu(browser.textPaneScroller()->textPane()->menuForEvent());
         QAction* action = menuItem(*menu, title);
         if (!action || !action->isEnabled()) return false;
         action->trigger();
@@ -174,6 +178,114 @@ TEST_F(TextPaneWindow, APlainNoteIsConvertedAndMarkedUpOneUndoStepAtATime) {
     EXPECT_EQ(noteText("@N1@"), converted);
     doc->undo().undo();
     EXPECT_EQ(noteText("@N1@"), "Plain words\nsecond line");
+}
+
+// A note of one long paragraph is shown in pieces, each laid out on its
+// own, so a keystroke does not lay out the whole paragraph again. The
+// breaks between pieces are no part of the text: keys at them act on the
+// characters either side, copies leave them out, and the note saved after
+// typing holds exactly what was typed.
+TEST_F(TextPaneWindow, TypingInANoteOfOneLongParagraphSavesExactlyWhatWasTyped) {
+    QString paragraph;
+    for (int i = 0; paragraph.size() < 3 * KLSpellCheckField::kLongParagraph; ++i)
+        paragraph += QStringLiteral("word%1 ").arg(i % 97);
+    const std::string text =
+        "0 HEAD\n1 CHAR UTF-8\n0 @N1@ NOTE " + paragraph.toStdString() + "\n1 CONT second line\n0 TRLR\n";
+    BrowserController* browser = openRecordOf(window, "long.ged", text.c_str(), "@N1@");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->textPaneScroller()->viewType(), PaneShowsText);
+    HTMLTextView* view = browser->textPaneScroller()->textPane();
+    QString expected = paragraph + "\nsecond line";
+    ASSERT_EQ(view->toPlainText(), expected);
+    const int pieces = view->document()->blockCount() - 1;
+    ASSERT_GE(pieces, 3 * KLSpellCheckField::kLongParagraph / KLSpellCheckField::kShownPiece);
+    for (QTextBlock block = view->document()->begin(); block.next().isValid(); block = block.next())
+        EXPECT_LE(block.length() - 1, KLSpellCheckField::kShownPiece);
+
+    // Puts the cursor at the start (or end) of a piece of the paragraph.
+    auto at = [&](int piece, bool end = false) {
+        const QTextBlock block = view->document()->findBlockByNumber(piece);
+        QTextCursor cursor(block);
+        if (end) cursor.movePosition(QTextCursor::EndOfBlock);
+        view->setTextCursor(cursor);
+        return view->storedPosition(cursor.position());
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"Backspace at a piece's start takes the character before it",
+         [&] {
+             const int p = at(3);
+             QTest::keyClick(view, Qt::Key_Backspace);
+             expected.remove(p - 1, 1);
+         }},
+        {"Delete at a piece's end takes the character after it",
+         [&] {
+             const int p = at(5, true);
+             QTest::keyClick(view, Qt::Key_Delete);
+             expected.remove(p, 1);
+         }},
+        {"a letter typed at a piece's start",
+         [&] {
+             const int p = at(7);
+             QTest::keyClicks(view, "q");
+             expected.insert(p, u'q');
+         }},
+        {"Return in a piece starts a paragraph the user made",
+         [&] {
+             QTextCursor cursor(view->document()->findBlockByNumber(9));
+             cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 10);
+             view->setTextCursor(cursor);
+             const int p = view->storedPosition(cursor.position());
+             QTest::keyClick(view, Qt::Key_Return);
+             QTest::keyClicks(view, "z");
+             expected.insert(p, QStringLiteral("\nz"));
+         }},
+        {"Right at a piece's end steps over the break to the next character",
+         [&] {
+             const int p = at(12, true);
+             QTest::keyClick(view, Qt::Key_Right);
+             QTest::keyClicks(view, "r");
+             expected.insert(p + 1, u'r');
+         }},
+        {"Left at a piece's start steps over the break to the character before",
+         [&] {
+             const int p = at(14);
+             QTest::keyClick(view, Qt::Key_Left);
+             QTest::keyClicks(view, "l");
+             expected.insert(p - 1, u'l');
+         }},
+        {"lines pasted at a piece's start",
+         [&] {
+             const int p = at(16);
+             QApplication::clipboard()->setText("one\ntwo");
+             QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+             expected.insert(p, QStringLiteral("one\ntwo"));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_EQ(view->toPlainText(), expected);
+    }
+    // A copy across a break holds the text, not the break.
+    const int from = at(18) - 30;
+    QTextCursor across = view->textCursor();
+    across.setPosition(view->shownPosition(from));
+    across.setPosition(view->shownPosition(from + 60), QTextCursor::KeepAnchor);
+    view->setTextCursor(across);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), expected.mid(from, 60));
+
+    // Leaving the view saves the note.
+    QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(view, &leave);
+    settle();
+    auto note = std::dynamic_pointer_cast<NOTERecord>(doc->gedcomModel().recordWithID("@N1@"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->notesText(), expected.toStdString());
 }
 
 TEST_F(TextPaneWindow, ALinkToAnIndividualIsChosenOnThePicker) {

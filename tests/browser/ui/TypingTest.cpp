@@ -49,7 +49,7 @@ protected:
         AlertingValueFields::TearDown();
     }
     // The field's right-click menu; the item of this title (or starting so).
-    static QAction* menuItem(QLineEdit* line, const QString& start, std::unique_ptr<QMenu>& menu) {
+    static QAction* menuItem(QLineEdit* line, const QString& start, test::HeldMenu& menu) {
         menu.reset(qobject_cast<KLTextField*>(line)->makeContextMenu());
         // Held by the test alone: a pane rebuilt after an edit takes the
         // field, and the field's children, with it.
@@ -232,7 +232,7 @@ TEST_F(Typing, TheDateMenuConvertsAndHandsTheDateToTempolin) {
     BrowserController::setTempolinHandler([&](const std::string& date) { sent.push_back(date); });
     BrowserController* browser = openWithReturn("@I1@");
     ASSERT_NE(browser, nullptr);
-    std::unique_ptr<QMenu> menu;
+    test::HeldMenu menu;
     QAction* tempolin = menuItem(dateField(*browser, "BURI"), "Open Tempolin with This Date", menu);
     ASSERT_NE(tempolin, nullptr);
     EXPECT_NE(menuItem(dateField(*browser, "BURI"), "Copy age -> ", menu), nullptr);
@@ -259,7 +259,7 @@ TEST_F(Typing, ANameIsStoredInGEDCOMFormAndItsGenealogySearchTakesTheTermsAsType
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "Aldric Brennow");
 
-    std::unique_ptr<QMenu> menu;
+    test::HeldMenu menu;
     struct Case {
         std::vector<QString> typed;  // empty: leave the terms as shown
         bool cancel;
@@ -376,7 +376,7 @@ TEST_F(Typing, SpellingTurnedOnInOneFieldReachesEveryTextView) {
     KLSpellCheckField textView;
     BrowserController* browser = openWithReturn("@I1@");
     ASSERT_NE(browser, nullptr);
-    std::unique_ptr<QMenu> menu;
+    test::HeldMenu menu;
     QAction* toggle = menuItem(field(*browser, "OCCU", 1), "Check Spelling While Typing", menu);
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->isChecked());
@@ -393,7 +393,7 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
     const QString help = field(*browser, "OCCU", 1)->toolTip();
     ASSERT_NE(help, "from the mill ledger");
     const std::string stamped(browser->theRecord()->findChild("CHAN", false)->findChild("DATE", false)->contents());
-    std::unique_ptr<QMenu> menu;
+    test::HeldMenu menu;
 
     // Opened and left untouched: nothing stored, no change date.
     menuItem(field(*browser, "OCCU", 1), "Attach/Edit Memo", menu)->trigger();
@@ -493,7 +493,7 @@ TEST_F(Typing, AQuickCommentNearThePanesBottomOpensAboveAndMovesUpAsItGrows) {
     ASSERT_NE(lowest, nullptr);
     browser->backgroundWidget()->resize(browser->backgroundWidget()->width(),
                                         lowest->mapTo(browser->backgroundWidget(), QPoint()).y() + lowest->height() + 4);
-    std::unique_ptr<QMenu> menu;
+    test::HeldMenu menu;
     QAction* memo = menuItem(lowest, "Attach/Edit Memo", menu);
     ASSERT_NE(memo, nullptr);
     memo->trigger();
@@ -577,7 +577,7 @@ TEST_F(Typing, ANoteGrowsInAMultiLineCellAndCommitsAsOneStep) {
     for (const auto& cell : browser->backgroundView().customCells())
         if (auto* view = dynamic_cast<QtCellView*>(cell->view()))
             if (auto* lines = qobject_cast<NoTabTextView*>(view->widget())) note = lines;
-    std::unique_ptr<QMenu> menu(note->makeContextMenu());
+    test::HeldMenu menu(note->makeContextMenu());
     ASSERT_EQ(menu->actions().value(0)->text(), "Attach/Edit Memo");
     menu->actions().value(0)->trigger();
     settle();
@@ -612,7 +612,7 @@ TEST_F(Typing, MisspellingsTypedIntoANoteAreMarkedWithGuessesInItsMenu) {
     QTextCursor inBorm(note->document());
     inBorm.setPosition(11);
     const QPoint click = note->cursorRect(inBorm).center();
-    std::unique_ptr<QMenu> menu(note->makeContextMenu(note->cursorForPosition(click).position()));
+    test::HeldMenu menu(note->makeContextMenu(note->cursorForPosition(click).position()));
     QStringList titles;
     for (const QAction* item : menu->actions()) titles << item->text();
     EXPECT_TRUE(titles.contains("born")) << titles.join(", ").toStdString();

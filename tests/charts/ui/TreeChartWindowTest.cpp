@@ -8,6 +8,8 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <fstream>
+#include <iterator>
 
 #include "app/ui/AppDrawing.h"
 #include "RelativesWindowFixture.h"
@@ -491,7 +496,8 @@ TEST_F(TreeChartWindowTest, ABoxShowsItsPortraitUntilSetNoPortraitAndReadsItsPer
     settle();
     TreeChartView& chart = *tree->chart();
     TreeItem& root = *tree->tree().rootItem();
-    EXPECT_GT(bluePixels(chart, root.chartBox().frame), 48 * 30);
+    // The portrait is read off the main thread and drawn once it arrives.
+    EXPECT_TRUE(test::spinUntil([&] { return bluePixels(chart, root.chartBox().frame) > 48 * 30; }));
     settle();
     EXPECT_GE(root.chartBox().frame.height, 55.6 - 0.01) << "a box grows to hold its portrait";
     save(*tree, "chart-portrait.png");
@@ -512,7 +518,7 @@ TEST_F(TreeChartWindowTest, ABoxShowsItsPortraitUntilSetNoPortraitAndReadsItsPer
     EXPECT_EQ(chooseFromBoxMenu(chart, root, "Set No Portrait"), nullptr) << "only while a portrait is shown";
     doc->undo().undo();
     settle();
-    EXPECT_GT(bluePixels(chart, root.chartBox().frame), 48 * 30);
+    EXPECT_TRUE(test::spinUntil([&] { return bluePixels(chart, root.chartBox().frame) > 48 * 30; }));
 }
 
 // A box's edit commands, chosen from its menu: a picked father joins the
@@ -595,6 +601,53 @@ TEST_F(TreeChartWindowTest, PrintPrintsTheChartOrTheOutline) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(std::filesystem::exists(pdf));
     EXPECT_FALSE(doc->printingStatusFlag());
+    IndexPrintView::setPrintPanel(nullptr);
+}
+
+// The outline's portrait column shows pictures, on screen and on paper.
+TEST_F(TreeChartWindowTest, APrintedOutlineShowsThePortraitColumnsPictures) {
+    const auto face = root() / "face.png";
+    {
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(QString::fromStdString(face.string()), "PNG"));
+    }
+    open("0 @I1@ INDI\n1 NAME Ola /Print/\n1 OBJE @O1@\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME Per /Print/\n1 FAMS @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n0 @O1@ OBJE\n1 FILE " + face.string() + "\n");
+    RelativesController* tree = showRelatives("@I1@", "Ancestors");
+    ASSERT_NE(tree, nullptr);
+    if (tree->chartMode()) tree->toolbar()->actionForIdentifier("ToggleView")->trigger();
+    settle();
+    ASSERT_FALSE(tree->chartMode());
+    const auto pdf = root() / "outline.pdf";
+    IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    });
+    const auto printedPictures = [&] {
+        std::filesystem::remove(pdf);
+        for (QAction* menu : tree->menuBar()->actions())
+            if (menu->menu() && menu->text() == "&File")
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == "Print...") item->trigger();
+        std::ifstream in(pdf, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int pictures = 0;
+        for (auto at = bytes.find("/Subtype /Image"); at != std::string::npos; at = bytes.find("/Subtype /Image", at + 1))
+            ++pictures;
+        return pictures;
+    };
+    EXPECT_EQ(printedPictures(), 0);
+
+    tree->toolbar()->actionForIdentifier("PortraitColumn")->trigger();
+    settle();
+    const auto& style = tree->tree().indexStyle();
+    ASSERT_TRUE(style && style->hasPortraitColumn());
+    const QModelIndex ola = tree->relatives()->model()->index(0, style->portraitColumn());
+    EXPECT_FALSE(ola.data(Qt::DisplayRole).isValid()) << "a picture, not the record's ID";
+    EXPECT_FALSE(ola.data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_GE(printedPictures(), 1);
     IndexPrintView::setPrintPanel(nullptr);
 }
 

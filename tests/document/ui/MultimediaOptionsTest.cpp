@@ -304,10 +304,11 @@ TEST_F(MultimediaOptionsTest, GeneratedThumbnailsAreWhatThePortraitColumnShows) 
     const auto& order = window->controller().listedRecords();
     ASSERT_EQ(order.size(), 2u);
     for (int row = 0; row < 2; ++row) {
-        const QPixmap shown = window->recordsModel()
-                                  ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
-                                  .value<QPixmap>();
-        EXPECT_FALSE(shown.isNull()) << order[static_cast<std::size_t>(row)]->grecordID();
+        auto shown = [&] {
+            return window->recordsModel()->data(window->recordsModel()->index(row, 0), Qt::DecorationRole).value<QPixmap>();
+        };
+        // Read off the main thread, shown once it arrives.
+        EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); })) << order[static_cast<std::size_t>(row)]->grecordID();
     }
 
     click("deleteThumbnails");
@@ -327,10 +328,11 @@ TEST_F(MultimediaOptionsTest, ThumbnailsMadeToShowThePortraitColumnAreNoChange) 
     const auto& order = window->controller().listedRecords();
     ASSERT_EQ(order.size(), 2u);
     for (int row = 0; row < 2; ++row) {
-        const QPixmap shown = window->recordsModel()
-                                  ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
-                                  .value<QPixmap>();
-        EXPECT_FALSE(shown.isNull()) << order[static_cast<std::size_t>(row)]->grecordID();
+        auto shown = [&] {
+            return window->recordsModel()->data(window->recordsModel()->index(row, 0), Qt::DecorationRole).value<QPixmap>();
+        };
+        // Read off the main thread, shown once it arrives.
+        EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); })) << order[static_cast<std::size_t>(row)]->grecordID();
     }
     settle();
     EXPECT_EQ(doc->imageThumbs().count(), 2u);
@@ -366,13 +368,18 @@ TEST_F(MultimediaOptionsTest, ThumbnailsAreMadeAgainAtANewCompression) {
     fs::remove(library / "b.jpg");
     window->performCommand(Tag::PortraitColumn);
     settle();
-    for (int row = 0; row < 2; ++row)
-        EXPECT_FALSE(window->recordsModel()
-                         ->data(window->recordsModel()->index(row, 0), Qt::DecorationRole)
-                         .value<QPixmap>()
-                         .isNull());
-    ASSERT_TRUE(doc->getThumbnail("@O1@"));
-    EXPECT_LT(doc->getThumbnail("@O1@")->size(), first.size()) << "made again at the new compression";
+    for (int row = 0; row < 2; ++row) {
+        auto shown = [&] {
+            return window->recordsModel()->data(window->recordsModel()->index(row, 0), Qt::DecorationRole).value<QPixmap>();
+        };
+        // Read off the main thread, shown once it arrives.
+        EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); })) << row;
+    }
+    // The remade thumbnail is stored once its picture was read.
+    EXPECT_TRUE(test::spinUntil([&] {
+        auto thumb = doc->getThumbnail("@O1@");
+        return thumb && thumb->size() < first.size();
+    })) << "made again at the new compression";
     EXPECT_EQ(doc->getThumbnail("@O2@"), second) << "without its file the old one stays";
 
     // Back at the old compression, Generate Thumbnails makes it again too.

@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -41,6 +42,8 @@
 #include "app/ui/DocController.h"
 #include "app/ui/ExportOptionsDialog.h"
 #include "app/ui/NewFileOptions.h"
+#include "app/ui/HeldPictureReads.h"
+#include "app/ui/PictureWorker.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/UiTestSupport.h"
@@ -499,12 +502,19 @@ TEST_F(IndexWindowTest, ThePortraitColumnShowsThumbnailsAndImageFilesFittedToIt)
     settle();
     ASSERT_EQ(window->recordsModel()->plan().portraitColumn, 0);
     auto pictureOf = [this](const std::string& id) {
-        const auto& order = index().listedRecords();
-        for (std::size_t row = 0; row < order.size(); ++row)
-            if (order[row]->grecordID() == id)
-                return window->recordsModel()->data(window->recordsModel()->index(static_cast<int>(row), 0),
-                                                    Qt::DecorationRole).value<QPixmap>();
-        return QPixmap();
+        auto ask = [&] {
+            const auto& order = index().listedRecords();
+            for (std::size_t row = 0; row < order.size(); ++row)
+                if (order[row]->grecordID() == id)
+                    return window->recordsModel()->data(window->recordsModel()->index(static_cast<int>(row), 0),
+                                                        Qt::DecorationRole).value<QPixmap>();
+            return QPixmap();
+        };
+        // A picture asked for arrives from its worker through the event loop.
+        ask();
+        PictureWorker::waitForReads();
+        settle();
+        return ask();
     };
     struct Case {
         const char* id;
@@ -518,6 +528,48 @@ TEST_F(IndexWindowTest, ThePortraitColumnShowsThumbnailsAndImageFilesFittedToIt)
 
     header()->resizeSection(0, 80);
     EXPECT_EQ(pictureOf("@I1@").size(), QSize(80, 40)) << "a wider column fits the pictures again";
+}
+
+// A picture held in its worker (as a costly one would be) leaves the window
+// working with an empty cell; it fills in when read, and closing the window
+// and its database while it is read is safe: the picture is dropped.
+TEST_F(IndexWindowTest, APortraitBeingReadLeavesTheWindowWorkingAndMayOutliveIt) {
+    const auto file = root() / "held.png";
+    QImage red(40, 80, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(file.string())));
+    // Closing comes first: open() replaces the database before the window.
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "closed while read" : "read while shown");
+        // The test holds every read until it lets it go.
+        test::HeldPictureReads hold;
+        open("0 @I1@ INDI\n1 NAME A\n1 OBJE @O1@\n0 @O1@ OBJE\n1 FILE " + file.string() + "\n");
+        window->performCommand(Tag::PortraitColumn);
+        settle();
+        auto shown = [this] {
+            return window->recordsModel()->data(window->recordsModel()->index(0, 0), Qt::DecorationRole).value<QPixmap>();
+        };
+        EXPECT_TRUE(shown().isNull());
+        ASSERT_TRUE(test::spinUntil([&] { return hold.entered() == 1; })) << "the read started";
+        // The window's event loop runs while the picture is held.
+        bool answered = false;
+        QTimer::singleShot(0, window.get(), [&] { answered = true; });
+        EXPECT_TRUE(test::spinUntil([&] { return answered; }));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(shown().isNull()) << "a placeholder until the picture arrives";
+        if (closeFirst) {
+            window.reset();
+            doc.reset();
+            hold.go();
+            PictureWorker::waitForReads();
+            settle();
+            continue;
+        }
+        hold.go();
+        EXPECT_TRUE(test::spinUntil([&] { return !shown().isNull(); }));
+        EXPECT_EQ(shown().size(), QSize(25, 50));
+        EXPECT_EQ(hold.entered(), 1) << "read once";
+    }
 }
 
 // ---- warnings after opening

@@ -1,22 +1,38 @@
 // File > Print... of an index window: the shown list prints as on screen,
-// in whole rows per page, a column no wider than the page; a cancelled
-// panel prints nothing.
+// in whole rows per page, one page wide (in strips when Page Setup asks for
+// them), with the portrait column's pictures; the panel offers the file
+// printed to last; a cancelled panel prints nothing.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <iterator>
 
 #include "IndexWindowFixture.h"
+#include "app/AppController.h"
+#include "app/ui/PageLayoutSheet.h"
+#include "app/ui/QtPrintOperation.h"
+#include "foundation/UserDefaults.h"
 #include "index/IndexController.h"
+#include "index/IndexPrintLayout.h"
 #include "index/ui/IndexPrintView.h"
+#include "index/ui/RecordsTableModel.h"
+#include "support/Corpus.h"
 #include "support/PdfText.h"
 
 namespace kl {
@@ -44,12 +60,33 @@ protected:
         EXPECT_EQ(print->shortcut(), QKeySequence(QKeySequence::Print));
         print->trigger();
         if (!std::filesystem::exists(pdf)) return 0;
-        std::ifstream in(pdf, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = printed();
         int pages = 0;
         for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
             if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
         return pages;
+    }
+    std::string printed() const {
+        std::ifstream in(root() / "list.pdf", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The pictures the last printed file holds.
+    int printedPictures() const {
+        const std::string bytes = printed();
+        int pictures = 0;
+        for (std::size_t at = bytes.find("/Subtype /Image"); at != std::string::npos;
+             at = bytes.find("/Subtype /Image", at + 1))
+            ++pictures;
+        return pictures;
+    }
+    // Opens a GEDCOM file as File > Open does.
+    void openFile(const std::filesystem::path& path) {
+        doc = std::make_unique<GEDCOMDocument>();
+        std::string error;
+        ASSERT_TRUE(doc->readFromURL(path, GEDCOMDocument::kGEDCOMType, &error)) << error;
+        window = std::make_unique<IndexWindow>(*doc, styles, *defaults);
+        window->show();
+        settle();
     }
 };
 
@@ -137,6 +174,128 @@ TEST_F(PrintingTest, EveryRowIsPrintedOnceAtAReadableSize) {
     EXPECT_EQ(pages, 1 + (kRows - rowsOnPage[1] + perPage - 1) / perPage) << perPage << " rows a page";
     const auto png = std::filesystem::path(KL_BINARY_DIR) / "printed-list-page1.png";
     EXPECT_TRUE(test::renderPdfPage(pdf, 1, png) || !test::hasTool("pdftoppm"));
+}
+
+// royal92's people in their five columns are wider than a page: they print
+// one page across, every page holding every column (before, Death and ID
+// printed alone on every second page), unless Page Setup turns fitting off.
+TEST_F(PrintingTest, AWideListPrintsOnePageAcrossUnlessPageSetupAsksForStrips) {
+    KL_SKIP_WITHOUT_CORPUS();
+    // The program's own columns for people, as a new user has them.
+    AppController::initialize(*defaults);
+    styles = std::make_shared<IndexStyleLibrary>(*defaults);
+    openFile(test::corpusFolder() / "gedcom-parse/compat-paf2.ged");
+    window->controller().selectRecordType("INDI");
+    settle();
+    const int rows = window->recordsModel()->rowCount();
+    ASSERT_GT(rows, 3000);
+    const auto columns = IndexPrintView::ofTable(*window->recordsTable(), true).titles.size();
+    ASSERT_GE(columns, 3u);
+
+    const int pages = printPages(true);
+    const IndexPrintLayout* layout = IndexPrintView::lastLayout();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->columns().size(), columns);
+    ASSERT_LT(layout->scale(), 1) << "the columns are wider than the page on screen";
+    EXPECT_EQ(layout->pagesForWidth(), 1);
+    for (const auto& column : layout->columns())
+        EXPECT_LE(2 + column.x + column.width, layout->pageWidth() + 1e-6) << column.title << " runs off the page";
+    EXPECT_EQ(pages, layout->pageCount());
+    // Every page full of rows but the first (the header band) and the last.
+    const int perPage = layout->rowsPerPage();
+    const int bandRows = static_cast<int>(std::lround(layout->headerSize() / layout->rowPitch()));
+    const int filled = (rows + bandRows + perPage - 1) / perPage;
+    EXPECT_GE(pages, filled) << perPage << " rows a page";
+    EXPECT_LE(pages, filled + 1) << perPage << " rows a page";
+
+    QAction* setup = test::menuItem(*window, "&File", "Page Setup...");
+    ASSERT_NE(setup, nullptr);
+    setup->trigger();
+    settle();
+    auto* sheet = window->findChild<PageLayoutSheet*>();
+    ASSERT_TRUE(sheet && sheet->fitToWidthBox());
+    EXPECT_TRUE(sheet->fitToWidthBox()->isChecked());
+    sheet->fitToWidthBox()->setChecked(false);
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    settle();
+    EXPECT_FALSE(PageLayoutSheet::fitsToPageWidth(doc->printInfo()));
+
+    const int stripped = printPages(true);
+    layout = IndexPrintView::lastLayout();
+    EXPECT_DOUBLE_EQ(layout->scale(), 1.0);
+    EXPECT_GE(layout->pagesForWidth(), 2);
+    EXPECT_EQ(stripped, layout->pageCount());
+    EXPECT_GT(stripped, pages);
+}
+
+TEST_F(PrintingTest, ThePortraitColumnPrintsItsPictures) {
+    const auto file = root() / "face.png";
+    {
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    }
+    open("0 @I1@ INDI\n1 NAME Ann /Sample/\n1 OBJE @O1@\n0 @I2@ INDI\n1 NAME Bob /Sample/\n"
+         "0 @O1@ OBJE\n1 FILE " + file.string() + "\n");
+    window->controller().selectRecordType("INDI");
+    settle();
+    ASSERT_GT(printPages(true), 0);
+    EXPECT_EQ(printedPictures(), 0) << "no portrait column, no pictures";
+
+    QAction* portraits = test::menuItem(*window, "&Columns", "Show Portrait Column");
+    ASSERT_NE(portraits, nullptr);
+    portraits->trigger();
+    settle();
+    const int side = window->recordsTable()->verticalHeader()->defaultSectionSize();
+    ASSERT_GE(side, 30);
+    ASSERT_GT(printPages(true), 0);
+    EXPECT_GE(printedPictures(), 1) << "Ann's portrait";
+    // Rows are as high as on screen, so the pictures keep their size.
+    EXPECT_GE(IndexPrintView::lastLayout()->rowPitch() * IndexPrintView::lastLayout()->scale(), side - 2);
+}
+
+// The file chosen in the print panel is offered the next time, also to a
+// window opened later (the settings are read again from their folder).
+TEST_F(PrintingTest, ThePrintPanelOffersTheFileChosenBefore) {
+    open(people(3));
+    window->controller().selectRecordType("INDI");
+    settle();
+    const auto chosen = root() / "chosen.pdf";
+    std::vector<QString> offered;
+    IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
+        offered.push_back(printer.outputFileName());
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(chosen.string()));
+        return true;
+    });
+    QAction* print = test::menuItem(*window, "&File", "Print...");
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    print->trigger();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_TRUE(offered[0].isEmpty());
+    EXPECT_EQ(offered[1].toStdString(), chosen.string());
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+
+    // A cancelled panel changes nothing.
+    IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFileName(QString::fromStdString((root() / "other.pdf").string()));
+        return false;
+    });
+    print->trigger();
+    ASSERT_TRUE(defaults->synchronize());
+    UserDefaults reread("Kinlore II", root() / "config");
+    EXPECT_EQ(reread.stringForKey(QtPrintOperation::kPrintOutputFile), chosen.string());
+
+    // The panel itself shows it.
+    IndexPrintView::setPrintPanel(nullptr);
+    QString shown;
+    test::whenModal<QPrintDialog>([&](QPrintDialog& panel) {
+        if (auto* field = panel.findChild<QLineEdit*>("filename")) shown = field->text();
+        panel.reject();
+    });
+    print->trigger();
+    EXPECT_EQ(shown.toStdString(), chosen.string());
 }
 
 }  // namespace

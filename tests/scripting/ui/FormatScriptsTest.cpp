@@ -133,7 +133,7 @@ TEST_F(FormatScripts, ALinkButtonAndAValueFieldsMenuRunTheirScript) {
     ASSERT_NE(name, nullptr);
     auto* field = qobject_cast<KLTextField*>(dynamic_cast<QtCellView*>(name->view())->widget());
     ASSERT_NE(field, nullptr);
-    std::unique_ptr<QMenu> menu(field->makeContextMenu());
+    test::HeldMenu menu(field->makeContextMenu());
     triggerItem(*menu, "Stamp");
     EXPECT_EQ(finishedOutput(), "message ,from-field");
     EXPECT_EQ(person->birthDate(), "4 APR 1904");
@@ -147,7 +147,7 @@ TEST_F(FormatScripts, ALargeTextPanesMenuRunsItsScript) {
     BrowserController* browser = openRecord("@N1@");
     ASSERT_NE(browser, nullptr);
     ASSERT_NE(browser->textPaneScroller(), nullptr);
-    std::unique_ptr<QMenu> menu(browser->textPaneScroller()->textPane()->menuForEvent());
+    test::HeldMenu menu(browser->textPaneScroller()->textPane()->menuForEvent());
     triggerItem(*menu, "Stamp");
     EXPECT_EQ(finishedOutput(), "message ,from-pane");
     auto note = std::dynamic_pointer_cast<NOTERecord>(doc->gedcomModel().recordWithID("@N1@"));
