@@ -8,6 +8,45 @@ set(KL_WARNINGS -Wall -Wextra -Werror
     "$<${KL_GCC12}:-Wno-restrict>"
     "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>")
 
+# A first build spent most of its time reading the same headers again for
+# every small source of the libraries. Each library is built in batches of
+# its sources (a unity build; 0 or 1 builds each source alone) over a
+# precompiled header of the standard headers they share, and the Qt halves
+# over one that also holds Qt's widgets. A source that cannot share a batch
+# (names of its own that clash with another's) sets
+# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+set(KL_LIB_UNITY_BATCH 16 CACHE STRING "Library sources compiled together in one unit (0 or 1: each alone)")
+option(KL_LIB_PCH "Precompile the headers the libraries share" ON)
+
+# kl_library_build(<target> <kind>): how a library is compiled; kind is std
+# or qt (a Qt half).
+function(kl_library_build target kind)
+  if(KL_LIB_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KL_LIB_UNITY_BATCH})
+  endif()
+  if(NOT KL_LIB_PCH)
+    return()
+  endif()
+  set(owner kl_lib_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(anchor "${CMAKE_BINARY_DIR}/lib-pch/${kind}.cpp")
+    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of the ${kind} libraries are made with this unit.\n")
+    add_library(${owner} OBJECT "${anchor}")
+    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
+    target_include_directories(${owner} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${owner} PRIVATE Threads::Threads)
+    set(headers <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+                <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+                <string_view> <system_error> <thread> <unordered_map> <utility> <variant> <vector>)
+    if(kind STREQUAL "qt")
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+      list(APPEND headers <QtWidgets>)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 # kl_library(<folder> [DEPS targets...])
 # Builds the std-only library kl_<folder> from every source directly in src/<folder>.
 function(kl_library folder)
@@ -25,6 +64,7 @@ function(kl_library folder)
   target_include_directories(kl_${folder} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(kl_${folder} PRIVATE ${KL_WARNINGS})
   target_link_libraries(kl_${folder} PUBLIC ${ARG_DEPS} Threads::Threads)
+  kl_library_build(kl_${folder} std)
   set_property(GLOBAL APPEND PROPERTY KL_LIBS kl_${folder})
 endfunction()
 
@@ -156,6 +196,7 @@ function(kl_ui_library folder)
   target_include_directories(kl_${folder}_ui PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(kl_${folder}_ui PRIVATE ${KL_WARNINGS})
   target_link_libraries(kl_${folder}_ui PUBLIC kl_${folder} ${ARG_DEPS} Qt6::Widgets Threads::Threads)
+  kl_library_build(kl_${folder}_ui qt)
   set_property(GLOBAL APPEND PROPERTY KL_UI_LIBS kl_${folder}_ui)
 endfunction()
 
