@@ -1,0 +1,242 @@
+// The long workers that run behind a progress panel (merging another
+// database, merging duplicate UUIDs, gathering multimedia, a report, the
+// building of a tree branch) while a bus client, as soon as the panel waits,
+// renames and deletes the records they read and at last closes the
+// database. The client's requests come in only once the worker's run is
+// over and taken in: nothing reads a record beside an edit (a race under
+// ThreadSanitizer), nothing reads a freed record or document (a use after
+// free under the address checks), and each run finishes whole.
+#include "ScriptTestSupport.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "charts/RelativesTree.h"
+#include "charts/ReportCommands.h"
+#include "charts/ReportHost.h"
+#include "charts/TreeItem.h"
+#include "document/ConsolidationRun.h"
+#include "document/IndexStyle.h"
+#include "document/MergeController.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/Reclaimer.h"
+#include "foundation/ResourceFolder.h"
+#include "foundation/UserDefaults.h"
+#include "index/IndexTestSupport.h"
+#include "model/GEDCOMStructure.h"
+#include "model/INDIRecord.h"
+#include "model/LibraryServices.h"
+
+namespace kl::test {
+namespace {
+
+constexpr int kChildren = 300;
+
+// Two parents and their children, each born on a day of its own; every two
+// children share a UUID, and each has a picture in `media` (when given).
+std::string family(const std::filesystem::path& media) {
+    std::string text = "0 @I1@ INDI\n1 NAME Aldo /Root/\n1 SEX M\n1 FAMS @F1@\n"
+                       "0 @I2@ INDI\n1 NAME Berta /Stem/\n1 SEX F\n1 FAMS @F1@\n";
+    std::string children;
+    for (int i = 3; i < 3 + kChildren; ++i) {
+        const std::string n = std::to_string(i);
+        text += "0 @I" + n + "@ INDI\n1 NAME Kid" + n + " /Root/\n1 BIRT\n2 DATE " + std::to_string(1 + i % 28) +
+                " MAR " + std::to_string(1800 + i) + "\n1 FAMC @F1@\n1 _KLID uuid-" + std::to_string(i / 2) + "\n";
+        children += "1 CHIL @I" + n + "@\n";
+        if (media.empty()) continue;
+        text += "0 @M" + n + "@ OBJE\n1 FILE pictures/m" + n + ".txt\n";
+        std::filesystem::create_directories(media / "pictures");
+        std::ofstream(media / "pictures" / ("m" + n + ".txt")) << "picture " << n;
+    }
+    return text + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n" + children;
+}
+
+// A database with its index window, closed as the program closes it.
+struct OpenDatabase {
+    ScratchDefaults scratch;
+    std::unique_ptr<GEDCOMDocument> doc = std::make_unique<GEDCOMDocument>();
+    IndexStyleLibrary styles{*scratch.defaults};
+    RecordingView view;
+    std::unique_ptr<IndexController> index;
+
+    explicit OpenDatabase(bool withMedia) {
+        const std::string text = family(withMedia ? scratch.folder / "library" : std::filesystem::path());
+        doc->setMultimediaRoot({(scratch.folder / "library").string() + "/"});
+        doc->undo().disableUndoRegistration();
+        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + text + "0 TRLR\n");
+        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        doc->undo().enableUndoRegistration();
+        index = std::make_unique<IndexController>(*doc, styles, &view);
+        index->windowDidLoad();
+    }
+    GEDCOMModel& model() { return doc->gedcomModel(); }
+    void close() {
+        doc->setUI(nullptr);
+        index.reset();
+        doc.reset();
+    }
+};
+
+// The wait behind the progress panel. It serves the main thread as the
+// panel does, but only once the bus client has asked for the main thread:
+// the client's requests are then waiting while the worker runs.
+class ServingOnceAsked : public QueueServingUI {
+public:
+    ServingOnceAsked(QueueDispatcher& queue, std::atomic<bool>& asked) : QueueServingUI(queue), asked_(asked) {}
+    bool pauseIn(KLProgress& task, double seconds) override {
+        while (!asked_) std::this_thread::yield();
+        return QueueServingUI::pauseIn(task, seconds);
+    }
+
+private:
+    std::atomic<bool>& asked_;
+};
+
+struct ReportsHere : ReportHost {
+    ReportsHere(GEDCOMDocument& document, DocumentUI& panel) : doc(document), panel(panel) {}
+    DocumentUI& ui() override { return panel; }
+    std::string displayName() override { return "Family"; }
+    std::vector<RecordPtr> selectedRecords() override { return {}; }
+    void alert(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
+    void addOpenReport(const std::string& body, const std::string& title) override {
+        ReportCommands::addReport(doc.gedcomModel(), body, title);
+        ++stored;
+    }
+    GEDCOMDocument& doc;
+    DocumentUI& panel;
+    int stored = 0;
+};
+
+// What one case runs; the main thread is in it while the worker works.
+struct Workplace {
+    OpenDatabase& db;
+    OpenDatabase& other;  // a second open database, the source of a merge
+    ServingOnceAsked& ui;
+    std::unique_ptr<RelativesTree>& tree;
+};
+
+struct WorkerCase {
+    const char* name;
+    // Runs the worker the way its command does and checks what it made.
+    void (*run)(Workplace& place);
+};
+
+std::size_t people(OpenDatabase& db) { return db.model().numberOfType("INDI"); }
+
+class WorkersWhileEditing : public ::testing::TestWithParam<WorkerCase> {};
+
+TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope{dispatcher};
+    const std::filesystem::path resources = ResourceFolder::folder();
+    ResourceFolder::setFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
+    LibraryServices::setCurrent(std::make_shared<LibraryServices>());
+    std::atomic<bool> asked{false}, closed{false};
+    ServingOnceAsked ui(dispatcher, asked);
+    auto db = std::make_unique<OpenDatabase>(true);
+    auto other = std::make_unique<OpenDatabase>(false);
+    db->doc->setUI(&ui);
+    other->doc->setUI(&ui);
+    std::unique_ptr<RelativesTree> tree;
+
+    // The bus client: renames every child and deletes some, a few times,
+    // in both databases, as Set and DeleteAt would; then closes them.
+    auto editNow = [&](int round) {
+        for (OpenDatabase* each : {db.get(), other.get()}) {
+            GEDCOMModel& model = each->model();
+            for (int i = 3; i < 3 + kChildren; ++i) {
+                auto kid = model.recordWithID("@I" + std::to_string(i) + "@");
+                if (!kid) continue;
+                if ((i + round) % 9 == 0) {
+                    model.deleteRecord(kid);
+                } else if (auto name = kid->findStructureWithTag("NAME")) {
+                    name->setContents("Round" + std::to_string(round) + " /Root/");
+                }
+            }
+        }
+    };
+    std::thread client([&] {
+        asked = true;
+        for (int round = 0; round < 3; ++round) {
+            MainThreadHold hold;
+            ASSERT_TRUE(hold.take());
+            Dispatcher::current().postAndWait([&] { editNow(round); });
+        }
+        MainThreadHold hold;
+        ASSERT_TRUE(hold.take());
+        Dispatcher::current().postAndWait([&] {
+            tree.reset();
+            db->close();
+            other->close();
+        });
+        closed = true;
+    });
+
+    Workplace place{*db, *other, ui, tree};
+    GetParam().run(place);
+    EXPECT_FALSE(closed) << "the database closed while the worker ran";
+    while (!closed) {
+        dispatcher.waitForWork(std::chrono::milliseconds(10));
+        dispatcher.runPending();
+    }
+    client.join();
+    db.reset();
+    other.reset();
+    Reclaimer::drain();
+    LibraryServices::setCurrent(nullptr);
+    ResourceFolder::setFolder(resources);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BehindThePanel, WorkersWhileEditing,
+    ::testing::Values(
+        WorkerCase{"MergeAnotherDatabase",
+                   [](Workplace& place) {
+                       const std::size_t before = people(place.db) + people(place.other);
+                       MergeController merge;
+                       EXPECT_TRUE(merge.mergeGEDCOMString(std::nullopt, *place.db.doc, place.other.doc.get(), 0,
+                                                           std::nullopt, std::nullopt));
+                       EXPECT_EQ(people(place.db), before);
+                   }},
+        WorkerCase{"MergeDuplicateUUIDs",
+                   [](Workplace& place) {
+                       std::set<int> uuids;
+                       for (int i = 3; i < 3 + kChildren; ++i) uuids.insert(i / 2);
+                       place.db.index->mergeDuplicateUUIDs();
+                       EXPECT_EQ(people(place.db), 2u + uuids.size());
+                   }},
+        WorkerCase{"ConsolidateMultimedia",
+                   [](Workplace& place) {
+                       const std::filesystem::path gathered = place.db.scratch.folder / "gathered";
+                       std::filesystem::create_directories(gathered);
+                       ConsolidationRun run(*place.db.doc, gathered.string(), true, true);
+                       run.run(0);
+                       EXPECT_EQ(run.numCopied(), kChildren);
+                       EXPECT_EQ(run.changedLinks(), kChildren);
+                   }},
+        WorkerCase{"CheckDatesReport",
+                   [](Workplace& place) {
+                       ReportsHere host(*place.db.doc, place.ui);
+                       ReportCommands(*place.db.doc, host).checkFileDates(Value(Dictionary{}));
+                       EXPECT_EQ(host.stored, 1);
+                   }},
+        WorkerCase{"ExpandTreeBranch",
+                   [](Workplace& place) {
+                       place.tree = std::make_unique<RelativesTree>(
+                           RelativesTree::Kind::Descendants, place.db.model(),
+                           IndexStyle::defaultStyleForType(RelativesTree::kDescendStyle));
+                       place.tree->setRootItemRecord(
+                           std::dynamic_pointer_cast<INDIRecord>(place.db.model().recordWithID("@I1@")));
+                       place.tree->observeEdits();
+                       EXPECT_TRUE(place.tree->rootItem()->recursiveExpand(
+                           [&place](TreeItem& task) { place.ui.pauseIn(task, 3600); }));
+                       EXPECT_GT(TreeItem::visitedCount(), kChildren);
+                   }}),
+    [](const ::testing::TestParamInfo<WorkerCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kl::test
