@@ -1,11 +1,12 @@
 // The long workers that run behind a progress panel (merging another
 // database, merging duplicate UUIDs, gathering multimedia, a report, the
-// building of a tree branch) while a bus client, as soon as the panel waits,
-// renames and deletes the records they read and at last closes the
-// database. The client's requests come in only once the worker's run is
-// over and taken in: nothing reads a record beside an edit (a race under
-// ThreadSanitizer), nothing reads a freed record or document (a use after
-// free under the address checks), and each run finishes whole.
+// building of a tree branch) while a bus client renames and deletes the
+// records they read and then closes the database. The worker, once under
+// way, lets the panel serve the main thread for a while (or until the
+// client has closed the database): the client's requests come in only once
+// the run is over and taken in. Nothing reads a record beside an edit (a
+// race under ThreadSanitizer), nothing reads a freed record or document (a
+// use after free under the address checks), and each run finishes whole.
 #include "ScriptTestSupport.h"
 
 #include <atomic>
@@ -36,8 +37,9 @@ namespace {
 
 constexpr int kChildren = 300;
 
-// Two parents and their children, each born on a day of its own; every two
-// children share a UUID, and each has a picture in `media` (when given).
+// Two parents and their children, each born on a day of its own and with a
+// family of a few children of its own; every two children share a UUID, and
+// each has a picture in `media` (when given).
 std::string family(const std::filesystem::path& media) {
     std::string text = "0 @I1@ INDI\n1 NAME Aldo /Root/\n1 SEX M\n1 FAMS @F1@\n"
                        "0 @I2@ INDI\n1 NAME Berta /Stem/\n1 SEX F\n1 FAMS @F1@\n";
@@ -45,8 +47,14 @@ std::string family(const std::filesystem::path& media) {
     for (int i = 3; i < 3 + kChildren; ++i) {
         const std::string n = std::to_string(i);
         text += "0 @I" + n + "@ INDI\n1 NAME Kid" + n + " /Root/\n1 BIRT\n2 DATE " + std::to_string(1 + i % 28) +
-                " MAR " + std::to_string(1800 + i) + "\n1 FAMC @F1@\n1 _KLID uuid-" + std::to_string(i / 2) + "\n";
+                " MAR " + std::to_string(1800 + i) + "\n1 RESI\n2 DATE " + std::to_string(1830 + i) + "\n1 FAMC @F1@\n1 FAMS @F" + n + "@\n1 _KLID uuid-" +
+                std::to_string(i / 2) + "\n";
         children += "1 CHIL @I" + n + "@\n";
+        text += "0 @F" + n + "@ FAM\n1 HUSB @I" + n + "@\n";
+        for (int g = 0; g < 4; ++g) {
+            const std::string id = "@G" + n + "x" + std::to_string(g) + "@";
+            text += "1 CHIL " + id + "\n0 " + id + " INDI\n1 NAME Grandchild /Root/\n1 FAMC @F" + n + "@\n";
+        }
         if (media.empty()) continue;
         text += "0 @M" + n + "@ OBJE\n1 FILE pictures/m" + n + ".txt\n";
         std::filesystem::create_directories(media / "pictures");
@@ -81,19 +89,43 @@ struct OpenDatabase {
     }
 };
 
-// The wait behind the progress panel. It serves the main thread as the
-// panel does, but only once the bus client has asked for the main thread:
-// the client's requests are then waiting while the worker runs.
-class ServingOnceAsked : public QueueServingUI {
+// The wait behind the progress panel: it serves the main thread as the
+// panel does, once the bus client has asked for it, and counts its turns.
+class ServingOnceAsked : public DocumentUI {
 public:
-    ServingOnceAsked(QueueDispatcher& queue, std::atomic<bool>& asked) : QueueServingUI(queue), asked_(asked) {}
+    ServingOnceAsked(QueueDispatcher& queue, std::atomic<bool>& asked) : queue_(queue), asked_(asked) {}
     bool pauseIn(KLProgress& task, double seconds) override {
         while (!asked_) std::this_thread::yield();
-        return QueueServingUI::pauseIn(task, seconds);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (task.stillRunning()) {
+            if (std::chrono::steady_clock::now() >= until) return true;
+            serve();
+        }
+        return false;
     }
+    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        while (task.stillRunning()) serve();
+    }
+    std::atomic<int> turns{0};
 
 private:
+    void serve() {
+        queue_.waitForWork(std::chrono::milliseconds(10));
+        queue_.runPending();
+        ++turns;
+    }
+    QueueDispatcher& queue_;
     std::atomic<bool>& asked_;
+};
+
+// Tells the test when a worker asks for a text: the first time on a worker.
+struct TellingLibrary : LibraryServices {
+    std::string localString(std::string_view key) const override {
+        if (!Dispatcher::current().isMainThread() && !told.exchange(true)) onWorker();
+        return std::string(key);
+    }
+    std::function<void()> onWorker;
+    mutable std::atomic<bool> told{false};
 };
 
 struct ReportsHere : ReportHost {
@@ -117,6 +149,10 @@ struct Workplace {
     OpenDatabase& other;  // a second open database, the source of a merge
     ServingOnceAsked& ui;
     std::unique_ptr<RelativesTree>& tree;
+    // Called on the worker once it is under way: lets go of the main thread
+    // and lets the panel serve it, until the client has closed the
+    // database or the panel has had its turns (the client still waits).
+    std::function<void()> letTheClientTry;
 };
 
 struct WorkerCase {
@@ -134,17 +170,24 @@ TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
     Dispatcher::Scope scope{dispatcher};
     const std::filesystem::path resources = ResourceFolder::folder();
     ResourceFolder::setFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
-    LibraryServices::setCurrent(std::make_shared<LibraryServices>());
     std::atomic<bool> asked{false}, closed{false};
     ServingOnceAsked ui(dispatcher, asked);
+    auto letTheClientTry = [&] {
+        MainThreadHold::Pause letGo;
+        const int from = ui.turns;
+        while (!closed && ui.turns < from + 20) std::this_thread::yield();
+    };
+    auto library = std::make_shared<TellingLibrary>();
+    library->onWorker = letTheClientTry;
+    LibraryServices::setCurrent(library);
     auto db = std::make_unique<OpenDatabase>(true);
     auto other = std::make_unique<OpenDatabase>(false);
     db->doc->setUI(&ui);
     other->doc->setUI(&ui);
     std::unique_ptr<RelativesTree> tree;
 
-    // The bus client: renames every child and deletes some, a few times,
-    // in both databases, as Set and DeleteAt would; then closes them.
+    // The bus client: renames every child and deletes some in both
+    // databases, as Set and DeleteAt would; then closes them.
     auto editNow = [&](int round) {
         for (OpenDatabase* each : {db.get(), other.get()}) {
             GEDCOMModel& model = each->model();
@@ -161,10 +204,10 @@ TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
     };
     std::thread client([&] {
         asked = true;
-        for (int round = 0; round < 3; ++round) {
+        {
             MainThreadHold hold;
             ASSERT_TRUE(hold.take());
-            Dispatcher::current().postAndWait([&] { editNow(round); });
+            Dispatcher::current().postAndWait([&] { editNow(1); });
         }
         MainThreadHold hold;
         ASSERT_TRUE(hold.take());
@@ -176,7 +219,7 @@ TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
         closed = true;
     });
 
-    Workplace place{*db, *other, ui, tree};
+    Workplace place{*db, *other, ui, tree, letTheClientTry};
     GetParam().run(place);
     EXPECT_FALSE(closed) << "the database closed while the worker ran";
     while (!closed) {
@@ -198,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Workplace& place) {
                        const std::size_t before = people(place.db) + people(place.other);
                        MergeController merge;
+                       merge.setStageStarted([&place](MergeController&, int32_t step) {
+                           if (step == MergeController::Collecting) place.letTheClientTry();
+                       });
                        EXPECT_TRUE(merge.mergeGEDCOMString(std::nullopt, *place.db.doc, place.other.doc.get(), 0,
                                                            std::nullopt, std::nullopt));
                        EXPECT_EQ(people(place.db), before);
@@ -207,13 +253,16 @@ INSTANTIATE_TEST_SUITE_P(
                        std::set<int> uuids;
                        for (int i = 3; i < 3 + kChildren; ++i) uuids.insert(i / 2);
                        place.db.index->mergeDuplicateUUIDs();
-                       EXPECT_EQ(people(place.db), 2u + uuids.size());
+                       EXPECT_EQ(people(place.db), 2u + uuids.size() + 4 * kChildren);
                    }},
         WorkerCase{"ConsolidateMultimedia",
                    [](Workplace& place) {
                        const std::filesystem::path gathered = place.db.scratch.folder / "gathered";
                        std::filesystem::create_directories(gathered);
                        ConsolidationRun run(*place.db.doc, gathered.string(), true, true);
+                       run.setRecordHandled([&place](int handled) {
+                           if (handled == 1) place.letTheClientTry();
+                       });
                        run.run(0);
                        EXPECT_EQ(run.numCopied(), kChildren);
                        EXPECT_EQ(run.changedLinks(), kChildren);
