@@ -21,6 +21,7 @@
 #include "charts/ReportHost.h"
 #include "charts/TreeItem.h"
 #include "document/ConsolidationRun.h"
+#include "document/GedpkgThumbnails.h"
 #include "document/IndexStyle.h"
 #include "document/MergeController.h"
 #include "foundation/MainThreadHold.h"
@@ -141,6 +142,23 @@ struct ReportsHere : ReportHost {
     GEDCOMDocument& doc;
     DocumentUI& panel;
     int stored = 0;
+};
+
+// Pictures that are small text files: every one makes a thumbnail, the
+// first one made tells the test.
+struct TellingImaging : ThumbnailImaging {
+    std::optional<PixelSize> imageSize(const std::filesystem::path&) const override { return PixelSize{40, 30}; }
+    std::optional<PixelSize> imageSizeOfData(const std::string& bytes) const override {
+        if (!bytes.starts_with("thumb")) return std::nullopt;
+        return PixelSize{40, 30};
+    }
+    std::optional<std::string> jpegOfImage(const std::filesystem::path&, PixelSize, double, std::string*,
+                                           const std::function<bool()>&) const override {
+        if (!told.exchange(true)) onFirst();
+        return std::string("thumb");
+    }
+    std::function<void()> onFirst;
+    mutable std::atomic<bool> told{false};
 };
 
 // What one case runs; the main thread is in it while the worker works.
@@ -266,6 +284,16 @@ INSTANTIATE_TEST_SUITE_P(
                        run.run(0);
                        EXPECT_EQ(run.numCopied(), kChildren);
                        EXPECT_EQ(run.changedLinks(), kChildren);
+                   }},
+        WorkerCase{"GenerateThumbnails",
+                   [](Workplace& place) {
+                       auto imaging = std::make_shared<TellingImaging>();
+                       imaging->onFirst = place.letTheClientTry;
+                       GedpkgThumbnails::setImaging(imaging);
+                       place.db.doc->imageThumbs().generateAllThumbnails();
+                       GedpkgThumbnails::setImaging(nullptr);
+                       for (int i = 3; i < 3 + kChildren; ++i)
+                           EXPECT_TRUE(place.db.doc->imageThumbs().getThumbnail("@M" + std::to_string(i) + "@"));
                    }},
         WorkerCase{"CheckDatesReport",
                    [](Workplace& place) {
