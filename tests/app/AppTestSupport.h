@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "support/ScratchPath.h"
 #include "app/AppController.h"
 #include "foundation/PropertyList.h"
 
@@ -40,9 +41,7 @@ class AppHomeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        root_ = fs::temp_directory_path() /
-                ("kl-app-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = test::scratchPath("kl-app");
         fs::remove_all(root_);
         fs::create_directories(resources());
         fs::create_directories(config());

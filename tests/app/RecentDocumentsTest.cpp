@@ -41,6 +41,10 @@ protected:
         AppHomeTest::SetUp();
         defaults_ = std::make_unique<UserDefaults>("Kinlore II", config());
     }
+    void TearDown() override {
+        defaults_.reset();  // writes its file: before the home folder goes
+        AppHomeTest::TearDown();
+    }
     std::unique_ptr<UserDefaults> defaults_;
 };
 

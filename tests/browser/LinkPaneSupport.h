@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchPath.h"
 #include "PaneTestSupport.h"
 #include "cells/LinkHost.h"
 #include "cells/MultimediaCell.h"
@@ -139,8 +140,7 @@ class LinkPaneTest : public PaneTest {
 protected:
     void SetUp() override {
         PaneTest::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("kl-links-" + std::to_string(::getpid()) + "-" +
-                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = test::scratchPath("kl-links");
         std::filesystem::create_directories(folder);
         defaults = std::make_unique<UserDefaults>("links-test", folder / "config");
         host.defaults = defaults.get();
@@ -151,6 +151,10 @@ protected:
     void TearDown() override {
         background.removeCustomCells(false);
         model.reset();
+        // The defaults write their file as they go: after the folder, they
+        // would make it again.
+        host.defaults = nullptr;
+        defaults.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "support/ScratchPath.h"
 #include "browser/ReportExport.h"
 #include "document/GEDCOMModel.h"
 #include "model/ReportRecord.h"
@@ -23,8 +24,7 @@ namespace fs = std::filesystem;
 class ReportFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("kl-report-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = test::scratchPath("kl-report");
         fs::create_directories(folder);
         model.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 TRLR\n");
         model.setRecordsFromStringVerifyIDs(true, false);

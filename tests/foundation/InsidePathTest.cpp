@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/ScratchPath.h"
 #include "foundation/InsidePath.h"
 
 namespace kl {
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 class InsidePathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("kl-inside-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = test::scratchPath("kl-inside");
         fs::remove_all(root_);
         package_ = root_ / "Some.kplug";
         outside_ = root_ / "outside";

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "support/ScratchPath.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/Numbers.h"
 #include "foundation/PropertyList.h"
@@ -252,8 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Values, PropertyListUnwritable, ::testing::ValuesIn(unw
 class PropertyListFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("kl-plist-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = test::scratchPath("kl-plist");
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ScratchPath.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/ValuePrinter.h"
@@ -24,8 +25,7 @@ struct Marker : Object {};
 class UserDefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() / ("kl-defaults-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        home_ = test::scratchPath("kl-defaults");
         fs::remove_all(home_);
         fs::create_directories(home_);
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;

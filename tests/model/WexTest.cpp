@@ -6,6 +6,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "support/ScratchPath.h"
 #include "model/wex.h"
 #include "support/CaseName.h"
 
@@ -254,8 +255,7 @@ TEST(WexDates, EnglishNamesWhateverTheLocale) {
 class WexPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("kl-wex-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = test::scratchPath("kl-wex");
         fs::remove_all(root);
         fs::create_directories(root / "real" / "sub");
         std::ofstream(root / "real" / "sub" / "file.ged") << "0 HEAD\n";

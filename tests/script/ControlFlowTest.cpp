@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchPath.h"
 #include "ScriptTestServer.h"
 #include "script/CommandParcer.h"
 #include "support/CaseName.h"
@@ -83,9 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, SourceError, ::testing::Values(
 class LoadedScript : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kl-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = test::scratchPath("kl-load");
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / "mine.klscpt") << "sub show #a\nsay shown #a\nfail\nendsub\n";
         std::ofstream(folder_ / "two.klscpt") << "def twice N #1*2\n";

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 
+#include "support/ScratchPath.h"
 #include "foundation/Exception.h"
 #include "foundation/PropertyList.h"
 #include "foundation/ResourceFolder.h"
@@ -51,8 +52,7 @@ public:
 class FormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("kl-formats-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = test::scratchPath("kl-formats");
         fs::remove_all(root_);
         fs::create_directories(format());
         fs::create_directories(root_ / "resources");

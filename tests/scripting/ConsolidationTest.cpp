@@ -1,6 +1,7 @@
 // A script gathers a database's multimedia files into one folder: with or
 // without the records' subfolders, relinking the records (one undo step)
 // or only copying, and telling what stopped it.
+#include "support/ScratchPath.h"
 #include "ScriptTestSupport.h"
 #include "DocumentScriptSupport.h"
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 // Three pictures under a library root (two of them named a.jpg), one web
 // link, and an empty destination beside them.
 struct Pictures {
-    fs::path folder = fs::temp_directory_path() / ("kl-consolidate-" + std::to_string(::getpid()) + "-" +
-                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path folder = test::scratchPath("kl-consolidate");
     fs::path library = folder / "library";
     fs::path dest = folder / "gathered";
     IndexFixture window;

@@ -1,6 +1,7 @@
 // Object commands for documents and albums: scripts make records and
 // albums, fill, empty and combine albums, group their changes into one undo
 // step, choose the list the index window shows and read what it lists.
+#include "support/ScratchPath.h"
 #include "ScriptTestSupport.h"
 #include "DocumentScriptSupport.h"
 
@@ -207,15 +208,15 @@ TEST(DocumentObject, CloseDropsUnsavedChangesWithoutAsking) {
 
 // A folder of its own for what a test writes, and user defaults kept there.
 struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() /
-                    ("kl-script-files-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path = test::scratchPath("kl-script-files");
     ScratchFolder() {
         fs::remove_all(path);
         fs::create_directories(path);
         UserDefaults::configureStandard(UserDefaults::defaultDomain, path / "defaults");
     }
     ~ScratchFolder() {
+        // Changes still pending would be written later and make the folder again.
+        UserDefaults::configureStandard(UserDefaults::defaultDomain, path / "defaults");
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/ScratchPath.h"
 #include "ScriptTestSupport.h"
 
 namespace kl::test {
@@ -114,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FileCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("kl-filecommands-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = test::scratchPath("kl-filecommands");
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,17 @@ private:
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir home;
+    // Defaults kept in function statics are written out when the program
+    // ends, after `home` is gone, and would leave its folder in /tmp: it is
+    // removed at exit instead, after those statics (made later, so undone
+    // earlier).
+    home.setAutoRemove(false);
+    static std::string homePath;
+    homePath = home.path().toStdString();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(homePath, ignored);
+    });
     if (home.isValid()) {
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
             const QString path = home.filePath(QString::fromLatin1(name));
