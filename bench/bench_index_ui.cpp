@@ -13,7 +13,12 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 
@@ -24,6 +29,7 @@
 #include "document/IndexStyle.h"
 #include "document/RecordsList.h"
 #include "document/RecordsListForPanel.h"
+#include "foundation/Reclaimer.h"
 #include "foundation/UserDefaults.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
@@ -32,6 +38,9 @@
 #include "index/ui/SelectRecordController.h"
 
 namespace {
+
+// As the program does at its start: the figures are the program's.
+const bool allocatorSetUp = (kl::Reclaimer::setUpAllocator(), true);
 
 struct OpenWindow {
     kl::QtDispatcher dispatcher;
@@ -66,6 +75,58 @@ struct OpenWindow {
 };
 
 OpenWindow& shown() { return bench::keptOpen<OpenWindow>(); }
+
+// What a header click's sort of every individual leaves in memory: the
+// resident size before the click, once the table has been reloaded and
+// painted, and after the allocator has handed back every free page it
+// could. It runs before the other clicks, so that its first round is the
+// first sort after the open (first_sort_kept_MB), which also fills what the
+// records keep once read; sort_kept_MB is the largest of the later rounds.
+// A sort keeps nothing of its own: both stay small beside the tree
+// (open_MB).
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+void BM_HeaderClickMemory(benchmark::State& state) {
+    if (bench::treeText().empty()) {
+        state.SkipWithError("generated tree missing");
+        return;
+    }
+    auto& w = shown();
+    QHeaderView* header = w.window->recordsTable()->horizontalHeader();
+    double before = 0, sorted = 0, trimmed = 0, first = -1, firstTrimmed = 0, kept = 0, keptTrimmed = 0;
+    int section = 0;
+    for (auto _ : state) {
+        section = 1 - section;
+        kl::Reclaimer::returnFreePages();
+        before = residentBytes();
+        emit header->sectionClicked(section);
+        w.window->flushReloads();
+        w.window->recordsTable()->viewport()->repaint();
+        OpenWindow::settle();
+        sorted = residentBytes();
+        ::malloc_trim(0);
+        trimmed = residentBytes();
+        if (first < 0) {
+            first = sorted - before;
+            firstTrimmed = trimmed - before;
+        } else {
+            kept = std::max(kept, sorted - before);
+            keptTrimmed = std::max(keptTrimmed, trimmed - before);
+        }
+    }
+    state.counters["open_MB"] = before / 1e6;
+    state.counters["sorted_MB"] = sorted / 1e6;
+    state.counters["first_sort_kept_MB"] = first / 1e6;
+    state.counters["first_sort_kept_after_trim_MB"] = firstTrimmed / 1e6;
+    state.counters["sort_kept_MB"] = kept / 1e6;
+    state.counters["sort_kept_after_trim_MB"] = keptTrimmed / 1e6;
+}
+BENCHMARK(BM_HeaderClickMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 // The click as the header reports it, then the turn of the event loop that
 // reloads the table and paints the first screenful. The clicks alternate

@@ -137,6 +137,7 @@ void AhnentafelReport::addAncestors() {
     std::vector<Pending> pending;
     pending.push_back({subject_, Billions(1), 0});
     while (!pending.empty()) {
+        breathe();
         Pending next = std::move(pending.back());
         pending.pop_back();
         currentGeneration_ = next.generation;

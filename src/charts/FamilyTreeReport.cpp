@@ -60,6 +60,7 @@ void FamilyTreeReport::compileReport() {
     long rowCounter = 0;
     currentGeneration_ = 0;
     for (const Row& row : rows_) {
+        breathe();
         const int level = row.level;
         if (level > maxGen_) continue;
         if (level > currentGeneration_) {

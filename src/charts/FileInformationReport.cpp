@@ -10,6 +10,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/MainThreadHold.h"
 
 namespace kl {
 
@@ -69,7 +70,14 @@ std::string FileInformationReport::dateText(std::int64_t seconds) {
 void FileInformationReport::addFileRows(Rows& rows, const std::filesystem::path& file) {
     rows.push_back({"File Name", htmlText(file.filename().string())});
     rows.push_back({"Save Location", htmlText(file.parent_path().string())});
-    if (const auto size = folderSize(file)) rows.push_back({"File Size", std::to_string(*size / 1000) + " kB"});
+    std::optional<std::uintmax_t> size;
+    {
+        // Walking the package's folder reads no records: the windows go on
+        // meanwhile.
+        MainThreadHold::Pause letGo;
+        size = folderSize(file);
+    }
+    if (size) rows.push_back({"File Size", std::to_string(*size / 1000) + " kB"});
     if (const auto times = fileTimes(file)) {
         if (times->created) rows.push_back({"Created", dateText(*times->created)});
         if (times->modified) rows.push_back({"Last Modified", dateText(*times->modified)});

@@ -13,6 +13,7 @@
 #include "foundation/Exception.h"
 #include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThreadHold.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -49,13 +50,20 @@ void ReportController::beginReport() {
     Logger::log("Start report {}", theTitle_);
     std::promise<void> ended;
     workerEnded_ = ended.get_future().share();
-    std::thread([self = shared_from_this(), ended = std::move(ended)]() mutable {
+    // The worker reads the records a slice at a time, and the report's
+    // window stands under this call: no other worker (a bus client, a
+    // script) changes the records or closes the database until the report
+    // is taken in here.
+    MainThreadHold::Sole sole;
+    std::thread worker([self = shared_from_this(), ended = std::move(ended)]() mutable {
         self->reportThread();
         // The main thread holds the report until this end is told, so the
         // report is never destroyed on the worker.
         self.reset();
         ended.set_value();
-    }).detach();
+    });
+    sole.keepFor(worker.get_id());
+    worker.detach();
 
     DocumentUI& ui = host_.ui();
     if (ui.pauseIn(*this, kPause)) ui.runProgress(*this, progressTitle(), progressMessage(), kPollInterval);
@@ -85,8 +93,16 @@ bool ReportController::finishStatus(Status status) {
     return status_.compare_exchange_strong(running, status);
 }
 
+void ReportController::breathe() {
+    if (!MainThreadHold::breatheIfHeld()) raise(exception_names::ReportCancel, "The program is ending");
+}
+
 void ReportController::reportThread() {
     try {
+        // The records are the main thread's: read while it is held, letting
+        // it run between slices (breathe) so that the panel moves.
+        MainThreadHold hold;
+        if (!hold.take()) raise(exception_names::ReportCancel, "The program is ending");
         compileReport();
         finishStatus(Done);
     } catch (const NamedException& error) {

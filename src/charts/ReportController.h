@@ -14,8 +14,11 @@
 // Ownership: held by std::shared_ptr; the worker holds the report too, so
 // it outlives the command that started it. beginReport returns only once
 // the worker has ended, so the model is never read by a worker while the
-// main thread edits it. Thread: main thread, except compileReport and what
-// it calls (incrementDone, stillRunning, the report text).
+// main thread edits it. The worker holds the main thread while it compiles
+// (foundation/MainThreadHold), letting it run between slices, and no other
+// worker's hold is granted until the report is taken in (Sole).
+// Thread: main thread, except compileReport and what it calls
+// (incrementDone, stillRunning, the report text).
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -70,7 +73,14 @@ public:
     void setReport(const std::string& heading);
     const std::string& theTitle() const { return theTitle_; }
     void setTheTitle(std::string title) { theTitle_ = std::move(title); }
-    void incrementDone() { done_.fetch_add(1, std::memory_order_relaxed); }
+    // Counts a task done, and lets the main thread run when the worker has
+    // held it for a slice; raises a cancel when the hold cannot be taken
+    // again (the program is ending).
+    void incrementDone() {
+        done_.fetch_add(1, std::memory_order_relaxed);
+        breathe();
+    }
+    static void breathe();
     int32_t doneCount() const { return done_.load(std::memory_order_relaxed); }
     int32_t status() const { return status_.load(); }
     // Why a failed run failed.

@@ -6,6 +6,7 @@
 #include "charts/RelativesTree.h"
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThreadHold.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -117,18 +118,40 @@ bool TreeItem::recursiveExpand(const ExpansionWait& wait) {
     cancelFlag_ = false;
     finishedFlag_ = false;
     endedFlag_ = false;
-    std::thread worker([this] { expandThread(); });
-    if (wait) wait(*this);
+    // Nobody waits behind a panel: the main thread builds the branch itself.
+    if (!wait) {
+        MainThreadHold onMain;
+        expandThread(onMain);
+        return finishedFlag_;
+    }
+    // The branch is built from the records, and its nodes are the main
+    // thread's: a deletion frees nodes the worker and the caller stand on.
+    // No other worker (a bus client, a script) changes the records until
+    // the branch is built and the caller is done with it.
+    MainThreadHold::Sole sole;
+    MainThreadHold hold;  // the worker's
+    std::thread worker([this, &hold] { expandThread(hold); });
+    sole.keepFor(worker.get_id());
+    wait(*this);
     // A cancelled worker stops at the next node it visits; the levels are
-    // not to be touched here while it may still be building one.
+    // not to be touched here while it may still be building one. One that
+    // waits for the main thread again stops waiting.
+    hold.cancel();
     worker.join();
     return finishedFlag_;
 }
 
-void TreeItem::expandThread() {
+void TreeItem::expandThread(MainThreadHold& hold) {
     visited_ = 0;
     deepest_ = 0;
     try {
+        // The records and the nodes are read and built as the main thread's
+        // own, letting it run between slices so that the panel moves.
+        struct Release {
+            MainThreadHold& hold;
+            ~Release() { hold.release(); }
+        } release{hold};
+        if (!hold.take()) raise(exception_names::AbortExpansion, "the program is ending");
         expandChildren();
         finishedFlag_ = true;
     } catch (const NamedException& e) {
@@ -143,7 +166,7 @@ void TreeItem::expandThread() {
 }
 
 void TreeItem::expandChildren() {
-    if (cancelFlag_) raise(exception_names::AbortExpansion, "aborting");
+    if (cancelFlag_ || !MainThreadHold::breatheIfHeld()) raise(exception_names::AbortExpansion, "aborting");
     ++visited_;
     if (generation_ > deepest_) deepest_ = generation_;
     if (Level* level = nextLevel())

@@ -27,6 +27,7 @@ namespace kl {
 
 class GEDCOMRecord;
 class INDIRecord;
+class MainThreadHold;
 class FAMRecord;
 class RelativesTree;
 class TreeItem;
@@ -115,8 +116,12 @@ public:
     using ExpansionWait = std::function<void(TreeItem& task)>;
     // Builds this node's whole branch on a worker while `wait` runs; true
     // when the whole branch was built.
+    // Without a wait the main thread builds it. The worker holds the main
+    // thread (foundation/MainThreadHold) while it reads records and builds
+    // nodes, and no other worker's hold is granted until the expansion
+    // returns (Sole).
     bool recursiveExpand(const ExpansionWait& wait);
-    void expandThread();
+    void expandThread(MainThreadHold& hold);
     void expandChildren();
     // Whether the last expansion's worker has ended, however it ended.
     static bool expansionEnded();

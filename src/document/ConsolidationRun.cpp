@@ -165,8 +165,13 @@ std::string ConsolidationRun::createFoldersFrom(const std::string& start, const 
 }
 
 void ConsolidationRun::start() {
+    // The records were read when the run was made and are relinked when it
+    // is finished: no other worker (a bus client, a script) changes them,
+    // or closes the database, in between.
+    sole_.emplace();
     consolidating_ = true;
     worker_ = std::thread([this] { consolidateMMThread(); });
+    sole_->keepFor(worker_.get_id());
 }
 
 void ConsolidationRun::run(double pause) {
@@ -225,6 +230,11 @@ void ConsolidationRun::copyOne(const Source& source) {
 
 void ConsolidationRun::finish() {
     if (worker_.joinable()) worker_.join();
+    // What waited for the run comes in once it is taken in.
+    struct Unkeep {
+        std::optional<MainThreadHold::Sole>& sole;
+        ~Unkeep() { sole.reset(); }
+    } unkeep{sole_};
     if (relinks_.empty()) return;
     UndoManager& undo = document_.undo();
     undo.beginUndoGrouping();

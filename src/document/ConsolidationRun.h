@@ -17,6 +17,10 @@
 // whole, never over a file; an error names the file and the system's
 // reason.
 //
+// From start() to finish() the run keeps the records to itself
+// (foundation/MainThreadHold::Sole): a bus client or a script that would
+// change them, or close the database, waits until the run is finished.
+//
 // Ownership: borrows the document, which must outlive the run.
 // Thread: made, finished and read on the main thread; the worker writes the
 // counters (atomics) and the error text (locked).
@@ -32,6 +36,7 @@
 
 #include "document/KLProgress.h"
 #include "foundation/EndSignal.h"
+#include "foundation/MainThreadHold.h"
 
 namespace kl {
 
@@ -117,6 +122,7 @@ private:
     std::optional<std::string> error_;
     EndSignal ended_;
     std::function<void(int)> recordHandled_;
+    std::optional<MainThreadHold::Sole> sole_;  // from start() to finish()
     std::thread worker_;
 };
 

@@ -15,6 +15,7 @@
 #include "foundation/Exception.h"
 #include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/RegularFile.h"
 #include "foundation/UserDefaults.h"
 #include "model/OBJERecord.h"
@@ -251,6 +252,10 @@ void GedpkgThumbnails::generateAllThumbnails() {
         Logger::log("No thumbnails are made: no image reader is installed");
         return;
     }
+    // The workers read only files, but the store, the jobs and the document
+    // stand under this call: no other worker (a bus client, a script)
+    // changes the records or closes the database until it is over.
+    MainThreadHold::Sole sole;
     std::vector<Job> jobs;
     jobs.reserve(list->order().size());
     for (const auto& record : list->order()) {

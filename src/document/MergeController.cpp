@@ -16,6 +16,7 @@
 #include "foundation/Exception.h"
 #include "foundation/InsidePath.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -124,9 +125,7 @@ private:
 
 MergeController::MergeController() : gedcomModel_(std::make_unique<GEDCOMModel>(this)) {}
 
-MergeController::~MergeController() {
-    if (stage_.joinable()) stage_.join();
-}
+MergeController::~MergeController() { endStage(); }
 
 std::string MergeController::failure() const {
     std::lock_guard lock(failureMutex_);
@@ -151,6 +150,16 @@ bool MergeController::mergeGEDCOMString(std::optional<std::string> text, GEDCOMD
                                         GEDCOMDocument* sourceDoc, long albumIndex,
                                         const std::optional<std::string>& linkText,
                                         const std::optional<std::string>& copyAlbum, const MergeWindows& windows) {
+    // The stages read the source and the destination a slice at a time, and
+    // the add stage changes the destination: no other worker (a bus client,
+    // a script) reads or changes records, or closes either database, until
+    // the merge is over and taken in here.
+    MainThreadHold::Sole sole;
+    sole_ = &sole;
+    struct Unkept {
+        MainThreadHold::Sole*& sole;
+        ~Unkept() { sole = nullptr; }
+    } unkept{sole_};
     started_ = std::chrono::steady_clock::now();
     panelShown_ = false;
     mergeStep_ = Collecting;
@@ -200,7 +209,9 @@ bool MergeController::mergeGEDCOMString(std::optional<std::string> text, GEDCOMD
 void MergeController::startStage(std::function<void()> body) {
     if (stage_.joinable()) stage_.join();
     readWriteStatus_ = Running;
+    stageHold_ = std::make_unique<MainThreadHold>();
     stage_ = std::thread([this, body = std::move(body)] { runStage(body); });
+    if (sole_) sole_->keepFor(stage_.get_id());
 }
 
 void MergeController::waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label) {
@@ -219,7 +230,14 @@ void MergeController::waitForStage(GEDCOMDocument& destDoc, const std::string& t
 }
 
 void MergeController::endStage() {
+    // A stage cancelled while it waits for the main thread stops waiting.
+    if (stageHold_) stageHold_->cancel();
     if (stage_.joinable()) stage_.join();
+    stageHold_.reset();
+}
+
+void MergeController::takeMainThread(MainThreadHold& hold) {
+    if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
 }
 
 void MergeController::runStage(const std::function<void()>& body) {
@@ -251,8 +269,26 @@ void MergeController::finishStage(int32_t status) {
 void MergeController::getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long albumIndex) {
     mergeStep_ = Collecting;
     gedcom_.clear();
+    // The source's records are the main thread's: they are read while it
+    // is held, a slice at a time (mergeGEDCOMString keeps every other
+    // worker away meanwhile).
+    MainThreadHold own;
+    MainThreadHold& hold = stageHold_ ? *stageHold_ : own;
+    struct Release {
+        MainThreadHold& hold;
+        ~Release() { hold.release(); }
+    } release{hold};
+    takeMainThread(hold);
     if (albumIndex == 0 && !sourceDoc.isDocumentEdited() && sourceDoc.fileURL() && !sourceDoc.sourceGEDCOM().empty()) {
-        if (auto text = readPackageText(*sourceDoc.fileURL(), sourceDoc.sourceGEDCOM())) {
+        const fs::path package = *sourceDoc.fileURL();
+        const std::string name = sourceDoc.sourceGEDCOM();
+        std::optional<std::string> text;
+        {
+            // Reading a file needs no records: the windows go on meanwhile.
+            MainThreadHold::Pause letGo;
+            text = readPackageText(package, name);
+        }
+        if (text) {
             gedcom_ = std::move(*text);
             return;
         }
@@ -293,8 +329,20 @@ void MergeController::decodeMergeGEDCOMThread() {
 void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocument* sourceDoc,
                                             const std::optional<std::string>& linkText) {
     mergeStep_ = Adding;
+    // The destination's records are read here while the main thread is
+    // held; what changes them is handed to it (postAndWait).
+    MainThreadHold own;
+    MainThreadHold& hold = stageHold_ ? *stageHold_ : own;
+    struct Release {
+        MainThreadHold& hold;
+        ~Release() { hold.release(); }
+    } release{hold};
+    takeMainThread(hold);
     GEDCOMModel& dest = destDoc.gedcomModel();
     Dispatcher& main = Dispatcher::current();
+    auto breathe = [] {
+        if (!MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "The program is ending");
+    };
 
     RecordsIndices& temporary = gedcomModel_->recordsIndex();
     // A snapshot: renumbering re-files records under their new IDs.
@@ -310,7 +358,10 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     // as taken as a record's: a merged record under it would answer that
     // link, and undoing the merge would cut the destination's line.
     HREFIDSet destLinked;
-    for (const RecordPtr& record : dest.recordsIndex().collectRecords(std::nullopt)) gatherLinkedIDs(*record, destLinked);
+    for (const RecordPtr& record : dest.recordsIndex().collectRecords(std::nullopt)) {
+        gatherLinkedIDs(*record, destLinked);
+        breathe();
+    }
     HREFIDSet mergedLinked;
     for (const RecordPtr& record : records) gatherLinkedIDs(*record, mergedLinked);
     auto takenInDest = [&](const std::string& id) { return dest.recordWithID(id) || destLinked.count(id); };
@@ -335,6 +386,7 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     HREFIDMap renumbered;
     const bool destHasSubmission = dest.recordsIndex().submission() != nullptr;
     for (const RecordPtr& record : records) {
+        breathe();
         const std::string& oldID = record->grecordID();
         if (!takenInDest(oldID)) continue;
         std::string newID = dest.getUniqueID(record->recordType(), &temporary);
@@ -372,6 +424,7 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
 
     std::vector<RecordPtr> batch;
     for (const RecordPtr& record : toInstall) {
+        breathe();
         batch.push_back(record);
         if (batch.size() >= kInstallBatch) main.postAndWait([&] { installBatch(dest, batch, note); });
     }

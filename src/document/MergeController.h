@@ -13,6 +13,12 @@
 // album and link rewriting handed to the main thread in batches, so undo
 // registration and the store's notifications stay on the GUI thread).
 //
+// The stages take the main thread (foundation/MainThreadHold) while they
+// read the source and the destination, and the whole merge keeps the
+// records to itself (Sole): a bus client or a script that would read,
+// change or close either database meanwhile waits until the merge is
+// taken in.
+//
 // Ownership: made and released by the document operation that runs one
 // merge; owns the temporary store, whose document it is. Borrows both
 // documents. Thread: mergeGEDCOMString on the main thread; the stages on
@@ -28,6 +34,7 @@
 
 #include "document/KLProgress.h"
 #include "document/ModelDocument.h"
+#include "foundation/MainThreadHold.h"
 #include "model/HREFLinks.h"
 
 namespace kl {
@@ -120,7 +127,10 @@ private:
     void startStage(std::function<void()> body);
     // Waits for the stage: the rest of the first second, then the panel.
     void waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label);
+    // Cancels the stage's hold and waits for the stage.
     void endStage();
+    // Raises a cancel when the hold cannot be taken (the program is ending).
+    static void takeMainThread(MainThreadHold& hold);
     // Runs a stage's body: a cancel becomes Cancelled, any other failure
     // Failed with its message; success Done. A cancel asked for while the
     // stage ran wins over its success.
@@ -139,6 +149,8 @@ private:
     std::shared_ptr<RecordsList> copyToAlbum_;
     GEDCOMDocument* tmpSourceDoc_ = nullptr;
     std::thread stage_;
+    std::unique_ptr<MainThreadHold> stageHold_;  // the running stage's; made before it starts
+    MainThreadHold::Sole* sole_ = nullptr;  // the merge's keeping, while mergeGEDCOMString runs
     std::chrono::steady_clock::time_point started_;
     bool panelShown_ = false;
     mutable std::mutex failureMutex_;

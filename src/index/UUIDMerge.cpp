@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "model/GEDCOMRecord.h"
 #include "model/LibraryServices.h"
 
@@ -30,12 +32,22 @@ UUIDMerge::~UUIDMerge() {
 }
 
 void UUIDMerge::start() {
+    // The worker reads the records in one state from its first type to the
+    // last, and the merges change them: no other worker (a bus client, a
+    // script) reads or changes them, or closes the database, until the run
+    // is over and taken in (join).
+    sole_.emplace();
     running_ = true;
     worker_ = std::thread([this] { run(); });
+    sole_->keepFor(worker_.get_id());
 }
 
 void UUIDMerge::join() {
+    // A worker that waits for the main thread again, after a cancel, stops
+    // waiting: the main thread waits here instead of serving it.
+    if (!running_) hold_.cancel();
     if (worker_.joinable()) worker_.join();
+    sole_.reset();
 }
 
 double UUIDMerge::fractionDone() {
@@ -66,12 +78,19 @@ std::string UUIDMerge::failure() const {
 
 void UUIDMerge::run() {
     try {
+        // The records are read as the main thread's own, a slice at a time;
+        // the merges are handed to it (postAndWait).
+        struct Release {
+            MainThreadHold& hold;
+            ~Release() { hold.release(); }
+        } release{hold_};
+        if (!hold_.take()) throw std::runtime_error("The program is ending");
         for (const auto& type : typeOrder()) {
-            if (!running_) break;
+            if (!running_ || !hold_.held()) break;
             mergeType(type);
         }
         setStepText(LibraryServices::localized("Removing duplicate record links"));
-        if (running_) removeDuplicateLinks();
+        if (running_ && hold_.held()) removeDuplicateLinks();
     } catch (const std::exception& e) {
         std::lock_guard lock(failureMutex_);
         failure_ = e.what();
@@ -98,7 +117,7 @@ void UUIDMerge::mergeType(const std::string& type) {
     std::unordered_map<std::string, RecordPtr> byUUID;
     byUUID.reserve(order.size());
     for (const auto& record : order) {
-        if (!running_) return;
+        if (!running_ || !MainThreadHold::breatheIfHeld()) return;
         ++processed_;
         const std::string uuid = record->recordUUID();
         if (uuid.empty()) continue;
@@ -140,7 +159,7 @@ void UUIDMerge::removeDuplicateLinks() {
     std::vector<RecordPtr> pending;
     Dispatcher::current().postAndWait([&] { pending = conflictRecords_; });
     for (const auto& record : pending) {
-        if (!running_) return;
+        if (!running_ || !MainThreadHold::breatheIfHeld()) return;
         // The clean-up edits the record, so it runs where every edit does.
         Dispatcher::current().postAndWait([&] {
             if (!record->removeDuplicateLinksAfterMerge()) return;

@@ -7,6 +7,10 @@
 // each is asked to drop the links and events the merge doubled. The
 // progress panel polls the counters.
 //
+// The worker reads the records while it holds the main thread
+// (foundation/MainThreadHold), and the run keeps them to itself (Sole) from
+// start() to join(): a bus client or a script waits until it is over.
+//
 // Ownership: made by the index window's controller for one run; borrows
 // the store, which outlives it, and shares the records it holds. The
 // destructor waits for the worker.
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "document/KLProgress.h"
+#include "foundation/MainThreadHold.h"
 
 namespace kl {
 
@@ -74,6 +79,8 @@ private:
 
     GEDCOMModel& model_;
     PairMerge mergePair_;
+    std::optional<MainThreadHold::Sole> sole_;  // from start() to join()
+    MainThreadHold hold_;                       // the worker's
     std::thread worker_;
     std::atomic<bool> running_{false};
     std::atomic<std::int64_t> processed_{0};

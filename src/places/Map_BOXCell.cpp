@@ -212,10 +212,14 @@ void Map_BOXCell::watchBox() {
     std::vector<std::shared_ptr<GEDCOMObject>> watched;
     for (const char* tag : {"_BNDS", "_STYLE"})
         if (auto first = box->firstChildWithTag(tag)) watched.push_back(first);
+    // Everything of a point the page draws: its name, position, icon and
+    // whether it is shown. A pane that is not rebuilt after an edit still
+    // gets a page with the new value.
     for (const auto& child : box->structures()) {
         if (child->gtag() != "_POI") continue;
         watched.push_back(child);
-        if (auto gps = child->firstChildWithTag("_GPS")) watched.push_back(gps);
+        for (const char* tag : {"_GPS", "_CODE", "_NOPOI"})
+            if (auto line = child->firstChildWithTag(tag)) watched.push_back(line);
     }
     if (!watched.empty()) addWatchStructures(watched);
 }

@@ -7,7 +7,7 @@
 // A box without usable bounds, or a missing template, shows a message as
 // plain text instead. The page is built only once the pane is laid out
 // (paneDidFinish), and again whenever the box's bounds, style, points or
-// their positions change.
+// their positions, icons or showing change.
 //
 // A template "Cell expressionfield" whose frame is a _BOX makes this cell
 // (registerMaker); every other frame makes a plain expression field.

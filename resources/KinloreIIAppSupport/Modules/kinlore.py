@@ -330,8 +330,9 @@ class Document(Object):
 
     def print_window(self, show_dialog=True, settings=None):
         """Prints the document's front window: with the print dialog, or
-        straight away with the settings (such as {"NSJobSavingURL":
-        "file:///tmp/list.pdf"} to print to a PDF file)."""
+        straight away with the settings (such as {"NSJobDisposition":
+        "NSPrintSaveJob", "NSJobSavingURL": "file:///tmp/list.pdf"} to print
+        to a PDF file; the file may also be named by its path)."""
         extra = {} if settings is None else {"PrintSettings": dict(settings)}
         return self.command("handlePrintScriptCommand", ShowPrintDialog=bool(show_dialog), **extra)
 

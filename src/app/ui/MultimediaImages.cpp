@@ -30,14 +30,21 @@ struct Source {
 // of too many scans would take minutes to decode (its size alone is read
 // from its header).
 std::unique_ptr<Source> open(const std::optional<std::string>& data, const std::optional<std::string>& path,
-                             bool toDecode, const std::function<bool()>& stopped = {}) {
+                             bool toDecode, const std::function<bool()>& stopped = {}, std::string* why = nullptr) {
     auto source = std::make_unique<Source>();
     if (data) {
-        if (toDecode && image_cost::refusal(*data)) return nullptr;
+        if (auto costly = toDecode ? image_cost::refusal(*data) : std::nullopt) {
+            if (why) *why = *costly;
+            return nullptr;
+        }
     } else if (path) {
-        if (!regular_file::isReadable(*path)) return nullptr;
+        if (!regular_file::isReadable(*path)) {
+            if (why) *why = "the file cannot be read";
+            return nullptr;
+        }
         if (auto costly = toDecode ? image_cost::refusalOfFile(*path) : std::nullopt) {
             Logger::log("The picture '{}' is not shown: {}", *path, *costly);
+            if (why) *why = *costly;
             return nullptr;
         }
     }
@@ -70,9 +77,13 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
 }
 
 QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
-                 const std::function<bool()>& stopped) {
-    auto source = open(data, path, true, stopped);
-    if (!source) return {};
+                 const std::function<bool()>& stopped, std::string* why) {
+    if (why) why->clear();
+    auto source = open(data, path, true, stopped, why);
+    if (!source) {
+        if (why && why->empty()) *why = "the file cannot be read";
+        return {};
+    }
     const QSize full = source->reader->size();
     const bool rotated = source->reader->transformation() & QImageIOHandler::TransformationRotate90;
     if (full.isValid() && !atMost.isEmpty()) {
@@ -81,7 +92,9 @@ QImage readImage(const std::optional<std::string>& data, const std::optional<std
         // Never read larger than the file is.
         if (fitted.width() < full.width()) source->reader->setScaledSize(fitted.expandedTo(QSize(1, 1)));
     }
-    return source->reader->read();
+    QImage image = source->reader->read();
+    if (image.isNull() && why) *why = "it could not be read as a picture";
+    return image;
 }
 
 QImage portraitPicture(GEDCOMModel& model, const std::string& objeID, int side) {

@@ -27,8 +27,9 @@ std::optional<QSize> imageSize(const std::optional<std::string>& data, const std
 // when atMost is empty); a null image when it cannot be read. `stopped`,
 // when given, is asked as the file is read: once it answers true the
 // reading ends at once (with whatever it has, for the caller to drop).
+// `why`, when given, says why a picture was not read ("" when it was).
 QImage readImage(const std::optional<std::string>& data, const std::optional<std::string>& path, QSize atMost,
-                 const std::function<bool()>& stopped = {});
+                 const std::function<bool()>& stopped = {}, std::string* why = nullptr);
 // The picture a portrait column shows for the multimedia record `objeID`
 // of `model`, fitted into a square of `side`: its stored thumbnail, else
 // its image file, else for a found file that is no picture its type's

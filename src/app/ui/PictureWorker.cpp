@@ -53,8 +53,8 @@ Picture readPicture(const Order& order, const std::function<bool()>& stopped) {
         }
         if (stopped()) return picture;
     }
-    picture.image =
-        MultimediaImages::readImage(order.data, order.data ? std::nullopt : order.path, order.atMost, stopped);
+    picture.image = MultimediaImages::readImage(order.data, order.data ? std::nullopt : order.path, order.atMost,
+                                                stopped, &picture.why);
     return picture;
 }
 

@@ -35,6 +35,7 @@ struct Order {
 struct Picture {
     QImage image;                          // null when it could not be read
     std::optional<std::string> thumbnail;  // the JPEG made on the way
+    std::string why;                       // why a null image was not read
 };
 
 // Reads the picture off the main thread; `done` runs on the main thread

@@ -110,7 +110,7 @@ public:
         if (const QFont font = qtFont(cell, sizes[std::clamp(button.buttonControlSize(), 0, 2)]); font != button_->font())
             button_->setFont(font);
         button_->setText(QString::fromStdString(cell.text()));
-        button_->setToolTip(QString::fromStdString(cell.look().help));
+        button_->setToolTip(notShown_.isEmpty() ? QString::fromStdString(cell.look().help) : notShown_);
         // Style sheets cost a parse per widget, and a pane may hold
         // hundreds of links: the look goes through the palette. A bordered
         // button is a raised one; any other is flat until the pointer is on it.
@@ -150,10 +150,21 @@ private:
             } else {
                 // The button is blank until its picture is read; a picture
                 // asked for before it (the cell showed another) is dropped.
+                // One that is not shown (too costly to decode, unreadable)
+                // says why where the picture would be.
                 button_->setIcon(QIcon());
+                if (!notShown_.isEmpty()) button_->setToolTip(QString::fromStdString(button.look().help));
+                notShown_.clear();
                 PictureWorker::read(guard_.get(), {image->data, image->path, side, std::nullopt},
                                     [this, read = reads_](PictureWorker::Picture picture) {
                                         if (read != reads_ || !widget_) return;
+                                        if (picture.image.isNull()) {
+                                            notShown_ = QObject::tr("The picture is not shown: %1")
+                                                            .arg(QString::fromStdString(picture.why));
+                                            button_->setIcon(LibraryIcons::mmIconForFileType("", false));
+                                            button_->setToolTip(notShown_);
+                                            return;
+                                        }
                                         button_->setIcon(QIcon(QPixmap::fromImage(picture.image)));
                                     });
             }
@@ -182,6 +193,8 @@ private:
     std::optional<CellImage> shown_;
     // Counts the pictures asked for; only the last one read is shown.
     unsigned reads_ = 0;
+    // Why the shown picture could not be read: the button's tooltip.
+    QString notShown_;
 };
 
 // ---- group boxes

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QUrl>
 #include <QTableView>
 #include <QTreeView>
 
@@ -285,8 +286,12 @@ int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, 
     const Value* disposition = printInfo.get("NSJobDisposition");
     const Value* target = printInfo.get("NSJobSavingURL");
     if (disposition && disposition->toString() == "NSPrintSaveJob" && target && target->string()) {
+        // The file may be named by its path or by its file address, as the
+        // record windows take it.
+        const QString text = QString::fromStdString(*target->string());
+        const QUrl url(text);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(*target->string()));
+        printer.setOutputFileName(url.isLocalFile() ? url.toLocalFile() : text);
     }
     if (showPanel && !QtPrintOperation::runPrintPanel(printer, window, defaults, printPanel())) return 0;
     const int printed = pages(printer);

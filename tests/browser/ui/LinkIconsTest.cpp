@@ -3,7 +3,9 @@
 // no-permission icon.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QIcon>
+#include <QImageWriter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -22,6 +24,7 @@
 #include "app/ui/PictureWorker.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "cells/MultimediaCell.h"
+#include "document/ImageCost.h"
 
 namespace kl {
 namespace {
@@ -147,6 +150,76 @@ TEST_F(LinkIcons, APictureFillsItsLinkOnceReadAndAClosedWindowDropsIt) {
         hold.go();
         EXPECT_TRUE(test::spinUntil([&] { return !linkButton(*browser)->icon().isNull(); }));
         EXPECT_EQ(picture(linkButton(*browser)->icon()).pixelColor(16, 16), QColor(Qt::green));
+    }
+}
+
+// A picture that is not shown, too costly to decode, says so where it would
+// be: the no-permission icon, and a tooltip that gives the reason. A picture
+// read as usual keeps the link's own tooltip.
+TEST_F(LinkIcons, APictureThatIsNotShownSaysWhyInItsLink) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image));
+    // The first scan again and again: a pass over the picture each.
+    const std::string jpeg(bytes.constData(), std::size_t(bytes.size()));
+    const std::size_t start = jpeg.find("\xFF\xDA");
+    ASSERT_NE(start, std::string::npos);
+    std::size_t end = start + 2 + ((std::size_t(static_cast<unsigned char>(jpeg[start + 2])) << 8) |
+                                   static_cast<unsigned char>(jpeg[start + 3]));
+    while (end + 1 < jpeg.size()) {
+        const auto next = static_cast<unsigned char>(jpeg[end + 1]);
+        if (jpeg[end] == '\xFF' && next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) break;
+        ++end;
+    }
+    std::string costly = jpeg.substr(0, end);
+    for (int i = 0; i < image_cost::kMaxScans; ++i) costly += jpeg.substr(start, end - start);
+    costly += jpeg.substr(end);
+
+    const struct {
+        const char* file;
+        std::string content;
+        const char* why;  // in the tooltip; nullptr: the picture shows
+    } cases[] = {
+        {"plain.jpg", jpeg, nullptr},
+        {"costly.jpg", costly, "scans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = root() / c.file;
+        std::ofstream(file, std::ios::binary) << c.content;
+        const std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Wren/\n1 OBJE @M1@\n0 @M1@ OBJE\n1 FILE " +
+                                 file.string() + "\n2 FORM jpeg\n2 TITL " + c.file + "\n0 TRLR\n";
+        IndexWindow* window = nullptr;
+        BrowserController* browser = openRecordOf(window, std::string(c.file) + ".ged", text.c_str(), "@I1@");
+        ASSERT_NE(browser, nullptr);
+        // The pane may be built again meanwhile: the link is looked for anew.
+        const auto button = [&]() -> QToolButton* {
+            for (const auto& cell : browser->backgroundView().customCells())
+                if (auto* media = dynamic_cast<MultimediaCell*>(cell.get())) return buttonOf(*media);
+            return nullptr;
+        };
+        const auto tip = [&] { return button() ? button()->toolTip().toStdString() : std::string("no link"); };
+        ASSERT_TRUE(test::spinUntil([&] { return button() && !button()->icon().isNull(); }));
+        const QImage refused = picture(LibraryIcons::mmIconForFileType("", false));
+        if (c.why) {
+            EXPECT_TRUE(test::spinUntil([&] { return button() && button()->toolTip().contains(c.why); })) << tip();
+            EXPECT_EQ(picture(button()->icon()), refused);
+            EXPECT_TRUE(button()->toolTip().startsWith("The picture is not shown: ")) << tip();
+            // A later refresh of the link keeps the reason.
+            browser->resize(browser->width() + 20, browser->height());
+            settle();
+            EXPECT_TRUE(button()->toolTip().contains(c.why)) << tip();
+        } else {
+            PictureWorker::waitForReads();
+            settle();
+            EXPECT_NE(picture(button()->icon()), refused);
+            EXPECT_FALSE(button()->toolTip().contains("not shown")) << tip();
+        }
     }
 }
 

@@ -55,6 +55,9 @@
 #include "places/ui/PlacesDesktop.h"
 #include "places/ui/ImportPlace.h"
 #include "places/ui/SearchPlace.h"
+#include "cells/ChoiceCells.h"
+#include "cells/EditValueCell.h"
+#include "cells/ui/QtCellView.h"
 
 
 namespace kl {
@@ -625,6 +628,103 @@ TEST_F(PlacesWindow, APlaceRecordShowsItsBoxOnAMapThatFollowsEdits) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->pagePath().empty());
     EXPECT_FALSE(view->messageLabel()->text().isEmpty());
+}
+
+// The map beside the fields is drawn again from what the user types into the
+// window: the bounds, the style and a point's position, each committed as the
+// user commits it, without the window being opened again.
+TEST_F(PlacesWindow, TypingIntoAPlaceRecordWindowRedrawsItsMap) {
+    IndexWindow* window = openSample();
+    ASSERT_NE(window, nullptr);
+    Map_BOXCell::setSettingsSource([this] {
+        Map_BOXCell::Settings settings = withoutLibrary(1);
+        settings.iconBase = "https://icons.invalid/";
+        return settings;
+    });
+    MapCellView* view = freshMapOfP1(*window);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(test::processUntil([&] { return !view->pagePath().empty(); })) << view->text();
+    BrowserController& browser = *browsers(*window)[0];
+    browser.show();
+    settle();
+    // The map of the pane as it is now (a rebuilt pane has another one).
+    const auto mapView = [&]() -> MapCellView* {
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (auto* map = dynamic_cast<Map_BOXCell*>(cell.get())) return dynamic_cast<MapCellView*>(map->view());
+        return nullptr;
+    };
+    // The one-line field of the nth structure of that tag and level.
+    const auto field = [&](const std::string& tag, int level, int nth) -> QLineEdit* {
+        for (const auto& cell : browser.backgroundView().customCells()) {
+            auto* value = dynamic_cast<EditValueCell*>(cell.get());
+            if (!value || value->editTag() != tag || value->editLevel() != level || !value->view()) continue;
+            if (nth-- > 0) continue;
+            if (auto* cellView = dynamic_cast<QtCellView*>(value->view())) return qobject_cast<QLineEdit*>(cellView->widget());
+        }
+        return nullptr;
+    };
+    // A choice of the style menu, or a text typed into a one-line field.
+    const auto choose = [&](const std::string& tag, const QString& title) {
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (dynamic_cast<PopupMenuEditValue*>(cell.get()) && cell->editTag() == tag)
+                if (auto* cellView = dynamic_cast<QtCellView*>(cell->view()))
+                    if (auto* button = qobject_cast<QPushButton*>(cellView->widget()))
+                        for (QAction* item : button->menu()->actions())
+                            if (item->text() == title) {
+                                item->trigger();
+                                return true;
+                            }
+        return false;
+    };
+    struct Row {
+        const char* tag;
+        int level, nth;
+        const char* typed;
+        const char* drawn;  // what the new page holds
+        const char* shown;  // the page's reading of it, once loaded
+    };
+    const char* reading = "typeof place === 'undefined' ? 'loading' : [place.south, place.north, place.style].join(' ') + "
+                          "' | ' + place.points.map(function (p) { return [p.label, p.lat, p.lon, p.icon].join(' '); })"
+                          ".join('; ')";
+    const Row rows[] = {
+        {"_BNDS", 2, 0, "(54.1, 18.41), (54.2, 18.49)", "north: 54.200000", "54.1 54.2 ROADMAP |"},
+        {"_BNDS", 2, 0, "(53.5, 18.41), (54.2, 18.49)", "south: 53.500000", "53.5 54.2 ROADMAP |"},
+        {"_STYLE", 2, 0, "Satellite", "style: \"SATELLITE\"", "53.5 54.2 SATELLITE |"},
+        {"_GPS", 3, 1, "(54.15, 18.47)", "\"lat\": 54.150000, \"lon\": 18.470000", "Saint Anne Chapel 54.15 18.47"},
+        {"_POI", 2, 2, "Water Mill", "\"label\": \"Water Mill\"", "Water Mill 54.131 18.471"},
+        {"_CODE", 3, 0, "CH", "icons.invalid/CH.png\"}, {\"lat\": 54.15", "Harbour Bridge 54.112 18.428 https://icons.invalid/CH.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        if (std::string(row.tag) == "_STYLE") {
+            ASSERT_TRUE(choose(row.tag, row.typed));
+        } else {
+            QLineEdit* line = field(row.tag, row.level, row.nth);
+            ASSERT_NE(line, nullptr) << row.tag;
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, row.typed);
+            QTest::keyClick(line, Qt::Key_Tab);
+        }
+        EXPECT_TRUE(test::processUntil([&] {
+            MapCellView* now = mapView();
+            return now && now->text().find(row.drawn) != std::string::npos && !now->pagePath().empty();
+        })) << (mapView() ? mapView()->text() : std::string("no map"));
+        // The page in the pane is the new one, not only the text behind it.
+        // The pane may be built again meanwhile: its map is asked afresh.
+        QString answer;
+        EXPECT_TRUE(test::processUntil([&] {
+            MapCellView* now = mapView();
+            if (!now) return false;
+            QPointer<QWebEnginePage> page = now->webView()->page();
+            auto reply = std::make_shared<QString>();
+            page->runJavaScript(reading, [reply](const QVariant& value) { *reply = value.toString(); });
+            test::processUntil([&] { return !page || !reply->isEmpty(); });
+            answer = *reply;
+            return page && answer.contains(row.shown);
+        })) << answer.toStdString();
+    }
+    Map_BOXCell::setSettingsSource(nullptr);
 }
 
 // A tiny place-data service on this machine: canned replies by the request

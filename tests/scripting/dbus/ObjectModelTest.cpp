@@ -756,15 +756,21 @@ TEST_F(ObjectModelOnTheBus, ExportTakesItsOptionsAndLeavesTheUsersSettings) {
 // A document prints its front window; anything else gets the application's
 // refusal.
 TEST_F(ObjectModelOnTheBus, ADocumentPrintsItsFrontWindow) {
-    const fs::path pdf = root() / "list.pdf";
-    const Ran printed = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
-                              {"handlePrintScriptCommand",
-                               qt("{'ShowPrintDialog': <false>, 'PrintSettings': <{'NSJobDisposition': <'NSPrintSaveJob'>, "
-                                  "'NSJobSavingURL': <'" + pdf.string() + "'>}>}")});
-    ASSERT_EQ(printed.exitCode, 0) << printed.err;
-    ASSERT_TRUE(fs::exists(pdf));
-    EXPECT_GT(fs::file_size(pdf), 0u);
-    EXPECT_FALSE(document->printingStatusFlag());
+    // The PDF file named by its path or, as the Python module shows it, by
+    // its file address.
+    for (const bool asAddress : {false, true}) {
+        SCOPED_TRACE(asAddress ? "file address" : "path");
+        const fs::path pdf = root() / (asAddress ? "list-by-address.pdf" : "list.pdf");
+        const std::string target = asAddress ? "file://" + pdf.string() : pdf.string();
+        const Ran printed = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                                  {"handlePrintScriptCommand",
+                                   qt("{'ShowPrintDialog': <false>, 'PrintSettings': <{'NSJobDisposition': "
+                                      "<'NSPrintSaveJob'>, 'NSJobSavingURL': <'" + target + "'>}>}")});
+        ASSERT_EQ(printed.exitCode, 0) << printed.err;
+        ASSERT_TRUE(fs::exists(pdf));
+        EXPECT_GT(fs::file_size(pdf), 0u);
+        EXPECT_FALSE(document->printingStatusFlag());
+    }
     const struct {
         std::string path;
         const char* arguments;

@@ -1,0 +1,319 @@
+// The long workers that run behind a progress panel (merging another
+// database, merging duplicate UUIDs, gathering multimedia, a report, the
+// building of a tree branch) while a bus client renames and deletes the
+// records they read and then closes the database. The worker, once under
+// way, lets the panel serve the main thread for a while (or until the
+// client has closed the database): the client's requests come in only once
+// the run is over and taken in. Nothing reads a record beside an edit (a
+// race under ThreadSanitizer), nothing reads a freed record or document (a
+// use after free under the address checks), and each run finishes whole.
+#include "ScriptTestSupport.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "charts/RelativesTree.h"
+#include "charts/ReportCommands.h"
+#include "charts/ReportHost.h"
+#include "charts/TreeItem.h"
+#include "document/ConsolidationRun.h"
+#include "document/GedpkgThumbnails.h"
+#include "document/IndexStyle.h"
+#include "document/MergeController.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/Reclaimer.h"
+#include "foundation/ResourceFolder.h"
+#include "foundation/UserDefaults.h"
+#include "index/IndexTestSupport.h"
+#include "model/GEDCOMStructure.h"
+#include "model/INDIRecord.h"
+#include "model/LibraryServices.h"
+
+namespace kl::test {
+namespace {
+
+constexpr int kChildren = 300;
+
+// Two parents and their children, each born on a day of its own and with a
+// family of a few children of its own; every two children share a UUID, and
+// each has a picture in `media` (when given).
+std::string family(const std::filesystem::path& media) {
+    std::string text = "0 @I1@ INDI\n1 NAME Aldo /Root/\n1 SEX M\n1 FAMS @F1@\n"
+                       "0 @I2@ INDI\n1 NAME Berta /Stem/\n1 SEX F\n1 FAMS @F1@\n";
+    std::string children;
+    for (int i = 3; i < 3 + kChildren; ++i) {
+        const std::string n = std::to_string(i);
+        text += "0 @I" + n + "@ INDI\n1 NAME Kid" + n + " /Root/\n1 BIRT\n2 DATE " + std::to_string(1 + i % 28) +
+                " MAR " + std::to_string(1800 + i) + "\n1 RESI\n2 DATE " + std::to_string(1830 + i) + "\n1 FAMC @F1@\n1 FAMS @F" + n + "@\n1 _KLID uuid-" +
+                std::to_string(i / 2) + "\n";
+        children += "1 CHIL @I" + n + "@\n";
+        text += "0 @F" + n + "@ FAM\n1 HUSB @I" + n + "@\n";
+        for (int g = 0; g < 4; ++g) {
+            const std::string id = "@G" + n + "x" + std::to_string(g) + "@";
+            text += "1 CHIL " + id + "\n0 " + id + " INDI\n1 NAME Grandchild /Root/\n1 FAMC @F" + n + "@\n";
+        }
+        if (media.empty()) continue;
+        text += "0 @M" + n + "@ OBJE\n1 FILE pictures/m" + n + ".txt\n";
+        std::filesystem::create_directories(media / "pictures");
+        std::ofstream(media / "pictures" / ("m" + n + ".txt")) << "picture " << n;
+    }
+    return text + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n" + children;
+}
+
+// A database with its index window, closed as the program closes it.
+struct OpenDatabase {
+    ScratchDefaults scratch;
+    std::unique_ptr<GEDCOMDocument> doc = std::make_unique<GEDCOMDocument>();
+    IndexStyleLibrary styles{*scratch.defaults};
+    RecordingView view;
+    std::unique_ptr<IndexController> index;
+
+    explicit OpenDatabase(bool withMedia) {
+        const std::string text = family(withMedia ? scratch.folder / "library" : std::filesystem::path());
+        doc->setMultimediaRoot({(scratch.folder / "library").string() + "/"});
+        doc->undo().disableUndoRegistration();
+        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + text + "0 TRLR\n");
+        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        doc->undo().enableUndoRegistration();
+        index = std::make_unique<IndexController>(*doc, styles, &view);
+        index->windowDidLoad();
+    }
+    GEDCOMModel& model() { return doc->gedcomModel(); }
+    void close() {
+        doc->setUI(nullptr);
+        index.reset();
+        doc.reset();
+    }
+};
+
+// The wait behind the progress panel: it serves the main thread as the
+// panel does, once the bus client has asked for it, and counts its turns.
+class ServingOnceAsked : public DocumentUI {
+public:
+    ServingOnceAsked(QueueDispatcher& queue, std::atomic<bool>& asked) : queue_(queue), asked_(asked) {}
+    bool pauseIn(KLProgress& task, double seconds) override {
+        while (!asked_) std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (task.stillRunning()) {
+            if (std::chrono::steady_clock::now() >= until) return true;
+            serve();
+        }
+        return false;
+    }
+    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        while (task.stillRunning()) serve();
+    }
+    std::atomic<int> turns{0};
+
+private:
+    void serve() {
+        queue_.waitForWork(std::chrono::milliseconds(10));
+        queue_.runPending();
+        ++turns;
+    }
+    QueueDispatcher& queue_;
+    std::atomic<bool>& asked_;
+};
+
+// Tells the test when a worker asks for a text: the first time on a worker.
+struct TellingLibrary : LibraryServices {
+    std::string localString(std::string_view key) const override {
+        if (!Dispatcher::current().isMainThread() && !told.exchange(true)) onWorker();
+        return std::string(key);
+    }
+    std::function<void()> onWorker;
+    mutable std::atomic<bool> told{false};
+};
+
+struct ReportsHere : ReportHost {
+    ReportsHere(GEDCOMDocument& document, DocumentUI& panel) : doc(document), panel(panel) {}
+    DocumentUI& ui() override { return panel; }
+    std::string displayName() override { return "Family"; }
+    std::vector<RecordPtr> selectedRecords() override { return {}; }
+    void alert(const std::string& message, const std::string&) override { ADD_FAILURE() << message; }
+    void addOpenReport(const std::string& body, const std::string& title) override {
+        ReportCommands::addReport(doc.gedcomModel(), body, title);
+        ++stored;
+    }
+    GEDCOMDocument& doc;
+    DocumentUI& panel;
+    int stored = 0;
+};
+
+// Pictures that are small text files: every one makes a thumbnail, the
+// first one made tells the test.
+struct TellingImaging : ThumbnailImaging {
+    std::optional<PixelSize> imageSize(const std::filesystem::path&) const override { return PixelSize{40, 30}; }
+    std::optional<PixelSize> imageSizeOfData(const std::string& bytes) const override {
+        if (!bytes.starts_with("thumb")) return std::nullopt;
+        return PixelSize{40, 30};
+    }
+    std::optional<std::string> jpegOfImage(const std::filesystem::path&, PixelSize, double, std::string*,
+                                           const std::function<bool()>&) const override {
+        if (!told.exchange(true)) onFirst();
+        return std::string("thumb");
+    }
+    std::function<void()> onFirst;
+    mutable std::atomic<bool> told{false};
+};
+
+// What one case runs; the main thread is in it while the worker works.
+struct Workplace {
+    OpenDatabase& db;
+    OpenDatabase& other;  // a second open database, the source of a merge
+    ServingOnceAsked& ui;
+    std::unique_ptr<RelativesTree>& tree;
+    // Called on the worker once it is under way: lets go of the main thread
+    // and lets the panel serve it, until the client has closed the
+    // database or the panel has had its turns (the client still waits).
+    std::function<void()> letTheClientTry;
+};
+
+struct WorkerCase {
+    const char* name;
+    // Runs the worker the way its command does and checks what it made.
+    void (*run)(Workplace& place);
+};
+
+std::size_t people(OpenDatabase& db) { return db.model().numberOfType("INDI"); }
+
+class WorkersWhileEditing : public ::testing::TestWithParam<WorkerCase> {};
+
+TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope{dispatcher};
+    const std::filesystem::path resources = ResourceFolder::folder();
+    ResourceFolder::setFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
+    std::atomic<bool> asked{false}, closed{false};
+    ServingOnceAsked ui(dispatcher, asked);
+    auto letTheClientTry = [&] {
+        MainThreadHold::Pause letGo;
+        const int from = ui.turns;
+        while (!closed && ui.turns < from + 20) std::this_thread::yield();
+    };
+    auto library = std::make_shared<TellingLibrary>();
+    library->onWorker = letTheClientTry;
+    LibraryServices::setCurrent(library);
+    auto db = std::make_unique<OpenDatabase>(true);
+    auto other = std::make_unique<OpenDatabase>(false);
+    db->doc->setUI(&ui);
+    other->doc->setUI(&ui);
+    std::unique_ptr<RelativesTree> tree;
+
+    // The bus client: renames every child and deletes some in both
+    // databases, as Set and DeleteAt would; then closes them.
+    auto editNow = [&](int round) {
+        for (OpenDatabase* each : {db.get(), other.get()}) {
+            GEDCOMModel& model = each->model();
+            for (int i = 3; i < 3 + kChildren; ++i) {
+                auto kid = model.recordWithID("@I" + std::to_string(i) + "@");
+                if (!kid) continue;
+                if ((i + round) % 9 == 0) {
+                    model.deleteRecord(kid);
+                } else if (auto name = kid->findStructureWithTag("NAME")) {
+                    name->setContents("Round" + std::to_string(round) + " /Root/");
+                }
+            }
+        }
+    };
+    std::thread client([&] {
+        asked = true;
+        {
+            MainThreadHold hold;
+            ASSERT_TRUE(hold.take());
+            Dispatcher::current().postAndWait([&] { editNow(1); });
+        }
+        MainThreadHold hold;
+        ASSERT_TRUE(hold.take());
+        Dispatcher::current().postAndWait([&] {
+            tree.reset();
+            db->close();
+            other->close();
+        });
+        closed = true;
+    });
+
+    Workplace place{*db, *other, ui, tree, letTheClientTry};
+    GetParam().run(place);
+    EXPECT_FALSE(closed) << "the database closed while the worker ran";
+    while (!closed) {
+        dispatcher.waitForWork(std::chrono::milliseconds(10));
+        dispatcher.runPending();
+    }
+    client.join();
+    db.reset();
+    other.reset();
+    Reclaimer::drain();
+    LibraryServices::setCurrent(nullptr);
+    ResourceFolder::setFolder(resources);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BehindThePanel, WorkersWhileEditing,
+    ::testing::Values(
+        WorkerCase{"MergeAnotherDatabase",
+                   [](Workplace& place) {
+                       const std::size_t before = people(place.db) + people(place.other);
+                       MergeController merge;
+                       merge.setStageStarted([&place](MergeController&, int32_t step) {
+                           if (step == MergeController::Collecting) place.letTheClientTry();
+                       });
+                       EXPECT_TRUE(merge.mergeGEDCOMString(std::nullopt, *place.db.doc, place.other.doc.get(), 0,
+                                                           std::nullopt, std::nullopt));
+                       EXPECT_EQ(people(place.db), before);
+                   }},
+        WorkerCase{"MergeDuplicateUUIDs",
+                   [](Workplace& place) {
+                       std::set<int> uuids;
+                       for (int i = 3; i < 3 + kChildren; ++i) uuids.insert(i / 2);
+                       place.db.index->mergeDuplicateUUIDs();
+                       EXPECT_EQ(people(place.db), 2u + uuids.size() + 4 * kChildren);
+                   }},
+        WorkerCase{"ConsolidateMultimedia",
+                   [](Workplace& place) {
+                       const std::filesystem::path gathered = place.db.scratch.folder / "gathered";
+                       std::filesystem::create_directories(gathered);
+                       ConsolidationRun run(*place.db.doc, gathered.string(), true, true);
+                       run.setRecordHandled([&place](int handled) {
+                           if (handled == 1) place.letTheClientTry();
+                       });
+                       run.run(0);
+                       EXPECT_EQ(run.numCopied(), kChildren);
+                       EXPECT_EQ(run.changedLinks(), kChildren);
+                   }},
+        WorkerCase{"GenerateThumbnails",
+                   [](Workplace& place) {
+                       auto imaging = std::make_shared<TellingImaging>();
+                       imaging->onFirst = place.letTheClientTry;
+                       GedpkgThumbnails::setImaging(imaging);
+                       place.db.doc->imageThumbs().generateAllThumbnails();
+                       GedpkgThumbnails::setImaging(nullptr);
+                       for (int i = 3; i < 3 + kChildren; ++i)
+                           EXPECT_TRUE(place.db.doc->imageThumbs().getThumbnail("@M" + std::to_string(i) + "@"));
+                   }},
+        WorkerCase{"CheckDatesReport",
+                   [](Workplace& place) {
+                       ReportsHere host(*place.db.doc, place.ui);
+                       ReportCommands(*place.db.doc, host).checkFileDates(Value(Dictionary{}));
+                       EXPECT_EQ(host.stored, 1);
+                   }},
+        WorkerCase{"ExpandTreeBranch",
+                   [](Workplace& place) {
+                       place.tree = std::make_unique<RelativesTree>(
+                           RelativesTree::Kind::Descendants, place.db.model(),
+                           IndexStyle::defaultStyleForType(RelativesTree::kDescendStyle));
+                       place.tree->setRootItemRecord(
+                           std::dynamic_pointer_cast<INDIRecord>(place.db.model().recordWithID("@I1@")));
+                       place.tree->observeEdits();
+                       EXPECT_TRUE(place.tree->rootItem()->recursiveExpand(
+                           [&place](TreeItem& task) { place.ui.pauseIn(task, 3600); }));
+                       EXPECT_GT(TreeItem::visitedCount(), kChildren);
+                   }}),
+    [](const ::testing::TestParamInfo<WorkerCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kl::test
