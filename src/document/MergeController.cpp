@@ -236,8 +236,9 @@ void MergeController::endStage() {
     stageHold_.reset();
 }
 
-void MergeController::takeMainThread(MainThreadHold& hold) {
-    if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
+MergeController::StageHold::StageHold(MergeController& merge)
+    : hold_(merge.stageHold_ ? *merge.stageHold_ : own_) {
+    if (!hold_.take()) raise(exception_names::FileCancel, "The program is ending");
 }
 
 void MergeController::runStage(const std::function<void()>& body) {
@@ -272,13 +273,7 @@ void MergeController::getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long album
     // The source's records are the main thread's: they are read while it
     // is held, a slice at a time (mergeGEDCOMString keeps every other
     // worker away meanwhile).
-    MainThreadHold own;
-    MainThreadHold& hold = stageHold_ ? *stageHold_ : own;
-    struct Release {
-        MainThreadHold& hold;
-        ~Release() { hold.release(); }
-    } release{hold};
-    takeMainThread(hold);
+    StageHold held(*this);
     if (albumIndex == 0 && !sourceDoc.isDocumentEdited() && sourceDoc.fileURL() && !sourceDoc.sourceGEDCOM().empty()) {
         const fs::path package = *sourceDoc.fileURL();
         const std::string name = sourceDoc.sourceGEDCOM();
@@ -331,13 +326,7 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     mergeStep_ = Adding;
     // The destination's records are read here while the main thread is
     // held; what changes them is handed to it (postAndWait).
-    MainThreadHold own;
-    MainThreadHold& hold = stageHold_ ? *stageHold_ : own;
-    struct Release {
-        MainThreadHold& hold;
-        ~Release() { hold.release(); }
-    } release{hold};
-    takeMainThread(hold);
+    StageHold held(*this);
     GEDCOMModel& dest = destDoc.gedcomModel();
     Dispatcher& main = Dispatcher::current();
     auto breathe = [] {

@@ -129,8 +129,21 @@ private:
     void waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label);
     // Cancels the stage's hold and waits for the stage.
     void endStage();
-    // Raises a cancel when the hold cannot be taken (the program is ending).
-    static void takeMainThread(MainThreadHold& hold);
+    // The main thread held for a stage's body, through the stage's own hold
+    // (so that endStage can cancel a take under way) or, for a body run
+    // without one, a hold of its own; let go at the end of the scope. Raises
+    // a cancel when the hold cannot be taken (the program is ending).
+    class StageHold {
+    public:
+        explicit StageHold(MergeController& merge);
+        ~StageHold() { hold_.release(); }
+        StageHold(const StageHold&) = delete;
+        StageHold& operator=(const StageHold&) = delete;
+
+    private:
+        MainThreadHold own_;
+        MainThreadHold& hold_;
+    };
     // Runs a stage's body: a cancel becomes Cancelled, any other failure
     // Failed with its message; success Done. A cancel asked for while the
     // stage ran wins over its success.

@@ -6,6 +6,7 @@
 // read beside the main thread's work is a race, one of a freed record a
 // use after free. The readers that outlive the close get refusals and end
 // normally.
+#include "OpenDatabase.h"
 #include "ScriptTestSupport.h"
 
 #include <atomic>
@@ -44,30 +45,6 @@ std::string family(int children) {
     }
     return text;
 }
-
-// The database with its index window, closed as the program closes it:
-// the window (and the search it owns) first, then the document.
-struct OpenDatabase {
-    ScratchDefaults scratch;
-    std::unique_ptr<GEDCOMDocument> doc = std::make_unique<GEDCOMDocument>();
-    IndexStyleLibrary styles{*scratch.defaults};
-    RecordingView view;
-    std::unique_ptr<IndexController> index;
-
-    explicit OpenDatabase(const std::string& records) {
-        doc->undo().disableUndoRegistration();
-        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + records + "0 TRLR\n");
-        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
-        doc->undo().enableUndoRegistration();
-        index = std::make_unique<IndexController>(*doc, styles, &view);
-        index->windowDidLoad();
-    }
-    GEDCOMModel& model() { return doc->gedcomModel(); }
-    void close() {
-        index.reset();
-        doc.reset();
-    }
-};
 
 std::unique_ptr<SearchRun> startSearch(OpenDatabase& db) {
     CriterionRow row;

@@ -4,11 +4,13 @@
 // the main thread, a recording panel and a fake pasteboard.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/DocumentUI.h"
@@ -69,10 +71,14 @@ public:
 // hands a step to the main thread and waits for it (the header's file
 // stamp) would wait for ever. This wait serves the queue as the panel
 // would.
+// Given a flag, it starts serving only once the flag is set (a test that
+// must let another thread ask first); it counts its turns.
 class QueueServingUI : public DocumentUI {
 public:
-    explicit QueueServingUI(QueueDispatcher& queue) : queue_(queue) {}
+    explicit QueueServingUI(QueueDispatcher& queue, const std::atomic<bool>* startWhen = nullptr)
+        : queue_(queue), startWhen_(startWhen) {}
     bool pauseIn(KLProgress& task, double seconds) override {
+        while (startWhen_ && !*startWhen_) std::this_thread::yield();
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (task.stillRunning()) {
             if (std::chrono::steady_clock::now() >= until) return true;
@@ -83,13 +89,16 @@ public:
     void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
         while (task.stillRunning()) serve();
     }
+    std::atomic<int> turns{0};
 
 private:
     void serve() {
         queue_.waitForWork(std::chrono::milliseconds(10));
         queue_.runPending();
+        ++turns;
     }
     QueueDispatcher& queue_;
+    const std::atomic<bool>* startWhen_;
 };
 
 }  // namespace kl::test

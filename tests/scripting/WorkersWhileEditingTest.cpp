@@ -7,6 +7,7 @@
 // the run is over and taken in. Nothing reads a record beside an edit (a
 // race under ThreadSanitizer), nothing reads a freed record or document (a
 // use after free under the address checks), and each run finishes whole.
+#include "OpenDatabase.h"
 #include "ScriptTestSupport.h"
 
 #include <atomic>
@@ -64,59 +65,12 @@ std::string family(const std::filesystem::path& media) {
     return text + "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n" + children;
 }
 
-// A database with its index window, closed as the program closes it.
-struct OpenDatabase {
-    ScratchDefaults scratch;
-    std::unique_ptr<GEDCOMDocument> doc = std::make_unique<GEDCOMDocument>();
-    IndexStyleLibrary styles{*scratch.defaults};
-    RecordingView view;
-    std::unique_ptr<IndexController> index;
-
-    explicit OpenDatabase(bool withMedia) {
-        const std::string text = family(withMedia ? scratch.folder / "library" : std::filesystem::path());
+// The family, with its pictures in the scratch folder's library when asked.
+struct OpenFamily : OpenDatabase {
+    explicit OpenFamily(bool withMedia) {
         doc->setMultimediaRoot({(scratch.folder / "library").string() + "/"});
-        doc->undo().disableUndoRegistration();
-        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + text + "0 TRLR\n");
-        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
-        doc->undo().enableUndoRegistration();
-        index = std::make_unique<IndexController>(*doc, styles, &view);
-        index->windowDidLoad();
+        open(family(withMedia ? scratch.folder / "library" : std::filesystem::path()));
     }
-    GEDCOMModel& model() { return doc->gedcomModel(); }
-    void close() {
-        doc->setUI(nullptr);
-        index.reset();
-        doc.reset();
-    }
-};
-
-// The wait behind the progress panel: it serves the main thread as the
-// panel does, once the bus client has asked for it, and counts its turns.
-class ServingOnceAsked : public DocumentUI {
-public:
-    ServingOnceAsked(QueueDispatcher& queue, std::atomic<bool>& asked) : queue_(queue), asked_(asked) {}
-    bool pauseIn(KLProgress& task, double seconds) override {
-        while (!asked_) std::this_thread::yield();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (task.stillRunning()) {
-            if (std::chrono::steady_clock::now() >= until) return true;
-            serve();
-        }
-        return false;
-    }
-    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
-        while (task.stillRunning()) serve();
-    }
-    std::atomic<int> turns{0};
-
-private:
-    void serve() {
-        queue_.waitForWork(std::chrono::milliseconds(10));
-        queue_.runPending();
-        ++turns;
-    }
-    QueueDispatcher& queue_;
-    std::atomic<bool>& asked_;
 };
 
 // Tells the test when a worker asks for a text: the first time on a worker.
@@ -165,7 +119,7 @@ struct TellingImaging : ThumbnailImaging {
 struct Workplace {
     OpenDatabase& db;
     OpenDatabase& other;  // a second open database, the source of a merge
-    ServingOnceAsked& ui;
+    QueueServingUI& ui;
     std::unique_ptr<RelativesTree>& tree;
     // Called on the worker once it is under way: lets go of the main thread
     // and lets the panel serve it, until the client has closed the
@@ -189,7 +143,9 @@ TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
     const std::filesystem::path resources = ResourceFolder::folder();
     ResourceFolder::setFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
     std::atomic<bool> asked{false}, closed{false};
-    ServingOnceAsked ui(dispatcher, asked);
+    // The wait behind the progress panel serves the main thread once the
+    // bus client has asked for it.
+    QueueServingUI ui(dispatcher, &asked);
     auto letTheClientTry = [&] {
         MainThreadHold::Pause letGo;
         const int from = ui.turns;
@@ -198,8 +154,8 @@ TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
     auto library = std::make_shared<TellingLibrary>();
     library->onWorker = letTheClientTry;
     LibraryServices::setCurrent(library);
-    auto db = std::make_unique<OpenDatabase>(true);
-    auto other = std::make_unique<OpenDatabase>(false);
+    auto db = std::make_unique<OpenFamily>(true);
+    auto other = std::make_unique<OpenFamily>(false);
     db->doc->setUI(&ui);
     other->doc->setUI(&ui);
     std::unique_ptr<RelativesTree> tree;

@@ -5,7 +5,6 @@
 // half picture.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -15,6 +14,7 @@
 #include <functional>
 #include <fstream>
 
+#include "CostlyJpeg.h"
 #include "app/ui/MultimediaImages.h"
 #include "app/ui/QtThumbnailImaging.h"
 #include "document/ImageCost.h"
@@ -100,38 +100,14 @@ TEST_F(ThumbnailImagingTest, CutOffEmptyAndForeignFilesMakeNoThumbnail) {
 }
 
 
-// A progressive JPEG whose first scan comes `repeats` times more: every
-// decoder takes it (with a warning), each scan a pass over the picture.
-std::string withRepeatedScan(const std::string& jpeg, int repeats) {
-    const std::size_t start = jpeg.find("\xFF\xDA");
-    if (start == std::string::npos) return {};
-    std::size_t end = start + 2 + ((std::size_t(static_cast<unsigned char>(jpeg[start + 2])) << 8) |
-                                   static_cast<unsigned char>(jpeg[start + 3]));
-    while (end + 1 < jpeg.size()) {
-        const auto next = static_cast<unsigned char>(jpeg[end + 1]);
-        if (jpeg[end] == '\xFF' && next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) break;
-        ++end;
-    }
-    std::string out = jpeg.substr(0, end);
-    for (int i = 0; i < repeats; ++i) out += jpeg.substr(start, end - start);
-    return out + jpeg.substr(end);
-}
-
 // A 2 MB picture of thousands of scans took a minute to decode, in the
 // window that showed it and behind the thumbnail panel's Cancel. A picture
 // of more scans than any encoder writes is refused before decoding, saying
 // why; an ordinary progressive one is shown.
 TEST_F(ThumbnailImagingTest, APictureOfTooManyScansIsRefusedBeforeDecoding) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(image));
-    const std::string progressive(bytes.constData(), std::size_t(bytes.size()));
-    const std::string costly = withRepeatedScan(progressive, image_cost::kMaxScans);
+    const std::string progressive = test::progressiveJpeg();
+    ASSERT_FALSE(progressive.empty());
+    const std::string costly = test::withRepeatedScan(progressive, image_cost::kMaxScans);
     ASSERT_FALSE(costly.empty());
     for (const auto& [name, content] : {std::pair{"plain.jpg", progressive}, std::pair{"costly.jpg", costly}})
         std::ofstream(file(name), std::ios::binary) << content;

@@ -3,9 +3,7 @@
 // no-permission icon.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QIcon>
-#include <QImageWriter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -20,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/ui/LibraryIcons.h"
+#include "app/ui/CostlyJpeg.h"
 #include "app/ui/HeldPictureReads.h"
 #include "app/ui/PictureWorker.h"
 #include "browser/ui/BrowserTestSupport.h"
@@ -157,28 +156,10 @@ TEST_F(LinkIcons, APictureFillsItsLinkOnceReadAndAClosedWindowDropsIt) {
 // be: the no-permission icon, and a tooltip that gives the reason. A picture
 // read as usual keeps the link's own tooltip.
 TEST_F(LinkIcons, APictureThatIsNotShownSaysWhyInItsLink) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(image));
-    // The first scan again and again: a pass over the picture each.
-    const std::string jpeg(bytes.constData(), std::size_t(bytes.size()));
-    const std::size_t start = jpeg.find("\xFF\xDA");
-    ASSERT_NE(start, std::string::npos);
-    std::size_t end = start + 2 + ((std::size_t(static_cast<unsigned char>(jpeg[start + 2])) << 8) |
-                                   static_cast<unsigned char>(jpeg[start + 3]));
-    while (end + 1 < jpeg.size()) {
-        const auto next = static_cast<unsigned char>(jpeg[end + 1]);
-        if (jpeg[end] == '\xFF' && next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) break;
-        ++end;
-    }
-    std::string costly = jpeg.substr(0, end);
-    for (int i = 0; i < image_cost::kMaxScans; ++i) costly += jpeg.substr(start, end - start);
-    costly += jpeg.substr(end);
+    const std::string jpeg = test::progressiveJpeg();
+    ASSERT_FALSE(jpeg.empty());
+    const std::string costly = test::withRepeatedScan(jpeg, image_cost::kMaxScans);
+    ASSERT_FALSE(costly.empty());
 
     const struct {
         const char* file;
