@@ -1,14 +1,12 @@
 # Warnings every target of ours is built with. GCC 12 at -O3 reports an
 # overlapping memcpy inside std::string's own inlined code and uninitialised
-# members of std::variant alternatives, and, once inlined through the
-# libraries' precompiled header, writes past std::string's own buffer (all
-# known false positives), which -Werror would turn into a broken release
-# build; debug builds keep the uninitialised-use and overflow checks.
+# members of std::variant alternatives (known false positives), which
+# -Werror would turn into a broken release build; debug builds keep the
+# uninitialised-use check.
 set(KL_GCC12 "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>")
 set(KL_WARNINGS -Wall -Wextra -Werror
     "$<${KL_GCC12}:-Wno-restrict>"
-    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>"
-    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-stringop-overflow>")
+    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>")
 
 # A first build spent most of its time reading the same headers again for
 # every small source of the libraries. Each library is built in batches of
