@@ -15,8 +15,23 @@ set(KL_WARNINGS -Wall -Wextra -Werror
 # over one that also holds Qt's widgets. A source that cannot share a batch
 # (names of its own that clash with another's) sets
 # SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
-set(KL_LIB_UNITY_BATCH 16 CACHE STRING "Library sources compiled together in one unit (0 or 1: each alone)")
-option(KL_LIB_PCH "Precompile the headers the libraries share" ON)
+#
+# Batches pay where most is compiled and nothing is optimised: the debug
+# trees of `make test` and the thread checks. Optimised trees, the ones
+# users install, compile each source alone by default: in batched sources
+# GCC 12 at -O3 reports false overflows in std::string's inlined code, which
+# -Werror would turn into a broken build.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(kl_batched ON)
+  set(kl_lib_batch 16)
+  set(kl_test_batch 8)
+else()
+  set(kl_batched OFF)
+  set(kl_lib_batch 0)
+  set(kl_test_batch 0)
+endif()
+set(KL_LIB_UNITY_BATCH ${kl_lib_batch} CACHE STRING "Library sources compiled together in one unit (0 or 1: each alone)")
+option(KL_LIB_PCH "Precompile the headers the libraries share" ${kl_batched})
 
 # kl_library_build(<target> <kind>): how a library is compiled; kind is std
 # or qt (a Qt half).
@@ -82,8 +97,9 @@ set(KL_TEST_SHARDS_MAX 4 CACHE STRING "Most CTest shards of one test program")
 # programs are built in batches of sources (a unity build; 0 or 1 builds
 # each source alone) over precompiled headers shared by every test program:
 # one for the std-only tests, one for the Qt tests.
-set(KL_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0 or 1: each alone)")
-option(KL_TEST_PCH "Precompile the headers the test programs share" ON)
+# As the libraries', only debug trees are batched by default.
+set(KL_TEST_UNITY_BATCH ${kl_test_batch} CACHE STRING "Test sources compiled together in one unit (0 or 1: each alone)")
+option(KL_TEST_PCH "Precompile the headers the test programs share" ${kl_batched})
 
 # kl_test_build(<target> <kind>): how a test program is compiled; kind is
 # std or qt (a program that uses Qt).
