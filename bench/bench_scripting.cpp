@@ -54,6 +54,24 @@ Tree* tree() {
     return loaded;
 }
 
+// Runs the script once per iteration with the tree's individuals as
+// `people` and `result` as a dictionary it fills; false after an error,
+// which skips the benchmark.
+bool runOverPeople(benchmark::State& state, Tree& t, const std::string& script,
+                   const std::shared_ptr<kl::ISDictType>& result) {
+    for (auto _ : state) {
+        auto server = std::make_shared<kl::RunServer>(nullptr);
+        server->interpretThread(script, kl::Array{kl::Value(".klscpt"), kl::Value("/tmp")},
+                                kl::Dictionary{{"people", kl::Value(kl::ISListType::listWithList(t.people))},
+                                               {"result", kl::Value(result)}});
+        if (auto error = server->scriptError()) {
+            state.SkipWithError(error->c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_ScriptWalksIndividuals(benchmark::State& state) {
     Tree* t = tree();
     if (!t) {
@@ -67,16 +85,7 @@ void BM_ScriptWalksIndividuals(benchmark::State& state) {
         "endrepeat\n"
         "result.setstringforkey #name, name\n";
     auto result = kl::ISDictType::initDict();
-    for (auto _ : state) {
-        auto server = std::make_shared<kl::RunServer>(nullptr);
-        server->interpretThread(script, kl::Array{kl::Value(".klscpt"), kl::Value("/tmp")},
-                                kl::Dictionary{{"people", kl::Value(kl::ISListType::listWithList(t->people))},
-                                               {"result", kl::Value(result)}});
-        if (auto error = server->scriptError()) {
-            state.SkipWithError(error->c_str());
-            return;
-        }
-    }
+    if (!runOverPeople(state, *t, script, result)) return;
     // The loop ran to its end: the last individual's name came out.
     const auto* last = t->people->empty() ? nullptr : t->people->back().objectAs<kl::GEDCOMRecord>().get();
     if (!last || result->klis_objectForKey("name").toString() != last->viewName())
@@ -103,16 +112,7 @@ void BM_ScriptReadsBirthFatherChildren(benchmark::State& state) {
         "endrepeat\n"
         "result.setstringforkey #n, children\n";
     auto result = kl::ISDictType::initDict();
-    for (auto _ : state) {
-        auto server = std::make_shared<kl::RunServer>(nullptr);
-        server->interpretThread(script, kl::Array{kl::Value(".klscpt"), kl::Value("/tmp")},
-                                kl::Dictionary{{"people", kl::Value(kl::ISListType::listWithList(t->people))},
-                                               {"result", kl::Value(result)}});
-        if (auto error = server->scriptError()) {
-            state.SkipWithError(error->c_str());
-            return;
-        }
-    }
+    if (!runOverPeople(state, *t, script, result)) return;
     if (result->klis_objectForKey("children").toString().empty() ||
         result->klis_objectForKey("children").toString() == "0")
         state.SkipWithError("the script counted no children");

@@ -17,10 +17,10 @@
 #include <functional>
 #include <sstream>
 
+#include "AppOnTheBus.h"
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
-#include "app/ui/KinloreApplication.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/UiTestSupport.h"
@@ -73,48 +73,19 @@ Ran runTool(const QString& program, const QStringList& arguments,
 
 fs::path modules() { return fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules"; }
 
-class ObjectModelOnTheBus : public test::AppHome {
+class ObjectModelOnTheBus : public test::AppOnTheBus {
 protected:
     void SetUp() override {
-        AppHome::SetUp();
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([](const std::string&, const std::string&) {});
-        application->setInfoPresenter([](const std::string&, const std::string&) {});
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
-        application->setScriptsHost(scripts);
-        ASSERT_TRUE(application->launch());
-        // Saving and exporting wait behind the progress panel, as in the program.
-        application->docController().setProgressUI(&documentUI);
-        IndexWindow::installWindowFactory(application->docController(), *defaults);
-        scripts->addMenusToDocumentWindows(application->docController());
-        bus = std::make_unique<KinloreScriptingDBus>(*scripts);
-        ASSERT_TRUE(bus->registerOn(QDBusConnection::sessionBus()));
+        AppOnTheBus::SetUp();
+        if (HasFatalFailure()) return;
         defaults->setObject(Value("/usr/bin/python3"), "Path to python");
-
-        // The sample database, copied so that saving cannot touch the shipped one.
-        const fs::path sample = root() / "Brennow.gedpkg";
-        fs::copy(shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg", sample, fs::copy_options::recursive);
-        std::string error;
-        document = application->docController().openDocument(sample, &error);
-        ASSERT_NE(document, nullptr) << error;
+        openSample();
+        if (HasFatalFailure()) return;
         const Ran listed = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.Documents", {});
         const auto at = listed.out.find("/org/kinlore/KinloreII/documents/");
         ASSERT_NE(at, std::string::npos) << listed.out << listed.err;
         documentPath = listed.out.substr(at, listed.out.find('\'', at) - at);
     }
-    void TearDown() override {
-        bus.reset();
-        if (document) {
-            // Nothing of a test's changes is asked about.
-            document->updateChangeCount(GEDCOMDocument::Change::Cleared);
-            application->docController().closeDocument(*document);
-        }
-        scripts.reset();
-        application.reset();
-        AppHome::TearDown();
-    }
-
     Ran gdbus(const std::string& path, const std::string& method, const QStringList& arguments) {
         QStringList all{"call",          "--session",  "--dest", KinloreScriptingDBus::kService, "--object-path",
                         qt(path), "--method", qt(method)};
@@ -161,13 +132,6 @@ protected:
 
     static QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-    QtDispatcher dispatcher;
-    Dispatcher::Scope mainThread{dispatcher};
-    QtDocumentUI documentUI;
-    std::unique_ptr<KinloreApplication> application;
-    std::shared_ptr<ScriptsDesktop> scripts;
-    std::unique_ptr<KinloreScriptingDBus> bus;
-    GEDCOMDocument* document = nullptr;
     std::string documentPath;
 };
 

@@ -11,9 +11,9 @@
 
 #include <fstream>
 
+#include "AppOnTheBus.h"
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
-#include "app/ui/KinloreApplication.h"
 #include "script/Templates.h"
 #include "support/ExtensionPackage.h"
 #include "app/ui/QtDispatcher.h"
@@ -39,34 +39,13 @@ QString runScript(const fs::path& path) {
     return pending.isError() ? pending.error().message() : QString();
 }
 
-class RunScriptOnTheBus : public test::AppHome {
+class RunScriptOnTheBus : public test::AppOnTheBus {
 protected:
     void SetUp() override {
-        AppHome::SetUp();
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([](const std::string&, const std::string&) {});
-        application->setInfoPresenter([](const std::string&, const std::string&) {});
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
-        application->setScriptsHost(scripts);
-        ASSERT_TRUE(application->launch());
-        bus = std::make_unique<KinloreScriptingDBus>(*scripts);
-        ASSERT_TRUE(bus->registerOn(QDBusConnection::sessionBus()));
+        AppOnTheBus::SetUp();
         folder = root() / "scripts";
         fs::create_directories(folder);
     }
-    void TearDown() override {
-        bus.reset();
-        scripts.reset();
-        application.reset();
-        AppHome::TearDown();
-    }
-
-    QtDispatcher dispatcher;
-    Dispatcher::Scope mainThread{dispatcher};
-    std::unique_ptr<KinloreApplication> application;
-    std::shared_ptr<ScriptsDesktop> scripts;
-    std::unique_ptr<KinloreScriptingDBus> bus;
     fs::path folder;
 };
 

@@ -1,0 +1,75 @@
+// Kinlore II as it runs for an outside client: the application with its
+// scripts, windows and progress panels, and its service on the session bus.
+#pragma once
+
+#include <QDBusConnection>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/ui/DocController.h"
+#include "app/ui/KinloreApplication.h"
+#include "app/ui/QtDispatcher.h"
+#include "app/ui/QtDocumentUI.h"
+#include "app/ui/UiTestSupport.h"
+#include "document/GEDCOMDocument.h"
+#include "index/ui/IndexWindow.h"
+#include "scripting/ui/KinloreScriptingDBus.h"
+#include "scripting/ui/ScriptsDesktop.h"
+
+namespace kl::test {
+
+class AppOnTheBus : public AppHome {
+protected:
+    void SetUp() override {
+        AppHome::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+        application = std::make_unique<KinloreApplication>(*defaults);
+        application->setAlertPresenter([](const std::string&, const std::string&) {});
+        application->setInfoPresenter([](const std::string&, const std::string&) {});
+        scripts = std::make_shared<ScriptsDesktop>(*defaults);
+        application->setScriptsHost(scripts);
+        ASSERT_TRUE(application->launch());
+        // Saving and exporting wait behind the progress panel, as in the program.
+        application->docController().setProgressUI(&documentUI);
+        IndexWindow::installWindowFactory(application->docController(), *defaults);
+        scripts->addMenusToDocumentWindows(application->docController());
+        bus = std::make_unique<KinloreScriptingDBus>(*scripts);
+        ASSERT_TRUE(bus->registerOn(QDBusConnection::sessionBus()));
+    }
+    void TearDown() override {
+        bus.reset();
+        closeDocument();
+        scripts.reset();
+        application.reset();
+        AppHome::TearDown();
+    }
+
+    // The sample database, copied so that saving cannot touch the shipped one.
+    void openSample() {
+        const std::filesystem::path sample = root() / "Brennow.gedpkg";
+        std::filesystem::copy(shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg", sample,
+                              std::filesystem::copy_options::recursive);
+        std::string error;
+        document = application->docController().openDocument(sample, &error);
+        ASSERT_NE(document, nullptr) << error;
+    }
+    // As the user closes it, with nothing of a test's changes asked about.
+    void closeDocument() {
+        if (!document) return;
+        document->updateChangeCount(GEDCOMDocument::Change::Cleared);
+        application->docController().closeDocument(*std::exchange(document, nullptr));
+    }
+
+    QtDispatcher dispatcher;
+    Dispatcher::Scope mainThread{dispatcher};
+    QtDocumentUI documentUI;
+    std::unique_ptr<KinloreApplication> application;
+    std::shared_ptr<ScriptsDesktop> scripts;
+    std::unique_ptr<KinloreScriptingDBus> bus;
+    GEDCOMDocument* document = nullptr;
+};
+
+}  // namespace kl::test
