@@ -8,6 +8,60 @@ set(KL_WARNINGS -Wall -Wextra -Werror
     "$<${KL_GCC12}:-Wno-restrict>"
     "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>")
 
+# A first build spent most of its time reading the same headers again for
+# every small source of the libraries. Each library is built in batches of
+# its sources (a unity build; 0 or 1 builds each source alone) over a
+# precompiled header of the standard headers they share, and the Qt halves
+# over one that also holds Qt's widgets. A source that cannot share a batch
+# (names of its own that clash with another's) sets
+# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+#
+# Batches pay where most is compiled and nothing is optimised: the debug
+# trees of `make test` and the thread checks. Optimised trees, the ones
+# users install, compile each source alone by default: in batched sources
+# GCC 12 at -O3 reports false overflows in std::string's inlined code, which
+# -Werror would turn into a broken build.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(kl_batched ON)
+  set(kl_lib_batch 16)
+  set(kl_test_batch 8)
+else()
+  set(kl_batched OFF)
+  set(kl_lib_batch 0)
+  set(kl_test_batch 0)
+endif()
+set(KL_LIB_UNITY_BATCH ${kl_lib_batch} CACHE STRING "Library sources compiled together in one unit (0 or 1: each alone)")
+option(KL_LIB_PCH "Precompile the headers the libraries share" ${kl_batched})
+
+# kl_library_build(<target> <kind>): how a library is compiled; kind is std
+# or qt (a Qt half).
+function(kl_library_build target kind)
+  if(KL_LIB_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KL_LIB_UNITY_BATCH})
+  endif()
+  if(NOT KL_LIB_PCH)
+    return()
+  endif()
+  set(owner kl_lib_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(anchor "${CMAKE_BINARY_DIR}/lib-pch/${kind}.cpp")
+    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of the ${kind} libraries are made with this unit.\n")
+    add_library(${owner} OBJECT "${anchor}")
+    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
+    target_include_directories(${owner} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${owner} PRIVATE Threads::Threads)
+    set(headers <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+                <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+                <string_view> <system_error> <thread> <unordered_map> <utility> <variant> <vector>)
+    if(kind STREQUAL "qt")
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+      list(APPEND headers <QtWidgets>)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 # kl_library(<folder> [DEPS targets...])
 # Builds the std-only library kl_<folder> from every source directly in src/<folder>.
 function(kl_library folder)
@@ -25,6 +79,7 @@ function(kl_library folder)
   target_include_directories(kl_${folder} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(kl_${folder} PRIVATE ${KL_WARNINGS})
   target_link_libraries(kl_${folder} PUBLIC ${ARG_DEPS} Threads::Threads)
+  kl_library_build(kl_${folder} std)
   set_property(GLOBAL APPEND PROPERTY KL_LIBS kl_${folder})
 endfunction()
 
@@ -36,10 +91,58 @@ endfunction()
 # picks a folder. Only failing cases print their output; each shard still
 # ends with GoogleTest's count of what it ran.
 set(KL_TEST_SHARDS_MAX 4 CACHE STRING "Most CTest shards of one test program")
+
+# Most of a first build was the test sources, each reading GoogleTest, the
+# standard library and, in the window tests, Qt's headers again. The test
+# programs are built in batches of sources (a unity build; 0 or 1 builds
+# each source alone) over precompiled headers shared by every test program:
+# one for the std-only tests, one for the Qt tests.
+# As the libraries', only debug trees are batched by default.
+set(KL_TEST_UNITY_BATCH ${kl_test_batch} CACHE STRING "Test sources compiled together in one unit (0 or 1: each alone)")
+option(KL_TEST_PCH "Precompile the headers the test programs share" ${kl_batched})
+
+# kl_test_build(<target> <kind>): how a test program is compiled; kind is
+# std or qt (a program that uses Qt).
+function(kl_test_build target kind)
+  if(KL_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KL_TEST_UNITY_BATCH})
+  endif()
+  if(NOT KL_TEST_PCH)
+    return()
+  endif()
+  set(owner kl_test_pch_${kind})
+  if(NOT TARGET ${owner})
+    # A target of its own that only makes the header, built with the same
+    # options as the test programs that use it.
+    set(anchor "${CMAKE_BINARY_DIR}/test-pch/${kind}.cpp")
+    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of the ${kind} tests are made with this unit.\n")
+    add_library(${owner} OBJECT "${anchor}")
+    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
+    target_include_directories(${owner} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
+    target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+    set(headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <filesystem>
+                <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+                <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+    if(kind STREQUAL "qt")
+      # Not QTest: its headers change with the Qt modules a program links
+      # and the folder it is built in, so one header could not serve all.
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
+      list(APPEND headers <QtWidgets>)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 function(_kl_test_binary target sources deps environment shards)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${KL_WARNINGS})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
+  if("Qt6::Widgets" IN_LIST deps)
+    kl_test_build(${target} qt)
+  else()
+    kl_test_build(${target} std)
+  endif()
   target_compile_definitions(${target} PRIVATE
     KL_TESTDATA="${KL_TESTDATA}"
     KL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -109,6 +212,7 @@ function(kl_ui_library folder)
   target_include_directories(kl_${folder}_ui PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_compile_options(kl_${folder}_ui PRIVATE ${KL_WARNINGS})
   target_link_libraries(kl_${folder}_ui PUBLIC kl_${folder} ${ARG_DEPS} Qt6::Widgets Threads::Threads)
+  kl_library_build(kl_${folder}_ui qt)
   set_property(GLOBAL APPEND PROPERTY KL_UI_LIBS kl_${folder}_ui)
 endfunction()
 
@@ -158,6 +262,7 @@ function(kl_dbus_tests folder)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${target} PRIVATE KL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::DBus Qt6::Test GTest::gtest)
+  kl_test_build(${target} qt)
   add_test(NAME ${target} COMMAND ${KL_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
   set_tests_properties(${target} PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0")

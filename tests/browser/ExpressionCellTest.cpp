@@ -12,7 +12,7 @@
 namespace kl {
 namespace {
 
-constexpr const char* kRecords =
+constexpr const char* kCellRecords =
     "0 @I1@ INDI\n1 NAME Tamsin /Orrell/\n1 OCCU Miller\n1 _COMM First line\n2 CONT Second line\n1 FAMS @F1@\n"
     "0 @I2@ INDI\n1 NAME Bram /Orrell/\n1 FAMS @F1@\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n";
@@ -21,7 +21,7 @@ class Expressions : public test::LinkPaneTest {
 protected:
     void SetUp() override {
         LinkPaneTest::SetUp();
-        readRecords(kRecords);
+        readRecords(kCellRecords);
         person->findChild("_COMM", false)->setContents("First line\nSecond line");
     }
     template <class Cell>

@@ -13,7 +13,7 @@ namespace {
 
 using test::LinkPaneTest;
 
-constexpr const char* kRecords =
+constexpr const char* kLinkRecords =
     "0 @I1@ INDI\n1 NAME Tamsin /Orrell/\n1 SEX F\n1 BIRT\n2 DATE 1801\n2 PLAC Hollin Cross\n2 SOUR @S1@\n"
     "1 OCCU Miller\n1 _COMM First line\n1 FAMS @F1@\n1 NOTE @N1@\n1 OBJE @M1@\n1 OBJE @M2@\n"
     "0 @I2@ INDI\n1 NAME Bram /Orrell/\n1 FAMS @F1@\n"
@@ -31,7 +31,7 @@ class Links : public LinkPaneTest {
 protected:
     void SetUp() override {
         LinkPaneTest::SetUp();
-        readRecords(kRecords);
+        readRecords(kLinkRecords);
     }
     LinkButton& only() {
         auto all = cellsOf<LinkButton>();
@@ -185,7 +185,7 @@ TEST_F(Links, DeletingTheOtherRecordEmptiesTheTitleAndEndsTheObservations) {
 
 TEST_F(Links, ContextMenusOfRecordLinks) {
     std::ofstream(folder / "picture.png") << "png";
-    std::string records = kRecords;
+    std::string records = kLinkRecords;
     records.replace(records.find("picture.png"), 11, (folder / "picture.png").string());
     readRecords(records);
     ASSERT_TRUE(build("Show FAMS\nShow OBJE\nShow OBJE\nCell linkbutton \"plain\"\nRecordlink \"@S1@\"\n"

@@ -52,7 +52,7 @@ protected:
     }
 };
 
-std::size_t count(const std::string& text, const std::string& piece) {
+std::size_t countInReport(const std::string& text, const std::string& piece) {
     std::size_t found = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++found;
     return found;
@@ -67,7 +67,7 @@ TEST_F(AllRelatives, ListsGroupRelativesUnderTheirRelationshipWithStepParentsAnd
     for (const char* section : {"Individual", "Children", "Parents", "Siblings", "Grandchildren", "Grandparents",
                                 "Aunts and Uncles", "1st Cousins"}) {
         const std::string heading = std::string("<h2>") + section + "</h2>\n<ul class='ahnen'>\n";
-        EXPECT_EQ(count(body, heading), 1u) << section << "\n" << body;
+        EXPECT_EQ(countInReport(body, heading), 1u) << section << "\n" << body;
         EXPECT_GT(body.find(heading), last) << section;
         last = body.find(heading);
     }
@@ -77,7 +77,7 @@ TEST_F(AllRelatives, ListsGroupRelativesUnderTheirRelationshipWithStepParentsAnd
     EXPECT_NE(body.find("<a href='//@I13@'>Vell, Mo</a> (once removed)"), std::string::npos);
     EXPECT_EQ(body.find("@I7@"), std::string::npos) << "a spouse is no blood relative";
     EXPECT_EQ(body.find("@I14@"), std::string::npos);
-    EXPECT_EQ(count(body, "<li>"), 12u);
+    EXPECT_EQ(countInReport(body, "<li>"), 12u);
     EXPECT_TRUE(body.ends_with("</li>\n</ul>\n\n</div>"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(AllRelatives, TheSubjectAloneWithoutFamiliesOrGenerations) {
         host.stored.clear();
         const std::string body = run(c.subject, c.flags, c.generations);
         EXPECT_NE(body.find(c.expected), std::string::npos) << c.subject << " " << c.generations << "\n" << body;
-        EXPECT_EQ(count(body, "<li>") + count(body, "<tr>\n<td>"), 1u) << body;
+        EXPECT_EQ(countInReport(body, "<li>") + countInReport(body, "<tr>\n<td>"), 1u) << body;
     }
 }
 

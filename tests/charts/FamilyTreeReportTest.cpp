@@ -12,7 +12,7 @@
 namespace kl {
 namespace {
 
-std::size_t count(const std::string& text, const std::string& piece) {
+std::size_t countInTree(const std::string& text, const std::string& piece) {
     std::size_t found = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++found;
     return found;
@@ -78,7 +78,7 @@ TEST_F(FamilyTree, TheGenerationLimitLeavesOutDeeperRows) {
     open(RelativesTree::Kind::Descendants, "@I1@");
     const std::string body = run(allRows(), 0, 1);
     EXPECT_EQ(body.find("Fenn</a> [#2]"), std::string::npos) << "Cal's children are at level 2";
-    EXPECT_EQ(count(body, "<a href='//@I7@'>"), 2u);
+    EXPECT_EQ(countInTree(body, "<a href='//@I7@'>"), 2u);
     EXPECT_NE(body.find("<a href='//@I6@'>Tarn, Gia</a>"), std::string::npos);
     EXPECT_NE(body.find("(see <a href='#x2'>#2</a>)"), std::string::npos) << "Fenn's later node at level 1";
 
@@ -105,8 +105,8 @@ TEST_F(FamilyTree, TheTableIndentsAndNumbersEachLevelWithOneCellPerDetail) {
     // Dora is Arno's second child: the count resumes after Cal's children.
     EXPECT_NE(body.find("<tr><td>&nbsp;&nbsp;&nbsp;2.&nbsp;<a href='//@I4@'>Velk, Dora</a>"), std::string::npos);
     // Every row has its one detail cell, repeats and unknown spouses too.
-    EXPECT_EQ(count(body, "<tr><td"), rows.size());
-    EXPECT_EQ(count(body, "</td>\n<td>"), rows.size());
+    EXPECT_EQ(countInTree(body, "<tr><td"), rows.size());
+    EXPECT_EQ(countInTree(body, "</td>\n<td>"), rows.size());
 }
 
 }  // namespace

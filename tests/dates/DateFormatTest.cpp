@@ -6,7 +6,7 @@
 namespace kl {
 namespace {
 
-FullDate parsed(std::string_view text)
+FullDate parsedDate(std::string_view text)
 {
     FullDate date;
     EXPECT_EQ(date.parse(text, 0, DateSettings{}), 0) << text << ": " << date.errorText();
@@ -52,7 +52,7 @@ TEST(DateFormat, PendingLiteralsOnlySeparateWrittenParts)
         {"AUG 1670", "%d.%M.%y", "AUG.1670"},
     };
     for (const PatternCase& c : cases) {
-        const FullDate date = parsed(c.date);
+        const FullDate date = parsedDate(c.date);
         EXPECT_EQ(date.firstDate()->format(c.pattern), c.expected) << c.date << " with " << c.pattern;
     }
 }
@@ -88,12 +88,12 @@ TEST(DateFormat, KeywordStyles)
         {"(census)", 3, "INT (census)"},
     };
     for (const StyleCase& c : cases)
-        EXPECT_EQ(parsed(c.date).format({"%d %M %y", c.style}), c.expected) << c.date << " style " << c.style;
+        EXPECT_EQ(parsedDate(c.date).format({"%d %M %y", c.style}), c.expected) << c.date << " style " << c.style;
 }
 
 TEST(DateFormat, PartTexts)
 {
-    const FullDate range = parsed("BET 1850 AND 1860 (x)");
+    const FullDate range = parsedDate("BET 1850 AND 1860 (x)");
     const DateFormat style1{"%y", 1};
     EXPECT_EQ(range.prefixText(style1), "Bet");
     EXPECT_EQ(range.firstDateText(style1), "1850");
@@ -102,7 +102,7 @@ TEST(DateFormat, PartTexts)
     EXPECT_EQ(range.phraseText(), "(x)");
     EXPECT_EQ(range.prefixText({"%y", 3}), "");
     EXPECT_EQ(range.conjunctionText({"%y", 3}), "\xE2\x80\x94");
-    const FullDate single = parsed("1850");
+    const FullDate single = parsedDate("1850");
     EXPECT_EQ(single.prefixText(style1), "");
     EXPECT_EQ(single.conjunctionText(style1), "");
     EXPECT_EQ(single.secondDateText(style1), "");
@@ -126,7 +126,7 @@ TEST(DateFormat, ShortTextsMarkAndPadTheYear)
         {"@#DHEBREW@ 5760", "5760"},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(parsed(text).shortText(), expected) << text;
+        EXPECT_EQ(parsedDate(text).shortText(), expected) << text;
 }
 
 TEST(DateFormat, MonthCodesByCalendar)

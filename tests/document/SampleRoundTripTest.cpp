@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path samplePackage() {
+fs::path roundTripSample() {
     return fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Radavizu/Brennow.gedpkg";
 }
 
@@ -23,8 +23,8 @@ TEST(SampleRoundTrip, OpensAndSavesUnchanged) {
     // package is never written.
     const fs::path package = scratch / "Radavizu/Brennow.gedpkg";
     fs::create_directories(package.parent_path());
-    fs::copy(samplePackage(), package, fs::copy_options::recursive);
-    fs::copy(samplePackage().parent_path() / "Brennow Hall.png", package.parent_path());
+    fs::copy(roundTripSample(), package, fs::copy_options::recursive);
+    fs::copy(roundTripSample().parent_path() / "Brennow Hall.png", package.parent_path());
 
     test::DocumentFixture f;
     std::string error;
@@ -33,10 +33,10 @@ TEST(SampleRoundTrip, OpensAndSavesUnchanged) {
     EXPECT_EQ(f.question.asked, 0);
     ASSERT_TRUE(f.document->saveToURL(package, &error)) << error;
 
-    EXPECT_EQ(test::readFile(package / "Brennow.ged"), test::readFile(samplePackage() / "Brennow.ged"));
+    EXPECT_EQ(test::readFile(package / "Brennow.ged"), test::readFile(roundTripSample() / "Brennow.ged"));
     for (const char* list : {"attributes.plist", "settings.plist"}) {
         const auto saved = PropertyList::readDictionaryFile(package / list);
-        const auto shipped = PropertyList::readDictionaryFile(samplePackage() / list);
+        const auto shipped = PropertyList::readDictionaryFile(roundTripSample() / list);
         ASSERT_TRUE(saved && shipped) << list;
         for (const std::string& key : shipped->keys()) {
             ASSERT_TRUE(saved->get(key)) << list << " lost " << key;

@@ -8,14 +8,14 @@
 namespace kl {
 namespace {
 
-struct Case {
+struct FunctionCase {
     const char* text;
     const char* expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.text; }
+std::ostream& operator<<(std::ostream& os, const FunctionCase& c) { return os << c.text; }
 
-class Function : public ::testing::TestWithParam<Case> {
+class Function : public ::testing::TestWithParam<FunctionCase> {
 protected:
     Variables variables{
         {"#s", "abcdef"},     {"#abc", "abc"},      {"#e", ""},           {"#blank", " a  b "},
@@ -31,7 +31,7 @@ TEST_P(Function, Gives) {
     EXPECT_EQ(e.value(), GetParam().expected);
 }
 
-const Case kNumeric[] = {
+const FunctionCase kNumeric[] = {
     {"SIN(0)", "0"},          {"sin0", "sin0"},         {"cos(0)", "1"},          {"tan(0)", "0"},
     {"asin(1)*2", "3.1415927"}, {"acos(1)", "0"},       {"atan(1)*4", "3.1415927"}, {"sinh(0)", "0"},
     {"cosh(0)", "1"},         {"tanh(0)", "0"},         {"log(exp(2))", "2"},     {"log10(1000)", "3"},
@@ -49,7 +49,7 @@ const Case kNumeric[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Numeric, Function, ::testing::ValuesIn(kNumeric), ::kl::test::CaseName());
 
-const Case kText[] = {
+const FunctionCase kText[] = {
     {"uppercase(#abc)", "ABC"},
     {"UPPERCASE(#accent)", "ÉLAN ÜNÏCODE"},
     {"lowercase(\"ÉLAN Mix\")", "élan mix"},

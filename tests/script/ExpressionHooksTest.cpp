@@ -42,15 +42,15 @@ public:
     }
 };
 
-struct Case {
+struct HookCase {
     const char* text;
     const char* expected;  // value, or error text when fails
     bool fails = false;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.text; }
+std::ostream& operator<<(std::ostream& os, const HookCase& c) { return os << c.text; }
 
-class DefFunction : public ::testing::TestWithParam<Case> {
+class DefFunction : public ::testing::TestWithParam<HookCase> {
 protected:
     void SetUp() override {
         defs.defs = {
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_P(DefFunction, Gives) {
-    const Case& c = GetParam();
+    const HookCase& c = GetParam();
     PaneExpression e(c.text);
     e.setParce(&defs);
     auto error = e.evaluateWith({{"#x", "X"}});
@@ -82,7 +82,7 @@ TEST_P(DefFunction, Gives) {
     }
 }
 
-const Case kDefs[] = {
+const HookCase kDefs[] = {
     {"double(3)", "6"},
     {"double(\"3\")+1", "7"},
     {"join(a,b)", "a-b"},

@@ -12,23 +12,23 @@
 namespace kl {
 namespace {
 
-struct Case {
+struct ExpressionCase {
     const char* text;
     const char* expected;  // the value, or the error text when failing
     bool fails = false;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.text; }
+std::ostream& operator<<(std::ostream& os, const ExpressionCase& c) { return os << c.text; }
 
 // Evaluates against a small fixed set of variables.
-class Evaluates : public ::testing::TestWithParam<Case> {
+class Evaluates : public ::testing::TestWithParam<ExpressionCase> {
 protected:
     Variables variables{{"#x", "5"}, {"#s", "abc"}, {"#a[2]", "two"}, {"#a[0]", "zero"}, {"#a[3]", "three"},
                         {"#m[1][2]", "cell"}, {"#i", "1"}, {"#e", ""}, {"#n", "12abc"}, {"known", "word value"}};
 };
 
 TEST_P(Evaluates, GivesValueOrError) {
-    const Case& c = GetParam();
+    const ExpressionCase& c = GetParam();
     Expression e(c.text);
     auto error = e.evaluateWith(variables);
     if (c.fails) {
@@ -40,7 +40,7 @@ TEST_P(Evaluates, GivesValueOrError) {
     }
 }
 
-const Case kArithmetic[] = {
+const ExpressionCase kArithmetic[] = {
     {"", ""},
     {"1/3", "0.33333333"},
     {"2^30", "1.0737418e+09"},
@@ -67,7 +67,7 @@ const Case kArithmetic[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arithmetic, Evaluates, ::testing::ValuesIn(kArithmetic), ::kl::test::CaseName());
 
-const Case kTexts[] = {
+const ExpressionCase kTexts[] = {
     {"\"7\"+1", "8"},
     {"#n+1", "13"},
     {"abc&1", "abc1"},
@@ -89,7 +89,7 @@ const Case kTexts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Texts, Evaluates, ::testing::ValuesIn(kTexts), ::kl::test::CaseName());
 
-const Case kArrays[] = {
+const ExpressionCase kArrays[] = {
     {"#a[1+1]", "two"},
     {"#a[2.5]", "three"},
     {"#a[-1]", "zero"},
@@ -107,7 +107,7 @@ const Case kArrays[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Arrays, Evaluates, ::testing::ValuesIn(kArrays), ::kl::test::CaseName());
 
-const Case kErrors[] = {
+const ExpressionCase kErrors[] = {
     {"-", "An expression with just a plus or minus sign", true},
     {"+", "An expression with just a plus or minus sign", true},
     {")", "Expression begins in ')'", true},

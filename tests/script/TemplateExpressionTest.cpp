@@ -30,13 +30,13 @@ public:
     std::optional<std::string> returned;
 };
 
-struct Case {
+struct TemplateCase {
     const char* text;
     const char* expected;
     bool fails = false;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.text; }
+std::ostream& operator<<(std::ostream& os, const TemplateCase& c) { return os << c.text; }
 
 const char* invalid(const char* name) {
     static std::map<std::string, std::string> texts;
@@ -45,7 +45,7 @@ const char* invalid(const char* name) {
         .first->second.c_str();
 }
 
-void expectEvaluates(CustomExpression& e, const Case& c, const Variables& variables = {}) {
+void expectEvaluates(CustomExpression& e, const TemplateCase& c, const Variables& variables = {}) {
     auto error = e.evaluateWith(variables);
     if (c.fails) {
         ASSERT_TRUE(error) << c.text;
@@ -56,7 +56,7 @@ void expectEvaluates(CustomExpression& e, const Case& c, const Variables& variab
     }
 }
 
-class OutsideAnyPane : public ::testing::TestWithParam<Case> {};
+class OutsideAnyPane : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(OutsideAnyPane, Gives) {
     CustomExpression e(GetParam().text);
@@ -65,14 +65,14 @@ TEST_P(OutsideAnyPane, Gives) {
 
 INSTANTIATE_TEST_SUITE_P(
     TemplateExpression, OutsideAnyPane,
-    ::testing::Values(Case{"#cellWidth$", "-1"}, Case{"#imageType$", "none"}, Case{"#mmPath$", ""},
-                      Case{"#appName$", "Kinlore II"}, Case{"#returnValue$", "????"}, Case{"#leftSkip$", "10"},
-                      Case{"local(Birth)", "Birth"}, Case{"string(Birth)", ""}, Case{"soundex(Tymczak)", "T522"},
-                      Case{"dateformat(someday)", "someday"}, Case{"Local(Birth)", invalid("Local"), true},
-                      Case{"STRING(Birth)", invalid("STRING"), true},
-                      Case{"local(a,b)", invalid("local"), true}, Case{"#nosuch$", "Undefined variable #nosuch$ used in expression", true}), ::kl::test::CaseName());
+    ::testing::Values(TemplateCase{"#cellWidth$", "-1"}, TemplateCase{"#imageType$", "none"}, TemplateCase{"#mmPath$", ""},
+                      TemplateCase{"#appName$", "Kinlore II"}, TemplateCase{"#returnValue$", "????"}, TemplateCase{"#leftSkip$", "10"},
+                      TemplateCase{"local(Birth)", "Birth"}, TemplateCase{"string(Birth)", ""}, TemplateCase{"soundex(Tymczak)", "T522"},
+                      TemplateCase{"dateformat(someday)", "someday"}, TemplateCase{"Local(Birth)", invalid("Local"), true},
+                      TemplateCase{"STRING(Birth)", invalid("STRING"), true},
+                      TemplateCase{"local(a,b)", invalid("local"), true}, TemplateCase{"#nosuch$", "Undefined variable #nosuch$ used in expression", true}), ::kl::test::CaseName());
 
-class InsideAPane : public ::testing::TestWithParam<Case> {};
+class InsideAPane : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(InsideAPane, Gives) {
     PaneFacts facts;
@@ -81,10 +81,10 @@ TEST_P(InsideAPane, Gives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TemplateExpression, InsideAPane,
-                         ::testing::Values(Case{"#hpos$+5", "105"}, Case{"#habs$", "120"}, Case{"#vabs$", "342.5"},
-                                           Case{"#cellWidth$", "0.5"}, Case{"#rightMargin$", "1.23457e+06"},
-                                           Case{"#macOS$", "1015"}, Case{"local(Birth)", "Geburt"},
-                                           Case{"string(Birth)", "Geburt"}, Case{"string(Death)", ""}), ::kl::test::CaseName());
+                         ::testing::Values(TemplateCase{"#hpos$+5", "105"}, TemplateCase{"#habs$", "120"}, TemplateCase{"#vabs$", "342.5"},
+                                           TemplateCase{"#cellWidth$", "0.5"}, TemplateCase{"#rightMargin$", "1.23457e+06"},
+                                           TemplateCase{"#macOS$", "1015"}, TemplateCase{"local(Birth)", "Geburt"},
+                                           TemplateCase{"string(Birth)", "Geburt"}, TemplateCase{"string(Death)", ""}), ::kl::test::CaseName());
 
 TEST(TemplateExpression, PaneVariablesHideBuiltInOnes) {
     PaneFacts facts;

@@ -37,12 +37,17 @@ class RecordReports : public ValueFields {
 protected:
     void SetUp() override {
         ValueFields::SetUp();
+        // New reports are numbered by one count for the whole program, which
+        // the other tests of this program advance: each test here numbers
+        // from the first, whichever tests ran before it.
+        ReportRecord::setReportCounter([count = std::int64_t{0}]() mutable { return ++count; });
         ReportsMenu::addToIndexWindows(application->docController());
         AppController::setAddressOpener([this](const std::string& address) { opened.push_back(address); });
     }
     void TearDown() override {
         AppController::setAddressOpener(nullptr);
         BrowserController::setPrintPanel(nullptr);
+        ReportRecord::setReportCounter({});
         ValueFields::TearDown();
     }
     // A stored report in its own record window.

@@ -31,7 +31,7 @@
 namespace kl {
 namespace {
 
-constexpr const char* kFamily =
+constexpr const char* kEditedFamily =
     "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U1@\n"
     "0 @U1@ SUBM\n1 NAME Sam Submitter\n"
     "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Oakford\n1 FAMS @F1@\n1 NOTE @N1@\n"
@@ -47,7 +47,7 @@ constexpr const char* kFamily =
 
 class RecordEditing : public BrowserWindows {
 protected:
-    BrowserController* openOn(const std::string& id) { return openOnly(window, kFamily, "family.ged", id); }
+    BrowserController* openOn(const std::string& id) { return openOnly(window, kEditedFamily, "family.ged", id); }
     GEDCOMModel& model() { return doc->gedcomModel(); }
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) { return model().recordWithID(id); }
     static void press(QMessageBox& box, const QString& title) {

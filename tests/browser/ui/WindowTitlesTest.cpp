@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFamily =
+constexpr const char* kTitledFamily =
     "0 HEAD\n1 CHAR UTF-8\n"
     "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n"
     "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n"
@@ -91,7 +91,7 @@ TEST_F(WindowTitles, SaveAsGivesEveryWindowOfTheDatabaseItsNewName) {
     application->docController().setPrompts(prompts);
     RelativesController::install(*defaults);
 
-    BrowserController* person = openRecordOf(index, "family.ged", kFamily, "@I2@");
+    BrowserController* person = openRecordOf(index, "family.ged", kTitledFamily, "@I2@");
     ASSERT_NE(person, nullptr);
     const auto report = ReportCommands::addReport(doc->gedcomModel(), "<p>Census</p>", "Census", std::nullopt, 12);
     BrowserController* reportWindow = openRecordOf(index, "", nullptr, report->grecordID());

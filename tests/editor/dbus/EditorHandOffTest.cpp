@@ -27,7 +27,7 @@ using test::spinUntil;
 
 // Kinlore II's "show template named ... typed ...": the error's name and
 // text, both "" when the template was shown.
-std::pair<std::string, std::string> showTemplate(const std::string& named, const std::string& typed) {
+std::pair<std::string, std::string> showTemplateByName(const std::string& named, const std::string& typed) {
     QDBusMessage call = QDBusMessage::createMethodCall(EditorHandOff::kService, EditorHandOff::kPath,
                                                       EditorHandOff::kInterface, "ShowTemplate");
     call << QString::fromStdString(named) << QString::fromStdString(typed);
@@ -90,7 +90,7 @@ TEST_F(RunningEditor, ShowsTheTemplateOfTheFormatJustHandedToIt) {
     // Started with no file, the editor waits on the bus with no document.
     start(editor_, {});
     ASSERT_TRUE(spinUntil([this] { return bus_->isServiceRegistered(EditorHandOff::kService).value(); }));
-    EXPECT_EQ(showTemplate("INDI Record Editing", "Record Editing").second, "No format document is open.");
+    EXPECT_EQ(showTemplateByName("INDI Record Editing", "Record Editing").second, "No format document is open.");
 
     // Kinlore II's road: the running editor is handed the format and has
     // it in front when the call returns.
@@ -111,18 +111,18 @@ TEST_F(RunningEditor, ShowsTheTemplateOfTheFormatJustHandedToIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.named) + " / " + c.typed);
-        EXPECT_EQ(showTemplate(c.named, c.typed), std::make_pair(std::string(c.errorName), std::string(c.text)));
+        EXPECT_EQ(showTemplateByName(c.named, c.typed), std::make_pair(std::string(c.errorName), std::string(c.text)));
     }
 
     // A second format goes to the same editor and comes in front at once.
     const fs::path second = format("Second", "ZZZB Editing");
     ASSERT_TRUE(EditorHandOff::openInEditor(second, fs::path(KL_KINLORE_EDITOR).parent_path()));
-    EXPECT_EQ(showTemplate("ZZZB Editing", "Tag Editing").second, "");
-    EXPECT_EQ(showTemplate("ZZZA Editing", "Tag Editing").first, EditorHandOff::kNoSuchObjectError);
+    EXPECT_EQ(showTemplateByName("ZZZB Editing", "Tag Editing").second, "");
+    EXPECT_EQ(showTemplateByName("ZZZA Editing", "Tag Editing").first, EditorHandOff::kNoSuchObjectError);
 
     // Opening the first again brings it back in front.
     ASSERT_TRUE(EditorHandOff::openInEditor(first, fs::path(KL_KINLORE_EDITOR).parent_path()));
-    EXPECT_EQ(showTemplate("ZZZA Editing", "Tag Editing").second, "");
+    EXPECT_EQ(showTemplateByName("ZZZA Editing", "Tag Editing").second, "");
     EXPECT_EQ(editor_.state(), QProcess::Running);
 }
 
@@ -130,7 +130,7 @@ TEST_F(RunningEditor, ASecondStartHandsItsFileToTheRunningEditorAndEnds) {
     const fs::path first = format("First", "ZZZA Editing");
     start(editor_, {QString::fromStdString(first.string())});
     ASSERT_TRUE(spinUntil([this] { return bus_->isServiceRegistered(EditorHandOff::kService).value(); }));
-    EXPECT_EQ(showTemplate("ZZZA Editing", "Tag Editing").second, "");
+    EXPECT_EQ(showTemplateByName("ZZZA Editing", "Tag Editing").second, "");
 
     // A relative path names the file from where the second start was made.
     const fs::path third = format("Third", "ZZZC Editing");
@@ -139,7 +139,7 @@ TEST_F(RunningEditor, ASecondStartHandsItsFileToTheRunningEditorAndEnds) {
     ASSERT_TRUE(secondStart_.waitForFinished(kGiveUpMilliseconds));
     EXPECT_EQ(secondStart_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(secondStart_.exitCode(), 0);
-    EXPECT_EQ(showTemplate("ZZZC Editing", "Tag Editing").second, "") << "open in the running editor, in front";
+    EXPECT_EQ(showTemplateByName("ZZZC Editing", "Tag Editing").second, "") << "open in the running editor, in front";
     EXPECT_EQ(editor_.state(), QProcess::Running);
 
     // A package the editor cannot read: the second start hears so at once
@@ -153,13 +153,13 @@ TEST_F(RunningEditor, ASecondStartHandsItsFileToTheRunningEditorAndEnds) {
     start(secondStart_, {QString::fromStdString(broken.string())});
     ASSERT_TRUE(secondStart_.waitForFinished(kGiveUpMilliseconds));
     EXPECT_EQ(secondStart_.exitCode(), 1);
-    EXPECT_EQ(showTemplate("ZZZC Editing", "Tag Editing").second, "");
+    EXPECT_EQ(showTemplateByName("ZZZC Editing", "Tag Editing").second, "");
 
     // A start with no file only brings the running editor forward.
     start(secondStart_, {});
     ASSERT_TRUE(secondStart_.waitForFinished(kGiveUpMilliseconds));
     EXPECT_EQ(secondStart_.exitCode(), 0);
-    EXPECT_EQ(showTemplate("ZZZC Editing", "Tag Editing").second, "");
+    EXPECT_EQ(showTemplateByName("ZZZC Editing", "Tag Editing").second, "");
 }
 
 }  // namespace
