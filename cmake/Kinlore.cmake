@@ -10,28 +10,45 @@ set(KL_WARNINGS -Wall -Wextra -Werror
 
 # A first build spent most of its time reading the same headers again for
 # every small source of the libraries. Each library is built in batches of
-# its sources (a unity build; 0 or 1 builds each source alone) over a
-# precompiled header of the standard headers they share, and the Qt halves
-# over one that also holds Qt's widgets. A source that cannot share a batch
+# its sources (a unity build) over a precompiled header of the standard
+# headers they share, and the Qt halves over one that also holds Qt's
+# widgets. A source that cannot share a batch
 # (names of its own that clash with another's) sets
 # SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
 #
 # Batches pay where most is compiled and nothing is optimised: the debug
 # trees of `make test` and the thread checks. Optimised trees, the ones
-# users install, compile each source alone by default: in batched sources
-# GCC 12 at -O3 reports false overflows in std::string's inlined code, which
-# -Werror would turn into a broken build.
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+# users install, compile each source alone: there GCC 12 at -O3 reports
+# false overflows in std::string's inlined code under the shared headers,
+# which -Werror would turn into a broken build. The choice follows the
+# build type at every configure, so a tree turned from Debug to Release
+# does not keep its batches.
+set(KL_BATCHES auto CACHE STRING "Build in batches over shared precompiled headers: ON, OFF, or auto (Debug trees only)")
+set_property(CACHE KL_BATCHES PROPERTY STRINGS auto ON OFF)
+if(KL_BATCHES STREQUAL "auto")
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(kl_batched ON)
+  else()
+    set(kl_batched OFF)
+  endif()
+elseif(KL_BATCHES)
   set(kl_batched ON)
-  set(kl_lib_batch 16)
-  set(kl_test_batch 8)
 else()
   set(kl_batched OFF)
-  set(kl_lib_batch 0)
-  set(kl_test_batch 0)
 endif()
-set(KL_LIB_UNITY_BATCH ${kl_lib_batch} CACHE STRING "Library sources compiled together in one unit (0 or 1: each alone)")
-option(KL_LIB_PCH "Precompile the headers the libraries share" ${kl_batched})
+# Trees configured when these were settings of their own drop them.
+foreach(stale KL_LIB_UNITY_BATCH KL_LIB_PCH KL_TEST_UNITY_BATCH KL_TEST_PCH)
+  unset(${stale} CACHE)
+endforeach()
+if(kl_batched)
+  set(KL_LIB_UNITY_BATCH 16)
+  set(KL_TEST_UNITY_BATCH 8)
+else()
+  set(KL_LIB_UNITY_BATCH 0)
+  set(KL_TEST_UNITY_BATCH 0)
+endif()
+set(KL_LIB_PCH ${kl_batched})
+set(KL_TEST_PCH ${kl_batched})
 
 # kl_library_build(<target> <kind>): how a library is compiled; kind is std
 # or qt (a Qt half).
@@ -94,12 +111,10 @@ set(KL_TEST_SHARDS_MAX 4 CACHE STRING "Most CTest shards of one test program")
 
 # Most of a first build was the test sources, each reading GoogleTest, the
 # standard library and, in the window tests, Qt's headers again. The test
-# programs are built in batches of sources (a unity build; 0 or 1 builds
-# each source alone) over precompiled headers shared by every test program:
-# one for the std-only tests, one for the Qt tests.
-# As the libraries', only debug trees are batched by default.
-set(KL_TEST_UNITY_BATCH ${kl_test_batch} CACHE STRING "Test sources compiled together in one unit (0 or 1: each alone)")
-option(KL_TEST_PCH "Precompile the headers the test programs share" ${kl_batched})
+# programs are built in batches of sources (a unity build) over
+# precompiled headers shared by every test program: one for the std-only
+# tests, one for the Qt tests.
+# Batched only where KL_BATCHES says (above), as the libraries are.
 
 # kl_test_build(<target> <kind>): how a test program is compiled; kind is
 # std or qt (a program that uses Qt).
