@@ -12,9 +12,9 @@ set(KL_WARNINGS -Wall -Wextra -Werror
 # every small source of the libraries. Each library is built in batches of
 # its sources (a unity build) over a precompiled header of the standard
 # headers they share, and the Qt halves over one that also holds Qt's
-# widgets. A source that cannot share a batch
-# (names of its own that clash with another's) sets
-# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
+# widgets. A source that cannot share a batch (names of its own that clash
+# with another's) sets SKIP_UNITY_BUILD_INCLUSION in its folder's
+# CMakeLists.txt.
 #
 # Batches pay where most is compiled and nothing is optimised: the debug
 # trees of `make test` and the thread checks. Optimised trees, the ones
@@ -40,43 +40,45 @@ endif()
 foreach(stale KL_LIB_UNITY_BATCH KL_LIB_PCH KL_TEST_UNITY_BATCH KL_TEST_PCH)
   unset(${stale} CACHE)
 endforeach()
-if(kl_batched)
-  set(KL_LIB_UNITY_BATCH 16)
-  set(KL_TEST_UNITY_BATCH 8)
-else()
-  set(KL_LIB_UNITY_BATCH 0)
-  set(KL_TEST_UNITY_BATCH 0)
-endif()
-set(KL_LIB_PCH ${kl_batched})
-set(KL_TEST_PCH ${kl_batched})
+
+# kl_batched_build(<target> <owner> <batch> INCLUDES dirs... LINKS targets...
+#                  HEADERS headers...): where batches are on, target compiles
+# in batches of <batch> sources over the precompiled headers of the object
+# library <owner>, which the first caller naming it makes from these
+# include folders, link targets and headers.
+function(kl_batched_build target owner batch)
+  if(NOT kl_batched)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "INCLUDES;LINKS;HEADERS" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  if(NOT TARGET ${owner})
+    # A target of its own that only makes the headers, built with the same
+    # options as the targets that use them.
+    set(anchor "${CMAKE_BINARY_DIR}/pch/${owner}.cpp")
+    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of ${owner} are made with this unit.\n")
+    add_library(${owner} OBJECT "${anchor}")
+    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
+    target_include_directories(${owner} PRIVATE ${ARG_INCLUDES})
+    target_link_libraries(${owner} PRIVATE ${ARG_LINKS})
+    target_precompile_headers(${owner} PRIVATE ${ARG_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
 
 # kl_library_build(<target> <kind>): how a library is compiled; kind is std
 # or qt (a Qt half).
 function(kl_library_build target kind)
-  if(KL_LIB_UNITY_BATCH GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KL_LIB_UNITY_BATCH})
+  set(links Threads::Threads)
+  set(headers <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+              <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+              <string_view> <system_error> <thread> <unordered_map> <utility> <variant> <vector>)
+  if(kind STREQUAL "qt")
+    list(APPEND links Qt6::Widgets)
+    list(APPEND headers <QtWidgets>)
   endif()
-  if(NOT KL_LIB_PCH)
-    return()
-  endif()
-  set(owner kl_lib_pch_${kind})
-  if(NOT TARGET ${owner})
-    set(anchor "${CMAKE_BINARY_DIR}/lib-pch/${kind}.cpp")
-    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of the ${kind} libraries are made with this unit.\n")
-    add_library(${owner} OBJECT "${anchor}")
-    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
-    target_include_directories(${owner} PRIVATE "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${owner} PRIVATE Threads::Threads)
-    set(headers <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
-                <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
-                <string_view> <system_error> <thread> <unordered_map> <utility> <variant> <vector>)
-    if(kind STREQUAL "qt")
-      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
-      list(APPEND headers <QtWidgets>)
-    endif()
-    target_precompile_headers(${owner} PRIVATE ${headers})
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${owner})
+  kl_batched_build(${target} kl_lib_pch_${kind} 16
+                   INCLUDES "${CMAKE_SOURCE_DIR}/src" LINKS ${links} HEADERS ${headers})
 endfunction()
 
 # kl_library(<folder> [DEPS targets...])
@@ -119,34 +121,18 @@ set(KL_TEST_SHARDS_MAX 4 CACHE STRING "Most CTest shards of one test program")
 # kl_test_build(<target> <kind>): how a test program is compiled; kind is
 # std or qt (a program that uses Qt).
 function(kl_test_build target kind)
-  if(KL_TEST_UNITY_BATCH GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KL_TEST_UNITY_BATCH})
+  set(links GTest::gtest GTest::gmock)
+  set(headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <filesystem>
+              <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+              <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+  if(kind STREQUAL "qt")
+    # Not QTest: its headers change with the Qt modules a program links
+    # and the folder it is built in, so one header could not serve all.
+    list(APPEND links Qt6::Widgets)
+    list(APPEND headers <QtWidgets>)
   endif()
-  if(NOT KL_TEST_PCH)
-    return()
-  endif()
-  set(owner kl_test_pch_${kind})
-  if(NOT TARGET ${owner})
-    # A target of its own that only makes the header, built with the same
-    # options as the test programs that use it.
-    set(anchor "${CMAKE_BINARY_DIR}/test-pch/${kind}.cpp")
-    file(CONFIGURE OUTPUT "${anchor}" CONTENT "// The precompiled headers of the ${kind} tests are made with this unit.\n")
-    add_library(${owner} OBJECT "${anchor}")
-    target_compile_options(${owner} PRIVATE ${KL_WARNINGS})
-    target_include_directories(${owner} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
-    set(headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstdlib> <cstring> <filesystem>
-                <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
-                <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
-    if(kind STREQUAL "qt")
-      # Not QTest: its headers change with the Qt modules a program links
-      # and the folder it is built in, so one header could not serve all.
-      target_link_libraries(${owner} PRIVATE Qt6::Widgets)
-      list(APPEND headers <QtWidgets>)
-    endif()
-    target_precompile_headers(${owner} PRIVATE ${headers})
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${owner})
+  kl_batched_build(${target} kl_test_pch_${kind} 8
+                   INCLUDES "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src" LINKS ${links} HEADERS ${headers})
 endfunction()
 
 function(_kl_test_binary target sources deps environment shards)
