@@ -106,6 +106,17 @@ void ISListType::klis_sort(const std::vector<std::string>& words) {
         });
         return;
     }
+    // A list without dictionaries has no keys to name: a first word
+    // "numeric" (or an empty key followed by "numeric") sorts the items
+    // themselves as numbers, so 9, 10, 100 do not come out as 10, 100, 9.
+    const bool plainItems = std::none_of(list_->begin(), list_->end(),
+                                         [](const Value& item) { return item.objectAs<ISDictType>() != nullptr; });
+    if (plainItems && (isNumericWord(words, 0) || (words[0].empty() && isNumericWord(words, 1)))) {
+        std::stable_sort(list_->begin(), list_->end(), [](const Value& a, const Value& b) {
+            return sortValue(a, false).toReal() < sortValue(b, false).toReal();
+        });
+        return;
+    }
     key1_ = words[0];
     type1_ = isNumericWord(words, 1) ? 0 : 1;
     key2_ = words.size() > 2 ? std::optional<std::string>(words[2]) : std::nullopt;

@@ -39,7 +39,9 @@ public:
     Value getRemoveLastObject();
     std::string klis_join(std::string_view separator) const;
     // Sort words: [primary key ["numeric"|word [secondary key ["numeric"|word]]]];
-    // none sorts texts case-insensitively. Raises "WXArrayShellSortError".
+    // none sorts texts case-insensitively. On a list without dictionaries,
+    // "numeric" alone (or "" then "numeric") sorts the items as numbers.
+    // Raises "WXArrayShellSortError".
     void klis_sort(const std::vector<std::string>& words);
 
     std::size_t count() const { return list_->size(); }
