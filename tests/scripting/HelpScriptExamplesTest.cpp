@@ -3,6 +3,7 @@
 // on the tutorial database that ships with the program (Wren Ivo /Ashby/,
 // Ann /Harl/ and their son Tam) open in front. Its output must be the text
 // the page shows under it, and it must end without an error report.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,21 @@ TEST(HelpScriptExamples, EveryExampleWritesWhatItsPageShowsOnTheTutorialDatabase
         EXPECT_EQ(outcome.report, "");
         EXPECT_EQ(outcome.output, example.output);
     }
+}
+
+// The reference quotes the message line that dump shows while its
+// example's write runs.
+TEST(HelpScriptExamples, TheDumpExampleShowsTheQuotedCommand) {
+    std::optional<PageExample> dumping;
+    for (const PageExample& example : pageExamples(kPages / "reference.html", "script"))
+        if (example.script.find("dump evaluated") != std::string::npos) dumping = example;
+    ASSERT_TRUE(dumping);
+    ASSERT_NE(readPageText(kPages / "reference.html").find("<code>[EVALUATED COMMAND]: write,6 (# args = 2)</code>"),
+              std::string::npos);
+    OpenedPackage database(tutorialPackage());
+    EXPECT_EQ(database.harness.run(dumping->script).output, "6");
+    const std::vector<std::string>& shown = database.harness.sink->messages;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "[EVALUATED COMMAND]: write,6 (# args = 2)"), shown.end());
 }
 
 // The pages name the tutorial database by the file that ships.
