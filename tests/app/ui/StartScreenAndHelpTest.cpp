@@ -29,6 +29,7 @@
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AboutPanel.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/DocController.h"
 #include "app/ui/HelpViewer.h"
@@ -267,6 +268,67 @@ TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpene
         EXPECT_EQ(addresses.back(), c.asked.empty() ? AppController::fileAddress(c.page) : c.asked);
     }
     EXPECT_TRUE(alerts.empty());
+}
+
+// A desktop with no web browser registered: help shows in the program's
+// own window as soon as it is asked for (the desktop's opener would hand
+// the page to an editor and take seconds to fail), and a web page of the
+// Help menu that cannot be opened is named in an alert, whose address can
+// be copied.
+TEST_F(RunningApplication, WithoutABrowserHelpShowsAtOnceAndWebAddressesInAnAlert) {
+    test::StandInOpener opener(0);  // would take anything it is given
+    const fs::path none = root() / "no-desktop";
+    test::ScopedVariable browser("BROWSER", "");
+    test::ScopedVariable configHome("XDG_CONFIG_HOME", (none / "config").string());
+    test::ScopedVariable configDirs("XDG_CONFIG_DIRS", (none / "etc").string());
+    test::ScopedVariable dataDirs("XDG_DATA_DIRS", (none / "share").string());
+    std::vector<std::pair<std::string, std::string>> shown;
+    application->setAlertPresenter([&](const std::string& m, const std::string& i) { shown.emplace_back(m, i); });
+    DesktopOpener::install();
+    launch();
+    ASSERT_TRUE(defaults->boolForKey("Open Help in Browser"));
+    const fs::path format = AppController::sharedLibrary()->templates().templateFilePath("");
+    const fs::path help = shipped() / "Kinlore_Help";
+    const struct {
+        const char* item;
+        fs::path page;
+    } pages[] = {{"Kinlore II Help", help / "index.html"},
+                 {"Quick Start", help / "Quick.html"},
+                 {"Format Help", format / "English.html"}};
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.item);
+        if (application->helpViewer()) application->helpViewer()->hide();
+        helpItem(c.item)->trigger();
+        // Shown by the command itself, before any event is handled.
+        HelpViewer* viewer = application->helpViewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->browser()->source(), QUrl::fromLocalFile(QString::fromStdString(c.page.string())));
+    }
+
+    helpItem("Kinlore Web Site")->trigger();
+    helpItem("Interface Formats Web Site")->trigger();
+    const std::string site = AppController::productSite;
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"The web address could not be opened.", site + "/"},
+                         {"The web address could not be opened.", site + "/interfaces/index.html"}}));
+    EXPECT_TRUE(opener.asked().empty()) << "nothing is handed to the desktop's opener";
+    AppController::setAddressOpener(nullptr);
+}
+
+// Every alert's text can be selected and copied (a path, an address).
+TEST(AlertText, CanBeSelectedAndCopied) {
+    QWidget window;
+    window.show();
+    AppAlerts::criticalAlert("The web address could not be opened.", std::string("https://www.kinlore.org/"), &window);
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = box->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << name;
+    }
+    box->close();
 }
 
 TEST_F(RunningApplication, EscapeOrCtrlWClosesTheHelpWindow) {
