@@ -3,6 +3,7 @@
 // product's pages and the about panel, checked by the address handed to
 // the desktop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 
@@ -37,6 +38,7 @@
 #include "app/ui/StartScreenController.h"
 #include "app/ui/UpdateChecker.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/InsidePath.h"
 #include "support/StandInOpener.h"
 
 namespace kl {
@@ -416,6 +418,33 @@ TEST_F(RunningApplication, FormatHelpShowsTheFormatsPageOrSaysThereIsNone) {
     EXPECT_EQ(application->beeps(), beeps + 1);
     EXPECT_EQ(alerts, std::vector<std::string>{"The current format does not have any help documentation"});
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// A format's help page is a page of the format: pictures that name a
+// device, a pipe or a file outside it show a placeholder in the help
+// window, and so do the pages its links lead to there.
+TEST_F(RunningApplication, FormatHelpReadsNothingEndlessOrOutsideTheFormat) {
+    AppController::setCheckedAddressOpener([](const std::string&) { return false; });
+    launch();
+    const fs::path format = AppController::sharedLibrary()->templates().templateFilePath("");
+    ASSERT_TRUE(InsidePath::isWithin(format, root())) << "the test writes into the library's copy only";
+    std::ofstream(root() / "secret.html") << "<p>SECRET of the user</p>";
+    ASSERT_EQ(::mkfifo((format / "pipe.png").c_str(), 0600), 0);
+    std::ofstream(format / "English.html") << "<h1>Format guide</h1><img src=\"/dev/zero\"><img src=\"pipe.png\">"
+                                              "<a href=\"/dev/zero\">zero</a>";
+    helpItem("Format Help")->trigger();
+    HelpViewer* viewer = application->helpViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains("Format guide"));
+    EXPECT_FALSE(viewer->grab().isNull()) << "the pictures are asked for as the page is drawn";
+    for (const fs::path& page : {fs::path("/dev/zero"), format / "pipe.png", root() / "secret.html"}) {
+        SCOPED_TRACE(page.string());
+        viewer->browser()->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+        EXPECT_TRUE(viewer->browser()->toPlainText().contains("This page cannot be shown."));
+        EXPECT_FALSE(viewer->browser()->toPlainText().contains("SECRET"));
+    }
+    fs::remove(format / "pipe.png");
+    AppController::setCheckedAddressOpener(nullptr);
 }
 
 TEST_F(RunningApplication, AboutPanelShowsTheVersionAndLinks) {
