@@ -8,9 +8,11 @@
 
 #include "app/AppController.h"
 #include "app/LocalWebSharing.h"
+#include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Numbers.h"
+#include "foundation/RegularFile.h"
 
 namespace kl {
 
@@ -51,9 +53,22 @@ std::string AppController::fileAddress(const fs::path& path) {
 
 namespace {
 
-bool isPage(const fs::path& path) {
+// A documentation page of a package: a name from the package's own data
+// (a manifest's "help", a language), so it is shown only where it leads to
+// a regular file inside the package; a page linked out of it, or a device
+// or pipe named like one, is no page. A missing page is one only when
+// `orMissing` (the viewer then says that it cannot be shown).
+std::optional<fs::path> packagePage(const fs::path& package, const std::string& name, bool orMissing = false) {
+    std::string why;
+    auto page = InsidePath::resolve(package, name, &why);
+    if (!page) {
+        Logger::log("No documentation page {} in {}: {}", name, package.string(), why);
+        return std::nullopt;
+    }
     std::error_code error;
-    return fs::exists(path, error) && !fs::is_directory(path, error);
+    if (orMissing && !fs::exists(fs::symlink_status(*page, error))) return page;
+    if (!regular_file::isReadable(*page)) return std::nullopt;
+    return page;
 }
 
 void openPage(const fs::path& page, const std::string& anchor) {
@@ -147,9 +162,9 @@ void AppController::copyHelpStyleSheet(const fs::path& folder) {
 }
 
 std::optional<fs::path> AppController::formatHelpPage(const fs::path& format, const std::string& language) {
-    fs::path page = format / (language + ".html");
-    if (!isPage(page)) page = format / "English.html";
-    if (!isPage(page)) return std::nullopt;
+    auto page = language.empty() ? std::nullopt : packagePage(format, language + ".html");
+    if (!page) page = packagePage(format, "English.html");
+    if (!page) return std::nullopt;
     copyHelpStyleSheet(format);
     return page;
 }
@@ -159,24 +174,26 @@ std::optional<fs::path> AppController::extensionHelpPage(const fs::path& extensi
     const Dictionary* entries = manifest ? manifest->dictionary() : nullptr;
     const Value* help = entries ? entries->get("help") : nullptr;
     if (!help || !help->string() || help->string()->empty()) return std::nullopt;
+    auto page = packagePage(extension, *help->string(), true);
+    if (!page) return std::nullopt;
     copyHelpStyleSheet(extension);
-    return extension / *help->string();
+    return page;
 }
 
 void AppController::showTutorials(int tag) {
-    openAddress(std::string(productSite) + (tag == 7005 ? "/tutorials/index.html" : "/tutorials/scripting.html"));
+    openWebAddress(std::string(productSite) + (tag == 7005 ? "/tutorials/index.html" : "/tutorials/scripting.html"));
 }
 
-void AppController::showFormatsWebSite() { openAddress(std::string(productSite) + "/interfaces/index.html"); }
+void AppController::showFormatsWebSite() { openWebAddress(std::string(productSite) + "/interfaces/index.html"); }
 
-void AppController::showScriptsWebSite() { openAddress(std::string(productSite) + "/extensions/index.html"); }
+void AppController::showScriptsWebSite() { openWebAddress(std::string(productSite) + "/extensions/index.html"); }
 
-void AppController::showTorvickWebSite() { openAddress(std::string(productSite) + "/"); }
+void AppController::showTorvickWebSite() { openWebAddress(std::string(productSite) + "/"); }
 
-void AppController::showDiscussionGroup() { openAddress(discussionGroupSite); }
+void AppController::showDiscussionGroup() { openWebAddress(discussionGroupSite); }
 
 void AppController::sendTorvickEmail() {
-    openAddress("mailto:" + std::string(supportAddress) + "?subject=Re:%20Kinlore%20II");
+    openWebAddress("mailto:" + std::string(supportAddress) + "?subject=Re:%20Kinlore%20II");
 }
 
 std::string AppController::derevAzeduzeAddress(int useLocalPlaceData, const std::string& localAddress,

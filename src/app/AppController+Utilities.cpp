@@ -207,4 +207,32 @@ void AppController::openAddress(const std::string& address, NotOpened notOpened)
     if (!openAddress(address) && notOpened) notOpened();
 }
 
+namespace {
+
+AppController::AddressAlert& addressAlert() {
+    static AppController::AddressAlert alert;
+    return alert;
+}
+
+}  // namespace
+
+void AppController::setAddressNotOpenedAlert(AddressAlert alert) {
+    std::lock_guard lock(openerMutex());
+    addressAlert() = std::move(alert);
+}
+
+void AppController::openWebAddress(const std::string& address) {
+    openAddress(address, [address] {
+        AddressAlert alert;
+        {
+            std::lock_guard lock(openerMutex());
+            alert = addressAlert();
+        }
+        if (alert)
+            alert(address);
+        else
+            Logger::log("Could not open {}", address);
+    });
+}
+
 }  // namespace kl

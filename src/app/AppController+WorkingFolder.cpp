@@ -1,9 +1,11 @@
 // The per-process scratch folder. Each process has its own folder under the
-// cache folder, named by its process id, so an instance that quits never
-// removes the page and chart files of another one still running; it is
-// made and removed through std::filesystem only, never through a shell.
-// The folders that killed or crashed processes left are removed at the
-// next making of one.
+// cache folder, named by its host and process id ("<host>-<id>"), so an
+// instance that quits never removes the page and chart files of another one
+// still running; it is made and removed through std::filesystem only, never
+// through a shell. The folders that killed or crashed processes left are
+// removed at the next making of one, for this host only: a home folder
+// shared between machines holds the folders of live instances elsewhere,
+// whose process ids mean nothing here.
 #include <signal.h>
 #include <unistd.h>
 
@@ -53,16 +55,32 @@ bool processIsGone(const std::string& id) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// This machine's name as working folders carry it: never empty, and no
+// '/' that would make it a path.
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !*name) return "localhost";
+    std::string host = name;
+    for (char& c : host)
+        if (c == '/') c = '_';
+    return host;
+}
+
 // A process killed or crashed never removed its working folder; the next
-// start does. Only folders named by a process id that is gone are removed
-// (for the temporary fallback, "Kinlore II-<id>-<uuid>").
-void removeDeadWorkingFolders(const fs::path& parent, const std::string& prefix) {
+// start does. Only folders named by this host and a process id that is gone
+// here are removed ("<host>-<id>", for the temporary fallback
+// "Kinlore II-<host>-<id>-<uuid>"); those of other hosts, and folders named
+// by an id alone, whose host is not known, stay. The whole rest of the name
+// is matched, so host "a" never takes the folders of host "a-5".
+void removeDeadWorkingFolders(const fs::path& parent, const std::string& prefix, bool withUUID) {
+    constexpr std::size_t kUUIDLength = 36;
     std::error_code error;
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix)) continue;
-        std::string id = name.substr(prefix.size());
-        if (!prefix.empty()) id = id.substr(0, id.find('-'));
+        const std::string rest = name.substr(prefix.size());
+        const std::string id = rest.substr(0, rest.find('-'));
+        if (rest.size() != (withUUID ? id.size() + 1 + kUUIDLength : id.size())) continue;
         if (!processIsGone(id)) continue;
         std::error_code removal;
         fs::remove_all(it->path(), removal);
@@ -87,9 +105,10 @@ std::optional<std::string> AppController::workingDirectory() {
 void AppController::createWorkingDirectory() {
     std::lock_guard lock(folderMutex());
     folderPath().reset();
-    const std::string process = std::to_string(::getpid());
+    const std::string host = hostName();
+    const std::string process = host + "-" + std::to_string(::getpid());
     if (const fs::path cache = AppController::cachesFolder(); !cache.empty()) {
-        removeDeadWorkingFolders(cache / kCacheFolderName, "");
+        removeDeadWorkingFolders(cache / kCacheFolderName, host + "-", false);
         const fs::path folder = cache / kCacheFolderName / process;
         if (makeOwnFolder(folder)) {
             folderPath() = withSlash(folder);
@@ -99,7 +118,7 @@ void AppController::createWorkingDirectory() {
     std::error_code error;
     const fs::path temporary = fs::temp_directory_path(error);
     if (error) return;
-    removeDeadWorkingFolders(temporary, std::string(kCacheFolderName) + "-");
+    removeDeadWorkingFolders(temporary, std::string(kCacheFolderName) + "-" + host + "-", true);
     const fs::path folder = temporary / (std::string(kCacheFolderName) + "-" + process + "-" + newUUIDString());
     if (makeOwnFolder(folder))
         folderPath() = withSlash(folder);

@@ -194,6 +194,14 @@ public:
     // Opens an address; notOpened runs, now or later, when the desktop did
     // not open it.
     static void openAddress(const std::string& address, NotOpened notOpened);
+    // A web page of the product's (Help ▸ Kinlore Web Site and the like):
+    // opened as above, and when the desktop does not open it the address is
+    // shown to the user, who can copy it into a browser elsewhere.
+    static void openWebAddress(const std::string& address);
+    // The desktop layer installs how an address that was not opened is
+    // shown; none only logs.
+    using AddressAlert = std::function<void(const std::string& address)>;
+    static void setAddressNotOpenedAlert(AddressAlert alert);
     // ---- Output volume (AppController+Volume.cpp) --------------------------
     // The desktop's mixer: read answers the volume (0 to 1, 0 when muted)
     // or nullopt when no mixer answers; write unmutes and sets it.

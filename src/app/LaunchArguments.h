@@ -3,7 +3,9 @@
 // taken its own options: the files and packages to open, made absolute
 // against the folder the program was started in (a second instance hands
 // them to the running one, whose folder may differ), and whether to run as
-// a separate instance.
+// a separate instance. Names are kept as the bytes the system gave (a name
+// that is not UTF-8 still names its file), and an argument that begins with
+// "-" is a file when it names one that exists, or after "--".
 //
 // Thread: main thread, at start.
 #include <filesystem>
@@ -18,6 +20,9 @@ public:
 
     // arguments: without the program name.
     LaunchArguments(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
+    // The arguments as main() has them (after Qt took its own), program
+    // name first.
+    LaunchArguments(int argc, const char* const* argv, const std::filesystem::path& workingFolder);
 
     const std::vector<std::filesystem::path>& files() const { return files_; }
     bool separateInstance() const { return separateInstance_; }

@@ -8,6 +8,7 @@
 #include "browser/PaneBuilder.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/AsciiText.h"
+#include "foundation/FileReplace.h"
 #include "foundation/HTMLText.h"
 #include "foundation/Logger.h"
 #include "foundation/Numbers.h"
@@ -281,7 +282,7 @@ void PaneBuilder::doImport(GEDCOMTemporary&) {
 void PaneBuilder::doExport(GEDCOMTemporary&) {
     const std::string text = read_.getString();
     const std::filesystem::path path = read_.getString();
-    const std::filesystem::path temporary = path.string() + ".kl-export";
+    const std::filesystem::path temporary = temporaryBeside(path, ".kl-export");
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;

@@ -123,11 +123,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-fs::path GEDCOMDocument::exportTemporary(const fs::path& path) {
-    fs::path temporary = path;
-    temporary += ".kinlore-export";
-    return temporary;
-}
+fs::path GEDCOMDocument::exportTemporary(const fs::path& path) { return temporaryBeside(path, ".kinlore-export"); }
 
 void GEDCOMDocument::removeExportLeftover(const fs::path& path) { removeLeftoverFile(exportTemporary(path)); }
 

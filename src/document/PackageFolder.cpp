@@ -9,6 +9,7 @@
 #include <charconv>
 #include <vector>
 
+#include "foundation/PackageSwap.h"
 #include "foundation/PropertyList.h"
 
 namespace kl {
@@ -85,7 +86,7 @@ std::optional<std::string> PackageFolder::refusalToReplace(const fs::path& targe
 
 int PackageFolder::removeLeftovers(const fs::path& package) {
     const fs::path parent = package.parent_path().empty() ? fs::path(".") : package.parent_path();
-    const std::string prefix = "." + package.filename().string() + ".";
+    const std::string prefix = PackageSwap::leftoverPrefix(package);
     std::vector<fs::path> leftovers;
     std::error_code error;
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {

@@ -1,11 +1,30 @@
 #include "foundation/FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kl {
+
+std::string boundedNameStart(const std::string& name, std::size_t reserve) {
+    if (name.size() + reserve <= kMaxNameBytes) return name;
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3ull;
+    char tail[18];
+    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+    const std::size_t room = kMaxNameBytes > reserve + 17 ? kMaxNameBytes - reserve - 17 : 0;
+    std::size_t keep = std::min(room, name.size());
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep) + tail;
+}
+
+std::filesystem::path temporaryBeside(const std::filesystem::path& target, std::string_view suffix) {
+    return target.parent_path() / (boundedNameStart(target.filename().string(), suffix.size()) + std::string(suffix));
+}
 
 void removeLeftoverFile(const std::filesystem::path& temporary) {
     struct stat info {};

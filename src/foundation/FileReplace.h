@@ -6,7 +6,9 @@
 // removed before the next one is made, and by whoever opens the target.
 //
 // Free functions; safe on any thread for different targets.
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kl {
@@ -14,6 +16,19 @@ namespace kl {
 // Answers 0, or the errno of the first failure (the temporary is gone then).
 int replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
                         const std::filesystem::path& temporary);
+// The longest name a file system takes for one folder entry (ext4 and most
+// others: 255 bytes).
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// `name` as the start of a temporary's name that adds `reserve` bytes to
+// it: the name itself when the whole fits in kMaxNameBytes; otherwise cut
+// (never inside a UTF-8 sequence) and ended with "~" and a hash of the
+// whole name, so that every name a user could save to has a temporary, two
+// long names that start alike have different ones, and one name has the
+// same one each time (its leftovers are found again).
+std::string boundedNameStart(const std::string& name, std::size_t reserve);
+// target's folder / (boundedNameStart(target's name) + suffix).
+std::filesystem::path temporaryBeside(const std::filesystem::path& target, std::string_view suffix);
 // Removes a file or link at `temporary`; never follows a link, never
 // removes a folder.
 void removeLeftoverFile(const std::filesystem::path& temporary);

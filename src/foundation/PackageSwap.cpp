@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "foundation/FileReplace.h"
+
 namespace kl {
 
 namespace fs = std::filesystem;
@@ -16,11 +18,22 @@ fs::path PackageSwap::packagePath(const fs::path& path) {
     return p;
 }
 
+namespace {
+
+// What a sibling's name adds to the package's: the dots, the kind, the
+// process id and the counter, with room to spare.
+constexpr std::size_t kSiblingReserve = 64;
+
+}  // namespace
+
+std::string PackageSwap::leftoverPrefix(const fs::path& package) {
+    return "." + boundedNameStart(package.filename().string(), kSiblingReserve) + ".";
+}
+
 fs::path PackageSwap::siblingOf(const fs::path& package, const std::string& what) {
     static std::atomic<unsigned> counter{0};
     return package.parent_path() /
-           ("." + package.filename().string() + "." + what + "-" + std::to_string(::getpid()) + "-" +
-            std::to_string(++counter));
+           (leftoverPrefix(package) + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
 }
 
 PackageSwap::Result PackageSwap::replacePackage(const fs::path& written, const fs::path& target) {

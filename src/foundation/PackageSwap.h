@@ -29,8 +29,12 @@ public:
     static std::filesystem::path packagePath(const std::filesystem::path& path);
 
     // A fresh hidden name beside the package for "saving" or "old"; never
-    // the same twice in one process.
+    // the same twice in one process. It begins with leftoverPrefix() and is
+    // short enough for the file system whatever the package's name.
     static std::filesystem::path siblingOf(const std::filesystem::path& package, const std::string& what);
+    // "." + the package's name (cut when long) + ".": how every sibling of
+    // the package begins, so that a dead writer's leftovers are found.
+    static std::string leftoverPrefix(const std::filesystem::path& package);
 
     // Puts the written folder in the target's place. Where the file system
     // can exchange two names in one step the old package is never missing;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <vector>
+
+#include "foundation/FileReplace.h"
 
 namespace kl {
 
@@ -163,6 +167,196 @@ std::optional<Value> Reader::dictionary(plist_t node, int depth) {
         out.set(key ? key : "", std::move(*v));
     }
     return Value(std::move(out));
+}
+
+// ---- bounds checked before the library parses ----
+//
+// libplist builds its tree and frees it by recursion, once per level, and
+// a binary list's object that is referred to twice is built twice. A list
+// nested a few hundred thousand levels deep overflows the reading thread's
+// stack before the converter above can count, and a binary list whose
+// arrays share their children grows without end. So the bytes are measured
+// first: how deep they nest, and for a binary list how many values its tree
+// would hold, and lists past the bounds are refused unparsed.
+
+constexpr const char* kTooDeep = "The property list is nested too deeply.";
+constexpr const char* kUnreadable = "The data is not a readable property list.";
+// A binary list's tree may hold this many values: as many as an XML list of
+// the 64 MB limit can write out ("<true/>" takes 7 bytes).
+constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 23;
+
+// XML: the depth of elements, with comments, processing instructions,
+// declarations and character data passed over. Beside the containers a list
+// has its <plist> element and the leaf elements, so two levels more are
+// allowed than the converter takes; the converter keeps the exact bound.
+bool xmlNestsWithinBounds(std::string_view text) {
+    const int limit = PropertyList::maxDepth + 3;
+    int depth = 0;
+    std::size_t i = 0;
+    const auto skipPast = [&](std::string_view end) {
+        const std::size_t at = text.find(end, i);
+        i = at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            i += 4;
+            skipPast("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i += 9;
+            skipPast("]]>");
+        } else if (rest.starts_with("<?")) {
+            i += 2;
+            skipPast("?>");
+        } else if (rest.starts_with("<!")) {
+            i += 2;
+            skipPast(">");
+        } else if (rest.starts_with("</")) {
+            i += 2;
+            skipPast(">");
+            if (depth > 0) --depth;
+        } else {
+            // An opening tag, to its '>'; "/>" closes it at once. Quotes are
+            // not looked into: a '<' taken for a tag of its own only counts
+            // one level more than the library sees, never one less.
+            const std::size_t end = text.find('>', i);
+            if (end == std::string_view::npos) break;
+            const char last = text[end - 1];
+            i = end + 1;
+            if (last != '/' && ++depth > limit) return false;
+        }
+    }
+    return true;
+}
+
+// Binary: the objects that the offset table places, walked from the root
+// without recursion. Answers nullptr when the bounds hold, the refusal
+// otherwise. Bytes this walk cannot follow are refused here, as the library
+// refuses them too.
+const char* binaryRefusal(std::string_view bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    constexpr std::size_t kHeader = 8, kTrailer = 32;
+    if (n < kHeader + kTrailer) return kUnreadable;
+    const auto bigEndian = [&](std::size_t at, unsigned width) {
+        std::uint64_t v = 0;
+        for (unsigned k = 0; k < width; ++k) v = (v << 8) | b[at + k];
+        return v;
+    };
+    const std::size_t trailer = n - kTrailer;
+    const unsigned offsetSize = b[trailer + 6];
+    const unsigned refSize = b[trailer + 7];
+    const std::uint64_t objects = bigEndian(trailer + 8, 8);
+    const std::uint64_t root = bigEndian(trailer + 16, 8);
+    const std::uint64_t table = bigEndian(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return kUnreadable;
+    if (objects == 0 || root >= objects || table < kHeader || table > trailer ||
+        objects > (trailer - table) / offsetSize)
+        return kUnreadable;
+    if (objects > kMaxValues) return "The property list holds too many values.";
+
+    // The children of object `index`: where its references begin and how
+    // many there are (0 for a value that holds none).
+    struct Children {
+        std::size_t refs = 0;
+        std::uint64_t count = 0;
+    };
+    const auto childrenOf = [&](std::uint64_t index, Children& out) {
+        const std::uint64_t at = bigEndian(table + index * offsetSize, offsetSize);
+        if (at < kHeader || at >= table) return false;
+        const unsigned marker = b[at];
+        const unsigned kind = marker & 0xF0;
+        out = {};
+        if (kind != 0xA0 && kind != 0xC0 && kind != 0xD0) return true;  // array, set, dictionary
+        std::uint64_t count = marker & 0x0F;
+        std::uint64_t refs = at + 1;
+        if (count == 0x0F) {
+            if (refs >= table || (b[refs] & 0xF0) != 0x10) return false;
+            const unsigned width = 1u << (b[refs] & 0x0F);
+            if (width > 8 || refs + 1 + width > table) return false;
+            count = bigEndian(refs + 1, width);
+            refs += 1 + width;
+        }
+        if (kind == 0xD0) {
+            if (count > (table - refs) / 2) return false;
+            count *= 2;  // the keys' references, then the values'
+        }
+        if (count > (table - refs) / refSize) return false;
+        out.refs = refs;
+        out.count = count;
+        return true;
+    };
+
+    enum : std::uint8_t { kUnseen, kOpen, kDone };
+    std::vector<std::uint8_t> state(objects, kUnseen);
+    std::vector<std::uint16_t> height(objects, 0);    // levels below and including the object
+    std::vector<std::uint32_t> values(objects, 0);    // values in its tree, at most kMaxValues + 1
+    struct Frame {
+        std::uint64_t index;
+        Children children;
+        std::uint64_t next;
+    };
+    std::vector<Frame> stack;
+    const std::size_t limit = std::size_t(PropertyList::maxDepth) + 1;
+    const auto open = [&](std::uint64_t index) {
+        Children c;
+        if (!childrenOf(index, c)) return false;
+        state[index] = kOpen;
+        height[index] = 1;
+        values[index] = 1;
+        stack.push_back({index, c, 0});
+        return true;
+    };
+    if (!open(root)) return kUnreadable;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.children.count) {
+            state[top.index] = kDone;
+            const std::uint64_t done = top.index;
+            stack.pop_back();
+            if (!stack.empty()) {
+                const std::uint64_t parent = stack.back().index;
+                height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[done] + 1));
+                values[parent] = std::uint32_t(
+                    std::min<std::uint64_t>(std::uint64_t(values[parent]) + values[done], kMaxValues + 1));
+                if (values[parent] > kMaxValues) return "The property list holds too many values.";
+            }
+            continue;
+        }
+        const std::uint64_t child = bigEndian(top.children.refs + top.next * refSize, refSize);
+        ++top.next;
+        if (child >= objects) return kUnreadable;
+        if (state[child] == kOpen) return "The property list refers to itself.";
+        if (state[child] == kDone) {
+            // Met before: its tree is built again here.
+            if (stack.size() + height[child] > limit) return kTooDeep;
+            const std::uint64_t parent = top.index;
+            height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[child] + 1));
+            values[parent] =
+                std::uint32_t(std::min<std::uint64_t>(std::uint64_t(values[parent]) + values[child], kMaxValues + 1));
+            if (values[parent] > kMaxValues) return "The property list holds too many values.";
+            continue;
+        }
+        if (stack.size() + 1 > limit) return kTooDeep;
+        if (!open(child)) return kUnreadable;
+    }
+    return nullptr;
+}
+
+// Whether the library may parse `bytes`; *error says why not.
+bool withinParseBounds(std::string_view bytes, std::string* error) {
+    if (bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00") {
+        if (const char* refusal = binaryRefusal(bytes)) {
+            setError(error, refusal);
+            return false;
+        }
+        return true;
+    }
+    if (!xmlNestsWithinBounds(bytes)) {
+        setError(error, kTooDeep);
+        return false;
+    }
+    return true;
 }
 
 // ---- writing ----
@@ -330,7 +524,7 @@ void adoptMode(int fd, const std::filesystem::path& target) {
 }
 
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
-    std::string pattern = path.string() + ".XXXXXX";
+    std::string pattern = temporaryBeside(path, ".XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         setError(error, "Could not write \"" + path.string() + "\": " + std::strerror(errno) + ".");
@@ -358,6 +552,7 @@ std::optional<Value> PropertyList::read(std::string_view bytes, std::string* err
         setError(error, "The property list is too large.");
         return std::nullopt;
     }
+    if (!withinParseBounds(bytes, error)) return std::nullopt;
     plist_t root = nullptr;
     {
         CNumericScope cLocale;

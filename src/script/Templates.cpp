@@ -53,6 +53,15 @@ fs::path insideFormat(const fs::path& folder, const std::string& name) {
     return *path;
 }
 
+// A language list of the format ("German.plist"), only where its name leads
+// to a place inside the format: a list linked to a file elsewhere is not
+// taken for the format's strings. An empty path (no list) otherwise.
+fs::path languageList(const fs::path& folder, const std::string& language) {
+    if (language.empty() || language.find('/') != std::string::npos) return {};
+    auto path = InsidePath::resolve(folder, language + ".plist");
+    return path ? *path : fs::path();
+}
+
 // The top-level names of the folder, sorted so that a load does not depend
 // on the file system's order; nullopt when the folder cannot be listed.
 std::optional<std::vector<std::string>> listFolder(const fs::path& folder) {
@@ -147,10 +156,10 @@ Templates::FormatFiles Templates::readTemplateFiles(const fs::path& folder, cons
 void Templates::loadLanguage(const fs::path& folder) {
     language_ = defaults().stringForKey("Preferred format language").value_or("English");
     if (!library_) return;
-    if (!language_.empty() && language_.find('/') == std::string::npos)
-        if (auto strings = InsidePath::resolve(folder, language_ + ".plist"); strings && library_->createEditingStrings(*strings))
-            return;
-    library_->createEditingStrings(folder / "English.plist");
+    if (const fs::path strings = languageList(folder, language_);
+        !strings.empty() && library_->createEditingStrings(strings))
+        return;
+    library_->createEditingStrings(languageList(folder, "English"));
     language_ = "English";
 }
 
@@ -172,8 +181,8 @@ void Templates::readResourceTemplates() {
 }
 
 void Templates::changeLanguage(const std::string& language) {
-    const bool loaded = library_ && language.find('/') == std::string::npos &&
-                        library_->createEditingStrings(templateFilePath(language + ".plist"));
+    const fs::path strings = languageList(fs::path(templateFolder_), language);
+    const bool loaded = library_ && !strings.empty() && library_->createEditingStrings(strings);
     language_ = loaded ? language : "English";
     NotificationCenter::defaultCenter().post("Editing Font Changed Notification", this);
 }

@@ -439,8 +439,7 @@ void RunServer::doExport() {
     // Written beside the file and moved over it, so a failed write leaves
     // the old file whole.
     const fs::path target(*file);
-    fs::path temporary = target;
-    temporary += ".kl-export-tmp";
+    const fs::path temporary = temporaryBeside(target, ".kl-export-tmp");
     if (const int failure = replaceFileContents(target, *text, temporary))
         outputError("Error writing file: " + systemDescription(failure), &origCmd_);
 }

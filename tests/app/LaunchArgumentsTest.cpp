@@ -1,7 +1,10 @@
 // The command line: files made absolute once each, options apart.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/LaunchArguments.h"
+#include "support/ScratchPath.h"
 
 namespace kl {
 namespace {
@@ -38,6 +41,35 @@ TEST_P(Arguments, SplitIntoFilesAndOptions) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, Arguments, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// main() hands over its argv as the system gave it: a name that is not
+// UTF-8 keeps its bytes, and a name that begins with "-" is a file when it
+// names one.
+TEST(CommandLine, NamesKeepTheirBytesAndExistingDashNamesAreFiles) {
+    const fs::path folder = test::scratchPath("kl-arguments");
+    fs::create_directories(folder);
+    const std::string notUTF8 = "bad\xff\xfe.ged";
+    for (const std::string& name : {notUTF8, std::string("-lead.ged")}) std::ofstream(folder / name) << "0 HEAD\n";
+    struct Case {
+        std::vector<const char*> argv;  // after the program's name
+        Paths files;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{notUTF8.c_str()}, {folder / notUTF8}, {}},
+        {{"-lead.ged"}, {folder / "-lead.ged"}, {}},
+        {{"-missing.ged", "-v"}, {}, {"-missing.ged", "-v"}},
+        {{"--", "-missing.ged"}, {folder / "-missing.ged"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"kinlore"};
+        argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+        const LaunchArguments parsed(int(argv.size()), argv.data(), folder);
+        EXPECT_EQ(parsed.files(), c.files) << c.argv.front();
+        EXPECT_EQ(parsed.unknownOptions(), c.unknown) << c.argv.front();
+    }
+    fs::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace kl

@@ -389,6 +389,23 @@ TEST_F(LibraryTest, TheTreeSeesTheLoadedLibraryUntilTheFolderGoes) {
     EXPECT_EQ(LibraryServices::current()->localString("Birth key"), "Birth key");
 }
 
+// A format's language lists that link out of it are not the format's
+// strings: neither at loading nor when the language is chosen.
+TEST_F(LibraryTest, LanguageListsLinkedOutOfTheFormatAreNotRead) {
+    LibraryFolder& lib = setUp();
+    writeList(root_ / "elsewhere/strings.plist", Dictionary{{"Birth key", Value("SECRET")}});
+    const fs::path format = libraryRoot() / "Formats/Linked.kfrmt";
+    writeFormat(format, "linked");
+    fs::remove(format / "English.plist");
+    fs::create_symlink(root_ / "elsewhere/strings.plist", format / "English.plist");
+    fs::create_symlink("../../../../../elsewhere/strings.plist", format / "Deutsch.plist");
+    lib.templates().readFormatAtPath(format.string());
+    EXPECT_EQ(lib.localString("Birth key"), "Birth key");
+    lib.templates().changeLanguage("Deutsch");
+    EXPECT_EQ(lib.templates().language(), "English");
+    EXPECT_EQ(lib.localString("Birth key"), "Birth key");
+}
+
 TEST_F(LibraryTest, MissingLibraryDataIsAnInternalFailure) {
     fs::remove(resources() / "KLLibraryData.plist");
     fs::remove(resources() / "CountryCodes.plist");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,13 @@ namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
+
+// This machine's name, as working folders carry it.
+std::string host() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !*name) return "localhost";
+    return name;
+}
 
 class WorkingFolder : public testing::AppHomeTest {
 protected:
@@ -27,12 +35,12 @@ protected:
     std::optional<testing::ScopedEnv> cache_;
 };
 
-TEST_F(WorkingFolder, IsNamedByTheProcessUnderTheCacheFolder) {
+TEST_F(WorkingFolder, IsNamedByTheHostAndProcessUnderTheCacheFolder) {
     useCache(root_ / "cache");
     AppController::createWorkingDirectory();
     const auto path = AppController::workingDirectory();
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, (root_ / "cache/Kinlore II" / std::to_string(::getpid())).string() + "/");
+    EXPECT_EQ(*path, (root_ / "cache/Kinlore II" / (host() + "-" + std::to_string(::getpid()))).string() + "/");
     EXPECT_TRUE(fs::is_directory(*path));
     EXPECT_EQ(fs::status(*path).permissions() & fs::perms::all, fs::perms::owner_all);
 }
@@ -77,8 +85,10 @@ TEST_F(WorkingFolder, RemovingItSparesOtherProcessesAndShellLikeNames) {
 }
 
 // A process that is killed or crashes leaves its folder behind; the next
-// start removes the folders of processes that are gone, and only those.
-TEST_F(WorkingFolder, FoldersOfProcessesThatAreGoneAreRemovedAtTheNextStart) {
+// start removes the folders of this host's processes that are gone, and
+// only those: a home folder shared between machines holds the folders of
+// instances running elsewhere, whose ids mean nothing here.
+TEST_F(WorkingFolder, FoldersOfThisHostsProcessesThatAreGoneAreRemovedAtTheNextStart) {
     useCache(root_ / "cache");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -87,25 +97,43 @@ TEST_F(WorkingFolder, FoldersOfProcessesThatAreGoneAreRemovedAtTheNextStart) {
     const fs::path folders = root_ / "cache/Kinlore II";
     const std::string gone = std::to_string(child);
     const std::string alive = std::to_string(::getppid());
-    for (const std::string& name : {gone, std::string("999999999"), alive, std::string("1"), std::string("notes")}) {
-        fs::create_directories(folders / name);
-        std::ofstream(folders / name / "web-1.html") << "<p>";
+    const std::string here = host() + "-";
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {here + gone, false},
+        {here + "999999999", false},
+        {here + alive, true},
+        {here + "1", true},
+        {"elsewhere.example-" + gone, true},  // another machine's live instance
+        {here + "5-" + gone, true},           // host "<host>-5", not this one
+        {gone, true},                         // an id alone: its host is not known
+        {"notes", true},                      // no process's folder
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(folders / c.name);
+        std::ofstream(folders / c.name / "web-1.html") << "<p>";
     }
-    const fs::path temporaryGone = fs::temp_directory_path() / ("Kinlore II-" + gone + "-test-" + std::to_string(::getpid()));
+    const fs::path temporary = fs::temp_directory_path();
+    char uuid[37];  // a UUID's shape, this test process's own
+    std::snprintf(uuid, sizeof uuid, "0A1B2C3D-0000-4000-8000-%012d", int(::getpid()));
+    const fs::path temporaryGone = temporary / ("Kinlore II-" + here + gone + "-" + std::string(uuid));
+    const fs::path temporaryElsewhere = temporary / ("Kinlore II-elsewhere.example-" + gone + "-" + std::string(uuid));
     fs::create_directories(temporaryGone);
+    fs::create_directories(temporaryElsewhere);
 
     AppController::createWorkingDirectory();
-    EXPECT_FALSE(fs::exists(folders / gone));
-    EXPECT_FALSE(fs::exists(folders / "999999999"));
-    EXPECT_TRUE(fs::exists(folders / alive / "web-1.html"));
-    EXPECT_TRUE(fs::exists(folders / "1/web-1.html"));
-    EXPECT_TRUE(fs::exists(folders / "notes/web-1.html")) << "no process's folder";
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(folders / c.name / "web-1.html"), c.stays) << c.name;
 
     // Without a cache folder, the temporary ones are looked at.
     std::ofstream(root_ / "blocked") << "x";
     useCache(root_ / "blocked");
     AppController::createWorkingDirectory();
     EXPECT_FALSE(fs::exists(temporaryGone));
+    EXPECT_TRUE(fs::exists(temporaryElsewhere));
+    fs::remove_all(temporaryElsewhere);
     fs::remove_all(*AppController::workingDirectory());
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "DocumentTestSupport.h"
+#include "support/DeepPropertyList.h"
 #include "dates/DateClock.h"
 #include "document/GEDCOMEncodeDecode.h"
 #include "foundation/PropertyList.h"
@@ -240,6 +241,22 @@ const RefusalCase kRefusals[] = {
      },
      GEDCOMDocument::kPackageType,
      "The file attributes dictionary is corrupted. \"{x}/attributes.plist\" does not hold a dictionary."},
+    // Lists that would overflow the reading thread's stack (libplist recurses
+    // per level) are refused from their bytes.
+    {"PackageAttributesNestedMillionsDeep",
+     [](const fs::path& p) {
+         test::writeFile(p / "x.ged", "0 HEAD\n0 TRLR\n");
+         test::writeFile(p / "attributes.plist", test::deepXMLPropertyList(1000000));
+     },
+     GEDCOMDocument::kPackageType,
+     "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list is nested too deeply."},
+    {"PackageAttributesBinaryNestedDeep",
+     [](const fs::path& p) {
+         test::writeFile(p / "x.ged", "0 HEAD\n0 TRLR\n");
+         test::writeFile(p / "attributes.plist", test::deepBinaryPropertyList(200000));
+     },
+     GEDCOMDocument::kPackageType,
+     "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list is nested too deeply."},
     {"PackageWithoutGEDCOM",
      [](const fs::path& p) {
          fs::create_directories(p);

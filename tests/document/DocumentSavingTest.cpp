@@ -2,6 +2,8 @@
 // that cannot hold the text, and saves that fail part-way leaving the old
 // package untouched with the undo history kept.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <stdexcept>
@@ -92,6 +94,27 @@ TEST_F(SaveFixture, MakingOrDeletingAReportMarksTheDocumentEditedAndThePackageKe
     again.document->gedcomModel().deleteRecord(read);
     EXPECT_TRUE(again.document->isDocumentEdited());
     EXPECT_FALSE(again.document->undo().canUndo());
+}
+
+// A package whose name is the longest the file system takes (255 bytes)
+// is saved, saved over and opened again: the folders written beside it on
+// the way have names within the same bound.
+TEST_F(SaveFixture, APackageWithTheLongestNameTheFileSystemTakesIsSavedAndSavedOver) {
+    const std::string name = std::string(248, 'b') + ".gedpkg";
+    ASSERT_EQ(name.size(), 255u);
+    const fs::path longPackage = scratch / name;
+    ASSERT_TRUE(f.document->saveToURL(longPackage));
+    f.document->gedcomModel().createNewRecordOfType("NOTE");
+    ASSERT_TRUE(f.document->saveToURL(longPackage));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{name, "family.ged"}));
+
+    DocumentFixture again;
+    std::string error;
+    ASSERT_TRUE(again.openPackage(longPackage, &error)) << error;
+    EXPECT_EQ(again.document->gedcomModel().recordsIndex().listForType("NOTE")->count(), 2u);
 }
 
 TEST_F(SaveFixture, AttributesAndSettingsHoldTheirKeys) {

@@ -5,6 +5,8 @@
 // corpus exported and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DocumentTestSupport.h"
 #include "document/RecordsList.h"
 #include "dates/DateClock.h"
@@ -510,6 +512,28 @@ TEST_F(ExportFileTest, TheTemporaryIsNeverALinkAndNeverLeftBehind) {
     test::writeFile(temporary, "0 HEAD\n1 CHAR UTF-8\n");
     reopen(out);
     EXPECT_FALSE(fs::exists(temporary)) << "opening the file removes what a killed export left";
+}
+
+// Every name the file system takes (255 bytes on ext4) can be exported to:
+// the temporary beside it is named within the same bound, and goes.
+TEST_F(ExportFileTest, TheLongestNamesTheFileSystemTakesCanBeExportedTo) {
+    import("0 @I1@ INDI\n1 NAME Ada /Lark/\n");
+    std::string accented;
+    for (int i = 0; i < 125; ++i) accented += "\xC3\xA9";  // é, two bytes each
+    for (const std::string& name : {std::string(251, 'a') + ".ged", accented + "a.ged"}) {
+        ASSERT_EQ(name.size(), 255u);
+        const fs::path out = scratch / name;
+        ASSERT_TRUE(document->exportFinally(out)) << (ui.alerts.empty() ? "" : ui.alerts.back().information);
+        EXPECT_TRUE(holds(test::readFile(out), "1 NAME Ada /Lark/\n"));
+        ASSERT_TRUE(document->exportFinally(out)) << "over the file it wrote";
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
+        std::vector<std::string> expected{name, "in.ged"};
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        fs::remove(out);
+    }
 }
 
 TEST_F(ExportFileTest, CancelLeavesNoFile) {

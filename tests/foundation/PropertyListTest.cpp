@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "support/DeepPropertyList.h"
 #include "support/ScratchPath.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/Numbers.h"
@@ -193,6 +194,57 @@ const BadInputCase badInputCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Garbage, PropertyListBadInput, ::testing::ValuesIn(badInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lists the library would recurse into level by level (and so overflow the
+// stack of the reading thread) or build without end are refused from the
+// bytes alone, with the reason.
+struct BoundsCase {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // nullptr: the list reads
+};
+
+class PropertyListBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(PropertyListBounds, DeepOrEndlessListsAreRefusedWithTheReason) {
+    std::string error;
+    const auto value = PropertyList::read(GetParam().bytes, &error);
+    if (!GetParam().reason) {
+        EXPECT_TRUE(value) << error;
+        return;
+    }
+    EXPECT_FALSE(value);
+    EXPECT_EQ(error, GetParam().reason);
+}
+
+std::string selfReferringBinary() {
+    std::string list = test::deepBinaryPropertyList(2);
+    list[12] = 0;  // object 0's reference to object 1 now names object 0
+    return list;
+}
+
+// Closing tags inside comments close nothing.
+std::string deepBehindComments() {
+    std::string s = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < PropertyList::maxDepth + 10; ++i) s += "<array><!-- </array> -->";
+    return s;
+}
+
+const BoundsCase boundsCases[] = {
+    {"xmlMillionLevels", test::deepXMLPropertyList(1000000), "The property list is nested too deeply."},
+    {"binaryTwoHundredThousandLevels", test::deepBinaryPropertyList(200000), "The property list is nested too deeply."},
+    {"xmlAtTheBound", test::deepXMLPropertyList(PropertyList::maxDepth + 1), nullptr},
+    {"binaryAtTheBound", test::deepBinaryPropertyList(PropertyList::maxDepth + 1), nullptr},
+    {"xmlOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2), "The property list is nested too deeply."},
+    {"binaryOneBeyond", test::deepBinaryPropertyList(PropertyList::maxDepth + 2),
+     "The property list is nested too deeply."},
+    {"xmlDeepBehindComments", deepBehindComments(), "The property list is nested too deeply."},
+    {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), "The property list holds too many values."},
+    {"binaryReferringToItself", selfReferringBinary(), "The property list refers to itself."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hostile, PropertyListBounds, ::testing::ValuesIn(boundsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PropertyListRead, EveryTruncationOfABinaryListIsSurvived) {

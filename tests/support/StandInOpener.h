@@ -1,8 +1,10 @@
 #pragma once
 // A stand-in for the desktop's opener: an "xdg-open" put first on PATH that
 // notes each address it is given and exits with the code asked for, as the
-// real one does on a desktop without a browser ("no method available").
-// PATH is restored when it goes.
+// real one does on a desktop that has a browser registered but does not
+// start it ("no method available"). $BROWSER names a browser meanwhile, so
+// that the program hands web pages to the opener at all. PATH and BROWSER
+// are restored when it goes.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -15,7 +17,8 @@ namespace kl::test {
 
 class StandInOpener {
 public:
-    explicit StandInOpener(int exitCode) : savedPath_(qgetenv("PATH")) {
+    explicit StandInOpener(int exitCode)
+        : savedPath_(qgetenv("PATH")), hadBrowser_(qEnvironmentVariableIsSet("BROWSER")), savedBrowser_(qgetenv("BROWSER")) {
         const QString asked = folder_.filePath("asked");
         QFile script(folder_.filePath("xdg-open"));
         if (script.open(QIODevice::WriteOnly)) {
@@ -25,8 +28,15 @@ public:
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         qputenv("PATH", folder_.path().toUtf8() + ":" + savedPath_);
+        qputenv("BROWSER", "stand-in-browser");
     }
-    ~StandInOpener() { qputenv("PATH", savedPath_); }
+    ~StandInOpener() {
+        qputenv("PATH", savedPath_);
+        if (hadBrowser_)
+            qputenv("BROWSER", savedBrowser_);
+        else
+            qunsetenv("BROWSER");
+    }
     StandInOpener(const StandInOpener&) = delete;
     StandInOpener& operator=(const StandInOpener&) = delete;
 
@@ -43,6 +53,8 @@ public:
 private:
     QTemporaryDir folder_;
     QByteArray savedPath_;
+    bool hadBrowser_;
+    QByteArray savedBrowser_;
 };
 
 }  // namespace kl::test

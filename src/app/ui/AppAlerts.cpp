@@ -1,6 +1,7 @@
 #include "app/ui/AppAlerts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -23,6 +24,12 @@ QMessageBox* AppAlerts::makeBox(AlertButtons::Style style, const std::string& me
     box->setWindowTitle(QApplication::applicationDisplayName());
     box->setText(qtext(message));
     if (informative) box->setInformativeText(qtext(*informative));
+    // What an alert says (a path, an address, a reason to look up) can be
+    // selected and copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return box;
 }
 

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "app/AppController.h"
+#include "app/DesktopBrowser.h"
 #include "foundation/Logger.h"
 
 namespace kl {
@@ -25,6 +26,12 @@ void DesktopOpener::open(const std::string& address, std::function<void()> notOp
     const QString program = openerProgram();
     if (program.isEmpty()) {
         failed("no xdg-open");
+        return;
+    }
+    // Without a browser the opener hands a page to an editor, or to
+    // nothing: the caller's other way is taken at once instead.
+    if (DesktopBrowser::wantsBrowser(address) && !DesktopBrowser::isRegistered()) {
+        failed("no web browser is registered");
         return;
     }
     // Owned by the application: it outlives the window that asked.
@@ -52,7 +59,7 @@ void DesktopOpener::open(const std::string& address, std::function<void()> notOp
 
 void DesktopOpener::install() {
     AppController::setWatchedAddressOpener(&DesktopOpener::open, [](const std::string& address) {
-        if (!hasOpener()) return false;
+        if (!hasOpener() || (DesktopBrowser::wantsBrowser(address) && !DesktopBrowser::isRegistered())) return false;
         open(address, nullptr);
         return true;
     });

@@ -5,9 +5,11 @@
 // no browser to start ("no method available") looked like success and a
 // help page showed nowhere; here an opener that is missing, cannot start,
 // crashes or exits with an error counts as not opened, and the caller's
-// notOpened runs. All three programs install it at launch.
+// notOpened runs. A web address or HTML page on a desktop without a
+// registered web browser (DesktopBrowser) is not handed to the opener at
+// all: notOpened runs at once. All three programs install it at launch.
 //
-// Thread: main thread; notOpened runs on it, later, when the opener ends.
+// Thread: main thread; notOpened runs on it, when the opener ends or at once.
 #include <functional>
 #include <string>
 

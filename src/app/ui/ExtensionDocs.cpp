@@ -11,6 +11,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/PackagePageBrowser.h"
 #include "app/ui/WindowCascade.h"
 
 namespace kl {
@@ -23,17 +24,17 @@ std::string lowered(std::string text) {
 }
 
 // The page view; it hands over each clicked link as written in the page.
-class DocsWebView : public QTextBrowser {
+class DocsWebView : public PackagePageBrowser {
 public:
     DocsWebView(std::function<void(const QString&)> clicked, QWidget* parent)
-        : QTextBrowser(parent), clicked_(std::move(clicked)) {
+        : PackagePageBrowser(parent), clicked_(std::move(clicked)) {
         setOpenLinks(false);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         const QString link = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
-        if (link.isEmpty()) return QTextBrowser::mouseReleaseEvent(event);
+        if (link.isEmpty()) return PackagePageBrowser::mouseReleaseEvent(event);
         clicked_(link);
     }
 
@@ -123,6 +124,8 @@ bool ExtensionDocs::loadHelpDoc(int index) {
         beep();
         return false;
     }
+    // The item's pages, pictures and links are read from its package only.
+    docsWeb_->setFolder(*package);
     docsWeb_->setSource(QUrl::fromLocalFile(QString::fromStdString(page->string())));
     // History belongs to one item.
     docsWeb_->clearHistory();

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/LibraryMenus.h"
+#include "app/ui/PackagePageBrowser.h"
 #include "foundation/UserDefaults.h"
 
 class QComboBox;
-class QTextBrowser;
 class QToolBar;
 class QToolButton;
 
@@ -51,7 +51,7 @@ public:
     const std::string& docTitle() const { return docTitle_; }
     int docIndex() const { return docIndex_; }
     QComboBox* docsMenuButton() const { return docsMenuButton_; }
-    QTextBrowser* docsWeb() const { return docsWeb_; }
+    PackagePageBrowser* docsWeb() const { return docsWeb_; }
     QToolButton* backButton() const { return backButton_; }
     QToolButton* forwardButton() const { return forwardButton_; }
     int beeps() const { return beeps_; }
@@ -66,7 +66,7 @@ private:
     int docIndex_ = -1;
     QToolBar* toolbar_ = nullptr;
     QComboBox* docsMenuButton_ = nullptr;
-    QTextBrowser* docsWeb_ = nullptr;
+    PackagePageBrowser* docsWeb_ = nullptr;
     QToolButton* backButton_ = nullptr;
     QToolButton* forwardButton_ = nullptr;
     int beeps_ = 0;

@@ -8,10 +8,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <system_error>
+
 #include "app/AppController.h"
 #include "app/HelpSearch.h"
 #include "app/ui/CloseKeys.h"
+#include "app/ui/PackagePageBrowser.h"
 #include "app/ui/WindowCascade.h"
+#include "foundation/InsidePath.h"
 
 namespace kl {
 
@@ -19,13 +24,30 @@ namespace {
 
 constexpr int kPageRole = Qt::UserRole + 1;
 
+// The help book a page belongs to (Kinlore II's or the editor's): the
+// nearest folder above it holding the book's index and style sheet; a page
+// of no book (a format's documentation) has its own folder.
+std::optional<std::filesystem::path> bookAbove(const std::filesystem::path& page) {
+    std::error_code error;
+    for (std::filesystem::path at = page.parent_path(); !at.empty() && at != at.root_path(); at = at.parent_path())
+        if (std::filesystem::exists(at / "index.html", error) && std::filesystem::exists(at / "help.css", error))
+            return at;
+    return std::nullopt;
+}
+
+std::filesystem::path helpBook(const std::filesystem::path& page) {
+    const std::filesystem::path help = AppController::helpFolder();
+    if (InsidePath::isWithin(page.lexically_normal(), help.lexically_normal())) return help;
+    return bookAbove(page).value_or(page.parent_path());
+}
+
 }  // namespace
 
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(frameName);
     setWindowTitle(tr("Kinlore II Help"));
     closeOnEscapeAndCloseKey(*this);
-    browser_ = new QTextBrowser(this);
+    browser_ = new PackagePageBrowser(this);
     browser_->setOpenLinks(false);
     connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.isLocalFile() || url.isRelative())
@@ -64,6 +86,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 void HelpViewer::showPage(const std::filesystem::path& page, const std::string& anchor) {
     if (folder_.empty()) folder_ = AppController::helpFolder();
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+    browser_->setFolder(helpBook(page));
     browser_->setSource(url);
     if (!anchor.empty()) browser_->scrollToAnchor(QString::fromStdString(anchor));
     bringToFront();
@@ -79,12 +102,7 @@ void HelpViewer::startSearch() {
 void HelpViewer::search(const QString& words) {
     // The book of the page shown (Kinlore II's or the editor's).
     if (!browser_->source().isEmpty()) {
-        std::filesystem::path shown = browser_->source().toLocalFile().toStdString();
-        for (std::filesystem::path at = shown.parent_path(); !at.empty() && at != at.root_path(); at = at.parent_path())
-            if (std::filesystem::exists(at / "index.html") && std::filesystem::exists(at / "help.css")) {
-                folder_ = at;
-                break;
-            }
+        if (auto book = bookAbove(browser_->source().toLocalFile().toStdString())) folder_ = *book;
     }
     if (folder_.empty()) folder_ = AppController::helpFolder();
     results_->clear();

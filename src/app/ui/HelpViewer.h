@@ -3,8 +3,10 @@
 // Browser" is off or no browser opens a page, and for searching the help.
 // It shows one page of the help folder and scrolls to the anchor asked
 // for; links between help pages stay in it, outside pages go to the
-// desktop's browser. Its search field lists the pages that hold every word
-// typed (HelpSearch); a click on one shows it.
+// desktop's browser. Pages and their pictures are read only from the help
+// book (or format folder) of the page shown, as PackagePageBrowser reads.
+// Its search field lists the pages that hold every word typed
+// (HelpSearch); a click on one shows it.
 //
 // Ownership: the application makes it on first use and keeps it for the
 // run. Thread: main thread.
@@ -13,9 +15,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ui/PackagePageBrowser.h"
+
 class QLineEdit;
 class QListWidget;
-class QTextBrowser;
 
 namespace kl {
 
@@ -32,14 +35,14 @@ public:
     // Lists the pages of the shown page's help folder that hold the words.
     void search(const QString& words);
 
-    QTextBrowser* browser() const { return browser_; }
+    PackagePageBrowser* browser() const { return browser_; }
     QLineEdit* searchField() const { return searchField_; }
     QListWidget* results() const { return results_; }
 
 private:
     void bringToFront();
 
-    QTextBrowser* browser_ = nullptr;
+    PackagePageBrowser* browser_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QListWidget* results_ = nullptr;
     std::filesystem::path folder_;

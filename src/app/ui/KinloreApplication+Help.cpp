@@ -67,6 +67,11 @@ void KinloreApplication::installHelp() {
         if (!helpViewer_) helpViewer_ = std::make_unique<HelpViewer>();
         helpViewer_->showPage(page, anchor);
     });
+    // A web page the desktop did not open: the address, to be copied from
+    // the alert into a browser elsewhere.
+    AppController::setAddressNotOpenedAlert([this](const std::string& address) {
+        runCriticalAlert("The web address could not be opened.", address);
+    });
     // Help buttons name their page, or carry the tag of one.
     KLSheet::setHelpHandler([this](QObject* sender) {
         const QVariant anchor = sender ? sender->property("helpAnchor") : QVariant();

@@ -83,6 +83,7 @@ KinloreApplication::KinloreApplication(UserDefaults& defaults, QObject* parent)
 
 KinloreApplication::~KinloreApplication() {
     AppController::setHelpViewer(nullptr);
+    AppController::setAddressNotOpenedAlert(nullptr);
     KLSheet::setHelpHandler(nullptr);
     delete startScreen_.data();
     delete emptyWindow_.data();

@@ -11,7 +11,7 @@ namespace kl {
 
 namespace {
 
-// Paths go as UTF-8 separated by NUL, the one byte no path holds.
+// Paths go as their bytes separated by NUL, the one byte no path holds.
 constexpr char kSeparator = '\0';
 // A message longer than this is no second start of ours.
 constexpr qint64 kMaximumMessage = 1 << 20;
@@ -64,10 +64,15 @@ void SingleInstance::acceptConnection() {
         auto finish = [this, socket, buffer] {
             buffer->append(socket->readAll());
             QStringList files;
+            QByteArrayList paths;
             if (buffer->size() <= kMaximumMessage)
                 for (const QByteArray& part : buffer->split(kSeparator))
-                    if (!part.isEmpty()) files << QString::fromUtf8(part);
+                    if (!part.isEmpty()) {
+                        files << QString::fromUtf8(part);
+                        paths << part;
+                    }
             socket->deleteLater();
+            emit pathsReceived(paths);
             emit filesReceived(files);
         };
         // A short message may have arrived whole, and its sender gone,

@@ -7,6 +7,7 @@
 // Thread: main thread; the server answers on the event loop.
 #include <QLocalServer>
 #include <QObject>
+#include <QByteArrayList>
 #include <QStringList>
 
 #include <filesystem>
@@ -36,6 +37,9 @@ public:
 
 signals:
     void filesReceived(const QStringList& files);
+    // The same files as the bytes that were sent: a name that is not UTF-8
+    // stays the name of its file.
+    void pathsReceived(const QByteArrayList& files);
 
 private:
     void acceptConnection();

@@ -60,10 +60,11 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("org.kinlore.KinloreII");
     kl::WindowCascade::keepWindowsOnScreen();
 
-    std::vector<std::string> arguments;
-    for (const QString& argument : application.arguments().mid(1)) arguments.push_back(argument.toStdString());
+    // The bytes the system gave, not Qt's decoded texts, which would turn a
+    // name that is not UTF-8 into one that names no file. QApplication has
+    // taken its own options out of argv.
     std::error_code error;
-    const kl::LaunchArguments launch(arguments, std::filesystem::current_path(error));
+    const kl::LaunchArguments launch(argc, argv, std::filesystem::current_path(error));
     for (const std::string& option : launch.unknownOptions()) kl::Logger::log("Unknown option {} ignored", option);
 
     kl::SingleInstance instance;
@@ -127,9 +128,9 @@ int main(int argc, char** argv) {
     kl::DesktopOpener::install();
     // Scripts' volume and Read to Me go through the desktop's mixer.
     kl::PulseMixer::install();
-    QObject::connect(&instance, &kl::SingleInstance::filesReceived, &kinlore, [&kinlore](const QStringList& files) {
+    QObject::connect(&instance, &kl::SingleInstance::pathsReceived, &kinlore, [&kinlore](const QByteArrayList& files) {
         std::vector<std::filesystem::path> paths;
-        for (const QString& file : files) paths.emplace_back(file.toStdString());
+        for (const QByteArray& file : files) paths.emplace_back(file.toStdString());
         kinlore.openFiles(paths);
     });
     if (!launch.files().empty()) kinlore.openFiles(launch.files());

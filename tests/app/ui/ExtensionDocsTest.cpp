@@ -8,7 +8,10 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
@@ -123,6 +126,98 @@ TEST_F(DocumentationViewer, ARebuiltMenuKeepsTheItemShownWhileItIsThere) {
     docs->insertMenu({});
     EXPECT_EQ(docs->beeps(), beeps + 2) << "an empty menu has no first item";
 }
+
+// A package's documentation names its page and its pictures; none of them
+// is read from outside the package, and a name standing for a device or a
+// pipe inside it shows a placeholder instead of holding the viewer.
+struct HostileCase {
+    const char* label;
+    std::function<void(const fs::path& plug, const fs::path& format, const fs::path& outside)> make;
+    const char* item;  // the pop-up item chosen
+    bool shows;        // false: the item beeps and the page shown before stays
+};
+
+const HostileCase kHostile[] = {
+    {"HelpClimbingOut",
+     [](const fs::path& plug, const fs::path&, const fs::path&) {
+         PropertyList::writeFile(Value(Dictionary{{"help", Value("../../../../outside/secret.html")}}), plug / "manifest.plist");
+     },
+     "Tools", false},
+    {"HelpByAbsolutePath",
+     [](const fs::path& plug, const fs::path&, const fs::path& outside) {
+         PropertyList::writeFile(Value(Dictionary{{"help", Value((outside / "secret.html").string())}}),
+                                 plug / "manifest.plist");
+     },
+     "Tools", false},
+    {"HelpLinkedOut",
+     [](const fs::path& plug, const fs::path&, const fs::path& outside) {
+         fs::remove(plug / "Guide.html");
+         fs::create_symlink(outside / "secret.html", plug / "Guide.html");
+     },
+     "Tools", false},
+    {"HelpNamingAPipe",
+     [](const fs::path& plug, const fs::path&, const fs::path&) {
+         fs::remove(plug / "Guide.html");
+         ASSERT_EQ(::mkfifo((plug / "Guide.html").c_str(), 0600), 0);
+     },
+     "Tools", false},
+    {"FormatPageLinkedOut",
+     [](const fs::path&, const fs::path& format, const fs::path& outside) {
+         fs::remove(format / "English.html");
+         fs::create_symlink(outside / "secret.html", format / "English.html");
+     },
+     "Plain", false},
+    {"PicturesOfDevicesPipesAndOtherFolders",
+     [](const fs::path& plug, const fs::path&, const fs::path&) {
+         ASSERT_EQ(::mkfifo((plug / "pipe.png").c_str(), 0600), 0);
+         fs::create_symlink("/dev/zero", plug / "zero.png");
+         std::ofstream(plug / "Guide.html") << "<h1>Tools guide</h1><img src=\"/dev/zero\"><img src=\"zero.png\">"
+                                               "<img src=\"pipe.png\"><img src=\"../../../../outside/secret.png\">"
+                                               "<link rel=\"stylesheet\" href=\"/dev/zero\">";
+     },
+     "Tools", true},
+};
+
+class HostileDocumentation : public DocumentationViewer, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileDocumentation, NothingIsReadFromOutsideOrWithoutEnd) {
+    const fs::path plug = root() / "data/Kinlore II/Scripts/Tools.kplug";
+    const fs::path format = root() / "data/Kinlore II/Formats/Plain.kfrmt";
+    const fs::path outside = root() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.html") << "<p>SECRET of the user</p>";
+    std::ofstream(outside / "secret.png") << "not a picture";
+    docs->insertMenu(library->menus().documentationMenu());
+    const int other = indexOf(GetParam().item == std::string("Tools") ? "Plain" : "Tools");
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(docs->loadHelpDoc(other));
+    const QString before = docs->docsWeb()->toPlainText();
+    GetParam().make(plug, format, outside);
+    const int beeps = docs->beeps();
+
+    emit docs->docsMenuButton()->activated(indexOf(GetParam().item));
+    EXPECT_FALSE(docs->docsWeb()->toPlainText().contains("SECRET"));
+    if (!GetParam().shows) {
+        EXPECT_EQ(docs->beeps(), beeps + 1);
+        EXPECT_EQ(docs->docsWeb()->toPlainText(), before);
+        return;
+    }
+    EXPECT_TRUE(docs->docsWeb()->toPlainText().contains("Tools guide"));
+    // The pictures are asked for as the page is laid out and drawn.
+    docs->resize(640, 400);
+    docs->show();
+    EXPECT_FALSE(docs->grab().isNull());
+    // Links to what cannot be read show a placeholder page.
+    for (const char* link : {"/dev/zero", "pipe.png", "../../../../outside/secret.html"}) {
+        SCOPED_TRACE(link);
+        docs->linkClicked(QString(link));
+        EXPECT_TRUE(docs->docsWeb()->toPlainText().contains("This page cannot be shown.")) << docs->docsWeb()->toPlainText().toStdString();
+        EXPECT_FALSE(docs->docsWeb()->toPlainText().contains("SECRET"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, HostileDocumentation, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace kl

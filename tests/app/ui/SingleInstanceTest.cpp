@@ -35,6 +35,20 @@ TEST_F(Instances, ASecondStartHandsItsFilesToTheRunningOne) {
     EXPECT_TRUE(received[1].isEmpty());
 }
 
+// A file manager's start names a file whose name is not UTF-8: the running
+// instance receives the bytes that name it.
+TEST_F(Instances, ANameThatIsNotUTF8ArrivesAsItsBytes) {
+    SingleInstance running(socket());
+    ASSERT_TRUE(running.listen());
+    std::vector<QByteArrayList> received;
+    QObject::connect(&running, &SingleInstance::pathsReceived,
+                     [&](const QByteArrayList& files) { received.push_back(files); });
+    const std::string name = "/data/bad\xff\xfe.ged";
+    ASSERT_TRUE(SingleInstance(socket()).handOff({name, "/data/Tree.gedpkg"}));
+    ASSERT_TRUE(test::spinUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received[0], (QByteArrayList{QByteArray::fromStdString(name), "/data/Tree.gedpkg"}));
+}
+
 TEST_F(Instances, WithoutARunningInstanceNothingIsHandedOff) {
     EXPECT_FALSE(SingleInstance(socket()).handOff({"/a.ged"}, 200));
 }

@@ -3,6 +3,7 @@
 // product's pages and the about panel, checked by the address handed to
 // the desktop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 
@@ -29,6 +30,7 @@
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AboutPanel.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/DocController.h"
 #include "app/ui/HelpViewer.h"
@@ -36,6 +38,7 @@
 #include "app/ui/StartScreenController.h"
 #include "app/ui/UpdateChecker.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/InsidePath.h"
 #include "support/StandInOpener.h"
 
 namespace kl {
@@ -269,6 +272,67 @@ TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpene
     EXPECT_TRUE(alerts.empty());
 }
 
+// A desktop with no web browser registered: help shows in the program's
+// own window as soon as it is asked for (the desktop's opener would hand
+// the page to an editor and take seconds to fail), and a web page of the
+// Help menu that cannot be opened is named in an alert, whose address can
+// be copied.
+TEST_F(RunningApplication, WithoutABrowserHelpShowsAtOnceAndWebAddressesInAnAlert) {
+    test::StandInOpener opener(0);  // would take anything it is given
+    const fs::path none = root() / "no-desktop";
+    test::ScopedVariable browser("BROWSER", "");
+    test::ScopedVariable configHome("XDG_CONFIG_HOME", (none / "config").string());
+    test::ScopedVariable configDirs("XDG_CONFIG_DIRS", (none / "etc").string());
+    test::ScopedVariable dataDirs("XDG_DATA_DIRS", (none / "share").string());
+    std::vector<std::pair<std::string, std::string>> shown;
+    application->setAlertPresenter([&](const std::string& m, const std::string& i) { shown.emplace_back(m, i); });
+    DesktopOpener::install();
+    launch();
+    ASSERT_TRUE(defaults->boolForKey("Open Help in Browser"));
+    const fs::path format = AppController::sharedLibrary()->templates().templateFilePath("");
+    const fs::path help = shipped() / "Kinlore_Help";
+    const struct {
+        const char* item;
+        fs::path page;
+    } pages[] = {{"Kinlore II Help", help / "index.html"},
+                 {"Quick Start", help / "Quick.html"},
+                 {"Format Help", format / "English.html"}};
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.item);
+        if (application->helpViewer()) application->helpViewer()->hide();
+        helpItem(c.item)->trigger();
+        // Shown by the command itself, before any event is handled.
+        HelpViewer* viewer = application->helpViewer();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->browser()->source(), QUrl::fromLocalFile(QString::fromStdString(c.page.string())));
+    }
+
+    helpItem("Kinlore Web Site")->trigger();
+    helpItem("Interface Formats Web Site")->trigger();
+    const std::string site = AppController::productSite;
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"The web address could not be opened.", site + "/"},
+                         {"The web address could not be opened.", site + "/interfaces/index.html"}}));
+    EXPECT_TRUE(opener.asked().empty()) << "nothing is handed to the desktop's opener";
+    AppController::setAddressOpener(nullptr);
+}
+
+// Every alert's text can be selected and copied (a path, an address).
+TEST(AlertText, CanBeSelectedAndCopied) {
+    QWidget window;
+    window.show();
+    AppAlerts::criticalAlert("The web address could not be opened.", std::string("https://www.kinlore.org/"), &window);
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        auto* label = box->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse) << name;
+    }
+    box->close();
+}
+
 TEST_F(RunningApplication, EscapeOrCtrlWClosesTheHelpWindow) {
     AppController::setCheckedAddressOpener([](const std::string&) { return false; });
     launch();
@@ -354,6 +418,33 @@ TEST_F(RunningApplication, FormatHelpShowsTheFormatsPageOrSaysThereIsNone) {
     EXPECT_EQ(application->beeps(), beeps + 1);
     EXPECT_EQ(alerts, std::vector<std::string>{"The current format does not have any help documentation"});
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// A format's help page is a page of the format: pictures that name a
+// device, a pipe or a file outside it show a placeholder in the help
+// window, and so do the pages its links lead to there.
+TEST_F(RunningApplication, FormatHelpReadsNothingEndlessOrOutsideTheFormat) {
+    AppController::setCheckedAddressOpener([](const std::string&) { return false; });
+    launch();
+    const fs::path format = AppController::sharedLibrary()->templates().templateFilePath("");
+    ASSERT_TRUE(InsidePath::isWithin(format, root())) << "the test writes into the library's copy only";
+    std::ofstream(root() / "secret.html") << "<p>SECRET of the user</p>";
+    ASSERT_EQ(::mkfifo((format / "pipe.png").c_str(), 0600), 0);
+    std::ofstream(format / "English.html") << "<h1>Format guide</h1><img src=\"/dev/zero\"><img src=\"pipe.png\">"
+                                              "<a href=\"/dev/zero\">zero</a>";
+    helpItem("Format Help")->trigger();
+    HelpViewer* viewer = application->helpViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains("Format guide"));
+    EXPECT_FALSE(viewer->grab().isNull()) << "the pictures are asked for as the page is drawn";
+    for (const fs::path& page : {fs::path("/dev/zero"), format / "pipe.png", root() / "secret.html"}) {
+        SCOPED_TRACE(page.string());
+        viewer->browser()->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+        EXPECT_TRUE(viewer->browser()->toPlainText().contains("This page cannot be shown."));
+        EXPECT_FALSE(viewer->browser()->toPlainText().contains("SECRET"));
+    }
+    fs::remove(format / "pipe.png");
+    AppController::setCheckedAddressOpener(nullptr);
 }
 
 TEST_F(RunningApplication, AboutPanelShowsTheVersionAndLinks) {

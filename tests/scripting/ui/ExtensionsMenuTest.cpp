@@ -23,6 +23,7 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/ExtensionDocs.h"
 #include "app/ui/KinloreApplication.h"
+#include "support/DeepPropertyList.h"
 #include "support/ExtensionPackage.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/DocController.h"
@@ -193,6 +194,29 @@ TEST_F(OutsideScripts, AnExtensionRunsTheScriptItsManifestNames) {
     AppleScriptActivePanel& panel = scripts->panel();
     ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
     EXPECT_EQ(panel.statusText().toStdString(), "Script 'Packed Tool' is done");
+    EXPECT_EQ(panel.outputText().toStdString(), "packed");
+}
+
+// Manifests nested far deeper than any reader takes (libplist would
+// overflow the stack, at every start and every database opened) are
+// refused; the database opens and the other extensions stay in the menu.
+TEST_F(OutsideScripts, ManifestsNestedTooDeepLeaveTheDatabaseAndTheOtherExtensions) {
+    for (const auto& [name, list] : {std::pair{"Deep.kplug", test::deepXMLPropertyList(1000000)},
+                                     std::pair{"Binary.kplug", test::deepBinaryPropertyList(200000)}}) {
+        fs::create_directories(scriptsFolder / name);
+        std::ofstream(scriptsFolder / name / "manifest.plist", std::ios::binary) << list;
+        std::ofstream(scriptsFolder / name / "main.klscpt") << "write \"deep\"";
+    }
+    test::writeExtension(scriptsFolder / "Tool.kplug", "Packed Tool", "write \"packed\"");
+    const fs::path file = root() / "family.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+    std::string error;
+    ASSERT_NE(application->docController().openDocument(file, &error), nullptr) << error;
+    QAction* tool = item("Packed Tool");
+    ASSERT_NE(tool, nullptr);
+    pick(*tool, false);
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
     EXPECT_EQ(panel.outputText().toStdString(), "packed");
 }
 
