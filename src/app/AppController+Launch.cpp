@@ -119,7 +119,14 @@ void AppController::applicationDidFinishLaunching() {
     if (stamp <= defaults_.integerForKey("Last Version Run")) return;
     defaults_.setObject(Value(stamp), "Last Version Run");
     defaults_.setObject(Value(true), "Show Startup Screen");
-    library_->switchToDefaultFormat();
+    // The launch is over: a System format that cannot be opened is told,
+    // and the program goes on with the format it has.
+    try {
+        library_->switchToDefaultFormat();
+    } catch (const NamedException& e) {
+        Logger::log("The default format could not be opened: {}", e.message());
+        desktop_.runCriticalAlert("The default format could not be opened.", e.message());
+    }
     if (desktop_.runFirstRunScript(library_->rootLibraryFile(firstRunScript), "Cleaning up system scripts folder"))
         desktop_.refreshScriptsMenu();
 }
@@ -163,6 +170,8 @@ bool AppController::applicationShouldTerminate() {
     desktop_.prefTerminate();
     return true;
 }
+
+void AppController::updatePreferences() { desktop_.updatePreferences(); }
 
 void AppController::applicationWillTerminate() {
     if (library_) library_->libTerminate();

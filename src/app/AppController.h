@@ -61,6 +61,8 @@ public:
     void applicationDidBecomeActive();
     // Always true: the application terminates at once.
     bool applicationShouldTerminate();
+    // The interface format changed: an open preferences window follows it.
+    void updatePreferences();
     void applicationWillTerminate();
     // Runs the queued start-up steps, once in the life of the process.
     void runStartQueue();

@@ -48,6 +48,8 @@ public:
 
     // The preferences window finishes its work before quitting.
     virtual void prefTerminate() {}
+    // An open preferences window shows the format that is current now.
+    virtual void updatePreferences() {}
 
     // Runs a step on a later turn of the event loop (a delay of 0).
     virtual void performLater(std::function<void()> step) { step(); }

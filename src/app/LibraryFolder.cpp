@@ -180,36 +180,64 @@ void LibraryFolder::openCurrentFormat(const std::optional<std::string>& previous
             // none loaded yet the panes would have nothing to build from,
             // so the System format is opened instead.
             Logger::log("The format '{}' could not be opened: {}", stored, e.message());
-            if (!templates_->templateFolder().empty()) return;
+            if (!templates_->templateFolder().empty()) return keepLoadedFormat();
         }
     }
     openSystemFormat();
 }
 
-void LibraryFolder::openSystemFormat() {
+bool LibraryFolder::openSystemFormat() {
     const fs::path format = systemDefaultFormat();
-    if (!isFolder(format)) raise(inconsistency, "File error opening initial editing format or reopening previous format");
-    defaults_.setObject(Value(abbreviateWithTilde(format.string())), currentFormatKey);
+    const std::string name = format.filename().string();
     for (;;) {
-        try {
-            openFormat(format.string());
-            return;
-        } catch (const NamedException&) {
-            const std::string message = "The system level '" + format.filename().string() +
-                                        "' could not be opened and Kinlore II now cannot continue.";
-            const std::string information = "You may need to reinstall Kinlore II.";
-            // The user may mend the format (or put it back) and try again.
-            if (prompts_.quitOrTryAgain) {
-                if (prompts_.quitOrTryAgain(message, information)) continue;
-            } else {
-                criticalAlert(message, information);
+        std::string reason;
+        if (!isFolder(format)) {
+            reason = "File error opening initial editing format or reopening previous format";
+        } else {
+            defaults_.setObject(Value(abbreviateWithTilde(format.string())), currentFormatKey);
+            try {
+                openFormat(format.string());
+                return true;
+            } catch (const NamedException& e) {
+                reason = e.message();
             }
-            throw;
         }
+        Logger::log("The system level format '{}' could not be opened: {}", format.string(), reason);
+        const std::string message = "The system level '" + name + "' could not be opened and Kinlore II now cannot continue.";
+        const std::string information = reason + "\n\nYou may need to reinstall Kinlore II.";
+        // The user may mend the format (or put it back) and try again.
+        if (!prompts_.quitOrTryAgain) {
+            criticalAlert(message, information);
+            break;
+        }
+        if (prompts_.quitOrTryAgain(message, information)) continue;
+        // Quitting here would lose every edited database: the program quits
+        // the ordinary way once this command is over, and goes on meanwhile
+        // (or for good, when the user cancels the quit).
+        if (prompts_.quit) prompts_.quit();
+        break;
     }
+    if (!templates_->templateFolder().empty()) {
+        keepLoadedFormat();
+        return false;
+    }
+    // Nothing loaded yet: the copy the program carries stands in, and the
+    // next start tries the System format again. When that fails too there
+    // is nothing to build windows from, and the caller (the launch) ends.
+    openFormat((bundleSupportFolder() / "Formats" / defaultFormatName).string());
+    defaults_.setObject(Value(abbreviateWithTilde(format.string())), currentFormatKey);
+    return false;
 }
 
-void LibraryFolder::openFormat(const std::string& path) { templates_->readFormatAtPath(path); }
+void LibraryFolder::keepLoadedFormat() {
+    defaults_.setObject(Value(abbreviateWithTilde(withoutSlash(templates_->templateFolder()))), currentFormatKey);
+    checkCurrentFormat();
+}
+
+void LibraryFolder::openFormat(const std::string& path) {
+    templates_->readFormatAtPath(path);
+    if (prompts_.formatChanged) prompts_.formatChanged();
+}
 
 bool LibraryFolder::isFormatPackage(const fs::path& path) {
     const fs::path named = path.has_filename() ? path : path.parent_path();

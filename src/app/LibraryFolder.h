@@ -45,8 +45,15 @@ struct LibraryPrompts {
     // install, 2 clean install.
     std::function<int(bool restore)> askInstall;
     // The System format could not be opened: "Quit" (false) or "Try
-    // Again" (true). Without it the alert only tells, and the run ends.
+    // Again" (true). Without it the alert only tells, and the program goes
+    // on with the format it has.
     std::function<bool(const std::string& message, const std::string& information)> quitOrTryAgain;
+    // "Quit" in that alert: the program quits the way the user quits it,
+    // asking about each edited database, once the command that failed has
+    // returned. Without it nothing quits.
+    std::function<void()> quit;
+    // A format became the current one, whichever road opened it.
+    std::function<void()> formatChanged;
     // While the install worker runs: the desktop layer waits a moment and
     // then shows a progress panel that polls the library (fractionDone(),
     // stillRunning()) until it ends. Without it the caller just waits.
@@ -216,7 +223,11 @@ public:
 
 private:
     void openFormat(const std::string& path);
-    void openSystemFormat();
+    // true when the System format is the current one now; after a failure
+    // the format already loaded stays (the built-in copy when none was).
+    bool openSystemFormat();
+    // Puts the stored path back on the loaded format after a failed switch.
+    void keepLoadedFormat();
     // The first failure wins: its message and the file it happened to.
     void setInstallError(const char* message, const std::filesystem::path& file);
     bool copyItem(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -156,6 +156,7 @@ void FormatDocument::readFormatAtPath(const fs::path& path) {
     readFormatImages(path);
     if (static_cast<float>(version) < convertedFormatVersion || names.empty()) list(3).updateArchivedDictionaries();
     for (const ListPtr& list : rootLevel_) list->sortTemplates();
+    noteDiskTexts(path);
 }
 
 void FormatDocument::readFormatEntry(const fs::path& folder, const std::string& name, double& version) {
@@ -221,6 +222,7 @@ void FormatDocument::readPluginAtPath(const fs::path& path) {
     for (const std::string& name : names) readPluginEntry(path, name, otherFiles);
     list(2).addTemplate(Value(std::move(otherFiles)), "other files");
     for (const ListPtr& list : rootLevel_) list->sortTemplates();
+    noteDiskTexts(path);
 }
 
 void FormatDocument::readPluginEntry(const fs::path& folder, const std::string& name, Dictionary& otherFiles) {

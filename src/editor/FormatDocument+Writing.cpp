@@ -115,6 +115,7 @@ bool FormatDocument::writeToURL(const fs::path& path, const std::string& type,
 bool FormatDocument::saveToURL(const fs::path& path, std::string* error) {
     if (!writeToURL(path, fileType_, fileURL_, error)) return false;
     fileURL_ = PackageSwap::packagePath(path);
+    noteDiskTexts(*fileURL_);
     updateChangeCount(false);
     return true;
 }

@@ -144,4 +144,42 @@ void FormatDocument::replaceHelpType(const std::string& resourceName) {
     Logger::log("wrote new file");
 }
 
+// ---- texts changed by other programs
+
+std::optional<std::filesystem::path> FormatDocument::fileOf(const Template& item,
+                                                          const std::filesystem::path& package) const {
+    const std::int32_t type = item.type();
+    if (fileType_ == pluginType) {
+        if (type != TagEditingType && type != SubroutinesType) return std::nullopt;
+        return package / item.name();
+    }
+    if (fileType_ != formatType) return std::nullopt;
+    if (type != RecordEditingType && type != TagEditingType && type != SubroutinesType) return std::nullopt;
+    return package / (item.name() + ".txt");
+}
+
+void FormatDocument::noteDiskTexts(const std::filesystem::path& package) {
+    for (const ListPtr& list : rootLevel_) {
+        if (list->type() == SearchResultsType) continue;
+        for (const auto& item : list->templates())
+            if (const auto file = fileOf(*item, package)) item->setDiskText(readFileBytes(*file));
+    }
+}
+
+std::vector<std::shared_ptr<Template>> FormatDocument::changedOnDisk() const {
+    std::vector<std::shared_ptr<Template>> changed;
+    if (!fileURL_) return changed;
+    for (const ListPtr& list : rootLevel_) {
+        if (list->type() == SearchResultsType) continue;
+        for (const auto& item : list->templates())
+            if (const auto file = fileOf(*item, *fileURL_); file && item->changedOnDisk(*file)) changed.push_back(item);
+    }
+    return changed;
+}
+
+bool FormatDocument::readAgain(const std::shared_ptr<Template>& item) {
+    const auto file = fileURL_ ? fileOf(*item, *fileURL_) : std::nullopt;
+    return file && item->readAgain(*file);
+}
+
 }  // namespace kl

@@ -73,6 +73,17 @@ public:
     // name; they are carried into every saved copy.
     const std::vector<std::string>& carriedFormatFiles() const { return carriedFormatFiles_; }
 
+    // The file a text item is kept in inside a package folder: a format's
+    // templates as "<name>.txt", an extension's scripts and text files
+    // under their names; nullopt for any other item.
+    std::optional<std::filesystem::path> fileOf(const Template& item, const std::filesystem::path& package) const;
+    // The text items whose file in the saved package another program has
+    // changed since they were read or saved here.
+    std::vector<std::shared_ptr<Template>> changedOnDisk() const;
+    // Takes the item's file's text in place of its own; false when the
+    // file cannot be read as UTF-8 text.
+    bool readAgain(const std::shared_ptr<Template>& item);
+
     // The folder of the editor's empty package of a type.
     static std::filesystem::path emptyPackageFolder(const std::string& type);
 
@@ -81,6 +92,8 @@ protected:
 
 private:
     void makeLists(bool plugin);
+    // What every text item's file holds after a read or a save.
+    void noteDiskTexts(const std::filesystem::path& package);
     void readFormatEntry(const std::filesystem::path& folder, const std::string& name, double& version);
     void readFormatImages(const std::filesystem::path& folder);
     void readPluginEntry(const std::filesystem::path& folder, const std::string& name, Dictionary& otherFiles);

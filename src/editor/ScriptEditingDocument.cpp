@@ -62,17 +62,12 @@ std::optional<std::string> ScriptEditingDocument::saveScriptToFile(const Templat
 }
 
 bool ScriptEditingDocument::changedOnDisk(const TemplatePtr& item) const {
-    if (!item->diskText() || item->scriptPath().empty()) return false;
-    const std::optional<std::string> bytes = readFileBytes(item->scriptPath());
-    return bytes && *bytes != *item->diskText();
+    return !item->scriptPath().empty() && item->changedOnDisk(item->scriptPath());
 }
 
 bool ScriptEditingDocument::reloadScript(const TemplatePtr& item) {
-    const std::optional<std::string> bytes = readFileBytes(item->scriptPath());
-    if (!bytes || !isValidUTF8(*bytes)) return false;
-    item->setTemplateObject(Value(*bytes));
+    if (!item->readAgain(item->scriptPath())) return false;
     item->setScriptSaved(true);
-    item->setDiskText(*bytes);
     return true;
 }
 

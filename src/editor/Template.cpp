@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/EditorResources.h"
 #include "editor/ImagePort.h"
 #include "foundation/AsciiText.h"
 #include "foundation/PropertyList.h"
@@ -176,6 +177,20 @@ bool Template::writeToFile(const std::string& folder, const ImagePort* images) c
     }
     default: return true;
     }
+}
+
+bool Template::changedOnDisk(const std::filesystem::path& file) const {
+    if (!diskText_ || file.empty()) return false;
+    const std::optional<std::string> bytes = readFileBytes(file);
+    return bytes && *bytes != *diskText_;
+}
+
+bool Template::readAgain(const std::filesystem::path& file) {
+    const std::optional<std::string> bytes = readFileBytes(file);
+    if (!bytes || !isValidUTF8(*bytes)) return false;
+    templateObject_ = Value(*bytes);
+    diskText_ = *bytes;
+    return true;
 }
 
 }  // namespace kl

@@ -78,6 +78,13 @@ public:
     // nullopt before either.
     const std::optional<std::string>& diskText() const { return diskText_; }
     void setDiskText(std::optional<std::string> text) { diskText_ = std::move(text); }
+    // Whether another program changed the file since its text was last
+    // read or written here. An item never read or written, or whose file
+    // is gone, has nothing on disk to lose.
+    bool changedOnDisk(const std::filesystem::path& file) const;
+    // Takes the file's text in place of the item's; false when the file
+    // cannot be read as UTF-8 text.
+    bool readAgain(const std::filesystem::path& file);
     bool isPlugin() const { return isPlugin_; }
 
     // A name that would put a file outside its package: holding "/" or

@@ -340,7 +340,8 @@ ScriptReply ApplicationScripting::command(const std::string& name, const Diction
     }
     if (name == "scriptRunScriptCommand") {
         if (auto missing = missingScript(script)) return ScriptReply::failure(*missing);
-        if (ports_.runScript) ports_.runScript(script);
+        if (ports_.runScript)
+            if (auto refused = ports_.runScript(script)) return ScriptReply::failure(*refused);
         return ScriptReply::answer();
     }
     // scriptInstallExtension

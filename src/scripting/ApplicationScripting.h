@@ -29,8 +29,8 @@ public:
     // leaves its command without effect.
     struct Ports {
         // Runs a script file or an extension package, as asked for from
-        // outside; returns at once.
-        std::function<void(const std::filesystem::path&)> runScript;
+        // outside; returns at once, with why it cannot run when it cannot.
+        std::function<std::optional<std::string>(const std::filesystem::path&)> runScript;
         // Installs the package or format into the user library (true) or
         // the system library, asking before overwriting.
         std::function<void(const std::filesystem::path&, bool userLibrary)> installExtension;

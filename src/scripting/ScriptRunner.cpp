@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <utility>
 
 #include "app/LibraryFolder.h"
 #include "foundation/AsciiText.h"
@@ -108,30 +108,44 @@ std::string ScriptRunner::scriptName(const std::string& name, ScriptLinkType typ
     return fallback;
 }
 
-void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& title, ScriptRunSource source) {
-    const ScriptKind script = scriptKind(path, title);
-    auto alert = [&](const std::string& message, const std::string& informative) {
-        if (ports_.prompts.criticalAlert) ports_.prompts.criticalAlert(message, informative);
-    };
-    if (isAppleScript(script.kind)) {
-        alert(source == ScriptRunSource::Format
-                  ? "The '" + script.title + "' script needed by the current format could not be run"
-                  : "The '" + script.title + "' extension could not be run",
-              "It is an AppleScript, and AppleScripts cannot run on Linux.");
-        return;
-    }
-    if (script.kind != "py" && script.kind != "klscpt") {
-        alert("The file '" + script.title + "' is not a script type recognized by Kinlore II.", "");
-        return;
-    }
+std::optional<ScriptRefusal> ScriptRunner::scriptRefusal(const ScriptKind& script, ScriptRunSource source) const {
+    if (isAppleScript(script.kind))
+        return ScriptRefusal{source == ScriptRunSource::Format
+                                 ? "The '" + script.title + "' script needed by the current format could not be run"
+                                 : "The '" + script.title + "' extension could not be run",
+                             "It is an AppleScript, and AppleScripts cannot run on Linux."};
+    if (script.kind != "py" && script.kind != "klscpt")
+        return ScriptRefusal{"The file '" + script.title + "' is not a script type recognized by Kinlore II.", ""};
     if (!isThere(script.path)) {
         if (source == ScriptRunSource::Format)
-            alert("The scipt named '" + script.title + "' needed by the current format could not be found.",
-                  "You will need to install that script and/or fix the current interface format using Kinlore Editor.");
-        else
-            alert("The script named '" + script.title + "' could not be found.",
-                  "Use the 'Refresh Extensions' command to update the list of available options in the Extensions "
-                  "menu.");
+            return ScriptRefusal{
+                "The scipt named '" + script.title + "' needed by the current format could not be found.",
+                "You will need to install that script and/or fix the current interface format using Kinlore Editor."};
+        return ScriptRefusal{"The script named '" + script.title + "' could not be found.",
+                             "Use the 'Refresh Extensions' command to update the list of available options in the "
+                             "Extensions menu."};
+    }
+    return std::nullopt;
+}
+
+std::optional<ScriptRefusal> ScriptRunner::refusalFor(const fs::path& path, std::string& title,
+                                                      ScriptRunSource source) const {
+    fs::path script = path;
+    if (asciiLower(path.extension().string()) == ".kplug") {
+        PluginOptions options;
+        if (auto refused = readPlugin(path, title, options))
+            return ScriptRefusal{"The selected extension could not be run.", *refused};
+        // Which of several runs is the user's choice, made later.
+        if (options.scripts.size() != 1) return std::nullopt;
+        script = options.scripts.front();
+    }
+    return scriptRefusal(scriptKind(script, title), source);
+}
+
+void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& title, ScriptRunSource source) {
+    const ScriptKind script = scriptKind(path, title);
+    if (auto refused = scriptRefusal(script, source)) {
+        if (ports_.prompts.criticalAlert) ports_.prompts.criticalAlert(refused->message, refused->informative);
         return;
     }
     if (script.kind == "klscpt") {
@@ -160,49 +174,72 @@ void ScriptRunner::refuse(const std::string& informative) {
     if (ports_.prompts.criticalAlert) ports_.prompts.criticalAlert("The selected extension could not be run.", informative);
 }
 
-std::optional<fs::path> ScriptRunner::decodePluginBundle(const fs::path& package, std::string& title) {
+namespace {
+
+// The script one entry of a manifest's "main" runs, and the text it is
+// offered under. Kinlore II's own packages name the script in the key and
+// the option in the value ({"main.klscpt": ""}); Kinlore Editor writes the
+// option first ({"": "main.klscpt"}). A key that names no file of the
+// package gives way to a value that does.
+std::pair<fs::path, std::string> entryOf(const fs::path& package, const std::string& key, const Value& value) {
+    const std::string* text = value.string();
+    if (!key.empty() && isThere(package / key)) return {package / key, text ? *text : value.toString()};
+    if (text && !text->empty() && isThere(package / *text)) return {package / *text, key};
+    if (key.empty() && text && !text->empty()) return {package / *text, key};
+    return {package / key, text ? *text : value.toString()};
+}
+
+}  // namespace
+
+std::optional<std::string> ScriptRunner::readPlugin(const fs::path& package, std::string& title,
+                                                    PluginOptions& options) const {
     const auto manifest = PropertyList::readDictionaryFile(package / "manifest.plist");
-    if (!manifest) {
-        refuse("The required manifest information is missing.");
-        return std::nullopt;
-    }
+    if (!manifest) return std::string("The required manifest information is missing.");
     if (const Value* command = manifest->get("menu command"); command && command->isString()) title = *command->string();
-    if (const Value* minimum = manifest->get("minimum version"); minimum && versionOf(*minimum) > appVersion_) {
-        refuse("The '" + title + "' extension requires at least version " + formatG(versionOf(*minimum)) +
-               " of Kinlore II.");
-        return std::nullopt;
-    }
+    if (const Value* minimum = manifest->get("minimum version"); minimum && versionOf(*minimum) > appVersion_)
+        return "The '" + title + "' extension requires at least version " + formatG(versionOf(*minimum)) +
+               " of Kinlore II.";
     const Value* mainValue = manifest->get("main");
     const Dictionary* main = mainValue ? mainValue->dictionary() : nullptr;
-    if (!main || main->empty()) {
-        refuse("The manifest does not specify the main script to be run.");
+    if (!main || main->empty()) return std::string("The manifest does not specify the main script to be run.");
+    if (main->size() == 1) {
+        auto [script, text] = entryOf(package, main->keyAt(0), main->valueAt(0));
+        options.texts.push_back(std::move(text));
+        options.scripts.push_back(std::move(script));
         return std::nullopt;
     }
-    if (main->size() == 1) return package / main->keyAt(0);
-
-    std::map<std::string, std::string> keyOfOption;
-    std::vector<std::string> options;
     for (std::size_t i = 0; i < main->size(); ++i) {
         const std::string& key = main->keyAt(i);
         if (key == "prompt" || key == "title") continue;
-        const std::string option = main->valueAt(i).toString();
-        if (keyOfOption.emplace(option, key).second) options.push_back(option);
+        auto [script, text] = entryOf(package, key, main->valueAt(i));
+        if (std::find(options.texts.begin(), options.texts.end(), text) != options.texts.end()) continue;
+        options.texts.push_back(std::move(text));
+        options.scripts.push_back(std::move(script));
     }
-    if (options.empty()) {
-        refuse("The manifest does not specify the main method information.");
+    if (options.texts.empty()) return std::string("The manifest does not specify the main method information.");
+    if (const Value* prompt = main->get("prompt"); prompt && prompt->isString()) options.prompt = *prompt->string();
+    if (const Value* dialog = main->get("title"); dialog && dialog->isString()) options.dialogTitle = *dialog->string();
+    return std::nullopt;
+}
+
+std::optional<fs::path> ScriptRunner::decodePluginBundle(const fs::path& package, std::string& title) {
+    PluginOptions options;
+    if (auto refused = readPlugin(package, title, options)) {
+        refuse(*refused);
         return std::nullopt;
     }
-    if (options.size() == 1) return package / keyOfOption[options.front()];
+    if (options.scripts.size() == 1) return options.scripts.front();
 
-    std::sort(options.begin(), options.end(),
-              [](const std::string& a, const std::string& b) { return asciiLower(a) < asciiLower(b); });
-    const Value* prompt = main->get("prompt");
-    const Value* dialogTitle = main->get("title");
-    Array items(options.begin(), options.end());
+    std::vector<std::size_t> order(options.texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return asciiLower(options.texts[a]) < asciiLower(options.texts[b]);
+    });
+    Array items;
+    for (std::size_t i : order) items.push_back(Value(options.texts[i]));
     const Dictionary arguments{
-        {"title", Value(dialogTitle && dialogTitle->isString() ? *dialogTitle->string() : title + " Options")},
-        {"prompt", Value(prompt && prompt->isString() ? *prompt->string()
-                                                      : std::string("Select the extension option you would like to use"))},
+        {"title", Value(options.dialogTitle.value_or(title + " Options"))},
+        {"prompt", Value(options.prompt.value_or("Select the extension option you would like to use"))},
         {"listItems", Value(std::move(items))},
         {"buttons", Value(Array{Value("OK"), Value("Cancel")})},
         {"multiple", Value(false)},
@@ -213,8 +250,8 @@ std::optional<fs::path> ScriptRunner::decodePluginBundle(const fs::path& package
     const Array* rows = answer[2].array();
     if (!rows || rows->empty()) return std::nullopt;
     const std::int64_t row = rows->front().toInteger();
-    if (row < 1 || row > static_cast<std::int64_t>(options.size())) return std::nullopt;
-    return package / keyOfOption[options[static_cast<std::size_t>(row - 1)]];
+    if (row < 1 || row > static_cast<std::int64_t>(order.size())) return std::nullopt;
+    return options.scripts[order[static_cast<std::size_t>(row - 1)]];
 }
 
 }  // namespace kl

@@ -45,6 +45,14 @@ struct ScriptKind {
     std::filesystem::path path;
 };
 
+// What keeps a file from running: the alert's message and informative text.
+struct ScriptRefusal {
+    std::string message;
+    std::string informative;
+    // Both in one line, for a caller that reports it in its own words.
+    std::string reason() const { return informative.empty() ? message : message + " " + informative; }
+};
+
 class ScriptRunner {
 public:
     // The variables of the program's environment a Python script gets too.
@@ -87,12 +95,31 @@ public:
     // name's last path component.
     std::string scriptName(const std::string& name, ScriptLinkType type) const;
     void runScriptAtPath(const std::filesystem::path& path, const std::string& title, ScriptRunSource source);
+    // What would keep the file from running, told without an alert: a
+    // script of a kind that does not run or that is missing, an extension
+    // whose manifest cannot be read or names no script (and the script it
+    // names, when it names one). The title becomes the manifest's "menu
+    // command". A choice the user makes later is not foreseen.
+    std::optional<ScriptRefusal> refusalFor(const std::filesystem::path& path, std::string& title,
+                                            ScriptRunSource source) const;
     // The script an extension package runs (asking which one when its
     // manifest offers options); the manifest's "menu command" becomes the
     // title. nullopt after the refusal alert, or when the user cancelled.
     std::optional<std::filesystem::path> decodePluginBundle(const std::filesystem::path& package, std::string& title);
 
 private:
+    // The scripts a manifest's "main" offers, each under its option text.
+    struct PluginOptions {
+        std::vector<std::string> texts;
+        std::vector<std::filesystem::path> scripts;
+        std::optional<std::string> prompt;
+        std::optional<std::string> dialogTitle;
+    };
+    // The manifest read into its options; the refusal's informative text
+    // when it offers none.
+    std::optional<std::string> readPlugin(const std::filesystem::path& package, std::string& title,
+                                          PluginOptions& options) const;
+    std::optional<ScriptRefusal> scriptRefusal(const ScriptKind& script, ScriptRunSource source) const;
     void refuse(const std::string& informative);
 
     const LibraryFolder* library_;

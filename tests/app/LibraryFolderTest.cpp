@@ -217,7 +217,8 @@ TEST_F(LibraryTest, AnUnreadableSystemFormatOffersQuitOrTryAgain) {
         }
         EXPECT_EQ(thrown, !tryAgain);
         EXPECT_EQ(asked, (Texts{"The system level 'Default Format.kfrmt' could not be opened and Kinlore II now "
-                                "cannot continue. | You may need to reinstall Kinlore II."}))
+                                "cannot continue. | The format file is missing required Editing properties "
+                                "element.\n\nYou may need to reinstall Kinlore II."}))
             << tryAgain;
         if (tryAgain) {
             EXPECT_TRUE(library_->templates().getTemplate("INDI", 0, std::nullopt, false, ""));

@@ -297,5 +297,70 @@ TEST_F(Runner, SeveralOptionsAreOfferedSorted) {
     EXPECT_TRUE(chooser.empty());
 }
 
+// "main" as Kinlore II's own packages write it (script, then option) and as
+// Kinlore Editor writes it (option, then script): both run the script, and
+// several options are offered under their texts.
+TEST_F(Runner, EitherWayOfWritingMainRunsTheScript) {
+    struct Case {
+        const char* name;
+        const char* main;
+        Array choice;  // the user's answer when asked
+        const char* runs;
+        std::vector<std::string> offered;  // empty: not asked
+    } cases[] = {
+        {"stored lone script", "<key>main.klscpt</key><string></string>", {}, "main.klscpt", {}},
+        {"editor's lone script", "<key></key><string>born.klscpt</string>", {}, "born.klscpt", {}},
+        {"editor's lone titled script", "<key>Born Before</key><string>born.klscpt</string>", {}, "born.klscpt", {}},
+        {"stored options", "<key>a.klscpt</key><string>Title A</string><key>b.klscpt</key><string>Title B</string>",
+         Array{Value("OK"), Value(Array{}), Value(Array{Value(2)})}, "b.klscpt", {"Title A", "Title B"}},
+        {"editor's options", "<key>Title A</key><string>a.klscpt</string><key>Title B</key><string>b.klscpt</string>",
+         Array{Value("OK"), Value(Array{}), Value(Array{Value(2)})}, "b.klscpt", {"Title A", "Title B"}},
+    };
+    ScriptRunner run = runner(2.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(userScripts / "Tool.kplug");
+        const fs::path package = extension("Tool", std::string("<key>main</key><dict>") + c.main + "</dict>\n");
+        for (const char* script : {"main.klscpt", "born.klscpt", "a.klscpt", "b.klscpt"}) touch(package / script);
+        chooser = {};
+        choice = c.choice;
+        std::string title = "Tool";
+        EXPECT_EQ(run.decodePluginBundle(package, title), package / c.runs);
+        Array offered;
+        for (const std::string& text : c.offered) offered.push_back(Value(text));
+        EXPECT_EQ(chooser.empty() ? Array{} : *chooser.get("listItems")->array(), offered);
+        EXPECT_FALSE(run.refusalFor(package, title, ScriptRunSource::AppleEvent));
+    }
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// What keeps a file from running is known before it runs, in the words of
+// the alert the menu would show.
+TEST_F(Runner, WhatCannotRunIsToldWithoutRunning) {
+    const fs::path noManifest = userScripts / "Bare.kplug";
+    fs::create_directories(noManifest);
+    const fs::path gone = extension("Gone", "<key>main</key><dict><key></key><string>gone.klscpt</string></dict>\n");
+    const fs::path ready = touch(userScripts / "Ready.klscpt");
+    const struct {
+        fs::path path;
+        const char* reason;  // nullptr: it runs
+    } cases[] = {
+        {noManifest, "The selected extension could not be run. The required manifest information is missing."},
+        {gone, "The script named 'Gone' could not be found. Use the 'Refresh Extensions' command to update the list of "
+               "available options in the Extensions menu."},
+        {touch(userScripts / "Odd.doc"), "The file 'Odd' is not a script type recognized by Kinlore II."},
+        {ready, nullptr},
+    };
+    ScriptRunner run = runner(2.0f);
+    for (const auto& c : cases) {
+        std::string title = c.path.stem().string();
+        const auto refused = run.refusalFor(c.path, title, ScriptRunSource::AppleEvent);
+        EXPECT_EQ(refused ? std::optional<std::string>(refused->reason()) : std::nullopt,
+                  c.reason ? std::optional<std::string>(c.reason) : std::nullopt);
+    }
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(interpreted.empty());
+}
+
 }  // namespace
 }  // namespace kl

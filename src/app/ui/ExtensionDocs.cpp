@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -75,7 +76,10 @@ void ExtensionDocs::setupToolBar() {
         toolbar_->addWidget(button);
     }
     toolbar_->addSeparator();
+    auto* pick = new QLabel(tr("Pick Extension"), this);
+    toolbar_->addWidget(pick);
     docsMenuButton_ = new QComboBox(this);
+    pick->setBuddy(docsMenuButton_);
     docsMenuButton_->setToolTip(tr("Select extension to display its documentation"));
     docsMenuButton_->setMinimumContentsLength(30);
     connect(docsMenuButton_, &QComboBox::activated, this, [this](int index) { loadHelpDoc(index); });
@@ -133,7 +137,10 @@ bool ExtensionDocs::loadHelpDoc(int index) {
 }
 
 void ExtensionDocs::linkClicked(const QString& text) {
-    if (text.startsWith("http:")) {
+    // Web pages, secure or not, and mail go to the desktop's programs: the
+    // viewer shows only the package's own pages.
+    const QString scheme = QUrl(text).scheme().toLower();
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") {
         AppController::openAddress(text.toStdString());
         return;
     }

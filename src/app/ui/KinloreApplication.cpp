@@ -269,6 +269,10 @@ LibraryPrompts KinloreApplication::libraryPrompts() {
         return AppAlerts::runCriticalAlert(message, information, std::string("Quit"), std::string("Try Again"),
                                            std::nullopt) == AlertButtons::responseForIndex(1);
     };
+    // The alert may come in the middle of any command (a menu, a bus call,
+    // the launch): the quit runs once that command is over.
+    prompts.quit = [this] { performLater([this] { quit(); }); };
+    prompts.formatChanged = [this] { app_->updatePreferences(); };
     prompts.waitForInstall = [](LibraryFolder& library) { waitForInstall(library); };
     return prompts;
 }
@@ -332,6 +336,10 @@ void KinloreApplication::terminate() { terminated_ = true; }
 
 void KinloreApplication::prefTerminate() {
     if (preferences_) preferences_->prefTerminate();
+}
+
+void KinloreApplication::updatePreferences() {
+    if (preferences_) preferences_->changeFormat();
 }
 
 void KinloreApplication::showPreferences() {

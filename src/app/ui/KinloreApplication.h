@@ -159,6 +159,7 @@ public:
     void readMapInfo() override;
     void terminate() override;
     void prefTerminate() override;
+    void updatePreferences() override;
 
 private:
     void applicationStateChanged(Qt::ApplicationState state);

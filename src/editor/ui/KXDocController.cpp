@@ -71,6 +71,12 @@ KXDocController::KXDocController(QObject* parent) : QObject(parent) {
             tr("Cancel").toStdString(), tr("Don\u2019t Save").toStdString());
         return answer == 1000 ? SaveAnswer::Save : answer == 1002 ? SaveAnswer::DontSave : SaveAnswer::Cancel;
     };
+    prompts_.askOverwrite = [](const QString& message, const QString& information) {
+        const int answer = AppAlerts::runInfoAlert(message.toStdString(), information.toStdString(),
+                                                   tr("Save").toStdString(), tr("Cancel").toStdString(),
+                                                   tr("Don\u2019t Save").toStdString());
+        return answer == 1000 ? SaveAnswer::Save : answer == 1002 ? SaveAnswer::DontSave : SaveAnswer::Cancel;
+    };
     prompts_.alert = [](const QString& message, const QString& information) {
         AppAlerts::criticalAlert(message.toStdString(), information.toStdString(), nullptr);
     };
@@ -277,8 +283,37 @@ void KXDocController::updateWindow(FormatDocument& document) {
     window->validateCommands();
 }
 
+bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path& path) {
+    if (!document.fileURL() || PackageSwap::packagePath(path) != *document.fileURL()) return true;
+    FormatWindow* window = windowForDocument(document);
+    // Another program changed a file of the package: its text is not
+    // overwritten unasked. Untouched here, the item takes the file's text;
+    // with changes of its own the user says which text wins.
+    for (const auto& item : document.changedOnDisk()) {
+        SaveAnswer answer = SaveAnswer::DontSave;
+        if (item->diskText() && item->text() != *item->diskText())
+            answer = prompts_.askOverwrite
+                         ? prompts_.askOverwrite(tr("The file '%1' has been changed by another program since it was "
+                                                    "opened or saved here.")
+                                                     .arg(QString::fromStdString(item->name())),
+                                                 tr("Save writes your version over it; Don\u2019t Save takes the "
+                                                    "version on disk in its place."))
+                         : SaveAnswer::Cancel;
+        if (answer == SaveAnswer::Cancel) return false;
+        if (answer == SaveAnswer::Save) continue;
+        if (!document.readAgain(item)) {
+            alert(tr("The file '%1' could not be read again.").arg(QString::fromStdString(item->name())),
+                  QString::fromStdString(document.fileOf(*item, path)->string()));
+            return false;
+        }
+        if (window && document.currentTemplate() == item) window->reloadDisplay();
+    }
+    return true;
+}
+
 bool KXDocController::writeTo(FormatDocument& document, const fs::path& path) {
     if (FormatWindow* window = windowForDocument(document)) window->saveCurrentTemplate();
+    if (!takeChangesOnDisk(document, path)) return false;
     std::string error;
     if (!document.saveToURL(path, &error)) {
         alert(tr("The document \u201c%1\u201d could not be saved.")

@@ -41,6 +41,9 @@ public:
         // Save As: the suggested name; nullopt when cancelled.
         std::function<std::optional<std::filesystem::path>(const QString& suggested)> savePath;
         std::function<SaveAnswer(const QString& name)> askSaveChanges;
+        // A file of the package was changed by another program and here
+        // too: Save writes this version, Don't Save takes the file's.
+        std::function<SaveAnswer(const QString& message, const QString& information)> askOverwrite;
         std::function<void(const QString& message, const QString& information)> alert;
         // Asks the desktop to open a package with Kinlore II; false when it
         // could not be started.
@@ -133,6 +136,10 @@ private:
     void bringForward(Entry& entry);
     void alert(const QString& message, const QString& information) const;
     bool writeTo(FormatDocument& document, const std::filesystem::path& path);
+    // Before a save in place: files another program changed are taken in
+    // or, where this window changed them too, the user decides; false
+    // when the user cancelled or a file could not be read again.
+    bool takeChangesOnDisk(FormatDocument& document, const std::filesystem::path& path);
 
     QtImagePort images_;
     Prompts prompts_;

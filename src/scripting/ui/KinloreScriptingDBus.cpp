@@ -36,7 +36,11 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 ApplicationScripting::Ports applicationPorts(ScriptsDesktop& scripts) {
     ApplicationScripting::Ports ports;
-    ports.runScript = [&scripts](const std::filesystem::path& path) { scripts.runFromOutside(path); };
+    ports.runScript = [&scripts](const std::filesystem::path& path) {
+        std::optional<std::string> refused;
+        Dispatcher::current().postAndWait([&] { refused = scripts.runFromOutside(path); });
+        return refused;
+    };
     ports.installExtension = [&scripts](const std::filesystem::path& path, bool user) {
         scripts.installFromScript(path, user);
     };
@@ -437,7 +441,9 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
             const std::filesystem::path script(text(0));
             if (auto missing = ApplicationScripting::missingScript(script))
                 return failed(message, ScriptReply::failure(*missing), QDBusConnection::sessionBus());
-            Dispatcher::current().postAndWait([&] { scripts_.runFromOutside(script); });
+            std::optional<std::string> refused;
+            Dispatcher::current().postAndWait([&] { refused = scripts_.runFromOutside(script); });
+            if (refused) return failed(message, ScriptReply::failure(*refused), QDBusConnection::sessionBus());
             return message.createReply();
         }
         if (is(kApplicationInterface, "Documents")) return finish(model.documents(), asPaths);

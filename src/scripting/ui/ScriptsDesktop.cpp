@@ -303,8 +303,9 @@ ExtensionInstaller ScriptsDesktop::installer() {
 void ScriptsDesktop::installPluginMenuCmd() {
     if (!library()) return;
     // Packages are chosen as the files they stand for.
-    FilePanel dialog(nullptr, tr("Install an extension or format (.kplug, .kfrmt)"), {},
-                     tr("Extensions and formats (*.kplug *.kfrmt)"));
+    // A lone script installs as well as a package, and is listed with them.
+    FilePanel dialog(nullptr, tr("Install an extension, format or script (.kplug, .kfrmt, .klscpt, .py)"), {},
+                     tr("Extensions, formats and scripts (*.kplug *.kfrmt *.klscpt *.py)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted || dialog.chosenFiles().isEmpty()) return;
     const std::vector<std::filesystem::path> paths = dialog.chosenPaths();
@@ -324,14 +325,21 @@ void ScriptsDesktop::installFromScript(const std::filesystem::path& path, bool u
                                ExtensionInstaller::askAndReport);
 }
 
-void ScriptsDesktop::runFromOutside(const std::filesystem::path& path) {
-    QTimer::singleShot(0, this, [this, path] {
-        // Save and Run on a format: the format becomes current; it is no
-        // database to open nor a script to run.
-        if (LibraryFolder::isFormatPackage(path)) {
+std::optional<std::string> ScriptsDesktop::runFromOutside(const std::filesystem::path& path) {
+    // Save and Run on a format: the format becomes current; it is no
+    // database to open nor a script to run.
+    if (LibraryFolder::isFormatPackage(path)) {
+        QTimer::singleShot(0, this, [this, path] {
             if (LibraryFolder* folder = library()) folder->openFormatPackage(path);
-            return;
-        }
+        });
+        return std::nullopt;
+    }
+    // What cannot run is the caller's to report; the run itself (and any
+    // choice among an extension's scripts) comes once the caller has its
+    // answer.
+    std::string title = path.stem().string();
+    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent)) return refused->reason();
+    QTimer::singleShot(0, this, [this, path] {
         std::string title = path.stem().string();
         std::filesystem::path script = path;
         if (asciiLower(path.extension().string()) == ".kplug") {
@@ -341,6 +349,7 @@ void ScriptsDesktop::runFromOutside(const std::filesystem::path& path) {
         }
         runner().runScriptAtPath(script, title, ScriptRunSource::AppleEvent);
     });
+    return std::nullopt;
 }
 
 void ScriptsDesktop::removePluginMenuCmd(int tag) {

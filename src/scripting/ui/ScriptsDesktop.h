@@ -94,8 +94,9 @@ public:
     // A script file or extension package asked for from outside, run as
     // the Extensions menu runs it; a format package becomes the current
     // format instead. Returns at once: the run starts on the next turn,
-    // so a question it asks keeps no caller waiting.
-    void runFromOutside(const std::filesystem::path& path);
+    // so a question it asks keeps no caller waiting. A file that cannot
+    // run is not run and answers why, for the caller to report.
+    std::optional<std::string> runFromOutside(const std::filesystem::path& path);
     // Where Python scripts find the program on the bus: set by the bus
     // interface while it is published (empty: not on the bus); answers
     // the front document's object path, "" without one.

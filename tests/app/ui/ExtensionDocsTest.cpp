@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
@@ -87,8 +88,18 @@ TEST_F(DocumentationViewer, ShowsAnItemFollowsPackageLinksAndKeepsHistoryPerItem
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], "http://example.org/x");
     EXPECT_TRUE(opened[1].ends_with("/Kinlore_Help/Editing/attach.html")) << opened[1];
+    // Secure pages and mail go outside too; the viewer keeps its page.
     docs->linkClicked(QString("https://example.org/secure"));
-    EXPECT_EQ(opened.size(), 2u) << "only http: pages go to the browser";
+    docs->linkClicked(QString("mailto:someone@example.org"));
+    EXPECT_EQ(opened, (std::vector<std::string>{opened[0], opened[1], "https://example.org/secure",
+                                                "mailto:someone@example.org"}));
+    EXPECT_TRUE(docs->docsWeb()->toPlainText().contains("Tools guide"));
+
+    // The pop-up is labelled in the toolbar.
+    QStringList labels;
+    for (QLabel* label : docs->findChildren<QLabel*>())
+        if (label->buddy() == docs->docsMenuButton()) labels << label->text();
+    EXPECT_EQ(labels, QStringList{"Pick Extension"});
 
     emit docs->docsMenuButton()->activated(plain);
     EXPECT_TRUE(docs->docsWeb()->toPlainText().contains("Plain format"));

@@ -43,6 +43,10 @@ protected:
             alerts_.push_back(message + " / " + information);
         };
         prompts.askSaveChanges = [](const QString&) { return KXDocController::SaveAnswer::DontSave; };
+        prompts.askOverwrite = [this](const QString& message, const QString&) {
+            alerts_.push_back(message);
+            return overwrite_;
+        };
         prompts.savePath = [this](const QString& suggested) -> std::optional<path> {
             suggestedName_ = suggested;
             return saveAs_;
@@ -171,6 +175,8 @@ protected:
     int beeps_ = 0;
     bool launches_ = true;
     std::optional<std::string> scriptError_;
+    // The answer when a file changed on disk was changed here too.
+    KXDocController::SaveAnswer overwrite_ = KXDocController::SaveAnswer::Cancel;
     std::optional<QString> typedName_;
     // Save As: where the panel saves (nullopt: Cancel), and what it offered.
     std::optional<path> saveAs_;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -535,6 +536,73 @@ TEST_F(ExtensionWindowTest, SaveAndRunHandsTheExtensionToKinloreAndReportsItsFai
         EXPECT_EQ(launched_, std::vector<path>{extension_});
         EXPECT_EQ(alerts_, c.alerts);
     }
+}
+
+// Another program changed a file of the open package: saving takes the
+// file's text for an item this window left alone, and asks when the
+// window changed it too; Cancel writes nothing.
+TEST_F(ExtensionWindowTest, AFileChangedByAnotherProgramIsNotOverwrittenUnasked) {
+    using Answer = KXDocController::SaveAnswer;
+    const struct {
+        const char* name;
+        bool editedHere;
+        Answer answer;
+        const char* onDisk;  // run.py after the save
+        bool asked;
+    } cases[] = {
+        {"left alone here", false, Answer::Cancel, "print('theirs')\n", false},
+        {"changed here, Don't Save", true, Answer::DontSave, "print('theirs')\n", true},
+        {"changed here, Save", true, Answer::Save, "mine print('x')\n", true},
+        {"changed here, Cancel", true, Answer::Cancel, "print('theirs')\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller_.closeAllDocuments();
+        QApplication::processEvents();
+        test::fs::remove_all(scratch("Sample.kplug"));
+        openExtension();
+        test::writeFile(extension_ / "notes.txt", "notes\n");
+        controller_.closeAllDocuments();
+        open(extension_);
+        alerts_.clear();
+        overwrite_ = c.answer;
+        select("Scripts", "run.py");
+        if (c.editedHere) {
+            window_->textView()->setFocus();
+            window_->textView()->moveCursor(QTextCursor::Start);
+            QTest::keyClicks(window_->textView(), "mine ");
+        }
+        select("Text Files", "notes.txt");
+        window_->textView()->setFocus();
+        QTest::keyClicks(window_->textView(), "more ");
+        test::writeFile(extension_ / "run.py", "print('theirs')\n");
+        choose("File", "Save");
+
+        EXPECT_EQ(test::readFile(extension_ / "run.py"), c.onDisk);
+        EXPECT_EQ(alerts_.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(alerts_[0].toStdString(),
+                      "The file 'run.py' has been changed by another program since it was opened or saved here.");
+        }
+        const bool cancelled = c.editedHere && c.answer == Answer::Cancel;
+        EXPECT_EQ(test::readFile(extension_ / "notes.txt"), cancelled ? "notes\n" : "more notes\n");
+        select("Scripts", "run.py");
+        EXPECT_EQ(text().toStdString(), c.editedHere && c.answer != Answer::DontSave ? "mine print('x')\n"
+                                                                                     : "print('theirs')\n");
+    }
+}
+
+// The same holds for a format's templates.
+TEST_F(FormatWindowTest, ATemplateChangedByAnotherProgramIsReadAgainOnSave) {
+    select("Tag Editing", "NAME Editing");
+    window_->textView()->setFocus();
+    QTest::keyClicks(window_->textView(), "xyz");
+    test::writeFile(package_ / "INDI Record Editing.txt", "label \"theirs\"\n");
+    choose("File", "Save");
+    EXPECT_EQ(test::readFile(package_ / "INDI Record Editing.txt"), "label \"theirs\"\n");
+    EXPECT_TRUE(alerts_.empty());
+    select("Record Editing", "INDI Record Editing");
+    EXPECT_EQ(text().toStdString(), "label \"theirs\"\n");
 }
 
 }  // namespace

@@ -71,6 +71,28 @@ TEST_F(RunScriptOnTheBus, RunsAScriptFileOrAnExtensionUnderThePanel) {
     }
 }
 
+// A file that does not run is the caller's error, in the words of the
+// alert the menu would show; nothing runs.
+TEST_F(RunScriptOnTheBus, WhatCannotRunIsTheCallersErrorWithTheReason) {
+    const fs::path bare = folder / "Bare.kplug";
+    fs::create_directories(bare);
+    const fs::path empty = folder / "Empty.kplug";
+    fs::create_directories(empty);
+    std::ofstream(empty / "manifest.plist") << "<plist version=\"1.0\"><dict><key>main</key><dict/></dict></plist>";
+    std::ofstream(folder / "Notes.doc") << "not a script";
+    const struct {
+        fs::path path;
+        const char* error;
+    } cases[] = {
+        {bare, "The selected extension could not be run. The required manifest information is missing."},
+        {empty, "The selected extension could not be run. The manifest does not specify the main script to be run."},
+        {folder / "Notes.doc", "The file 'Notes' is not a script type recognized by Kinlore II."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runScript(c.path).toStdString(), c.error);
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_FALSE(scripts->panel().isVisible()) << "nothing ran";
+}
+
 // Save and Run on a format package: the format becomes the current one.
 TEST_F(RunScriptOnTheBus, AFormatPackageBecomesTheCurrentFormat) {
     const fs::path format = folder / "Plain.kfrmt";

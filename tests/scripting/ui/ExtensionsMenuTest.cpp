@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -566,6 +567,39 @@ TEST_F(ExtensionsMenu, InstallThenRemoveThroughTheMenu) {
     EXPECT_FALSE(fs::exists(installed));
     emit menu->aboutToShow();
     EXPECT_FALSE(find(*menu, "Remove User Extensions…")->isEnabled());
+}
+
+// The install panel lists what installs: packages, formats and lone
+// scripts. A lone script picked there runs from the menu.
+TEST_F(ExtensionsMenu, InstallExtensionsListsLoneScriptsBesidePackages) {
+    const fs::path lone = root() / "Lone.klscpt";
+    std::ofstream(lone) << "write \"alone\"";
+    QStringList listed;
+    test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
+        const QString filter = dialog.selectedNameFilter();
+        const QStringList patterns =
+            filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
+        for (const char* name : {"Tool.kplug", "Plain.kfrmt", "Lone.klscpt", "Lone.py", "notes.txt"})
+            if (QDir::match(patterns, name)) listed << name;
+        test::whenModal<QMessageBox>([&](QMessageBox& where) {
+            test::whenModal<QMessageBox>([](QMessageBox& done) { done.buttons().front()->click(); });
+            clickButton(where, "User Library");
+        });
+        dialog.selectFile(QString::fromStdString(lone.string()));
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QMenu* menu = extensionsMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    find(*menu, "Install Extensions…")->trigger();
+    EXPECT_EQ(listed, (QStringList{"Tool.kplug", "Plain.kfrmt", "Lone.klscpt", "Lone.py"}));
+    emit menu->aboutToShow();
+    QAction* installed = find(*menu, "Lone");
+    ASSERT_NE(installed, nullptr);
+    installed->trigger();
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
+    EXPECT_EQ(panel.outputText().toStdString(), "alone");
 }
 
 }  // namespace

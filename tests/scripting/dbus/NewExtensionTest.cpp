@@ -1,0 +1,174 @@
+// An extension made in Kinlore Editor runs in Kinlore II as it was made:
+// File > New Extension, Templates > New Script..., Save As, then Save and
+// Run over the bus; installed with Install Extensions... it runs from the
+// Extensions menu too. What cannot run comes back to the editor's alert.
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "AppOnTheBus.h"
+#include "app/AppController.h"
+#include "app/LibraryFolder.h"
+#include "editor/FormatDocument.h"
+#include "editor/ui/FormatWindow.h"
+#include "editor/ui/KXDocController.h"
+#include "editor/ui/WXColoredTextView.h"
+#include "foundation/UserDefaults.h"
+#include "scripting/ui/AppleScriptActivePanel.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Kinlore Editor's call, on a connection of its own as a separate program
+// has: "" when Kinlore II took the file, else the error's text.
+std::optional<std::string> runOverTheBus(const fs::path& path) {
+    QDBusConnection editor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kinlore-editor");
+    QDBusMessage message = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                         KinloreScriptingDBus::kInterface, "RunScript");
+    message << QString::fromStdString(path.string());
+    QDBusPendingCall pending = editor.asyncCall(message, test::kGiveUpMilliseconds);
+    test::spinUntil([&pending] { return pending.isFinished(); });
+    if (!pending.isError()) return std::nullopt;
+    return pending.error().message().toStdString();
+}
+
+class NewExtension : public test::AppOnTheBus {
+protected:
+    void SetUp() override {
+        AppOnTheBus::SetUp();
+        if (HasFatalFailure()) return;
+        UserDefaults::configureStandard("Kinlore Editor", root() / "editor-config");
+        KXDocController::Prompts prompts;
+        prompts.alert = [this](const QString& message, const QString& information) {
+            editorAlerts.push_back((message + " / " + information).toStdString());
+        };
+        prompts.askSaveChanges = [](const QString&) { return KXDocController::SaveAnswer::DontSave; };
+        prompts.savePath = [this](const QString&) { return std::optional<fs::path>(saveAs); };
+        prompts.runScriptInKinlore = [](const fs::path& path, ScriptWorkspace::Prompts::RunDone done) {
+            done(runOverTheBus(path));
+        };
+        editor.setPrompts(prompts);
+    }
+    void TearDown() override {
+        editor.closeAllDocuments();
+        QApplication::processEvents();
+        UserDefaults::configureStandard(UserDefaults::defaultDomain);
+        AppOnTheBus::TearDown();
+    }
+
+    // File > New Extension: its window, with the new item's name typed.
+    FormatWindow* newExtension() {
+        FormatDocument* made = editor.openNewEditorDocument(1);
+        if (!made) return nullptr;
+        FormatWindow* window = editor.windowForDocument(*made);
+        FormatWindow::Prompts prompts;
+        prompts.askName = [this](const QString&) { return std::optional<QString>(typedName); };
+        prompts.beep = [] {};
+        window->setPrompts(prompts);
+        return window;
+    }
+    static void choose(FormatWindow& window, const QString& menuTitle, const QString& text) {
+        for (QAction* top : window.menuBar()->actions()) {
+            if (top->text().remove('&') != menuTitle || !top->menu()) continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == text || action->text().startsWith(text + " ")) {
+                    ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+                    action->trigger();
+                    QApplication::processEvents();
+                    return;
+                }
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+    }
+    QMenu* extensionsMenu() {
+        if (!test::spinUntil([&] { return application->emptyWindow() != nullptr; })) return nullptr;
+        for (QAction* action : application->emptyWindow()->menuBar()->actions())
+            if (action->data().toInt() == ScriptsDesktop::extensionsMenuTag) return action->menu();
+        return nullptr;
+    }
+    static QAction* find(QMenu& menu, const QString& title) {
+        for (QAction* action : menu.actions())
+            if (action->text() == title) return action;
+        return nullptr;
+    }
+    // The run panel shows the script done with its output.
+    bool ranWith(const std::string& status, const std::string& output) {
+        AppleScriptActivePanel& panel = scripts->panel();
+        return test::processUntil([&] {
+            return panel.statusText().toStdString() == status && panel.outputText().toStdString() == output;
+        });
+    }
+
+    KXDocController editor;
+    fs::path saveAs;
+    QString typedName;
+    std::vector<std::string> editorAlerts;
+};
+
+TEST_F(NewExtension, MadeSavedAndRunFromTheEditorThenFromTheExtensionsMenu) {
+    FormatWindow* window = newExtension();
+    ASSERT_NE(window, nullptr);
+    typedName = "born-before.klscpt";
+    choose(*window, "Templates", "New Script...");
+    window->textView()->setPlainText("write \"born before\"");
+    saveAs = root() / "Born.kplug";
+    choose(*window, "File", "Save As...");
+    ASSERT_TRUE(fs::exists(saveAs / "born-before.klscpt"));
+
+    choose(*window, "File", "Save and Run");
+    EXPECT_TRUE(ranWith("Script 'New Extension' is done", "born before")) << scripts->panel().statusText().toStdString();
+    EXPECT_TRUE(editorAlerts.empty()) << editorAlerts.front();
+
+    // Installed into the user library, it is offered and runs from the menu.
+    scripts->panel().close();
+    test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
+        test::whenModal<QMessageBox>([&](QMessageBox& where) {
+            test::whenModal<QMessageBox>([](QMessageBox& done) { done.buttons().front()->click(); });
+            for (QAbstractButton* button : where.buttons())
+                if (button->text() == "User Library") button->click();
+        });
+        dialog.selectFile(QString::fromStdString(saveAs.string()));
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QMenu* menu = extensionsMenu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    find(*menu, "Install Extensions…")->trigger();
+    ASSERT_TRUE(fs::exists(AppController::sharedLibrary()->libraryFile("Scripts") / "Born.kplug" / "manifest.plist"));
+    emit menu->aboutToShow();
+    QAction* installed = find(*menu, "New Extension");
+    ASSERT_NE(installed, nullptr);
+    scripts->panel().restart("");
+    installed->trigger();
+    EXPECT_TRUE(ranWith("Script 'New Extension' is done", "born before")) << scripts->panel().statusText().toStdString();
+}
+
+// An extension with no script yet: Kinlore II refuses it and the editor
+// says why, instead of hearing that it ran.
+TEST_F(NewExtension, AnExtensionThatCannotRunIsReportedInTheEditor) {
+    FormatWindow* window = newExtension();
+    ASSERT_NE(window, nullptr);
+    saveAs = root() / "Empty.kplug";
+    choose(*window, "File", "Save As...");
+    ASSERT_TRUE(fs::exists(saveAs / "manifest.plist"));
+    choose(*window, "File", "Save and Run");
+    ASSERT_TRUE(test::processUntil([&] { return !editorAlerts.empty(); }));
+    EXPECT_EQ(editorAlerts, std::vector<std::string>{"The script to run the selected script in Kinlore II failed. / The "
+                                                     "selected extension could not be run. The manifest does not "
+                                                     "specify the main script to be run."});
+    EXPECT_FALSE(scripts->panel().isVisible());
+}
+
+}  // namespace
+}  // namespace kl
