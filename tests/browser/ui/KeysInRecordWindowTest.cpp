@@ -18,6 +18,7 @@
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "cells/EditPlaceCell.h"
+#include "cells/TextFieldCell.h"
 #include "cells/ui/KLComboBox.h"
 #include "cells/ui/NoTabTextView.h"
 #include "cells/ui/PaneScroller.h"
@@ -96,7 +97,8 @@ protected:
     }
     static NoTabTextView* noteView(BrowserController& browser) {
         for (const auto& cell : browser.backgroundView().customCells())
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view()))
+            if (auto* view = dynamic_cast<QtCellView*>(cell->view());
+                view && dynamic_cast<EditTextCell*>(cell.get()) && cell->editTag() == "NOTE")
                 if (auto* lines = qobject_cast<NoTabTextView*>(view->widget())) return lines;
         return nullptr;
     }
@@ -428,6 +430,9 @@ TEST_F(KeysInRecordWindow, ANoteTypedIntoAtOnceAfterACommitKeepsEveryKey) {
     type(*browser, "Oakford");
     press(*browser, Qt::Key_Tab);
     type(*browser, "Kept the ferry log.");
+    // The rebuild runs before the user leaves the note.
+    settle();
+    EXPECT_EQ(shown(noteView(*browser)), "Kept the ferry log.");
     press(*browser, Qt::Key_Tab);
     settle();
     EXPECT_EQ(stored("@I1@", "", "NOTE"), "Kept the ferry log.");
