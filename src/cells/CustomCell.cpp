@@ -193,6 +193,11 @@ int CustomCell::editStructure(const std::string& text, const std::optional<std::
             StructureRef top;
             if (n == 0) {
                 top = GEDCOMStructure::make(record.get(), editLevel_, editTag_, text);
+                // The cell edits what it made from now on: a second commit
+                // before the pane is rebuilt (a place box reports its
+                // chosen name once more) changes it instead of adding
+                // another line of the tag.
+                structure_ = top;
             } else {
                 top = GEDCOMStructure::make(record.get(), topLevel, found.missingTags[n - 1], "");
                 StructureRef below = top;

@@ -29,6 +29,7 @@ EditValueCell::EditValueCell(const CellSeed& seed, std::string className) : Text
         if (auto fill = seed.prefs->colorNamed(kEditingBackground)) look().backgroundColor = *fill;
     setEditTag(seed.tag);
     setEditLevel(seed.level);
+    recordUUID_ = seed.level == 1 && seed.tag == "_KLID";
     setStructure(seed.structure);
     setText(seed.structure ? std::string(seed.structure->contents()) : std::string());
 }

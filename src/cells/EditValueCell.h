@@ -94,8 +94,10 @@ public:
     virtual void endMouseDown(bool selectedNothing) { (void)selectedNothing; }
     virtual void aboutToResignFirstResponder() {}
     // Whether the user may type into the field now (a locked record's may
-    // not; an address field only while it is being edited).
-    virtual bool fieldEditable() const { return !locked_; }
+    // not; an address field only while it is being edited; the record's
+    // own unique ID never, as the program made it and finds the record's
+    // copies in other files by it).
+    virtual bool fieldEditable() const { return !locked_ && !recordUUID_; }
 
 protected:
     void updateStructure() override;
@@ -107,6 +109,7 @@ private:
     bool changed_ = false;
     bool reloadOnUpdate_ = false;
     bool locked_ = false;
+    bool recordUUID_ = false;
     std::vector<MenuScript> menuScripts_;
 };
 

@@ -163,7 +163,7 @@ void BrowserController::confirmHelper(const std::string& application, int option
 // ---- the Records menu
 
 void BrowserController::addRecordsMenu() {
-    recordsMenu_ = menuBar()->addMenu(tr("Records"));
+    recordsMenu_ = menuBar()->addMenu(tr("&Records"));
     QAction* link = recordsMenu_->addAction(tr("Link to File or Address..."));
     link->setData(kLinkMultimediaTag);
     connect(link, &QAction::triggered, this, [this] { attachGeneric(kLinkMultimediaTag); });

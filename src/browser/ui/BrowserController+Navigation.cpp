@@ -102,7 +102,7 @@ void BrowserController::fillHistoryMenu(int direction) {
 // ---- menus and toolbar
 
 void BrowserController::addGoMenu() {
-    goMenu_ = menuBar()->addMenu(tr("Go"));
+    goMenu_ = menuBar()->addMenu(tr("&Go"));
     for (const GoItem& item : goItems()) {
         if (!item.title) {
             goMenu_->addSeparator();

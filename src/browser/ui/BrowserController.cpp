@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -25,6 +26,7 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
+#include "app/ui/FocusedText.h"
 #include "browser/WindowFitting.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "cells/CustomCell.h"
@@ -256,6 +258,7 @@ void BrowserController::stopEverything() {
     parentReloadObservation_.reset();
     parentCloseObservation_.reset();
     if (memo_) delete memo_.data();
+    heldKeys_.clear();
     background_.removeCustomCells(false);
     if (!closeAnnounced_) {
         closeAnnounced_ = true;
@@ -551,8 +554,14 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
     SavedPlace place;
     if (CustomCell* focused = focusedCell()) {
         place.hadFocus = true;
+        place.inTextPane = dynamic_cast<EditPaneCell*>(focused) != nullptr;
         place.structure = focused->structure();
         place.index = background_.indexOfRespondingCell(focused);
+        if (QWidget* editor = focused_text::editorIn(*this)) {
+            const auto selection = focused_text::selection(*editor);
+            place.selectionStart = selection[0];
+            place.selectionLength = selection[1];
+        }
     }
     place.hScroll = scroller_->horizontalScrollBar()->value();
     place.vScroll = scroller_->verticalScrollBar()->value();
@@ -573,7 +582,10 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
 
 void BrowserController::selectCell(const SavedPlace& place) {
     CustomCell* target = nullptr;
-    if (place.hadFocus) {
+    if (place.inTextPane) {
+        // The large text pane again, unless it now shows a page.
+        if (builder_.splitCell() && textPane_->viewType() == 1) target = builder_.splitCell().get();
+    } else if (place.hadFocus) {
         const auto saved = place.structure.lock();
         target = background_.cellForStructure(saved.get(), place.index);
         // An address the user had made editable is outside the keyboard's loop.
@@ -581,9 +593,17 @@ void BrowserController::selectCell(const SavedPlace& place) {
             if (auto* address = dynamic_cast<EditURLCell*>(background_.cellForStructure(saved.get()))) target = address;
     }
     int vScroll = place.vScroll;
+    long start = place.selectionStart;
+    long length = place.selectionLength;
     if (auto wanted = place.newStructure.lock())
         if (CustomCell* cell = background_.respondingCellForStructure(wanted.get())) {
-            if (cell->respondingCell()) target = cell;
+            if (cell->respondingCell()) {
+                // A structure just made or scrolled to comes with its whole
+                // text selected.
+                target = cell;
+                start = 0;
+                length = -1;
+            }
             const int visible = scroller_->viewport()->height();
             vScroll = std::clamp(int(cell->viewFrame().y) - visible / 2, 0,
                                  std::max(0, backgroundWidget_->height() - visible));
@@ -591,12 +611,25 @@ void BrowserController::selectCell(const SavedPlace& place) {
     if (target) firstCell_ = target;
     needsReload_ = false;
     focusCell(target);
+    // The field comes back as the user left it: what was selected is
+    // selected, the caret where it was. An address keeps the caret that
+    // focusCell gave it.
+    if (target && start >= 0 && !dynamic_cast<EditURLCell*>(target))
+        if (QWidget* editor = focused_text::editorIn(*this)) {
+            const long whole = focused_text::selection(*editor)[2];
+            if (length < 0 || start + length > whole) {
+                start = 0;
+                length = whole;
+            }
+            focused_text::select(*editor, start, length);
+        }
     if (needsMemoPopup_) {
         needsMemoPopup_ = false;
         if (target) openQuickComment(*target);
     }
     scroller_->horizontalScrollBar()->setValue(place.hScroll);
     scroller_->verticalScrollBar()->setValue(vScroll);
+    releaseHeldTyping();
 }
 
 void BrowserController::changeRecord(const RecordPtr& record, const std::string& paneID) {
@@ -644,6 +677,7 @@ void BrowserController::resizeWindow() {
     }
     needsReload_ = false;
     focusCell(firstCell_);
+    releaseHeldTyping();
 }
 
 int BrowserController::endActiveCell(int mode) {

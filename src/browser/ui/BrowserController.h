@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "browser/RecordStack.h"
 #include "cells/LinkHost.h"
 #include "cells/ui/KLPopupEditView.h"
+#include "cells/ui/PaneTyping.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Value.h"
 #include "index/BrowserWindow.h"
@@ -48,6 +50,7 @@ class QAction;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QPrinter;
@@ -75,7 +78,10 @@ class GEDCOMModel;
 class UserDefaults;
 struct ToolbarItemSpec;
 
-class BrowserController : public GEDCOMWindowController, public LinkHost, private RecordStack::Browser {
+class BrowserController : public GEDCOMWindowController,
+                          public LinkHost,
+                          public PaneTyping,
+                          private RecordStack::Browser {
     Q_OBJECT
 public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
@@ -200,6 +206,13 @@ public:
     // 0 keeps observing, 1 stops observing the record while the cell
     // commits, 2 the window is closing; answers the cell's result.
     int endActiveCell(int mode);
+    // ---- typing in the pane (BrowserController+Typing.cpp)
+    bool holdTyping(QWidget& receiver, const QKeyEvent& key) override;
+    bool tabToField(QWidget& from, bool forward) override;
+    // The pane's text fields in reading order: the cells' in the order the
+    // templates made them, the large text pane before or after them as it
+    // stands above or below them.
+    std::vector<QWidget*> keyLoop() const;
     void browserClose();
 
     // ---- printing
@@ -450,6 +463,8 @@ protected:
     // the window.
     void showNewContents(bool firstLoad);
     void closeEvent(QCloseEvent* event) override;
+    // Tab from a field of the pane goes on through the pane's key loop.
+    bool focusNextPrevChild(bool next) override;
     // A wider or narrower pane is laid out again.
     void resizeEvent(QResizeEvent* event) override;
     // A window that becomes the main one names its menu items for its record.
@@ -473,6 +488,12 @@ private:
         std::size_t index = 0;
         GEDCOMObjectWeak structure;
         bool hadFocus = false;
+        // The focus was in the large text pane.
+        bool inTextPane = false;
+        // The focused text's selection as scripts read it (soft breaks
+        // are no text); a start of -1 when there was none.
+        long selectionStart = -1;
+        long selectionLength = 0;
         int hScroll = 0;
         int vScroll = 0;
         GEDCOMObjectWeak newStructure;
@@ -496,6 +517,9 @@ private:
     void printHidden();
     void displayFailed(const std::string& message);
     void selectCell(const SavedPlace& place);
+    // Types the keys held while the pane was rebuilt into the field that
+    // has the focus now, until one of them makes the pane rebuild again.
+    void releaseHeldTyping();
     void observeRecord();
     void stopObservingRecord() { recordObservation_.reset(); }
     // After a rebuild the child window is handed its group again by the
@@ -608,6 +632,8 @@ private:
     Observation parentReloadObservation_;
     Observation parentCloseObservation_;
     std::shared_ptr<Object> self_;  // names this browser in removals made through it
+    // Typed while a rebuild was pending, in order.
+    std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
 };
 
 }  // namespace kl

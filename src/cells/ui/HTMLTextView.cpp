@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include "cells/EditPaneCell.h"
+#include "cells/ui/PaneTyping.h"
 #include "document/RecordIdsDrag.h"
 #include "foundation/HTMLText.h"
 #include "model/GEDCOMRecord.h"
@@ -47,6 +48,7 @@ void HTMLTextView::loadText(const QString& text) {
 bool HTMLTextView::isHTMLTextContainer() const { return isHTMLText(utf8Text()) > 0; }
 
 bool HTMLTextView::event(QEvent* event) {
+    if (PaneTyping::heldByWindow(*this, *event)) return true;
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {

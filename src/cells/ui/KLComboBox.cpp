@@ -9,8 +9,10 @@
 #include <QWheelEvent>
 
 #include "app/ui/AppAlerts.h"
+#include "cells/CellPane.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/KLTextField.h"
+#include "cells/ui/PaneTyping.h"
 #include "document/RecordIdsDrag.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
@@ -89,7 +91,15 @@ void KLComboBox::reloadNames() {
     if (cell_) cell_->setChanged(changedBefore);
 }
 
+bool KLComboBox::event(QEvent* event) {
+    if (PaneTyping::heldByWindow(*this, *event)) return true;
+    return QComboBox::event(event);
+}
+
 void KLComboBox::showPopup() {
+    // A box about to be rebuilt offers no names: one picked from it would
+    // be committed into a pane that is going.
+    if (cell_ && cell_->pane() && cell_->pane()->reloadPending()) return;
     reloadNames();
     QComboBox::showPopup();
 }

@@ -49,6 +49,8 @@ public:
     std::shared_ptr<GEDCOMRecord> droppedPlace(const QMimeData* data) const;
 
 protected:
+    // Keys typed while the pane is to be rebuilt are held by the window.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

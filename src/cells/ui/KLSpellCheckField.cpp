@@ -14,6 +14,7 @@
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/SoftBreaks.h"
+#include "cells/ui/PaneTyping.h"
 #include "cells/ui/SpellChecker.h"
 #include "foundation/UserDefaults.h"
 
@@ -421,6 +422,10 @@ bool KLSpellCheckField::stepOverSoftBreak(QKeyEvent* event) {
 }
 
 void KLSpellCheckField::keyPressEvent(QKeyEvent* event) {
+    if (PaneTyping::isMenuLetter(*event)) {
+        event->ignore();
+        return;
+    }
     if (stepOverSoftBreak(event)) return;
     const QString typed = event->text();
     const bool plain = typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

@@ -18,6 +18,7 @@
 #include "cells/OneLineText.h"
 #include "app/ui/AppAlerts.h"
 #include "cells/ui/KLSpellCheckField.h"
+#include "cells/ui/PaneTyping.h"
 #include "cells/ui/SpellChecker.h"
 #include "document/RecordIdsDrag.h"
 #include "foundation/UserDefaults.h"
@@ -162,6 +163,7 @@ void KLTextField::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool KLTextField::event(QEvent* event) {
+    if (PaneTyping::heldByWindow(*this, *event)) return true;
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool pending = cell_ && cell_->changed();
@@ -176,6 +178,10 @@ bool KLTextField::event(QEvent* event) {
 bool KLTextField::editingHeld() const { return cell_ && cell_->pane() && cell_->pane()->reloadPending(); }
 
 void KLTextField::keyPressEvent(QKeyEvent* event) {
+    if (PaneTyping::isMenuLetter(*event)) {
+        event->ignore();
+        return;
+    }
     if (editingHeld()) {
         // Keys that move or select still work; none changes the text.
         const QString typed = event->text();

@@ -9,6 +9,7 @@
 
 #include "app/ui/AppAlerts.h"
 #include "cells/TextFieldCell.h"
+#include "cells/ui/PaneTyping.h"
 
 namespace kl {
 
@@ -30,6 +31,7 @@ void NoTabTextView::showText(const QString& text) {
 }
 
 bool NoTabTextView::handleTabKey(bool forward) {
+    if (PaneTyping::tabInWindow(*this, forward)) return true;
     // The pane's cells sit in the focus chain in their order; past the last
     // one the chain would leave the pane.
     QWidget* pane = parentWidget();
@@ -47,6 +49,7 @@ bool NoTabTextView::handleTabKey(bool forward) {
 }
 
 bool NoTabTextView::event(QEvent* event) {
+    if (PaneTyping::heldByWindow(*this, *event)) return true;
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* editing = dynamic_cast<EditTextCell*>(cell_);

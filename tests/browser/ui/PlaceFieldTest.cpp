@@ -33,16 +33,6 @@ constexpr const char* kRadavizu = "Radavizu, Lower Vessmark, Vessland";
 
 class PlaceFields : public AlertingValueFields {
 protected:
-    // The place box under the level-1 structure of this tag.
-    static KLComboBox* placeBox(BrowserController& browser, const std::string& event) {
-        std::string under;
-        for (const auto& cell : browser.backgroundView().customCells()) {
-            if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
-            if (under != event || !dynamic_cast<EditPlaceCell*>(cell.get())) continue;
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) return qobject_cast<KLComboBox*>(view->widget());
-        }
-        return nullptr;
-    }
     static void typeKeys(KLComboBox* box, const QString& text) {
         QLineEdit* line = box->lineEdit();
         QTest::mouseClick(line, Qt::LeftButton);

@@ -434,7 +434,8 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
 
 // A field the template marks Autoreload rebuilds the pane when its value
 // changes or goes; until that rebuild has run, the other fields take no
-// typing, which would go with the pane.
+// typing, which would go with the pane: the window holds the keys and types
+// them into the rebuilt field.
 TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneAndHoldsTypingUntilThen) {
     useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nNewline\nShow OCCU\nShow RELI\n");
     useTemplate("OCCU Editing.txt", "Cell editvalue\nAutoreload yes\nWidth 240\nNewline\n");
@@ -465,7 +466,8 @@ TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneAndHoldsTypingUntilThen) {
     ASSERT_TRUE(test::processUntil([&] { return browser->builds() > builds; }));
     settle();
     EXPECT_EQ(doc->gedcomModel().recordWithID("@I1@")->findChild("OCCU", false)->contents(), "Wheelwright");
-    EXPECT_EQ(field(*browser, "RELI", 1)->text(), religion);
+    EXPECT_EQ(field(*browser, "RELI", 1)->text(), "xyz") << "typed over the field Tab selected";
+    field(*browser, "RELI", 1)->setText(religion);
 
     // A change from elsewhere (Undo) and a removal rebuild it too.
     const int typed = browser->builds();
@@ -482,11 +484,12 @@ TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneAndHoldsTypingUntilThen) {
 TEST_F(Typing, AQuickCommentNearThePanesBottomOpensAboveAndMovesUpAsItGrows) {
     BrowserController* browser = openWithReturn("@I1@");
     ASSERT_NE(browser, nullptr);
-    // The lowest value field of the pane.
+    // The lowest value field of the pane that the user may type into.
     QLineEdit* lowest = nullptr;
     for (const auto& cell : browser->backgroundView().customCells())
         if (auto* view = dynamic_cast<QtCellView*>(cell->view()))
-            if (auto* line = qobject_cast<QLineEdit*>(view->widget()); line && !line->text().isEmpty())
+            if (auto* line = qobject_cast<QLineEdit*>(view->widget());
+                line && !line->text().isEmpty() && !line->isReadOnly())
                 if (!lowest || line->mapTo(browser->backgroundWidget(), QPoint()).y() >
                                    lowest->mapTo(browser->backgroundWidget(), QPoint()).y())
                     lowest = line;

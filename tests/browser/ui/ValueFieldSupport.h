@@ -14,7 +14,9 @@
 #include "browser/ui/BrowserTestSupport.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/ChoiceCells.h"
+#include "cells/EditPlaceCell.h"
 #include "cells/EditValueCell.h"
+#include "cells/ui/KLComboBox.h"
 #include "cells/ui/QtCellView.h"
 #include "foundation/UserDefaults.h"
 #include "model/ModelAlerts.h"
@@ -53,6 +55,16 @@ protected:
             auto* value = dynamic_cast<EditValueCell*>(cell.get());
             if (!value || under != event || value->editTag() != "DATE" || value->editLevel() != 2) continue;
             if (auto* view = dynamic_cast<QtCellView*>(value->view())) return qobject_cast<QLineEdit*>(view->widget());
+        }
+        return nullptr;
+    }
+    // The place box under the level-1 structure of this tag.
+    static KLComboBox* placeBox(BrowserController& browser, const std::string& event) {
+        std::string under;
+        for (const auto& cell : browser.backgroundView().customCells()) {
+            if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
+            if (under != event || !dynamic_cast<EditPlaceCell*>(cell.get())) continue;
+            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) return qobject_cast<KLComboBox*>(view->widget());
         }
         return nullptr;
     }

@@ -1,0 +1,45 @@
+#pragma once
+// PaneTyping: what a record window does with the keys typed into its pane.
+//
+// While the pane is about to be rebuilt its fields do not take the keys
+// (what they showed would go with them): the window keeps them, in order,
+// and types them into the field that has the focus once the pane is back,
+// so that nothing typed right after a commit is lost however fast the user
+// types. Tab and Backtab go through the pane's text fields in reading order,
+// the window's large text pane included, and past the last to the first.
+//
+// The text widgets of a pane (one-line fields, place boxes, text views, the
+// large text pane) hand every key to their window first; in a window that
+// is not a PaneTyping (a text view elsewhere) nothing changes.
+//
+// Thread: main thread.
+class QEvent;
+class QKeyEvent;
+class QWidget;
+
+namespace kl {
+
+class PaneTyping {
+public:
+    virtual ~PaneTyping() = default;
+    // Takes a key press or release typed into `receiver`, a widget of this
+    // window, while the pane is to be rebuilt; false when it is to be
+    // handled now.
+    virtual bool holdTyping(QWidget& receiver, const QKeyEvent& key) = 0;
+    // Moves the focus from the field `from` (or the one holding it) to the
+    // next or previous text field of the pane; false when `from` is none of
+    // them or there is no other.
+    virtual bool tabToField(QWidget& from, bool forward) = 0;
+
+    // What a pane's text widget calls on each event: true when its window
+    // took the key.
+    static bool heldByWindow(QWidget& receiver, QEvent& event);
+    // The window's next text field after Tab (or Backtab) in `from`; false
+    // outside a PaneTyping window, or where it has no other.
+    static bool tabInWindow(QWidget& from, bool forward);
+    // Alt with a letter or digit opens the menu of that letter or does
+    // nothing: it never types the character.
+    static bool isMenuLetter(const QKeyEvent& key);
+};
+
+}  // namespace kl

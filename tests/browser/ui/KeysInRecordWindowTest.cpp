@@ -1,0 +1,442 @@
+// What a user types into a record window of the Default Format, key by key
+// and click by click: a value is written once however the field is left,
+// keys typed at once after a commit all arrive where the focus went, Tab
+// goes through the text fields in reading order, Alt with a letter opens a
+// menu or does nothing, and the selection and caret survive the pane's
+// rebuild after a commit.
+#include <gtest/gtest.h>
+
+#include <QSplitter>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui/EditMenu.h"
+#include "browser/ui/EditBackgroundWidget.h"
+#include "browser/ui/ValueFieldSupport.h"
+#include "cells/EditPlaceCell.h"
+#include "cells/TextFieldCell.h"
+#include "cells/ui/KLComboBox.h"
+#include "cells/ui/NoTabTextView.h"
+#include "cells/ui/PaneScroller.h"
+#include "foundation/UndoManager.h"
+#include "model/GEDCOMStructure.h"
+#include "model/NOTERecord.h"
+#include "support/Corpus.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two places, Oakford cited by two events (so that a new name for it asks
+// first), a person with a birth, an occupation, a religion and a note, one
+// with an empty birth, and a notes record with its text, a unique ID and a
+// type.
+constexpr const char* kQuills = R"(0 HEAD
+1 CHAR UTF-8
+1 GEDC
+2 VERS 5.5.1
+0 @I1@ INDI
+1 NAME Ada /Quill/
+1 SEX F
+1 BIRT
+2 DATE 1 JAN 1730
+2 PLAC Oakford
+1 DEAT
+2 PLAC Oakford
+1 OCCU Miller
+1 RELI Quaker
+1 NOTE
+0 @I2@ INDI
+1 NAME Ben /Quill/
+1 SEX M
+1 BIRT
+0 @P1@ _PLC
+1 _PLACE Oakford
+0 @P2@ _PLC
+1 _PLACE Oxford
+0 @N1@ NOTE Kept the ferry log.
+1 _UID 0123456789ABCDEF0123456789ABCDEF
+1 TYPE Diary
+0 TRLR
+)";
+
+class KeysInRecordWindow : public AlertingValueFields {
+protected:
+    BrowserController* openQuill(const std::string& id) {
+        BrowserController* browser = openRecordOf(index, "Quills.ged", kQuills, id);
+        if (!browser) return nullptr;
+        browser->activateWindow();
+        if (!QTest::qWaitForWindowActive(browser)) return nullptr;
+        settle();
+        return browser;
+    }
+    // Keys as the user types them: each goes to whichever field has the
+    // focus at that moment, with no turn of the event loop in between.
+    static void type(BrowserController& browser, const QString& text) {
+        for (QChar c : text) QTest::keyClick(browser.focusWidget(), c.toLatin1());
+    }
+    static void press(BrowserController& browser, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(browser.focusWidget(), key, modifiers);
+    }
+    static void clickInto(QWidget* field) {
+        QWidget* target = field;
+        if (auto* box = qobject_cast<QComboBox*>(field)) target = box->lineEdit();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
+    }
+    // The field's text as the user sees it now.
+    static QString shown(QWidget* field) {
+        if (auto* box = qobject_cast<QComboBox*>(field)) return box->currentText();
+        if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+        if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) return lines->toPlainText();
+        return {};
+    }
+    static NoTabTextView* noteView(BrowserController& browser) {
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (auto* view = dynamic_cast<QtCellView*>(cell->view());
+                view && dynamic_cast<EditTextCell*>(cell.get()) && cell->editTag() == "NOTE")
+                if (auto* lines = qobject_cast<NoTabTextView*>(view->widget())) return lines;
+        return nullptr;
+    }
+    std::string stored(const std::string& id, const std::string& event, const std::string& tag) {
+        auto record = doc->gedcomModel().recordWithID(id);
+        auto parent = event.empty() ? nullptr : record->findChild(event, false);
+        auto line = event.empty() ? record->findChild(tag, false) : parent ? parent->findChild(tag, false) : nullptr;
+        return line ? std::string(line->contents()) : std::string("(none)");
+    }
+    std::vector<std::string> questions;
+    // Every alert is answered with its first button and remembered.
+    void recordAlerts() {
+        struct Asked : ModelAlerts {
+            std::vector<std::string>* into;
+            int runAlert(Style, const std::string& message, const std::string&,
+                         const std::vector<std::string>&) override {
+                into->push_back(message);
+                return 0;
+            }
+        };
+        auto asked = std::make_shared<Asked>();
+        asked->into = &questions;
+        ModelAlerts::install(asked);
+    }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// royal92's David Lascelles was born in 1950, place unknown: the place
+// added to his birth is written once, whether the field is left by Tab,
+// by a click on another field or by Return.
+TEST_F(KeysInRecordWindow, APlaceAddedToAnEventIsWrittenOnceHoweverTheFieldIsLeft) {
+    KL_SKIP_WITHOUT_CORPUS();
+    enum class Leave { Tab, Click, Return };
+    struct Case {
+        const char* name;
+        Leave leave;
+    } cases[] = {{"Tab", Leave::Tab}, {"click on the name", Leave::Click}, {"Return", Leave::Return}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!index) index = open(test::corpusFolder() / "gedcom-parse/compat-paf2.ged");
+        ASSERT_NE(index, nullptr);
+        BrowserController* browser = openRecordOf(index, "", nullptr, "@I293@");
+        ASSERT_NE(browser, nullptr);
+        browser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+        auto person = browser->theRecord();
+        ASSERT_EQ(occurrences(person->gedcomString(), "PLAC"), 0u);
+        KLComboBox* place = placeBox(*browser, "BIRT");
+        ASSERT_NE(place, nullptr);
+        ASSERT_EQ(place->currentText(), "");
+        clickInto(place);
+        type(*browser, "London,England");
+        switch (c.leave) {
+        case Leave::Tab: press(*browser, Qt::Key_Tab); break;
+        case Leave::Click: clickInto(field(*browser, "NAME", 1)); break;
+        case Leave::Return: press(*browser, Qt::Key_Return); break;
+        }
+        settle();
+        // Leaving once more, as the user goes on to another field.
+        clickInto(field(*browser, "NAME", 1));
+        settle();
+        EXPECT_EQ(occurrences(person->gedcomString(), "\n2 PLAC London,England"), 1u) << person->gedcomString();
+        int placeRows = 0;
+        for (const auto& cell : browser->backgroundView().customCells())
+            if (dynamic_cast<EditPlaceCell*>(cell.get()) && cell->structure()) ++placeRows;
+        EXPECT_EQ(placeRows, 1) << "one Place row shows";
+        // Undo takes the place away again for the next case.
+        doc->undo().undo();
+        settle();
+        EXPECT_EQ(occurrences(person->gedcomString(), "PLAC"), 0u);
+    }
+}
+
+// A date typed into an empty birth makes the birth's date: the pane is
+// rebuilt, and the place typed at once after Tab arrives whole, at any
+// typing speed.
+TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
+    for (bool pause : {false, true}) {
+        SCOPED_TRACE(pause ? "a pause after Tab" : "typed at once");
+        BrowserController* browser = openQuill("@I2@");
+        ASSERT_NE(browser, nullptr);
+        QLineEdit* date = dateField(*browser, "BIRT");
+        ASSERT_NE(date, nullptr);
+        ASSERT_EQ(date->text(), "");
+        clickInto(date);
+        type(*browser, "12 Aug 1730");
+        press(*browser, Qt::Key_Tab);
+        if (pause) settle();
+        type(*browser, "Oxford");
+        settle();
+        EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Oxford");
+        press(*browser, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(stored("@I2@", "BIRT", "DATE"), "12 AUG 1730");
+        EXPECT_EQ(stored("@I2@", "BIRT", "PLAC"), "Oxford");
+        // Back as it was for the next case.
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+    }
+}
+
+// Tab goes through every field that takes text from the top of the pane to
+// its bottom, also after a commit rebuilt the pane; a notes record's text,
+// below its other data, comes after them.
+TEST_F(KeysInRecordWindow, TabReachesEveryTextFieldInReadingOrder) {
+    struct Case {
+        const char* id;
+        const char* commitTag;  // a level-1 value field the commit goes into
+        const char* typed;
+        const char* firstTag;  // where the walk starts
+    } cases[] = {{"@I1@", "OCCU", "Carter", "NAME"}, {"@N1@", "TYPE", "Journal", "TYPE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        BrowserController* browser = openQuill(c.id);
+        ASSERT_NE(browser, nullptr);
+        const int builds = browser->builds();
+        clickInto(field(*browser, c.commitTag, 1));
+        field(*browser, c.commitTag, 1)->selectAll();
+        type(*browser, c.typed);
+        press(*browser, Qt::Key_Tab);
+        settle();
+        ASSERT_GT(browser->builds(), builds) << "the commit rebuilt the pane";
+        QLineEdit* first = field(*browser, c.firstTag, 1);
+        ASSERT_NE(first, nullptr);
+        clickInto(first);
+        settle();
+        std::vector<QWidget*> visited{browser->focusWidget()};
+        for (int step = 0; step < 200; ++step) {
+            press(*browser, Qt::Key_Tab);
+            QWidget* now = browser->focusWidget();
+            if (now == visited.front() || (now && now->isAncestorOf(visited.front()))) break;
+            visited.push_back(now);
+        }
+        // Where a field stands on the page: the large text pane below the
+        // cells comes after all of them.
+        QWidget* background = browser->backgroundWidget();
+        QWidget* textPane = browser->textPaneScroller();
+        const bool textBelow = browser->browserSplit()->indexOf(textPane) == 1;
+        auto reading = [&](QWidget* at) {
+            if (background->isAncestorOf(at)) return at->mapTo(background, QPoint()).y();
+            return textBelow ? 1 << 20 : -1;
+        };
+        // Tab goes round: the walk is read from the topmost field on.
+        std::rotate(visited.begin(),
+                    std::min_element(visited.begin(), visited.end(),
+                                     [&](QWidget* a, QWidget* b) { return reading(a) < reading(b); }),
+                    visited.end());
+        // Every field reached takes text, each once, from top to bottom.
+        int lastTop = -2;
+        for (std::size_t at = 0; at < visited.size(); ++at) {
+            QWidget* field = visited[at];
+            ASSERT_NE(field, nullptr);
+            const bool takesText = qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                                   qobject_cast<QPlainTextEdit*>(field);
+            EXPECT_TRUE(takesText) << field->metaObject()->className();
+            EXPECT_GE(reading(field), lastTop) << field->metaObject()->className() << " " << shown(field).toStdString();
+            lastTop = reading(field);
+            EXPECT_EQ(std::count(visited.begin(), visited.begin() + long(at), field), 0);
+        }
+        // Every field of the window that takes text was reached.
+        int fields = 0;
+        const auto all = browser->findChildren<QWidget*>();
+        for (QWidget* at : all) {
+            if (!at->isVisible() || (!background->isAncestorOf(at) && !textPane->isAncestorOf(at))) continue;
+            auto* line = qobject_cast<QLineEdit*>(at);
+            if (line && !qobject_cast<QComboBox*>(line->parentWidget()) && !line->isReadOnly()) ++fields;
+            if (qobject_cast<QComboBox*>(at)) ++fields;
+            if (auto* lines = qobject_cast<QPlainTextEdit*>(at); lines && !lines->isReadOnly()) ++fields;
+        }
+        EXPECT_EQ(int(visited.size()), fields);
+    }
+}
+
+// In a notes record Tab from the type goes on to the notes' text and what is
+// typed there lands in the text; the record's unique ID between them, which
+// the program made, is shown but takes no typing.
+TEST_F(KeysInRecordWindow, TabFromANotesTypeReachesItsTextAndLeavesTheUniqueIDAlone) {
+    BrowserController* browser = openQuill("@N1@");
+    ASSERT_NE(browser, nullptr);
+    const std::string uuid = stored("@N1@", "", "_KLID");
+    ASSERT_EQ(uuid.size(), 36u) << "the program gave the notes their unique ID";
+    QLineEdit* kind = field(*browser, "TYPE", 1);
+    ASSERT_NE(kind, nullptr);
+    clickInto(kind);
+    kind->selectAll();
+    type(*browser, "Journal");
+    press(*browser, Qt::Key_Tab);
+    press(*browser, Qt::Key_End, Qt::ControlModifier);
+    type(*browser, " Two winters.");
+    press(*browser, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(stored("@N1@", "", "TYPE"), "Journal");
+    EXPECT_EQ(stored("@N1@", "", "_UID"), "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(stored("@N1@", "", "_KLID"), uuid);
+    auto notes = std::dynamic_pointer_cast<NOTERecord>(doc->gedcomModel().recordWithID("@N1@"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->notesText(), "Kept the ferry log. Two winters.");
+}
+
+// Alt with a letter opens the menu of that letter, or does nothing: it types
+// nothing into the field being edited, and opening the Edit menu then
+// commits nothing. Every menu of the window has its letter.
+TEST_F(KeysInRecordWindow, AltWithALetterTypesNothingAndEveryMenuHasItsLetter) {
+    BrowserController* browser = openQuill("@I1@");
+    ASSERT_NE(browser, nullptr);
+    QString letters;
+    for (QAction* top : browser->menuBar()->actions()) {
+        if (!top->menu()) continue;
+        const QString title = top->text();
+        const auto amp = title.indexOf('&');
+        ASSERT_GE(amp, 0) << title.toStdString() << " has no keyboard letter";
+        ASSERT_LT(amp + 1, title.size());
+        const QChar letter = title[amp + 1].toLower();
+        EXPECT_FALSE(letters.contains(letter)) << title.toStdString() << ": letter taken twice";
+        letters += letter;
+    }
+    ASSERT_TRUE(letters.contains('r') && letters.contains('g'));
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> field;
+    } cases[] = {
+        {"a one-line field", [&] { return static_cast<QWidget*>(field(*browser, "OCCU", 1)); }},
+        {"a note", [&] { return static_cast<QWidget*>(noteView(*browser)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* typing = c.field();
+        ASSERT_NE(typing, nullptr);
+        clickInto(typing);
+        settle();
+        const QString before = shown(typing);
+        for (Qt::Key key : {Qt::Key_R, Qt::Key_G, Qt::Key_Q, Qt::Key_Z, Qt::Key_E}) {
+            QTest::keyClick(browser->focusWidget(), key, Qt::AltModifier);
+            if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_Escape);
+            settle();
+        }
+        EXPECT_EQ(shown(c.field()), before);
+        EXPECT_FALSE(doc->undo().canUndo()) << EditMenu::undoTitle(doc->undo()).toStdString();
+    }
+    EXPECT_EQ(stored("@I1@", "", "OCCU"), "Miller");
+    EXPECT_EQ(stored("@I1@", "", "NOTE"), "");
+}
+
+// After a commit the pane is rebuilt; the field the user went on to keeps
+// its selection and caret, so the next key replaces or goes in where the
+// user left it.
+TEST_F(KeysInRecordWindow, TheSelectionAndCaretSurviveTheRebuildAfterACommit) {
+    recordAlerts();
+    // The birth date changed, Tab into the selected place, "Z".
+    for (bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "Z after the rebuild" : "Z at once");
+        BrowserController* browser = openQuill("@I1@");
+        ASSERT_NE(browser, nullptr);
+        clickInto(dateField(*browser, "BIRT"));
+        dateField(*browser, "BIRT")->selectAll();
+        type(*browser, "12 Aug 1730");
+        press(*browser, Qt::Key_Tab);
+        if (pause) settle();
+        type(*browser, "Z");
+        settle();
+        EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Z");
+        // The place as it was, so that leaving the field stores nothing.
+        placeBox(*browser, "BIRT")->setEditText("Oakford");
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+    }
+
+    // Occupation edited, a click between "Qua" and "ker" of Religion, "X".
+    {
+        BrowserController* browser = openQuill("@I1@");
+        ASSERT_NE(browser, nullptr);
+        QLineEdit* occupation = field(*browser, "OCCU", 1);
+        clickInto(occupation);
+        occupation->selectAll();
+        type(*browser, "Carter");
+        QLineEdit* religion = field(*browser, "RELI", 1);
+        ASSERT_EQ(religion->text(), "Quaker");
+        int x = 0;
+        while (x < religion->width() && religion->cursorPositionAt(QPoint(x, religion->height() / 2)) < 3) ++x;
+        QTest::mouseClick(religion, Qt::LeftButton, {}, QPoint(x, religion->height() / 2));
+        settle();
+        type(*browser, "X");
+        press(*browser, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(stored("@I1@", "", "OCCU"), "Carter");
+        EXPECT_EQ(stored("@I1@", "", "RELI"), "QuaXker");
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+    }
+
+    // A known place typed over the selected one: no question about a new
+    // place made of both names.
+    {
+        BrowserController* browser = openQuill("@I1@");
+        ASSERT_NE(browser, nullptr);
+        clickInto(dateField(*browser, "BIRT"));
+        dateField(*browser, "BIRT")->selectAll();
+        type(*browser, "2 Jan 1730");
+        press(*browser, Qt::Key_Tab);
+        settle();
+        type(*browser, "Oxford");
+        press(*browser, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(stored("@I1@", "BIRT", "PLAC"), "Oxford");
+        EXPECT_EQ(stored("@I1@", "DEAT", "PLAC"), "Oakford");
+        EXPECT_TRUE(questions.empty()) << questions.front();
+    }
+}
+
+// A note typed into at once after a commit that makes a structure (and so
+// rebuilds the pane) keeps every key.
+TEST_F(KeysInRecordWindow, ANoteTypedIntoAtOnceAfterACommitKeepsEveryKey) {
+    BrowserController* browser = openQuill("@I1@");
+    ASSERT_NE(browser, nullptr);
+    NoTabTextView* note = noteView(*browser);
+    ASSERT_NE(note, nullptr);
+    // The field before the note, as Backtab from the note finds it.
+    clickInto(note);
+    press(*browser, Qt::Key_Backtab);
+    QWidget* before = browser->focusWidget();
+    ASSERT_NE(before, note);
+    ASSERT_EQ(shown(before), "") << "an empty field stands before the note";
+    type(*browser, "Oakford");
+    press(*browser, Qt::Key_Tab);
+    type(*browser, "Kept the ferry log.");
+    // The rebuild runs before the user leaves the note.
+    settle();
+    EXPECT_EQ(shown(noteView(*browser)), "Kept the ferry log.");
+    press(*browser, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(stored("@I1@", "", "NOTE"), "Kept the ferry log.");
+}
+
+}  // namespace
+}  // namespace kl
