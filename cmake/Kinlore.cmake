@@ -1,12 +1,15 @@
 # Warnings every target of ours is built with. GCC 12 at -O3 reports an
-# overlapping memcpy inside std::string's own inlined code and uninitialised
-# members of std::variant alternatives (known false positives), which
-# -Werror would turn into a broken release build; debug builds keep the
-# uninitialised-use check.
+# overlapping memcpy inside std::string's own inlined code, uninitialised
+# members of std::variant alternatives, and, in sources built in batches
+# over the precompiled headers, overflows and out-of-bounds offsets in
+# char_traits' inlined copies (known false positives), which -Werror would
+# turn into a broken release build; debug builds keep those checks.
 set(KL_GCC12 "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>")
 set(KL_WARNINGS -Wall -Wextra -Werror
     "$<${KL_GCC12}:-Wno-restrict>"
-    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>")
+    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-maybe-uninitialized>"
+    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-stringop-overflow>"
+    "$<$<AND:${KL_GCC12},$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds>")
 
 # A first build spent most of its time reading the same headers again for
 # every small source of the libraries. Each library is built in batches of
@@ -18,9 +21,9 @@ set(KL_WARNINGS -Wall -Wextra -Werror
 #
 # Batches pay where most is compiled and nothing is optimised: the debug
 # trees of `make test` and the thread checks. Optimised trees, the ones
-# users install, compile each source alone: there GCC 12 at -O3 reports
-# false overflows in std::string's inlined code under the shared headers,
-# which -Werror would turn into a broken build. The choice follows the
+# users install, compile each source alone unless KL_BATCHES=ON asks
+# otherwise (GCC 12's false overflow reports there are silenced with the
+# warnings above). The choice follows the
 # build type at every configure, so a tree turned from Debug to Release
 # does not keep its batches.
 set(KL_BATCHES auto CACHE STRING "Build in batches over shared precompiled headers: ON, OFF, or auto (Debug trees only)")

@@ -148,6 +148,10 @@ bool ExactDate::convertCalendar(int calendar)
     if (day_ != 0)
         day_ = day;
     calendar_ = calendar;
+    // The year worked out is one of the new calendar: a dual year ("1731/32",
+    // the year reckoned from March and from January) said which one it was
+    // on the old calendar only.
+    doubleYear_ = false;
     return true;
 }
 

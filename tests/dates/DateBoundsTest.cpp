@@ -90,6 +90,7 @@ TEST(DateBounds, CalendarConversionKeepsThePartsPresent)
         {"1999", kCalendarHebrew, "@#DHEBREW@ 5759"},
         {"22 SEP 1792", kCalendarFrench, "1 VEND 0001"},
         {"1 VEND 1", kCalendarGregorian, "22 SEP 1792"},
+        {"@#DJULIAN@ 11 FEB 1731/32", kCalendarGregorian, "22 FEB 1732"},
         {"5 COMP 14", kCalendarGregorian, "22 SEP 1806"},
         {"21 SEP 1792", kCalendarFrench, nullptr},
         {"1807", kCalendarFrench, nullptr},

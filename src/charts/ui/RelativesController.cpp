@@ -53,6 +53,7 @@
 #include "index/ColumnEditing.h"
 #include "index/ui/ColumnSheet.h"
 #include "index/ui/IndexPrintView.h"
+#include "index/ui/AddColumnToolButton.h"
 #include "index/ui/IndexToolbarWidget.h"
 #include "index/ui/IndexWindow.h"
 #include "model/FAMRecord.h"
@@ -600,6 +601,9 @@ void RelativesController::buildToolbar() {
         connect(toolbar_, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
         return button;
     });
+    // The button is made again at each rebuild of the toolbar.
+    connect(toolbar_, &IndexToolbarWidget::addColumnButtonMade, this,
+            [](AddColumnToolButton* button) { button->setMenuTitle("Add Tree Column"); });
     toolbar_->rebuild();
     addToolBar(toolbar_);
     toolbar_->setHandler([this](const ToolbarItemSpec& item) {

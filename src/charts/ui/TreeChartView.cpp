@@ -1,5 +1,7 @@
 #include "charts/ui/TreeChartView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -59,6 +61,11 @@ namespace {
 TreeChartView::DragStarter& dragStarter() {
     static TreeChartView::DragStarter starter = [](QDrag& drag) { drag.exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction); };
     return starter;
+}
+
+// The room a connector's stroke takes.
+ChartRect boundsOf(const ChartSegment& s) {
+    return {std::min(s.x1, s.x2) - 1, std::min(s.y1, s.y2) - 1, std::abs(s.x2 - s.x1) + 2, std::abs(s.y2 - s.y1) + 2};
 }
 
 QColor colorOf(const UserDefaults& defaults, const std::string& key, const Color& fallback) {
@@ -371,9 +378,7 @@ void TreeChartView::renderChart(QPainter& painter, const QRectF& area, bool toSc
     dashed.setDashPattern({2 / thickness, 1 / thickness});
     const ChartRect visible{area.x(), area.y(), area.width(), area.height()};
     for (const ChartSegment& s : layout_->connectors()) {
-        const ChartRect bounds{std::min(s.x1, s.x2) - 1, std::min(s.y1, s.y2) - 1, std::abs(s.x2 - s.x1) + 2,
-                               std::abs(s.y2 - s.y1) + 2};
-        if (!bounds.intersects(visible)) continue;
+        if (!boundsOf(s).intersects(visible)) continue;
         painter.setPen(s.dashed ? dashed : solid);
         painter.drawLine(point(s.x1, s.y1), point(s.x2, s.y2));
     }
@@ -554,6 +559,16 @@ bool TreeChartView::exportPDF(const QString& path) {
     return true;
 }
 
+bool TreeChartView::marksIn(const QRectF& area) const {
+    const ChartRect part{area.x(), area.y(), area.width(), area.height()};
+    const auto lines = layout_->connectors();
+    if (std::any_of(lines.begin(), lines.end(), [&](const ChartSegment& s) { return boundsOf(s).intersects(part); }))
+        return true;
+    const auto& shown = layout_->shownNodes();
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const TreeItem* item) { return item->chartBox().frame.intersects(part); });
+}
+
 int TreeChartView::printChart(QPrinter& printer) {
     printer.setFullPage(true);
     // The chart's margins are what the paper can be marked on.
@@ -571,6 +586,10 @@ int TreeChartView::printChart(QPrinter& printer) {
     printFont_ = QtPrintOperation::printedFont(font_, printer);
     for (int row = 0; row < down; ++row)
         for (int column = 0; column < across; ++column) {
+            // A part of the chart with neither a box nor a line would print
+            // a blank sheet; a chart with nothing at all still prints one.
+            const QRectF part(column * width, row * height, width, height);
+            if (!marksIn(part) && (row + 1 < down || column + 1 < across || pages > 0)) continue;
             if (pages++ > 0) printer.newPage();
             painter.save();
             painter.translate(marked.topLeft());

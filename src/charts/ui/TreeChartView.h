@@ -101,9 +101,12 @@ public:
     // "File Error" is shown and false answered.
     bool exportPDF(const QString& path);
     // Prints the chart cut into the printer's pages (its margins set to
-    // what the printer can mark); answers the pages printed, or
-    // IndexPrintView::kNotStarted when the printer could not be started.
+    // what the printer can mark), leaving out parts with neither a box nor
+    // a line; answers the pages printed, or IndexPrintView::kNotStarted
+    // when the printer could not be started.
     int printChart(QPrinter& printer);
+    // Whether a box or a line of the chart lies within the area.
+    bool marksIn(const QRectF& area) const;
     void setShowPageLines(bool show);
     bool showPageLines() const { return showPageLines_; }
     void setPage(const ChartPage& page) { page_ = page; }

@@ -29,6 +29,8 @@ AddColumnToolButton::AddColumnToolButton(QWidget* parent) : DLDelayedPopUpButton
 
 AddColumnToolButton::~AddColumnToolButton() = default;
 
+void AddColumnToolButton::setMenuTitle(const char* key) { menu_->setTitle(qlocalized(key)); }
+
 void AddColumnToolButton::updateAddColumnMenu(const std::vector<AddColumnItem>& items) {
     menu_->clear();
     for (const auto& item : items) {

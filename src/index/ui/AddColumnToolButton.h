@@ -38,6 +38,8 @@ public:
     // Without a controller: what choosing an item does.
     void setChooseHandler(std::function<void(const AddColumnItem&)> chosen) { chosen_ = std::move(chosen); }
 
+    // The menu's title, localised: the tree windows' reads "Add Tree Column".
+    void setMenuTitle(const char* key);
     // Fills the menu: titles localised, each item's tooltip its expression.
     void updateAddColumnMenu(const std::vector<AddColumnItem>& items);
     QMenu* addColumnMenu() const { return menu_; }

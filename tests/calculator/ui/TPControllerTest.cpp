@@ -77,6 +77,12 @@ TEST_F(CalculatorRegisters, CalendarButtonsConvertTheDateInA) {
     EXPECT_EQ(text(A), "17 FEB 1900");
     EXPECT_EQ(calendar(A), "Julian");
     EXPECT_EQ(day(A), "THU");
+    // A dual year of the old style becomes the one Gregorian year.
+    type("@#DJULIAN@ 11 FEB 1731/32");
+    QTest::keyClick(a(), Qt::Key_Return);
+    click(window().convertBtns()->button(kCalendarGregorian));
+    EXPECT_EQ(text(A), "22 FEB 1732");
+    EXPECT_EQ(calendar(A), "Gregorian");
     type("1 MAR 1900");
     click(window().convertBtns()->button(kCalendarFrench));
     EXPECT_EQ(alerts.size(), 1u);

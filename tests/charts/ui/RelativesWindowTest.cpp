@@ -3,9 +3,11 @@
 // outline follows edits of the document and closes with its person, and
 // Refresh builds the tree again.
 #include <QAbstractButton>
+#include <QMenu>
 #include <QListWidget>
 #include <QSignalSpy>
 
+#include "index/ui/AddColumnToolButton.h"
 #include "index/ui/ToolbarCustomizeDialog.h"
 
 #include "RelativesWindowFixture.h"
@@ -274,6 +276,9 @@ TEST_F(RelativesWindowTest, ColumnItemsActOnTheHighlightedColumnInOutlineModeOnl
     open(kThreeGenerations);
     RelativesController* tree = showRelatives("@I1@", "Descendants");
     ASSERT_NE(tree, nullptr);
+    // Its own pop-up of columns to add, unlike the index window's.
+    ASSERT_NE(tree->toolbar()->addColumnButton(), nullptr);
+    EXPECT_EQ(tree->toolbar()->addColumnButton()->addColumnMenu()->title(), "Add Tree Column");
     QAction* modify = tree->toolbar()->actionForIdentifier("EditColumn");
     QAction* remove = tree->toolbar()->actionForIdentifier("DeleteColumn");
     QAction* portrait = tree->toolbar()->actionForIdentifier("PortraitColumn");

@@ -2,6 +2,8 @@
 // toolbar's ToggleView and the Trees menu switch to the outline and back
 // with the same branches open, the expand buttons, Ctrl-click zoom and
 // double clicks work on the boxes, and the chart exports as PDF.
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -651,7 +653,8 @@ TEST_F(TreeChartWindowTest, APrintedOutlineShowsThePortraitColumnsPictures) {
     IndexPrintView::setPrintPanel(nullptr);
 }
 
-// What a printed chart shows: every box's lines on the page that holds the
+// What a printed chart shows: a page for each part with a box or a line on
+// it, none blank; every box's lines on the page that holds the
 // box, inside it, at a size one can read.
 TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
     if (!test::hasTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -665,29 +668,69 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
     const auto pdf = std::filesystem::path(KL_BINARY_DIR) / "printed-chart.pdf";
     std::filesystem::remove(pdf);
     QRectF marked;
-    IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(pdf.string()));
-        // What the chart is cut into: the paper it can mark, as it prints.
-        printer.setFullPage(true);
-        marked = printer.pageLayout().paintRect(QPageLayout::Point);
-        return true;
-    });
-    QAction* print = nullptr;
-    for (QAction* menu : tree->menuBar()->actions())
-        if (menu->menu() && menu->text() == "&File")
-            for (QAction* item : menu->menu()->actions())
-                if (item->text() == "Print...") print = item;
-    ASSERT_NE(print, nullptr);
-    print->trigger();
-    IndexPrintView::setPrintPanel(nullptr);
+    // Prints through the File menu, on paper of the size given (the
+    // printer's own when none), into the PDF.
+    const auto printOn = [&](std::optional<QPageSize> paper) {
+        std::filesystem::remove(pdf);
+        IndexPrintView::setPrintPanel([&](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf.string()));
+            if (paper) printer.setPageSize(*paper);
+            // What the chart is cut into: the paper it can mark, as it prints.
+            printer.setFullPage(true);
+            marked = printer.pageLayout().paintRect(QPageLayout::Point);
+            return true;
+        });
+        QAction* print = nullptr;
+        for (QAction* menu : tree->menuBar()->actions())
+            if (menu->menu() && menu->text() == "&File")
+                for (QAction* item : menu->menu()->actions())
+                    if (item->text() == "Print...") print = item;
+        ASSERT_NE(print, nullptr);
+        print->trigger();
+        IndexPrintView::setPrintPanel(nullptr);
+    };
+    const QSizeF size(tree->chart()->layout().chartFrame().width, tree->chart()->layout().chartFrame().height);
+    // The parts of the chart, row by row, that hold a box or a line: each is
+    // printed on a page of its own; the others would be blank sheets.
+    int across = 1, down = 1;
+    const auto inkedParts = [&] {
+        across = std::max(1, static_cast<int>(std::ceil(size.width() / marked.width())));
+        down = std::max(1, static_cast<int>(std::ceil(size.height() / marked.height())));
+        std::vector<std::pair<int, int>> parts;
+        for (int row = 0; row < down; ++row)
+            for (int column = 0; column < across; ++column) {
+                const QRectF part(column * marked.width(), row * marked.height(), marked.width(), marked.height());
+                bool inked = false;
+                for (const TreeItem* node : openNodes(*tree)) {
+                    const ChartRect f = node->chartBox().frame;
+                    inked = inked || (node->chartBox().shown && part.intersects(QRectF(f.x, f.y, f.width, f.height)));
+                }
+                for (const ChartSegment& s : tree->chart()->layout().connectors())
+                    inked = inked || part.intersects(QRectF(QPointF(std::min(s.x1, s.x2), std::min(s.y1, s.y2)),
+                                                            QPointF(std::max(s.x1, s.x2), std::max(s.y1, s.y2)))
+                                                         .adjusted(-1, -1, 1, 1));
+                if (inked) parts.emplace_back(column, row);
+            }
+        return parts;
+    };
+
+    // On small cards the chart's empty corners are left out.
+    printOn(QPageSize(QSizeF(144, 144), QPageSize::Point));
+    const auto cards = test::readPdfText(pdf);
+    ASSERT_TRUE(cards.has_value());
+    ASSERT_GT(marked.width(), 0);
+    const auto inkedCards = inkedParts();
+    EXPECT_LT(static_cast<int>(inkedCards.size()), across * down);
+    EXPECT_EQ(cards->pages, static_cast<int>(inkedCards.size()));
+
+    printOn(std::nullopt);
     const auto text = test::readPdfText(pdf);
     ASSERT_TRUE(text.has_value());
     ASSERT_GT(marked.width(), 0);
-    const QSizeF size(tree->chart()->layout().chartFrame().width, tree->chart()->layout().chartFrame().height);
-    const int across = std::max(1, static_cast<int>(std::ceil(size.width() / marked.width())));
-    const int down = std::max(1, static_cast<int>(std::ceil(size.height() / marked.height())));
-    EXPECT_EQ(text->pages, across * down);
+    const auto printed = inkedParts();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(text->pages, static_cast<int>(printed.size()));
     int boxes = 0;
     for (const TreeItem* node : openNodes(*tree)) {
         auto* item = const_cast<TreeItem*>(node);
@@ -696,7 +739,8 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
         // A box that crosses a page's edge is cut there: its text may be on
         // either page.
         const auto onPageOfBox = [&](const test::PdfWord& word) {
-            const int column = (word.page - 1) % across, row = (word.page - 1) / across;
+            if (word.page < 1 || word.page > static_cast<int>(printed.size())) return false;
+            const auto [column, row] = printed[static_cast<std::size_t>(word.page - 1)];
             const QRectF box(marked.left() + f.x - column * marked.width(),
                              marked.top() + f.y - row * marked.height(), f.width, f.height);
             return word.xMin >= box.left() - 1 && word.xMax <= box.right() + 1 && word.yMin >= box.top() - 1 &&
