@@ -78,6 +78,7 @@ SelectRecordController::SelectRecordController(QWidget* parent, IndexStyleLibrar
     setUpRecordsTable(*table_, QAbstractItemView::SingleSelection);
     QHeaderView* header = table_->horizontalHeader();
     table_->installEventFilter(this);
+    find_->installEventFilter(this);
     pedigree_ = new QComboBox(this);
     for (const char* item : {"birth", "adopted", "foster", "sealing"}) pedigree_->addItem(tr(item));
     reverseLink_ = new QCheckBox(tr("Add reverse link"), this);
@@ -523,6 +524,21 @@ bool SelectRecordController::startTypeToSelect(QKeyEvent* key) {
 }
 
 bool SelectRecordController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == find_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                           key->key() == Qt::Key_PageDown;
+        if (moves && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // The arrows in the find field move the list, as in a combo
+            // box; the row they reach is the choice, so the typed text
+            // that pointed elsewhere goes.
+            QKeyEvent moved(QEvent::KeyPress, key->key(), key->modifiers());
+            QApplication::sendEvent(table_, &moved);
+            find_->clear();
+            find_->setupField();
+            return true;
+        }
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -546,10 +562,10 @@ bool SelectRecordController::confirmTypedText() {
         formatText("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to "
                    "create a new record instead.",
                    {shown}),
-        std::string("Cancel"), std::string("OK"));
-    // Cancel comes first so that Return, after typing, does not attach a
-    // record the user may not have meant.
-    return answer == AlertButtons::responseForIndex(1);
+        std::string("OK"), std::string("Cancel"));
+    // OK, the default, keeps the record the user selected; Cancel goes
+    // back to the picker to make a new record.
+    return answer == AlertButtons::responseForIndex(0);
 }
 
 void SelectRecordController::finish(int choice) {
