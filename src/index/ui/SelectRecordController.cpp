@@ -100,8 +100,10 @@ SelectRecordController::SelectRecordController(QWidget* parent, IndexStyleLibrar
     connect(cancel, &QPushButton::clicked, this, &KLSheet::cancelClick);
     // A double click chooses; nothing is edited in the picker.
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { finish(Chosen); });
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SelectRecordController::updateButtons);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!findSelecting_) pickedByHand_ = true;
+        updateButtons();
+    });
     connect(header, &QHeaderView::sectionClicked, this, &SelectRecordController::headerClicked);
     // The header is still dragging when it reports the move; putting a
     // column back waits until the drag is over.
@@ -214,7 +216,10 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     }
     observe();
 
+    findSelecting_ = true;
     table_->clearSelection();
+    findSelecting_ = false;
+    pickedByHand_ = false;
     const Value* typed = options.get("typeSelect");
     const bool typeSelect = typed && !typed->toString().empty();
     if (!typeSelect) {
@@ -263,7 +268,9 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
         // row starting with it, nothing is chosen, and Return cannot take a
         // stranger.
         if (!startsWithFindText(text)) {
+            findSelecting_ = true;
             table_->clearSelection();
+            findSelecting_ = false;
             updateButtons();
         }
     } else {
@@ -336,7 +343,10 @@ void SelectRecordController::columnOrderChanged(const Notification& note) {
 void SelectRecordController::selectRow(int row, bool centre) {
     if (row < 0 || row >= rows_->rowCount()) return;
     const QModelIndexList selected = table_->selectionModel()->selectedRows();
+    findSelecting_ = true;
     if (selected.size() != 1 || selected.front().row() != row) table_->selectRow(row);
+    findSelecting_ = false;
+    pickedByHand_ = false;
     QScrollBar* bar = table_->verticalScrollBar();
     const int before = bar->value();
     table_->scrollTo(rows_->index(row, 0));
@@ -555,6 +565,10 @@ bool SelectRecordController::confirmTypedText() {
     const std::string shown = record->viewName();
     // Filled in one pass each: a name or typed text holding "%@" is shown
     // as it is.
+    // A row the user picked by hand is kept by Return (OK first, the
+    // default); a row the find only came near is not taken by Return
+    // (Cancel first), so no stranger is attached.
+    const bool keep = pickedByHand_;
     const int answer = AppAlerts::runCriticalAlert(
         formatText("You selected %@ and clicked 'OK' to use it, but also typed '%@' meaning you might want to "
                    "create a new record?",
@@ -562,10 +576,8 @@ bool SelectRecordController::confirmTypedText() {
         formatText("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to "
                    "create a new record instead.",
                    {shown}),
-        std::string("OK"), std::string("Cancel"));
-    // OK, the default, keeps the record the user selected; Cancel goes
-    // back to the picker to make a new record.
-    return answer == AlertButtons::responseForIndex(0);
+        std::string(keep ? "OK" : "Cancel"), std::string(keep ? "Cancel" : "OK"));
+    return answer == AlertButtons::responseForIndex(keep ? 0 : 1);
 }
 
 void SelectRecordController::finish(int choice) {
