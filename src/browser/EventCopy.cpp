@@ -9,6 +9,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
 #include "model/LibraryServices.h"
+#include "model/TagMatch.h"
 
 namespace kl {
 
@@ -24,6 +25,39 @@ bool takesEvents(const GEDCOMRecord& record) { return record.isType("INDI") || r
 
 bool isLinkKeepingBackLinks(const std::string& tag) {
     return tag == "NOTE" || tag == "SOUR" || tag == "OBJE" || tag == "_LOG";
+}
+
+using PastedLine = std::tuple<int, std::string, std::string>;
+
+// The list's lines as [level, tag, contents], or nullopt when one of them
+// could not have been typed into a record window: a tag of more than one
+// word, a value of more than one line (longer texts travel as CONT and
+// CONC lines), the event not at level 1, a line of it above level 2, or a
+// line more than one level below the line above it. Such a line would
+// write GEDCOM that reads back as other lines, even other records.
+std::optional<std::vector<PastedLine>> checkedLines(const Array& lines) {
+    std::vector<PastedLine> checked;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const Array* parts = lines[i].array();
+        if (!parts || parts->size() != 3) return std::nullopt;
+        if (!(*parts)[0].isInteger() || !(*parts)[1].isString() || !(*parts)[2].isString()) return std::nullopt;
+        const auto level = (*parts)[0].toInteger();
+        std::string tag = (*parts)[1].toString();
+        std::string contents = (*parts)[2].toString();
+        if (!isTagWord(tag) || contents.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+        if (i == 0 ? level != 1 : level < 2 || level > std::get<0>(checked.back()) + 1) return std::nullopt;
+        // CONT and CONC go on the value of the line right above them, as a
+        // read folds them; anywhere else they would continue another line.
+        if (tag == "CONT" || tag == "CONC") {
+            if (i == 0 || level != std::get<0>(checked.back()) + 1) return std::nullopt;
+            auto& value = std::get<2>(checked.back());
+            if (tag == "CONT") value.push_back('\n');
+            value += contents;
+            continue;
+        }
+        checked.emplace_back(static_cast<int>(level), std::move(tag), std::move(contents));
+    }
+    return checked;
 }
 
 }  // namespace
@@ -54,8 +88,33 @@ StructureRef EventCopy::eventToCopy(GEDCOMRecord& record, const GEDCOMObject* st
 }
 
 Array EventCopy::pasteboardArray(const GEDCOMStructure& event, const std::string& documentName) {
+    // A value of several lines travels as a file holds it, its first line
+    // followed by one CONT line for each further one, since a paste takes
+    // only values of one line.
+    Array rows;
+    event.appendGEDCOMArray(rows);
     Array lines;
-    event.appendGEDCOMArray(lines);
+    lines.reserve(rows.size() + 1);
+    for (const Value& row : rows) {
+        const Array& parts = *row.array();
+        const std::string contents = parts[2].toString();
+        if (contents.find_first_of("\r\n") == std::string::npos) {
+            lines.push_back(row);
+            continue;
+        }
+        const int level = static_cast<int>(parts[0].toInteger());
+        bool first = true;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = contents.find_first_of("\r\n", start);
+            const std::string part = contents.substr(start, end == std::string::npos ? end : end - start);
+            lines.push_back(Value(first ? GEDCOMObject::gedcomRow(level, parts[1].toString(), part)
+                                        : GEDCOMObject::gedcomRow(level + 1, "CONT", part)));
+            first = false;
+            if (end == std::string::npos) break;
+            start = end + (contents.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+    }
     lines.push_back(Value(documentName));
     return lines;
 }
@@ -75,15 +134,10 @@ EventCopy::Paste EventCopy::paste(const Array& lines, bool sameDocument, GEDCOMR
     // The last element names the document; an event needs at least its
     // own line before it.
     if (lines.size() < 2) return {};
-    const auto line = [&](std::size_t i) -> std::optional<std::tuple<int, std::string, std::string>> {
-        const Value& row = lines[i];
-        const Array* parts = row.array();
-        if (!parts || parts->size() < 3) return std::nullopt;
-        return std::tuple{static_cast<int>((*parts)[0].toInteger()), (*parts)[1].toString(), (*parts)[2].toString()};
-    };
-    const auto first = line(0);
-    if (!first) return {};
-    const std::string tag = std::get<1>(*first);
+    const auto checked = checkedLines(lines);
+    if (!checked) return {Paste::Malformed, {}};
+    const PastedLine& first = checked->front();
+    const std::string tag = std::get<1>(first);
     if (!acceptsTag(record, tag)) return {Paste::WrongTag, tag};
     const bool individual = record.isType("INDI");
 
@@ -99,13 +153,10 @@ EventCopy::Paste EventCopy::paste(const Array& lines, bool sameDocument, GEDCOMR
     // A line left out takes its lower lines with it (a citation's PAGE and
     // DATA): they would otherwise land below the line before it.
     std::optional<int> leftOutAt;
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-        const auto next = line(i);
-        if (!next) continue;
-        auto [level, lineTag, contents] = *next;
+    for (std::size_t i = 1; i < checked->size(); ++i) {
+        auto [level, lineTag, contents] = (*checked)[i];
         if (leftOutAt && level > *leftOutAt) continue;
         leftOutAt.reset();
-        if (level < 2) continue;  // only the event's own lines belong to it
         std::shared_ptr<GEDCOMRecord> linked;
         if (lineTag == "AGE" && level == 2 && !individual) {
             leftOutAt = level;
@@ -137,7 +188,7 @@ EventCopy::Paste EventCopy::paste(const Array& lines, bool sameDocument, GEDCOMR
                          : std::to_string(range->first) + " to " + std::to_string(range->second);
     }
 
-    auto event = GEDCOMStructure::make(&record, 1, tag, std::get<2>(*first));
+    auto event = GEDCOMStructure::make(&record, 1, tag, std::get<2>(first));
     std::vector<std::string> newPlaces;
     std::vector<std::shared_ptr<GEDCOMRecord>> backLinked;
     bool ageDone = false;

@@ -29,6 +29,9 @@ public:
         "You should click to edit in any non-blank editing field within the event you want to copy.";
     static constexpr const char* kPasteError = "The copied event cannot be pasted into this record";
     static constexpr const char* kPasteErrorInfo = "Events of type %@ are not allowed in %@ records.";
+    static constexpr const char* kPasteMalformedInfo =
+        "The copied lines are not one event: each line needs a one-word tag, a value of one line, and a level "
+        "at most one below the line above it.";
 
     // Whether an individual or family takes events with this level-1 tag
     // (the current format's event, attribute and ordinance lists); other
@@ -44,14 +47,16 @@ public:
     static Array pasteboardArray(const GEDCOMStructure& event, const std::string& documentName);
 
     struct Paste {
-        enum Outcome { Nothing, WrongTag, Pasted } outcome = Nothing;
+        enum Outcome { Nothing, WrongTag, Malformed, Pasted } outcome = Nothing;
         std::string tag;  // the refused tag
     };
     // Rebuilds the event in `record` as one undoable step named "Paste
     // Event": record links survive only within the document that copied
     // them, missing places are made, and a copied age is worked out again
     // from the record's own birth date. `sameDocument` says whether the
-    // copy came from this record's document.
+    // copy came from this record's document. Any program can put the list
+    // on the clipboard, so every line is checked as a typed one first, and
+    // a list with one bad line adds nothing (Malformed).
     static Paste paste(const Array& lines, bool sameDocument, GEDCOMRecord& record, GEDCOMModel& model);
 
     // Whole years from a birth to an event, youngest and oldest, over the

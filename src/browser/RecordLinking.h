@@ -53,7 +53,7 @@ public:
     static constexpr const char* kNoEvents = "The current format does not allow attaching events or attributes to this record.";
     static constexpr const char* kNoOptionalData = "The current format does not allow attaching optional data to this record.";
     static constexpr const char* kNotAChild =
-        "The select child is probably not a child in this family. Are you sure you want to attach as a child?";
+        "The selected child is probably not a child in this family. Are you sure you want to attach as a child?";
     static constexpr const char* kAttachedFormat = "Attached %@";
     static constexpr const char* kDroppedFormat = "Dropped Record(s)";
 

@@ -31,6 +31,8 @@ EditDateCell::~EditDateCell() { Dispatcher::current().cancelDeferred(this); }
 void EditDateCell::updateStructure() {
     const std::string shown = userDisplayDate(structureContents());
     if (shown != fieldText()) showText(shown);
+    // A quick comment added, removed or brought back by Undo is the tooltip.
+    if (view()) view()->setToolTip(toolTip());
 }
 
 int EditDateCell::endStructureEditing(bool mayRetry) {

@@ -33,6 +33,8 @@ EditNameCell::EditNameCell(const CellSeed& seed) : EditValueCell(seed, "EditName
 void EditNameCell::updateStructure() {
     const std::string contents = structureContents();
     if (fieldText() != contents) showText(shownName(contents));
+    // A quick comment added, removed or brought back by Undo is the tooltip.
+    if (view()) view()->setToolTip(toolTip());
 }
 
 int EditNameCell::endStructureEditing(bool) {

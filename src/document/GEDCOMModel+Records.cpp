@@ -233,6 +233,12 @@ std::shared_ptr<RecordsListForPanel> GEDCOMModel::getListFromArray(const Array& 
 
 // ---- install and delete
 
+bool GEDCOMModel::holdsRecord(const GEDCOMRecord& record) const {
+    // Only the header goes without an ID, and it is never deleted.
+    if (record.grecordID().empty()) return record.model() == this;
+    return recordsIndex_->recordWithID(record.grecordID(), record.recordType()).get() == &record;
+}
+
 void GEDCOMModel::installRecord(const RecordPtr& record) {
     if (!record) return;
     // A record already filed stays as it is. Undoing a merge deletes its

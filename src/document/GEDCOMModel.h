@@ -115,6 +115,9 @@ public:
     void removeThumbnail(const std::string& recordID) override;
     bool thumbnailOutOfDate(const std::string& recordID) override;
     RecordPtr recordWithID(std::string_view recordID) const { return recordsIndex_->recordWithID(recordID); }
+    // Whether the record is one of this database's now: a deleted one that
+    // an undo step, a search or a window keeps alive is not.
+    bool holdsRecord(const GEDCOMRecord& record) const;
     RecordPtr header() const { return recordsIndex_->header(); }
     std::size_t numberOfType(const std::string& type) const;
     RecordPtr placeForName(const std::string& name) const override { return places_->placeForName(name); }

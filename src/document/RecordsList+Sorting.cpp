@@ -108,10 +108,53 @@ std::size_t RecordsList::insertLocationForString(const std::string& value, const
     return low;
 }
 
+long RecordsList::findSortedTwoKeys(const std::string& primary, const std::string& secondary,
+                                    std::string* match) const {
+    const SortContext context(howSorted_);
+    const SortKey value{SortValue::fromText(primary, false), SortValue::fromText(secondary, false)};
+    long pos = static_cast<long>(order_.size());
+    for (long low = 0, high = pos; low < high;) {
+        const long mid = low + (high - low) / 2;
+        if (relation(value, context.keyOf(*order_[static_cast<size_t>(mid)], model_), sortOrder_) > 0)
+            low = mid + 1;
+        else
+            high = mid;
+        pos = high;
+    }
+    auto startsWithTyped = [&](long at) {
+        const SortKey key = context.keyOf(*order_[static_cast<size_t>(at)], model_);
+        return compareCaseless(key.primary.text, primary) == 0 && key.secondary &&
+               hasCaselessPrefix(key.secondary->text, secondary);
+    };
+    if (pos >= 1 && (pos == static_cast<long>(order_.size()) || !startsWithTyped(pos)) && startsWithTyped(pos - 1))
+        --pos;
+    if (pos == static_cast<long>(order_.size()) || !startsWithTyped(pos)) return -1;
+    if (match) {
+        const SortKey key = context.keyOf(*order_[static_cast<size_t>(pos)], model_);
+        *match = key.primary.text + ", " + (key.secondary ? key.secondary->text : std::string());
+    }
+    return pos;
+}
+
 long RecordsList::findSortedString(const std::string& typed, std::string* match) const {
     const SortContext context(howSorted_);
     if (!context.sort || order_.empty()) return -1;
+    // "Surname, Given names" typed over a list sorted by two texts (the
+    // surname, then the given names): the part before the comma is found
+    // by the first, the rest by the second. Compared whole with the
+    // surname alone, it came after every record of that surname.
     std::string text = typed;
+    if (context.alt && !context.numeric && !context.altNumeric && !context.sort->sdnExpression()) {
+        const auto comma = typed.find(',');
+        const auto rest = comma == std::string::npos ? comma : typed.find_first_not_of(' ', comma + 1);
+        if (comma != std::string::npos && comma > 0 && rest != std::string::npos) {
+            const long found = findSortedTwoKeys(typed.substr(0, comma), typed.substr(rest), match);
+            if (found >= 0) return found;
+        } else if (comma != std::string::npos && comma > 0) {
+            // "Surname," on its way to the given names stays on the surname.
+            text = typed.substr(0, comma);
+        }
+    }
     if (context.sort->sdnExpression()) text = std::to_string(midSdnForDate(typed));
     const SortValue value = SortValue::fromText(text, context.numeric);
     // The first record the typed value does not come after.

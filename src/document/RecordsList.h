@@ -224,6 +224,10 @@ protected:
     RecordIDTable idDict_;
 
 private:
+    // The record whose two sort texts are the given first text and start
+    // with the second; -1 when none is.
+    long findSortedTwoKeys(const std::string& primary, const std::string& secondary, std::string* match) const;
+
     friend class RecordSorter;
     bool isAlbum() const { return listType_ == ListUserAlbum; }
     void postAlbumChanged() const;

@@ -105,6 +105,51 @@ bool IndexController::isDisplayingAnAlbum() const { return shown_ && shown_->lis
 
 std::shared_ptr<IndexStyle> IndexController::shownStyle() const { return shown_ ? shown_->indexStyle() : nullptr; }
 
+std::shared_ptr<IndexStyle> IndexController::styleToShow(const std::string& type) const {
+    auto library = styles_.indexStyleForType(type, &doc_);
+    const auto choice = portraitChoices_.find(type);
+    if (!library || RecordsIndices::userType(type) || choice == portraitChoices_.end() ||
+        choice->second.shown == library->hasPortraitColumn())
+        return library;
+    auto own = library->makeCopy();
+    own->addRemovePortraitCol(0);
+    if (choice->second.shown && choice->second.width > 0) own->setWidth(choice->second.width, own->portraitColumn());
+    return own;
+}
+
+void IndexController::refreshShownStyle() {
+    if (shown_) shown_->setIndexStyle(styleToShow(shown_->recordType()));
+}
+
+std::shared_ptr<IndexStyle> IndexController::editedStyle() const {
+    if (!shown_) return nullptr;
+    const auto style = shown_->indexStyle();
+    return RecordsIndices::userType(shown_->recordType()) ? style
+                                                          : styles_.indexStyleForType(shown_->recordType(), &doc_);
+}
+
+int IndexController::editedColumn(int column) const {
+    const auto shown = shownStyle();
+    const auto edited = editedStyle();
+    if (!shown || shown == edited || column < 0) return column;
+    // Shown here only: the library's columns after it come one earlier.
+    if (const int own = shown->portraitColumn(); own >= 0)
+        return column == own ? -1 : column > own ? column - 1 : column;
+    // Hidden here only: the library's columns after it come one later.
+    const int hidden = edited->portraitColumn();
+    return column >= hidden ? column + 1 : column;
+}
+
+int IndexController::shownColumn(int column) const {
+    const auto shown = shownStyle();
+    const auto edited = editedStyle();
+    if (!shown || shown == edited || column < 0) return column;
+    if (const int own = shown->portraitColumn(); own >= 0) return column >= own ? column + 1 : column;
+    const int hidden = edited->portraitColumn();
+    if (column == hidden) return -1;
+    return column > hidden ? column - 1 : column;
+}
+
 IndexController::RecordPtr IndexController::selectedRecord() {
     settleSelection();
     if (!shown_ || selectedRows_.empty()) return nullptr;
@@ -302,9 +347,7 @@ void IndexController::showList(long row, const ListPtr& list) {
     selectedRows_.clear();
     selectionRecords_.clear();
     selectionStale_ = false;
-    const auto own = ownStyles_.find(shown_->recordType());
-    shown_->setIndexStyle(own != ownStyles_.end() ? own->second
-                                                  : styles_.indexStyleForType(shown_->recordType(), &doc_));
+    shown_->setIndexStyle(styleToShow(shown_->recordType()));
     buildTable(-1);
     view_->reloadRecords();
     if (highlightedColumn_ < 0) sortOnShow();
@@ -673,7 +716,8 @@ AddColumnMenu::Choice IndexController::addPredefinedColumn(const AddColumnItem& 
     if (!style) return AddColumnMenu::Choice{AddColumnMenu::Choice::Action::OpenSheet, -1, {}};
     auto choice = AddColumnMenu::addPredefinedColumn(item, *style);
     if (choice.action == AddColumnMenu::Choice::Action::AppendColumn) {
-        style->addColumn(choice.added);
+        editedStyle()->addColumn(choice.added);
+        refreshShownStyle();
         postStyleChanged(nullptr);
     }
     return choice;
@@ -683,7 +727,13 @@ void IndexController::deleteIndexColumn(int styleColumn) {
     const auto style = shownStyle();
     if (!style || styleColumn < 0 || static_cast<std::size_t>(styleColumn) >= style->numberOfColumns()) return;
     const bool wasSorted = styleColumn == highlightedColumn_;
-    style->deleteColumn(styleColumn);
+    if (const int edited = editedColumn(styleColumn); edited >= 0) {
+        editedStyle()->deleteColumn(edited);
+    } else {
+        // The portrait column only this database shows: deleting it hides it.
+        portraitChoices_.erase(style->recordType());
+    }
+    refreshShownStyle();
     if (wasSorted) shown_->setHowSorted({}, -1);
     postStyleChanged(nullptr);
     if (wasSorted) sortOnShow();
@@ -692,15 +742,20 @@ void IndexController::deleteIndexColumn(int styleColumn) {
 void IndexController::addRemovePortraitColumn() {
     auto style = shownStyle();
     if (!style) return;
-    // Pictures shown or hidden in one database leave the others as they
-    // were: the document takes its own copy of the type's columns.
     const std::string type = style->recordType();
-    if (!RecordsIndices::userType(type) && ownStyles_[type] != style) {
-        style = style->makeCopy();
-        ownStyles_[type] = style;
-        shown_->setIndexStyle(style);
+    if (RecordsIndices::userType(type)) {
+        style->addRemovePortraitCol(0);
+    } else {
+        // Pictures shown or hidden in one database leave the others as
+        // they were: the choice is this database's, over the library's
+        // columns.
+        const bool show = !style->hasPortraitColumn();
+        if (show == editedStyle()->hasPortraitColumn())
+            portraitChoices_.erase(type);
+        else
+            portraitChoices_[type] = PortraitChoice{show, -1};
+        refreshShownStyle();
     }
-    style->addRemovePortraitCol(0);
     postStyleChanged(nullptr);
 }
 
@@ -711,7 +766,7 @@ void IndexController::revertToDefaultColumns(const Dictionary& defaultColumns) {
     if (RecordsIndices::userType(type)) {
         doc_.removeAlbumStyle(type);
     } else {
-        ownStyles_.erase(type);
+        portraitChoices_.erase(type);
         const Value* bundled = defaultColumns.get(type);
         styles_.replaceIndexPreference(bundled && bundled->array() ? std::optional<Array>(*bundled->array())
                                                                    : std::nullopt,
@@ -740,7 +795,16 @@ std::optional<std::pair<int, int>> IndexController::recordsColumnMoved(int oldPl
         newPlace -= 1;
         if (newPlace == oldPlace) return back;
     }
-    style->moveColumn(oldPlace, newPlace);
+    const int editedFrom = editedColumn(oldPlace);
+    const int editedTo = editedColumn(newPlace);
+    if (editedFrom < 0 || editedTo < 0) {
+        // The portrait column only this database shows, or a column put in
+        // its place, moves here alone: the library has no such column.
+        style->moveColumn(oldPlace, newPlace);
+    } else {
+        editedStyle()->moveColumn(editedFrom, editedTo);
+        refreshShownStyle();
+    }
     buildTable(-1);
     postStyleChanged(this);
     return back;
@@ -749,6 +813,11 @@ std::optional<std::pair<int, int>> IndexController::recordsColumnMoved(int oldPl
 std::optional<double> IndexController::recordsColumnResized(int styleColumn, double width) {
     const auto style = shownStyle();
     if (!style || styleColumn < 0 || !style->setWidth(width, styleColumn)) return std::nullopt;
+    if (const int edited = editedColumn(styleColumn); edited >= 0) {
+        if (const auto library = editedStyle(); library != style) library->setWidth(width, edited);
+    } else if (auto choice = portraitChoices_.find(style->recordType()); choice != portraitChoices_.end()) {
+        choice->second.width = style->widthForColumn(styleColumn);
+    }
     postStyleChanged(this);
     if (styleColumn == style->portraitColumn()) return static_cast<double>(style->widthForColumn(styleColumn));
     return std::nullopt;
@@ -758,11 +827,17 @@ void IndexController::indexStyleChanged(const Notification& note) {
     const auto style = shownStyle();
     const Value* type = note.userInfo.get("RecordType");
     if (!style || !type || type->toString() != style->recordType()) return;
+    if (note.object == this) {
+        view_->fillAddColumnMenu(addColumnMenu());
+        return;
+    }
+    // The library's columns as they are now, under this database's
+    // portrait choice; the sheet names its column among the library's.
+    refreshShownStyle();
     view_->fillAddColumnMenu(addColumnMenu());
-    if (note.object == this) return;
     const auto ids = selectedRecordIDs();
     const Value* sortIndex = note.userInfo.get("sortColumnIndex");
-    buildTable(sortIndex ? static_cast<int>(sortIndex->toInteger(-1)) : -1);
+    buildTable(sortIndex ? shownColumn(static_cast<int>(sortIndex->toInteger(-1))) : -1);
     view_->reloadRecords();
     if (ids) selectByRecordIDs(ids);
 }

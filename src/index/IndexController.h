@@ -115,6 +115,13 @@ public:
     int highlightedColumn() const { return highlightedColumn_; }
     const TableSetupPlan& tablePlan() const { return plan_; }
     std::shared_ptr<IndexStyle> shownStyle() const;
+    // The style a column edit of the shown list goes to: the library's (or
+    // the album's), never this database's copy with its own portrait
+    // choice, so that the edit is kept and every window follows it.
+    std::shared_ptr<IndexStyle> editedStyle() const;
+    // A column of the shown style as a column of editedStyle(), -1 for a
+    // portrait column only this database shows.
+    int editedColumn(int column) const;
     bool updateViews() const { return updateViews_; }
 
     // ---- showing lists and records
@@ -384,9 +391,20 @@ private:
     mutable std::vector<long> selectedRows_;
     // What the selection means: row numbers go stale when the list changes.
     std::vector<std::weak_ptr<GEDCOMRecord>> selectionRecords_;
-    // Record types whose columns this database shows its own way (its
-    // portrait column shown or hidden), for as long as it is open.
-    std::map<std::string, std::shared_ptr<IndexStyle>> ownStyles_;
+    // Record types whose portrait column this database shows (or hides)
+    // against the library's columns, for as long as it is open: a choice
+    // laid over a fresh copy of the library's style whenever the table is
+    // built, so column edits made meanwhile still go to the library.
+    struct PortraitChoice {
+        bool shown = true;
+        int32_t width = -1;  // of the column shown here, once resized
+    };
+    std::map<std::string, PortraitChoice> portraitChoices_;
+    std::shared_ptr<IndexStyle> styleToShow(const std::string& type) const;
+    // Puts the library's present columns, with this database's portrait
+    // choice, on the shown list.
+    void refreshShownStyle();
+    int shownColumn(int column) const;
     mutable bool selectionStale_ = false;
     int highlightedColumn_ = -1;
     TableSetupPlan plan_;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "document/RecordsList.h"
+#include "foundation/FormatText.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "document/RecordsIndices.h"
@@ -24,8 +25,9 @@ bool isAlbum(const State& s) { return s.listType == ListUserAlbum; }
 MenuAnswer deleteRecords(const State& s) {
     const bool can = s.selected.has_value() && s.selectedRows > 0 && s.recordsFocused;
     if (s.selectedRows > 1)
-        return titled(can, s.listType < ListReports ? "Delete " + std::to_string(s.selectedRows) + " Records"
-                                                    : std::string("Delete Records"));
+        return titled(can, s.listType < ListReports && s.selected
+                               ? formatText("Delete %@ Records", {s.selected->singularName})
+                               : std::string("Delete Records"));
     if (!s.selected) return enabledIf(false);
     if (s.selected->deleteRefusal) return titled(false, "Delete Locked Record");
     return titled(can, "Delete " + s.selected->singularName + " Record");

@@ -1,5 +1,6 @@
 #include "index/SearchRun.h"
 
+#include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "model/GEDCOMRecord.h"
 
@@ -65,6 +66,7 @@ void SearchRun::search() {
     // sees each record apart, with every earlier one tested.
     const std::size_t batchSize = hook ? 1 : 256;
     struct Read {
+        std::shared_ptr<GEDCOMRecord> record;
         SearchCriteria::Reading reading;
         std::string type;
         std::string groupName;
@@ -76,24 +78,26 @@ void SearchRun::search() {
     for (std::size_t index = 0; index < records_.size();) {
         if (hook) hook(index);
         if (!keepSearching_ || !hold_.take()) break;
-        const std::size_t first = index;
         batch.clear();
         do {
-            GEDCOMRecord& record = *records_[index];
-            Read read{criteria_.read(record, model_), record.recordType(), {}};
+            const auto& shared = records_[index++];
+            GEDCOMRecord& record = *shared;
+            // The list was taken when the search began: a record deleted
+            // since is no longer the database's, and never a hit.
+            if (model_ && !model_->holdsRecord(record)) continue;
+            Read read{shared, criteria_.read(record, model_), record.recordType(), {}};
             if (read.type != readType || readGroup.empty()) {
                 readType = read.type;
                 readGroup = RecordsIndices::pluralNameForRecordType(readType, &record);
             }
             read.groupName = readGroup;
             batch.push_back(std::move(read));
-            ++index;
         } while (batch.size() < batchSize && index < records_.size() && !hold_.due() && keepSearching_);
         hold_.release();
 
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (!keepSearching_) break;
-            const auto& record = records_[first + i];
+            const auto& record = batch[i].record;
             Regex::Allowance allowance(recordUnits_, keepGoing);
             auto text = SearchCriteria::finish(batch[i].reading, allowance);
             const auto why = allowance.interruption();

@@ -2,6 +2,7 @@
 // Matching a node's tag against a four-letter literal in the passes that
 // look at every line of a read: a size check and one word compare, not a
 // call into the string library.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,16 @@ namespace kl {
 
 inline bool isTag(const std::string& tag, const char (&literal)[5]) {
     return tag.size() == 4 && std::memcmp(tag.data(), literal, 4) == 0;
+}
+
+// A tag as it stands in a GEDCOM line: one word of letters, digits and "_".
+// Anything else (a blank, a line break) would write a line that reads back
+// as something else.
+inline bool isTagWord(const std::string& tag) {
+    if (tag.empty() || tag.size() > 31) return false;
+    return std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
 }
 
 }  // namespace kl

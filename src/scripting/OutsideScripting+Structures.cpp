@@ -14,6 +14,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
 #include "model/ScriptValueChecks.h"
+#include "model/TagMatch.h"
 #include "scripting/OutsideScriptingHelpers.h"
 #include "scripting/ScriptEdits.h"
 
@@ -29,14 +30,6 @@ bool isWithin(const GEDCOMObject& structure, const GEDCOMObject* node) {
     for (const auto& child : structure.structures())
         if (isWithin(*child, node)) return true;
     return false;
-}
-
-// A tag as it stands in a GEDCOM line: one word of letters, digits and "_".
-bool isTag(const std::string& tag) {
-    if (tag.empty() || tag.size() > 31) return false;
-    return std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
 }
 
 // Names of the undo steps, as the internal script commands name theirs.
@@ -75,7 +68,7 @@ std::optional<ScriptReply> newStructure(GEDCOMObject& node, const Dictionary& pr
     }
     // A blank or line break in a tag would write a line that reads back as
     // something else.
-    if (!tag || !isTag(*tag)) return failure("The name of a structure must be one word of letters, digits or '_'");
+    if (!tag || !isTagWord(*tag)) return failure("The name of a structure must be one word of letters, digits or '_'");
     if (contents && contents->find_first_of("\r\n") != std::string::npos)
         return failure("The contents of a structure must be one line");
     std::string text = contents.value_or("");

@@ -368,7 +368,7 @@ TEST(Menus, ValidationReadsTheWindow) {
     f.index->recordSelectionChanged({0, 1});
     auto several = f.index->validateMenuTag(IndexMenuValidation::DeleteRecords);
     EXPECT_TRUE(several.enabled);
-    EXPECT_EQ(several.title, "Delete 2 Records");
+    EXPECT_EQ(several.title, "Delete Individual Records");
     EXPECT_FALSE(f.index->validateMenuTag(IndexMenuValidation::DeleteAlbum).enabled);
     EXPECT_TRUE(f.index->validateMenuTag(IndexMenuValidation::EditColumn).enabled) << "the list is sorted on show";
 }

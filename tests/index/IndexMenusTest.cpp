@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"OneRecord", T::DeleteRecords, shown(ListRecordType, 1, facts("INDI")), true,
                  "Delete Individual Record"},
         MenuCase{"SeveralRowsOfAType", T::DeleteRecords, shown(ListRecordType, 3, facts("INDI")), true,
-                 "Delete 3 Records"},
+                 "Delete Individual Records"},
         MenuCase{"SeveralRowsOfAnAlbum", T::DeleteRecords, shown(ListUserAlbum, 2, facts("INDI")), true,
                  "Delete Records"},
         MenuCase{"NothingSelected", T::DeleteRecords, shown(ListRecordType, 0), false, std::nullopt},

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QPalette>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +62,12 @@ StartScreenController::StartScreenController(bool newUser, std::vector<std::file
     quick->addWidget(sampleFileTwo_, 0, 1);
     recentFileMenu_ = new QComboBox(this);
     recentFileMenu_->setPlaceholderText(tr("Recent Documents"));
+    // The title stands where a choice would, and is drawn as a button's
+    // text: a placeholder's grey made the pop-up look off while it was on.
+    QPalette titled = recentFileMenu_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        titled.setColor(group, QPalette::PlaceholderText, titled.color(group, QPalette::ButtonText));
+    recentFileMenu_->setPalette(titled);
     quick->addWidget(new QLabel(tr("Recent documents:"), this), 1, 0, Qt::AlignRight);
     quick->addWidget(recentFileMenu_, 1, 1);
     layout->addLayout(quick);

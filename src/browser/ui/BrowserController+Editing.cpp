@@ -396,6 +396,8 @@ void BrowserController::pasteEventCommand() {
     if (pasted.outcome == EventCopy::Paste::WrongTag) {
         AppAlerts::criticalAlert(EventCopy::kPasteError,
                                  formatText(EventCopy::kPasteErrorInfo, {pasted.tag, singularName(*record_)}), this);
+    } else if (pasted.outcome == EventCopy::Paste::Malformed) {
+        AppAlerts::criticalAlert(EventCopy::kPasteError, std::string(EventCopy::kPasteMalformedInfo), this);
     } else if (pasted.outcome == EventCopy::Paste::Nothing) {
         beep();
     }

@@ -24,6 +24,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/WindowCascade.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/FocusedText.h"
@@ -122,6 +123,10 @@ std::shared_ptr<BrowserWindow> BrowserController::makeBrowser(GEDCOMDocument& do
                                                               const RecordPtr& record, BrowserWindow* parent,
                                                               const std::string& paneID) {
     auto* browser = new BrowserController(doc, windows, record, parent, paneID);
+    // Each record type keeps its own window frame: a person's window made
+    // taller opens taller next time, a family's keeps its own. A child
+    // window keeps the frame of its kind, and a printing copy keeps none.
+    WindowCascade::setWindowFrameAutosaveNameOrCascade(browser, std::string(kFrameName) + (record ? record->recordType() : ""));
     auto handle = std::make_shared<Handle>(browser);
     browser->setHandle(handle.get());
     return handle;

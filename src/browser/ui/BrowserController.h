@@ -89,6 +89,8 @@ public:
     // Posted with the window as object as a browser window goes; the
     // browsers it opened close with it.
     static constexpr const char* kBrowserWindowWillClose = "Browser Window Will Close";
+    // The frame name of a record window, followed by its record's type.
+    static constexpr const char* kFrameName = "BrowserWindow";
 
     // What the document's window list holds of a browser.
     class Handle : public BrowserWindow {

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <cmath>
 #include <functional>
 
 #include "app/AppController.h"
@@ -168,8 +169,9 @@ RelativesController::RelativesController(RelativesTree::Kind kind, GEDCOMDocumen
     outline_->setDragEnabled(true);
     outline_->setDragDropMode(QAbstractItemView::DragOnly);
     outline_->header()->setSectionsMovable(true);
-    // Widths are the style's; the window's width does not change them.
+    // Widths are the style's, spread over a wider window (applyColumnWidths).
     outline_->header()->setStretchLastSection(false);
+    outline_->viewport()->installEventFilter(this);
     stack_ = new QStackedWidget(this);
     stack_->addWidget(outline_);
     setCentralWidget(stack_);
@@ -208,6 +210,7 @@ RelativesController::~RelativesController() {
     dropChart();
     // The tree stops observing and forgets this view before the outline goes.
     tree_->setView(nullptr);
+    outline_->viewport()->removeEventFilter(this);
     outline_->setModel(nullptr);
     if (Entry* entry = entry_) {
         entry_ = nullptr;
@@ -225,10 +228,8 @@ void RelativesController::initForRecord(const std::shared_ptr<INDIRecord>& perso
     tree_->setRootItemRecord(person);
     model_->reset();
     tree_->observeEdits();
-    const auto& style = tree_->indexStyle();
     ignoreSizeChanges_ = true;
-    for (int c = 0; style && c < static_cast<int>(style->numberOfColumns()); ++c)
-        outline_->setColumnWidth(c, style->widthForColumn(c));
+    applyColumnWidths();
     expandListToLevel(generations);
     ignoreSizeChanges_ = false;
     retitle();
@@ -913,15 +914,58 @@ void RelativesController::rebuildColumns() {
     if (style && highlighted_ >= static_cast<int>(style->numberOfColumns())) highlighted_ = -1;
     ignoreSizeChanges_ = true;
     reloadOutline();
-    for (int c = 0; style && c < static_cast<int>(style->numberOfColumns()); ++c)
-        outline_->setColumnWidth(c, style->widthForColumn(c));
+    applyColumnWidths();
     ignoreSizeChanges_ = false;
+}
+
+void RelativesController::applyColumnWidths() {
+    const auto& style = tree_->indexStyle();
+    if (!style) return;
+    const int count = static_cast<int>(style->numberOfColumns());
+    const int portrait = style->portraitColumn();
+    // The portrait keeps its width: it is the rows' height too.
+    int fixed = 0;
+    int spread = 0;
+    for (int c = 0; c < count; ++c) (c == portrait ? fixed : spread) += style->widthForColumn(c);
+    const int available = outline_->viewport()->width() - fixed;
+    widthScale_ = spread > 0 && available > spread ? static_cast<double>(available) / spread : 1.0;
+    const bool wasIgnoring = ignoreSizeChanges_;
+    ignoreSizeChanges_ = true;
+    int lastSpread = -1;
+    for (int c = 0; c < count; ++c)
+        if (c != portrait) lastSpread = c;
+    int used = 0;
+    appliedWidths_.assign(static_cast<std::size_t>(count), 0);
+    for (int c = 0; c < count; ++c) {
+        int width = style->widthForColumn(c);
+        if (c != portrait) {
+            // The last one takes what rounding left, so the columns fill
+            // the width exactly.
+            width = c == lastSpread && widthScale_ > 1.0 ? available - used
+                                                          : static_cast<int>(std::lround(width * widthScale_));
+            used += width;
+        }
+        outline_->setColumnWidth(c, width);
+        appliedWidths_[static_cast<std::size_t>(c)] = width;
+    }
+    ignoreSizeChanges_ = wasIgnoring;
+}
+
+bool RelativesController::eventFilter(QObject* watched, QEvent* event) {
+    if (outline_ && watched == outline_->viewport() && event->type() == QEvent::Resize) applyColumnWidths();
+    return GEDCOMWindowController::eventFilter(watched, event);
 }
 
 void RelativesController::treeColumnResized(int column, int width) {
     const auto& style = tree_->indexStyle();
     if (ignoreSizeChanges_ || !style || column < 0) return;
-    if (style->setWidth(width, column))
+    // The width it was given here is no change; another is stored as it
+    // would be in a window just wide enough.
+    if (static_cast<std::size_t>(column) < appliedWidths_.size() && appliedWidths_[static_cast<std::size_t>(column)] == width)
+        return;
+    const double stored =
+        column == style->portraitColumn() ? width : std::round(static_cast<double>(width) / widthScale_);
+    if (style->setWidth(stored, column))
         NotificationCenter::defaultCenter().post(kTreeStyleChanged, this,
                                                  Dictionary{{"TreeType", Value(tree_->viewStyle())}});
 }

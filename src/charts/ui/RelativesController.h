@@ -209,9 +209,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Entry;
+    // The style's widths, spread over the outline's width when that is
+    // wider, so that a wide window shows whole names and dates.
+    void applyColumnWidths();
     void buildToolbar();
     void buildMenus();
     // Trees > Tree Styles, also the menu of the toolbar's tree styles item.
@@ -259,6 +263,9 @@ private:
     bool restoring_ = false;
     bool ignoreMove_ = false;
     bool ignoreSizeChanges_ = false;
+    // How much wider than the style's the shown columns are.
+    double widthScale_ = 1.0;
+    std::vector<int> appliedWidths_;
     int beeps_ = 0;
     int highlighted_ = -1;
     class ColumnSheet* columnSheet_ = nullptr;

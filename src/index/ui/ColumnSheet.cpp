@@ -107,7 +107,10 @@ bool ColumnSheet::startSheet(int tag, std::shared_ptr<IndexStyle> style, int hig
 }
 
 bool ColumnSheet::startSheet(int tag, const IndexController& controller, QWidget* window) {
-    return startSheet(tag, controller.shownStyle(), controller.highlightedColumn(), ColumnEditing::IndexTable,
+    // The sheet edits the library's columns, which this window shows
+    // with its own portrait choice.
+    return startSheet(tag, controller.editedStyle(), controller.editedColumn(controller.highlightedColumn()),
+                      ColumnEditing::IndexTable,
                       controller.definedColumns(), window);
 }
 

@@ -79,6 +79,13 @@ const GEDCOMRecord* recordOfNode(const void* object) {
     return object ? static_cast<const GEDCOMObject*>(object)->theRecord() : nullptr;
 }
 
+// A hit's row: its name, holding the record, and what made it a hit.
+QList<QStandardItem*> hitRow(const GEDCOMRecord& record, const std::string& text) {
+    auto* name = new QStandardItem(qt(record.viewName()));
+    name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&record)), SearchHitsModel::kRecordRole);
+    return {name, new QStandardItem(qt(text))};
+}
+
 void fillCombo(QComboBox* combo, const std::vector<std::string>& titles) {
     for (const auto& title : titles) combo->addItem(QObject::tr(title.c_str()));
 }
@@ -429,6 +436,8 @@ SearchPanel::SearchPanel(GEDCOMDocument& doc, IndexController& index, DocumentWi
                                                [this](const Notification&) { reloadAlbumMenu(); }));
     observations_.push_back(center.addObserver(notification_names::GEDCOMRecordDeleted, &doc_.gedcomModel(),
                                                [this](const Notification& n) { recordDeleted(n); }));
+    observations_.push_back(center.addObserver(notification_names::NewRecordCreated, &doc_.gedcomModel(),
+                                               [this](const Notification& n) { recordCreated(n); }));
     // Every save posts this, Save As among them, which renames the document.
     observations_.push_back(center.addObserver(notification_names::DocumentChangeCountChanged,
                                                static_cast<const void*>(&doc_),
@@ -499,6 +508,7 @@ void SearchPanel::startSearching() {
     }
     noResults_->hide();
     foundRecords_.clear();
+    deletedHits_.clear();
     hits_->removeRows(0, hits_->rowCount());
     searchHits_ = lastHits_ = 0;
     auto records = criteria->recordsToSearch(doc_.gedcomModel().recordsIndex());
@@ -519,8 +529,8 @@ void SearchPanel::trackSearchProgress() {
         return;
     }
     if (run_->hitCount() != lastHits_) {
+        lastHits_ = run_->hitCount();
         addHits();
-        lastHits_ = searchHits_;
         expandGroups();
     }
 }
@@ -541,7 +551,7 @@ void SearchPanel::finishSearch() {
     searchButton_->setText(tr("Search"));
     expandGroups();
     lastHits_ = searchHits_;
-    noResults_->setText(foundRecords_.empty() ? tr("No Results") : tr("%1 Matches").arg(searchHits_));
+    showMatchCount();
     noResults_->show();
     if (!unsearched.empty()) {
         const auto [message, information] = unsearchedReport(unsearched, endedBy ? &*endedBy : nullptr);
@@ -549,8 +559,17 @@ void SearchPanel::finishSearch() {
     }
 }
 
+void SearchPanel::showMatchCount() {
+    noResults_->setText(foundRecords_.empty() ? tr("No Results") : tr("%1 Matches").arg(searchHits_));
+}
+
+bool SearchPanel::isCurrent(const GEDCOMRecord& record) const { return doc_.gedcomModel().holdsRecord(record); }
+
 void SearchPanel::addHits() {
     for (auto& hit : run_->takeHits()) {
+        // Deleted after the worker read it: its deletion has been told
+        // already, so it is left out here.
+        if (!isCurrent(*hit.record)) continue;
         if (hit.opensGroup || foundRecords_.empty()) {
             auto* group = new QStandardItem(qt(hit.groupName));
             group->setBackground(palette().highlight().color().lighter(170));
@@ -560,9 +579,7 @@ void SearchPanel::addHits() {
         Group& group = foundRecords_.back();
         // Written here, on the main thread, which alone reads it.
         hit.record->setFoundText(hit.text);
-        auto* name = new QStandardItem(qt(hit.record->viewName()));
-        name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(hit.record.get())), SearchHitsModel::kRecordRole);
-        group.item->appendRow({name, new QStandardItem(qt(hit.text))});
+        group.item->appendRow(hitRow(*hit.record, hit.text));
         group.records.push_back(std::move(hit.record));
         ++searchHits_;
     }
@@ -588,8 +605,10 @@ SearchPanel::Record SearchPanel::recordOf(const QModelIndex& index) const {
 
 void SearchPanel::openHit(const QModelIndex& index) {
     Record record = recordOf(index);
-    if (!record) return;
-    QTimer::singleShot(0, this, [this, record] { windows_.openRecordBrowser(record); });
+    if (!record || !isCurrent(*record)) return;
+    QTimer::singleShot(0, this, [this, record] {
+        if (isCurrent(*record)) windows_.openRecordBrowser(record);
+    });
 }
 
 SearchPanel::Record SearchPanel::selectedRecord() {
@@ -620,7 +639,8 @@ void SearchPanel::saveToAlbum(int tag, bool allHits) {
         alert("No search hits available for saving to an album.", "");
         return;
     }
-    const Records records = allHits ? listedRecords(false) : selectedRecords().value_or(Records{});
+    Records records = allHits ? listedRecords(false) : selectedRecords().value_or(Records{});
+    std::erase_if(records, [this](const Record& record) { return !isCurrent(*record); });
     if (records.empty()) {
         alert("No search hits selected for saving to an album.", "");
         return;
@@ -637,13 +657,38 @@ void SearchPanel::recordDeleted(const Notification& note) {
     const Value* value = note.userInfo.get(user_info_keys::TheRecord);
     const auto record = value ? value->objectAs<GEDCOMRecord>() : nullptr;
     if (!record) return;
-    for (auto& group : foundRecords_) {
+    for (std::size_t g = 0; g < foundRecords_.size(); ++g) {
+        Group& group = foundRecords_[g];
         auto it = std::find(group.records.begin(), group.records.end(), record);
         if (it == group.records.end()) continue;
-        group.item->removeRow(static_cast<int>(it - group.records.begin()));
+        const auto row = static_cast<std::size_t>(it - group.records.begin());
+        group.item->removeRow(static_cast<int>(row));
         group.records.erase(it);
+        deletedHits_.push_back({record, g, row});
+        --searchHits_;
+        showMatchCount();
         return;
     }
+}
+
+void SearchPanel::recordCreated(const Notification& note) {
+    const Value* value = note.userInfo.get(user_info_keys::NewRecord);
+    const auto record = value ? value->objectAs<GEDCOMRecord>() : nullptr;
+    if (!record) return;
+    // Undone deletes come back in the reverse order of the deletes, so the
+    // rows they left are free again when each returns.
+    auto it = std::find_if(deletedHits_.rbegin(), deletedHits_.rend(),
+                           [&record](const DeletedHit& hit) { return hit.record == record; });
+    if (it == deletedHits_.rend()) return;
+    const DeletedHit hit = *it;
+    deletedHits_.erase(std::next(it).base());
+    if (hit.group >= foundRecords_.size()) return;
+    Group& group = foundRecords_[hit.group];
+    const std::size_t row = std::min(hit.row, group.records.size());
+    group.item->insertRow(static_cast<int>(row), hitRow(*record, record->foundText()));
+    group.records.insert(group.records.begin() + static_cast<std::ptrdiff_t>(row), record);
+    ++searchHits_;
+    showMatchCount();
 }
 
 void SearchPanel::refreshFoundTexts() {

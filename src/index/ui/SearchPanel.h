@@ -169,6 +169,11 @@ private:
     void expandGroups();
     void finishSearch();
     void recordDeleted(const Notification& note);
+    // An undone delete brings its record back among the hits, where it was.
+    void recordCreated(const Notification& note);
+    // "N Matches" or "No Results", once a search has ended.
+    void showMatchCount();
+    bool isCurrent(const GEDCOMRecord& record) const;
     // "<document> Search", the document's name as it is now.
     void retitle();
     void reloadAlbumMenu();
@@ -190,6 +195,13 @@ private:
     QLabel* noResults_;
     QTimer* timer_;
     std::vector<Group> foundRecords_;
+    // Hits whose record was deleted, with their group and row, for Undo.
+    struct DeletedHit {
+        Record record;
+        std::size_t group;
+        std::size_t row;
+    };
+    std::vector<DeletedHit> deletedHits_;
     std::unique_ptr<SearchRun> run_;
     int searchHits_ = 0;
     int lastHits_ = 0;

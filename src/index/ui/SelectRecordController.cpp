@@ -78,6 +78,7 @@ SelectRecordController::SelectRecordController(QWidget* parent, IndexStyleLibrar
     setUpRecordsTable(*table_, QAbstractItemView::SingleSelection);
     QHeaderView* header = table_->horizontalHeader();
     table_->installEventFilter(this);
+    find_->installEventFilter(this);
     pedigree_ = new QComboBox(this);
     for (const char* item : {"birth", "adopted", "foster", "sealing"}) pedigree_->addItem(tr(item));
     reverseLink_ = new QCheckBox(tr("Add reverse link"), this);
@@ -99,8 +100,10 @@ SelectRecordController::SelectRecordController(QWidget* parent, IndexStyleLibrar
     connect(cancel, &QPushButton::clicked, this, &KLSheet::cancelClick);
     // A double click chooses; nothing is edited in the picker.
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { finish(Chosen); });
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SelectRecordController::updateButtons);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!findSelecting_) pickedByHand_ = true;
+        updateButtons();
+    });
     connect(header, &QHeaderView::sectionClicked, this, &SelectRecordController::headerClicked);
     // The header is still dragging when it reports the move; putting a
     // column back waits until the drag is over.
@@ -213,7 +216,10 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
     }
     observe();
 
+    findSelecting_ = true;
     table_->clearSelection();
+    findSelecting_ = false;
+    pickedByHand_ = false;
     const Value* typed = options.get("typeSelect");
     const bool typeSelect = typed && !typed->toString().empty();
     if (!typeSelect) {
@@ -262,7 +268,9 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
         // row starting with it, nothing is chosen, and Return cannot take a
         // stranger.
         if (!startsWithFindText(text)) {
+            findSelecting_ = true;
             table_->clearSelection();
+            findSelecting_ = false;
             updateButtons();
         }
     } else {
@@ -335,7 +343,10 @@ void SelectRecordController::columnOrderChanged(const Notification& note) {
 void SelectRecordController::selectRow(int row, bool centre) {
     if (row < 0 || row >= rows_->rowCount()) return;
     const QModelIndexList selected = table_->selectionModel()->selectedRows();
+    findSelecting_ = true;
     if (selected.size() != 1 || selected.front().row() != row) table_->selectRow(row);
+    findSelecting_ = false;
+    pickedByHand_ = false;
     QScrollBar* bar = table_->verticalScrollBar();
     const int before = bar->value();
     table_->scrollTo(rows_->index(row, 0));
@@ -523,6 +534,21 @@ bool SelectRecordController::startTypeToSelect(QKeyEvent* key) {
 }
 
 bool SelectRecordController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == find_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool moves = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
+                           key->key() == Qt::Key_PageDown;
+        if (moves && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // The arrows in the find field move the list, as in a combo
+            // box; the row they reach is the choice, so the typed text
+            // that pointed elsewhere goes.
+            QKeyEvent moved(QEvent::KeyPress, key->key(), key->modifiers());
+            QApplication::sendEvent(table_, &moved);
+            find_->clear();
+            find_->setupField();
+            return true;
+        }
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -539,6 +565,10 @@ bool SelectRecordController::confirmTypedText() {
     const std::string shown = record->viewName();
     // Filled in one pass each: a name or typed text holding "%@" is shown
     // as it is.
+    // A row the user picked by hand is kept by Return (OK first, the
+    // default); a row the find only came near is not taken by Return
+    // (Cancel first), so no stranger is attached.
+    const bool keep = pickedByHand_;
     const int answer = AppAlerts::runCriticalAlert(
         formatText("You selected %@ and clicked 'OK' to use it, but also typed '%@' meaning you might want to "
                    "create a new record?",
@@ -546,10 +576,8 @@ bool SelectRecordController::confirmTypedText() {
         formatText("Click 'OK' to use %@ or click 'Cancel' to return to record selector and click a button to "
                    "create a new record instead.",
                    {shown}),
-        std::string("Cancel"), std::string("OK"));
-    // Cancel comes first so that Return, after typing, does not attach a
-    // record the user may not have meant.
-    return answer == AlertButtons::responseForIndex(1);
+        std::string(keep ? "OK" : "Cancel"), std::string(keep ? "Cancel" : "OK"));
+    return answer == AlertButtons::responseForIndex(keep ? 0 : 1);
 }
 
 void SelectRecordController::finish(int choice) {

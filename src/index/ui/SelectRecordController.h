@@ -149,6 +149,10 @@ private:
     bool ignoreMove_ = false;
     // Widths set while the columns are built are not the user's.
     bool building_ = false;
+    // The selection was made by the user (a click, the arrow keys), not by
+    // the find; while the find selects, the flag below is set.
+    bool pickedByHand_ = false;
+    bool findSelecting_ = false;
     int beeps_ = 0;
     std::vector<Observation> observations_;
     Dictionary options_;

@@ -29,6 +29,7 @@
 
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
+#include "app/RecentDocuments.h"
 #include "app/ui/AboutPanel.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DesktopOpener.h"
@@ -366,6 +367,23 @@ TEST_F(RunningApplication, TheStartScreensRecentMenuFollowsTheDocumentsOpened) {
     EXPECT_TRUE(screen->recentFileMenu()->isEnabled());
     ASSERT_GE(screen->recentFileMenu()->count(), 1);
     EXPECT_EQ(screen->recentFileMenu()->itemText(0).toStdString(), "recent.ged");
+}
+
+// Recent files left by an earlier run: the pop-up is on at launch and its
+// title is drawn as a button's text, not in the grey of a switched-off one.
+TEST_F(RunningApplication, TheRecentPopUpIsOnAndLooksOnWhenRecentFilesExist) {
+    const fs::path file = root() / "earlier.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+    RecentDocuments(*defaults).noteNewRecentDocumentURL(file);
+    launch();
+    ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
+    QComboBox* recent = application->startScreen()->recentFileMenu();
+    EXPECT_TRUE(recent->isEnabled());
+    ASSERT_GE(recent->count(), 1);
+    EXPECT_EQ(recent->itemText(0).toStdString(), "earlier.ged");
+    const QPalette& colours = recent->palette();
+    EXPECT_EQ(colours.color(QPalette::Active, QPalette::PlaceholderText),
+              colours.color(QPalette::Active, QPalette::ButtonText));
 }
 
 TEST_F(RunningApplication, SearchHelpListsThePagesThatHoldTheWordsAndShowsOne) {

@@ -27,6 +27,7 @@
 #include "cells/ui/WidgetCellView.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
+#include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/ui/IndexWindow.h"
@@ -40,6 +41,9 @@ class BrowserWindows : public test::AppHome {
 protected:
     void SetUp() override {
         AppHome::SetUp();
+        // Record windows keep their frames in the program's defaults: each
+        // test starts from none, whatever an earlier test left.
+        UserDefaults::configureStandard(UserDefaults::defaultDomain, root() / "standard");
         scope.emplace(dispatcher);
         application = std::make_unique<KinloreApplication>(*defaults);
         application->setAlertPresenter([](const std::string&, const std::string&) {});
@@ -54,6 +58,7 @@ protected:
         IndexWindow::installBrowserFactory(nullptr);
         application.reset();
         scope.reset();
+        UserDefaults::configureStandard(UserDefaults::defaultDomain);
         AppHome::TearDown();
     }
     IndexWindow* open(const std::filesystem::path& file) {

@@ -26,6 +26,7 @@
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
+#include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/BrowserTestSupport.h"
 #include "browser/ui/EditBackgroundWidget.h"
@@ -35,6 +36,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
+#include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/ui/GEDCOMTextView.h"
@@ -89,6 +91,49 @@ TEST_F(BrowserWindows, ReturnDoubleClickAndAltReturnOpenReuseAndAddWindows) {
     QTest::keyClick(window->recordsTable(), Qt::Key_Return, Qt::AltModifier);
     settle();
     EXPECT_EQ(browsers(*window).size(), 2u);
+}
+
+// Each record type keeps its own window frame: person windows share one,
+// a family window keeps another, and both are there again once every
+// window has closed.
+TEST_F(BrowserWindows, EachRecordTypeKeepsItsOwnWindowFrame) {
+    const char* text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Tom /Lee/\n"
+                       "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n0 TRLR\n";
+    IndexWindow* window = nullptr;
+    BrowserController* person = openRecordOf(window, "frames.ged", text, "@I1@");
+    ASSERT_NE(person, nullptr);
+    const int personWidth = person->width() + 80;
+    person->resize(personWidth, person->height());
+    settle();
+    person->close();
+    settle();
+
+    BrowserController* family = openRecordOf(window, "frames.ged", text, "@F1@");
+    ASSERT_NE(family, nullptr);
+    EXPECT_NE(family->width(), personWidth) << "a family window does not take a person's frame";
+    const int familyWidth = family->width() - 80;
+    family->resize(familyWidth, family->height());
+    settle();
+    family->close();
+    settle();
+    ASSERT_TRUE(browsers(*window).empty());
+
+    const auto saved = WindowCascade::savedFrame(std::string(BrowserController::kFrameName) + "INDI",
+                                                 UserDefaults::standard());
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->width(), personWidth);
+
+    defaults->setObject(Value(false), "Reuse Windows");
+    person = openRecordOf(window, "frames.ged", text, "@I1@");
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->width(), personWidth);
+    BrowserController* second = openRecordOf(window, "frames.ged", text, "@I2@");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, person);
+    EXPECT_EQ(second->width(), personWidth) << "a second person window shares the frame";
+    family = openRecordOf(window, "frames.ged", text, "@F1@");
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(family->width(), familyWidth);
 }
 
 // The browser alone, over databases read without their index windows (whose

@@ -216,6 +216,39 @@ TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     EXPECT_EQ(lastUndo(), "Attach Child");
 }
 
+// A child born before the mother is only doubted: the question names the
+// selected child, and "Don't Attach" leaves the family as it was.
+TEST_F(LinkingWindows, ADoubtfulChildIsAskedAboutInPlainWords) {
+    IndexWindow* older = nullptr;
+    BrowserController* browser =
+        openOnly(older,
+                 "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE 1950\n1 FAMS @F1@\n"
+                 "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n"
+                 "0 @I3@ INDI\n1 NAME Kim /Ash/\n1 SEX M\n1 BIRT\n2 DATE 1900\n"
+                 "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n0 TRLR\n",
+                 "older.ged", "@F1@");
+    ASSERT_NE(browser, nullptr);
+    SelectRecordController* picker = pick(*browser, RecordLinking::kAttachChildTag);
+    ASSERT_NE(picker, nullptr);
+    QString question, doubt;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        question = box.text();
+        doubt = box.informativeText();
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == "Don't Attach") return button->click();
+        box.close();
+    });
+    picker->findField()->clear();
+    chooseRowWith(*picker, "Kim");
+    ASSERT_TRUE(test::processUntil([&] { return !question.isEmpty(); }));
+    EXPECT_EQ(question.toStdString(),
+              "The selected child is probably not a child in this family. Are you sure you want to attach as a child?");
+    EXPECT_NE(doubt.indexOf("before mother"), -1) << doubt.toStdString();
+    settle();
+    auto family = std::dynamic_pointer_cast<FAMRecord>(doc->gedcomModel().recordWithID("@F1@"));
+    EXPECT_TRUE(family->children().empty());
+}
+
 // The record window's toolbar Ancestors and Descendants open the tree of
 // the window's person, not of the index selection; a family's window has
 // them off.

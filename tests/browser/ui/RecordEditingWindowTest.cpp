@@ -316,5 +316,96 @@ TEST_F(RecordEditing, AnEventFromAnotherDatabaseLeavesOutItsCitationsWithAllThei
               "1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC Oakford\n2 NOTE Seen by the vicar\n");
 }
 
+// Any program on the desktop can put an event list on the clipboard: a list
+// with one line that could not have been typed is refused whole, with a
+// message, and the database gains nothing.
+TEST_F(RecordEditing, AClipboardListWithALineThatCouldNotBeTypedIsRefusedWhole) {
+    struct Row {
+        Value level;
+        const char* tag;
+        const char* contents;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"a record hidden in a tag",
+         {{Value(1), "BIRT", ""}, {Value(2), "DATE 1 JAN 1900\n0 @I99@ INDI\n1 NAME Mallory /Injected/", ""}}},
+        {"a record hidden in a value",
+         {{Value(1), "BIRT", ""}, {Value(2), "DATE", "1 JAN 1900\n0 @I99@ INDI\n1 NAME Mallory /Injected/"}}},
+        {"a carriage return in a value", {{Value(1), "BIRT", ""}, {Value(2), "PLAC", "Oakford\r0 @I99@ INDI"}}},
+        {"a record hidden in the event's own tag", {{Value(1), "BIRT\n0 @I99@ INDI", ""}}},
+        {"a tag of two words", {{Value(1), "BIRT", ""}, {Value(2), "DATE 1", "JAN 1900"}}},
+        {"an empty tag", {{Value(1), "BIRT", ""}, {Value(2), "", "1 JAN 1900"}}},
+        {"a record line", {{Value(1), "BIRT", ""}, {Value(0), "@I99@", "INDI"}, {Value(1), "NAME", "Mallory"}}},
+        {"a second event", {{Value(1), "BIRT", ""}, {Value(1), "DEAT", ""}}},
+        {"the event below level 1", {{Value(2), "BIRT", ""}, {Value(3), "DATE", "1 JAN 1900"}}},
+        {"a line two levels below the one above", {{Value(1), "BIRT", ""}, {Value(3), "DATE", "1 JAN 1900"}}},
+        {"a level that is text", {{Value(1), "BIRT", ""}, {Value("2"), "DATE", "1 JAN 1900"}}},
+        {"a continuation away from its line",
+         {{Value(1), "BIRT", ""}, {Value(2), "PLAC", "Oak"}, {Value(2), "CONT", "0 @I99@ INDI"}}},
+    };
+    BrowserController* browser = openOn("@I3@");
+    ASSERT_NE(browser, nullptr);
+    const std::string before = record("@I3@")->gedcomString();
+    for (const Case& c : cases) {
+        Array lines;
+        for (const Row& row : c.rows) {
+            Array line;
+            line.push_back(row.level);
+            line.push_back(Value(row.tag));
+            line.push_back(Value(row.contents));
+            lines.push_back(Value(line));
+        }
+        lines.push_back(Value("Other Tree.gedpkg"));
+        const auto written = PropertyList::writeXML(Value(lines));
+        ASSERT_TRUE(written) << c.what;
+        auto* data = new QMimeData;
+        data->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(*written));
+        QApplication::clipboard()->setMimeData(data);
+
+        QString alert;
+        test::whenModal<QMessageBox>([&alert](QMessageBox& box) {
+            alert = box.text();
+            box.close();
+        });
+        recordsItem(*browser, BrowserController::kPasteEventTag)->trigger();
+        test::processUntil([&alert] { return !alert.isEmpty(); });
+        EXPECT_EQ(alert.toStdString(), EventCopy::kPasteError) << c.what;
+        EXPECT_EQ(record("@I99@"), nullptr) << c.what;
+        EXPECT_EQ(record("@I3@")->gedcomString(), before) << c.what;
+    }
+}
+
+// A value of several lines goes through the clipboard and comes back whole.
+TEST_F(RecordEditing, AnEventWithANoteOfSeveralLinesIsPastedWhole) {
+    BrowserController* browser = openOn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    auto birth = record("@I1@")->firstChildWithTag("BIRT");
+    birth->addLevel(2, "NOTE", "Born at the mill\nin the great frost");
+    browser->reloadRecord(nullptr);
+    settle();
+    CustomCell* date = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (auto s = cell->structure(); s && s->gtag() == "DATE" && cell->text() != "") date = cell.get();
+    ASSERT_NE(date, nullptr);
+    browser->activateWindow();
+    date->view()->takeFocus();
+    settle();
+    recordsItem(*browser, BrowserController::kCopyEventTag)->trigger();
+    settle();
+
+    browser = openOn("@I3@");
+    ASSERT_NE(browser, nullptr);
+    recordsItem(*browser, BrowserController::kPasteEventTag)->trigger();
+    settle();
+    const auto births = record("@I3@")->findAllChildren("BIRT");
+    ASSERT_EQ(births.size(), 2u);
+    EXPECT_EQ(births[1]->findContentsWithTag("NOTE", 2), "Born at the mill\nin the great frost");
+    ASSERT_NE(births[1]->firstChildWithTag("NOTE"), nullptr);
+    EXPECT_TRUE(births[1]->firstChildWithTag("NOTE")->structures().empty());
+}
+
 }  // namespace
 }  // namespace kl

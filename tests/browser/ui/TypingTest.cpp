@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -430,6 +431,40 @@ TEST_F(Typing, AQuickCommentIsOneLineOneStepAndClearedByEmptying) {
     QTest::keyClick(browser->memoEditor(), Qt::Key_Tab);
     settle();
     EXPECT_EQ(occupation->quickComment(), std::nullopt);
+}
+
+// A date or name field shows its quick comment as its tooltip, and its
+// help again once Undo has taken the comment away.
+TEST_F(Typing, ADateOrNameFieldsTooltipFollowsItsQuickCommentThroughUndo) {
+    BrowserController* browser = openWithReturn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*(BrowserController&)> field;
+    };
+    const Case cases[] = {
+        {"birth date", [](BrowserController& b) { return dateField(b, "BIRT"); }},
+        {"name", [](BrowserController& b) { return field(b, "NAME", 1); }},
+    };
+    test::HeldMenu menu;
+    for (const Case& c : cases) {
+        ASSERT_NE(c.field(*browser), nullptr) << c.what;
+        const QString help = c.field(*browser)->toolTip();
+        menuItem(c.field(*browser), "Attach/Edit Memo", menu)->trigger();
+        settle();
+        KLPopupEditView* editor = browser->memoEditor();
+        ASSERT_NE(editor, nullptr) << c.what;
+        editor->insertPlainText("seen in the register");
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(c.field(*browser)->toolTip(), "seen in the register") << c.what;
+        doc->undo().undo();
+        settle();
+        EXPECT_EQ(c.field(*browser)->toolTip(), help) << c.what;
+        doc->undo().redo();
+        settle();
+        EXPECT_EQ(c.field(*browser)->toolTip(), "seen in the register") << c.what << " after Redo";
+    }
 }
 
 // A field the template marks Autoreload rebuilds the pane when its value

@@ -209,7 +209,7 @@ TEST_F(RelativesColumnsTest, TheOutlineColumnStaysFirstAndOtherMovesAreStored) {
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(header->logicalIndex(1), 1) << "the view's columns follow the style";
 
-    tree->treeColumnResized(1, style->widthForColumn(1));
+    tree->treeColumnResized(1, header->sectionSize(1));
     EXPECT_EQ(posts, 1) << "the same width stores nothing";
 
     // A second window of the kind shows the new order too.
@@ -220,6 +220,40 @@ TEST_F(RelativesColumnsTest, TheOutlineColumnStaysFirstAndOtherMovesAreStored) {
     EXPECT_EQ(posts, 2);
     EXPECT_EQ(tree->outlineModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
               labels[1]);
+}
+
+// A wide ancestors window shares its width among the columns, so names and
+// dates show whole; a narrow one keeps the stored widths and scrolls.
+TEST_F(RelativesColumnsTest, TheColumnsShareAWideWindowsWidth) {
+    open(kThreeGenerations);
+    RelativesController* tree = showRelatives("@I3@", "Ancestors");
+    ASSERT_NE(tree, nullptr);
+    const auto style = tree->tree().indexStyle();
+    const int columns = static_cast<int>(style->numberOfColumns());
+    ASSERT_GE(columns, 2);
+    int stored = 0;
+    for (int c = 0; c < columns; ++c) stored += style->widthForColumn(c);
+    QHeaderView* header = tree->relatives()->header();
+    auto shown = [&] {
+        int sum = 0;
+        for (int c = 0; c < columns; ++c) sum += header->sectionSize(c);
+        return sum;
+    };
+
+    tree->resize(stored + 600, tree->height());
+    settle();
+    const int available = tree->relatives()->viewport()->width();
+    ASSERT_GT(available, stored);
+    EXPECT_EQ(shown(), available);
+    for (int c = 0; c < columns; ++c)
+        EXPECT_GT(header->sectionSize(c), style->widthForColumn(c)) << "column " << c;
+    int afterWide = 0;
+    for (int c = 0; c < columns; ++c) afterWide += style->widthForColumn(c);
+    EXPECT_EQ(afterWide, stored) << "the stored widths stay";
+
+    tree->resize(std::max(200, stored / 2), tree->height());
+    settle();
+    for (int c = 0; c < columns; ++c) EXPECT_EQ(header->sectionSize(c), style->widthForColumn(c)) << "column " << c;
 }
 
 TEST_F(RelativesColumnsTest, ExpandBranchShowsEveryRowBelow) {

@@ -122,6 +122,58 @@ TEST_F(IndexNeighbours, ShowHidePortraitChangesThisDatabaseOnly) {
     otherDoc.reset();
 }
 
+// Column edits made after this database's own portrait choice go to the
+// library's columns: kept over a restart, and followed by another
+// database's window, which keeps its own portrait choice.
+TEST_F(IndexNeighbours, ColumnsEditedAfterShowingThePortraitAreKeptAndFollowed) {
+    open("0 @I1@ INDI\n1 NAME Ann /Lee/\n");
+    window->controller().selectRecordType("INDI");
+    settle();
+    auto otherDoc = std::make_unique<GEDCOMDocument>();
+    otherDoc->undo().disableUndoRegistration();
+    otherDoc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Bo /Orm/\n0 TRLR\n");
+    otherDoc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+    otherDoc->undo().enableUndoRegistration();
+    auto other = std::make_unique<IndexWindow>(*otherDoc, styles, *defaults);
+    other->show();
+    other->controller().selectRecordType("INDI");
+    settle();
+    const int portraitBefore = portraitColumns(*window);
+
+    ASSERT_TRUE(window->performCommand(Tag::PortraitColumn));
+    settle();
+    ASSERT_NE(portraitColumns(*window), portraitBefore);
+    window->choosePredefinedColumn(AddColumnItem{"Record ID", "id", false});
+    settle();
+    auto hasID = [](IndexWindow& shown) {
+        const auto style = shown.controller().shownStyle();
+        return style && style->expressionColumn("id") >= 0;
+    };
+    EXPECT_TRUE(hasID(*window));
+    EXPECT_TRUE(hasID(*other)) << "the other database's window follows the library's columns";
+    EXPECT_EQ(portraitColumns(*other), portraitBefore) << "and keeps its own portrait choice";
+    EXPECT_NE(portraitColumns(*window), portraitBefore) << "the portrait choice outlives the edit";
+
+    // A resize of the new column is the library's too.
+    const int idColumn = window->controller().shownStyle()->expressionColumn("id");
+    window->recordsTable()->horizontalHeader()->resizeSection(idColumn, 173);
+    settle();
+    const auto otherStyle = other->controller().shownStyle();
+    EXPECT_EQ(otherStyle->widthForColumn(otherStyle->expressionColumn("id")), 173);
+
+    // A restart: the library writes its styles out and a new one reads them.
+    other.reset();
+    otherDoc.reset();
+    window.reset();
+    styles->saveStyles();
+    styles = std::make_shared<IndexStyleLibrary>(*defaults);
+    open("0 @I1@ INDI\n1 NAME Ann /Lee/\n");
+    window->controller().selectRecordType("INDI");
+    settle();
+    EXPECT_TRUE(hasID(*window));
+    EXPECT_EQ(portraitColumns(*window), portraitBefore) << "the portrait choice was that database's, while open";
+}
+
 TEST_F(IndexNeighbours, APickerSortedByItsHeaderLeavesTheWindowBehindIt) {
     open("0 @I1@ INDI\n1 NAME Cyd /Ames/\n1 SEX F\n0 @I2@ INDI\n1 NAME Ann /Boyd/\n1 SEX M\n"
          "0 @I3@ INDI\n1 NAME Bea /Cole/\n1 SEX F\n");

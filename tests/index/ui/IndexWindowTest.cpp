@@ -258,7 +258,7 @@ TEST_F(IndexWindowTest, MenuItemsAreValidatedAndRetitledThroughTheController) {
     selectRows({0, 1});
     window->validateAction(&deleteItem, true);
     EXPECT_TRUE(deleteItem.isEnabled());
-    EXPECT_EQ(deleteItem.text(), "Delete 2 Records");
+    EXPECT_EQ(deleteItem.text(), "Delete Individual Records");
 
     window->listsTable()->setFocus();
     window->validateAction(&deleteItem, true);

@@ -287,6 +287,10 @@ public:
     }
     WorkerGate(const WorkerGate&) = delete;
     WorkerGate& operator=(const WorkerGate&) = delete;
+    bool reached() {
+        std::lock_guard lock(state_->mutex);
+        return state_->reached;
+    }
     void waitUntilReached() {
         std::unique_lock lock(state_->mutex);
         state_->changed.wait(lock, [&] { return state_->reached; });
@@ -306,6 +310,74 @@ private:
     };
     std::shared_ptr<State> state_;
 };
+
+// Records deleted while the search runs, one already found (its hit may
+// still wait for the window's timer) and one not yet read: neither is a
+// hit, nor opened, nor saved into an album.
+TEST_F(SearchWindowTest, ARecordDeletedWhileTheSearchRunsIsNeverAHit) {
+    open(kPeopleAndNotes);
+    SearchPanel* panel = window->showSearchPanel();
+    setRow(panel->searchOptions()->rows().front(), C::NameTitle, C::Contains, "a");
+    const auto annabel = doc->gedcomModel().recordWithID("@I2@");
+    const auto cora = doc->gedcomModel().recordWithID("@I3@");
+    {
+        WorkerGate gate(2);
+        panel->searchButton()->click();
+        ASSERT_TRUE(test::processUntil([&gate] { return gate.reached(); }));
+        window->controller().selectRecordType("INDI");
+        window->controller().selectByRecordIDs(std::vector<std::string>{"@I2@", "@I3@"});
+        window->recordsTable()->setFocus();
+        menuItem(*window, "Edit", "Delete")->trigger();
+        ASSERT_FALSE(doc->gedcomModel().recordWithID("@I2@"));
+        ASSERT_FALSE(doc->gedcomModel().recordWithID("@I3@"));
+        gate.open();
+        ASSERT_TRUE(test::processUntil([panel] { return !panel->isSearching(); }));
+    }
+    std::vector<std::string> hits;
+    for (const auto& record : panel->listedRecords(false)) hits.push_back(record->grecordID());
+    // The header's and the note's texts hold an "a" too.
+    EXPECT_EQ(hits, (std::vector<std::string>{"@I1@", "HEAD", "@N1@"}));
+    EXPECT_EQ(panel->noResultsField()->text(), "3 Matches");
+    auto* model = panel->hitsModel();
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 1) << "one individual left";
+
+    panel->albumMenu()->activated(panel->albumMenu()->findData(4501));
+    const auto albums = doc->gedcomModel().recordsIndex().albums();
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_TRUE(albums.front()->contains(doc->gedcomModel().recordWithID("@I1@").get()));
+    EXPECT_FALSE(albums.front()->contains(annabel.get()));
+    EXPECT_FALSE(albums.front()->contains(cora.get()));
+}
+
+// The count follows a deleted hit, and Undo brings the hit back in its place.
+TEST_F(SearchWindowTest, ADeletedHitLeavesTheCountAndUndoBringsItBack) {
+    open(kPeopleAndNotes);
+    SearchPanel* panel = window->showSearchPanel();
+    setRow(panel->searchOptions()->rows().front(), C::GEDCOMText, C::Contains, "anna");
+    ASSERT_TRUE(searchTo(panel));
+    ASSERT_EQ(panel->noResultsField()->text(), "3 Matches");
+    window->controller().selectRecordType("INDI");
+    window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
+    window->recordsTable()->setFocus();
+    settle();
+    menuItem(*window, "Edit", "Delete")->trigger();
+    settle();
+    EXPECT_EQ(panel->noResultsField()->text(), "2 Matches");
+    auto* model = panel->hitsModel();
+    const QModelIndex people = model->index(0, 0);
+    ASSERT_EQ(model->rowCount(people), 1);
+    EXPECT_EQ(model->index(0, 0, people).data().toString(), "Dahl, Annabel");
+
+    menuItem(*window, "Edit", "Undo")->trigger();
+    settle();
+    EXPECT_EQ(panel->noResultsField()->text(), "3 Matches");
+    ASSERT_EQ(model->rowCount(people), 2);
+    EXPECT_EQ(model->index(0, 0, people).data().toString(), "Berg, Anna");
+    EXPECT_EQ(model->index(0, 1, people).data().toString().isEmpty(), false);
+    std::vector<std::string> hits;
+    for (const auto& record : panel->listedRecords(false)) hits.push_back(record->grecordID());
+    EXPECT_EQ(hits, (std::vector<std::string>{"@I1@", "@I2@", "@N1@"}));
+}
 
 TEST_F(SearchWindowTest, StopGivesTheButtonBackAndKeepsTheHits) {
     open(test::descendingPeople(400));

@@ -18,6 +18,8 @@
 
 #include "app/ui/UiTestSupport.h"
 #include "document/IndexStyle.h"
+#include "document/KLExpression.h"
+#include "document/RecordSorter.h"
 #include "document/RecordsListForPanel.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/IndexTestSupport.h"
@@ -176,11 +178,53 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         });
         picker->chooseButton()->click();
         EXPECT_NE(question.find("also typed 'zed'"), std::string::npos) << question;
-        EXPECT_EQ(defaultTitle, "Cancel") << "Return does not take a record the user may not mean";
+        EXPECT_EQ(defaultTitle, "OK") << "Return keeps the record the user selected";
         EXPECT_EQ(answered.has_value(), chooses);
         EXPECT_EQ(picker->isVisible(), !chooses);
         if (picker->isVisible()) picker->reject();
     }
+}
+
+// A list sorted by surname and then given names, as the index window's
+// Name column sorts it, is handed to the picker: "Surname, Given" typed in
+// the find field highlights that person, and the arrow keys in the field
+// move the list.
+TEST_F(Picker, TypedSurnameAndGivenNameHighlightThatPersonAndArrowsMoveTheList) {
+    f.read(test::people({"Mark /Phillips/", "Peter /Phillips/", "Zara Anne /Phillips/", "Geoffrey_V /Plantagenet/",
+                         "Anne /Boleyn/"}));
+    list = RecordsListForPanel::listWithType("INDI", &f.doc.gedcomModel());
+    for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@I5@"}) list->addRecord(f.record(id));
+    RecordSorter(list, KLExpression::expressionFromString("NAME.surname"),
+                 KLExpression::expressionFromString("NAME.firstname"))
+        .sort();
+    ASSERT_EQ(list->howSorted().size(), 2u);
+    start(Dictionary{});
+    struct Case {
+        const char* typed;
+        const char* id;
+    };
+    for (const Case& c : {Case{"Phillips, Zara", "@I3@"}, Case{"phillips, pe", "@I2@"}, Case{"Phillips", "@I1@"},
+                          Case{"Plantagenet, G", "@I4@"}}) {
+        picker->findField()->setFocus();
+        picker->findField()->clear();
+        QTest::keyClicks(picker->findField(), c.typed);
+        EXPECT_EQ(selectedID(), c.id) << c.typed;
+    }
+
+    picker->findField()->clear();
+    QTest::keyClicks(picker->findField(), "Phillips, Pe");
+    ASSERT_EQ(selectedID(), "@I2@");
+    QTest::keyClick(picker->findField(), Qt::Key_Down);
+    EXPECT_EQ(selectedID(), "@I3@");
+    QTest::keyClick(picker->findField(), Qt::Key_Up);
+    QTest::keyClick(picker->findField(), Qt::Key_Up);
+    EXPECT_EQ(selectedID(), "@I1@");
+    EXPECT_EQ(picker->focusWidget(), picker->findField()) << "the keys stay in the field";
+    // The row the arrows reached is the choice: no question about the
+    // text typed before.
+    picker->chooseButton()->click();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->id, "@I1@");
 }
 
 // The question shows the name and the typed text as they are, "%@" and all.
