@@ -41,6 +41,10 @@ void DocumentUI::saveDocument(GEDCOMDocument& document) {
         document.saveToURL(*document.myFileName());
 }
 
+bool DocumentUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) {
+    return document.saveToURL(path, error);
+}
+
 void DocumentUI::exportAlert(GEDCOMDocument&, const std::string& message, const std::string& information, bool) {
     Logger::log("{} {}", message, information);
 }

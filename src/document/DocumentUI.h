@@ -7,6 +7,7 @@
 //
 // Thread: main thread. runProgress and pauseIn return only once the task
 // has stopped running (or, for pauseIn, after the time given).
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     // The Save command; the default saves a package document in place (a
     // document read from a plain file waits for the GUI's save panel).
     virtual void saveDocument(GEDCOMDocument& document);
+    // A script's save to a path: the document becomes that package, as
+    // after Save As. The default saves it there; false with the reason in
+    // `error` when it could not.
+    virtual bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error);
 
     // The one window-free instance.
     static DocumentUI& headless();

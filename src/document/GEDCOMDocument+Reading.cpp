@@ -267,6 +267,11 @@ void GEDCOMDocument::readNewFileData() {
     auto resource = ResourceFolder::pathForResource("NewGEDCOMData", "txt");
     gedcomModel_->setGedcomFromFile(resource ? std::optional<std::string>(resource->string()) : std::nullopt);
     gedcomModel_->recordsIndex().simplifyGEDCOM(3);
+    // The starting records get their UUIDs now, as records made later do
+    // when installed: a package saved from a new database must not have
+    // them added, and be edited, when it is opened again.
+    for (const auto& record : gedcomModel_->recordsIndex().collectRecords(std::nullopt))
+        if (!record->isType("HEAD") && !record->isType("SUBN")) record->insertUUID();
     readWriteStatus_ = Done;
 }
 

@@ -149,7 +149,9 @@ bool GEDCOMDocument::saveAndCloseDocument(const std::string& location, std::stri
         if (isDocumentEdited()) ui().saveDocument(*this);
         return !isDocumentEdited();
     }
-    return writeToURL(location, kPackageType, fileName_, error);
+    // Saved to a path, the database is that package from now on: its
+    // window's title, its file and an unedited state say so.
+    return ui().saveDocumentTo(*this, location, error);
 }
 
 // ---- the save worker

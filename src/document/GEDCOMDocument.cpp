@@ -30,9 +30,9 @@ GEDCOMDocument::GEDCOMDocument()
     });
 }
 
-std::unique_ptr<GEDCOMDocument> GEDCOMDocument::makeUntitled() {
+std::unique_ptr<GEDCOMDocument> GEDCOMDocument::makeUntitled(bool askFirstPeople) {
     auto document = std::make_unique<GEDCOMDocument>();
-    document->createWithInitOnly_ = false;
+    document->createWithInitOnly_ = !askFirstPeople;
     document->readNewFileData();
     return document;
 }

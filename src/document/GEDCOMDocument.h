@@ -68,7 +68,10 @@ public:
     // A document made to open a file.
     GEDCOMDocument();
     // A new untitled database, read from the "NewGEDCOMData" resource.
-    static std::unique_ptr<GEDCOMDocument> makeUntitled();
+    // `askFirstPeople`: its window asks the user for the first two people;
+    // a database a script makes opens with the starting data alone, since
+    // nobody may be there to answer.
+    static std::unique_ptr<GEDCOMDocument> makeUntitled(bool askFirstPeople = true);
     ~GEDCOMDocument() override;
     GEDCOMDocument(const GEDCOMDocument&) = delete;
     GEDCOMDocument& operator=(const GEDCOMDocument&) = delete;
@@ -106,6 +109,10 @@ public:
     bool saveThumbnailsInFile() const { return saveThumbnailsInFile_; }
     void setSaveThumbnailsInFile(bool save) { saveThumbnailsInFile_ = save; }
     bool createWithInitOnly() const { return createWithInitOnly_; }
+    // The name its window shows while it has no file ("Untitled 2"); ""
+    // until a window is made for it.
+    const std::string& untitledName() const { return untitledName_; }
+    void setUntitledName(std::string name) { untitledName_ = std::move(name); }
     Dictionary& lastAttached() { return lastAttached_; }
     bool saving() const { return saving_; }
     void setSaving(bool saving) { saving_ = saving; }
@@ -326,6 +333,7 @@ private:
     GedpkgThumbnails imageThumbs_;
     bool saveThumbnailsInFile_ = false;
     bool createWithInitOnly_ = true;
+    std::string untitledName_;
     mutable std::mutex messageMutex_;
     std::optional<std::string> readWriteMessage_;
     Dictionary printInfo_;

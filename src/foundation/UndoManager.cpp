@@ -17,6 +17,15 @@ void UndoManager::registerUndo(const void* target, Action action) {
     }
     if (!open_.empty()) {
         open_.back().entries.push_back({target, std::move(action)});
+        // A group that may stay open past this turn counts at its first
+        // change: while it is open (or for good, when whoever opened it
+        // never closes it) the document is edited and closing asks to save.
+        Group& outer = open_.front();
+        if (outer.openEnded && !outer.counted && !undoing_ && !redoing_) {
+            outer.counted = true;
+            redoStack_.clear();
+            tell(Change::Done);
+        }
         return;
     }
     // A fresh change (not one made by undo or redo) invalidates what could
@@ -30,6 +39,11 @@ void UndoManager::registerUndo(const void* target, Action action) {
 }
 
 void UndoManager::beginUndoGrouping() { open_.emplace_back(); }
+
+void UndoManager::beginOpenEndedGrouping() {
+    open_.emplace_back();
+    open_.back().openEnded = true;
+}
 
 void UndoManager::endEventGroup() {
     if (!eventGroupOpen_) return;
@@ -51,7 +65,7 @@ void UndoManager::endUndoGrouping() {
         return;
     }
     if (g.entries.empty()) return;
-    const bool fresh = !undoing_ && !redoing_;
+    const bool fresh = !undoing_ && !redoing_ && !g.counted;
     if (fresh) redoStack_.clear();
     registrationStack().push_back(std::move(g));
     if (fresh) tell(Change::Done);

@@ -48,6 +48,11 @@ public:
     std::weak_ptr<const void> lifetime() const { return alive_; }
 
     void beginUndoGrouping();
+    // A group that may stay open past the current turn (one a script opens
+    // and closes with later commands): when it is the outermost group, its
+    // first change is told to the observer at once rather than when it
+    // closes, so the document counts as edited while it is open.
+    void beginOpenEndedGrouping();
     void endUndoGrouping();
     int groupingLevel() const { return static_cast<int>(open_.size()); }
 
@@ -85,6 +90,8 @@ private:
     struct Group {
         std::string name;
         std::vector<Entry> entries;
+        bool openEnded = false;
+        bool counted = false;  // an open-ended group whose first change was told
     };
 
     std::vector<Group>& registrationStack();

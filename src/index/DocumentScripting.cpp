@@ -119,7 +119,9 @@ const DocumentRow kDocumentRows[] = {
     {"class", [](const DocumentScripting::Side&) { return std::string("document"); }},
     {"name", [](const DocumentScripting::Side& d) {
          const auto file = fileOf(d);
-         return file ? file->filename().string() : std::string("Untitled");
+         if (file) return file->filename().string();
+         const std::string& shown = d.index.document().untitledName();
+         return shown.empty() ? std::string("Untitled") : shown;
      }},
     {"path", [](const DocumentScripting::Side& d) {
          const auto file = fileOf(d);
@@ -275,7 +277,7 @@ DocumentScripting::RecordPtr DocumentScripting::createRecordInIS(const std::stri
 }
 
 void DocumentScripting::beginUndo() {
-    onMain([](IndexController& index) { index.document().undo().beginUndoGrouping(); });
+    onMain([](IndexController& index) { index.document().undo().beginOpenEndedGrouping(); });
 }
 
 std::optional<std::string> DocumentScripting::endUndo(const std::optional<std::string>& actionName) {

@@ -161,6 +161,17 @@ DocumentWindowController* DocumentWindows::frontGEDCOMcontroller() const {
     return indexController();
 }
 
+DocumentWindowController* DocumentWindows::frontChildController() const {
+    const DocumentWindowController* index = indexController();
+    if (platform_.windowsFrontToBack)
+        for (const void* window : platform_.windowsFrontToBack())
+            if (DocumentWindowController* controller = findWindowController(window); controller && controller != index)
+                return controller;
+    for (auto it = controllers_.rbegin(); it != controllers_.rend(); ++it)
+        if (it->get() != index) return it->get();
+    return nullptr;
+}
+
 DocumentWindowController* DocumentWindows::keyWindowController() const {
     return platform_.keyWindow ? findWindowController(platform_.keyWindow()) : nullptr;
 }

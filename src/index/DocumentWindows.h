@@ -87,6 +87,10 @@ public:
     // The frontmost window of this document that shows records; the index
     // window when the desktop cannot tell the order.
     DocumentWindowController* frontGEDCOMcontroller() const;
+    // The frontmost window of this document other than its index window,
+    // wherever the index window stands; the one opened last when the
+    // desktop cannot tell the order; nullptr when there is none.
+    DocumentWindowController* frontChildController() const;
     RecordPtr keyWindowRecord() const;
     std::vector<RecordPtr> keyWindowRecords() const;
 

@@ -1,16 +1,20 @@
 #pragma once
 // MultimediaConsolidation: the consolidation a script asks for: the same
-// run as the multimedia options window's (ConsolidationRun), without its
-// panel and alerts, answering what went wrong instead.
+// run as the multimedia options window's (ConsolidationRun), with its
+// progress panel (after a longer pause) but without its alerts, answering
+// what went wrong instead.
 //
-// Thread: run from a script's thread, which waits while the run's worker
-// copies the files; the records and root folders are read and changed on
-// the main thread.
+// Thread: run from a script's thread, which lets go of the main thread
+// and waits while the run (its worker, and the progress panel after a
+// pause) goes on there; the records and root folders are read and changed
+// on the main thread.
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace kl {
 
+class ConsolidationRun;
 class DocumentScripting;
 
 class MultimediaConsolidation {
@@ -20,6 +24,11 @@ public:
     // and records relinked before a failure stay (the relinks undoable).
     static std::optional<std::string> scriptConsolidation(DocumentScripting& document, const std::string& destination,
                                                           bool keepSubfolders, bool relink);
+
+    // Tests only: told on the main thread of each run a script starts,
+    // before it starts (a test holds its worker to see the panel). Set
+    // while no script consolidates.
+    static void setRunWatcher(std::function<void(ConsolidationRun&)> watcher);
 };
 
 }  // namespace kl

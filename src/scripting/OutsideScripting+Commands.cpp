@@ -4,6 +4,7 @@
 #include "scripting/OutsideScripting.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "document/GEDCOMModel.h"
@@ -144,6 +145,15 @@ ScriptReply OutsideScripting::command(const std::string& path, const std::string
     return failure("The command '" + name + "' is not understood by the " + className(object), kNoSuchObject);
 }
 
+void OutsideScripting::clientLeft(const std::string& client) {
+    const auto left = undoGroups_.find(client);
+    if (left == undoGroups_.end()) return;
+    const auto groups = std::move(left->second);
+    undoGroups_.erase(left);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (auto document = it->lock()) (void)document->endUndo(std::nullopt);
+}
+
 ScriptReply OutsideScripting::applicationCommand(const std::string& name, const Dictionary& arguments) {
     return onMain([&] { return commands_.command(name, arguments); });
 }
@@ -161,13 +171,21 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
     }
     if (name == "handleUndoBeginScriptCommand") {
         document.beginUndo();
+        for (const Open& open : openDocuments())
+            if (open.document.get() == &document) undoGroups_[client_].push_back(open.document);
         return ScriptReply::answer();
     }
     if (name == "handleUndoActionScriptCommand") {
         const auto action = optionalText(arguments, "actionName", &refusal);
         if (!refusal.empty()) return failure(refusal, kWrongKind);
         // A group that cannot close is only noted: the changes are made.
-        (void)document.endUndo(action);
+        if (document.endUndo(action)) return ScriptReply::answer();
+        auto& mine = undoGroups_[client_];
+        const auto last = std::find_if(mine.rbegin(), mine.rend(), [&](const std::weak_ptr<DocumentScripting>& open) {
+            return open.lock().get() == &document;
+        });
+        if (last != mine.rend()) mine.erase(std::next(last).base());
+        if (mine.empty()) undoGroups_.erase(client_);
         return ScriptReply::answer();
     }
     if (name == "scriptSelectRecordType") {
@@ -208,7 +226,7 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
         return ScriptReply::answer();
     }
     if (name == "scriptCloseFrontChild")
-        return ScriptReply::answer(Value(script_documents::closeFrontChild(document, commands_.application())));
+        return ScriptReply::answer(Value(script_documents::closeFrontChild(document, commands_.application(), true)));
     if (name == "handleChooseOneRecordCommand") {
         const auto type = optionalText(arguments, "oneType", &refusal);
         const auto prompt = optionalText(arguments, "prompt", &refusal);
@@ -219,7 +237,10 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
         Array items;
         if (!type || type->empty()) {
             if (!list->array()) return failure("The argument 'fromList' must be a list of records or record IDs", kWrongKind);
-            items = *list->array();
+            // Record IDs come bare ("I1"), as every other request takes
+            // them, or in the file's own form ("@I1@").
+            for (const Value& item : *list->array())
+                items.push_back(item.isString() ? Value(withSigns(*item.string())) : item);
         }
         if (auto failed = script_documents::chooseOneRecord(document, type.value_or(""), items, prompt.value_or("")))
             return failure(*failed);

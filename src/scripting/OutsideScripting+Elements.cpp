@@ -8,12 +8,18 @@
 #include <functional>
 #include <unordered_map>
 
+#include "document/DocumentCommands.h"
+#include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/AsciiText.h"
 #include "foundation/MainThread.h"
+#include "foundation/UndoManager.h"
 #include "index/DocumentScripting.h"
+#include "index/IndexController.h"
+#include "model/INDIRecord.h"
+#include "model/ScriptValueChecks.h"
 #include "model/GEDCOMRecord.h"
 #include "model/RecordStore.h"
 #include "scripting/ApplicationScripting.h"
@@ -227,12 +233,52 @@ ScriptReply OutsideScripting::make(const std::string& path, const std::string& k
             return failure(
                 "Cannot create a custom GEDCOM record without specifying a valid custom type in the properties.");
         if (recordType.front() != '_') return failure("Custom GEDCOM record type must begin with an underscore ('_').");
-    } else if (!elements.list) {
-        return failure("Unknown record type " + key + " requested.", kNoSuchObject);
     }
-    auto extra = optionalText(properties, recordType == "INDI" ? "sex" : "name", &refusal);
+    // Everything is checked before anything is made: a refused request
+    // changes nothing.
+    const auto name = optionalText(properties, "name", &refusal);
+    const auto sexGiven = recordType == "INDI" ? optionalText(properties, "sex", &refusal) : std::nullopt;
     if (!refusal.empty()) return failure(refusal, kWrongKind);
-    auto record = elements.document->createRecordInIS(recordType, extra);
+    if (name && recordType != "_PLC")
+        if (auto notOneLine = script_values::checkOneLine(*name)) return failure(*notOneLine, kWrongKind);
+    // A new individual is a man unless told otherwise, as the menu's New
+    // Individual makes one.
+    std::string sex = "M";
+    if (sexGiven) {
+        const std::string word = asciiLower(*sexGiven);
+        if (word == "f" || word == "female") sex = "F";
+        else if (word == "u" || word == "unknown") sex = "U";
+        else if (word != "m" && word != "male")
+            return failure("The value of 'sex' must be M, F or U (or male, female or unknown), not '" + *sexGiven +
+                               "'",
+                           kWrongKind);
+    }
+    std::shared_ptr<GEDCOMRecord> record;
+    bool secondHeader = false;
+    const bool open = elements.document->onMain([&](IndexController& index) {
+        GEDCOMModel& model = index.gedcomModel();
+        // A file has one header, as the New menu knows: a second would be
+        // written into every save and export.
+        if (recordType == "HEAD" && model.numberOfType("HEAD") > 0) {
+            secondHeader = true;
+            return;
+        }
+        Value info;
+        if (recordType == "INDI") info = Value(sex != "F");
+        else if (recordType == "_PLC" && name && !name->empty()) info = Value(*name);
+        UndoManager& undo = index.document().undo();
+        undo.beginUndoGrouping();
+        record = model.createNewRecordOfType(recordType, info);
+        if (record) {
+            if (auto person = std::dynamic_pointer_cast<INDIRecord>(record); person && sex == "U")
+                (void)person->setSex(sex);
+            if (name && recordType != "_PLC") record->setViewName(*name);
+            undo.setActionName(DocumentCommands::kNewRecord);
+        }
+        undo.endUndoGrouping();
+    });
+    if (!open) return noObject(path);
+    if (secondHeader) return failure("The database has its header already; a second header cannot be made.");
     if (!record) return failure("The record could not be made");
     return ScriptReply::answer(Value(std::static_pointer_cast<Object>(record)));
 }

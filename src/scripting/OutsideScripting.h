@@ -77,6 +77,13 @@ public:
     // the open documents are asked for anew. `eager`: a test's hook may
     // make it run at this point however quick the request is.
     bool letMainThreadRun(bool eager = false);
+    // The client whose request is served next ("" when unknown); its undo
+    // groups are its own. Requests' thread.
+    void setClient(std::string client) { client_ = std::move(client); }
+    // The client has left the bus: the undo groups it opened and did not
+    // close are closed, so that later changes (the user's) are steps of
+    // their own. Requests' thread, while serving.
+    void clientLeft(const std::string& client);
     // Tests only: called on the requests' thread each time a bulk read
     // lets the main thread run, before it takes it again (what the hook
     // posts runs first); while set, a bulk read lets it run after every 256
@@ -205,6 +212,10 @@ private:
 
     DocumentsApplication& application_;
     ApplicationScripting& commands_;
+    // Requests' thread only: the client served now, and the undo groups
+    // each client opened and has not closed, one entry per group.
+    std::string client_;
+    std::unordered_map<std::string, std::vector<std::weak_ptr<DocumentScripting>>> undoGroups_;
     // Documents and other objects keep their number for as long as they
     // live.
     // The open documents as the request under way found them; only the

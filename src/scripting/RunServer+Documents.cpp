@@ -2,6 +2,10 @@
 // filling, emptying and combining albums, grouping a script's changes into
 // one undo step, and choosing the list the index window shows. The model is
 // changed on the main thread while the script waits.
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
@@ -135,6 +139,13 @@ void RunServer::doObjectBeginundo(const Value& target) {
         return;
     }
     doc->beginUndo();
+    openUndoGroups_.push_back(doc);
+}
+
+void RunServer::closeOpenUndoGroups() {
+    auto groups = std::exchange(openUndoGroups_, {});
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (auto doc = it->lock()) (void)doc->endUndo(std::nullopt);
 }
 
 void RunServer::doObjectEndundo(const Value& target) {
@@ -145,7 +156,13 @@ void RunServer::doObjectEndundo(const Value& target) {
     }
     const std::optional<std::string> name = more() ? getString() : std::nullopt;
     // A group that cannot be closed is no reason to stop the script.
-    if (auto failure = doc->endUndo(name)) Logger::log("End undo failed in internal script command: {}", *failure);
+    if (auto failure = doc->endUndo(name)) {
+        Logger::log("End undo failed in internal script command: {}", *failure);
+        return;
+    }
+    const auto mine = std::find_if(openUndoGroups_.rbegin(), openUndoGroups_.rend(),
+                                   [&](const std::weak_ptr<DocumentScripting>& open) { return open.lock() == doc; });
+    if (mine != openUndoGroups_.rend()) openUndoGroups_.erase(std::next(mine).base());
 }
 
 void RunServer::doObjectDisplay(const Value& target) {

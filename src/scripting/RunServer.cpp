@@ -81,6 +81,7 @@ void RunServer::interpretThread(std::string text, Array searchList, Dictionary o
     else
         commandLoop();
 
+    closeOpenUndoGroups();
     flushPendingError();
     parce_.reset();
     std::optional<Array> result;

@@ -186,6 +186,11 @@ private:
     // Set once that error is reported: the messages of the commands it cut
     // short do not replace it.
     bool closedReported_ = false;
+    // The undo groups this run opened and has not closed, one entry per
+    // group: whatever way the run ends, they are closed, so that later
+    // changes (the user's own) are undone and counted on their own.
+    std::vector<std::weak_ptr<DocumentScripting>> openUndoGroups_;
+    void closeOpenUndoGroups();
     void setNamed(const std::string& name, bool isVariable, const Value& value);
 
     // @-references.

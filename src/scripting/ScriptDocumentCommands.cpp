@@ -26,15 +26,16 @@ DocumentWindowController& frontOf(IndexController& index) {
 
 }  // namespace
 
-std::string closeFrontChild(DocumentScripting& document, ScriptApplication& application) {
+std::string closeFrontChild(DocumentScripting& document, ScriptApplication& application, bool behindIndex) {
     std::string title;
     document.onMain([&](IndexController& index) {
-        DocumentWindowController& front = frontOf(index);
-        // The index window in front is the document itself: it stays.
-        if (&front == &index) return;
-        title = application.windowTitle(front.window());
-        if (auto* browser = dynamic_cast<BrowserWindow*>(&front)) browser->browserClose();
-        else front.close();
+        DocumentWindowController* front = &frontOf(index);
+        // The index window is the document itself: it stays.
+        if (front == &index) front = behindIndex && index.windows() ? index.windows()->frontChildController() : nullptr;
+        if (!front || front == &index) return;
+        title = application.windowTitle(front->window());
+        if (auto* browser = dynamic_cast<BrowserWindow*>(front)) browser->browserClose();
+        else front->close();
     });
     return title;
 }

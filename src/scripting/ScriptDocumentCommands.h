@@ -23,8 +23,11 @@ namespace script_documents {
 
 // Closes the document's front window unless it is the index window (a
 // record window through its own road, which asks about pending edits);
-// its title, "" when nothing closed.
-std::string closeFrontChild(DocumentScripting& document, ScriptApplication& application);
+// its title, "" when nothing closed. `behindIndex`: with the index window
+// in front, the frontmost of the other windows closes instead (an outside
+// client may have opened a record window while the user worked in the
+// index window); "" then only when the document has no other window.
+std::string closeFrontChild(DocumentScripting& document, ScriptApplication& application, bool behindIndex = false);
 // The records selected in the document's front window go to the album, or
 // to a new album when it is none of the document's albums (nullptr). Main
 // thread.

@@ -173,6 +173,44 @@ TEST(UndoManager, GroupedByEventEveryChangeOfOneTurnIsOneNamedStep) {
     EXPECT_EQ(f.value, 2);
 }
 
+// A group a script opens may stay open for good: its first change counts
+// at once (the document is edited while it is open), once, and closing it
+// counts nothing more; undoing it takes the count back. Grouped by event,
+// every change of the user's joins it rather than opening a group.
+TEST(UndoManager, AnOpenEndedGroupCountsAtItsFirstChange) {
+    using Change = UndoManager::Change;
+    UndoManager um;
+    Field f{&um};
+    f.set(1);
+    um.undo();
+    ASSERT_TRUE(um.canRedo());
+    int scheduled = 0;
+    um.setGroupsByEvent([&] { ++scheduled; });
+    std::vector<Change> told;
+    um.setChangeObserver([&](Change c) {
+        told.push_back(c);
+        if (c == Change::Done) {
+            EXPECT_FALSE(um.canRedo()) << "a fresh change drops what could be redone";
+        }
+    });
+    um.beginOpenEndedGrouping();
+    EXPECT_TRUE(told.empty()) << "an empty group is no change";
+    f.set(2);
+    EXPECT_EQ(told, std::vector<Change>{Change::Done});
+    f.set(3);
+    um.beginUndoGrouping();
+    f.set(4);
+    um.endUndoGrouping();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(scheduled, 0) << "no event group opens inside it";
+    um.endUndoGrouping();
+    EXPECT_EQ(told.size(), 1u) << "counted once";
+    EXPECT_EQ(um.undoCount(), 1u);
+    um.undo();
+    EXPECT_EQ(f.value, 0);
+    EXPECT_EQ(told, (std::vector<Change>{Change::Done, Change::Undone}));
+}
+
 TEST(NotificationCenter, FiltersByNameAndObject) {
     NotificationCenter nc;
     int a = 0, b = 0, any = 0;

@@ -226,13 +226,13 @@ struct ScratchFolder {
     }
 };
 
-TEST(DocumentFiles, SaveToANewPathWritesACopyAndKeepsTheDocumentAsItWas) {
+TEST(DocumentFiles, SaveToANewPathMakesTheDocumentThatPackage) {
     ScratchFolder scratch;
     DocumentScript f;
     const std::string copy = (scratch.path / "copy.gedpkg").string();
-    const ScriptOutcome outcome = f.run("doc.save \"" + copy + "\"\nwrite @doc.name");
+    const ScriptOutcome outcome = f.run("doc.save \"" + copy + "\"\nwrite @doc.name, @doc.modified");
     EXPECT_EQ(outcome.report, "");
-    EXPECT_EQ(outcome.output, "Untitled") << "the copy does not become the document's file";
+    EXPECT_EQ(outcome.output, "copy.gedpkg,false") << "the document is the package it was saved to";
     const std::string gedcom = scratch.read("copy.gedpkg/copy.ged");
     for (const char* name : {"Ann /Apple/", "Bea /Birch/", "Cid /Cedar/"})
         EXPECT_NE(gedcom.find(name), std::string::npos) << name;

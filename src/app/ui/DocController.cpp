@@ -261,6 +261,8 @@ GEDCOMDocument* DocController::install(std::unique_ptr<Entry> entry, QString nam
     document.setCharacterSetQuestion(charsetQuestion_);
     document.setAutosaveTimer(std::make_unique<QtAutosaveTimer>());
     entry->name = std::move(name);
+    // Scripts know an untitled database by the name its window shows.
+    document.setUntitledName(entry->name.toStdString());
     entry->window = windowFactory_(document, *this);
     QMainWindow* window = entry->window.get();
     entries_.push_back(std::move(entry));
@@ -286,9 +288,9 @@ QString DocController::untitledName() {
     return untitledCount_ == 1 ? tr("Untitled") : tr("Untitled %1").arg(untitledCount_);
 }
 
-GEDCOMDocument* DocController::newDocument() {
+GEDCOMDocument* DocController::newDocument(bool forScript) {
     auto entry = makeEntry();
-    entry->document = GEDCOMDocument::makeUntitled();
+    entry->document = GEDCOMDocument::makeUntitled(!forScript);
     return install(std::move(entry), untitledName());
 }
 
@@ -417,18 +419,24 @@ bool DocController::saveDocumentAs(GEDCOMDocument& document) {
     if (!document.ui().endEditingBeforeSave()) return false;
     std::optional<fs::path> chosen = prompts_.savePath(entry->name);
     if (!chosen) return false;
-    fs::path target = normalized(*chosen);
-    if (target.extension() != kPackageExtension) target += kPackageExtension;
-    if (GEDCOMDocument* other = documentForPath(target); other && other != &document) {
-        alert(tr("The document %1 could not be saved.").arg(quoted(entry->name)),
-              tr("Another open document is stored there; close it first."));
-        return false;
-    }
     std::string error;
-    if (!document.saveToURL(target, &error)) {
+    if (!saveDocumentTo(document, *chosen, &error)) {
         alert(tr("The document %1 could not be saved.").arg(quoted(entry->name)), qt(error));
         return false;
     }
+    return true;
+}
+
+bool DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& path, std::string* error) {
+    Entry* entry = entryFor(document);
+    if (!entry) return document.saveToURL(path, error);
+    fs::path target = normalized(path);
+    if (target.extension() != kPackageExtension) target += kPackageExtension;
+    if (GEDCOMDocument* other = documentForPath(target); other && other != &document) {
+        if (error) *error = tr("Another open document is stored there; close it first.").toStdString();
+        return false;
+    }
+    if (!document.saveToURL(target, error)) return false;
     entry->source = target;
     entry->name = qt(target.stem().string());
     document.startAutoSaveTimer();

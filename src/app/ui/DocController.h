@@ -80,7 +80,8 @@ public:
     static std::string typeForPath(const std::filesystem::path& path);
 
     // ---- File menu
-    GEDCOMDocument* newDocument();
+    // `forScript`: made by a script, it asks nobody for its first people.
+    GEDCOMDocument* newDocument(bool forScript = false);
     // Opens and shows a file or package; an open one is brought forward.
     // nullptr when it could not be read (alerted) or the read was cancelled
     // (no alert); `error` gets the reader's text ("" when cancelled).
@@ -94,6 +95,10 @@ public:
     bool closeDocument(GEDCOMDocument& document);
     bool saveDocument(GEDCOMDocument& document);
     bool saveDocumentAs(GEDCOMDocument& document);
+    // Save As without the panel (a script's save to a path): the package
+    // gets ".gedpkg" when it lacks it; false with the reason in `error`,
+    // nothing alerted.
+    bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error);
     bool revertDocument(GEDCOMDocument& document);
     // Quit's review of every open document; false when one stays open.
     bool closeAllDocuments();

@@ -36,6 +36,10 @@ bool DocControllerUI::confirmSaveOverChanges(GEDCOMDocument& document, const std
 
 void DocControllerUI::saveDocument(GEDCOMDocument& document) { controller_.saveDocument(document); }
 
+bool DocControllerUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) {
+    return controller_.saveDocumentTo(document, path, error);
+}
+
 void DocControllerUI::showReadAlert(const std::vector<std::string>& lines) {
     if (readAlert_ && !lines.empty()) readAlert_(lines);
 }

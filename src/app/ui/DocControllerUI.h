@@ -32,6 +32,7 @@ public:
     bool confirmSaveOverChanges(GEDCOMDocument& document, const std::string& message,
                                 const std::string& informative) override;
     void saveDocument(GEDCOMDocument& document) override;
+    bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) override;
     void showReadAlert(const std::vector<std::string>& lines) override;
     void changeCountChanged(GEDCOMDocument& document) override;
     // A sheet on the document's window.

@@ -128,6 +128,9 @@ public:
         return inner_.confirmSaveOverChanges(doc, message, informative);
     }
     void saveDocument(GEDCOMDocument& doc) override { inner_.saveDocument(doc); }
+    bool saveDocumentTo(GEDCOMDocument& doc, const std::filesystem::path& path, std::string* error) override {
+        return inner_.saveDocumentTo(doc, path, error);
+    }
     // An export's alerts and its question reach the window too: left to the
     // base class they only went to the log.
     void exportAlert(GEDCOMDocument& doc, const std::string& message, const std::string& information,

@@ -220,6 +220,9 @@ KinloreScriptingDBus::KinloreScriptingDBus(ScriptsDesktop& scripts)
 KinloreScriptingDBus::~KinloreScriptingDBus() {
     scripts_.setFrontDocumentPath({});
     if (connection_) {
+        connection_->disconnect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                                SLOT(nameOwnerChanged(QString, QString, QString)));
         connection_->unregisterService(kService);
         connection_->unregisterObject(kPath, QDBusConnection::UnregisterTree);
     }
@@ -241,6 +244,11 @@ bool KinloreScriptingDBus::registerOn(QDBusConnection connection) {
         return false;
     }
     connection_ = connection;
+    // A client that leaves with an undo group open must not leave it open
+    // for every later change.
+    connection.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                       SLOT(nameOwnerChanged(QString, QString, QString)));
     scripts_.setFrontDocumentPath([this]() -> std::string {
         const ScriptReply open = model_->documents();
         const Array* documents = open.value.array();
@@ -283,15 +291,25 @@ bool KinloreScriptingDBus::handleMessage(const QDBusMessage& message, const QDBu
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) return false;
-        queue_.emplace_back(message, connection);
+        queue_.push_back({message, connection, QString()});
     }
     queueChanged_.notify_one();
     return true;
 }
 
+void KinloreScriptingDBus::nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner) {
+    if (!name.startsWith(QLatin1Char(':')) || oldOwner.isEmpty() || !newOwner.isEmpty()) return;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return;
+        queue_.push_back({QDBusMessage(), QDBusConnection(QString()), name});
+    }
+    queueChanged_.notify_one();
+}
+
 void KinloreScriptingDBus::serve() {
     for (;;) {
-        std::pair<QDBusMessage, QDBusConnection> next{QDBusMessage(), QDBusConnection(QString())};
+        Queued next{QDBusMessage(), QDBusConnection(QString()), QString()};
         {
             std::unique_lock lock(queueMutex_);
             queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -299,12 +317,25 @@ void KinloreScriptingDBus::serve() {
             next = std::move(queue_.front());
             queue_.pop_front();
         }
-        const QDBusMessage& message = next.first;
+        if (!next.left.isEmpty()) {
+            const std::string client = next.left.toStdString();
+            try {
+                model_->serve([&] { model_->clientLeft(client); });
+            } catch (const std::exception& error) {
+                Logger::log("The undo groups of a client that left could not be closed: {}", error.what());
+            }
+            continue;
+        }
+        const QDBusMessage& message = next.message;
         QDBusMessage out;
         try {
             // The request reads live records: it holds the main thread,
             // which meanwhile runs only what the request hands it.
-            if (!model_->serve([&] { out = reply(message); })) throw std::runtime_error("Kinlore II is ending");
+            if (!model_->serve([&] {
+                    model_->setClient(message.service().toStdString());
+                    out = reply(message);
+                }))
+                throw std::runtime_error("Kinlore II is ending");
         } catch (const std::exception& error) {
             // The model refuses bad requests itself; anything that still
             // throws is answered as refused rather than ending the program.
@@ -315,11 +346,11 @@ void KinloreScriptingDBus::serve() {
         // used from any thread); only a refusal, which may end the running
         // Python script and show in its panel, goes by the main thread.
         if (out.type() != QDBusMessage::ErrorMessage) {
-            if (message.isReplyRequired()) next.second.send(out);
+            if (message.isReplyRequired()) next.connection.send(out);
             continue;
         }
         QMetaObject::invokeMethod(
-            this, [this, message, out, connection = next.second] { deliver(message, out, connection); },
+            this, [this, message, out, connection = next.connection] { deliver(message, out, connection); },
             Qt::QueuedConnection);
     }
     served_ = true;

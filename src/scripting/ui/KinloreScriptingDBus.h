@@ -17,6 +17,7 @@
 // (windows, undo steps); replies leave from the main thread. The
 // scripts desktop is not owned and outlives it.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
 
 #include <atomic>
@@ -63,7 +64,18 @@ public:
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
+private slots:
+    // The bus's word that a name changed owner: a client that left.
+    void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
+
 private:
+    // A request, or (with an empty message) word that a client left the
+    // bus, in the order the bus delivered them.
+    struct Queued {
+        QDBusMessage message;
+        QDBusConnection connection;
+        QString left;
+    };
     void serve();
     void deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection);
     QDBusMessage reply(const QDBusMessage& message);
@@ -76,7 +88,7 @@ private:
 
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
-    std::deque<std::pair<QDBusMessage, QDBusConnection>> queue_;
+    std::deque<Queued> queue_;
     bool stopping_ = false;
     std::atomic<bool> served_{false};
     std::thread server_;

@@ -134,7 +134,7 @@ Array QtScriptApplication::userChoiceCommand(const Dictionary& arguments, ISInte
 }
 
 void QtScriptApplication::createDocument() {
-    if (DocController* documents = DocController::sharedDocumentController()) documents->newDocument();
+    if (DocController* documents = DocController::sharedDocumentController()) documents->newDocument(true);
 }
 
 void QtScriptApplication::urlOpenURL(const std::string& address) {

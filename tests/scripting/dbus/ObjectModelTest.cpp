@@ -41,6 +41,17 @@
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
 #include "scripting/ui/ScriptsDesktop.h"
+#include "document/ConsolidationRun.h"
+#include "index/ui/SelectRecordController.h"
+#include "app/ui/ProgressController.h"
+#include "app/ui/NewFileOptions.h"
+#include <QLabel>
+#include <chrono>
+#include <thread>
+#include "scripting/MultimediaConsolidation.h"
+#include <QPushButton>
+#include <QTableView>
+#include <atomic>
 
 namespace kl {
 namespace {
@@ -131,6 +142,20 @@ protected:
     }
 
     static QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+    // Closes the database as File ▸ Close does; whether it asked to save
+    // (it is answered Don't Save).
+    bool closingAsks(GEDCOMDocument*& closing) {
+        int asked = 0;
+        DocController::Prompts prompts;
+        prompts.askSaveChanges = [&asked](const QString&) {
+            ++asked;
+            return DocController::SaveAnswer::DontSave;
+        };
+        application->docController().setPrompts(prompts);
+        EXPECT_TRUE(application->docController().closeDocument(*std::exchange(closing, nullptr)));
+        return asked == 1;
+    }
 
     std::string documentPath;
 };
@@ -1018,13 +1043,16 @@ TEST_F(ObjectModelOnTheBus, FailuresAreAnswered) {
     EXPECT_NE(exported.err.find("NotHandled: Error exporting GEDCOM data."), std::string::npos) << exported.err;
     EXPECT_EQ(alertShown(), "");
 
-    // Two untitled databases: neither is "Untitled" to a script.
+    // Two untitled databases: each is found by the name its window shows.
     const std::string first = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {}));
     const std::string second = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {}));
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
-    const Ran named = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DocumentNamed", {"Untitled"});
-    EXPECT_NE(named.err.find("NoSuchObject: 2 open documents are named 'Untitled'"), std::string::npos) << named.err;
+    const std::string shown = get(second, "name").out;  // (<'Untitled 2'>,)
+    const std::string secondName = shown.substr(shown.find('\'') + 1, shown.rfind('\'') - shown.find('\'') - 1);
+    EXPECT_NE(secondName, "Untitled");
+    const Ran named = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DocumentNamed", {qt(secondName)});
+    EXPECT_NE(named.out.find(second), std::string::npos) << named.out << named.err;
 
     const Ran made = gdbus(first, "org.kinlore.KinloreII.Document.Elements", {"gedcomRecords"});
     const std::string stranger = pathIn(made);
@@ -1248,6 +1276,326 @@ TEST_F(ObjectModelOnTheBus, MakeAddsNoLinesThroughANameOrACustomType) {
     EXPECT_EQ(model.recordsOfType("NOTE").size(), notes);
     EXPECT_EQ(model.recordWithID("@N99@"), nullptr);
     for (const auto& place : model.recordsOfType("_PLC")) EXPECT_EQ(place->firstChildWithTag("NOTE"), nullptr);
+}
+
+
+// ---- whole doors: what a client or a script leaves behind ------------------------------------
+
+// An undo group opened from outside and never closed (a Python client
+// that leaves, an internal script stopped by an error or by Stop) is
+// closed for it: the change made inside is one step of its own, the
+// database is edited, and closing it asks to save.
+TEST_F(ObjectModelOnTheBus, AnUndoGroupLeftOpenIsClosedAndItsChangeIsToBeSaved) {
+    const struct {
+        const char* door;
+        const char* python;  // else an internal script
+        const char* script;
+        bool pressStop;
+    } cases[] = {
+        {"a Python client that leaves",
+         "import kinlore\ndoc = kinlore.document()\ndoc.command('handleUndoBeginScriptCommand')\n"
+         "doc.make('noteRecords')\n",
+         nullptr, false},
+        {"a script stopped by an error", nullptr,
+         "getobject doc klapp.frontDocument\ndoc.beginundo\ndoc.addrecord n, NOTE\ndoc.nosuchcommand\ndoc.endundo\n",
+         false},
+        {"a script stopped by Stop", nullptr,
+         "getobject doc klapp.frontDocument\ndoc.beginundo\ndoc.addrecord n, NOTE\n"
+         "repeat \"#i\", 1, 2000000000\nendrepeat\ndoc.endundo\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.door);
+        if (!document) {
+            std::string error;
+            document = application->docController().openDocument(root() / "Brennow.gedpkg", &error);
+            ASSERT_NE(document, nullptr) << error;
+            const Ran listed = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.Documents", {});
+            documentPath = pathIn(listed);
+        }
+        ASSERT_FALSE(document->isDocumentEdited());
+        const std::size_t notes = document->gedcomModel().recordsOfType("NOTE").size();
+        if (c.python) {
+            const Ran ran = python(c.python);
+            ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        } else {
+            ASSERT_TRUE(scripts->controller().interpretScriptText(c.script, "Grouped", root()));
+            AppleScriptActivePanel& panel = scripts->panel();
+            if (c.pressStop) {
+                ASSERT_TRUE(test::processUntil(
+                    [&] { return document->gedcomModel().recordsOfType("NOTE").size() == notes + 1; }));
+                QPushButton* stop = nullptr;
+                for (QPushButton* button : panel.findChildren<QPushButton*>())
+                    if (button->text() == "Stop") stop = button;
+                ASSERT_NE(stop, nullptr);
+                stop->click();
+            }
+            ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning(); }));
+        }
+        EXPECT_TRUE(test::processUntil([&] { return undo().groupingLevel() == 0; })) << "the group was left open";
+        EXPECT_EQ(document->gedcomModel().recordsOfType("NOTE").size(), notes + 1);
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(application->docController().windowForDocument(*document)->isWindowModified());
+        // The user's own change after it is a step of its own.
+        undo().beginUndoGrouping();
+        document->gedcomModel().createNewRecordOfType("NOTE");
+        undo().endUndoGrouping();
+        undo().undo();
+        EXPECT_EQ(document->gedcomModel().recordsOfType("NOTE").size(), notes + 1);
+        EXPECT_TRUE(closingAsks(document));
+    }
+}
+
+// Make on a database just made by MakeDocument: it opens with its
+// starting data and no question, and the first record of every type is
+// made (its list made with it); the header is not made twice.
+TEST_F(ObjectModelOnTheBus, MakeMakesTheFirstRecordOfEveryTypeOnANewDatabase) {
+    const std::string fresh = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {}));
+    ASSERT_FALSE(fresh.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no question waits on the new window";
+    GEDCOMDocument* made = nullptr;
+    for (GEDCOMDocument* open : application->docController().documents())
+        if (open != document) made = open;
+    ASSERT_NE(made, nullptr);
+    auto* window = application->docController().windowForDocument(*made);
+    ASSERT_NE(window, nullptr);
+    // The question would come on the window's first turns of the event loop.
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_TRUE(window->findChildren<NewFileOptions*>().isEmpty()) << "the new window asks nobody for its first people";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const struct {
+        const char* key;
+        const char* type;
+    } keys[] = {
+        {"indiRecords", "INDI"}, {"famRecords", "FAM"},     {"sourRecords", "SOUR"},   {"objeRecords", "OBJE"},
+        {"noteRecords", "NOTE"}, {"repoRecords", "REPO"},   {"submRecords", "SUBM"},   {"subnRecords", "SUBN"},
+        {"_logRecords", "_LOG"}, {"_rptRecords", "_RPT"},   {"_plcRecords", "_PLC"},   {"_bokRecords", "_BOK"},
+        {"reportRecords", "_RPT"}, {"placeRecords", "_PLC"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const std::size_t before = made->gedcomModel().recordsOfType(k.type).size();
+        const Ran ran = gdbus(fresh, "org.kinlore.KinloreII.Document.Make", {k.key, "@a{sv} {}"});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        EXPECT_EQ(made->gedcomModel().recordsOfType(k.type).size(), before + 1);
+        const Ran listed = gdbus(fresh, "org.kinlore.KinloreII.Document.Elements", {k.key});
+        EXPECT_NE(listed.out.find(pathIn(ran)), std::string::npos) << listed.out;
+    }
+    const std::size_t headers = made->gedcomModel().recordsOfType("HEAD").size();
+    const Ran header = gdbus(fresh, "org.kinlore.KinloreII.Document.Make", {"headRecords", "@a{sv} {}"});
+    EXPECT_NE(header.err.find("a second header cannot be made"), std::string::npos) << header.err;
+    EXPECT_EQ(made->gedcomModel().recordsOfType("HEAD").size(), headers);
+
+    made->updateChangeCount(GEDCOMDocument::Change::Cleared);
+    application->docController().closeDocument(*made);
+}
+
+// An individual made from outside: a man unless told otherwise, "sex" in
+// the file's letters or in words, a value it cannot take refused with
+// nothing made, and the name given used.
+TEST_F(ObjectModelOnTheBus, MakeTakesAnIndividualsSexAndName) {
+    const struct {
+        const char* properties;
+        const char* sex;  // nullptr: refused
+    } cases[] = {
+        {"@a{sv} {}", "M"},
+        {"{'sex': <'M'>}", "M"},
+        {"{'sex': <'F'>}", "F"},
+        {"{'sex': <'U'>}", "U"},
+        {"{'sex': <'male'>}", "M"},
+        {"{'sex': <'Female'>}", "F"},
+        {"{'sex': <'unknown'>}", "U"},
+        {"{'sex': <'W'>}", nullptr},
+        {"{'sex': <'mal'>}", nullptr},
+        {"{'sex': <'F'>, 'name': <'Ada /Lovelace/'>}", "F"},
+    };
+    GEDCOMModel& model = document->gedcomModel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.properties);
+        const std::size_t before = model.recordsOfType("INDI").size();
+        const Ran ran = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"indiRecords", c.properties});
+        if (!c.sex) {
+            EXPECT_NE(ran.err.find("WrongKind: The value of 'sex' must be M, F or U"), std::string::npos) << ran.err;
+            EXPECT_EQ(model.recordsOfType("INDI").size(), before) << "nothing was made";
+            continue;
+        }
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        const std::string id = pathIn(ran).substr(pathIn(ran).rfind('/') + 1);
+        auto made = std::dynamic_pointer_cast<INDIRecord>(model.recordWithID("@" + id + "@"));
+        ASSERT_NE(made, nullptr) << ran.out;
+        EXPECT_EQ(made->sex(), c.sex);
+        if (std::string(c.properties).find("Lovelace") != std::string::npos) {
+            EXPECT_NE(get(pathIn(ran), "name").out.find("Lovelace, Ada"), std::string::npos) << get(pathIn(ran), "name").out;
+        }
+    }
+}
+
+// Databases made from outside are told apart by the name their window
+// shows.
+TEST_F(ObjectModelOnTheBus, MadeDatabasesHaveTheNamesTheirWindowsShow) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i)
+        paths.push_back(pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {})));
+    std::vector<std::string> names;
+    for (GEDCOMDocument* open : application->docController().documents()) {
+        if (open == document) continue;
+        const std::string title =
+            application->docController().windowForDocument(*open)->windowTitle().remove("[*]").toStdString();
+        names.push_back(title);
+        const Ran found = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.DocumentNamed", {qt(title)});
+        EXPECT_EQ(found.exitCode, 0) << title << ": " << found.err;
+        EXPECT_NE(std::find(paths.begin(), paths.end(), pathIn(found)), paths.end()) << title;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "every name differs";
+    EXPECT_EQ(names.size(), 3u);
+    for (GEDCOMDocument* open : application->docController().documents())
+        if (open != document) {
+            open->updateChangeCount(GEDCOMDocument::Change::Cleared);
+            application->docController().closeDocument(*open);
+        }
+}
+
+// Saved to a path from outside, a database is that package: its window's
+// title says so, nothing is left to save, and it opens again quietly.
+TEST_F(ObjectModelOnTheBus, ADatabaseSavedToAPathIsThatFile) {
+    const std::string fresh = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.MakeDocument", {}));
+    ASSERT_FALSE(fresh.empty());
+    GEDCOMDocument* made = nullptr;
+    for (GEDCOMDocument* open : application->docController().documents())
+        if (open != document) made = open;
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(gdbus(fresh, "org.kinlore.KinloreII.Document.Make", {"indiRecords", "{'name': <'Ida /Vane/'>}"}).exitCode, 0);
+    const fs::path package = root() / "Vane.gedpkg";
+    const Ran saved = python("import kinlore\nkinlore.application().document('" +
+                             application->docController().displayName(*made).toStdString() + "').save('" +
+                             package.string() + "')\n");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_FALSE(made->isDocumentEdited());
+    QMainWindow* window = application->docController().windowForDocument(*made);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Vane[*]");
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_NE(get(fresh, "name").out.find("'Vane.gedpkg'"), std::string::npos) << get(fresh, "name").out;
+    EXPECT_TRUE(closingAsks(made) == false) << "nothing to save";
+
+    std::vector<std::string> alerts;
+    DocController::Prompts prompts;
+    prompts.alert = [&alerts](const QString& message, const QString& information) {
+        alerts.push_back((message + " / " + information).toStdString());
+    };
+    application->docController().setPrompts(prompts);
+    std::string error;
+    GEDCOMDocument* again = application->docController().openDocument(package, &error);
+    ASSERT_NE(again, nullptr) << error;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again->readWriteMessage().value_or(""), "");
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_FALSE(again->isDocumentEdited());
+    EXPECT_EQ(again->gedcomModel().recordsOfType("INDI").size(), 1u);
+    application->docController().closeDocument(*again);
+}
+
+// The front child window closed from outside: a record window a client
+// opened goes even when the user brought the index window forward since;
+// only a document with no other window answers "".
+TEST_F(ObjectModelOnTheBus, CloseFrontChildReachesBehindTheIndexWindow) {
+    QMainWindow* index = application->docController().windowForDocument(*document);
+    const Ran shown = gdbus(record("I3"), "org.kinlore.KinloreII.Object.Command",
+                            {"handleShowAncestorsScriptCommand", "@a{sv} {}"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    QPointer<QWidget> tree;
+    ASSERT_TRUE(test::processUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != index && widget->isVisible() && qobject_cast<QMainWindow*>(widget)) tree = widget;
+        return tree != nullptr;
+    }));
+    const std::string title = tree->windowTitle().remove("[*]").toStdString();
+    index->raise();
+    index->activateWindow();
+    QCoreApplication::processEvents();
+    const Ran closed = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"scriptCloseFrontChild", "@a{sv} {}"});
+    ASSERT_EQ(closed.exitCode, 0) << closed.err;
+    EXPECT_NE(closed.out.find("'" + title + "'"), std::string::npos) << closed.out;
+    EXPECT_TRUE(test::processUntil([&] { return !tree || !tree->isVisible(); })) << "the tree window closed";
+    EXPECT_TRUE(index->isVisible());
+    const Ran none = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"scriptCloseFrontChild", "@a{sv} {}"});
+    EXPECT_NE(none.out.find("''"), std::string::npos) << none.out;
+    EXPECT_TRUE(index->isVisible());
+}
+
+// The record picker started with bare record IDs, as every other request
+// takes them, shows those records.
+TEST_F(ObjectModelOnTheBus, ThePickerTakesBareIDs) {
+    const struct {
+        const char* list;
+    } cases[] = {{"['I1', 'I3']"}, {"['@I1@', '@I3@']"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const Ran started = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command",
+                                  {"handleChooseOneRecordCommand", qt(std::string("{'fromList': <") + c.list + ">}")});
+        ASSERT_EQ(started.exitCode, 0) << started.err;
+        SelectRecordController* picker = nullptr;
+        ASSERT_TRUE(test::processUntil([&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* found = qobject_cast<SelectRecordController*>(widget); found && found->sheetVisible())
+                    picker = found;
+            return picker != nullptr;
+        }));
+        EXPECT_EQ(picker->table()->model()->rowCount(), 2);
+        picker->table()->selectRow(0);
+        picker->chooseButton()->click();
+        EXPECT_TRUE(test::processUntil([&] { return get(documentPath, "pickedRecord").out.find("OK") != std::string::npos; }))
+            << get(documentPath, "pickedRecord").out;
+    }
+}
+
+// A consolidation asked for from outside goes on behind the windows: they
+// keep answering, its panel shows after the pause, and Cancel stops it
+// with no file cut off.
+TEST_F(ObjectModelOnTheBus, AScriptedConsolidationShowsItsPanelAndCancels) {
+    const fs::path media = root() / "media";
+    fs::create_directories(media);
+    std::vector<std::string> added;
+    for (const char* name : {"one.png", "two.png", "three.png"}) {
+        std::ofstream(media / name) << std::string(4096, 'x');
+        ASSERT_NE(document->gedcomModel().addMultimediaRecord((media / name).string(), std::nullopt, added), nullptr);
+    }
+    std::atomic<bool> panelShown{false};
+    MultimediaConsolidation::setRunWatcher([&](ConsolidationRun& run) {
+        // The worker waits after its first file until the panel is up.
+        run.setRecordHandled([&](int handled) {
+            // Bounded, so that a panel that never comes fails the test
+            // below instead of hanging it.
+            for (int wait = 0; handled == 1 && !panelShown && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    });
+    bool cancelled = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* panel = qobject_cast<ProgressController*>(QApplication::activeModalWidget()); panel && !cancelled) {
+            cancelled = true;
+            panel->cancelButton()->click();
+            panelShown = true;
+        }
+    });
+    watch.start(20);
+    const fs::path gathered = root() / "Gathered";
+    const Ran ran = python("import kinlore\nkinlore.document().command('handleConsolidateMMScriptCommand', destFolder='" +
+                           gathered.string() + "', preservePaths=False)\n");
+    MultimediaConsolidation::setRunWatcher(nullptr);
+    panelShown = true;
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_TRUE(cancelled) << "the panel with Cancel showed";
+    std::size_t copies = 0;
+    for (const auto& entry : fs::directory_iterator(gathered)) {
+        EXPECT_EQ(entry.path().string().find(ConsolidationRun::kPartSuffix), std::string::npos) << entry.path();
+        EXPECT_EQ(fs::file_size(entry.path()), 4096u) << entry.path();
+        ++copies;
+    }
+    EXPECT_LT(copies, 3u) << "the run stopped at Cancel";
 }
 
 }  // namespace
