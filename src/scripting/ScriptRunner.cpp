@@ -6,6 +6,7 @@
 
 #include "app/LibraryFolder.h"
 #include "foundation/AsciiText.h"
+#include "foundation/InsidePath.h"
 #include "foundation/PropertyList.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
@@ -178,7 +179,17 @@ std::optional<fs::path> ScriptRunner::decodePluginBundle(const fs::path& package
         refuse("The manifest does not specify the main script to be run.");
         return std::nullopt;
     }
-    if (main->size() == 1) return package / main->keyAt(0);
+    // The main script is one of the package's own files: a name leading
+    // out of it (an absolute path, "..", a link elsewhere) is refused.
+    auto inside = [&](const std::string& key) -> std::optional<fs::path> {
+        std::string why;
+        if (!InsidePath::resolve(package, key, &why)) {
+            refuse("The main script of the extension is not inside it. " + why);
+            return std::nullopt;
+        }
+        return package / key;
+    };
+    if (main->size() == 1) return inside(main->keyAt(0));
 
     std::map<std::string, std::string> keyOfOption;
     std::vector<std::string> options;
@@ -192,7 +203,7 @@ std::optional<fs::path> ScriptRunner::decodePluginBundle(const fs::path& package
         refuse("The manifest does not specify the main method information.");
         return std::nullopt;
     }
-    if (options.size() == 1) return package / keyOfOption[options.front()];
+    if (options.size() == 1) return inside(keyOfOption[options.front()]);
 
     std::sort(options.begin(), options.end(),
               [](const std::string& a, const std::string& b) { return asciiLower(a) < asciiLower(b); });
@@ -214,7 +225,7 @@ std::optional<fs::path> ScriptRunner::decodePluginBundle(const fs::path& package
     if (!rows || rows->empty()) return std::nullopt;
     const std::int64_t row = rows->front().toInteger();
     if (row < 1 || row > static_cast<std::int64_t>(options.size())) return std::nullopt;
-    return package / keyOfOption[options[static_cast<std::size_t>(row - 1)]];
+    return inside(keyOfOption[options[static_cast<std::size_t>(row - 1)]]);
 }
 
 }  // namespace kl
