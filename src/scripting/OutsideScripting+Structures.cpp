@@ -31,14 +31,6 @@ bool isWithin(const GEDCOMObject& structure, const GEDCOMObject* node) {
     return false;
 }
 
-// A tag as it stands in a GEDCOM line: one word of letters, digits and "_".
-bool isTag(const std::string& tag) {
-    if (tag.empty() || tag.size() > 31) return false;
-    return std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 // Names of the undo steps, as the internal script commands name theirs.
 constexpr const char* kAddStructure = "Add Structure";
 constexpr const char* kDeleteStructure = "Delete Structure";
@@ -73,9 +65,7 @@ std::optional<ScriptReply> newStructure(GEDCOMObject& node, const Dictionary& pr
         if (auto refused = node.insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0))
             return failure(*refused);
     }
-    // A blank or line break in a tag would write a line that reads back as
-    // something else.
-    if (!tag || !isTag(*tag)) return failure("The name of a structure must be one word of letters, digits or '_'");
+    if (auto refused = script_values::checkTag(tag.value_or(""))) return failure(*refused);
     if (contents && contents->find_first_of("\r\n") != std::string::npos)
         return failure("The contents of a structure must be one line");
     std::string text = contents.value_or("");
@@ -94,6 +84,14 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
     if (!node) return noStructures(path);
     StructureRef structure;
     if (auto refused = newStructure(*node, properties, structure)) return *refused;
+    // A link between a family and an individual is attached on both sides
+    // (where the family keeps it, whatever the index).
+    if (isFamilyLink(*node, structure->gtag())) {
+        std::string refusal;
+        auto link = addFamilyLink(node, structure->gtag(), std::string(structure->contents()), refusal);
+        if (!link) return failure(refusal);
+        return ScriptReply::answer(Value(link));
+    }
     const Value position(index < 0 ? std::numeric_limits<std::int64_t>::max() : index);
     bool added = false;
     editOnMainThread(*node, kAddStructure, [&] {
