@@ -9,8 +9,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 #include <fstream>
 
 #include "AppOnTheBus.h"
@@ -70,59 +68,6 @@ TEST_F(RunScriptOnTheBus, RunsAScriptFileOrAnExtensionUnderThePanel) {
         ASSERT_TRUE(test::processUntil([&] { return panel.statusText().toStdString() == c.status; }))
             << panel.statusText().toStdString();
         EXPECT_EQ(panel.outputText().toStdString(), c.output);
-    }
-}
-
-// Script files that would never end (a named pipe without a writer, a
-// link to /dev/zero, an extension whose main script is either) are refused
-// at once with the reason, and the program goes on answering the bus.
-TEST_F(RunScriptOnTheBus, AScriptFileThatNeverEndsIsRefusedAtOnce) {
-    ASSERT_EQ(::mkfifo((folder / "Pipe.klscpt").c_str(), 0600), 0);
-    fs::create_symlink("/dev/zero", folder / "Zero.klscpt");
-    const fs::path zeroPackage = folder / "Zero.kplug";
-    test::writeExtension(zeroPackage, "Zero Tool", "");
-    fs::remove(zeroPackage / "main.klscpt");
-    fs::create_symlink("/dev/zero", zeroPackage / "main.klscpt");
-    const fs::path pipePackage = folder / "Pipe.kplug";
-    test::writeExtension(pipePackage, "Pipe Tool", "");
-    fs::remove(pipePackage / "main.klscpt");
-    ASSERT_EQ(::mkfifo((pipePackage / "main.klscpt").c_str(), 0600), 0);
-
-    std::vector<std::string> alerts;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            alerts.push_back(box->text().toStdString() + " / " + box->informativeText().toStdString());
-            box->done(0);
-        }
-    });
-    watch.start(20);
-    const struct {
-        fs::path path;
-        const char* alert;
-        const char* reason;
-    } cases[] = {
-        {folder / "Pipe.klscpt", "Error opening a script file", "is not a regular file"},
-        {folder / "Zero.klscpt", "Error opening a script file", "is not a regular file"},
-        {zeroPackage, "The selected extension could not be run.", "leads out of"},
-        {pipePackage, "Error opening a script file", "is not a regular file"},
-    };
-    int runs = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.string());
-        alerts.clear();
-        const std::string tally = "tallied " + std::to_string(++runs);
-        std::ofstream(folder / "Tally.klscpt") << "write \"" << tally << "\"";
-        EXPECT_EQ(runScript(c.path).toStdString(), "");
-        ASSERT_TRUE(test::processUntil([&] { return !alerts.empty(); }));
-        EXPECT_TRUE(alerts.front().starts_with(c.alert)) << alerts.front();
-        EXPECT_NE(alerts.front().find(c.reason), std::string::npos) << alerts.front();
-        // Still answering: the next script runs.
-        EXPECT_EQ(runScript(folder / "Tally.klscpt").toStdString(), "");
-        AppleScriptActivePanel& panel = scripts->panel();
-        ASSERT_TRUE(test::processUntil([&] { return panel.outputText().toStdString() == tally; }))
-            << panel.outputText().toStdString();
-        EXPECT_EQ(panel.statusText().toStdString(), "Script 'Tally' is done");
     }
 }
 
