@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/LibraryFolder.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Value.h"
 
 namespace kl {
@@ -14,8 +15,7 @@ namespace {
 constexpr std::string_view kSampleDatabase = LibraryFolder::sampleDatabase;
 
 std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return asciiLower(text);
 }
 
 // A package path may be given with its trailing "/".

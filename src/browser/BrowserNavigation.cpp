@@ -8,6 +8,7 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "document/RecordsListForPanel.h"
+#include "foundation/AsciiText.h"
 #include "model/FAMRecord.h"
 #include "model/GEDCOMRecord.h"
 #include "model/INDIRecord.h"
@@ -174,7 +175,7 @@ std::optional<std::string> BrowserNavigation::contextHelpTopic(const GEDCOMRecor
     if (names.find(type) == names.end()) return std::string(HelpTopics::kRecordWindow);
     std::string name = model ? model->singularNameForType(type) : std::string();
     if (name.empty()) return std::nullopt;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    name = asciiLower(name);
     return "Editing/" + name;
 }
 

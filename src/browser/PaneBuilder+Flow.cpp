@@ -213,7 +213,7 @@ void PaneBuilder::doSet(GEDCOMTemporary& frame) {
     while (read_.more()) {
         const std::string word = asciiLower(read_.getString());
         std::string handler = "do" + word + ":";
-        if (word.size() > 0) handler[2] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        if (word.size() > 0) handler[2] = ascii::upper(word[0]);
         auto found = handlers().find(handler);
         if (found == handlers().end()) causeError("Unknown property in Set command: " + word);
         (this->*(found->second))(frame);

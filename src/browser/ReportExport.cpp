@@ -8,6 +8,7 @@
 
 #include "cells/HTMLPage.h"
 #include "cells/HTMLTextEditing.h"
+#include "foundation/AsciiText.h"
 #include "foundation/PropertyList.h"
 #include "model/ReportRecord.h"
 
@@ -38,8 +39,7 @@ std::string ReportExport::withFileType(const std::string& file, const std::vecto
     if (types.empty()) return file;
     std::string extension = fs::path(file).extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    extension = asciiLower(extension);
     if (std::find(types.begin(), types.end(), extension) != types.end()) return file;
     return file + "." + types.front();
 }

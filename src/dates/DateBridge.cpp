@@ -5,7 +5,9 @@
 #include "dates/DateSettings.h"
 #include "dates/FullDate.h"
 #include "dates/TimeSpan.h"
+#include "foundation/AsciiText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -97,8 +99,48 @@ std::vector<std::string> datePartsArray(std::string_view text)
             d.phraseText()};
 }
 
+namespace {
+
+// "10 JAN" or "JAN 10": a day and a month without a year. Typed into a
+// date field the number reads as a two-digit year (January 2010), which
+// the field then shows for the user to see; a script asking for the
+// numbers has no such look, so the number is the day and the year is
+// missing. nullopt for any other text.
+std::optional<std::vector<int>> dayAndMonthOnly(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        while (at < text.size() && ascii::isSpace(text[at]))
+            ++at;
+        std::size_t end = at;
+        while (end < text.size() && !ascii::isSpace(text[end]))
+            ++end;
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    if (words.size() != 2)
+        return std::nullopt;
+    const bool dayFirst = ascii::isDigit(words[0].front());
+    const std::string_view day = words[dayFirst ? 0 : 1];
+    if (day.size() > 2 || !std::all_of(day.begin(), day.end(), ascii::isDigit))
+        return std::nullopt;
+    FullDate reader;
+    FullDate::Tokens tokens;
+    if (reader.tokenizeWord(words[dayFirst ? 1 : 0], tokens) != 1 || !date_codes::isWesternMonth(tokens.values[0]))
+        return std::nullopt;
+    const int number = (day.size() == 2 ? (day[0] - '0') * 10 : 0) + (day.back() - '0');
+    if (number < 1 || number > 31)
+        return std::nullopt;
+    return std::vector<int>{number, tokens.values[0] - date_codes::kWesternMonthBase, 0};
+}
+
+}  // namespace
+
 std::vector<int> extractDateNumbers(std::string_view text)
 {
+    if (auto numbers = dayAndMonthOnly(text))
+        return *numbers;
     ParsedDate parsed(text);
     if (!parsed.valid || !parsed.date.firstDate() || !parsed.date.convertCalendar(kCalendarGregorian))
         return {};

@@ -24,7 +24,7 @@ std::string capitalised(std::string word)
 {
     word = asciiLower(word);
     if (!word.empty())
-        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        word[0] = ascii::upper(word[0]);
     return word;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dates/DateFormat.h"
 #include "dates/FullDate.h"
+#include "foundation/AsciiText.h"
 
 #include <cctype>
 
@@ -36,7 +37,7 @@ std::string monthCode(const ExactDate& date, Case letterCase)
     for (std::size_t i = 0; i < code.size(); ++i) {
         const bool lowerIt = letterCase == Case::Lower || (letterCase == Case::Capital && i > 0);
         if (lowerIt)
-            code[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+            code[i] = ascii::lower(code[i]);
     }
     return code;
 }

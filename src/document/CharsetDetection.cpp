@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "foundation/AsciiText.h"
 #include "model/TextEncoding.h"
 
 namespace kl {
@@ -58,11 +59,7 @@ CharsetGuess found(uint32_t encoding, std::string name) {
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string upperCased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string upperCased(std::string_view text) { return asciiUpper(text); }
 
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 

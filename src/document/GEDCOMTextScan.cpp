@@ -8,6 +8,8 @@
 #include <functional>
 #include <limits>
 
+#include "foundation/AsciiText.h"
+
 namespace kl {
 
 namespace {
@@ -30,7 +32,7 @@ long wordValue(std::string_view word) {
     bool negative = false;
     if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
     long value = 0;
-    for (; i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])); ++i) {
+    for (; i < word.size() && ascii::isDigit(word[i]); ++i) {
         value = value * 10 + (word[i] - '0');
         if (value > 1'000'000) break;  // far beyond any level
     }
@@ -47,7 +49,7 @@ std::string betweenBlanks(std::string_view tag) {
 }
 
 std::string trimmed(std::string_view text) {
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    auto blank = [](char c) { return ascii::isSpace(c); };
     std::size_t b = 0, e = text.size();
     while (b < e && blank(text[b])) ++b;
     while (e > b && blank(text[e - 1])) --e;
@@ -99,11 +101,11 @@ std::size_t GEDCOMTextScan::find(std::string_view text, std::string_view what, s
 
 std::size_t GEDCOMTextScan::findCaseless(std::string_view text, std::string_view what, std::size_t from) {
     if (what.empty() || text.size() < what.size()) return std::string_view::npos;
-    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    auto lower = [](char c) { return ascii::lower(c); };
     const char first = what.front();
     // A first character without case ("<" of "<!--CSS") is found by memchr
     // instead of comparing at every position.
-    const bool caseless = lower(first) == std::toupper(static_cast<unsigned char>(first));
+    const bool caseless = lower(first) == ascii::upper(first);
     const std::size_t last = text.size() - what.size();
     for (std::size_t i = from; i <= last; ++i) {
         if (caseless) {

@@ -5,6 +5,7 @@
 
 #include "editor/ItemList.h"
 #include "editor/Template.h"
+#include "foundation/AsciiText.h"
 #include "model/SingleByteCodec.h"
 #include "model/TextEncoding.h"
 
@@ -214,7 +215,7 @@ std::variant<LanguageTable, std::string> readLanguageTable(std::string_view byte
     const std::vector<std::string>& header = table.lines.front();
     if (header.size() < 2) return std::string("The selected file does not have enough columns for strings.");
     std::string first = trimmed(header.front());
-    std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
+    first = asciiLower(first);
     if (first != "key") return std::string("The file may not have strings because the first column is not labeled 'Key'.");
     for (std::size_t i = 1; i < header.size(); ++i) {
         const std::string title = trimmed(header[i]);

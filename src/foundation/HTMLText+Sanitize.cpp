@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/HTMLText.h"
+#include "foundation/AsciiText.h"
 
 namespace kl {
 
@@ -60,7 +61,7 @@ std::string decodeAttribute(std::string_view value) {
             unsigned long code = 0;
             const std::size_t digitsStart = at;
             while (at < rest.size() && at - digitsStart < 8 &&
-                   (isAsciiDigit(rest[at]) || (hex && std::isxdigit(static_cast<unsigned char>(rest[at]))))) {
+                   (isAsciiDigit(rest[at]) || (hex && ascii::isHexDigit(rest[at])))) {
                 const char d = lowerAscii(rest[at]);
                 code = code * (hex ? 16 : 10) + static_cast<unsigned long>(isAsciiDigit(d) ? d - '0' : d - 'a' + 10);
                 ++at;

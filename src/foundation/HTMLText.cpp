@@ -2,18 +2,13 @@
 
 #include <cctype>
 
+#include "foundation/AsciiText.h"
+
 namespace kl {
 
 namespace {
 
 constexpr std::string_view kWhite = " \t\r\n";
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-    return true;
-}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(kWhite);
@@ -87,8 +82,8 @@ std::size_t isHTMLText(std::string_view text) {
     const auto start = text.find_first_not_of(kWhite);
     if (start == std::string_view::npos) return 0;
     const std::string_view body = trimmed(text);
-    if (body.size() < 6 || !equalsIgnoringCase(body.substr(0, 4), "<div")) return 0;
-    if (!equalsIgnoringCase(body.substr(body.size() - 6), "</div>")) return 0;
+    if (body.size() < 6 || !ascii::equalsNoCase(body.substr(0, 4), "<div")) return 0;
+    if (!ascii::equalsNoCase(body.substr(body.size() - 6), "</div>")) return 0;
     const auto close = text.find_first_of(">\r\n", start + 4);
     if (close == std::string_view::npos || text[close] != '>') return 0;
     return close + 1;

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "model/DetachLinkList.h"
+#include "foundation/AsciiText.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/LibraryServices.h"
@@ -35,7 +36,7 @@ StructureRef directChild(const GEDCOMObject& node, std::string_view tag) {
 bool startsCaseless(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+        if (ascii::lower(text[i]) != prefix[i]) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dates/DateBridge.h"
+#include "foundation/AsciiText.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -63,7 +64,7 @@ std::optional<std::vector<std::string>> eventTagsOf(const GEDCOMRecord& record) 
 
 bool noPortraitSet(const GEDCOMRecord& record) {
     auto line = firstChild(record, "_NOPOR");
-    return line && line->contents().size() == 1 && std::tolower(static_cast<unsigned char>(line->contents()[0])) == 'y';
+    return line && line->contents().size() == 1 && ascii::lower(line->contents()[0]) == 'y';
 }
 
 // nullopt when the kind cannot be sorted for this record.

@@ -75,13 +75,8 @@ std::optional<std::string> changeContents(GEDCOMStructure& line, const std::stri
     return std::nullopt;
 }
 
-// A tag is one word of letters, digits or "_": a blank or line break would
-// write a line that reads back as something else.
 std::optional<std::string> changeTag(GEDCOMStructure& line, const std::string& tag) {
-    const bool word = !tag.empty() && tag.size() <= 31 && std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_';
-    });
-    if (!word) return std::string("The name of a structure must be one word of letters, digits or '_'");
+    if (auto refused = script_values::checkTag(tag)) return refused;
     line.setReadTag(tag);
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/Numbers.h"
+#include "foundation/AsciiText.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -399,15 +400,15 @@ std::string GEDCOMStructure::reformatLatLog(std::string_view text, char dirs) {
     std::string rest = whole;
     char letter = 0;
     if (letters.find(rest.front()) != std::string::npos) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest.front())));
+        letter = ascii::upper(rest.front());
         rest = wex::nonWhiteString(rest.substr(1));
     } else if (letters.find(rest.back()) != std::string::npos) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(rest.back())));
+        letter = ascii::upper(rest.back());
         rest = wex::nonWhiteString(rest.substr(0, rest.size() - 1));
     }
     // A number begins with a sign, a digit or a point; "nan" and "inf" are
     // no coordinates.
-    const bool numeric = !rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '-' ||
+    const bool numeric = !rest.empty() && (ascii::isDigit(rest[0]) || rest[0] == '-' ||
                                           rest[0] == '+' || rest[0] == '.');
     const std::optional<double> value =
         numeric ? parseDouble(rest[0] == '+' ? std::string_view(rest).substr(1) : std::string_view(rest))

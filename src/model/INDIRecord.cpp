@@ -1,6 +1,7 @@
 // The individual's names, sex, drops and the upkeep of the links that
 // families, aliases, associations and research logs hold to it.
 #include "model/INDIRecord.h"
+#include "foundation/AsciiText.h"
 
 #include <cctype>
 
@@ -17,7 +18,7 @@ namespace {
 
 std::string upperFirst(const std::string& text) {
     if (text.empty()) return {};
-    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
+    return std::string(1, ascii::upper(text[0]));
 }
 
 std::vector<std::string> wordList(const Value* value) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/AsciiText.h"
 #include "foundation/HTMLText.h"
 #include "foundation/MainThread.h"
 #include "model/GEDCOMStructure.h"
@@ -20,9 +21,7 @@ constexpr std::string_view kWhite = " \t\r\n";
 constexpr const char* kReturnSign = "\xE2\x86\xB5";  // "↵"
 
 std::string lowerASCII(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+    return asciiLower(text);
 }
 
 std::size_t findIgnoringCase(std::string_view text, std::string_view what, std::size_t from = 0) {

@@ -2,6 +2,7 @@
 // script keys. Its paths and files are in OBJERecord+Paths.cpp and
 // OBJERecord+Files.cpp, its report text in OBJERecord+Report.cpp.
 #include "model/OBJERecord.h"
+#include "foundation/AsciiText.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +24,7 @@ namespace {
 constexpr std::size_t kKeywordLineLength = 80;
 
 std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+    return asciiLower(text);
 }
 
 std::string trimmed(std::string_view text) {

@@ -1,14 +1,16 @@
 #include "model/ScriptValueChecks.h"
 
-#include <cctype>
+#include <algorithm>
 #include <memory>
 
 #include "dates/DateBridge.h"
+#include "foundation/AsciiText.h"
 #include "foundation/Value.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/PlaceRecord.h"
 #include "model/RecordStore.h"
+#include "model/TagMatch.h"
 
 namespace kl::script_values {
 
@@ -22,6 +24,24 @@ bool isLinkText(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::string> checkTag(std::string_view tag) {
+    if (!isTagWord(std::string(tag))) return std::string("The name of a structure must be one word of letters, digits or '_'");
+    return std::nullopt;
+}
+
+std::optional<std::string> checkNewRecordType(std::string& type) {
+    static constexpr std::string_view kStandard[] = {"INDI", "FAM", "NOTE", "SOUR", "REPO", "OBJE", "SUBM", "SUBN"};
+    const std::string upper = asciiUpper(type);
+    if (std::find(std::begin(kStandard), std::end(kStandard), upper) != std::end(kStandard)) {
+        type = upper;
+        return std::nullopt;
+    }
+    if (type.size() >= 2 && type.front() == '_' && !checkTag(type)) return std::nullopt;
+    return "'" + type +
+           "' is not a record type a script can add: use INDI, FAM, NOTE, SOUR, REPO, OBJE, SUBM, SUBN or a custom "
+           "type beginning with '_'";
+}
 
 std::optional<std::string> checkDate(std::string& value) {
     if (value.empty()) return std::nullopt;
@@ -53,7 +73,7 @@ std::optional<std::string> checkLineContents(const GEDCOMStructure& line, std::s
     if (tag == "SEX" && individual && line.glevel() == 1) {
         if (record->firstChildWithTag("FAMS"))
             return std::string("Can't change the sex if individual is spouse in a family record");
-        const char letter = value.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+        const char letter = value.empty() ? '\0' : ascii::upper(value[0]);
         if (letter != 'M' && letter != 'F' && letter != 'U') return std::string("Sex must begin in 'M', 'F', or 'U'");
         value = std::string(1, letter);
     }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kl {
 
@@ -33,6 +34,15 @@ inline constexpr const char* kInvalidDate = "Invalid date was entered.";
 std::optional<std::string> checkDate(std::string& value);
 // The text of a one-line field (names, places): no line breaks.
 std::optional<std::string> checkOneLine(const std::string& value);
+// A structure's tag: one word of ASCII letters, digits or "_" (at most 31
+// characters). A blank or line break in it would write a line that reads
+// back as something else.
+std::optional<std::string> checkTag(std::string_view tag);
+// The type of a record a script adds: one of the standard GEDCOM records
+// (in any case; `type` then holds its upper-case form) or a custom type
+// beginning with "_" that is a tag as above. Never a header or trailer,
+// which a file holds once, at its ends.
+std::optional<std::string> checkNewRecordType(std::string& type);
 // A line's new contents, by what the line holds: a DATE a date, a
 // personal NAME its GEDCOM form, a PLAC one line, an individual's SEX its
 // letter, and a link (or a text shaped as one) not at all.

@@ -33,7 +33,7 @@ std::string stripped(std::string text) { return Expression::removeWhiteSpaces(te
 bool equalsNoCase(std::string_view text, std::size_t at, std::string_view word) {
     if (at + word.size() > text.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+        if (ascii::lower(text[at + i]) != word[i]) return false;
     return true;
 }
 

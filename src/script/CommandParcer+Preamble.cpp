@@ -1,10 +1,10 @@
 // Module loading in front of a script or template, and the position of a
 // failing command in the file as it was written.
-#include <cctype>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <algorithm>
+#include <filesystem>
 
+#include "foundation/AsciiText.h"
+#include "foundation/RegularFile.h"
 #include "model/wex.h"
 #include "model/TextEncoding.h"
 #include "script/CommandParcer.h"
@@ -22,18 +22,17 @@ std::size_t countCharacters(std::string_view text) {
 
 bool isLoadWord(const Command& command) {
     if (command.empty() || !command[0].isString()) return false;
-    std::string word = *command[0].string();
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return word == "load";
+    return asciiLower(*command[0].string()) == "load";
 }
 
 }  // namespace
 
-std::optional<std::string> CommandParcer::readTextFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !isValidUTF8(text)) return std::nullopt;
+std::optional<std::string> CommandParcer::readTextFile(const std::string& path, std::string* why) {
+    auto text = regular_file::read(path, maxScriptBytes, why);
+    if (text && !isValidUTF8(*text)) {
+        if (why) *why = "\"" + path + "\" is not UTF-8 text.";
+        return std::nullopt;
+    }
     return text;
 }
 
@@ -46,15 +45,25 @@ std::optional<std::string> CommandParcer::loadOneCommand(const Command& command,
         const std::string name = unquote(raw);
         if (raw.empty() || name.empty()) return std::string("Load name is blank.");
         std::optional<std::string> text;
+        // A file that is there but cannot be read (a pipe, a device, one too
+        // large) is passed over like a missing one; when no folder has the
+        // module, the refusal tells why rather than "not found".
+        std::string refused;
         if (append) {
             const Dictionary* templates = modules.dictionary();
             const Value* found = templates ? templates->get(name + *append) : nullptr;
             if (found && found->isString()) text = *found->string();
         } else if (const Array* places = modules.array(); places && !places->empty()) {
             const std::string extension = (*places)[0].toString();
-            for (std::size_t f = 1; f < places->size() && !text; ++f)
-                text = readTextFile((*places)[f].toString() + "/" + name + extension);
+            for (std::size_t f = 1; f < places->size() && !text; ++f) {
+                const std::string path = (*places)[f].toString() + "/" + name + extension;
+                std::string why;
+                text = readTextFile(path, &why);
+                std::error_code error;
+                if (!text && refused.empty() && std::filesystem::exists(path, error)) refused = why;
+            }
         }
+        if (!text && !refused.empty()) return "Load subroutines in '" + name + "' could not be read: " + refused;
         if (!text) return "Load subroutines in '" + name + "' not found";
         inserted += *text + "\n";
     }
@@ -101,20 +110,31 @@ CommandParcer::CommandPosition CommandParcer::commandLine() {
     CommandPosition position;
     std::size_t loc = std::min(commandLoc_, commands_.size());
     std::string text;
+    // The rest of the line the cursor stands in, as written.
+    std::string_view after;
     const auto start = static_cast<std::size_t>(preambleStart_);
     const auto end = static_cast<std::size_t>(preambleEnd_);
     if (removedCommands_ && loc >= start && loc < end) {
         text = commands_.substr(0, start) + removedCommands_->substr(0, 1);
+        after = std::string_view(*removedCommands_).substr(std::min<std::size_t>(1, removedCommands_->size()));
         for (std::size_t i = subStack_.size(); i-- > 1;) position.stackTrace += "\n     " + subStack_[i]->subName();
     } else if (removedCommands_ && loc >= end) {
         text = commands_.substr(0, start) + *removedCommands_ + commands_.substr(end, loc - end);
+        after = std::string_view(commands_).substr(loc);
     } else {
         text = commands_.substr(0, loc);
+        after = std::string_view(commands_).substr(loc);
     }
     commandLoc_ = text.size();
     const auto lines = wex::linesToArray(text);
     position.line = lines.size();
     position.column = lines.size() >= 2 ? countCharacters(lines.back()) + 1 : countCharacters(text);
+    // The cursor stands after the command, often past its line's end: the
+    // position names the line's last character then, never one beyond it.
+    const bool atLineStart = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    const std::size_t rest = atLineStart ? 0 : countCharacters(after.substr(0, after.find_first_of("\r\n")));
+    const std::size_t lineLength = (lines.empty() ? 0 : countCharacters(lines.back())) + rest;
+    position.column = std::min(position.column, std::max<std::size_t>(lineLength, 1));
     return position;
 }
 

@@ -62,9 +62,12 @@ public:
     // nullopt, or the error text.
     std::optional<std::string> loadPreambles(const Value& modules,
                                              const std::optional<std::string>& append);
-    // A script or module file's text; nullopt when it cannot be read or is
-    // not UTF-8.
-    static std::optional<std::string> readTextFile(const std::string& path);
+    // A script or module file's text: a regular file of at most
+    // maxScriptBytes holding UTF-8. Anything else (a pipe that never ends, a
+    // device, a file of gigabytes) is refused at once: nullopt with *why
+    // saying why, the file named.
+    static constexpr std::size_t maxScriptBytes = std::size_t{16} << 20;
+    static std::optional<std::string> readTextFile(const std::string& path, std::string* why = nullptr);
 
     // ---- Readers ------------------------------------------------------
     // The next source command, nullopt at the end of the text or at "exit".

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "foundation/AsciiText.h"
 #include "script/Expression.h"
 
 namespace kl {
@@ -13,7 +14,7 @@ constexpr long maxLocalRange = 10000;
 bool allDigits(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        if (!ascii::isDigit(c)) return false;
     return true;
 }
 

@@ -14,7 +14,6 @@
 #include "model/GEDCOMStructure.h"
 #include "model/RecordStore.h"
 #include "model/ScriptValueChecks.h"
-#include "model/TagMatch.h"
 #include "scripting/OutsideScriptingHelpers.h"
 #include "scripting/ScriptEdits.h"
 
@@ -66,9 +65,7 @@ std::optional<ScriptReply> newStructure(GEDCOMObject& node, const Dictionary& pr
         if (auto refused = node.insertObjectInKlStructuresAtIndex(GEDCOMStructure::make(), 0))
             return failure(*refused);
     }
-    // A blank or line break in a tag would write a line that reads back as
-    // something else.
-    if (!tag || !isTagWord(*tag)) return failure("The name of a structure must be one word of letters, digits or '_'");
+    if (auto refused = script_values::checkTag(tag.value_or(""))) return failure(*refused);
     if (contents && contents->find_first_of("\r\n") != std::string::npos)
         return failure("The contents of a structure must be one line");
     std::string text = contents.value_or("");
@@ -87,6 +84,14 @@ ScriptReply OutsideScripting::makeStructure(const std::string& path, const Dicti
     if (!node) return noStructures(path);
     StructureRef structure;
     if (auto refused = newStructure(*node, properties, structure)) return *refused;
+    // A link between a family and an individual is attached on both sides
+    // (where the family keeps it, whatever the index).
+    if (isFamilyLink(*node, structure->gtag())) {
+        std::string refusal;
+        auto link = addFamilyLink(node, structure->gtag(), std::string(structure->contents()), refusal);
+        if (!link) return failure(refusal);
+        return ScriptReply::answer(Value(link));
+    }
     const Value position(index < 0 ? std::numeric_limits<std::int64_t>::max() : index);
     bool added = false;
     editOnMainThread(*node, kAddStructure, [&] {

@@ -20,6 +20,7 @@
 #include "foundation/MainThread.h"
 #include "index/DocumentScripting.h"
 #include "model/GEDCOMRecord.h"
+#include "model/ScriptValueChecks.h"
 #include "script/ISNoneType.h"
 #include "scripting/RunServer.h"
 #include "scripting/ScriptExport.h"
@@ -88,7 +89,15 @@ void RunServer::doObjectAddrecord(const Value& target) {
     auto type = getString();
     if (!type) return;
     const std::optional<std::string> extra = more() ? getString() : std::nullopt;
-    auto record = doc->createRecordInIS(*type, extra);
+    std::string recordType = *type;
+    auto refused = script_values::checkNewRecordType(recordType);
+    // A place's name is a one-line field of its window.
+    if (!refused && recordType == "_PLC" && extra) refused = script_values::checkOneLine(*extra);
+    if (refused) {
+        outputError(*refused, &origCmd_);
+        return;
+    }
+    auto record = doc->createRecordInIS(recordType, extra);
     if (!record) {
         outputError("The target object for AddRecord command is not valid", &origCmd_);
         return;

@@ -244,6 +244,9 @@ std::string RunServer::finishAtString(std::vector<std::string> parts, const Vari
             current = Value(object);
             continue;
         }
+        // A script's dictionary is a "dictionary" to its writer, whatever
+        // class holds it.
+        if (current.objectAs<ISDictType>()) return atError("the dictionary has no key or property '" + part + "'");
         return atError("class " + scriptClassName(current) + " does not have requested property");
     }
     return atError("object expression is lacking a property");

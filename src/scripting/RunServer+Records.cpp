@@ -68,8 +68,22 @@ void RunServer::doObjectAddstructure(const Value& target) {
     if (!name) return;
     auto tag = getString();
     if (!tag) return;
+    if (auto refused = script_values::checkTag(*tag)) {
+        outputError(*refused, &origCmd_);
+        return;
+    }
     auto contents = getString();
     if (!contents) return;
+    if (isFamilyLink(*node, *tag)) {
+        std::string refusal;
+        auto link = addFamilyLink(node, *tag, *contents, refusal);
+        if (!link) {
+            outputError(refusal, &origCmd_);
+            return;
+        }
+        scriptObjects_.set(*name, Value(link));
+        return;
+    }
     // The end unless a structure to insert after, or a non-negative index, is given.
     Value position(static_cast<double>(-1));
     if (more()) {

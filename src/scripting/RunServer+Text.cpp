@@ -14,6 +14,7 @@
 #include "foundation/FileReplace.h"
 #include "foundation/HTMLText.h"
 #include "foundation/Numbers.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TextCase.h"
 #include "foundation/TildePath.h"
 #include "foundation/Utf8.h"
@@ -39,6 +40,8 @@ namespace {
 
 constexpr const char* kGenericVariableError = "First parameter to this command must evaluate to a variable starting in '#'";
 constexpr const char* kDefaultDateFormat = "%d %M %y %b";
+// What `import` reads into one variable.
+constexpr std::size_t kMaxImportBytes = std::size_t{64} << 20;
 
 std::u32string codePoints(std::string_view text) {
     std::u32string points;
@@ -412,23 +415,21 @@ void RunServer::doImport() {
         return;
     }
     const std::string path = file->starts_with("/") ? *file : extensionFolder_ + "/" + *file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        outputError("Error reading file: " + systemDescription(errno), &origCmd_);
+    // A pipe or a device would hold the script for good; a regular file of
+    // a bounded size is read at once.
+    std::string why;
+    auto text = regular_file::read(path, kMaxImportBytes, &why);
+    if (!text) {
+        std::error_code missing;
+        (void)fs::status(path, missing);
+        outputError("Error reading file: " + (missing ? missing.message() : why), &origCmd_);
         return;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        outputError("Error reading file: " + systemDescription(errno), &origCmd_);
-        return;
-    }
-    std::string text = std::move(bytes).str();
-    if (!isValidUtf8(text)) {
+    if (!isValidUtf8(*text)) {
         outputError("Error reading file: the file is not UTF-8 text", &origCmd_);
         return;
     }
-    variables_.insert_or_assign(*name, std::move(text));
+    variables_.insert_or_assign(*name, std::move(*text));
 }
 
 void RunServer::doExport() {

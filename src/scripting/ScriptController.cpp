@@ -37,11 +37,12 @@ bool ScriptController::refuseWhileRunning() {
 
 bool ScriptController::interpretScript(const fs::path& path, const std::string& title) {
     if (refuseWhileRunning()) return false;
-    auto text = CommandParcer::readTextFile(path.string());
+    std::string why;
+    auto text = CommandParcer::readTextFile(path.string(), &why);
     if (!text) {
-        ModelAlerts::current()->runAlert(
-            ModelAlerts::Style::Critical, "Error opening a script file",
-            "The error occured trying to read the '" + path.filename().string() + "' script file", {});
+        std::string informative = "The error occured trying to read the '" + path.filename().string() + "' script file";
+        if (!why.empty()) informative += ":\n" + why;
+        ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, "Error opening a script file", informative, {});
         return false;
     }
     return interpretScriptText(*text, title, path.parent_path());

@@ -4,12 +4,100 @@
 
 #include "foundation/MainThread.h"
 #include "foundation/UndoManager.h"
+#include "model/FAMRecord.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/INDIRecord.h"
 #include "model/RecordStore.h"
 
 namespace kl {
+
+namespace {
+
+std::string withIDSigns(const std::string& id) {
+    if (id.size() >= 2 && id.front() == '@' && id.back() == '@') return id;
+    return "@" + id + "@";
+}
+
+StructureRef levelOneLink(const GEDCOMRecord& record, const std::string& tag, const std::string& recordID) {
+    for (const auto& line : record.structures())
+        if (line->gtag() == tag && line->contents() == recordID) return line;
+    return nullptr;
+}
+
+// Attaches the individual and the family named by `tag` and `linked` (the
+// other record's ID) on both sides, as the record windows' Attach commands
+// do; the new line of `record`, or nullptr with the refusal. Main thread.
+StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const std::string& tag,
+                              const std::string& linked, std::string& refusal) {
+    RecordStore* store = record->model();
+    if (!store) {
+        refusal = "The record is not in a database";
+        return nullptr;
+    }
+    const bool fromFamily = record->isType("FAM");
+    const std::string otherType = fromFamily ? "INDI" : "FAM";
+    auto other = store->recordWithID(withIDSigns(linked), otherType);
+    auto family = std::dynamic_pointer_cast<FAMRecord>(fromFamily ? record : other);
+    auto person = std::dynamic_pointer_cast<INDIRecord>(fromFamily ? other : record);
+    if (!family || !person) {
+        refusal = "The " + tag + " link must name " + (fromFamily ? "an individual" : "a family") +
+                  " of this database, not '" + linked + "'";
+        return nullptr;
+    }
+    const bool asChild = tag == "CHIL" || tag == "FAMC";
+    if (asChild) {
+        bool fatal = false;
+        // A date that looks unlikely is the user's to judge, as the menu's
+        // attach lets it through; a child attached twice or a parent as its
+        // own child is refused.
+        if (auto problem = family->verifyChild(person, fatal); problem && fatal) {
+            refusal = *problem;
+            return nullptr;
+        }
+        family->attachChild(person, FAMRecord::PedigreeBirth);
+    } else {
+        std::string slot = tag;
+        if (tag == "FAMS") {
+            const std::string sex = person->sex();
+            if (sex != "M" && sex != "F") {
+                refusal = "The individual has unknown sex and cannot be attached as a spouse.";
+                return nullptr;
+            }
+            slot = sex == "M" ? "HUSB" : "WIFE";
+        }
+        if (auto refused = slot == "HUSB" ? family->setHusbandRec(Value(person)) : family->setWifeRec(Value(person))) {
+            refusal = *refused;
+            return nullptr;
+        }
+    }
+    if (!fromFamily) return levelOneLink(*person, tag, family->grecordID());
+    if (asChild) return levelOneLink(*family, tag, person->grecordID());
+    // A spouse slot already taken may have sent the individual to the other.
+    if (auto line = levelOneLink(*family, "HUSB", person->grecordID())) return line;
+    return levelOneLink(*family, "WIFE", person->grecordID());
+}
+
+}  // namespace
+
+bool isFamilyLink(const GEDCOMObject& node, const std::string& tag) {
+    const auto* record = dynamic_cast<const GEDCOMRecord*>(&node);
+    if (!record || record->theRecord() != record) return false;
+    if (record->isType("FAM")) return tag == "HUSB" || tag == "WIFE" || tag == "CHIL";
+    if (record->isType("INDI")) return tag == "FAMS" || tag == "FAMC";
+    return false;
+}
+
+StructureRef addFamilyLink(const std::shared_ptr<GEDCOMObject>& node, const std::string& tag, const std::string& linked,
+                           std::string& refusal) {
+    auto record = std::dynamic_pointer_cast<GEDCOMRecord>(node);
+    if (!record) return nullptr;
+    StructureRef link;
+    editOnMainThread(*node, "Add Structure", [&] { link = attachFamilyLink(record, tag, linked, refusal); });
+    if (!link && refusal.empty()) refusal = "The " + tag + " link could not be added";
+    return link;
+}
 
 void editOnMainThread(const GEDCOMObject& node, const std::string& action, const std::function<void()>& edit) {
     Dispatcher::current().postAndWait([&] {

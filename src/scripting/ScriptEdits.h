@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "model/StructureRef.h"
+
 namespace kl {
 
 class GEDCOMObject;
@@ -23,5 +25,18 @@ void editOnMainThread(const GEDCOMObject& node, const std::string& action, const
 std::optional<std::string> deleteRecordForScript(const std::shared_ptr<GEDCOMRecord>& record);
 
 bool isChildOf(const GEDCOMObject& parent, const GEDCOMObject* child);
+
+// The tags by which a family and its individuals name each other (HUSB,
+// WIFE and CHIL of a family, FAMS and FAMC of an individual). A script that
+// adds one to a record adds it through the family's own attach operations,
+// so that the other side gets its link too; a line of these tags below a
+// record's first level is no such link.
+bool isFamilyLink(const GEDCOMObject& node, const std::string& tag);
+// Attaches the record named by `linked` (its ID, with or without the "@"
+// signs) as `tag` says, on both sides, as one undo step "Add Structure";
+// the new line of `node`, or nullptr with *refusal. Waits for the main
+// thread.
+StructureRef addFamilyLink(const std::shared_ptr<GEDCOMObject>& node, const std::string& tag, const std::string& linked,
+                           std::string& refusal);
 
 }  // namespace kl

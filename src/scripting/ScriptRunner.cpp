@@ -6,6 +6,7 @@
 
 #include "app/LibraryFolder.h"
 #include "foundation/AsciiText.h"
+#include "foundation/InsidePath.h"
 #include "foundation/PropertyList.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
@@ -181,18 +182,28 @@ namespace {
 // the option in the value ({"main.klscpt": ""}); Kinlore Editor writes the
 // option first ({"": "main.klscpt"}). A key that names no file of the
 // package gives way to a value that does.
-std::pair<fs::path, std::string> entryOf(const fs::path& package, const std::string& key, const Value& value) {
+std::pair<std::string, std::string> entryOf(const fs::path& package, const std::string& key, const Value& value) {
     const std::string* text = value.string();
-    if (!key.empty() && isThere(package / key)) return {package / key, text ? *text : value.toString()};
-    if (text && !text->empty() && isThere(package / *text)) return {package / *text, key};
-    if (key.empty() && text && !text->empty()) return {package / *text, key};
-    return {package / key, text ? *text : value.toString()};
+    if (!key.empty() && isThere(package / key)) return {key, text ? *text : value.toString()};
+    if (text && !text->empty() && isThere(package / *text)) return {*text, key};
+    if (key.empty() && text && !text->empty()) return {*text, key};
+    return {key, text ? *text : value.toString()};
 }
 
 }  // namespace
 
 std::optional<std::string> ScriptRunner::readPlugin(const fs::path& package, std::string& title,
                                                     PluginOptions& options) const {
+    // The main script is one of the package's own files: a name leading out
+    // of it (an absolute path, "..", a link elsewhere) is refused.
+    auto addInside = [&](std::pair<std::string, std::string> entry) -> std::optional<std::string> {
+        std::string why;
+        if (!InsidePath::resolve(package, entry.first, &why))
+            return "The main script of the extension is not inside it. " + why;
+        options.texts.push_back(std::move(entry.second));
+        options.scripts.push_back(package / entry.first);
+        return std::nullopt;
+    };
     const auto manifest = PropertyList::readDictionaryFile(package / "manifest.plist");
     if (!manifest) return std::string("The required manifest information is missing.");
     if (const Value* command = manifest->get("menu command"); command && command->isString()) title = *command->string();
@@ -203,18 +214,14 @@ std::optional<std::string> ScriptRunner::readPlugin(const fs::path& package, std
     const Dictionary* main = mainValue ? mainValue->dictionary() : nullptr;
     if (!main || main->empty()) return std::string("The manifest does not specify the main script to be run.");
     if (main->size() == 1) {
-        auto [script, text] = entryOf(package, main->keyAt(0), main->valueAt(0));
-        options.texts.push_back(std::move(text));
-        options.scripts.push_back(std::move(script));
-        return std::nullopt;
+        return addInside(entryOf(package, main->keyAt(0), main->valueAt(0)));
     }
     for (std::size_t i = 0; i < main->size(); ++i) {
         const std::string& key = main->keyAt(i);
         if (key == "prompt" || key == "title") continue;
-        auto [script, text] = entryOf(package, key, main->valueAt(i));
-        if (std::find(options.texts.begin(), options.texts.end(), text) != options.texts.end()) continue;
-        options.texts.push_back(std::move(text));
-        options.scripts.push_back(std::move(script));
+        auto entry = entryOf(package, key, main->valueAt(i));
+        if (std::find(options.texts.begin(), options.texts.end(), entry.second) != options.texts.end()) continue;
+        if (auto refused = addInside(std::move(entry))) return refused;
     }
     if (options.texts.empty()) return std::string("The manifest does not specify the main method information.");
     if (const Value* prompt = main->get("prompt"); prompt && prompt->isString()) options.prompt = *prompt->string();

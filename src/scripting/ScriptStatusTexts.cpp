@@ -15,4 +15,6 @@ std::string doneMessage(const std::string& title) { return "Script '" + title + 
 
 std::string errorMessage(const std::string& title) { return "The script '" + title + "' encountered an error"; }
 
+std::string stoppedMessage(const std::string& title) { return "Script '" + title + "' was stopped"; }
+
 }  // namespace kl::ScriptStatusTexts

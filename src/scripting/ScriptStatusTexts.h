@@ -9,5 +9,6 @@ namespace kl::ScriptStatusTexts {
 std::string runningMessage(const std::string& title, double fraction);
 std::string doneMessage(const std::string& title);
 std::string errorMessage(const std::string& title);
+std::string stoppedMessage(const std::string& title);
 
 }  // namespace kl::ScriptStatusTexts

@@ -3,6 +3,7 @@
 
 #include "document/CharsetDetection.h"
 #include "model/TextEncoding.h"
+#include "support/TurkishLocale.h"
 
 namespace kl {
 namespace {
@@ -69,6 +70,21 @@ TEST_P(Detect, FindsTheSetOrAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, Detect, testing::ValuesIn(kCases), [](const auto& info) { return info.param.label; });
+
+// Names of character sets are ASCII whatever the locale: under a Turkish
+// one "Windows-1252" read as "WiNDOWS-1252" and was not known.
+TEST(CharsetDetection, ReadsTheSameUnderATurkishLocale) {
+    test::TurkishLocale turkish;
+    if (!turkish.made()) GTEST_SKIP() << test::TurkishLocale::missing;
+    for (const DetectCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CharsetGuess g = CharsetDetection::detect(c.bytes);
+        EXPECT_EQ(g.outcome, c.outcome);
+        if (c.outcome == Outcome::Found) {
+            EXPECT_EQ(g.name, c.name);
+        }
+    }
+}
 
 TEST(CharsetDetection, LooksOnlyAtTheFirst3000Bytes) {
     const std::string late = "0 HEAD\n" + std::string(3000, ' ') + "\n1 CHAR UTF-8\n";

@@ -2,26 +2,38 @@
 #include <gtest/gtest.h>
 
 #include "foundation/HTMLText.h"
+#include "support/TurkishLocale.h"
 
 namespace kl {
 namespace {
 
+struct DivCase {
+    const char* text;
+    std::size_t offset;
+};
+
+const DivCase kDivCases[] = {
+    {"<div>x</div>", 5},
+    {"  <DIV class='a'>x</Div>\n", 17},
+    {"<div>", 0},           // no closing tag
+    {"<div\n>x</div>", 0},  // the opening tag runs over a line end
+    {"<p>x</p>", 0},
+    {"x <div>y</div>", 0},
+    {"", 0},
+    {"   ", 0},
+};
+
 TEST(HTMLText, RecognisesDivBlocks) {
-    struct Case {
-        const char* text;
-        std::size_t offset;
-    };
-    const Case cases[] = {
-        {"<div>x</div>", 5},
-        {"  <DIV class='a'>x</Div>\n", 17},
-        {"<div>", 0},               // no closing tag
-        {"<div\n>x</div>", 0},      // the opening tag runs over a line end
-        {"<p>x</p>", 0},
-        {"x <div>y</div>", 0},
-        {"", 0},
-        {"   ", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(isHTMLText(c.text), c.offset) << c.text;
+    for (const DivCase& c : kDivCases) EXPECT_EQ(isHTMLText(c.text), c.offset) << c.text;
+}
+
+// Tag names are ASCII whatever the locale: under a Turkish one "<DIV" was
+// no "<div", and a stored HTML note was escaped as plain text.
+TEST(HTMLText, RecognisesDivBlocksUnderATurkishLocale) {
+    test::TurkishLocale turkish;
+    if (!turkish.made()) GTEST_SKIP() << test::TurkishLocale::missing;
+    for (const DivCase& c : kDivCases) EXPECT_EQ(isHTMLText(c.text), c.offset) << c.text;
+    EXPECT_EQ(safeHTMLText("<DIV>Ida</DIV>", true, false, nullptr), "<DIV>Ida</DIV>");
 }
 
 TEST(HTMLText, EscapesPlainText) {

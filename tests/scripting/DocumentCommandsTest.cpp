@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "First parameter in AddRecord command must be a valid object variable name"},
         ScriptCase{"AddRecordOnAPlainList", "createlist l\nl.addrecord r, INDI", "",
                    "The target object for AddRecord command is not valid"},
+        ScriptCase{"AStandardTypeInAnyCase", "doc.addrecord n, note\nwrite @n.id", "@N1@", nullptr},
+        // A file has one header, at its start, and one trailer, at its end.
+        ScriptCase{"NoSecondHeader", "doc.addrecord h, HEAD\nwrite \"after\"", "",
+                   "'HEAD' is not a record type a script can add"},
+        ScriptCase{"NoTrailerInTheMiddle", "doc.addrecord t, TRLR", "", "'TRLR' is not a record type a script can add"},
+        ScriptCase{"UnknownTypeWithoutUnderscore", "doc.addrecord t, PERSON", "",
+                   "'PERSON' is not a record type a script can add"},
         ScriptCase{"UnionOnAList", "createlist l\nl.union l", "", "Union command only allowed for albums."},
         ScriptCase{"IntersectionWithNothing", "doc.addalbum a\na.intersection nosuch", "",
                    "First parameter to Intersection command must be valid object."},
@@ -154,30 +161,28 @@ TEST(AlbumCommands, ChangesBetweenBeginAndEndUndoAreOneNamedStep) {
     EXPECT_EQ(f.window.doc.gedcomModel().recordsOfType("NOTE").size(), before) << "both notes in one step";
 }
 
-// A new record's text is built from the script's words: a line break in a
-// place's name stays inside the name, and a record type that would break
-// its line makes no record.
+// A new record's text is built from the script's words: a place's name
+// with a line break is refused as the name field refuses it, and a record
+// type that would break its line makes no record.
 TEST(DocumentObject, ANewPlacesNameAndARecordTypeAddNoLinesOfTheirOwn) {
     DocumentScript f;
     GEDCOMModel& model = f.window.doc.gedcomModel();
     const std::size_t notes = model.recordsOfType("NOTE").size();
     ScriptOutcome outcome = f.run(
         "doc.addrecord p, _PLC, \"Kyiv\"&return&\"1 NOTE injected\"&return&\"0 @N9@ NOTE\"\nwrite @p.id");
-    EXPECT_EQ(outcome.report, "");
-    const auto place = model.recordWithID(outcome.output);
-    ASSERT_NE(place, nullptr) << outcome.output;
-    EXPECT_EQ(place->viewName(), "Kyiv\n1 NOTE injected\n0 @N9@ NOTE");
-    EXPECT_EQ(place->firstChildWithTag("NOTE"), nullptr);
-    const std::string text = place->gedcomString();
-    EXPECT_NE(text.find("1 _PLACE Kyiv\n2 CONT 1 NOTE injected\n2 CONT 0 @N9@ NOTE\n"), std::string::npos) << text;
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(outcome.report.starts_with("The value must be a single line of text.")) << outcome.report;
+    EXPECT_TRUE(model.recordsOfType("_PLC").empty());
     EXPECT_EQ(model.recordWithID("@N9@"), nullptr);
 
     outcome = f.run("doc.addrecord r, \"_CUSTOM\"&return&\"1 NOTE injected\"\nwrite \"after\"");
-    EXPECT_TRUE(outcome.report.starts_with("The target object for AddRecord command is not valid")) << outcome.report;
+    EXPECT_TRUE(outcome.report.starts_with("'_CUSTOM\n1 NOTE injected' is not a record type a script can add"))
+        << outcome.report;
     outcome = f.run("doc.addrecord r, \"_ODD TYPE\"");
-    EXPECT_TRUE(outcome.report.starts_with("The target object for AddRecord command is not valid")) << outcome.report;
+    EXPECT_TRUE(outcome.report.starts_with("'_ODD TYPE' is not a record type a script can add")) << outcome.report;
     EXPECT_EQ(model.recordsOfType("NOTE").size(), notes);
     EXPECT_TRUE(model.recordsOfType("_CUSTOM").empty());
+    EXPECT_FALSE(f.window.doc.isDocumentEdited());
 }
 
 // A script that outlives the document's window finds a closed document:
@@ -237,6 +242,52 @@ TEST(DocumentFiles, SaveToANewPathMakesTheDocumentThatPackage) {
     for (const char* name : {"Ann /Apple/", "Bea /Birch/", "Cid /Cedar/"})
         EXPECT_NE(gedcom.find(name), std::string::npos) << name;
     EXPECT_TRUE(f.run("doc.save \"" + copy + "\"").report.starts_with("save cannot overwrite an existing file"));
+}
+
+// The lines of one record of a GEDCOM text, from its first line to the next
+// record's.
+std::string recordText(const std::string& gedcom, const std::string& firstLine) {
+    const auto start = gedcom.find(firstLine + "\n");
+    if (start == std::string::npos) return {};
+    const auto end = gedcom.find("\n0 ", start);
+    return gedcom.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+}
+
+// A script makes a couple and a child with the link tags: each link is
+// attached on both sides as the Attach commands do, one undo step each, and
+// the saved file holds both sides.
+TEST(DocumentFiles, LinksAScriptAddsReachBothSidesOfTheFamily) {
+    ScratchFolder scratch;
+    DocumentScript f;
+    const std::string saved = (scratch.path / "family.gedpkg").string();
+    const ScriptOutcome outcome = f.run(
+        "doc.addrecord dad, INDI, male\n@dad.name = \"Karl /Berg/\"\n"
+        "doc.addrecord mum, INDI\n@mum.name = \"Anna /Vik/\"\n"
+        "doc.addrecord fam, FAM\n"
+        "fam.addstructure h, HUSB, @dad.id\n"
+        "mum.addstructure w, FAMS, @fam.id\n"
+        "fam.addstructure c, CHIL, I3\n"
+        "write @h.contents, @w.contents, @c.contents");
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(outcome.output, "@I4@,@F1@,@I3@");
+
+    // Undoing the child's link takes it from both records.
+    UndoManager& undo = f.window.doc.undo();
+    EXPECT_EQ(undo.undoActionName(), "Add Structure");
+    undo.undo();
+    EXPECT_EQ(f.window.record("@I3@")->firstChildWithTag("FAMC"), nullptr);
+    EXPECT_EQ(f.window.record("@F1@")->firstChildWithTag("CHIL"), nullptr);
+    EXPECT_NE(f.window.record("@F1@")->firstChildWithTag("WIFE"), nullptr);
+    undo.redo();
+
+    EXPECT_EQ(f.run("doc.save \"" + saved + "\"").report, "");
+    const std::string gedcom = scratch.read("family.gedpkg/family.ged");
+    const std::string family = recordText(gedcom, "0 @F1@ FAM");
+    for (const char* line : {"1 HUSB @I4@\n", "1 WIFE @I5@\n", "1 CHIL @I3@\n"})
+        EXPECT_NE(family.find(line), std::string::npos) << line << family;
+    EXPECT_NE(recordText(gedcom, "0 @I4@ INDI").find("1 FAMS @F1@\n"), std::string::npos) << gedcom;
+    EXPECT_NE(recordText(gedcom, "0 @I5@ INDI").find("1 FAMS @F1@\n"), std::string::npos) << gedcom;
+    EXPECT_NE(recordText(gedcom, "0 @I3@ INDI").find("1 FAMC @F1@\n"), std::string::npos) << gedcom;
 }
 
 TEST(DocumentFiles, ExportUsesTheScriptsOptionsAndLeavesTheUsersAsTheyWere) {

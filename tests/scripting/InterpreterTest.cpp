@@ -4,6 +4,7 @@
 
 #include "ScriptTestSupport.h"
 #include "scripting/RunServer.h"
+#include "support/TurkishLocale.h"
 
 namespace kl::test {
 namespace {
@@ -30,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ListIndexAtCountAppends", "createlist l a b c\n@l.3 = 5\nl.join \"#j\", \"-\"\nwrite #j",
                    "a-b-c-5", nullptr},
         ScriptCase{"ListIndexPastCountFails", "createlist l a b c\n@l.5 = 5\nwrite \"after\"", "",
-                   "setting index for a List is out of bounds at char 9 in line 2:\n     @l.5 = 5\n"},
+                   "setting index for a List is out of bounds at char 8 in line 2:\n     @l.5 = 5\n"},
         ScriptCase{"DictionaryKeyIsSet", "createdictionary d\n@d.k = 4*2\nwrite @d.k", "8", nullptr},
         ScriptCase{"ObjectNamingNothingIsNone", "@x = nosuch\nwrite @x.class", "none", nullptr},
         ScriptCase{"ObjectNameMustBeValid", "@9x = None", "", "an invalid object name in @object = expr format."},
@@ -45,7 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"OneLineReportNamesTheCursor", "xyz 1, 2", "",
                    "Unknown command encountered: at char 8 in line 1:\n     xyz 1,2\n"},
         ScriptCase{"UnknownCommandNamesPositionAndCommand", "write \"a\"\nxyz 1, 2\nwrite \"b\"", "a",
-                   "Unknown command encountered: at char 9 in line 2:\n     xyz 1,2\n"},
+                   "Unknown command encountered: at char 8 in line 2:\n     xyz 1,2\n"},
+        // The position never lies past the end of the failing line, however
+        // the line ends.
+        ScriptCase{"LastLineWithoutLineEnd", "write \"a\"\nxyz 1, 2", "a",
+                   "Unknown command encountered: at char 8 in line 2:\n     xyz 1,2\n"},
+        ScriptCase{"WindowsLineEnds", "write \"a\"\r\nxyz 1, 2\r\nwrite \"b\"", "a",
+                   "Unknown command encountered: at char 8 in line 2:\n     xyz 1,2\n"},
+        ScriptCase{"LongerLineAfter", "write \"a\"\nxyz\nwrite \"a much longer line than the failing one\"", "a",
+                   "Unknown command encountered: at char 3 in line 2:\n     xyz\n"},
         ScriptCase{"UnclosedQuote", "write \"abc", "", "Unterminated quotes or expression block:"},
         ScriptCase{"VariableCommandWithoutEquals", "#x 5", "", "Variable command without equals sign:"},
         ScriptCase{"MissingModuleRunsNothing", "load \"Nowhere\"\nwrite \"ran\"", "",
@@ -53,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"CommentsOnlyEndWithoutResult", "! nothing here\n\n   ! nor here\n", "", nullptr},
         ScriptCase{"EmptyScript", "", "", nullptr},
         ScriptCase{"FailingArgumentStopsTheRun", "write #nosuch\nwrite \"after\"", "",
-                   "Undefined variable #nosuch used in expression at char 14 in line 1:\n     write #nosuch\n"},
+                   "Undefined variable #nosuch used in expression at char 13 in line 1:\n     write #nosuch\n"},
         ScriptCase{"FailingArgumentOfLocalIsIgnored",
                    "sub s\nlocal #nosuch\nwrite \"in\"\nendsub\ns()\nwrite \"after\"", "inafter", nullptr},
         ScriptCase{"CommandWordsIgnoreCase", "WRITE \"a\"\nWrite \"b\"", "ab", nullptr},
@@ -98,6 +107,28 @@ TEST(ScriptReports, InsideAModuleEndWithTheSubroutineChain) {
     EXPECT_TRUE(outcome.report.starts_with("Unknown command encountered: at char 1 in line 1:\n     nosuchcommand\n"))
         << outcome.report;
     EXPECT_TRUE(outcome.report.ends_with("...In loaded subroutines:\n     Inner")) << outcome.report;
+    std::filesystem::remove_all(folder);
+}
+
+// Keywords and command words read alike under every locale: under a
+// Turkish one the C library's tolower('I') is not 'i', and "IS" was no
+// keyword there ("Undefined variable #xIS1").
+TEST(ScriptKeywords, ReadAlikeUnderATurkishLocale) {
+    const auto folder = std::filesystem::temp_directory_path() / "kl-scripting-turkish";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Helpers.klscpt") << "sub Shout #t\nreturn #t&\"!\"\nendsub\n";
+    TurkishLocale turkish;
+    if (!turkish.made()) GTEST_SKIP() << TurkishLocale::missing;
+    ScriptHarness harness;
+    const ScriptCase cases[] = {
+        {"IsInACondition", "#x = 1\nIF #x IS 1\nwrite \"yes\"\nENDIF", "yes", nullptr},
+        {"ThenAfterACondition", "#x = 1\nIF #x IS 1 THEN\nwrite \"yes\"\nENDIF", "yes", nullptr},
+        {"LoadInCapitals", "LOAD \"Helpers\"\nShout(\"hi\")\nWRITE #returnValue$", "hi!", nullptr},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectOutcome(harness.run(c.script, {}, folder), c);
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "First parameter for setNumberForKey must be a numeric expression"},
         ScriptCase{"SetObjectNeedsAnObject", "createdictionary d\nd.setobjectforkey nosuch, k", "",
                    "First parameter to setObjectForKey command must be valid object."},
+        ScriptCase{"MissingKeyNamesTheKey", "createdictionary d\nd.setstringforkey x, k\nwrite @d.nokey", "Expression error",
+                   "the dictionary has no key or property 'nokey'"},
         ScriptCase{"DictionaryCommandOnList", "createlist l\nl.valueforkey \"#v\", k", "",
                    "class ISListType does not respond to valueForKey"}),
     caseName);

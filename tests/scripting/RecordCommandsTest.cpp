@@ -81,6 +81,20 @@ TEST_F(RecordCommands, Refusals) {
     expectRefusals([this](const std::string& script) { return run(script); },
                    {
         {"people.addstructure s, NOTE, x", "the target object must be a record or a structure"},
+        // A tag is one word: a line break in it would add a record of its own.
+        {"karl.addstructure s, \"NOTE\"&return&\"0 @Z9@ INDI\", x",
+         "The name of a structure must be one word of letters, digits or '_'"},
+        {"karl.addstructure s, \"TWO WORDS\", x", "The name of a structure must be one word of letters, digits or '_'"},
+        {"karl.addstructure s, \"\", x", "The name of a structure must be one word of letters, digits or '_'"},
+        // Links between a family and its people are attached on both sides,
+        // or not at all.
+        {"fam.addstructure h, HUSB, \"@I9@\"", "The HUSB link must name an individual of this database, not '@I9@'"},
+        {"fam.addstructure h, WIFE, \"@N1@\"", "The WIFE link must name an individual of this database, not '@N1@'"},
+        {"karl.addstructure f, FAMC, \"@I2@\"", "The FAMC link must name a family of this database, not '@I2@'"},
+        {"fam.addstructure h, HUSB, \"@I3@\"", "The record 'Berg, Olof' is not a male individual."},
+        {"fam.addstructure c, CHIL, \"@I3@\"", "The individual "},
+        {"fam.addstructure c, CHIL, \"@I1@\"", "The individual "},
+        {"karl.addstructure f, FAMS, \"@F2@\"", "The individual has unknown sex and cannot be attached as a spouse."},
         {"karl.addstructure \"#s\", NOTE, x", "First parameter in AddStructure command must be a valid object variable name"},
         {"karl.move", "the target object must be a structure"},
         {"getobject n karl.structures.0\nn.move nosuch", "the first parameter is not a valid object"},

@@ -1,5 +1,7 @@
 // Starting, stopping and refusing runs, script files, modules from the
 // library folder and its language strings.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "ScriptTestSupport.h"
@@ -83,32 +85,70 @@ TEST(ScriptThreads, ErrorHandedInFromThePanelEndsTheRun) {
         << harness.sink->done[0].first;
 }
 
+// How a test makes the file: its bytes, a named pipe, or a link to a
+// device that never ends; none leaves the name missing.
+enum class BadFile { Bytes, Missing, Pipe, EndlessDevice };
+
 struct BadFileCase {
     const char* name;
+    BadFile kind;
     std::string bytes;
-    bool exists;
+    const char* reason;  // what the alert tells after the sentence naming the file
 };
+
+void makeBadFile(const fs::path& file, const BadFileCase& c) {
+    switch (c.kind) {
+        case BadFile::Bytes: std::ofstream(file, std::ios::binary) << c.bytes; break;
+        case BadFile::Missing: break;
+        case BadFile::Pipe: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+        case BadFile::EndlessDevice: fs::create_symlink("/dev/zero", file); break;
+    }
+}
 
 class UnreadableScriptFiles : public ::testing::TestWithParam<BadFileCase> {};
 
 TEST_P(UnreadableScriptFiles, AlertAndRunNothing) {
     TempFolder folder("kl-scripting-bad-file");
     const fs::path file = folder.path / "bad.klscpt";
-    if (GetParam().exists) std::ofstream(file, std::ios::binary) << GetParam().bytes;
+    makeBadFile(file, GetParam());
     AlertRecording alerts;
     ScriptHarness harness;
     EXPECT_FALSE(harness.controller.interpretScript(file, "bad"));
     ASSERT_EQ(alerts.alerts->shown.size(), 1u);
     EXPECT_EQ(alerts.alerts->shown[0].style, ModelAlerts::Style::Critical);
     EXPECT_EQ(alerts.alerts->shown[0].message, "Error opening a script file");
-    EXPECT_EQ(alerts.alerts->shown[0].informative, "The error occured trying to read the 'bad.klscpt' script file");
+    const std::string& informative = alerts.alerts->shown[0].informative;
+    EXPECT_TRUE(informative.starts_with("The error occured trying to read the 'bad.klscpt' script file:\n"))
+        << informative;
+    EXPECT_NE(informative.find("\"" + file.string() + "\""), std::string::npos) << informative;
+    EXPECT_TRUE(informative.ends_with(GetParam().reason)) << informative;
     EXPECT_EQ(harness.sink->started, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UnreadableScriptFiles,
-                         ::testing::Values(BadFileCase{"NotUTF8", "write \"\xff\xfe\"\n", true},
-                                           BadFileCase{"Missing", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableScriptFiles,
+    ::testing::Values(BadFileCase{"NotUTF8", BadFile::Bytes, "write \"\xff\xfe\"\n", "is not UTF-8 text."},
+                      BadFileCase{"Missing", BadFile::Missing, "", "No such file or directory."},
+                      BadFileCase{"NamedPipe", BadFile::Pipe, "", "is not a regular file (a pipe, a device or a socket)."},
+                      BadFileCase{"LinkToDevZero", BadFile::EndlessDevice, "",
+                                  "is not a regular file (a pipe, a device or a socket)."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A module named by "load" that is there but cannot be read stops the run
+// with the reason, rather than hanging on it or calling it missing.
+TEST(ScriptFiles, AModuleThatNeverEndsIsRefusedWithTheReason) {
+    TempFolder folder("kl-scripting-endless-module");
+    makeBadFile(folder.path / "Pipe.klscpt", BadFileCase{"", BadFile::Pipe, "", ""});
+    makeBadFile(folder.path / "Zero.klscpt", BadFileCase{"", BadFile::EndlessDevice, "", ""});
+    ScriptHarness harness;
+    for (const char* name : {"Pipe", "Zero"}) {
+        const ScriptOutcome outcome = harness.run("load \"" + std::string(name) + "\"\nwrite \"ran\"", {}, folder.path);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_TRUE(outcome.report.starts_with("Load subroutines in '" + std::string(name) + "' could not be read: \"" +
+                                               (folder.path / name).string() + ".klscpt\" is not a regular file"))
+            << outcome.report;
+    }
+}
 
 TEST(ScriptFiles, RunFromTheirFolderWithTheirTitle) {
     TempFolder folder("kl-scripting-file");

@@ -1,4 +1,6 @@
 // Plain commands on texts, names, dates and files, run by the interpreter.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -95,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"DateNumbers", "datenumbers \"#d\", \"12 MAR 1850\"\nwrite #d[0], #d[1], #d[2], #d[3]",
                    "3,12,3,1850", nullptr},
         ScriptCase{"DateNumbersOfNoDate", "datenumbers \"#d\", \"nonsense\"\nwrite #d[0]", "0", nullptr},
+        // A day and a month alone: the number is the day, and there is no
+        // year (not 2010 by the assumed century of typed two-digit years).
+        ScriptCase{"DateNumbersOfDayAndMonth",
+                   "datenumbers \"#d\", \"10 JAN\"\ndatenumbers \"#e\", \"Jan 10\"\n"
+                   "write #d[0], #d[1], #d[2], #d[3], #e[1], #e[2], #e[3]",
+                   "3,10,1,0,10,1,0", nullptr},
+        ScriptCase{"DateNumbersOfMonthAndLaterYear", "datenumbers \"#d\", \"JAN 1910\"\nwrite #d[1], #d[2], #d[3]",
+                   "0,1,1910", nullptr},
         ScriptCase{"DateParts", "dateparts \"#d\", \"BET 1850 AND 1860\"\nwrite #d[0], #d[2], #d[4]", "5,1850,1860",
                    nullptr},
         ScriptCase{"DateStyleFormat", "datestyle \"#d\", \"12 MAR 1850\", \"%y\"\nwrite #d", "1850", nullptr},
@@ -140,9 +150,14 @@ TEST_F(FileCommands, ImportReadsAFileBesideTheScript) {
 
 TEST_F(FileCommands, ImportFailures) {
     write("latin1.txt", "caf\xE9");
+    // Files that would never end are refused at once.
+    ASSERT_EQ(::mkfifo(at("pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.txt");
     expectRefusals([this](const std::string& script) { return harness.run(script, {}, folder); },
                    {
         {"import \"#t\", \"\"", "File name not provided for Import command."},
+        {"import \"#t\", \"pipe.txt\"", "Error reading file: \"" + at("pipe.txt") + "\" is not a regular file"},
+        {"import \"#t\", \"zero.txt\"", "Error reading file: \"" + at("zero.txt") + "\" is not a regular file"},
         {"import \"#t\", \"missing.txt\"", "Error reading file: No such file or directory"},
         {"import \"#t\", \"latin1.txt\"", "Error reading file: the file is not UTF-8 text"},
         {"import t, \"x\"", "First parameter to Import must evaluate to a variable name starting in '#'"},

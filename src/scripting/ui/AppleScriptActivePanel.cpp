@@ -84,6 +84,7 @@ void AppleScriptActivePanel::windowDidLoad() {
     resultHeight_ = std::max(smallestExpandedHeight, height());
     isRunning_ = true;
     hasOutput_ = false;
+    stopped_ = false;
     scriptName_->setText(qt(ScriptStatusTexts::runningMessage(holdName_, -1)));
     pending_.clear();
     endsAtLineStart_ = true;
@@ -154,6 +155,7 @@ void AppleScriptActivePanel::appendError(const std::string& text) {
 }
 
 void AppleScriptActivePanel::abortScript() {
+    stopped_ = true;
     if (auto server = runServe_.lock()) {
         server->setControl(RunServer::Killed);
         return;
@@ -180,6 +182,12 @@ void AppleScriptActivePanel::processFinished(int status) {
     // A run that already said how it ended (an internal script's failure)
     // keeps that word.
     if (!isRunning_) return;
+    // A run the user stopped did not finish: the panel says so, output or
+    // not, rather than that it is done or failed.
+    if (stopped_) {
+        doneTitle("", stoppedCode);
+        return;
+    }
     // A failing child is told apart from a sound one, silent or not.
     if (status != 0) {
         doneTitle(status > 0 ? "exit status " + std::to_string(status) : std::string("ended by a signal"), 2);
@@ -201,8 +209,9 @@ void AppleScriptActivePanel::processFailedToLaunch(const std::string& reason) {
 
 void AppleScriptActivePanel::doneTitle(const std::string& text, int code) {
     if (!isVisible()) showWindow();
-    scriptName_->setText(qt(code == 1 ? ScriptStatusTexts::doneMessage(holdName_)
-                                      : ScriptStatusTexts::errorMessage(holdName_)));
+    scriptName_->setText(qt(code == 1             ? ScriptStatusTexts::doneMessage(holdName_)
+                            : code == stoppedCode ? ScriptStatusTexts::stoppedMessage(holdName_)
+                                                  : ScriptStatusTexts::errorMessage(holdName_)));
     scriptActive_->setRange(0, 1);
     scriptActive_->hide();
     showResultsBox();

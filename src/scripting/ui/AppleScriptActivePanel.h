@@ -43,6 +43,8 @@ class AppleScriptActivePanel : public QDialog, public ScriptRunSink, public Task
 public:
     static constexpr int collapsedHeight = 73;
     static constexpr int smallestExpandedHeight = 220;
+    // The code of doneTitle for a run the user stopped (1 done, others failed).
+    static constexpr int stoppedCode = 3;
     static constexpr const char* frameKey = "AppleScriptProgressPanel";
 
     explicit AppleScriptActivePanel(UserDefaults& defaults);
@@ -111,6 +113,8 @@ private:
     std::string holdName_;
     int resultHeight_ = smallestExpandedHeight;
     bool hasOutput_ = false;
+    // Stop was pressed during this run.
+    bool stopped_ = false;
     std::optional<std::chrono::steady_clock::time_point> taskStartTime_;
     std::weak_ptr<RunServer> runServe_;
     static constexpr qsizetype flushLimit = 16384;

@@ -636,6 +636,27 @@ TEST_F(ObjectModelOnTheBus, EachStructureChangeIsOneUndoStep) {
     EXPECT_NE(onAlbum.err.find("NoSuchObject: The album has no structures"), std::string::npos) << onAlbum.err;
 }
 
+// A family link made as a structure is attached on both sides, as one
+// undo step; one naming no record of the right type is refused.
+TEST_F(ObjectModelOnTheBus, AFamilyLinkMadeAsAStructureReachesBothRecords) {
+    const Ran made = gdbus(record("I9"), "org.kinlore.KinloreII.Structures.Make",
+                           {"{'name': <'FAMC'>, 'contents': <'F4'>}", "0"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(gedcomOf("@I9@").find("1 FAMC @F4@\n"), std::string::npos) << gedcomOf("@I9@");
+    EXPECT_NE(gedcomOf("@F4@").find("1 CHIL @I9@\n"), std::string::npos) << gedcomOf("@F4@");
+    ASSERT_TRUE(undoStepTaken());
+    EXPECT_EQ(undo().undoActionName(), "Add Structure");
+    undo().undo();
+    EXPECT_EQ(gedcomOf("@I9@").find("1 FAMC @F4@"), std::string::npos);
+    EXPECT_EQ(gedcomOf("@F4@").find("1 CHIL @I9@"), std::string::npos);
+
+    const Ran refused = gdbus(record("F4"), "org.kinlore.KinloreII.Structures.Make",
+                              {"{'name': <'CHIL'>, 'contents': <'@F1@'>}", "0"});
+    EXPECT_NE(refused.err.find("The CHIL link must name an individual of this database, not '@F1@'"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(gedcomOf("@F4@").find("1 CHIL @F1@"), std::string::npos);
+}
+
 // Records moved or copied onto a record link there, as a drop does; what
 // the target cannot take is refused by type.
 TEST_F(ObjectModelOnTheBus, RecordsDroppedOnRecordsLinkOrAreRefused) {

@@ -169,6 +169,26 @@ TEST_F(OutsideScripts, APythonScriptRunsUnderThePanel) {
     EXPECT_TRUE(panel.grab().save(QString::fromStdString((fs::path(KL_BINARY_DIR) / "python-script-panel.png").string())));
 }
 
+// Stop ends a run that would go on for ever; the panel says it was
+// stopped, not that it is done, and keeps what the script wrote.
+TEST_F(OutsideScripts, StopSaysTheScriptWasStopped) {
+    std::ofstream(scriptsFolder / "Loop.klscpt") << "write \"started\"\nrepeat\nsleep 0.01\nendrepeat\n";
+    QAction* loop = item("Loop");
+    ASSERT_NE(loop, nullptr);
+    pick(*loop, false);
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return panel.outputText().toStdString() == "started" && panel.stopShown(); }));
+    QPushButton* stop = nullptr;
+    for (QPushButton* button : panel.findChildren<QPushButton*>())
+        if (button->text() == "Stop") stop = button;
+    ASSERT_NE(stop, nullptr);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
+    EXPECT_EQ(panel.statusText().toStdString(), "Script 'Loop' was stopped");
+    EXPECT_EQ(panel.outputText().toStdString(), "started");
+    EXPECT_TRUE(panel.isVisible());
+}
+
 TEST_F(OutsideScripts, AltOpensTheItemInKinloreEditor) {
     std::ofstream(scriptsFolder / "Hello.py") << "print('hello')\n";
     QAction* hello = item("Hello");
