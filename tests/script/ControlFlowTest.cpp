@@ -125,13 +125,22 @@ TEST_F(LoadedScript, FailureInsideAModuleNamesTheLoadLineAndTheCalls) {
 struct LoadErrorCase {
     const char* script;
     const char* message;
+    // The message goes on with the file's path and the reason.
+    bool opening = false;
 };
 
 class LoadError : public LoadedScript, public ::testing::WithParamInterface<LoadErrorCase> {};
 
 TEST_P(LoadError, IsAnswered) {
     CommandParcer parser(GetParam().script);
-    EXPECT_EQ(parser.loadPreambles(modules(), std::nullopt), std::optional<std::string>(GetParam().message));
+    const auto answer = parser.loadPreambles(modules(), std::nullopt);
+    if (!GetParam().opening) {
+        EXPECT_EQ(answer, std::optional<std::string>(GetParam().message));
+        return;
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->starts_with(GetParam().message)) << *answer;
+    EXPECT_NE(answer->find("is not UTF-8 text"), std::string::npos) << *answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, LoadError, ::testing::Values(
@@ -139,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Messages, LoadError, ::testing::Values(
     LoadErrorCase{"load mine,,two", "Load name is blank."},
     LoadErrorCase{"load\nsay", "Name to be loaded is missing."},
     LoadErrorCase{"load mine\nLOAD zz", "Load subroutines in 'zz' not found"},
-    LoadErrorCase{"load bad", "Load subroutines in 'bad' not found"}), ::kl::test::CaseName());
+    // A module that is there but cannot be read is not called missing.
+    LoadErrorCase{"load bad", "Load subroutines in 'bad' could not be read: ", true}), ::kl::test::CaseName());
 
 TEST(TemplateLoad, TakesModulesFromTheTemplateDictionary) {
     CommandParcer parser("load common\nsay main");
