@@ -71,6 +71,18 @@ bool BrowserController::tabToField(QWidget& from, bool forward) {
     return false;
 }
 
+void BrowserController::keyPressEvent(QKeyEvent* event) {
+    // While the pane is rebuilt the field a key was typed for may be gone,
+    // and the key reaches the window itself (or climbs to it from a widget
+    // that takes no text): it is the user's typing all the same, and waits
+    // for the rebuilt field.
+    if (holdTyping(*this, *event)) {
+        event->accept();
+        return;
+    }
+    GEDCOMWindowController::keyPressEvent(event);
+}
+
 bool BrowserController::focusNextPrevChild(bool next) {
     if (QWidget* focus = focusWidget(); focus && tabToField(*focus, next)) return true;
     return GEDCOMWindowController::focusNextPrevChild(next);

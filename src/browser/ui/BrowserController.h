@@ -467,6 +467,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Tab from a field of the pane goes on through the pane's key loop.
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // A wider or narrower pane is laid out again.
     void resizeEvent(QResizeEvent* event) override;
     // A window that becomes the main one names its menu items for its record.

@@ -208,6 +208,27 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
 // Tab goes through every field that takes text from the top of the pane to
 // its bottom, also after a commit rebuilt the pane; a notes record's text,
 // below its other data, comes after them.
+// On a desktop the window's turn comes between two keys: the commit's
+// rebuild may have begun, its field gone, and the next key reach the window
+// itself. It is typed into the rebuilt field all the same.
+TEST_F(KeysInRecordWindow, KeysThatReachTheWindowWhileItsPaneIsRebuiltAreTypedIntoTheRebuiltField) {
+    BrowserController* browser = openQuill("@I2@");
+    ASSERT_NE(browser, nullptr);
+    QLineEdit* date = dateField(*browser, "BIRT");
+    ASSERT_NE(date, nullptr);
+    clickInto(date);
+    type(*browser, "12 Aug 1730");
+    press(*browser, Qt::Key_Tab);
+    // One turn: the refresh that the commit asked for starts the rebuild.
+    QCoreApplication::sendPostedEvents();
+    for (QChar c : QString("Oxford")) QTest::keyClick(browser, c.toLatin1());
+    settle();
+    EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Oxford");
+    press(*browser, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(stored("@I2@", "BIRT", "PLAC"), "Oxford");
+}
+
 TEST_F(KeysInRecordWindow, TabReachesEveryTextFieldInReadingOrder) {
     struct Case {
         const char* id;
