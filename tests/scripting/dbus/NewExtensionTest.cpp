@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include "AppOnTheBus.h"
+#include "support/ExtensionsMenu.h"
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "editor/FormatDocument.h"
@@ -93,15 +94,9 @@ protected:
     }
     QMenu* extensionsMenu() {
         if (!test::spinUntil([&] { return application->emptyWindow() != nullptr; })) return nullptr;
-        for (QAction* action : application->emptyWindow()->menuBar()->actions())
-            if (action->data().toInt() == ScriptsDesktop::extensionsMenuTag) return action->menu();
-        return nullptr;
+        return test::extensionsMenuOf(*application->emptyWindow());
     }
-    static QAction* find(QMenu& menu, const QString& title) {
-        for (QAction* action : menu.actions())
-            if (action->text() == title) return action;
-        return nullptr;
-    }
+    static QAction* find(QMenu& menu, const QString& title) { return test::menuItemTitled(menu, title); }
     // The run panel shows the script done with its output.
     bool ranWith(const std::string& status, const std::string& output) {
         AppleScriptActivePanel& panel = scripts->panel();

@@ -26,6 +26,7 @@
 #include "app/ui/KinloreApplication.h"
 #include "support/DeepPropertyList.h"
 #include "support/ExtensionPackage.h"
+#include "support/ExtensionsMenu.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/DocController.h"
 #include "app/ui/UiTestSupport.h"
@@ -66,15 +67,9 @@ protected:
     }
 
     QMenu* extensionsMenu() {
-        for (QAction* action : application->emptyWindow()->menuBar()->actions())
-            if (action->data().toInt() == ScriptsDesktop::extensionsMenuTag) return action->menu();
-        return nullptr;
+        return test::extensionsMenuOf(*application->emptyWindow());
     }
-    static QAction* find(QMenu& menu, const QString& title) {
-        for (QAction* action : menu.actions())
-            if (action->text() == title) return action;
-        return nullptr;
-    }
+    static QAction* find(QMenu& menu, const QString& title) { return test::menuItemTitled(menu, title); }
 
     QtDispatcher dispatcher;
     Dispatcher::Scope mainThread{dispatcher};

@@ -25,6 +25,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/TildePath.h"
 #include "scripting/ui/ScriptsDesktop.h"
+#include "support/ExtensionsMenu.h"
 
 namespace kl {
 namespace {
@@ -71,16 +72,12 @@ protected:
     }
 
     QMenu* extensionsMenu() {
-        for (QAction* action : application->emptyWindow()->menuBar()->actions())
-            if (action->data().toInt() == ScriptsDesktop::extensionsMenuTag) return action->menu();
-        return nullptr;
+        return test::extensionsMenuOf(*application->emptyWindow());
     }
     static QAction* find(QMenu* menu, const QString& title) {
         if (!menu) return nullptr;
         emit menu->aboutToShow();
-        for (QAction* action : menu->actions())
-            if (action->text() == title) return action;
-        return nullptr;
+        return test::menuItemTitled(*menu, title);
     }
     void pick(QAction* item) {
         ASSERT_NE(item, nullptr);
