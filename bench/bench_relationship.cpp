@@ -1,20 +1,32 @@
 // The relationship finder on the generated tree of 100,000 people: taking
 // the snapshot of the family links when the finder opens, and a whole
 // search from a person to one who is not related by blood (the walk that
-// must visit everything within reach).
+// must visit everything within reach). Then whole searches as the finder
+// runs them: pairs of villages that marry into themselves for forty and
+// eighty generations (the slowest pair is reported too), and 300 pairs of
+// the royal92 file. Searches run on a thread of their own: the CPU column
+// counts the whole process, which is steadier than the time on a busy
+// machine.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 
+#include "../tests/support/Village.h"
 #include "RelativesBench.h"
 #include "charts/RelationshipSearch.h"
 #include "charts/RelativesWalk.h"
+#include "model/TextEncoding.h"
 
 namespace {
 
 // Counts paths and never stops early.
 struct Counter : kl::RelationshipTarget {
-    bool foundRelationship(const kl::Relative&, const std::vector<int>&, const std::vector<int>&) override {
+    bool foundRelationship(const kl::Relative&, const std::vector<int>&, const std::vector<int>&,
+                           const std::vector<int>&) override {
         ++found;
         return true;
     }
@@ -58,6 +70,91 @@ void BM_RelationshipSearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RelationshipSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::unique_ptr<kl::GEDCOMDocument> documentOf(const std::string& text) {
+    auto doc = std::make_unique<kl::GEDCOMDocument>();
+    doc->undo().disableUndoRegistration();
+    doc->gedcomModel().setInputGed(text);
+    doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+    doc->undo().enableUndoRegistration();
+    return doc;
+}
+
+std::shared_ptr<kl::INDIRecord> individual(kl::GEDCOMDocument& doc, const std::string& id) {
+    return std::dynamic_pointer_cast<kl::INDIRecord>(doc.gedcomModel().recordWithID(id));
+}
+
+// Runs each search to its end; the counters say the pairs' mean and
+// slowest time and the rows found.
+void searchPairs(benchmark::State& state, kl::GEDCOMDocument& doc,
+                 const std::vector<std::pair<std::string, std::string>>& pairs) {
+    double slowest = 0, rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (const auto& [to, from] : pairs) {
+            const auto start = std::chrono::steady_clock::now();
+            kl::RelationshipSearch search(doc.gedcomModel(), individual(doc, to), individual(doc, from));
+            search.start();
+            search.wait();
+            rows += static_cast<double>(search.resultCount());
+            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+    state.counters["rows"] = rows;
+    state.counters["slowest_pair_s"] = slowest;
+    state.counters["per_pair_s"] =
+        benchmark::Counter(static_cast<double>(pairs.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+}
+
+// Arguments: generations, and whether brothers may marry sisters.
+void BM_RelationshipVillagePairs(benchmark::State& state) {
+    const auto generations = static_cast<int>(state.range(0));
+    const bool siblings = state.range(1) != 0;
+    const uint32_t seed = 7000u + static_cast<uint32_t>(generations) + (siblings ? 1u : 0u);
+    const kl::test::Village village = kl::test::makeVillage(generations, siblings, seed);
+    const auto doc = documentOf("0 HEAD\n1 CHAR UTF-8\n" + village.gedcom() + "0 TRLR\n");
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [to, from] : kl::test::villagePairs(village, seed))
+        pairs.emplace_back(kl::test::Village::id(to), kl::test::Village::id(from));
+    searchPairs(state, *doc, pairs);
+}
+BENCHMARK(BM_RelationshipVillagePairs)
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Args({80, 0})
+    ->Args({80, 1})
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_RelationshipRoyalPairs(benchmark::State& state) {
+    std::ifstream in(KL_TESTDATA "/gedcom/gedcom-parse/compat-paf2.ged", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+        state.SkipWithError("royal92 file missing");
+        return;
+    }
+    const auto doc = documentOf(kl::decode(bytes, kl::TextEncoding::ANSEL).text);
+    std::vector<std::string> people;
+    for (const auto& record : doc->gedcomModel().recordsOfType("INDI")) people.push_back(record->grecordID());
+    // The same 300 pairs at every run.
+    std::mt19937 random(92);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    while (pairs.size() < 300) {
+        const auto& to = people[random() % people.size()];
+        const auto& from = people[random() % people.size()];
+        if (to != from) pairs.emplace_back(to, from);
+    }
+    searchPairs(state, *doc, pairs);
+}
+BENCHMARK(BM_RelationshipRoyalPairs)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

@@ -114,6 +114,14 @@ void RelationshipChart::findLinkers(const RelationshipRow& row) {
     linkers_.clear();
     step_ = 0;
     const auto& a = row.ancestLine;
+    // The search knows whom each family was climbed from: a brother married
+    // to his sister is the child of the family above as much as she is.
+    if (row.climbedFrom.size() == a.size()) {
+        for (std::size_t i = 0; i + 1 < a.size(); ++i) linkers_.push_back(row.climbedFrom[i + 1]);
+        if (a.size() == 1) step_ = std::max(0, stepIn(*to_, a.front().get()));
+        if (a.size() > 1 && linkers_.back()) step_ = std::max(0, stepIn(*linkers_.back(), a.back().get()));
+        return;
+    }
     for (std::size_t i = 0; i + 1 < a.size(); ++i) {
         const auto& lower = a[i];
         const auto& upper = a[i + 1];

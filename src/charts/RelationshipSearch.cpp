@@ -64,7 +64,7 @@ void RelationshipSearch::searchForRelationships() {
 }
 
 bool RelationshipSearch::foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
-                                           const std::vector<int>& ancestLine) {
+                                           const std::vector<int>& ancestLine, const std::vector<int>& climbedFrom) {
     hits_.fetch_add(1);
     const int32_t c = relative.cousin(), r = relative.removal();
     const auto sameDegree = [&](const RelationshipRow& row) { return row.cousin == c && row.removal == r; };
@@ -80,19 +80,23 @@ bool RelationshipSearch::foundRelationship(const Relative& relative, const std::
     // sought individual, or climbs up through a person and comes back down
     // through the same one is no line of descent: a shorter relationship
     // seen again.
-    std::vector<int> walkedDown(descendLine);
-    std::sort(walkedDown.begin(), walkedDown.end());
-    const auto below = [&](int person) { return std::binary_search(walkedDown.begin(), walkedDown.end(), person); };
+    const auto below = [&](int person) {
+        return std::find(descendLine.begin(), descendLine.end(), person) != descendLine.end();
+    };
     if (below(toIndex_)) return false;
+    // The person climbed from is the one the line passes, whichever
+    // partner is also a child of the family above (a brother married to
+    // his sister is both).
     for (std::size_t i = 0; i + 1 < ancestLine.size(); ++i) {
         if (ancestLine[i] == ancestLine[i + 1]) return false;
-        const int parent = graph_->linkingParent(ancestLine[i], ancestLine[i + 1]);
+        const int parent = climbedFrom[i + 1];
         if (parent >= 0 && (parent == fromIndex_ || below(parent))) return false;
     }
 
     RelationshipRow row{std::move(name), {}, {}, c, r};
     for (const int person : descendLine) row.descendLine.push_back(graph_->person(person).record);
     for (const int family : ancestLine) row.ancestLine.push_back(graph_->family(family).record);
+    for (const int person : climbedFrom) row.climbedFrom.push_back(graph_->person(person).record);
 
     std::lock_guard lock(mutex_);
     auto at = results_.begin();

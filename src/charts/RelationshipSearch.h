@@ -39,6 +39,9 @@ struct RelationshipRow {
     std::vector<std::shared_ptr<FAMRecord>> ancestLine;
     int32_t cousin = -1;
     int32_t removal = 0;
+    // For each family of ancestLine, the person the line climbed into it
+    // from (the subject first); empty for a row made without a search.
+    std::vector<std::shared_ptr<INDIRecord>> climbedFrom = {};
 };
 
 class RelationshipSearch : public RelationshipTarget {
@@ -65,7 +68,7 @@ public:
 
     // ---- RelationshipTarget (worker)
     bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
-                           const std::vector<int>& ancestLine) override;
+                           const std::vector<int>& ancestLine, const std::vector<int>& climbedFrom) override;
     bool stopLooking() override { return !searching_.load(); }
     int32_t hits() override { return hits_.load(); }
 

@@ -27,15 +27,18 @@ int64_t RelativesWalk::degreeKey(int32_t a, int32_t d) {
 }
 
 void RelativesWalk::report(int person, int32_t a, int32_t d) {
-    ++reached_;
     if (!climbs_.empty()) climbs_.back().emplace(a, d);
-    if (target_->foundRelationship(relative(person, a, d), descendLine_, ancestLine_))
-        kept_.insert(degreeKey(a, d));
+    report(person, a, d, descendLine_, ancestLine_, climbedFrom_);
+}
+
+void RelativesWalk::report(int person, int32_t a, int32_t d, const std::vector<int>& descend,
+                           const std::vector<int>& ancest, const std::vector<int>& climbed) {
+    ++reached_;
+    if (target_->foundRelationship(relative(person, a, d), descend, ancest, climbed)) kept_.insert(degreeKey(a, d));
 }
 
 bool RelativesWalk::allKept(const Pairs& pairs) const {
-    return std::all_of(pairs.begin(), pairs.end(),
-                       [this](const auto& pair) { return kept_.contains(degreeKey(pair.first, pair.second)); });
+    return std::all_of(pairs.begin(), pairs.end(), [this](const auto& pair) { return kept(pair.first, pair.second); });
 }
 
 void RelativesWalk::reachedAgain(const Pairs& pairs) {
@@ -43,8 +46,10 @@ void RelativesWalk::reachedAgain(const Pairs& pairs) {
     if (!climbs_.empty()) climbs_.back().insert(pairs.begin(), pairs.end());
 }
 
-bool RelativesWalk::mayWalkAgain() const {
-    return visits_ < kLeastWalks + kWalksPerFamily * static_cast<int64_t>(graph_->families().size());
+bool RelativesWalk::mayWalkAgain() {
+    if (visits_ < kLeastWalks + kWalksPerFamily * static_cast<int64_t>(graph_->families().size())) return true;
+    passedBy_ = true;
+    return false;
 }
 
 bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_t d, int skip, int step) {
@@ -74,6 +79,7 @@ bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_
             climbing_.insert(f);
             climbs_.emplace_back();
             ancestLine_.push_back(f);
+            climbedFrom_.push_back(skip);
             if (h >= 0 && h == sought_ && step != 1) report(h, a, step == 2 ? -1 : 0);
             if (w >= 0 && w == sought_ && step != 2) report(w, a, step == 1 ? -1 : 0);
         }
@@ -109,6 +115,7 @@ bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_
             if (child == sought_) {
                 report(child, a, d + 1);
                 if (d > 0) marks_.at(f).levels.push_back(1);
+                if (ancestors) links_.insert({f, a, 1});
                 break;
             }
             if (d < maxGen_ - 1 && leadsToSought_[static_cast<std::size_t>(child)]) {
@@ -116,12 +123,16 @@ bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_
                 const auto& own = graph_->person(child).families;
                 if (!findFromFams(own.empty() ? nullptr : &own, a, d + 1, -1, 0)) return false;
                 descendLine_.pop_back();
-                if (d > 0)
+                if (d > 0 || ancestors)
                     for (const int next : own)
                         if (const auto below = marks_.find(next);
                             below != marks_.end() && below->second.state == Below::Done) {
-                            auto& levels = marks_.at(f).levels;
-                            for (const int32_t level : below->second.levels) levels.push_back(level + 1);
+                            for (const int32_t level : below->second.levels) {
+                                if (d > 0)
+                                    marks_.at(f).levels.push_back(level + 1);
+                                else
+                                    links_.insert({f, a, level + 1});
+                            }
                         }
             }
         }
@@ -143,6 +154,7 @@ bool RelativesWalk::findFromFams(const std::vector<int>* fams, int32_t a, int32_
         }
         if (ancestors) {
             ancestLine_.pop_back();
+            climbedFrom_.pop_back();
             climbing_.erase(f);
             Pairs reached = std::move(climbs_.back());
             climbs_.pop_back();

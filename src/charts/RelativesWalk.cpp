@@ -13,9 +13,10 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
     target_ = &target;
     descendLine_.clear();
     ancestLine_.clear();
+    climbedFrom_.clear();
     markLinesToSought();
     const auto& own = graph_->person(subject_).families;
-    findFromFams(own.empty() ? nullptr : &own, 0, 0, -1, 0);
+    if (findFromFams(own.empty() ? nullptr : &own, 0, 0, -1, 0) && passedBy_) reportPassedBy();
     target_ = nullptr;
     leadsToSought_.clear();
     climbReaches_.clear();
@@ -26,6 +27,8 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
     kept_.clear();
     reached_ = 0;
     visits_ = 0;
+    passedBy_ = false;
+    links_.clear();
 }
 
 void RelativesWalk::markLinesToSought() {

@@ -22,6 +22,13 @@
 // climbed from, and walked below once, so a graph that collapses on itself
 // costs its size times its depth, never 2^generations.
 //
+// A family passed by for want of walks is still known to lead to the
+// sought individual at some levels. When the walk had to pass families by,
+// each linking family it met is asked once more, for each such level whose
+// relationship the target has not kept, for a pair of lines down from it,
+// one to the subject and one to the sought individual, that share no one:
+// two paths through people who each carry one, found as a flow.
+//
 // Thread: any, one thread per walk; it reads only its RelativesGraph.
 #include <array>
 #include <atomic>
@@ -47,11 +54,13 @@ public:
     virtual ~RelationshipTarget() = default;
     // `descendLine`: people below the linking family on the way down, the
     // topmost first; `ancestLine`: families climbed through, the subject's
-    // parents' family first, the linking family last. Answers whether a
-    // relationship of that degree and removal now stands among the results
-    // (kept now or before), false when the path is none.
+    // parents' family first, the linking family last; `climbedFrom`: for
+    // each of those families, the person the line climbed into it from (the
+    // subject first). Answers whether a relationship of that degree and
+    // removal now stands among the results (kept now or before), false when
+    // the path is none.
     virtual bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
-                                   const std::vector<int>& ancestLine) = 0;
+                                   const std::vector<int>& ancestLine, const std::vector<int>& climbedFrom) = 0;
     virtual bool stopLooking() = 0;
     virtual int32_t hits() = 0;
 };
@@ -69,6 +78,7 @@ public:
 
     const std::vector<int>& descendLine() const { return descendLine_; }
     const std::vector<int>& ancestLine() const { return ancestLine_; }
+    const std::vector<int>& climbedFrom() const { return climbedFrom_; }
     // Families met again while the walk was inside them, in the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }
     // Called for each relative listed (the report's count of tasks done).
@@ -93,9 +103,19 @@ private:
     bool allKept(const Pairs& pairs) const;
     // Counts a relationship reached without asking the target again.
     void reachedAgain(const Pairs& pairs);
-    bool mayWalkAgain() const;
+    bool mayWalkAgain();
+    // After a walk that passed families by: reports, through the linking
+    // families met, the relationships they lead to that are not kept.
+    void reportPassedBy();
+    // Reports the relationship (a, d) along two lines down from the family
+    // that share no one, when there are such; answers whether it did.
+    bool reportLinesFrom(int family, int32_t a, int32_t d);
+    bool kept(int32_t a, int32_t d) const { return kept_.contains(degreeKey(a, d)); }
     Relative relative(int person, int32_t a, int32_t d) const;
+    // Reports the relationship along the walk's lines, or along those given.
     void report(int person, int32_t a, int32_t d);
+    void report(int person, int32_t a, int32_t d, const std::vector<int>& descend, const std::vector<int>& ancest,
+                const std::vector<int>& climbed);
     static int64_t degreeKey(int32_t a, int32_t d);
     // Listing: the partner's slot, answering whether it may be climbed from.
     bool listPartner(int partner, int32_t a, int32_t descend);
@@ -107,6 +127,7 @@ private:
     RelationshipTarget* target_ = nullptr;
     std::vector<int> descendLine_;
     std::vector<int> ancestLine_;
+    std::vector<int> climbedFrom_;
     std::vector<int> looped_;
     // Finding: whether the sought individual is this person or lies below
     // them; a child who does not leads nowhere and is not walked down.
@@ -129,6 +150,11 @@ private:
     std::unordered_set<int64_t> kept_;
     int64_t reached_ = 0;
     int64_t visits_ = 0;
+    // Finding: whether a family was passed by for want of walks, and each
+    // linking family climbed into with the level it was climbed to and a
+    // level below it at which the sought individual lies.
+    bool passedBy_ = false;
+    std::set<std::array<int32_t, 3>> links_;
     // Listing: each person's place in the list.
     std::unordered_map<int, std::size_t> slots_;
     std::vector<Relative> list_;

@@ -96,6 +96,18 @@ const char* kCousinParents =
     "0 @F3@ FAM\n1 HUSB @I5@\n1 CHIL @I3@\n"
     "0 @F4@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n1 CHIL @I1@\n";
 
+// Hal and Wyn, brother and sister of F1, are husband and wife of F2; their
+// son Cas is the father of Sid.
+const char* kSiblingCouple =
+    "0 @I1@ INDI\n1 NAME Sid /Ek/\n1 SEX M\n1 FAMC @F3@\n"
+    "0 @I2@ INDI\n1 NAME Cas /Ek/\n1 SEX M\n1 FAMC @F2@\n1 FAMS @F3@\n"
+    "0 @I3@ INDI\n1 NAME Hal /Ek/\n1 SEX M\n1 FAMC @F1@\n1 FAMS @F2@\n"
+    "0 @I4@ INDI\n1 NAME Wyn /Ek/\n1 SEX F\n1 FAMC @F1@\n1 FAMS @F2@\n"
+    "0 @I5@ INDI\n1 NAME Odo /Ek/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I5@\n1 CHIL @I3@\n1 CHIL @I4@\n"
+    "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 CHIL @I2@\n"
+    "0 @F3@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n";
+
 // Rik's family F1 has a child Lon who is the husband of F2, whose child Pim
 // is the husband of F1 again: a family among its own descendants.
 const char* kLoop =
@@ -249,6 +261,12 @@ TEST(RelationshipFinder, KeepsOneRowPerDegreeAndRemoval) {
     EXPECT_EQ(names(find(related, "I1", "I5")), (std::vector<std::string>{"Grandfather", "Great Uncle"}));
     // Fal and Moa: spouses and first cousins.
     EXPECT_EQ(names(find(related, "I2", "I3")), (std::vector<std::string>{"Spouse", "1st cousin"}));
+
+    // The line to Hal's parents climbs through his wife and sister Wyn, and
+    // comes down through Hal himself.
+    TreeFixture siblings(kSiblingCouple);
+    EXPECT_EQ(names(find(siblings, "I1", "I3")), (std::vector<std::string>{"Grandfather", "Great Uncle"}));
+    EXPECT_EQ(names(find(siblings, "I1", "I4")), (std::vector<std::string>{"Grandmother", "Great Aunt"}));
 }
 
 TEST(RelationshipFinder, AFamilyAmongItsOwnDescendantsIsLoggedAndSkipped) {
@@ -426,7 +444,8 @@ TEST(RelationshipFinder, AFamilyWhosePartnersAreItsChildrenEnds) {
 // Says stop once it has been asked `askedBeforeStop` times.
 struct StoppingTarget : RelationshipTarget {
     explicit StoppingTarget(int limit) : askedBeforeStop(limit) {}
-    bool foundRelationship(const Relative&, const std::vector<int>&, const std::vector<int>&) override {
+    bool foundRelationship(const Relative&, const std::vector<int>&, const std::vector<int>&,
+                           const std::vector<int>&) override {
         ++found;
         if (stopped) ++foundAfterStop;
         return true;
@@ -597,6 +616,15 @@ TEST(RelationshipChart, DrawsEachKindOfRelationship) {
     RelationshipChart chart(f.person("@I13@"), f.person("@I8@"), nullptr, &f.doc.gedcomModel(), {});
     EXPECT_EQ(picture(chart.chartPage(rows.front())),
               (std::vector<std::string>{".[[I3]].", "_|_", ".[[I5]]_", "|Stepmother_|", "[I13]_[I8]"}));
+}
+
+TEST(RelationshipChart, TheLineClimbsThroughTheSisterMarriedToHerBrother) {
+    TreeFixture f(kSiblingCouple);
+    const auto rows = find(f, "I1", "I3");
+    ASSERT_EQ(names(rows), (std::vector<std::string>{"Grandfather", "Great Uncle"}));
+    RelationshipChart chart(f.person("@I1@"), f.person("@I3@"), nullptr, &f.doc.gedcomModel(), {});
+    EXPECT_EQ(picture(chart.chartPage(rows[1])),
+              (std::vector<std::string>{".[[I5]].", "|_|", "[I4]_[I3]", "|__", "[I2]__", "|__", "[I1]__"}));
 }
 
 TEST(RelationshipChart, ASecondBirthFamilyIsNoStepFamily) {
