@@ -46,8 +46,12 @@ void RelativesWalk::reachedAgain(const Pairs& pairs) {
     if (!climbs_.empty()) climbs_.back().insert(pairs.begin(), pairs.end());
 }
 
+int64_t RelativesWalk::walkBudget() const {
+    return kLeastWalks + kWalksPerFamily * static_cast<int64_t>(graph_->families().size());
+}
+
 bool RelativesWalk::mayWalkAgain() {
-    if (visits_ < kLeastWalks + kWalksPerFamily * static_cast<int64_t>(graph_->families().size())) return true;
+    if (visits_ < walkBudget()) return true;
     passedBy_ = true;
     return false;
 }

@@ -4,11 +4,17 @@
 // lines down from the family, one to the subject and one to the sought
 // individual, that share no one.
 //
-// The lines are looked for as a flow of two from the family through its
-// descendants, a generation at a time: each (person, generations below the
-// family) carries one line, the subject is met at the level climbed and the
-// sought individual at the level sought. A person reached at two different
-// depths could still stand on both lines; such a pair is not reported.
+// First the subject's and the sought individual's forebears are gathered
+// generation by generation, once for the pass: only they can stand on such
+// lines, at the depth their generation gives, so a tree that folds on
+// itself is looked at through its few lines and never through all that lies
+// below a family. The lines are then looked for as a flow of two from the
+// family through those places, each (person, generations below the family)
+// carrying one line. A person met at two different depths could still stand
+// on both lines; such a pair is not reported.
+//
+// The pass spends at most what the walk itself may (places and steps
+// counted), and the search's stop is heeded between generations.
 #include <algorithm>
 #include <unordered_map>
 
@@ -63,107 +69,148 @@ struct LinesFlow {
     }
 };
 
+bool holds(const std::vector<std::vector<int>>& generations, int person, int32_t generation) {
+    if (generation < 0 || static_cast<std::size_t>(generation) >= generations.size()) return false;
+    const auto& those = generations[static_cast<std::size_t>(generation)];
+    return std::binary_search(those.begin(), those.end(), person);
+}
+
 }  // namespace
 
+// Generation by generation, the people a step down from whom (through one
+// of their families to a child of it) leads to someone of the generation
+// below; `ownOnly` asks that the family be one of the child's own parents'
+// families, as a climbed line must. Each generation is sorted.
+std::vector<std::vector<int>> RelativesWalk::forebears(int person, int32_t generations, bool ownOnly,
+                                                     int64_t& budget) {
+    const auto& people = graph_->people();
+    const auto& families = graph_->families();
+    std::vector<std::vector<int>> partnersOf(families.size());
+    for (std::size_t p = 0; p < people.size(); ++p)
+        for (const int family : people[p].families) partnersOf[static_cast<std::size_t>(family)].push_back(static_cast<int>(p));
+    std::vector<std::vector<int>> childOf;
+    if (!ownOnly) {
+        childOf.resize(people.size());
+        for (std::size_t f = 0; f < families.size(); ++f)
+            for (const int child : families[f].children) childOf[static_cast<std::size_t>(child)].push_back(static_cast<int>(f));
+    }
+    budget -= static_cast<int64_t>(people.size() + families.size());
+
+    std::vector<std::vector<int>> result{{person}};
+    for (int32_t g = 0; g < generations && budget > 0 && !result.back().empty(); ++g) {
+        if (halted()) break;
+        std::vector<int> above;
+        for (const int child : result.back()) {
+            const auto& c = graph_->person(child);
+            const auto step = [&](int family) {
+                const auto& children = graph_->family(family).children;
+                if (std::find(children.begin(), children.end(), child) == children.end()) return;
+                const auto& partners = partnersOf[static_cast<std::size_t>(family)];
+                above.insert(above.end(), partners.begin(), partners.end());
+            };
+            if (ownOnly)
+                for (std::size_t i = 0; i < c.own; ++i) step(c.parents[i]);
+            else
+                for (const int family : childOf[static_cast<std::size_t>(child)]) step(family);
+        }
+        std::sort(above.begin(), above.end());
+        above.erase(std::unique(above.begin(), above.end()), above.end());
+        budget -= static_cast<int64_t>(above.size()) + 1;
+        result.push_back(std::move(above));
+    }
+    return result;
+}
+
+bool RelativesWalk::halted() {
+    // Once told to stop, the target is not asked again.
+    stopped_ = stopped_ || target_->stopLooking();
+    return stopped_;
+}
+
 void RelativesWalk::reportPassedBy() {
+    int64_t budget = walkBudget();
+    int32_t deepest = 0;
+    for (const auto& [family, a, d] : links_) deepest = std::max({deepest, a, d});
+    const auto subjectSide = forebears(subject_, deepest, true, budget);
+    const auto soughtSide = forebears(sought_, deepest, false, budget);
     for (const auto& [family, a, d] : links_) {
         if (kept(a, d)) continue;
-        if (target_->stopLooking()) return;
-        reportLinesFrom(family, a, d);
+        if (budget <= 0 || halted()) return;
+        reportLinesFrom(family, a, d, subjectSide, soughtSide, budget);
     }
 }
 
-bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d) {
+bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::vector<std::vector<int>>& subjectSide,
+                                    const std::vector<std::vector<int>>& soughtSide, int64_t& budget) {
     const int32_t depth = std::max(a, d);
-    // The places below the family, generation by generation, each with the
-    // steps down from it; then those from which the subject (at a) or the
-    // sought individual (at d) can still be reached.
-    std::vector<std::vector<int>> layers(static_cast<std::size_t>(depth) + 1);
-    std::vector<std::unordered_map<int, std::vector<std::pair<int, int>>>> down(static_cast<std::size_t>(depth) + 1);
-    const auto stepsFrom = [&](int family, std::vector<std::pair<int, int>>& steps) {
-        for (const int child : graph_->family(family).children)
-            if (leadsToSought_[static_cast<std::size_t>(child)] || climbReaches_[static_cast<std::size_t>(child)] ||
-                child == subject_)
-                steps.emplace_back(child, family);
-    };
-    std::vector<std::pair<int, int>> first;
-    stepsFrom(top, first);
-    for (const auto& [child, family] : first) layers[1].push_back(child);
-    for (int32_t k = 1; k < depth; ++k) {
-        std::sort(layers[static_cast<std::size_t>(k)].begin(), layers[static_cast<std::size_t>(k)].end());
-        auto& layer = layers[static_cast<std::size_t>(k)];
-        layer.erase(std::unique(layer.begin(), layer.end()), layer.end());
-        for (const int person : layer) {
-            auto& steps = down[static_cast<std::size_t>(k)][person];
-            for (const int family : graph_->person(person).families) stepsFrom(family, steps);
-            for (const auto& [child, family] : steps) layers[static_cast<std::size_t>(k) + 1].push_back(child);
-        }
-    }
-    auto& last = layers[static_cast<std::size_t>(depth)];
-    std::sort(last.begin(), last.end());
-    last.erase(std::unique(last.begin(), last.end()), last.end());
-    std::vector<std::unordered_map<int, bool>> useful(static_cast<std::size_t>(depth) + 1);
-    for (int32_t k = depth; k >= 1; --k)
-        for (const int person : layers[static_cast<std::size_t>(k)]) {
-            bool leads = (person == subject_ && k == a) || (person == sought_ && k == d);
-            if (!leads && k < depth)
-                for (const auto& [child, family] : down[static_cast<std::size_t>(k)][person])
-                    leads = leads || useful[static_cast<std::size_t>(k) + 1][child];
-            useful[static_cast<std::size_t>(k)][person] = leads;
-        }
-    const auto isUseful = [&](int person, int32_t k) {
-        const auto found = useful[static_cast<std::size_t>(k)].find(person);
-        return found != useful[static_cast<std::size_t>(k)].end() && found->second;
+    // Whether a step down through `family` to `child`, who then stands k
+    // generations below the top, can lie on one of the two lines.
+    const auto onALine = [&](int child, int family, int32_t k) {
+        if (holds(soughtSide, child, d - k)) return true;
+        if (!holds(subjectSide, child, a - k)) return false;
+        const auto& c = graph_->person(child);
+        const auto own = c.parents.begin() + static_cast<std::ptrdiff_t>(c.own);
+        return std::find(c.parents.begin(), own, family) != own;
     };
 
     LinesFlow flow;
     const int source = flow.node(), sink = flow.node();
-    std::vector<std::unordered_map<int, int>> entry(static_cast<std::size_t>(depth) + 1);
-    const auto place = [&](int person, int32_t k) {
-        auto [at, added] = entry[static_cast<std::size_t>(k)].try_emplace(person, -1);
+    std::unordered_map<int, int> entry;  // for one generation below the top
+    std::unordered_map<int, int> next;
+    std::vector<std::pair<int, int>> personAt;  // (node, person) for each place
+    const auto place = [&](std::unordered_map<int, int>& layer, int person) {
+        auto [at, added] = layer.try_emplace(person, -1);
         if (added) {
             at->second = flow.node();
             flow.link(at->second, flow.node(), -1);
+            personAt.emplace_back(at->second, person);
         }
         return at->second;
     };
-    for (const auto& [child, family] : first)
-        if (isUseful(child, 1)) flow.link(source, place(child, 1), family);
-    for (int32_t k = 1; k <= depth; ++k)
-        for (const int person : layers[static_cast<std::size_t>(k)]) {
-            if (!isUseful(person, k)) continue;
-            const int exit = place(person, k) + 1;
+    for (const int child : graph_->family(top).children)
+        if (onALine(child, top, 1)) flow.link(source, place(entry, child), top);
+    for (int32_t k = 1; k <= depth && !entry.empty(); ++k) {
+        if (budget <= 0 || halted()) return false;
+        budget -= static_cast<int64_t>(entry.size()) + 1;
+        next.clear();
+        for (const auto& [person, at] : entry) {
+            const int exit = at + 1;
             if ((person == subject_ && k == a) || (person == sought_ && k == d)) flow.link(exit, sink, -1);
             if (k == depth) continue;
-            for (const auto& [child, family] : down[static_cast<std::size_t>(k)][person])
-                if (isUseful(child, k + 1)) flow.link(exit, place(child, k + 1), family);
+            for (const int family : graph_->person(person).families)
+                for (const int child : graph_->family(family).children)
+                    if (onALine(child, family, k + 1)) {
+                        --budget;
+                        flow.link(exit, place(next, child), family);
+                    }
         }
+        std::swap(entry, next);
+    }
     if (!flow.augment(source, sink) || !flow.augment(source, sink)) return false;
 
     // The two lines: each a run of (person, family stepped through) from
     // the top down.
+    std::vector<int> personOf(flow.out.size(), -1);
+    for (const auto& [at, person] : personAt) personOf[static_cast<std::size_t>(at)] = person;
     std::vector<std::vector<std::pair<int, int>>> lines;
-    std::vector<int> personAt(flow.out.size(), -1);
-    for (int32_t k = 1; k <= depth; ++k)
-        for (const auto& [person, at] : entry[static_cast<std::size_t>(k)]) personAt[static_cast<std::size_t>(at)] = person;
     for (int unit = 0; unit < 2; ++unit) {
         std::vector<std::pair<int, int>> line;
         for (int at = source; at != sink;) {
-            int next = -1;
+            int further = -1;
             for (const int e : flow.out[static_cast<std::size_t>(at)]) {
                 auto& edge = flow.edges[static_cast<std::size_t>(e)];
                 // A forward edge that carries flow has lent its capacity
                 // to its reverse.
                 if (e % 2 == 0 && edge.capacity == 0 && flow.edges[static_cast<std::size_t>(e ^ 1)].capacity > 0) {
                     --flow.edges[static_cast<std::size_t>(e ^ 1)].capacity;
-                    if (personAt[static_cast<std::size_t>(edge.to)] >= 0)
-                        line.emplace_back(personAt[static_cast<std::size_t>(edge.to)], edge.family);
-                    next = edge.to;
+                    if (personOf[static_cast<std::size_t>(edge.to)] >= 0)
+                        line.emplace_back(personOf[static_cast<std::size_t>(edge.to)], edge.family);
+                    further = edge.to;
                     break;
                 }
             }
-            if (next < 0) return false;
-            at = next;
+            if (further < 0) return false;
+            at = further;
         }
         lines.push_back(std::move(line));
     }

@@ -28,6 +28,7 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
     reached_ = 0;
     visits_ = 0;
     passedBy_ = false;
+    stopped_ = false;
     links_.clear();
 }
 

@@ -27,7 +27,8 @@
 // each linking family it met is asked once more, for each such level whose
 // relationship the target has not kept, for a pair of lines down from it,
 // one to the subject and one to the sought individual, that share no one:
-// two paths through people who each carry one, found as a flow.
+// two paths through people who each carry one, found as a flow over the
+// two's forebears. That pass spends at most what the walk may.
 //
 // Thread: any, one thread per walk; it reads only its RelativesGraph.
 #include <array>
@@ -109,7 +110,16 @@ private:
     void reportPassedBy();
     // Reports the relationship (a, d) along two lines down from the family
     // that share no one, when there are such; answers whether it did.
-    bool reportLinesFrom(int family, int32_t a, int32_t d);
+    // `subjectSide` and `soughtSide` hold, for each generation above each of
+    // the two, the people it descends from there; `budget` is what the pass
+    // may still spend.
+    bool reportLinesFrom(int family, int32_t a, int32_t d, const std::vector<std::vector<int>>& subjectSide,
+                         const std::vector<std::vector<int>>& soughtSide, int64_t& budget);
+    std::vector<std::vector<int>> forebears(int person, int32_t generations, bool ownOnly, int64_t& budget);
+    // Whether the target said stop, asking it until it has.
+    bool halted();
+    // The families a finding walk may walk, in proportion to the database.
+    int64_t walkBudget() const;
     bool kept(int32_t a, int32_t d) const { return kept_.contains(degreeKey(a, d)); }
     Relative relative(int person, int32_t a, int32_t d) const;
     // Reports the relationship along the walk's lines, or along those given.
@@ -154,6 +164,7 @@ private:
     // linking family climbed into with the level it was climbed to and a
     // level below it at which the sought individual lies.
     bool passedBy_ = false;
+    bool stopped_ = false;
     std::set<std::array<int32_t, 3>> links_;
     // Listing: each person's place in the list.
     std::unordered_map<int, std::size_t> slots_;

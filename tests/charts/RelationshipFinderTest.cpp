@@ -7,7 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <regex>
+#include <set>
 
 #include "ChartsTestSupport.h"
 #include "charts/RelationshipChart.h"
@@ -378,14 +381,20 @@ TEST(RelationshipFinder, FindsGrandparentsAndCousinsInARealFile) {
 // The couple of each generation are brother and sister, children of the
 // couple above: F0 (I0 + I1) has Sal (I900); Fg (I2g + I2g+1) has the
 // couple of Fg-1 as its children; the top family also has Cy (I901).
-std::string ladder(int generations) {
+// `extra` adds lines to a person's record.
+std::string ladder(int generations, const std::map<int, std::string>& extra = {}) {
     std::string text;
+    const auto more = [&](int person) {
+        const auto found = extra.find(person);
+        return found == extra.end() ? std::string() : found->second;
+    };
     for (int g = 0; g < generations; ++g) {
         const std::string fams = "1 FAMS @F" + std::to_string(g) + "@\n";
         const std::string famc = g + 1 < generations ? "1 FAMC @F" + std::to_string(g + 1) + "@\n" : "";
-        text += "0 @I" + std::to_string(2 * g) + "@ INDI\n1 NAME H" + std::to_string(g) + " /Lad/\n1 SEX M\n" + famc + fams;
+        text += "0 @I" + std::to_string(2 * g) + "@ INDI\n1 NAME H" + std::to_string(g) + " /Lad/\n1 SEX M\n" + famc +
+                fams + more(2 * g);
         text += "0 @I" + std::to_string(2 * g + 1) + "@ INDI\n1 NAME W" + std::to_string(g) + " /Lad/\n1 SEX F\n" + famc +
-                fams;
+                fams + more(2 * g + 1);
     }
     text += "0 @I900@ INDI\n1 NAME Sal /Lad/\n1 SEX M\n1 FAMC @F0@\n";
     text += "0 @I901@ INDI\n1 NAME Cy /Lad/\n1 SEX M\n1 FAMC @F" + std::to_string(generations - 1) + "@\n";
@@ -421,6 +430,44 @@ TEST(RelationshipFinder, PedigreeCollapseIsWalkedOncePerFamilyAndLevel) {
         // Two ways into each family at most, one per child climbed from.
         EXPECT_LE(search.hits(), 2 * 30) << c.to << " " << c.from;
     }
+}
+
+// Two hundred generations of the ladder, with two families that cross it:
+// H122 and W188 are parents of W48 and W179 too, and W179 and H86 of H122,
+// so each is among its own descendants and lines run down the ladder from
+// far up. The walk has to pass families by here.
+std::string crossedLadder(int generations = 200) {
+    // The people of the two families, as numbered on the ladder of 200.
+    const auto at = [&](int person) { return person * generations / 200 / 2 * 2 + person % 2; };
+    const auto i = [&](int person) { return "@I" + std::to_string(at(person)) + "@"; };
+    return ladder(generations, {{at(245), "1 FAMS @F900@\n1 FAMC @F901@\n"},
+                                {at(376), "1 FAMS @F900@\n"},
+                                {at(97), "1 FAMC @F900@\n"},
+                                {at(359), "1 FAMC @F900@\n1 FAMS @F901@\n"},
+                                {at(172), "1 FAMS @F901@\n"}}) +
+           "0 @F900@ FAM\n1 HUSB " + i(245) + "\n1 WIFE " + i(376) + "\n1 CHIL " + i(97) + "\n1 CHIL " + i(359) +
+           "\n0 @F901@ FAM\n1 HUSB " + i(359) + "\n1 WIFE " + i(172) + "\n1 CHIL " + i(245) + "\n";
+}
+
+TEST(RelationshipFinder, ALadderCrossedFarUpEndsWithItsOwnRows) {
+    const auto quiet = Logger::setSink([](const std::string&) {});
+    TreeFixture f(crossedLadder());
+    struct Case {
+        const char* to;
+        const char* from;
+        const char* row;  // one the ladder alone gives
+    } cases[] = {
+        {"I900", "I901", "Great(198) Uncle"},
+        {"I0", "I263", "Great(129) Grandmother"},
+        {"I263", "I0", "Great(129) Grandson"},
+    };
+    for (const Case& c : cases) {
+        const auto rows = names(find(f, c.to, c.from));
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end()) << c.to << " to " << c.from;
+        std::set<std::string> once(rows.begin(), rows.end());
+        EXPECT_EQ(once.size(), rows.size()) << c.to << " to " << c.from;
+    }
+    Logger::setSink(quiet);
 }
 
 TEST(RelationshipFinder, AFamilyWhosePartnersAreItsChildrenEnds) {
@@ -461,16 +508,27 @@ struct StoppingTarget : RelationshipTarget {
 };
 
 TEST(RelativesWalk, AFindingWalkEndsAtItsFirstStop) {
-    TreeFixture f(ladder(30));
-    auto graph = std::make_shared<RelativesGraph>(f.doc.gedcomModel());
-    for (const int limit : {1, 5, 40}) {
-        RelativesWalk walk(graph, graph->personIndex(f.person("@I900@").get()), RelativesWalk::kFinderGenerations);
-        StoppingTarget target(limit);
-        walk.findRelationships(graph->personIndex(f.person("@I901@").get()), target);
-        EXPECT_TRUE(target.stopped) << limit;
-        EXPECT_EQ(target.askedAfterStop, 0) << limit;
-        EXPECT_EQ(target.foundAfterStop, 0) << limit;
+    const auto quiet = Logger::setSink([](const std::string&) {});
+    // On the crossed ladder the walk passes families by and then looks
+    // again through the linking families it met: late stops fall there.
+    for (const std::string& text : {ladder(30), crossedLadder(60)}) {
+        TreeFixture f(text);
+        auto graph = std::make_shared<RelativesGraph>(f.doc.gedcomModel());
+        const int subject = graph->personIndex(f.person("@I0@").get());
+        const int sought = graph->personIndex(f.person("@I59@").get());
+        StoppingTarget whole(std::numeric_limits<int>::max());
+        RelativesWalk(graph, subject, RelativesWalk::kFinderGenerations).findRelationships(sought, whole);
+        ASSERT_GT(whole.asked, 40);
+        for (const int limit : {1, 5, 40, whole.asked / 2, whole.asked - 3, whole.asked}) {
+            RelativesWalk walk(graph, subject, RelativesWalk::kFinderGenerations);
+            StoppingTarget target(limit);
+            walk.findRelationships(sought, target);
+            EXPECT_TRUE(target.stopped) << limit;
+            EXPECT_EQ(target.askedAfterStop, 0) << limit;
+            EXPECT_EQ(target.foundAfterStop, 0) << limit;
+        }
     }
+    Logger::setSink(quiet);
 }
 
 // Pairs of the royal92 file (compat-paf2.ged) with every relationship
