@@ -83,19 +83,6 @@ bool holds(const std::vector<std::vector<int>>& generations, int person, int32_t
 // families, as a climbed line must. Each generation is sorted.
 std::vector<std::vector<int>> RelativesWalk::forebears(int person, int32_t generations, bool ownOnly,
                                                      int64_t& budget) {
-    const auto& people = graph_->people();
-    const auto& families = graph_->families();
-    std::vector<std::vector<int>> partnersOf(families.size());
-    for (std::size_t p = 0; p < people.size(); ++p)
-        for (const int family : people[p].families) partnersOf[static_cast<std::size_t>(family)].push_back(static_cast<int>(p));
-    std::vector<std::vector<int>> childOf;
-    if (!ownOnly) {
-        childOf.resize(people.size());
-        for (std::size_t f = 0; f < families.size(); ++f)
-            for (const int child : families[f].children) childOf[static_cast<std::size_t>(child)].push_back(static_cast<int>(f));
-    }
-    budget -= static_cast<int64_t>(people.size() + families.size());
-
     std::vector<std::vector<int>> result{{person}};
     for (int32_t g = 0; g < generations && budget > 0 && !result.back().empty(); ++g) {
         if (halted()) break;
@@ -105,13 +92,13 @@ std::vector<std::vector<int>> RelativesWalk::forebears(int person, int32_t gener
             const auto step = [&](int family) {
                 const auto& children = graph_->family(family).children;
                 if (std::find(children.begin(), children.end(), child) == children.end()) return;
-                const auto& partners = partnersOf[static_cast<std::size_t>(family)];
+                const auto& partners = partnersOf_[static_cast<std::size_t>(family)];
                 above.insert(above.end(), partners.begin(), partners.end());
             };
             if (ownOnly)
                 for (std::size_t i = 0; i < c.own; ++i) step(c.parents[i]);
             else
-                for (const int family : childOf[static_cast<std::size_t>(child)]) step(family);
+                for (const int family : childOf_[static_cast<std::size_t>(child)]) step(family);
         }
         std::sort(above.begin(), above.end());
         above.erase(std::unique(above.begin(), above.end()), above.end());

@@ -20,6 +20,8 @@ void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
     target_ = nullptr;
     leadsToSought_.clear();
     climbReaches_.clear();
+    childOf_.clear();
+    partnersOf_.clear();
     marks_.clear();
     climbing_.clear();
     climbed_.clear();
@@ -37,11 +39,12 @@ void RelativesWalk::markLinesToSought() {
     // children, so the way up here follows those same links backwards.
     const auto& people = graph_->people();
     const auto& families = graph_->families();
-    std::vector<std::vector<int>> childOf(people.size()), partnersOf(families.size());
+    childOf_.assign(people.size(), {});
+    partnersOf_.assign(families.size(), {});
     for (std::size_t f = 0; f < families.size(); ++f)
-        for (const int child : families[f].children) childOf[static_cast<std::size_t>(child)].push_back(static_cast<int>(f));
+        for (const int child : families[f].children) childOf_[static_cast<std::size_t>(child)].push_back(static_cast<int>(f));
     for (std::size_t p = 0; p < people.size(); ++p)
-        for (const int family : people[p].families) partnersOf[static_cast<std::size_t>(family)].push_back(static_cast<int>(p));
+        for (const int family : people[p].families) partnersOf_[static_cast<std::size_t>(family)].push_back(static_cast<int>(p));
     leadsToSought_.assign(people.size(), false);
     std::vector<bool> familyLeads(families.size(), false);
     std::vector<int> open{sought_};
@@ -49,10 +52,10 @@ void RelativesWalk::markLinesToSought() {
     while (!open.empty()) {
         const int person = open.back();
         open.pop_back();
-        for (const int family : childOf[static_cast<std::size_t>(person)]) {
+        for (const int family : childOf_[static_cast<std::size_t>(person)]) {
             if (familyLeads[static_cast<std::size_t>(family)]) continue;
             familyLeads[static_cast<std::size_t>(family)] = true;
-            for (const int partner : partnersOf[static_cast<std::size_t>(family)])
+            for (const int partner : partnersOf_[static_cast<std::size_t>(family)])
                 if (!leadsToSought_[static_cast<std::size_t>(partner)]) {
                     leadsToSought_[static_cast<std::size_t>(partner)] = true;
                     open.push_back(partner);

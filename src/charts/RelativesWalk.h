@@ -147,6 +147,10 @@ private:
     // climb that cannot is not made.
     std::vector<bool> climbReaches_;
     void markLinesToSought();
+    // Finding: for each person, the families whose children list them; for
+    // each family, the people who list it among their own.
+    std::vector<std::vector<int>> childOf_;
+    std::vector<std::vector<int>> partnersOf_;
     // Finding: the families below linking families met so far.
     std::unordered_map<int, Below> marks_;
     // Finding: the families being climbed through now; each (family, level,
