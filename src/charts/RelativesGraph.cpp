@@ -92,24 +92,10 @@ int RelativesGraph::familyIndex(const GEDCOMRecord* record) const {
     return found == familyIndex_.end() ? -1 : found->second;
 }
 
-int RelativesGraph::linkingParent(int lower, int upper) const {
-    const Family& below = family(lower);
-    for (const int partner : {below.husband, below.wife}) {
-        if (partner < 0) continue;
-        const Person& p = person(partner);
-        const auto ownEnd = p.parents.begin() + static_cast<std::ptrdiff_t>(p.own);
-        if (std::find(p.parents.begin(), ownEnd, upper) != ownEnd) return partner;
-    }
-    return -1;
-}
-
-int RelativesGraph::stepOf(int personIndex, int familyIndex) const {
+bool RelativesGraph::bornInto(int personIndex, int familyIndex) const {
     const Person& p = person(personIndex);
-    const auto found = std::find(p.parents.begin(), p.parents.end(), familyIndex);
-    if (found == p.parents.end()) return 0;
-    const auto at = static_cast<std::size_t>(found - p.parents.begin());
-    if (at < p.own) return 0;
-    return at < p.own + p.father ? 1 : 2;
+    const auto ownEnd = p.parents.begin() + static_cast<std::ptrdiff_t>(p.own);
+    return std::find(p.parents.begin(), ownEnd, familyIndex) != ownEnd;
 }
 
 }  // namespace kl

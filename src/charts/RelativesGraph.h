@@ -47,14 +47,9 @@ public:
     const Family& family(int index) const { return families_[static_cast<std::size_t>(index)]; }
     int personIndex(const GEDCOMRecord* record) const;
     int familyIndex(const GEDCOMRecord* record) const;
-    // The partner of `lower` through whom a line climbs into `upper`: the
-    // husband when `upper` is one of his own parents' families, else the
-    // wife likewise; -1 when neither is its child.
-    int linkingParent(int lower, int upper) const;
-    // Where `family` stands among the person's parents' families: 0 for
-    // none or an own family, 1 for a father's other family, 2 for a
-    // mother's.
-    int stepOf(int person, int family) const;
+    // Whether `family` is one of the person's own parents' families, the
+    // only ones a line of descent climbs through.
+    bool bornInto(int person, int family) const;
 
 private:
     std::vector<Person> people_;

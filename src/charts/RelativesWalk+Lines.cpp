@@ -134,10 +134,7 @@ bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::ve
     // generations below the top, can lie on one of the two lines.
     const auto onALine = [&](int child, int family, int32_t k) {
         if (holds(soughtSide, child, d - k)) return true;
-        if (!holds(subjectSide, child, a - k)) return false;
-        const auto& c = graph_->person(child);
-        const auto own = c.parents.begin() + static_cast<std::ptrdiff_t>(c.own);
-        return std::find(c.parents.begin(), own, family) != own;
+        return holds(subjectSide, child, a - k) && graph_->bornInto(child, family);
     };
 
     LinesFlow flow;
@@ -220,9 +217,7 @@ bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::ve
     // must count it among its own parents' families.
     for (std::size_t i = up.size(); i-- > 0;) {
         const int person = up[i].first, family = up[i].second;
-        const auto& p = graph_->person(person);
-        const auto own = p.parents.begin() + static_cast<std::ptrdiff_t>(p.own);
-        if (std::find(p.parents.begin(), own, family) == own) return false;
+        if (!graph_->bornInto(person, family)) return false;
         ancest.push_back(family);
         climbed.push_back(person);
     }

@@ -79,7 +79,6 @@ public:
 
     const std::vector<int>& descendLine() const { return descendLine_; }
     const std::vector<int>& ancestLine() const { return ancestLine_; }
-    const std::vector<int>& climbedFrom() const { return climbedFrom_; }
     // Families met again while the walk was inside them, in the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }
     // Called for each relative listed (the report's count of tasks done).
