@@ -20,11 +20,14 @@ void UndoManager::registerUndo(const void* target, Action action) {
         // A group that may stay open past this turn counts at its first
         // change: while it is open (or for good, when whoever opened it
         // never closes it) the document is edited and closing asks to save.
+        // Each of its changes drops what an undo meanwhile made redoable.
         Group& outer = open_.front();
-        if (outer.openEnded && !outer.counted && !undoing_ && !redoing_) {
-            outer.counted = true;
+        if (outer.openEnded && !undoing_ && !redoing_) {
             redoStack_.clear();
-            tell(Change::Done);
+            if (!outer.counted) {
+                outer.counted = true;
+                tell(Change::Done);
+            }
         }
         return;
     }
@@ -65,10 +68,11 @@ void UndoManager::endUndoGrouping() {
         return;
     }
     if (g.entries.empty()) return;
-    const bool fresh = !undoing_ && !redoing_ && !g.counted;
+    const bool fresh = !undoing_ && !redoing_;
     if (fresh) redoStack_.clear();
+    const bool told = g.counted;
     registrationStack().push_back(std::move(g));
-    if (fresh) tell(Change::Done);
+    if (fresh && !told) tell(Change::Done);
 }
 
 void UndoManager::setActionName(std::string name) {

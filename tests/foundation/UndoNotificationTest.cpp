@@ -211,6 +211,27 @@ TEST(UndoManager, AnOpenEndedGroupCountsAtItsFirstChange) {
     EXPECT_EQ(told, (std::vector<Change>{Change::Done, Change::Undone}));
 }
 
+// The user undoes an earlier change while a script's group is open, then
+// edits again: that edit joins the group and must drop the redo, or Redo
+// would later bring the earlier change back over the newer edits.
+TEST(UndoManager, AChangeIntoAnOpenEndedGroupDropsWhatWasUndoneMeanwhile) {
+    UndoManager um;
+    Field earlier{&um}, later{&um};
+    earlier.set(1);
+    um.beginOpenEndedGrouping();
+    later.set(1);
+    um.undo();
+    ASSERT_EQ(earlier.value, 0);
+    ASSERT_TRUE(um.canRedo());
+    later.set(2);
+    EXPECT_FALSE(um.canRedo());
+    um.endUndoGrouping();
+    EXPECT_FALSE(um.canRedo());
+    um.redo();
+    EXPECT_EQ(earlier.value, 0);
+    EXPECT_EQ(later.value, 2);
+}
+
 TEST(NotificationCenter, FiltersByNameAndObject) {
     NotificationCenter nc;
     int a = 0, b = 0, any = 0;
