@@ -77,29 +77,23 @@ bool holds(const std::vector<std::vector<int>>& generations, int person, int32_t
 
 }  // namespace
 
-// Generation by generation, the people a step down from whom (through one
-// of their families to a child of it) leads to someone of the generation
-// below; `ownOnly` asks that the family be one of the child's own parents'
-// families, as a climbed line must. Each generation is sorted.
+// A person of a generation is one a step down from whom (through one of
+// their families to a child it lists) leads to someone of the generation
+// below. Each generation is sorted.
 std::vector<std::vector<int>> RelativesWalk::forebears(int person, int32_t generations, bool ownOnly,
                                                      int64_t& budget) {
     std::vector<std::vector<int>> result{{person}};
     for (int32_t g = 0; g < generations && budget > 0 && !result.back().empty(); ++g) {
         if (halted()) break;
         std::vector<int> above;
-        for (const int child : result.back()) {
-            const auto& c = graph_->person(child);
-            const auto step = [&](int family) {
-                const auto& children = graph_->family(family).children;
-                if (std::find(children.begin(), children.end(), child) == children.end()) return;
-                const auto& partners = partnersOf_[static_cast<std::size_t>(family)];
-                above.insert(above.end(), partners.begin(), partners.end());
-            };
-            if (ownOnly)
-                for (std::size_t i = 0; i < c.own; ++i) step(c.parents[i]);
-            else
-                for (const int family : childOf_[static_cast<std::size_t>(child)]) step(family);
-        }
+        for (const int child : result.back())
+            // The families whose children list the child; for a climbed
+            // line, only those the child also counts as its own.
+            for (const int family : childOf_[static_cast<std::size_t>(child)])
+                if (!ownOnly || graph_->bornInto(child, family)) {
+                    const auto& partners = partnersOf_[static_cast<std::size_t>(family)];
+                    above.insert(above.end(), partners.begin(), partners.end());
+                }
         std::sort(above.begin(), above.end());
         above.erase(std::unique(above.begin(), above.end()), above.end());
         budget -= static_cast<int64_t>(above.size()) + 1;
@@ -116,9 +110,12 @@ bool RelativesWalk::halted() {
 
 void RelativesWalk::reportPassedBy() {
     int64_t budget = walkBudget();
-    int32_t deepest = 0;
-    for (const auto& [family, a, d] : links_) deepest = std::max({deepest, a, d});
-    const auto subjectSide = forebears(subject_, deepest, true, budget);
+    int32_t highest = 0, deepest = 0;
+    for (const auto& [family, a, d] : links_) {
+        highest = std::max(highest, a);
+        deepest = std::max(deepest, d);
+    }
+    const auto subjectSide = forebears(subject_, highest, true, budget);
     const auto soughtSide = forebears(sought_, deepest, false, budget);
     for (const auto& [family, a, d] : links_) {
         if (kept(a, d)) continue;
@@ -127,7 +124,7 @@ void RelativesWalk::reportPassedBy() {
     }
 }
 
-bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::vector<std::vector<int>>& subjectSide,
+void RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::vector<std::vector<int>>& subjectSide,
                                     const std::vector<std::vector<int>>& soughtSide, int64_t& budget) {
     const int32_t depth = std::max(a, d);
     // Whether a step down through `family` to `child`, who then stands k
@@ -154,7 +151,7 @@ bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::ve
     for (const int child : graph_->family(top).children)
         if (onALine(child, top, 1)) flow.link(source, place(entry, child), top);
     for (int32_t k = 1; k <= depth && !entry.empty(); ++k) {
-        if (budget <= 0 || halted()) return false;
+        if (budget <= 0 || halted()) return;
         budget -= static_cast<int64_t>(entry.size()) + 1;
         next.clear();
         for (const auto& [person, at] : entry) {
@@ -170,7 +167,7 @@ bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::ve
         }
         std::swap(entry, next);
     }
-    if (!flow.augment(source, sink) || !flow.augment(source, sink)) return false;
+    if (!flow.augment(source, sink) || !flow.augment(source, sink)) return;
 
     // The two lines: each a run of (person, family stepped through) from
     // the top down.
@@ -193,23 +190,22 @@ bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::ve
                     break;
                 }
             }
-            if (further < 0) return false;
+            if (further < 0) return;
             at = further;
         }
         lines.push_back(std::move(line));
     }
-    if (lines[0].empty() || lines[0].back().first != subject_) std::swap(lines[0], lines[1]);
+    // Each line ends where its unit left for the sink: at the subject a
+    // generations down, or at the sought individual d down.
+    if (lines[0].back().first != subject_) std::swap(lines[0], lines[1]);
     const auto& up = lines[0];
     const auto& toSought = lines[1];
-    if (up.size() != static_cast<std::size_t>(a) || toSought.size() != static_cast<std::size_t>(d) ||
-        up.back().first != subject_ || toSought.back().first != sought_)
-        return false;
     // Met at two depths, a person would stand on both lines or twice on one.
     std::vector<int> everyone;
     for (const auto& line : lines)
         for (const auto& [person, family] : line) everyone.push_back(person);
     std::sort(everyone.begin(), everyone.end());
-    if (std::adjacent_find(everyone.begin(), everyone.end()) != everyone.end()) return false;
+    if (std::adjacent_find(everyone.begin(), everyone.end()) != everyone.end()) return;
 
     std::vector<int> descend, ancest, climbed;
     for (std::size_t i = 0; i + 1 < toSought.size(); ++i) descend.push_back(toSought[i].first);
@@ -217,12 +213,11 @@ bool RelativesWalk::reportLinesFrom(int top, int32_t a, int32_t d, const std::ve
     // must count it among its own parents' families.
     for (std::size_t i = up.size(); i-- > 0;) {
         const int person = up[i].first, family = up[i].second;
-        if (!graph_->bornInto(person, family)) return false;
+        if (!graph_->bornInto(person, family)) return;
         ancest.push_back(family);
         climbed.push_back(person);
     }
     report(sought_, a, d, descend, ancest, climbed);
-    return kept(a, d);
 }
 
 }  // namespace kl

@@ -108,12 +108,15 @@ private:
     // families met, the relationships they lead to that are not kept.
     void reportPassedBy();
     // Reports the relationship (a, d) along two lines down from the family
-    // that share no one, when there are such; answers whether it did.
+    // that share no one, when there are such.
     // `subjectSide` and `soughtSide` hold, for each generation above each of
     // the two, the people it descends from there; `budget` is what the pass
     // may still spend.
-    bool reportLinesFrom(int family, int32_t a, int32_t d, const std::vector<std::vector<int>>& subjectSide,
+    void reportLinesFrom(int family, int32_t a, int32_t d, const std::vector<std::vector<int>>& subjectSide,
                          const std::vector<std::vector<int>>& soughtSide, int64_t& budget);
+    // For each generation up to `generations` above the person, the people
+    // it descends from there; `ownOnly` climbs only through the families
+    // each counts as its own parents'.
     std::vector<std::vector<int>> forebears(int person, int32_t generations, bool ownOnly, int64_t& budget);
     // Whether the target said stop, asking it until it has.
     bool halted();

@@ -585,11 +585,7 @@ TEST_F(TreeChartWindowTest, PrintPrintsTheChartOrTheOutline) {
         printer.setOutputFileName(QString::fromStdString(pdf.string()));
         return true;
     });
-    QAction* print = nullptr;
-    for (QAction* menu : tree->menuBar()->actions())
-        if (menu->menu() && menu->text() == "&File")
-            for (QAction* item : menu->menu()->actions())
-                if (item->text() == "Print...") print = item;
+    QAction* print = test::menuItem(*tree, "&File", "Print...");
     ASSERT_NE(print, nullptr);
     ASSERT_TRUE(tree->chartMode());
     print->trigger();
@@ -629,10 +625,7 @@ TEST_F(TreeChartWindowTest, APrintedOutlineShowsThePortraitColumnsPictures) {
     });
     const auto printedPictures = [&] {
         std::filesystem::remove(pdf);
-        for (QAction* menu : tree->menuBar()->actions())
-            if (menu->menu() && menu->text() == "&File")
-                for (QAction* item : menu->menu()->actions())
-                    if (item->text() == "Print...") item->trigger();
+        if (QAction* print = test::menuItem(*tree, "&File", "Print...")) print->trigger();
         std::ifstream in(pdf, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         int pictures = 0;
@@ -681,11 +674,7 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
             marked = printer.pageLayout().paintRect(QPageLayout::Point);
             return true;
         });
-        QAction* print = nullptr;
-        for (QAction* menu : tree->menuBar()->actions())
-            if (menu->menu() && menu->text() == "&File")
-                for (QAction* item : menu->menu()->actions())
-                    if (item->text() == "Print...") print = item;
+        QAction* print = test::menuItem(*tree, "&File", "Print...");
         ASSERT_NE(print, nullptr);
         print->trigger();
         IndexPrintView::setPrintPanel(nullptr);
