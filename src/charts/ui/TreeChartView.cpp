@@ -559,9 +559,8 @@ bool TreeChartView::exportPDF(const QString& path) {
     return true;
 }
 
-bool TreeChartView::marksIn(const QRectF& area) const {
+bool TreeChartView::marksIn(const QRectF& area, const std::vector<ChartSegment>& lines) const {
     const ChartRect part{area.x(), area.y(), area.width(), area.height()};
-    const auto lines = layout_->connectors();
     if (std::any_of(lines.begin(), lines.end(), [&](const ChartSegment& s) { return boundsOf(s).intersects(part); }))
         return true;
     const auto& shown = layout_->shownNodes();
@@ -584,12 +583,13 @@ int TreeChartView::printChart(QPrinter& printer) {
     const int down = std::max(1, static_cast<int>(std::ceil(size.height() / height)));
     int pages = 0;
     printFont_ = QtPrintOperation::printedFont(font_, printer);
+    const auto lines = layout_->connectors();
     for (int row = 0; row < down; ++row)
         for (int column = 0; column < across; ++column) {
             // A part of the chart with neither a box nor a line would print
             // a blank sheet; a chart with nothing at all still prints one.
             const QRectF part(column * width, row * height, width, height);
-            if (!marksIn(part) && (row + 1 < down || column + 1 < across || pages > 0)) continue;
+            if (!marksIn(part, lines) && (row + 1 < down || column + 1 < across || pages > 0)) continue;
             if (pages++ > 0) printer.newPage();
             painter.save();
             painter.translate(marked.topLeft());

@@ -105,8 +105,8 @@ public:
     // a line; answers the pages printed, or IndexPrintView::kNotStarted
     // when the printer could not be started.
     int printChart(QPrinter& printer);
-    // Whether a box or a line of the chart lies within the area.
-    bool marksIn(const QRectF& area) const;
+    // Whether a box or one of the chart's lines lies within the area.
+    bool marksIn(const QRectF& area, const std::vector<ChartSegment>& lines) const;
     void setShowPageLines(bool show);
     bool showPageLines() const { return showPageLines_; }
     void setPage(const ChartPage& page) { page_ = page; }
