@@ -251,6 +251,15 @@ TEST_F(RelativesColumnsTest, TheColumnsShareAWideWindowsWidth) {
     for (int c = 0; c < columns; ++c) afterWide += style->widthForColumn(c);
     EXPECT_EQ(afterWide, stored) << "the stored widths stay";
 
+    // A column the user widens here is stored as it would be in a window
+    // just wide enough: the 90 points dragged, shared out as the window
+    // shares its width.
+    const int first = style->widthForColumn(0);
+    header->resizeSection(0, header->sectionSize(0) + 90);
+    settle();
+    EXPECT_GT(style->widthForColumn(0), first);
+    EXPECT_LT(style->widthForColumn(0), first + 90);
+
     tree->resize(std::max(200, stored / 2), tree->height());
     settle();
     for (int c = 0; c < columns; ++c) EXPECT_EQ(header->sectionSize(c), style->widthForColumn(c)) << "column " << c;
