@@ -138,10 +138,11 @@ bool ExtensionDocs::loadHelpDoc(int index) {
 
 void ExtensionDocs::linkClicked(const QString& text) {
     // Web pages, secure or not, and mail go to the desktop's programs: the
-    // viewer shows only the package's own pages.
+    // viewer shows only the package's own pages. One the desktop does not
+    // open is shown in an alert, to be copied into a browser elsewhere.
     const QString scheme = QUrl(text).scheme().toLower();
     if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        AppController::openAddress(text.toStdString());
+        AppController::openWebAddress(text.toStdString());
         return;
     }
     if (text.startsWith("help://")) {
