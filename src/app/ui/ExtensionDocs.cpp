@@ -14,15 +14,11 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/PackagePageBrowser.h"
 #include "app/ui/WindowCascade.h"
+#include "foundation/AsciiText.h"
 
 namespace kl {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The page view; it hands over each clicked link as written in the page.
 class DocsWebView : public PackagePageBrowser {
@@ -118,7 +114,7 @@ bool ExtensionDocs::loadHelpDoc(int index) {
     const auto package = library ? library->menus().plugInAtIndex(item.tag) : std::nullopt;
     std::optional<std::filesystem::path> page;
     if (package) {
-        const std::string kind = lowered(package->extension().string());
+        const std::string kind = asciiLower(package->extension().string());
         if (kind == ".kplug")
             page = AppController::extensionHelpPage(*package);
         else if (kind == ".kfrmt")
@@ -147,7 +143,7 @@ void ExtensionDocs::linkClicked(const QString& text) {
     }
     if (text.startsWith("help://")) {
         std::string name = text.mid(7).toStdString();
-        if (name.size() >= 7 && lowered(name.substr(name.size() - 5)) == ".html") name.resize(name.size() - 5);
+        if (name.size() >= 7 && asciiLower(name.substr(name.size() - 5)) == ".html") name.resize(name.size() - 5);
         AppController::showAnchor(name, std::string("index_"), defaults_);
         return;
     }
