@@ -119,14 +119,9 @@ void AppController::applicationDidFinishLaunching() {
     if (stamp <= defaults_.integerForKey("Last Version Run")) return;
     defaults_.setObject(Value(stamp), "Last Version Run");
     defaults_.setObject(Value(true), "Show Startup Screen");
-    // The launch is over: a System format that cannot be opened is told,
-    // and the program goes on with the format it has.
-    try {
-        library_->switchToDefaultFormat();
-    } catch (const NamedException& e) {
-        Logger::log("The default format could not be opened: {}", e.message());
-        desktop_.runCriticalAlert("The default format could not be opened.", e.message());
-    }
+    // The launch is over and a format is loaded: a System format that
+    // cannot be opened is told by the library, which keeps the loaded one.
+    library_->switchToDefaultFormat();
     if (desktop_.runFirstRunScript(library_->rootLibraryFile(firstRunScript), "Cleaning up system scripts folder"))
         desktop_.refreshScriptsMenu();
 }

@@ -1,32 +1,27 @@
 #include "app/HelpSearch.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
+
+#include "foundation/AsciiText.h"
 
 namespace kl {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::vector<std::string> wordsOf(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            if (!word.empty()) words.push_back(lower(word));
+        if (ascii::isSpace(c)) {
+            if (!word.empty()) words.push_back(asciiLower(word));
             word.clear();
         } else {
             word += c;
         }
     }
-    if (!word.empty()) words.push_back(lower(word));
+    if (!word.empty()) words.push_back(asciiLower(word));
     return words;
 }
 
@@ -56,9 +51,9 @@ std::string HelpSearch::pageText(std::string_view html) {
         if (c == '<') {
             // The head's title and style are not what the page says.
             for (std::string_view hidden : {"<style", "<script"}) {
-                if (lower(html.substr(i, hidden.size())) == hidden) {
+                if (asciiLower(html.substr(i, hidden.size())) == hidden) {
                     const std::string close = "</" + std::string(hidden.substr(1));
-                    const std::size_t end = lower(html.substr(i)).find(close);
+                    const std::size_t end = asciiLower(html.substr(i)).find(close);
                     i = end == std::string::npos ? html.size() : i + end;
                 }
             }
@@ -83,7 +78,7 @@ std::string HelpSearch::pageText(std::string_view html) {
 }
 
 std::string HelpSearch::pageTitle(std::string_view html) {
-    const std::string low = lower(html);
+    const std::string low = asciiLower(html);
     const std::size_t start = low.find("<title>");
     const std::size_t end = low.find("</title>");
     if (start == std::string::npos || end == std::string::npos || end < start) return {};
@@ -101,7 +96,7 @@ std::vector<HelpSearch::Hit> HelpSearch::search(const std::filesystem::path& fol
         std::ostringstream read;
         read << in.rdbuf();
         const std::string html = read.str();
-        const std::string text = lower(pageText(html));
+        const std::string text = asciiLower(pageText(html));
         int mentions = 0;
         bool all = true;
         for (const std::string& word : wanted) {

@@ -186,7 +186,7 @@ void LibraryFolder::openCurrentFormat(const std::optional<std::string>& previous
     openSystemFormat();
 }
 
-bool LibraryFolder::openSystemFormat() {
+void LibraryFolder::openSystemFormat() {
     const fs::path format = systemDefaultFormat();
     const std::string name = format.filename().string();
     for (;;) {
@@ -197,7 +197,7 @@ bool LibraryFolder::openSystemFormat() {
             defaults_.setObject(Value(abbreviateWithTilde(format.string())), currentFormatKey);
             try {
                 openFormat(format.string());
-                return true;
+                return;
             } catch (const NamedException& e) {
                 reason = e.message();
             }
@@ -219,14 +219,13 @@ bool LibraryFolder::openSystemFormat() {
     }
     if (!templates_->templateFolder().empty()) {
         keepLoadedFormat();
-        return false;
+        return;
     }
     // Nothing loaded yet: the copy the program carries stands in, and the
     // next start tries the System format again. When that fails too there
     // is nothing to build windows from, and the caller (the launch) ends.
     openFormat((bundleSupportFolder() / "Formats" / defaultFormatName).string());
     defaults_.setObject(Value(abbreviateWithTilde(format.string())), currentFormatKey);
-    return false;
 }
 
 void LibraryFolder::keepLoadedFormat() {

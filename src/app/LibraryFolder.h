@@ -223,9 +223,9 @@ public:
 
 private:
     void openFormat(const std::string& path);
-    // true when the System format is the current one now; after a failure
-    // the format already loaded stays (the built-in copy when none was).
-    bool openSystemFormat();
+    // The System format as the current one; after a failure the format
+    // already loaded stays (the built-in copy when none was).
+    void openSystemFormat();
     // Puts the stored path back on the loaded format after a failed switch.
     void keepLoadedFormat();
     // The first failure wins: its message and the file it happened to.

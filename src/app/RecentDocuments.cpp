@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view kSampleDatabase = LibraryFolder::sampleDatabase;
 
-std::string lowered(std::string text) {
-    return asciiLower(text);
-}
-
 // A package path may be given with its trailing "/".
 std::string withoutSlash(std::string text) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -28,7 +24,7 @@ std::string withoutSlash(std::string text) {
 
 bool RecentDocuments::isListable(const fs::path& path) {
     const std::string text = withoutSlash(path.string());
-    const std::string extension = lowered(fs::path(text).extension().string());
+    const std::string extension = asciiLower(fs::path(text).extension().string());
     if (extension == ".kfrmt" || extension == ".kplug") return false;
     return !(text.size() > kSampleDatabase.size() && text.ends_with(kSampleDatabase));
 }

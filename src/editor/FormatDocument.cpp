@@ -148,14 +148,10 @@ void FormatDocument::replaceHelpType(const std::string& resourceName) {
 
 std::optional<std::filesystem::path> FormatDocument::fileOf(const Template& item,
                                                           const std::filesystem::path& package) const {
-    const std::int32_t type = item.type();
-    if (fileType_ == pluginType) {
-        if (type != TagEditingType && type != SubroutinesType) return std::nullopt;
-        return package / item.name();
-    }
-    if (fileType_ != formatType) return std::nullopt;
-    if (type != RecordEditingType && type != TagEditingType && type != SubroutinesType) return std::nullopt;
-    return package / (item.name() + ".txt");
+    if (fileType_ != pluginType && fileType_ != formatType) return std::nullopt;
+    const std::optional<std::string> name = item.fileName();
+    if (!name) return std::nullopt;
+    return package / *name;
 }
 
 void FormatDocument::noteDiskTexts(const std::filesystem::path& package) {

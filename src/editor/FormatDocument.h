@@ -73,9 +73,8 @@ public:
     // name; they are carried into every saved copy.
     const std::vector<std::string>& carriedFormatFiles() const { return carriedFormatFiles_; }
 
-    // The file a text item is kept in inside a package folder: a format's
-    // templates as "<name>.txt", an extension's scripts and text files
-    // under their names; nullopt for any other item.
+    // The file a text item is kept in inside a package folder, the one it is
+    // saved to (Template::fileName); nullopt for any other item or document.
     std::optional<std::filesystem::path> fileOf(const Template& item, const std::filesystem::path& package) const;
     // The text items whose file in the saved package another program has
     // changed since they were read or saved here.

@@ -159,11 +159,20 @@ bool Template::canPreview() const {
 
 std::string Template::description() const { return "Template: " + name_ + ", Type: " + std::to_string(type_); }
 
+std::optional<std::string> Template::fileName() const {
+    switch (type_) {
+    case RecordEditingType: return name_ + ".txt";
+    case TagEditingType:
+    case SubroutinesType: return name_ + (isPlugin_ ? "" : ".txt");
+    default: return std::nullopt;
+    }
+}
+
 bool Template::writeToFile(const std::string& folder, const ImagePort* images) const {
     switch (type_) {
-    case RecordEditingType: return writeBytes(folder + name_ + ".txt", text());
+    case RecordEditingType:
     case TagEditingType:
-    case SubroutinesType: return writeBytes(folder + name_ + (isPlugin_ ? "" : ".txt"), text());
+    case SubroutinesType: return writeBytes(folder + *fileName(), text());
     case DocumentationType: {
         const EncodeResult bytes = encode(text(), TextEncoding::MacOSRoman);
         return writeBytes(folder + name_, bytes.bytes);

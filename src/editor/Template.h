@@ -56,6 +56,10 @@ public:
     int compare(const Template& other) const { return name_.compare(other.name_); }
     std::string description() const;
 
+    // The file, inside its package, that holds an editing text (a record's,
+    // a tag's or subroutines'): its name with ".txt", bare for an
+    // extension's tag or subroutines file; nullopt for any other kind.
+    std::optional<std::string> fileName() const;
     // Writes the item into a folder path ending in "/"; images go through
     // the port. True on success.
     bool writeToFile(const std::string& folder, const ImagePort* images) const;

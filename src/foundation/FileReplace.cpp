@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/Utf8.h"
+
 namespace kl {
 
 std::string boundedNameStart(const std::string& name, std::size_t reserve) {
@@ -18,7 +20,7 @@ std::string boundedNameStart(const std::string& name, std::size_t reserve) {
     std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
     const std::size_t room = kMaxNameBytes > reserve + 17 ? kMaxNameBytes - reserve - 17 : 0;
     std::size_t keep = std::min(room, name.size());
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    while (keep > 0 && utf8::isContinuation(static_cast<unsigned char>(name[keep]))) --keep;
     return name.substr(0, keep) + tail;
 }
 

@@ -1,7 +1,6 @@
 // The sanitizer of HTMLText.h: reads a user's HTML as a browser's
 // tokenizer does and writes back only what cannot run.
 #include <algorithm>
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -12,16 +11,7 @@ namespace kl {
 
 namespace {
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowerCopy(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
 
 void appendUtf8(std::string& out, unsigned long code) {
     if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) code = 0xfffd;
@@ -61,9 +51,9 @@ std::string decodeAttribute(std::string_view value) {
             unsigned long code = 0;
             const std::size_t digitsStart = at;
             while (at < rest.size() && at - digitsStart < 8 &&
-                   (isAsciiDigit(rest[at]) || (hex && ascii::isHexDigit(rest[at])))) {
-                const char d = lowerAscii(rest[at]);
-                code = code * (hex ? 16 : 10) + static_cast<unsigned long>(isAsciiDigit(d) ? d - '0' : d - 'a' + 10);
+                   (ascii::isDigit(rest[at]) || (hex && ascii::isHexDigit(rest[at])))) {
+                const char d = ascii::lower(rest[at]);
+                code = code * (hex ? 16 : 10) + static_cast<unsigned long>(ascii::isDigit(d) ? d - '0' : d - 'a' + 10);
                 ++at;
             }
             if (at > digitsStart) {
@@ -112,9 +102,9 @@ bool isOneOf(std::string_view name, const std::string_view (&list)[N]) {
 }
 
 bool isPlainName(std::string_view name) {
-    if (name.empty() || !isAsciiAlpha(name[0])) return false;
+    if (name.empty() || !ascii::isLetter(name[0])) return false;
     for (char c : name)
-        if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '-' && c != '_' && c != ':' && c != '.') return false;
+        if (!ascii::isLetter(c) && !ascii::isDigit(c) && c != '-' && c != '_' && c != ':' && c != '.') return false;
     return true;
 }
 
@@ -136,7 +126,7 @@ struct Tag {
 Tag readTag(std::string_view html, std::size_t at) {
     Tag tag;
     const std::size_t n = html.size();
-    while (at < n && !isTagSpace(html[at]) && html[at] != '/' && html[at] != '>') tag.name += lowerAscii(html[at++]);
+    while (at < n && !isTagSpace(html[at]) && html[at] != '/' && html[at] != '>') tag.name += ascii::lower(html[at++]);
     while (at < n) {
         while (at < n && (isTagSpace(html[at]) || html[at] == '/')) ++at;
         if (at >= n) break;
@@ -147,9 +137,9 @@ Tag readTag(std::string_view html, std::size_t at) {
         }
         Attribute attribute;
         // A name may begin with "=": it is then part of the name.
-        attribute.name += lowerAscii(html[at++]);
+        attribute.name += ascii::lower(html[at++]);
         while (at < n && !isTagSpace(html[at]) && html[at] != '/' && html[at] != '>' && html[at] != '=')
-            attribute.name += lowerAscii(html[at++]);
+            attribute.name += ascii::lower(html[at++]);
         std::size_t look = at;
         while (look < n && isTagSpace(html[look])) ++look;
         if (look < n && html[look] == '=') {
@@ -223,7 +213,7 @@ std::size_t skipEndTag(std::string_view html, std::size_t at) {
 }  // namespace
 
 std::string sanitizeHTML(std::string_view html) {
-    const std::string lower = lowerCopy(html);
+    const std::string lower = asciiLower(html);
     std::string out;
     out.reserve(html.size());
     std::size_t i = 0;
@@ -259,7 +249,7 @@ std::string sanitizeHTML(std::string_view html) {
         }
         const bool closing = i + 1 < n && html[i + 1] == '/';
         const std::size_t nameAt = i + (closing ? 2 : 1);
-        if (nameAt >= n || !isAsciiAlpha(html[nameAt])) {
+        if (nameAt >= n || !ascii::isLetter(html[nameAt])) {
             if (closing) {
                 // "</>" and "</ x>" are nothing to a browser.
                 const std::size_t end = html.find('>', i);

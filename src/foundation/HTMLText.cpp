@@ -1,6 +1,5 @@
 #include "foundation/HTMLText.h"
 
-#include <cctype>
 
 #include "foundation/AsciiText.h"
 
@@ -72,10 +71,6 @@ std::string scriptEscaped(std::string_view text, bool singleQuote) {
     return out;
 }
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::size_t isHTMLText(std::string_view text) {
@@ -131,10 +126,10 @@ std::string urlScheme(std::string_view address) {
         const char c = address[i];
         if (c == '\t' || c == '\n' || c == '\r') continue;
         if (c == ':') return scheme.empty() ? std::string() : scheme;
-        const bool fits = scheme.empty() ? isAsciiAlpha(c)
-                                         : isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+        const bool fits = scheme.empty() ? ascii::isLetter(c)
+                                         : ascii::isLetter(c) || ascii::isDigit(c) || c == '+' || c == '-' || c == '.';
         if (!fits) return {};
-        scheme += lowerAscii(c);
+        scheme += ascii::lower(c);
     }
     return {};
 }

@@ -343,7 +343,17 @@ const char* binaryRefusal(std::string_view bytes) {
     return nullptr;
 }
 
-// Whether the library may parse `bytes`; *error says why not.
+// Whether the bytes begin as XML does: "<", after a UTF-8 byte order mark
+// and white space.
+bool looksLikeXML(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const auto start = std::find_if_not(bytes.begin(), bytes.end(), ascii::isSpace);
+    return start != bytes.end() && *start == '<';
+}
+
+// Whether the library may parse `bytes`; *error says why not. Only binary
+// and XML lists are measured, so the library's other forms (JSON and
+// OpenStep text, nested as deeply as they like) are not handed to it.
 bool withinParseBounds(std::string_view bytes, std::string* error) {
     if (bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00") {
         if (const char* refusal = binaryRefusal(bytes)) {
@@ -351,6 +361,10 @@ bool withinParseBounds(std::string_view bytes, std::string* error) {
             return false;
         }
         return true;
+    }
+    if (!looksLikeXML(bytes)) {
+        setError(error, kUnreadable);
+        return false;
     }
     if (!xmlNestsWithinBounds(bytes)) {
         setError(error, kTooDeep);

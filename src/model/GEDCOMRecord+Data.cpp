@@ -34,10 +34,7 @@ StructureRef directChild(const GEDCOMObject& node, std::string_view tag) {
 }
 
 bool startsCaseless(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (ascii::lower(text[i]) != prefix[i]) return false;
-    return true;
+    return text.size() >= prefix.size() && ascii::equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool isKeywordLine(const GEDCOMStructure& refn) {

@@ -20,13 +20,9 @@ namespace {
 constexpr std::string_view kWhite = " \t\r\n";
 constexpr const char* kReturnSign = "\xE2\x86\xB5";  // "↵"
 
-std::string lowerASCII(std::string_view text) {
-    return asciiLower(text);
-}
-
 std::size_t findIgnoringCase(std::string_view text, std::string_view what, std::size_t from = 0) {
     if (from > text.size()) return std::string_view::npos;
-    return lowerASCII(text).find(lowerASCII(what), from);
+    return asciiLower(text).find(asciiLower(what), from);
 }
 
 std::string trimmed(std::string_view text) {

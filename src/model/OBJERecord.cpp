@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::size_t kKeywordLineLength = 80;
 
-std::string lowered(std::string text) {
-    return asciiLower(text);
-}
-
 std::string trimmed(std::string_view text) {
     auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t b = 0, e = text.size();
@@ -121,7 +117,7 @@ bool OBJERecord::canLinkTo(std::string_view type) const { return type == "SOUR" 
 bool OBJERecord::canMergeWith(const GEDCOMRecord& other) {
     auto fileOf = [](const GEDCOMRecord& record) {
         auto file = record.firstChildWithTag(OBJEFileTag());
-        return file ? lowered(std::string(file->contents())) : std::string();
+        return file ? asciiLower(file->contents()) : std::string();
     };
     return fileOf(*this) == fileOf(other);
 }
@@ -256,7 +252,7 @@ std::string OBJERecord::mmFormat() const {
     auto file = fileStructure();
     if (!file) return {};
     auto form = file->firstChildWithTag("FORM");
-    return form ? lowered(std::string(form->contents())) : std::string();
+    return form ? asciiLower(form->contents()) : std::string();
 }
 
 int OBJERecord::mmFormType() const {
@@ -264,7 +260,7 @@ int OBJERecord::mmFormType() const {
     auto form = file ? file->firstChildWithTag("FORM") : nullptr;
     auto medi = form ? form->firstChildWithTag("MEDI") : nullptr;
     if (!medi) return MediaNone;
-    const std::string word = lowered(std::string(medi->contents()));
+    const std::string word = asciiLower(medi->contents());
     for (std::size_t i = 0; i < kMediaWords.size(); ++i)
         if (word == kMediaWords[i]) return static_cast<int>(i) + 1;
     return MediaNone;

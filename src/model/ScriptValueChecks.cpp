@@ -26,7 +26,7 @@ bool isLinkText(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> checkTag(std::string_view tag) {
-    if (!isTagWord(std::string(tag))) return std::string("The name of a structure must be one word of letters, digits or '_'");
+    if (!isTagWord(tag)) return std::string("The name of a structure must be one word of letters, digits or '_'");
     return std::nullopt;
 }
 

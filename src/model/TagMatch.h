@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "foundation/AsciiText.h"
 
 namespace kl {
 
@@ -15,11 +18,9 @@ inline bool isTag(const std::string& tag, const char (&literal)[5]) {
 // A tag as it stands in a GEDCOM line: one word of letters, digits and "_".
 // Anything else (a blank, a line break) would write a line that reads back
 // as something else.
-inline bool isTagWord(const std::string& tag) {
+inline bool isTagWord(std::string_view tag) {
     if (tag.empty() || tag.size() > 31) return false;
-    return std::all_of(tag.begin(), tag.end(), [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
+    return std::all_of(tag.begin(), tag.end(), [](char c) { return ascii::isLetterOrDigit(c) || c == '_'; });
 }
 
 }  // namespace kl

@@ -6,6 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/HelpSearch.h"
+#include "support/TurkishLocale.h"
 
 namespace kl {
 namespace {
@@ -32,6 +33,20 @@ TEST_F(HelpSearchTest, FindsPagesWithEveryWordMostMentionsFirst) {
     EXPECT_EQ(HelpSearch::search(book, "merge records").size(), 1u) << "every word must be there";
     EXPECT_TRUE(HelpSearch::search(book, "   ").empty());
     EXPECT_TRUE(HelpSearch::search(root_ / "no such folder", "merge").empty());
+}
+
+// The page's words and the searched ones fold alike under any locale: under
+// a Turkish one the C library leaves "I" as it is.
+TEST_F(HelpSearchTest, FindsAWordInAnyCaseUnderATurkishLocale) {
+    test::TurkishLocale turkish;
+    if (!turkish.made()) GTEST_SKIP() << test::TurkishLocale::missing;
+    const fs::path book = root_ / "book";
+    fs::create_directories(book);
+    std::ofstream(book / "index.html") << "<TITLE>Links</TITLE><P>LINKS to Indexes.</P><SCRIPT>links()</SCRIPT>";
+    const auto hits = HelpSearch::search(book, "links indexes");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].title, "Links");
+    EXPECT_EQ(hits[0].mentions, 3) << "twice \"links\", once \"indexes\"; the script is markup";
 }
 
 }  // namespace

@@ -242,6 +242,14 @@ const BoundsCase boundsCases[] = {
     {"xmlDeepBehindComments", deepBehindComments(), "The property list is nested too deeply."},
     {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), "The property list holds too many values."},
     {"binaryReferringToItself", selfReferringBinary(), "The property list refers to itself."},
+    // The library's text forms are not measured, so not read at all.
+    {"json", "{\"a\": [1, 2]}", "The data is not a readable property list."},
+    {"jsonMillionLevels", std::string(1000000, '[') + std::string(1000000, ']'),
+     "The data is not a readable property list."},
+    {"openStep", "{ a = (1, 2); }", "The data is not a readable property list."},
+    {"openStepMillionLevels", std::string(1000000, '(') + std::string(1000000, ')'),
+     "The data is not a readable property list."},
+    {"xmlAfterBlanks", " \n<?xml version=\"1.0\"?><plist version=\"1.0\"><true/></plist>", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hostile, PropertyListBounds, ::testing::ValuesIn(boundsCases),

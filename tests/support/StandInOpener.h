@@ -10,8 +10,11 @@
 #include <QTextStream>
 #include <QtGlobal>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "ScopedVariable.h"
 
 namespace kl::test {
 
@@ -55,6 +58,23 @@ private:
     QByteArray savedPath_;
     bool hadBrowser_;
     QByteArray savedBrowser_;
+};
+
+// A desktop with no web browser registered: no $BROWSER, and XDG folders
+// (under `none`, which need not exist) that list no program for web pages.
+class DesktopWithoutBrowser {
+public:
+    explicit DesktopWithoutBrowser(const std::filesystem::path& none)
+        : browser_("BROWSER", ""),
+          configHome_("XDG_CONFIG_HOME", (none / "config").string()),
+          configDirs_("XDG_CONFIG_DIRS", (none / "etc").string()),
+          dataDirs_("XDG_DATA_DIRS", (none / "share").string()) {}
+
+private:
+    ScopedVariable browser_;
+    ScopedVariable configHome_;
+    ScopedVariable configDirs_;
+    ScopedVariable dataDirs_;
 };
 
 }  // namespace kl::test

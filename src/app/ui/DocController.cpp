@@ -428,8 +428,6 @@ bool DocController::saveDocumentAs(GEDCOMDocument& document) {
 }
 
 bool DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& path, std::string* error) {
-    Entry* entry = entryFor(document);
-    if (!entry) return document.saveToURL(path, error);
     fs::path target = normalized(path);
     if (target.extension() != kPackageExtension) target += kPackageExtension;
     if (GEDCOMDocument* other = documentForPath(target); other && other != &document) {
@@ -437,6 +435,9 @@ bool DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& pat
         return false;
     }
     if (!document.saveToURL(target, error)) return false;
+    // A database without a window of this controller has nothing more to update.
+    Entry* entry = entryFor(document);
+    if (!entry) return true;
     entry->source = target;
     entry->name = qt(target.stem().string());
     document.startAutoSaveTimer();

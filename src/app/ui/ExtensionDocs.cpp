@@ -14,15 +14,11 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/PackagePageBrowser.h"
 #include "app/ui/WindowCascade.h"
+#include "foundation/AsciiText.h"
 
 namespace kl {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The page view; it hands over each clicked link as written in the page.
 class DocsWebView : public PackagePageBrowser {
@@ -118,7 +114,7 @@ bool ExtensionDocs::loadHelpDoc(int index) {
     const auto package = library ? library->menus().plugInAtIndex(item.tag) : std::nullopt;
     std::optional<std::filesystem::path> page;
     if (package) {
-        const std::string kind = lowered(package->extension().string());
+        const std::string kind = asciiLower(package->extension().string());
         if (kind == ".kplug")
             page = AppController::extensionHelpPage(*package);
         else if (kind == ".kfrmt")
@@ -138,15 +134,16 @@ bool ExtensionDocs::loadHelpDoc(int index) {
 
 void ExtensionDocs::linkClicked(const QString& text) {
     // Web pages, secure or not, and mail go to the desktop's programs: the
-    // viewer shows only the package's own pages.
+    // viewer shows only the package's own pages. One the desktop does not
+    // open is shown in an alert, to be copied into a browser elsewhere.
     const QString scheme = QUrl(text).scheme().toLower();
     if (scheme == "http" || scheme == "https" || scheme == "mailto") {
-        AppController::openAddress(text.toStdString());
+        AppController::openWebAddress(text.toStdString());
         return;
     }
     if (text.startsWith("help://")) {
         std::string name = text.mid(7).toStdString();
-        if (name.size() >= 7 && lowered(name.substr(name.size() - 5)) == ".html") name.resize(name.size() - 5);
+        if (name.size() >= 7 && asciiLower(name.substr(name.size() - 5)) == ".html") name.resize(name.size() - 5);
         AppController::showAnchor(name, std::string("index_"), defaults_);
         return;
     }

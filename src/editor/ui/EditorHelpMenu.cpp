@@ -4,9 +4,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "app/AppController.h"
 #include "app/ui/AboutPanel.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/HelpViewer.h"
 #include "editor/EditorHelp.h"
 #include "foundation/UserDefaults.h"
@@ -18,6 +20,12 @@ EditorHelpMenu& EditorHelpMenu::shared() {
     return *menu;
 }
 
+EditorHelpMenu::EditorHelpMenu() {
+    AppController::setAddressNotOpenedAlert([this](const std::string& address) {
+        AppAlerts::criticalAlert("The web address could not be opened.", address, alertWindow_.data());
+    });
+}
+
 EditorHelpMenu::~EditorHelpMenu() = default;
 
 void EditorHelpMenu::addTo(QMainWindow& window) {
@@ -27,16 +35,22 @@ void EditorHelpMenu::addTo(QMainWindow& window) {
     menu->addAction(tr("Writing Scripts"), this, [this] { showHelp(EditorHelp::kScriptingTag); });
     menu->addAction(tr("Formats and Extensions"), this, [this] { showHelp(EditorHelp::kGeneralTag); });
     menu->addSeparator();
-    menu->addAction(tr("Python Documentation"), this,
-                    [] { AppController::openAddress(EditorHelp::pythonDocsAddress(0)); });
-    menu->addAction(tr("AppleScript Language Guide"), this,
-                    [] { AppController::openAddress(EditorHelp::pythonDocsAddress(1)); });
-    menu->addAction(tr("Ruby Documentation"), this, [] { AppController::openAddress(EditorHelp::rubyDocsAddress()); });
+    // Web pages: one the desktop does not open (no browser) is named in an
+    // alert on the window whose menu asked, to be copied elsewhere.
+    const QPointer<QMainWindow> asking(&window);
+    auto web = [this, menu, asking](const QString& title, auto address) {
+        menu->addAction(title, this, [this, asking, address] {
+            alertWindow_ = asking;
+            AppController::openWebAddress(address());
+        });
+    };
+    web(tr("Python Documentation"), [] { return EditorHelp::pythonDocsAddress(0); });
+    web(tr("AppleScript Language Guide"), [] { return EditorHelp::pythonDocsAddress(1); });
+    web(tr("Ruby Documentation"), [] { return EditorHelp::rubyDocsAddress(); });
     menu->addSeparator();
-    menu->addAction(tr("Kinlore Web Site"), this, [] { AppController::openAddress(AppController::productSite); });
-    menu->addAction(tr("Mail to Support"), this, [] {
-        AppController::openAddress(std::string("mailto:") + AppController::supportAddress +
-                                   "?subject=Re:%20Kinlore%20Editor");
+    web(tr("Kinlore Web Site"), [] { return std::string(AppController::productSite); });
+    web(tr("Mail to Support"), [] {
+        return std::string("mailto:") + AppController::supportAddress + "?subject=Re:%20Kinlore%20Editor";
     });
     menu->addSeparator();
     QAction* about = menu->addAction(tr("About Kinlore Editor"), this, [this] { showAboutPanel(); });

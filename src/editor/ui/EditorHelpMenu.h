@@ -3,17 +3,18 @@
 // window: the editor's help front page, the scripting and the formats
 // pages, the outside documentation of the script languages, the product's
 // site and support mail, and the about panel. Pages open in the desktop's browser, or (with "Open help in
-// browser" off, or when no browser opens them) in a help window of the editor's own.
+// browser" off, or when no browser opens them) in a help window of the editor's own; a web page no
+// browser opens is named in an alert on the window that asked.
 //
 // Ownership: one for the program, made on first use; it owns the help
 // window and the about panel, each made the first time they are shown.
 // Thread: main thread.
+#include <QMainWindow>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
-
-class QMainWindow;
 
 namespace kl {
 
@@ -35,10 +36,12 @@ public:
     HelpViewer* helpViewer() const { return viewer_.get(); }
 
 private:
-    EditorHelpMenu() = default;
+    EditorHelpMenu();
 
     std::unique_ptr<AboutPanel> about_;
     std::unique_ptr<HelpViewer> viewer_;
+    // The window whose menu last asked for a web page: its alert shows there.
+    QPointer<QMainWindow> alertWindow_;
 };
 
 }  // namespace kl

@@ -306,6 +306,30 @@ TEST_F(Documents, SaveAsWritesAPackageThatReopensUnedited) {
     EXPECT_FALSE(again->isDocumentEdited());
 }
 
+// A save to a path without the panel (a script's) of a database that has
+// no window here: the package gets its extension, and a place another
+// open database is stored in is refused, that database's package as it was.
+TEST_F(Documents, SavingADatabaseWithoutAWindowToAPathNamesThePackageAndSparesAnOpenOne) {
+    GEDCOMDocument* open = controller->openDocument(write("tree.ged", kSmallTree));
+    ASSERT_NE(open, nullptr);
+    savePath = root() / "Saved";
+    ASSERT_TRUE(controller->saveDocument(*open));
+    const fs::path taken = root() / "Saved.gedpkg" / "Saved.ged";
+    const auto before = fs::last_write_time(taken);
+    const auto beforeSize = fs::file_size(taken);
+
+    std::unique_ptr<GEDCOMDocument> loose = GEDCOMDocument::makeUntitled(false);
+    std::string error;
+    EXPECT_TRUE(controller->saveDocumentTo(*loose, root() / "Loose", &error)) << error;
+    EXPECT_TRUE(fs::exists(root() / "Loose.gedpkg" / "Loose.ged"));
+    EXPECT_FALSE(fs::exists(root() / "Loose"));
+
+    EXPECT_FALSE(controller->saveDocumentTo(*loose, root() / "." / "Saved", &error));
+    EXPECT_EQ(error, "Another open document is stored there; close it first.");
+    EXPECT_EQ(fs::last_write_time(taken), before);
+    EXPECT_EQ(fs::file_size(taken), beforeSize);
+}
+
 // Save As onto a folder of the user's that is not a database: refused with
 // its reason, the folder and the document as they were.
 TEST_F(Documents, SaveAsOntoAnOrdinaryFolderIsRefusedAndDeletesNothing) {

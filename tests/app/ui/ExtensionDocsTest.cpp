@@ -5,7 +5,10 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 
@@ -17,8 +20,10 @@
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
 #include "foundation/PropertyList.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/ExtensionDocs.h"
 #include "app/ui/KinloreApplication.h"
+#include "support/StandInOpener.h"
 
 namespace kl {
 namespace {
@@ -108,6 +113,31 @@ TEST_F(DocumentationViewer, ShowsAnItemFollowsPackageLinksAndKeepsHistoryPerItem
     docs->show();
     const fs::path shot = fs::path(KL_BINARY_DIR) / "extension-docs.png";
     EXPECT_TRUE(docs->grab().save(QString::fromStdString(shot.string())));
+}
+
+// A desktop with no web browser registered: a web link clicked in the
+// page is named in an alert, whose address can be copied, and the viewer
+// keeps its page.
+TEST_F(DocumentationViewer, WithoutABrowserAClickedWebLinkIsNamedInAnAlert) {
+    test::StandInOpener opener(0);  // would take anything it is given
+    test::DesktopWithoutBrowser desktop(root() / "no-desktop");
+    std::vector<std::pair<std::string, std::string>> shown;
+    application->setAlertPresenter([&](const std::string& m, const std::string& i) { shown.emplace_back(m, i); });
+    DesktopOpener::install();
+    docs->insertMenu(library->menus().documentationMenu());
+    docs->loadHelpDoc(indexOf("Tools"));
+    docs->resize(640, 400);
+    docs->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(docs.get()));
+    QTextCursor web = docs->docsWeb()->document()->find("web");
+    ASSERT_FALSE(web.isNull());
+    web.setPosition(web.selectionStart() + 1);
+    QTest::mouseClick(docs->docsWeb()->viewport(), Qt::LeftButton, {}, docs->docsWeb()->cursorRect(web).center());
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
+                         {"The web address could not be opened.", "http://example.org/x"}}));
+    EXPECT_TRUE(opener.asked().empty()) << "nothing is handed to the desktop's opener";
+    EXPECT_TRUE(docs->docsWeb()->toPlainText().contains("Tools guide"));
+    AppController::setAddressOpener(nullptr);
 }
 
 TEST_F(DocumentationViewer, ARebuiltMenuKeepsTheItemShownWhileItIsThere) {

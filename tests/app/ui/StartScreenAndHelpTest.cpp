@@ -280,11 +280,7 @@ TEST_F(RunningApplication, EveryHelpCommandShowsTheHelpWindowWhenTheDesktopOpene
 // be copied.
 TEST_F(RunningApplication, WithoutABrowserHelpShowsAtOnceAndWebAddressesInAnAlert) {
     test::StandInOpener opener(0);  // would take anything it is given
-    const fs::path none = root() / "no-desktop";
-    test::ScopedVariable browser("BROWSER", "");
-    test::ScopedVariable configHome("XDG_CONFIG_HOME", (none / "config").string());
-    test::ScopedVariable configDirs("XDG_CONFIG_DIRS", (none / "etc").string());
-    test::ScopedVariable dataDirs("XDG_DATA_DIRS", (none / "share").string());
+    test::DesktopWithoutBrowser desktop(root() / "no-desktop");
     std::vector<std::pair<std::string, std::string>> shown;
     application->setAlertPresenter([&](const std::string& m, const std::string& i) { shown.emplace_back(m, i); });
     DesktopOpener::install();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/ModalWaits.h"
+#include "../../support/ScopedVariable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,26 +58,6 @@ public:
 
 private:
     QPointer<QMenu> menu_;
-};
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
 };
 
 // The item of that title in the window's menu of that title ("&File"),

@@ -110,6 +110,33 @@ TEST_F(EditorHelpTest, WhenTheDesktopOpenerFailsEveryHelpItemShowsInTheHelpWindo
     EditorHelpMenu::shared().helpViewer()->close();
 }
 
+// A desktop with no web browser registered: the outside documentation and
+// the product's site are named in an alert on the window, whose address
+// can be copied into a browser elsewhere; mail still goes to the desktop.
+TEST_F(EditorHelpTest, WithoutABrowserTheWebPagesAreNamedInAnAlert) {
+    test::StandInOpener opener(0);  // would take anything it is given
+    const path none = scratch("no-desktop");
+    test::DesktopWithoutBrowser desktop(none);
+    test::ScopedVariable dataHome("XDG_DATA_HOME", (none / "data").string());
+    DesktopOpener::install();
+    const struct {
+        const char* item;
+        std::string address;
+    } cases[] = {{"Python Documentation", EditorHelp::pythonDocsAddress(0)},
+                 {"Ruby Documentation", EditorHelp::rubyDocsAddress()},
+                 {"Kinlore Web Site", AppController::productSite}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        choose("Help", c.item);
+        EXPECT_EQ(sheets(), std::vector<QString>{"The web address could not be opened. / " +
+                                                 QString::fromStdString(c.address)});
+    }
+    EXPECT_TRUE(opener.asked().empty()) << "no web page is handed to the desktop's opener";
+    choose("Help", "Mail to Support");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.asked().empty(); }));
+    EXPECT_TRUE(sheets().empty());
+}
+
 TEST_F(EditorHelpTest, TheAboutPanelShowsTheVersion) {
     choose("Help", "About Kinlore Editor");
     AboutPanel* about = EditorHelpMenu::shared().aboutPanel();
