@@ -26,9 +26,8 @@ StructureRef levelOneLink(const GEDCOMRecord& record, const std::string& tag, co
     return nullptr;
 }
 
-// Attaches the individual and the family named by `tag` and `linked` (the
-// other record's ID) on both sides, as the record windows' Attach commands
-// do; the new line of `record`, or nullptr with the refusal. Main thread.
+}  // namespace
+
 StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const std::string& tag,
                               const std::string& linked, std::string& refusal) {
     RecordStore* store = record->model();
@@ -78,8 +77,6 @@ StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const
     if (auto line = levelOneLink(*family, "HUSB", person->grecordID())) return line;
     return levelOneLink(*family, "WIFE", person->grecordID());
 }
-
-}  // namespace
 
 bool isFamilyLink(const GEDCOMObject& node, const std::string& tag) {
     const auto* record = dynamic_cast<const GEDCOMRecord*>(&node);
