@@ -15,11 +15,6 @@ namespace kl {
 
 namespace {
 
-std::string withIDSigns(const std::string& id) {
-    if (id.size() >= 2 && id.front() == '@' && id.back() == '@') return id;
-    return "@" + id + "@";
-}
-
 StructureRef levelOneLink(const GEDCOMRecord& record, const std::string& tag, const std::string& recordID) {
     for (const auto& line : record.structures())
         if (line->gtag() == tag && line->contents() == recordID) return line;
@@ -37,7 +32,7 @@ StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const
     }
     const bool fromFamily = record->isType("FAM");
     const std::string otherType = fromFamily ? "INDI" : "FAM";
-    auto other = store->recordWithID(withIDSigns(linked), otherType);
+    auto other = store->recordWithID(withSigns(linked), otherType);
     auto family = std::dynamic_pointer_cast<FAMRecord>(fromFamily ? record : other);
     auto person = std::dynamic_pointer_cast<INDIRecord>(fromFamily ? other : record);
     if (!family || !person) {
@@ -76,6 +71,11 @@ StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const
     // A spouse slot already taken may have sent the individual to the other.
     if (auto line = levelOneLink(*family, "HUSB", person->grecordID())) return line;
     return levelOneLink(*family, "WIFE", person->grecordID());
+}
+
+std::string withSigns(const std::string& id) {
+    if (id.size() >= 2 && id.front() == '@' && id.back() == '@') return id;
+    return "@" + id + "@";
 }
 
 bool isFamilyLink(const GEDCOMObject& node, const std::string& tag) {

@@ -26,6 +26,9 @@ std::optional<std::string> deleteRecordForScript(const std::shared_ptr<GEDCOMRec
 
 bool isChildOf(const GEDCOMObject& parent, const GEDCOMObject* child);
 
+// A record ID with its "@" signs, whether or not it was given them.
+std::string withSigns(const std::string& id);
+
 // The tags by which a family and its individuals name each other (HUSB,
 // WIFE and CHIL of a family, FAMS and FAMC of an individual). A script that
 // adds one to a record adds it through the family's own attach operations,
