@@ -319,6 +319,9 @@ void KinloreScriptingDBus::serve() {
         }
         if (!next.left.isEmpty()) {
             const std::string client = next.left.toStdString();
+            // Every program that leaves the session bus is told of; only one
+            // that left undo groups open is worth taking the main thread for.
+            if (!model_->holdsUndoGroups(client)) continue;
             try {
                 model_->serve([&] { model_->clientLeft(client); });
             } catch (const std::exception& error) {
