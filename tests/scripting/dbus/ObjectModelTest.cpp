@@ -58,31 +58,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a helper program while the event loop serves the bus.
-Ran runTool(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Ran ran;
-    if (!process.waitForStarted()) {
-        ran.err = "could not start " + program.toStdString();
-        return ran;
-    }
-    test::spinUntil([&] { return process.state() == QProcess::NotRunning; });
-    ran.exitCode = process.exitCode();
-    ran.out = process.readAllStandardOutput().trimmed().toStdString();
-    ran.err = process.readAllStandardError().trimmed().toStdString();
-    return ran;
-}
-
-fs::path modules() { return fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules"; }
+using test::Ran;
+using test::runTool;
 
 class ObjectModelOnTheBus : public test::AppOnTheBus {
 protected:
@@ -109,10 +86,9 @@ protected:
     std::string record(const char* id) const { return documentPath + "/records/" + id; }
 
     Ran python(const std::string& code) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PYTHONPATH", qt(modules().string()));
+        QProcessEnvironment environment = test::pythonEnvironment();
         environment.insert("KINLORE_DOCUMENT", qt(documentPath));
-        return runTool("/usr/bin/python3", {"-c", qt(code)}, environment);
+        return test::runPython(code, environment);
     }
 
     GEDCOMRecord& any(const char* id) {
