@@ -26,6 +26,7 @@
 #include "foundation/TildePath.h"
 #include "scripting/ui/ScriptsDesktop.h"
 #include "support/ExtensionsMenu.h"
+#include "support/EditedDatabase.h"
 
 namespace kl {
 namespace {
@@ -176,15 +177,8 @@ TEST_F(FormatSwitch, AnOpenPreferencesWindowFollowsTheFormatAndEditsLandOnIt) {
 // cancels the program goes on with the format it had.
 TEST_F(FormatSwitch, ASystemFormatThatCannotOpenIsToldAndNeverEndsTheProgram) {
     int asked = 0;
-    DocController::Prompts prompts;
-    prompts.askSaveChanges = [&](const QString&) {
-        ++asked;
-        return DocController::SaveAnswer::Cancel;
-    };
-    application->docController().setPrompts(prompts);
-    GEDCOMDocument* document = application->docController().newDocument();
+    GEDCOMDocument* document = test::editedNewDatabase(application->docController(), asked);
     ASSERT_NE(document, nullptr);
-    document->updateChangeCount(GEDCOMDocument::Change::Done);
 
     const fs::path away = system.parent_path() / "Put Away";
     const struct {
