@@ -21,6 +21,7 @@
 #include "index/ui/IndexWindow.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
 #include "scripting/ui/ScriptsDesktop.h"
+#include "support/AppWithScripts.h"
 
 namespace kl::test {
 
@@ -86,11 +87,7 @@ protected:
     void SetUp() override {
         AppHome::SetUp();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([](const std::string&, const std::string&) {});
-        application->setInfoPresenter([](const std::string&, const std::string&) {});
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
-        application->setScriptsHost(scripts);
+        makeAppWithScripts(*defaults, application, scripts, nullptr);
         ASSERT_TRUE(application->launch());
         // Saving and exporting wait behind the progress panel, as in the program.
         application->docController().setProgressUI(&documentUI);

@@ -26,6 +26,7 @@
 #include "app/ui/KinloreApplication.h"
 #include "support/DeepPropertyList.h"
 #include "support/ExtensionPackage.h"
+#include "support/AppWithScripts.h"
 #include "support/ExtensionsMenu.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/DocController.h"
@@ -51,12 +52,8 @@ class ExtensionsMenu : public test::AppHome {
 protected:
     void SetUp() override {
         AppHome::SetUp();
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        application->setInfoPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
+        test::makeAppWithScripts(*defaults, application, scripts, &alerts);
         scripts->setBeep([this] { ++beeps; });
-        application->setScriptsHost(scripts);
         ASSERT_TRUE(application->launch());
         ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() != nullptr; }));
     }

@@ -26,6 +26,7 @@
 #include "foundation/TildePath.h"
 #include "scripting/ui/ScriptsDesktop.h"
 #include "support/ExtensionsMenu.h"
+#include "support/AppWithScripts.h"
 #include "support/EditedDatabase.h"
 
 namespace kl {
@@ -39,12 +40,8 @@ class FormatSwitch : public test::AppHome {
 protected:
     void SetUp() override {
         AppHome::SetUp();
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        application->setInfoPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
+        test::makeAppWithScripts(*defaults, application, scripts, &alerts);
         scripts->setBeep([] {});
-        application->setScriptsHost(scripts);
         ASSERT_TRUE(application->launch());
         ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() != nullptr; }));
         ASSERT_TRUE(test::spinUntil([&] { return !application->appController().startQueue(); }));
@@ -242,10 +239,7 @@ TEST_F(FormatSwitch, AFirstRunWithABrokenSystemFormatStartsWithTheUsersFormat) {
     fs::rename(system / "Editing.plist", system / "Editing.kept");
     defaults->setObject(Value(0), "Last Version Run");
 
-    application = std::make_unique<KinloreApplication>(*defaults);
-    application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-    scripts = std::make_shared<ScriptsDesktop>(*defaults);
-    application->setScriptsHost(scripts);
+    test::makeAppWithScripts(*defaults, application, scripts, &alerts);
     std::vector<std::string> told;
     test::whenModal<QMessageBox>([&](QMessageBox& box) {
         told.push_back(box.text().toStdString());
