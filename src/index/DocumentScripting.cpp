@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "document/DocumentCommands.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
@@ -15,6 +16,7 @@
 #include "index/IndexController.h"
 #include "model/GEDCOMRecord.h"
 #include "model/HEADRecord.h"
+#include "model/INDIRecord.h"
 #include "model/ScriptAttributeTable.h"
 
 namespace kl {
@@ -264,15 +266,36 @@ DocumentScripting::ListPtr DocumentScripting::ISCreateAlbum(const std::optional<
     return album;
 }
 
-DocumentScripting::RecordPtr DocumentScripting::createRecordInIS(const std::string& type,
-                                                                 const std::optional<std::string>& extra) {
+DocumentScripting::RecordPtr DocumentScripting::createRecordInIS(const std::string& type, const std::string& sex,
+                                                                 const std::optional<std::string>& name,
+                                                                 std::string* refusal) {
     RecordPtr record;
+    std::string why;
     onMain([&](IndexController& index) {
+        GEDCOMModel& model = index.gedcomModel();
+        // A file has one header, as the New menu knows: a second would be
+        // written into every save and export.
+        if (type == "HEAD" && model.numberOfType("HEAD") > 0) {
+            why = "The database has its header already; a second header cannot be made.";
+            return;
+        }
         Value info;
-        if (type == "INDI") info = Value(extra && asciiLower(*extra) == "male");
-        else if (type == "_PLC" && extra && !extra->empty()) info = Value(*extra);
-        record = index.gedcomModel().createNewRecordOfType(type, info);
+        if (type == "INDI") info = Value(sex != "F");
+        else if (type == "_PLC" && name && !name->empty()) info = Value(*name);
+        UndoManager& undo = index.document().undo();
+        undo.beginUndoGrouping();
+        record = model.createNewRecordOfType(type, info);
+        if (record) {
+            if (auto person = std::dynamic_pointer_cast<INDIRecord>(record); person && sex == "U")
+                (void)person->setSex(sex);
+            if (name && type != "_PLC") record->setViewName(*name);
+            undo.setActionName(DocumentCommands::kNewRecord);
+        } else {
+            why = "The record could not be made";
+        }
+        undo.endUndoGrouping();
     });
+    if (refusal) *refusal = why;
     return record;
 }
 

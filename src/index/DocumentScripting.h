@@ -55,9 +55,13 @@ public:
     // ---- what the script commands ask (main thread, waiting)
     // A new album, named when a name is given; nullptr once closed.
     ListPtr ISCreateAlbum(const std::optional<std::string>& name);
-    // A new record of the type with a fresh ID: an individual is male when
-    // extra is "male" in any case, a place takes extra as its name.
-    RecordPtr createRecordInIS(const std::string& type, const std::optional<std::string>& extra);
+    // A new record of the type with a fresh ID, as one undo step "New
+    // Record": an individual of the sex ("M", "F" or "U"), a place named
+    // `name`, any other record showing `name` as its name when given.
+    // nullptr with *refusal (a second header, a type the database cannot
+    // make), or with *refusal left empty once the document is closed.
+    RecordPtr createRecordInIS(const std::string& type, const std::string& sex, const std::optional<std::string>& name,
+                               std::string* refusal = nullptr);
     void beginUndo();
     // The reason the group could not be closed, nullopt when it was.
     std::optional<std::string> endUndo(const std::optional<std::string>& actionName);

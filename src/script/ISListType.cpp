@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "foundation/AsciiText.h"
 #include "foundation/Exception.h"
@@ -36,8 +37,14 @@ std::optional<bool> keyAfter(const Value& a, const Value& b, bool textKey) {
     return c > 0;
 }
 
+// A numeric key's value: the number a text is or begins with, 0 for one
+// that begins with none, "nan" included (a NaN would compare neither below
+// nor above anything and leave the sort's order undefined).
 Value sortValue(const Value& stored, bool textKey) {
-    if (!textKey) return Value(scriptNumberOf(stored).value_or(stored.toReal()));
+    if (!textKey) {
+        const double number = scriptNumberOf(stored).value_or(stored.toReal());
+        return Value(std::isnan(number) ? 0.0 : number);
+    }
     return Value(scriptSortTextOf(stored));
 }
 

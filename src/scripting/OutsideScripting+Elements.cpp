@@ -253,33 +253,9 @@ ScriptReply OutsideScripting::make(const std::string& path, const std::string& k
                                "'",
                            kWrongKind);
     }
-    std::shared_ptr<GEDCOMRecord> record;
-    bool secondHeader = false;
-    const bool open = elements.document->onMain([&](IndexController& index) {
-        GEDCOMModel& model = index.gedcomModel();
-        // A file has one header, as the New menu knows: a second would be
-        // written into every save and export.
-        if (recordType == "HEAD" && model.numberOfType("HEAD") > 0) {
-            secondHeader = true;
-            return;
-        }
-        Value info;
-        if (recordType == "INDI") info = Value(sex != "F");
-        else if (recordType == "_PLC" && name && !name->empty()) info = Value(*name);
-        UndoManager& undo = index.document().undo();
-        undo.beginUndoGrouping();
-        record = model.createNewRecordOfType(recordType, info);
-        if (record) {
-            if (auto person = std::dynamic_pointer_cast<INDIRecord>(record); person && sex == "U")
-                (void)person->setSex(sex);
-            if (name && recordType != "_PLC") record->setViewName(*name);
-            undo.setActionName(DocumentCommands::kNewRecord);
-        }
-        undo.endUndoGrouping();
-    });
-    if (!open) return noObject(path);
-    if (secondHeader) return failure("The database has its header already; a second header cannot be made.");
-    if (!record) return failure("The record could not be made");
+    std::string why;
+    auto record = elements.document->createRecordInIS(recordType, sex, name, &why);
+    if (!record) return why.empty() ? noObject(path) : failure(why);
     return ScriptReply::answer(Value(std::static_pointer_cast<Object>(record)));
 }
 

@@ -38,6 +38,23 @@ constexpr const char* kMoveStructure = "Move Structure";
 constexpr const char* kCopyStructure = "Copy Structure";
 constexpr const char* kReplaceStructure = "Replace Structure";
 
+constexpr const char* kLinkNotReplaced =
+    "A link between a family and an individual cannot be replaced: detach the record and attach the other instead.";
+constexpr const char* kLinkNotMoved =
+    "A link between a family and an individual cannot be moved to another place: detach the record and attach it "
+    "where it belongs instead.";
+
+// Attaches the record `linked` names to `node` (a record) as `tag` says, on
+// both sides, inside the caller's undo step; the new line, or nullptr with
+// *refusal. Main thread.
+StructureRef attachLinkHere(const std::shared_ptr<GEDCOMObject>& node, const std::string& tag,
+                            const std::string& linked, std::optional<std::string>& refusal) {
+    std::string refused;
+    auto link = attachFamilyLink(std::dynamic_pointer_cast<GEDCOMRecord>(node), tag, linked, refused);
+    if (!link) refusal = refused.empty() ? "The " + tag + " link could not be added" : refused;
+    return link;
+}
+
 }  // namespace
 
 std::shared_ptr<GEDCOMObject> OutsideScripting::nodeAt(const std::string& path) {
@@ -109,13 +126,34 @@ ScriptReply OutsideScripting::replaceStructureAt(const std::string& path, const 
     if (index < 0) return failure("The index " + std::to_string(index) + " names no structure", kNoSuchObject);
     StructureRef structure;
     if (auto refused = newStructure(*node, properties, structure)) return *refused;
+    const std::string& tag = structure->gtag();
     std::optional<std::string> refusal;
+    StructureRef link;
     bool placed = false;
     editOnMainThread(*node, kReplaceStructure, [&] {
-        refusal = node->replaceObjectInKlStructuresAtIndex(static_cast<std::size_t>(index), structure);
+        const auto& lines = node->structures();
+        const auto at = static_cast<std::size_t>(index);
+        if (at < lines.size()) {
+            // Rewriting one side of a link would leave the other record
+            // naming a family or individual that no longer names it back.
+            if (isFamilyLink(*node, tag) || isFamilyLink(*node, lines[at]->gtag()))
+                refusal = kLinkNotReplaced;
+            else
+                refusal = node->replaceObjectInKlStructuresAtIndex(at, structure);
+            placed = isChildOf(*node, structure.get());
+            return;
+        }
+        // Past the end the replacement is an addition, a link attached on
+        // both sides as a made one is.
+        if (isFamilyLink(*node, tag)) {
+            link = attachLinkHere(node, tag, std::string(structure->contents()), refusal);
+            return;
+        }
+        refusal = node->replaceObjectInKlStructuresAtIndex(at, structure);
         placed = isChildOf(*node, structure.get());
     });
     if (refusal) return failure(*refusal);
+    if (link) return ScriptReply::answer(Value(link));
     if (!placed) return failure("The structure could not be put into the " + className(node));
     return ScriptReply::answer(Value(structure));
 }
@@ -183,8 +221,9 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
 
     // Moved before itself: already in place.
     if (!copy && before == structure) return ScriptReply::answer();
-    const StructureRef placed = copy ? structure->structCopyForRecord(nullptr) : StructureRef(structure);
+    StructureRef placed = copy ? structure->structCopyForRecord(nullptr) : StructureRef(structure);
     bool moved = true;
+    std::optional<std::string> refusal;
     editOnMainThread(*node, copy ? kCopyStructure : kMoveStructure, [&] {
         // The user may have changed the record since the checks above: a
         // line that left its place meanwhile is not inserted a second time.
@@ -198,6 +237,21 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
             node->klis_moveObjectInKlStructures(arguments);
             return;
         }
+        // A link leaving its record would leave the other side naming it.
+        if (!copy && isFamilyLink(*parent, structure->gtag())) {
+            refusal = kLinkNotMoved;
+            return;
+        }
+        // A line that becomes a link where it lands is attached on both
+        // sides, where the family keeps it.
+        if (isFamilyLink(*node, structure->gtag())) {
+            placed = attachLinkHere(node, structure->gtag(), std::string(structure->contents()), refusal);
+            if (placed && !copy) {
+                from->removeStructure(structure, parent.get(), nullptr);
+                from->setChangeDate();
+            }
+            return;
+        }
         if (!copy) {
             from->removeStructure(structure, parent.get(), nullptr);
             from->setChangeDate();
@@ -207,6 +261,7 @@ ScriptReply OutsideScripting::placeStructure(const std::string& path, const std:
         node->klis_insertObjectInKlStructures(Array{Value(placed), Value(at)});
     });
     if (!moved) return failure("The structure is no longer in a record");
+    if (refusal) return failure(*refusal);
     if (!copy) return ScriptReply::answer();
     return ScriptReply::answer(Value(placed));
 }

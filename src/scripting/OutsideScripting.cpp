@@ -42,11 +42,6 @@ std::string className(const std::shared_ptr<Object>& object) {
     return "object";
 }
 
-std::string withSigns(const std::string& id) {
-    if (id.size() >= 2 && id.front() == '@' && id.back() == '@') return id;
-    return "@" + id + "@";
-}
-
 std::optional<std::string> optionalText(const Dictionary& arguments, std::string_view key, std::string* refusal) {
     const Value* value = arguments.get(key);
     if (!value || value->isNull()) return std::nullopt;

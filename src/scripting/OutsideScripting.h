@@ -84,6 +84,10 @@ public:
     // close are closed, so that later changes (the user's) are steps of
     // their own. Requests' thread, while serving.
     void clientLeft(const std::string& client);
+    // Whether the client has undo groups open, which clientLeft would
+    // close. Requests' thread, without serving: most clients that leave
+    // the bus never opened one.
+    bool holdsUndoGroups(const std::string& client) const { return undoGroups_.contains(client); }
     // Tests only: called on the requests' thread each time a bulk read
     // lets the main thread run, before it takes it again (what the hook
     // posts runs first); while set, a bulk read lets it run after every 256

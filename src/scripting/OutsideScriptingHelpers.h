@@ -63,9 +63,6 @@ inline ScriptReply failure(std::string text, int number = ScriptReply::kErrorNum
     return ScriptReply::failure(std::move(text), number);
 }
 
-// A record ID with its "@" signs, whether or not it was given them.
-std::string withSigns(const std::string& id);
-
 // A text argument; nullopt when missing, and the first refusal kept when
 // it is of another kind.
 std::optional<std::string> optionalText(const Dictionary& arguments, std::string_view key, std::string* refusal);

@@ -97,7 +97,10 @@ void RunServer::doObjectAddrecord(const Value& target) {
         outputError(*refused, &origCmd_);
         return;
     }
-    auto record = doc->createRecordInIS(recordType, extra);
+    // An individual is a woman unless told "male"; a place takes the extra
+    // word as its name.
+    const std::string sex = extra && asciiLower(*extra) == "male" ? "M" : "F";
+    auto record = doc->createRecordInIS(recordType, sex, recordType == "_PLC" ? extra : std::nullopt);
     if (!record) {
         outputError("The target object for AddRecord command is not valid", &origCmd_);
         return;

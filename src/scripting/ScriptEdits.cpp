@@ -15,20 +15,14 @@ namespace kl {
 
 namespace {
 
-std::string withIDSigns(const std::string& id) {
-    if (id.size() >= 2 && id.front() == '@' && id.back() == '@') return id;
-    return "@" + id + "@";
-}
-
 StructureRef levelOneLink(const GEDCOMRecord& record, const std::string& tag, const std::string& recordID) {
     for (const auto& line : record.structures())
         if (line->gtag() == tag && line->contents() == recordID) return line;
     return nullptr;
 }
 
-// Attaches the individual and the family named by `tag` and `linked` (the
-// other record's ID) on both sides, as the record windows' Attach commands
-// do; the new line of `record`, or nullptr with the refusal. Main thread.
+}  // namespace
+
 StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const std::string& tag,
                               const std::string& linked, std::string& refusal) {
     RecordStore* store = record->model();
@@ -38,7 +32,7 @@ StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const
     }
     const bool fromFamily = record->isType("FAM");
     const std::string otherType = fromFamily ? "INDI" : "FAM";
-    auto other = store->recordWithID(withIDSigns(linked), otherType);
+    auto other = store->recordWithID(withSigns(linked), otherType);
     auto family = std::dynamic_pointer_cast<FAMRecord>(fromFamily ? record : other);
     auto person = std::dynamic_pointer_cast<INDIRecord>(fromFamily ? other : record);
     if (!family || !person) {
@@ -79,7 +73,10 @@ StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const
     return levelOneLink(*family, "WIFE", person->grecordID());
 }
 
-}  // namespace
+std::string withSigns(const std::string& id) {
+    if (id.size() >= 2 && id.front() == '@' && id.back() == '@') return id;
+    return "@" + id + "@";
+}
 
 bool isFamilyLink(const GEDCOMObject& node, const std::string& tag) {
     const auto* record = dynamic_cast<const GEDCOMRecord*>(&node);

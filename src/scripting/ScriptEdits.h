@@ -26,12 +26,21 @@ std::optional<std::string> deleteRecordForScript(const std::shared_ptr<GEDCOMRec
 
 bool isChildOf(const GEDCOMObject& parent, const GEDCOMObject* child);
 
+// A record ID with its "@" signs, whether or not it was given them.
+std::string withSigns(const std::string& id);
+
 // The tags by which a family and its individuals name each other (HUSB,
 // WIFE and CHIL of a family, FAMS and FAMC of an individual). A script that
 // adds one to a record adds it through the family's own attach operations,
 // so that the other side gets its link too; a line of these tags below a
 // record's first level is no such link.
 bool isFamilyLink(const GEDCOMObject& node, const std::string& tag);
+// Attaches the individual and the family named by `tag` and `linked` (the
+// other record's ID) on both sides, as the record windows' Attach commands
+// do; the new line of `record`, or nullptr with *refusal. Main thread, inside
+// the caller's undo step.
+StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const std::string& tag,
+                              const std::string& linked, std::string& refusal);
 // Attaches the record named by `linked` (its ID, with or without the "@"
 // signs) as `tag` says, on both sides, as one undo step "Add Structure";
 // the new line of `node`, or nullptr with *refusal. Waits for the main

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HtmlPre.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,27 +23,9 @@ namespace {
 
 const std::filesystem::path kPage = std::filesystem::path(KL_SOURCE_DIR) / "resources" / "TPHelp" / "index.html";
 
-std::string pageText() {
-    std::ifstream in(kPage);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string pageText() { return test::readPageText(kPage); }
 
-// The text of the next <pre class="kind"> from `at`, entities read back.
-std::optional<std::string> nextPre(const std::string& page, const std::string& kind, std::size_t& at) {
-    const std::string open = "<pre class=\"" + kind + "\">";
-    const std::size_t start = page.find(open, at);
-    if (start == std::string::npos) return std::nullopt;
-    const std::size_t end = page.find("</pre>", start);
-    if (end == std::string::npos) return std::nullopt;
-    at = end;
-    std::string text = page.substr(start + open.size(), end - start - open.size());
-    for (const auto& [entity, character] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
-        for (std::size_t found = text.find(entity); found != std::string::npos; found = text.find(entity, found + 1))
-            text.replace(found, std::string(entity).size(), character);
-    return text;
-}
+using test::nextPre;
 
 // `Command {"Key": "value", ...}`: the command and its arguments.
 std::optional<std::pair<std::string, TPScripting::Arguments>> call(const std::string& text) {

@@ -22,6 +22,7 @@
 #include "index/DocumentScripting.h"
 #include "index/IndexTestSupport.h"
 #include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
 
 namespace kl::test {
 namespace {
@@ -145,6 +146,29 @@ TEST(AlbumCommands, UnionAddsOnceDifferenceAndIntersectionTakeAway) {
     EXPECT_EQ(f.idsOf("Both"), (std::vector<std::string>{"@I2@"}));
     EXPECT_EQ(f.idsOf("Only"), (std::vector<std::string>{"@I1@"}));
     EXPECT_TRUE(f.idsOf("Empty").empty()) << "an album minus itself";
+}
+
+// A record added outside an undo group is a step of its own, named as the
+// New menu's; an individual is a woman unless the script says "male".
+TEST(DocumentObject, AnAddedRecordIsOneNewRecordStep) {
+    DocumentScript f;
+    GEDCOMModel& model = f.window.doc.gedcomModel();
+    const ScriptOutcome outcome =
+        f.run("doc.addrecord w, INDI\ndoc.addrecord m, INDI, MALE\nwrite @w.id, @m.id");
+    EXPECT_EQ(outcome.report, "");
+    const auto bar = outcome.output.find(',');
+    ASSERT_NE(bar, std::string::npos) << outcome.output;
+    auto woman = model.recordWithID(outcome.output.substr(0, bar));
+    auto man = model.recordWithID(outcome.output.substr(bar + 1));
+    ASSERT_TRUE(woman && man) << outcome.output;
+    ASSERT_TRUE(woman->firstChildWithTag("SEX") && man->firstChildWithTag("SEX"));
+    EXPECT_EQ(woman->firstChildWithTag("SEX")->contents(), "F");
+    EXPECT_EQ(man->firstChildWithTag("SEX")->contents(), "M");
+    UndoManager& undo = f.window.doc.undo();
+    EXPECT_EQ(undo.undoActionName(), "New Record");
+    undo.undo();
+    EXPECT_EQ(model.recordWithID(man->grecordID()), nullptr);
+    EXPECT_NE(model.recordWithID(woman->grecordID()), nullptr) << "each record its own step";
 }
 
 TEST(AlbumCommands, ChangesBetweenBeginAndEndUndoAreOneNamedStep) {

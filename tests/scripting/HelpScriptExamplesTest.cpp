@@ -30,11 +30,13 @@ const fs::path kPages = helpScriptingPages();
 // application object "klapp", which is all a new script starts with.
 struct OpenedPackage {
     explicit OpenedPackage(const fs::path& package) {
+        // Read as File > Open reads it: its records with the package's
+        // settings and attributes.
+        std::string error;
         window.doc.undo().disableUndoRegistration();
-        window.doc.gedcomModel().setInputGed(readPageText(package / (package.stem().string() + ".ged")));
-        window.doc.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        const bool read = window.doc.readFromURL(package, GEDCOMDocument::kPackageType, &error);
         window.doc.undo().enableUndoRegistration();
-        window.doc.setMyFileName(package);
+        EXPECT_TRUE(read) << package << ": " << error;
         window.index = std::make_unique<IndexController>(window.doc, window.styles, &window.view);
         window.index->windowDidLoad();
         window.index->selectRecordType("INDI");

@@ -76,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SortNumericallyCountsATextAsItsNumber",
                    "createlist l 12 x \"3 Mill Lane\"\nl.sort numeric\nl.join \"#j\", \",\"\nwrite #j", "x,3 Mill Lane,12",
                    nullptr},
+        // "nan" begins with no number either, so it counts as 0 too.
+        ScriptCase{"SortNumericallyCountsNanAsZero",
+                   "createlist l 5 nan -1 x 3 NaN 2\nl.sort numeric\nl.join \"#j\", \",\"\nwrite #j",
+                   "-1,nan,x,NaN,2,3,5", nullptr},
         ScriptCase{"SortNeedsDictionaries", "createlist l b a\nl.sort name", "",
                    "list sort error: Error reading objects to be sorted."},
         ScriptCase{"JoinNeedsAVariable", "createlist l a\nl.join x", "",

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/HtmlPre.h"
+
 namespace kl::test {
 
 struct PdfWord {
@@ -51,15 +53,6 @@ inline std::optional<double> attribute(const std::string& line, const std::strin
     return std::strtod(line.c_str() + at + name.size() + 2, nullptr);
 }
 
-inline std::string unescaped(std::string text) {
-    static const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, character] : entities)
-        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
-            text.replace(at, std::string(entity).size(), character);
-    return text;
-}
-
 }  // namespace pdf_detail
 
 // nullopt when pdftotext is missing or cannot read the file.
@@ -85,7 +78,7 @@ inline std::optional<PdfText> readPdfText(const std::filesystem::path& pdf) {
             if (textStart == std::string::npos || textEnd == std::string::npos) continue;
             PdfWord word;
             word.page = text.pages;
-            word.text = pdf_detail::unescaped(line.substr(textStart + 1, textEnd - textStart - 1));
+            word.text = unescapedHTML(line.substr(textStart + 1, textEnd - textStart - 1));
             word.xMin = pdf_detail::attribute(line, "xMin").value_or(0);
             word.yMin = pdf_detail::attribute(line, "yMin").value_or(0);
             word.xMax = pdf_detail::attribute(line, "xMax").value_or(0);

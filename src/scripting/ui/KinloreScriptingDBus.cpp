@@ -319,6 +319,9 @@ void KinloreScriptingDBus::serve() {
         }
         if (!next.left.isEmpty()) {
             const std::string client = next.left.toStdString();
+            // Every program that leaves the session bus is told of; only one
+            // that left undo groups open is worth taking the main thread for.
+            if (!model_->holdsUndoGroups(client)) continue;
             try {
                 model_->serve([&] { model_->clientLeft(client); });
             } catch (const std::exception& error) {
@@ -469,13 +472,9 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
     if (atRoot) {
         if (is(kInterface, "RunScript")) {
             if (signature != "s") return wrongArguments("s");
-            const std::filesystem::path script(text(0));
-            if (auto missing = ApplicationScripting::missingScript(script))
-                return failed(message, ScriptReply::failure(*missing), QDBusConnection::sessionBus());
-            std::optional<std::string> refused;
-            Dispatcher::current().postAndWait([&] { refused = scripts_.runFromOutside(script); });
-            if (refused) return failed(message, ScriptReply::failure(*refused), QDBusConnection::sessionBus());
-            return message.createReply();
+            // The same run as a script's own run script command.
+            return finish(application_->command("scriptRunScriptCommand", Dictionary{{"scriptPath", Value(text(0))}}),
+                          nothing);
         }
         if (is(kApplicationInterface, "Documents")) return finish(model.documents(), asPaths);
         if (is(kApplicationInterface, "DocumentAt")) {

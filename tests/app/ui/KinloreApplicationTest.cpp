@@ -24,6 +24,7 @@
 #include "app/ui/PreferencesController.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
+#include "support/EditedDatabase.h"
 
 namespace kl {
 namespace {
@@ -145,15 +146,8 @@ TEST_F(Startup, QuittingRunsTheShutDownAndRemovesOnlyItsOwnWorkingFolder) {
 TEST_F(Startup, QuitWithAnEditedDatabaseAsksAndCancelKeepsRunning) {
     ASSERT_TRUE(application->launch());
     int asked = 0;
-    DocController::Prompts prompts;
-    prompts.askSaveChanges = [&](const QString&) {
-        ++asked;
-        return DocController::SaveAnswer::Cancel;
-    };
-    application->docController().setPrompts(prompts);
-    GEDCOMDocument* document = application->docController().newDocument();
+    GEDCOMDocument* document = test::editedNewDatabase(application->docController(), asked);
     ASSERT_NE(document, nullptr);
-    document->updateChangeCount(GEDCOMDocument::Change::Done);
 
     EXPECT_FALSE(application->quit());
     EXPECT_EQ(asked, 1);

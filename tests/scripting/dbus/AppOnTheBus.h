@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <filesystem>
 #include <memory>
@@ -18,19 +21,73 @@
 #include "index/ui/IndexWindow.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
 #include "scripting/ui/ScriptsDesktop.h"
+#include "support/AppWithScripts.h"
 
 namespace kl::test {
+
+// What a helper program or Python client did: its exit code and what it
+// printed, trimmed.
+struct Ran {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Where Kinlore II puts the kinlore Python module.
+inline std::filesystem::path pythonModules() {
+    return std::filesystem::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules";
+}
+
+// The environment a Python client runs in: the module on its path.
+inline QProcessEnvironment pythonEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PYTHONPATH", QString::fromStdString(pythonModules().string()));
+    return environment;
+}
+
+// Waits for a started program to end, the event loop serving the bus
+// meanwhile.
+inline Ran finished(QProcess& process) {
+    EXPECT_TRUE(spinUntil([&] { return process.state() == QProcess::NotRunning; }));
+    Ran ran;
+    ran.exitCode = process.exitCode();
+    ran.out = process.readAllStandardOutput().trimmed().toStdString();
+    ran.err = process.readAllStandardError().trimmed().toStdString();
+    return ran;
+}
+
+// Starts the Python script as its own process, as a user runs one.
+inline bool startPython(QProcess& process, const std::string& code,
+                        const QProcessEnvironment& environment = pythonEnvironment()) {
+    process.setProcessEnvironment(environment);
+    process.start("/usr/bin/python3", {"-c", QString::fromStdString(code)});
+    return process.waitForStarted();
+}
+
+// Runs a helper program to its end while the event loop serves the bus.
+inline Ran runTool(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted()) {
+        Ran ran;
+        ran.err = "could not start " + program.toStdString();
+        return ran;
+    }
+    return finished(process);
+}
+
+inline Ran runPython(const std::string& code, const QProcessEnvironment& environment = pythonEnvironment()) {
+    return runTool("/usr/bin/python3", {"-c", QString::fromStdString(code)}, environment);
+}
 
 class AppOnTheBus : public AppHome {
 protected:
     void SetUp() override {
         AppHome::SetUp();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([](const std::string&, const std::string&) {});
-        application->setInfoPresenter([](const std::string&, const std::string&) {});
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
-        application->setScriptsHost(scripts);
+        makeAppWithScripts(*defaults, application, scripts, nullptr);
         ASSERT_TRUE(application->launch());
         // Saving and exporting wait behind the progress panel, as in the program.
         application->docController().setProgressUI(&documentUI);

@@ -1,9 +1,6 @@
 // A database closed while a Python script reads it over the session bus,
 // in the middle of a bulk read or between the reads of a loop: the script
 // gets an error naming what is gone, and Kinlore II goes on serving.
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include "AppOnTheBus.h"
 #include "scripting/OutsideScripting.h"
 
@@ -24,18 +21,13 @@ protected:
     }
     // Starts Python on the shipped module; the script reads the front
     // database.
-    void startPython(QProcess& process, const std::string& code) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PYTHONPATH",
-                           QString::fromStdString((fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules").string()));
-        process.setProcessEnvironment(environment);
-        process.start("/usr/bin/python3", {"-c", QString::fromStdString(code)});
-        ASSERT_TRUE(process.waitForStarted());
+    static void startPython(QProcess& process, const std::string& code) {
+        ASSERT_TRUE(test::startPython(process, code));
     }
     static std::string finish(QProcess& process) {
-        EXPECT_TRUE(test::spinUntil([&] { return process.state() == QProcess::NotRunning; }));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return process.readAllStandardOutput().trimmed().toStdString();
+        const test::Ran ran = test::finished(process);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        return ran.out;
     }
     // Kinlore II still answers, and knows no database.
     void expectServingWithoutDocuments() {

@@ -4,9 +4,6 @@
 // the tutorial database, the bus page's on the sample database). Each ends
 // well and prints what its page shows under it; the tutorial's tidying is
 // one step of Edit > Undo under the name it gives.
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include "AppOnTheBus.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/UndoManager.h"
@@ -18,12 +15,6 @@ namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Printed {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class HelpPythonExamples : public test::AppOnTheBus {
 protected:
@@ -37,26 +28,9 @@ protected:
         document = application->docController().openDocument(copy, &error);
         ASSERT_NE(document, nullptr) << error;
     }
-    // The script as its own Python process, with the module where Kinlore
-    // II puts it, while the event loop serves the bus.
-    static Printed runPython(const std::string& code) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PYTHONPATH",
-                           QString::fromStdString((fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules").string()));
-        process.setProcessEnvironment(environment);
-        process.start("/usr/bin/python3", {"-c", QString::fromStdString(code)});
-        Printed printed;
-        if (!process.waitForStarted()) return printed;
-        EXPECT_TRUE(test::spinUntil([&] { return process.state() == QProcess::NotRunning; }));
-        printed.exitCode = process.exitCode();
-        printed.out = process.readAllStandardOutput().trimmed().toStdString();
-        printed.err = process.readAllStandardError().trimmed().toStdString();
-        return printed;
-    }
     void expectPrintsWhatThePageShows(const test::PageExample& example) {
         SCOPED_TRACE(example.page + ":\n" + example.script);
-        const Printed printed = runPython(example.script);
+        const test::Ran printed = test::runPython(example.script);
         EXPECT_EQ(printed.exitCode, 0) << printed.err;
         EXPECT_EQ(printed.out, example.output);
     }
@@ -101,7 +75,7 @@ TEST_F(HelpPythonExamples, TheTidyingIsOneNamedUndoStep) {
     auto ann = std::dynamic_pointer_cast<INDIRecord>(model.recordWithID("@I2@"));
     auto place = std::dynamic_pointer_cast<PlaceRecord>(model.recordWithID("@P2@"));
     ASSERT_TRUE(ann && place);
-    const Printed printed = runPython(examples[1].script);
+    const test::Ran printed = test::runPython(examples[1].script);
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
     EXPECT_EQ(ann->birthPlace(), "Brennow, Harl");
     EXPECT_EQ(place->placeName(), "Brennow, Harl");

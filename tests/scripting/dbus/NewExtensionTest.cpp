@@ -127,19 +127,9 @@ TEST_F(NewExtension, MadeSavedAndRunFromTheEditorThenFromTheExtensionsMenu) {
 
     // Installed into the user library, it is offered and runs from the menu.
     scripts->panel().close();
-    test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
-        test::whenModal<QMessageBox>([&](QMessageBox& where) {
-            test::whenModal<QMessageBox>([](QMessageBox& done) { done.buttons().front()->click(); });
-            for (QAbstractButton* button : where.buttons())
-                if (button->text() == "User Library") button->click();
-        });
-        dialog.selectFile(QString::fromStdString(saveAs.string()));
-        QMetaObject::invokeMethod(&dialog, "accept");
-    });
     QMenu* menu = extensionsMenu();
     ASSERT_NE(menu, nullptr);
-    emit menu->aboutToShow();
-    find(*menu, "Install Extensions…")->trigger();
+    test::installThroughTheMenu(*menu, saveAs);
     ASSERT_TRUE(fs::exists(AppController::sharedLibrary()->libraryFile("Scripts") / "Born.kplug" / "manifest.plist"));
     emit menu->aboutToShow();
     QAction* installed = find(*menu, "New Extension");

@@ -58,31 +58,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a helper program while the event loop serves the bus.
-Ran runTool(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Ran ran;
-    if (!process.waitForStarted()) {
-        ran.err = "could not start " + program.toStdString();
-        return ran;
-    }
-    test::spinUntil([&] { return process.state() == QProcess::NotRunning; });
-    ran.exitCode = process.exitCode();
-    ran.out = process.readAllStandardOutput().trimmed().toStdString();
-    ran.err = process.readAllStandardError().trimmed().toStdString();
-    return ran;
-}
-
-fs::path modules() { return fs::path(KL_SOURCE_DIR) / "resources/KinloreIIAppSupport/Modules"; }
+using test::Ran;
+using test::runTool;
 
 class ObjectModelOnTheBus : public test::AppOnTheBus {
 protected:
@@ -109,10 +86,9 @@ protected:
     std::string record(const char* id) const { return documentPath + "/records/" + id; }
 
     Ran python(const std::string& code) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PYTHONPATH", qt(modules().string()));
+        QProcessEnvironment environment = test::pythonEnvironment();
         environment.insert("KINLORE_DOCUMENT", qt(documentPath));
-        return runTool("/usr/bin/python3", {"-c", qt(code)}, environment);
+        return test::runPython(code, environment);
     }
 
     GEDCOMRecord& any(const char* id) {
@@ -655,6 +631,61 @@ TEST_F(ObjectModelOnTheBus, AFamilyLinkMadeAsAStructureReachesBothRecords) {
     EXPECT_NE(refused.err.find("The CHIL link must name an individual of this database, not '@F1@'"), std::string::npos)
         << refused.err;
     EXPECT_EQ(gedcomOf("@F4@").find("1 CHIL @F1@"), std::string::npos);
+}
+
+// A link line put in by replacing past the end or by copying is attached on
+// both sides, as a made one is; rewriting a record's link or moving it into
+// another record, which would leave the other side naming it, is refused.
+TEST_F(ObjectModelOnTheBus, FamilyLinksReplacedCopiedOrMovedStayTwoSided) {
+    const std::string f4 = gedcomOf("@F4@");
+    const Ran ran = python(
+        "import kinlore\n"
+        "doc = kinlore.document()\n"
+        "f2, f4, i9 = doc.record('F2'), doc.record('F4'), doc.record('I9')\n"
+        "child = lambda id: [s for s in f2.structures if s.contents == id][0]\n"
+        "def refused(work):\n"
+        "    try:\n"
+        "        work()\n"
+        "        print('done')\n"
+        "    except kinlore.KinloreError as error:\n"
+        "        print(error.number, error)\n"
+        "refused(lambda: f4.replace_structure(0, 'HUSB', '@I7@'))\n"
+        "refused(lambda: f4.replace_structure(0, 'NOTE', 'gone'))\n"
+        "refused(lambda: f4.replace_structure(2, 'CHIL', '@I9@'))\n"
+        "refused(lambda: f4.move_structure(child('@I7@')))\n"
+        "link = i9.replace_structure(999, 'FAMC', 'F4')\n"
+        "print(link.tag, link.contents)\n"
+        "copy = f4.copy_structure(child('@I8@'))\n"
+        "print(copy.tag, copy.contents)\n");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string notReplaced =
+        "-1708 A link between a family and an individual cannot be replaced: detach the record and attach the other "
+        "instead.\n";
+    EXPECT_EQ(ran.out, notReplaced + notReplaced + notReplaced +
+                           "-1708 A link between a family and an individual cannot be moved to another place: detach "
+                           "the record and attach it where it belongs instead.\n"
+                           "FAMC @F4@\n"
+                           "CHIL @I8@")
+        << ran.err;
+    // Both records of each new link keep it; the refused ones changed none.
+    EXPECT_NE(gedcomOf("@I9@").find("1 FAMC @F4@\n"), std::string::npos) << gedcomOf("@I9@");
+    EXPECT_NE(gedcomOf("@F4@").find("1 CHIL @I9@\n"), std::string::npos) << gedcomOf("@F4@");
+    EXPECT_NE(gedcomOf("@I8@").find("1 FAMC @F4@\n"), std::string::npos) << gedcomOf("@I8@");
+    EXPECT_NE(gedcomOf("@F4@").find("1 CHIL @I8@\n"), std::string::npos) << gedcomOf("@F4@");
+    EXPECT_NE(gedcomOf("@F4@").find("1 HUSB @I17@\n1 WIFE @I18@\n1 MARR\n"), std::string::npos) << gedcomOf("@F4@");
+    EXPECT_NE(gedcomOf("@F2@").find("1 CHIL @I7@\n"), std::string::npos) << gedcomOf("@F2@");
+    EXPECT_EQ(gedcomOf("@I7@").find("@F4@"), std::string::npos) << gedcomOf("@I7@");
+    EXPECT_EQ(gedcomOf("@F4@").find("@I7@"), std::string::npos) << gedcomOf("@F4@");
+    // The copy is one step, undone on both sides.
+    ASSERT_TRUE(undoStepTaken());
+    EXPECT_EQ(undo().undoActionName(), "Copy Structure");
+    undo().undo();
+    EXPECT_EQ(gedcomOf("@I8@").find("1 FAMC @F4@"), std::string::npos) << gedcomOf("@I8@");
+    EXPECT_EQ(gedcomOf("@F4@").find("1 CHIL @I8@"), std::string::npos) << gedcomOf("@F4@");
+    EXPECT_EQ(undo().undoActionName(), "Replace Structure");
+    undo().undo();
+    EXPECT_EQ(gedcomOf("@I9@").find("1 FAMC @F4@"), std::string::npos) << gedcomOf("@I9@");
+    EXPECT_EQ(gedcomOf("@F4@").substr(0, gedcomOf("@F4@").find("1 CHAN")), f4.substr(0, f4.find("1 CHAN")));
 }
 
 // Records moved or copied onto a record link there, as a drop does; what

@@ -26,6 +26,7 @@
 #include "app/ui/KinloreApplication.h"
 #include "support/DeepPropertyList.h"
 #include "support/ExtensionPackage.h"
+#include "support/AppWithScripts.h"
 #include "support/ExtensionsMenu.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/DocController.h"
@@ -51,12 +52,8 @@ class ExtensionsMenu : public test::AppHome {
 protected:
     void SetUp() override {
         AppHome::SetUp();
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        application->setInfoPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
+        test::makeAppWithScripts(*defaults, application, scripts, &alerts);
         scripts->setBeep([this] { ++beeps; });
-        application->setScriptsHost(scripts);
         ASSERT_TRUE(application->launch());
         ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() != nullptr; }));
     }
@@ -517,16 +514,14 @@ TEST_F(ExtensionsMenu, AScriptWorksOnTheDatabaseWhoseWindowIsInFront) {
     auto runFromMenuOf = [&](GEDCOMDocument& document) -> std::string {
         QMainWindow* window = documents.windowForDocument(document);
         if (!window) return "no window";
-        for (QAction* top : window->menuBar()->actions())
-            if (top->data().toInt() == ScriptsDesktop::extensionsMenuTag) {
-                emit top->menu()->aboutToShow();
-                QAction* which = find(*top->menu(), "Which");
-                if (!which) return "no item";
-                which->trigger();
-                if (!test::processUntil([&] { return !panel.isRunning(); })) return "still running";
-                return panel.outputText().toStdString();
-            }
-        return "no Extensions menu";
+        QMenu* menu = test::extensionsMenuOf(*window);
+        if (!menu) return "no Extensions menu";
+        emit menu->aboutToShow();
+        QAction* which = find(*menu, "Which");
+        if (!which) return "no item";
+        which->trigger();
+        if (!test::processUntil([&] { return !panel.isRunning(); })) return "still running";
+        return panel.outputText().toStdString();
     };
     EXPECT_EQ(runFromMenuOf(*royal), "@U1@,@U7@");
     EXPECT_EQ(runFromMenuOf(*sample), "@U7@,@U1@");
@@ -545,22 +540,9 @@ TEST_F(ExtensionsMenu, InstallThenRemoveThroughTheMenu) {
     const fs::path package = root() / "Tool.kplug";
     fs::create_directories(package);
     std::ofstream(package / "main.klscpt") << "write 1";
-    std::string reported;
-    test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
-        test::whenModal<QMessageBox>([&](QMessageBox& where) {
-            test::whenModal<QMessageBox>([&](QMessageBox& done) {
-                reported = done.text().toStdString();
-                done.buttons().front()->click();
-            });
-            clickButton(where, "User Library");
-        });
-        dialog.selectFile(QString::fromStdString(package.string()));
-        QMetaObject::invokeMethod(&dialog, "accept");
-    });
     QMenu* menu = extensionsMenu();
     ASSERT_NE(menu, nullptr);
-    emit menu->aboutToShow();
-    find(*menu, "Install Extensions…")->trigger();
+    const std::string reported = test::installThroughTheMenu(*menu, package);
     const fs::path installed = AppController::sharedLibrary()->libraryFile("Scripts") / "Tool.kplug";
     EXPECT_TRUE(fs::exists(installed / "main.klscpt"));
     EXPECT_EQ(reported, "The installed extension is now available in the \"Extensions\" menu.");
@@ -590,23 +572,15 @@ TEST_F(ExtensionsMenu, InstallExtensionsListsLoneScriptsBesidePackages) {
     const fs::path lone = root() / "Lone.klscpt";
     std::ofstream(lone) << "write \"alone\"";
     QStringList listed;
-    test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
+    QMenu* menu = extensionsMenu();
+    ASSERT_NE(menu, nullptr);
+    test::installThroughTheMenu(*menu, lone, [&](QFileDialog& dialog) {
         const QString filter = dialog.selectedNameFilter();
         const QStringList patterns =
             filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ', Qt::SkipEmptyParts);
         for (const char* name : {"Tool.kplug", "Plain.kfrmt", "Lone.klscpt", "Lone.py", "notes.txt"})
             if (QDir::match(patterns, name)) listed << name;
-        test::whenModal<QMessageBox>([&](QMessageBox& where) {
-            test::whenModal<QMessageBox>([](QMessageBox& done) { done.buttons().front()->click(); });
-            clickButton(where, "User Library");
-        });
-        dialog.selectFile(QString::fromStdString(lone.string()));
-        QMetaObject::invokeMethod(&dialog, "accept");
     });
-    QMenu* menu = extensionsMenu();
-    ASSERT_NE(menu, nullptr);
-    emit menu->aboutToShow();
-    find(*menu, "Install Extensions…")->trigger();
     EXPECT_EQ(listed, (QStringList{"Tool.kplug", "Plain.kfrmt", "Lone.klscpt", "Lone.py"}));
     emit menu->aboutToShow();
     QAction* installed = find(*menu, "Lone");

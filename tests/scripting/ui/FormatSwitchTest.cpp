@@ -26,6 +26,8 @@
 #include "foundation/TildePath.h"
 #include "scripting/ui/ScriptsDesktop.h"
 #include "support/ExtensionsMenu.h"
+#include "support/AppWithScripts.h"
+#include "support/EditedDatabase.h"
 
 namespace kl {
 namespace {
@@ -38,12 +40,8 @@ class FormatSwitch : public test::AppHome {
 protected:
     void SetUp() override {
         AppHome::SetUp();
-        application = std::make_unique<KinloreApplication>(*defaults);
-        application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        application->setInfoPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-        scripts = std::make_shared<ScriptsDesktop>(*defaults);
+        test::makeAppWithScripts(*defaults, application, scripts, &alerts);
         scripts->setBeep([] {});
-        application->setScriptsHost(scripts);
         ASSERT_TRUE(application->launch());
         ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() != nullptr; }));
         ASSERT_TRUE(test::spinUntil([&] { return !application->appController().startQueue(); }));
@@ -176,15 +174,8 @@ TEST_F(FormatSwitch, AnOpenPreferencesWindowFollowsTheFormatAndEditsLandOnIt) {
 // cancels the program goes on with the format it had.
 TEST_F(FormatSwitch, ASystemFormatThatCannotOpenIsToldAndNeverEndsTheProgram) {
     int asked = 0;
-    DocController::Prompts prompts;
-    prompts.askSaveChanges = [&](const QString&) {
-        ++asked;
-        return DocController::SaveAnswer::Cancel;
-    };
-    application->docController().setPrompts(prompts);
-    GEDCOMDocument* document = application->docController().newDocument();
+    GEDCOMDocument* document = test::editedNewDatabase(application->docController(), asked);
     ASSERT_NE(document, nullptr);
-    document->updateChangeCount(GEDCOMDocument::Change::Done);
 
     const fs::path away = system.parent_path() / "Put Away";
     const struct {
@@ -248,10 +239,7 @@ TEST_F(FormatSwitch, AFirstRunWithABrokenSystemFormatStartsWithTheUsersFormat) {
     fs::rename(system / "Editing.plist", system / "Editing.kept");
     defaults->setObject(Value(0), "Last Version Run");
 
-    application = std::make_unique<KinloreApplication>(*defaults);
-    application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
-    scripts = std::make_shared<ScriptsDesktop>(*defaults);
-    application->setScriptsHost(scripts);
+    test::makeAppWithScripts(*defaults, application, scripts, &alerts);
     std::vector<std::string> told;
     test::whenModal<QMessageBox>([&](QMessageBox& box) {
         told.push_back(box.text().toStdString());
