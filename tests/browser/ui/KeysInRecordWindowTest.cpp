@@ -205,6 +205,45 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
     }
 }
 
+// Return in a field commits what was typed there, and the commit rebuilds
+// the pane: the Return is the user's one key, not typed again into the
+// rebuilt field, so the value is stored by one change that one Undo takes
+// back.
+TEST_F(KeysInRecordWindow, AReturnThatCommitsAndRebuildsThePaneIsTypedOnce) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*(BrowserController&)> field;
+        const char* typed;
+        const char* tag;
+        const char* stored;
+    } cases[] = {
+        {"a date", [](BrowserController& b) -> QWidget* { return dateField(b, "BIRT"); }, "12 Aug 1730", "DATE",
+         "12 AUG 1730"},
+        {"a place", [](BrowserController& b) -> QWidget* { return placeBox(b, "BIRT"); }, "Oxford", "PLAC", "Oxford"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* browser = openQuill("@I2@");
+        ASSERT_NE(browser, nullptr);
+        QWidget* typing = c.field(*browser);
+        ASSERT_NE(typing, nullptr);
+        const int builds = browser->builds();
+        clickInto(typing);
+        type(*browser, c.typed);
+        press(*browser, Qt::Key_Return);
+        settle();
+        ASSERT_GT(browser->builds(), builds) << "the commit rebuilt the pane";
+        EXPECT_EQ(stored("@I2@", "BIRT", c.tag), c.stored);
+        ASSERT_TRUE(doc->undo().canUndo());
+        doc->undo().undo();
+        settle();
+        EXPECT_EQ(stored("@I2@", "BIRT", c.tag), "(none)");
+        EXPECT_FALSE(doc->undo().canUndo()) << EditMenu::undoTitle(doc->undo()).toStdString();
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+    }
+}
+
 // Tab goes through every field that takes text from the top of the pane to
 // its bottom, also after a commit rebuilt the pane; a notes record's text,
 // below its other data, comes after them.
