@@ -10,6 +10,7 @@
 #include "model/INDIRecord.h"
 #include "model/LibraryServices.h"
 #include "model/TagMatch.h"
+#include "model/ValueLines.h"
 
 namespace kl {
 
@@ -98,22 +99,17 @@ Array EventCopy::pasteboardArray(const GEDCOMStructure& event, const std::string
     for (const Value& row : rows) {
         const Array& parts = *row.array();
         const std::string contents = parts[2].toString();
-        if (contents.find_first_of("\r\n") == std::string::npos) {
+        if (!hasLineBreak(contents)) {
             lines.push_back(row);
             continue;
         }
         const int level = static_cast<int>(parts[0].toInteger());
         bool first = true;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = contents.find_first_of("\r\n", start);
-            const std::string part = contents.substr(start, end == std::string::npos ? end : end - start);
-            lines.push_back(Value(first ? GEDCOMObject::gedcomRow(level, parts[1].toString(), part)
-                                        : GEDCOMObject::gedcomRow(level + 1, "CONT", part)));
+        forEachValueLine(contents, [&](std::string_view part) {
+            lines.push_back(Value(first ? GEDCOMObject::gedcomRow(level, parts[1].toString(), std::string(part))
+                                        : GEDCOMObject::gedcomRow(level + 1, "CONT", std::string(part))));
             first = false;
-            if (end == std::string::npos) break;
-            start = end + (contents.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-        }
+        });
     }
     lines.push_back(Value(documentName));
     return lines;

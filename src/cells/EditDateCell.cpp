@@ -28,11 +28,9 @@ EditDateCell::EditDateCell(const CellSeed& seed) : EditValueCell(seed, "EditDate
 
 EditDateCell::~EditDateCell() { Dispatcher::current().cancelDeferred(this); }
 
-void EditDateCell::updateStructure() {
-    const std::string shown = userDisplayDate(structureContents());
+void EditDateCell::showStructureText(const std::string& contents) {
+    const std::string shown = userDisplayDate(contents);
     if (shown != fieldText()) showText(shown);
-    // A quick comment added, removed or brought back by Undo is the tooltip.
-    if (view()) view()->setToolTip(toolTip());
 }
 
 int EditDateCell::endStructureEditing(bool mayRetry) {

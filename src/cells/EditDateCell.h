@@ -37,7 +37,7 @@ public:
     void cellMenuAction(int tag, const std::string& title = {}) override;
 
 protected:
-    void updateStructure() override;
+    void showStructureText(const std::string& contents) override;
 };
 
 }  // namespace kl

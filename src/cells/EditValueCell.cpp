@@ -158,8 +158,8 @@ void EditValueCell::updateStructure() {
         pane()->reloadPane();
         return;
     }
-    const std::string contents = structureContents();
-    if (contents != fieldText()) setText(contents);
+    showStructureText(structureContents());
+    // A quick comment added, removed or brought back by Undo is the tooltip.
     if (view()) view()->setToolTip(toolTip());
 }
 

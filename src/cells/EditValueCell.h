@@ -102,6 +102,11 @@ public:
 protected:
     void updateStructure() override;
     void structureWillRemove() override;
+    // Shows the structure's value as this field shows it (a date in the
+    // user's form, a name without its slashes); called when it changed.
+    virtual void showStructureText(const std::string& contents) {
+        if (contents != fieldText()) setText(contents);
+    }
     // Shows a text, and the field follows it.
     void showText(std::string text) { setText(std::move(text)); }
 

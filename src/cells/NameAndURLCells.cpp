@@ -30,11 +30,8 @@ EditNameCell::EditNameCell(const CellSeed& seed) : EditValueCell(seed, "EditName
     showText(shownName(structureContents()));
 }
 
-void EditNameCell::updateStructure() {
-    const std::string contents = structureContents();
+void EditNameCell::showStructureText(const std::string& contents) {
     if (fieldText() != contents) showText(shownName(contents));
-    // A quick comment added, removed or brought back by Undo is the tooltip.
-    if (view()) view()->setToolTip(toolTip());
 }
 
 int EditNameCell::endStructureEditing(bool) {

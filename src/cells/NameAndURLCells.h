@@ -33,7 +33,7 @@ public:
     static std::string shownName(const std::string& name);
 
 protected:
-    void updateStructure() override;
+    void showStructureText(const std::string& contents) override;
 };
 
 class EditURLCell : public EditValueCell {

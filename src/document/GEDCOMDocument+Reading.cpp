@@ -271,7 +271,7 @@ void GEDCOMDocument::readNewFileData() {
     // when installed: a package saved from a new database must not have
     // them added, and be edited, when it is opened again.
     for (const auto& record : gedcomModel_->recordsIndex().collectRecords(std::nullopt))
-        if (!record->isType("HEAD") && !record->isType("SUBN")) record->insertUUID();
+        GEDCOMModel::insertRecordUUID(*record);
     readWriteStatus_ = Done;
 }
 

@@ -239,20 +239,23 @@ bool GEDCOMModel::holdsRecord(const GEDCOMRecord& record) const {
     return recordsIndex_->recordWithID(record.grecordID(), record.recordType()).get() == &record;
 }
 
+void GEDCOMModel::insertRecordUUID(GEDCOMRecord& record) {
+    if (!record.isType("HEAD") && !record.isType("SUBN")) record.insertUUID();
+}
+
 void GEDCOMModel::installRecord(const RecordPtr& record) {
     if (!record) return;
     // A record already filed stays as it is. Undoing a merge deletes its
     // note twice (once with the last record linking to it, once by the
     // undo of its own install), so the redo installs it twice.
-    if (!record->grecordID().empty() && recordsIndex_->recordWithID(record->grecordID(), record->recordType()) == record)
-        return;
+    if (!record->grecordID().empty() && holdsRecord(*record)) return;
     recordsIndex_->addRecord(record, true);
     if (record->isType("_PLC")) {
         auto place = record->findStructureWithTag("_PLACE");
         places_->addPlace(place ? std::string(place->contents()) : record->viewName(), record);
     }
     if (record->corrupt() != 0) recordsIndex_->addCorruptedRecord(record, true);
-    if (!record->isType("HEAD") && !record->isType("SUBN")) record->insertUUID();
+    insertRecordUUID(*record);
     NotificationCenter::defaultCenter().post(notification_names::NewRecordCreated, this,
                                              Dictionary{{user_info_keys::NewRecord, Value(record)}});
     if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled())

@@ -269,6 +269,9 @@ public:
     // info: INDI a boolean (true a man), _PLC the place name, else unused.
     RecordPtr createNewRecordOfType(const std::string& type, const Value& info = {}) override;
     void installRecord(const RecordPtr& record);
+    // Gives the record its UUID, unless it is the header or the submission,
+    // which carry none.
+    static void insertRecordUUID(GEDCOMRecord& record);
     void deleteRecord(const RecordPtr& record) override;
     // ---- finders that make a record only when none matches
     // The multimedia record of a file (resolved against the multimedia

@@ -46,6 +46,25 @@ int relation(const SortValue& value, const SortValue& other, int32_t sortOrder) 
     return sortOrder == -1 ? c : -c;
 }
 
+// Where a typed value stands among `count` sorted records: the first
+// record it does not come after (`after(at)`: it comes after record `at`).
+// Values that start with the typed text sort after it; in a descending list
+// they therefore stand before that place, and the nearest one just before
+// it is taken (`startsWith(at)`: record `at` starts with the typed text).
+template <class After, class StartsWith>
+long nearestSorted(long count, After&& after, StartsWith&& startsWith) {
+    long low = 0, high = count;
+    while (low < high) {
+        const long mid = low + (high - low) / 2;
+        if (after(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (high >= 1 && (high == count || !startsWith(high)) && startsWith(high - 1)) --high;
+    return high;
+}
+
 int relation(const SortKey& value, const SortKey& other, int32_t sortOrder) {
     const int c = relation(value.primary, other.primary, sortOrder);
     if (c != 0 || !value.secondary || !other.secondary) return c;
@@ -112,22 +131,15 @@ long RecordsList::findSortedTwoKeys(const std::string& primary, const std::strin
                                     std::string* match) const {
     const SortContext context(howSorted_);
     const SortKey value{SortValue::fromText(primary, false), SortValue::fromText(secondary, false)};
-    long pos = static_cast<long>(order_.size());
-    for (long low = 0, high = pos; low < high;) {
-        const long mid = low + (high - low) / 2;
-        if (relation(value, context.keyOf(*order_[static_cast<size_t>(mid)], model_), sortOrder_) > 0)
-            low = mid + 1;
-        else
-            high = mid;
-        pos = high;
-    }
     auto startsWithTyped = [&](long at) {
         const SortKey key = context.keyOf(*order_[static_cast<size_t>(at)], model_);
         return compareCaseless(key.primary.text, primary) == 0 && key.secondary &&
                hasCaselessPrefix(key.secondary->text, secondary);
     };
-    if (pos >= 1 && (pos == static_cast<long>(order_.size()) || !startsWithTyped(pos)) && startsWithTyped(pos - 1))
-        --pos;
+    const long pos = nearestSorted(
+        static_cast<long>(order_.size()),
+        [&](long at) { return relation(value, context.keyOf(*order_[static_cast<size_t>(at)], model_), sortOrder_) > 0; },
+        startsWithTyped);
     if (pos == static_cast<long>(order_.size()) || !startsWithTyped(pos)) return -1;
     if (match) {
         const SortKey key = context.keyOf(*order_[static_cast<size_t>(pos)], model_);
@@ -157,28 +169,18 @@ long RecordsList::findSortedString(const std::string& typed, std::string* match)
     }
     if (context.sort->sdnExpression()) text = std::to_string(midSdnForDate(typed));
     const SortValue value = SortValue::fromText(text, context.numeric);
-    // The first record the typed value does not come after.
-    long pos = static_cast<long>(order_.size());
-    for (long low = 0, high = pos; low < high;) {
-        const long mid = low + (high - low) / 2;
-        const SortValue other = SortValue::of(*context.sort, context.numeric, *order_[static_cast<size_t>(mid)], model_);
-        if (relation(value, other, sortOrder_) > 0)
-            low = mid + 1;
-        else
-            high = mid;
-        pos = high;
-    }
-    // Values that start with the typed text sort after it; in a descending
-    // list they therefore stand before `pos`, the nearest one just before it.
-    if (!context.numeric && pos >= 1) {
-        auto startsWithTyped = [&](long at) {
-            const std::string shown =
-                SortValue::of(*context.sort, false, *order_[static_cast<size_t>(at)], model_).text;
-            return hasCaselessPrefix(shown, text);
-        };
-        const bool atEnd = pos == static_cast<long>(order_.size());
-        if ((atEnd || !startsWithTyped(pos)) && startsWithTyped(pos - 1)) --pos;
-    }
+    // A number has no start to match.
+    long pos = nearestSorted(
+        static_cast<long>(order_.size()),
+        [&](long at) {
+            const auto& record = *order_[static_cast<size_t>(at)];
+            return relation(value, SortValue::of(*context.sort, context.numeric, record, model_), sortOrder_) > 0;
+        },
+        [&](long at) {
+            return !context.numeric &&
+                   hasCaselessPrefix(SortValue::of(*context.sort, false, *order_[static_cast<size_t>(at)], model_).text,
+                                     text);
+        });
     pos = std::min(pos, static_cast<long>(order_.size()) - 1);
     if (context.numeric) return pos;
     if (match) *match = SortValue::of(*context.sort, false, *order_[static_cast<size_t>(pos)], model_).text;

@@ -10,6 +10,7 @@
 
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/ValueLines.h"
 #include "foundation/Utf8.h"
 
 namespace kl {
@@ -33,27 +34,6 @@ void appendNumber(std::string& out, long long value) {
 }
 
 bool isCutSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A carriage return on its own or before a line feed is a line break too:
-// written raw it would start a new line in the file.
-bool hasLineBreak(std::string_view s) {
-    return std::memchr(s.data(), '\n', s.size()) || std::memchr(s.data(), '\r', s.size());
-}
-
-// Calls part(text) for each piece between line breaks.
-template <class Part>
-void forEachPart(std::string_view text, Part&& part) {
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            part(text.substr(start));
-            return;
-        }
-        part(text.substr(start, end - start));
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-}
 
 // Continuation lines never go below level 1: a level-0 line would start a
 // new record when the file is read again.
@@ -168,7 +148,7 @@ void GEDCOMStructure::appendContinued(std::string& out) const {
     const std::size_t window = windowOf(maxLength - kContinuationPrefix);
     const Cutter cutter{out, eol, k, mayContinueWithCONC()};
     bool isFirst = true;
-    forEachPart(text, [&](std::string_view part) {
+    forEachValueLine(text, [&](std::string_view part) {
         if (isFirst) {
             isFirst = false;
             // A text that starts with a break has an empty first line,
@@ -240,7 +220,7 @@ void GEDCOMStructure::appendMemo(std::string& out) const {
     // The memo line is this program's own: it may always be cut.
     const Cutter cutter{out, eol, k};
     bool isFirst = true;
-    forEachPart(memo, [&](std::string_view part) {
+    forEachValueLine(memo, [&](std::string_view part) {
         if (isFirst) {
             isFirst = false;
             cutter.write(part, windowOf(maxLength - kMemoPrefix), windowOf(maxLength - kContinuationPrefix));

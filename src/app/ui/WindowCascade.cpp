@@ -43,6 +43,10 @@ bool WindowCascade::setFrameUsingName(QWidget* window, const std::string& name) 
 }
 
 bool WindowCascade::setFrameAutosaveName(QWidget* window, const std::string& name) {
+    // A window keeps its frame under one name: the one it had before (a
+    // record window now showing another type of record) is let go, so that
+    // its frame no longer follows this window.
+    std::erase_if(owners_, [&](const auto& held) { return held.second == window && held.first != name; });
     QPointer<QWidget>& owner = owners_[name];
     if (owner && owner != window) return false;
     owner = window;

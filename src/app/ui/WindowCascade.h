@@ -52,8 +52,8 @@ public:
 
     // Gives the window the saved frame of the name; answers whether there was one.
     bool setFrameUsingName(QWidget* window, const std::string& name);
-    // Makes the name the window's autosave name; false when another live
-    // window already holds it.
+    // Makes the name the window's autosave name, in place of any it had;
+    // false when another live window already holds it.
     bool setFrameAutosaveName(QWidget* window, const std::string& name);
 
 protected:

@@ -647,6 +647,9 @@ void BrowserController::changeRecord(const RecordPtr& record, const std::string&
     }
     if (endActiveCell(1) == EditRefused) return;
     const bool sameType = record_ && record_->recordType() == record->recordType();
+    // The window's frame is now kept for the type it shows.
+    if (!sameType && !isPrinting_)
+        WindowCascade::shared().setFrameAutosaveName(this, std::string(kFrameName) + record->recordType());
     needsReload_ = true;
     setTheRecord(record);
     showNewContents(sameType);

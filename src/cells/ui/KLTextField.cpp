@@ -182,19 +182,6 @@ void KLTextField::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (editingHeld()) {
-        // Keys that move or select still work; none changes the text.
-        const QString typed = event->text();
-        const bool printable = !typed.isEmpty() && typed[0].isPrint() &&
-                               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        const bool edits = printable || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
-                           event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
-                           event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo);
-        if (edits) {
-            event->accept();
-            return;
-        }
-    }
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
         pasteOneLine();
         event->accept();

@@ -63,7 +63,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // A rebuild of the pane is pending: nothing typed is taken.
+    // A rebuild of the pane is pending: nothing dropped is taken (the keys
+    // typed meanwhile wait at the window, see PaneTyping).
     bool editingHeld() const;
     bool checksSpelling() const;
     void addSpellingGuesses(QMenu* menu, int position);

@@ -346,7 +346,6 @@ void SelectRecordController::selectRow(int row, bool centre) {
     findSelecting_ = true;
     if (selected.size() != 1 || selected.front().row() != row) table_->selectRow(row);
     findSelecting_ = false;
-    pickedByHand_ = false;
     QScrollBar* bar = table_->verticalScrollBar();
     const int before = bar->value();
     table_->scrollTo(rows_->index(row, 0));
@@ -511,6 +510,9 @@ void SelectRecordController::findString(IndexFindField& field, const std::string
         return;
     }
     selectRow(static_cast<int>(found), true);
+    // The find's row, not the user's: a row picked by hand keeps its status
+    // through a sort or a column move, which select it again.
+    pickedByHand_ = false;
     if (ended) {
         finish(Chosen);
         return;

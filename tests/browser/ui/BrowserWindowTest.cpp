@@ -136,6 +136,40 @@ TEST_F(BrowserWindows, EachRecordTypeKeepsItsOwnWindowFrame) {
     EXPECT_EQ(family->width(), familyWidth);
 }
 
+// A person's window that follows the link to a family shows the family in
+// the same window: from then on its frame is the family's, and the
+// person's frame stays as the user left it.
+TEST_F(BrowserWindows, AWindowThatGoesOnToAFamilyKeepsTheFamilysFrame) {
+    const char* text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 FAMS @F1@\n0 @I2@ INDI\n"
+                       "1 NAME Tom /Lee/\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n0 TRLR\n";
+    const auto savedWidth = [](const char* type) {
+        const auto saved = WindowCascade::savedFrame(std::string(BrowserController::kFrameName) + type,
+                                                     UserDefaults::standard());
+        return saved ? saved->width() : -1;
+    };
+    IndexWindow* window = nullptr;
+    BrowserController* browser = openRecordOf(window, "frames.ged", text, "@I1@");
+    ASSERT_NE(browser, nullptr);
+    const int personWidth = browser->width() + 80;
+    browser->resize(personWidth, browser->height());
+    settle();
+    ASSERT_EQ(savedWidth("INDI"), personWidth);
+
+    LinkButton* family = linkOf(*browser, "FAMS");
+    ASSERT_NE(family, nullptr);
+    click(*family);
+    ASSERT_TRUE(test::processUntil([&] { return browser->theRecord()->grecordID() == "@F1@"; }));
+    settle();
+    ASSERT_EQ(browsers(*window).size(), 1u) << "the family shows in the same window";
+    const int familyWidth = personWidth + 60;
+    browser->resize(familyWidth, browser->height());
+    settle();
+    browser->close();
+    settle();
+    EXPECT_EQ(savedWidth("FAM"), familyWidth);
+    EXPECT_EQ(savedWidth("INDI"), personWidth);
+}
+
 // The browser alone, over databases read without their index windows (whose
 // own warnings about imported files are not the browser's to give).
 TEST_F(BrowserWindows, EveryRecordOfTheCorpusOpensWithoutAnAlert) {

@@ -179,10 +179,19 @@ TEST_F(KeysInRecordWindow, APlaceAddedToAnEventIsWrittenOnceHoweverTheFieldIsLef
 
 // A date typed into an empty birth makes the birth's date: the pane is
 // rebuilt, and the place typed at once after Tab arrives whole, at any
-// typing speed.
+// typing speed. On a desktop the window's turn comes between two keys: the
+// commit's rebuild may have begun, its field gone, and the next key reach
+// the window itself. It is typed into the rebuilt field all the same.
 TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
-    for (bool pause : {false, true}) {
-        SCOPED_TRACE(pause ? "a pause after Tab" : "typed at once");
+    enum class Typed { AfterAPause, AtOnce, ToTheWindowAfterOneTurn };
+    struct Case {
+        const char* name;
+        Typed typed;
+    } cases[] = {{"a pause after Tab", Typed::AfterAPause},
+                 {"typed at once", Typed::AtOnce},
+                 {"to the window while its pane is rebuilt", Typed::ToTheWindowAfterOneTurn}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         BrowserController* browser = openQuill("@I2@");
         ASSERT_NE(browser, nullptr);
         QLineEdit* date = dateField(*browser, "BIRT");
@@ -191,8 +200,18 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
         clickInto(date);
         type(*browser, "12 Aug 1730");
         press(*browser, Qt::Key_Tab);
-        if (pause) settle();
-        type(*browser, "Oxford");
+        switch (c.typed) {
+        case Typed::AfterAPause:
+            settle();
+            type(*browser, "Oxford");
+            break;
+        case Typed::AtOnce: type(*browser, "Oxford"); break;
+        case Typed::ToTheWindowAfterOneTurn:
+            // One turn: the refresh that the commit asked for starts the rebuild.
+            QCoreApplication::sendPostedEvents();
+            for (QChar ch : QString("Oxford")) QTest::keyClick(browser, ch.toLatin1());
+            break;
+        }
         settle();
         EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Oxford");
         press(*browser, Qt::Key_Tab);
@@ -205,30 +224,48 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
     }
 }
 
+// Return in a field commits what was typed there, and the commit rebuilds
+// the pane: the Return is the user's one key, not typed again into the
+// rebuilt field, so the value is stored by one change that one Undo takes
+// back.
+TEST_F(KeysInRecordWindow, AReturnThatCommitsAndRebuildsThePaneIsTypedOnce) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*(BrowserController&)> field;
+        const char* typed;
+        const char* tag;
+        const char* stored;
+    } cases[] = {
+        {"a date", [](BrowserController& b) -> QWidget* { return dateField(b, "BIRT"); }, "12 Aug 1730", "DATE",
+         "12 AUG 1730"},
+        {"a place", [](BrowserController& b) -> QWidget* { return placeBox(b, "BIRT"); }, "Oxford", "PLAC", "Oxford"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* browser = openQuill("@I2@");
+        ASSERT_NE(browser, nullptr);
+        QWidget* typing = c.field(*browser);
+        ASSERT_NE(typing, nullptr);
+        const int builds = browser->builds();
+        clickInto(typing);
+        type(*browser, c.typed);
+        press(*browser, Qt::Key_Return);
+        settle();
+        ASSERT_GT(browser->builds(), builds) << "the commit rebuilt the pane";
+        EXPECT_EQ(stored("@I2@", "BIRT", c.tag), c.stored);
+        ASSERT_TRUE(doc->undo().canUndo());
+        doc->undo().undo();
+        settle();
+        EXPECT_EQ(stored("@I2@", "BIRT", c.tag), "(none)");
+        EXPECT_FALSE(doc->undo().canUndo()) << EditMenu::undoTitle(doc->undo()).toStdString();
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+    }
+}
+
 // Tab goes through every field that takes text from the top of the pane to
 // its bottom, also after a commit rebuilt the pane; a notes record's text,
 // below its other data, comes after them.
-// On a desktop the window's turn comes between two keys: the commit's
-// rebuild may have begun, its field gone, and the next key reach the window
-// itself. It is typed into the rebuilt field all the same.
-TEST_F(KeysInRecordWindow, KeysThatReachTheWindowWhileItsPaneIsRebuiltAreTypedIntoTheRebuiltField) {
-    BrowserController* browser = openQuill("@I2@");
-    ASSERT_NE(browser, nullptr);
-    QLineEdit* date = dateField(*browser, "BIRT");
-    ASSERT_NE(date, nullptr);
-    clickInto(date);
-    type(*browser, "12 Aug 1730");
-    press(*browser, Qt::Key_Tab);
-    // One turn: the refresh that the commit asked for starts the rebuild.
-    QCoreApplication::sendPostedEvents();
-    for (QChar c : QString("Oxford")) QTest::keyClick(browser, c.toLatin1());
-    settle();
-    EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Oxford");
-    press(*browser, Qt::Key_Tab);
-    settle();
-    EXPECT_EQ(stored("@I2@", "BIRT", "PLAC"), "Oxford");
-}
-
 TEST_F(KeysInRecordWindow, TabReachesEveryTextFieldInReadingOrder) {
     struct Case {
         const char* id;

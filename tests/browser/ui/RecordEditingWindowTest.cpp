@@ -65,6 +65,43 @@ protected:
         action.trigger();
         settle();
     }
+    // Copy Event from the shown date of the window's event, as the user
+    // does: the field is clicked into, then the item chosen.
+    static void copyEventFromItsDate(BrowserController& browser) {
+        settle();
+        CustomCell* date = nullptr;
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (auto s = cell->structure(); s && s->gtag() == "DATE" && cell->text() != "") date = cell.get();
+        ASSERT_NE(date, nullptr);
+        browser.activateWindow();
+        date->view()->takeFocus();
+        settle();
+        recordsItem(browser, BrowserController::kCopyEventTag)->trigger();
+        settle();
+    }
+    // An event list on the clipboard as another database, "Other Tree",
+    // puts it there.
+    static void putFromOtherTree(Array lines) {
+        lines.push_back(Value("Other Tree.gedpkg"));
+        const auto written = PropertyList::writeXML(Value(lines));
+        ASSERT_TRUE(written);
+        auto* data = new QMimeData;
+        data->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(*written));
+        QApplication::clipboard()->setMimeData(data);
+    }
+    // Paste Event refused: the alert's text and informative text.
+    static std::pair<std::string, std::string> pasteRefusal(BrowserController& browser) {
+        QString text, information;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            text = box.text();
+            information = box.informativeText();
+            box.close();
+        });
+        recordsItem(browser, BrowserController::kPasteEventTag)->trigger();
+        // The refusal is a sheet on the window, so it comes up after the command has returned.
+        test::processUntil([&text] { return !text.isEmpty(); });
+        return {text.toStdString(), information.toStdString()};
+    }
 
     IndexWindow* window = nullptr;
 };
@@ -223,18 +260,10 @@ TEST_F(RecordEditing, DeletingTheRecordClosesItsWindow) {
 TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) {
     BrowserController* browser = openOn("@I1@");
     ASSERT_NE(browser, nullptr);
-    CustomCell* date = nullptr;
-    for (const auto& cell : browser->backgroundView().customCells())
-        if (auto s = cell->structure(); s && s->gtag() == "DATE" && cell->text() != "") date = cell.get();
-    ASSERT_NE(date, nullptr);
     // Give Ann's birth an age so the paste has one to work out again.
     auto birth = record("@I1@")->firstChildWithTag("BIRT");
     birth->addLevel(2, "AGE", "0");
-    browser->activateWindow();
-    date->view()->takeFocus();
-    settle();
-    recordsItem(*browser, BrowserController::kCopyEventTag)->trigger();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(copyEventFromItsDate(*browser));
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_TRUE(copied->hasFormat("GEDCOMStructurePBoardType"));
@@ -257,15 +286,9 @@ TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) 
     // A family takes no individual's birth.
     browser = openOn("@F2@");
     ASSERT_NE(browser, nullptr);
-    QString alert;
-    test::whenModal<QMessageBox>([&alert](QMessageBox& box) {
-        alert = box.informativeText();
-        box.close();
-    });
-    recordsItem(*browser, BrowserController::kPasteEventTag)->trigger();
-    // The refusal is a sheet on the window, so it comes up after the command has returned.
-    test::processUntil([&alert] { return !alert.isEmpty(); });
-    EXPECT_EQ(alert.toStdString(), "Events of type BIRT are not allowed in Family records.");
+    const auto [alert, information] = pasteRefusal(*browser);
+    EXPECT_EQ(alert, EventCopy::kPasteError);
+    EXPECT_EQ(information, "Events of type BIRT are not allowed in Family records.");
     EXPECT_TRUE(record("@F2@")->findAllChildren("BIRT").empty());
 }
 
@@ -275,21 +298,13 @@ TEST_F(RecordEditing, AnEventCopiedFromItsDateIsPastedWithTheAgeWorkedOutAgain) 
 TEST_F(RecordEditing, AnEventFromAnotherDatabaseLeavesOutItsCitationsWithAllTheirLines) {
     BrowserController* browser = openOn("@I1@");
     ASSERT_NE(browser, nullptr);
-    CustomCell* date = nullptr;
-    for (const auto& cell : browser->backgroundView().customCells())
-        if (auto s = cell->structure(); s && s->gtag() == "DATE" && cell->text() != "") date = cell.get();
-    ASSERT_NE(date, nullptr);
     auto birth = record("@I1@")->firstChildWithTag("BIRT");
     birth->addLevel(2, "SOUR", "@S9@");
     birth->addLevel(3, "PAGE", "p. 4");
     birth->addLevel(3, "DATA", "");
     birth->addLevel(4, "TEXT", "Born at the mill");
     birth->addLevel(2, "NOTE", "Seen by the vicar");
-    browser->activateWindow();
-    date->view()->takeFocus();
-    settle();
-    recordsItem(*browser, BrowserController::kCopyEventTag)->trigger();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(copyEventFromItsDate(*browser));
 
     // What the same copy holds when another database made it: the lines,
     // then that database's name.
@@ -298,12 +313,8 @@ TEST_F(RecordEditing, AnEventFromAnotherDatabaseLeavesOutItsCitationsWithAllThei
     const auto plist = PropertyList::read(copied->data(EventCopy::kPasteboardType).toStdString());
     ASSERT_TRUE(plist && plist->array());
     Array lines = *plist->array();
-    lines.back() = Value("Other Tree.gedpkg");
-    const auto written = PropertyList::writeXML(Value(lines));
-    ASSERT_TRUE(written);
-    auto* other = new QMimeData;
-    other->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(*written));
-    QApplication::clipboard()->setMimeData(other);
+    lines.pop_back();
+    ASSERT_NO_FATAL_FAILURE(putFromOtherTree(lines));
 
     browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);
@@ -358,21 +369,10 @@ TEST_F(RecordEditing, AClipboardListWithALineThatCouldNotBeTypedIsRefusedWhole) 
             line.push_back(Value(row.contents));
             lines.push_back(Value(line));
         }
-        lines.push_back(Value("Other Tree.gedpkg"));
-        const auto written = PropertyList::writeXML(Value(lines));
-        ASSERT_TRUE(written) << c.what;
-        auto* data = new QMimeData;
-        data->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(*written));
-        QApplication::clipboard()->setMimeData(data);
-
-        QString alert;
-        test::whenModal<QMessageBox>([&alert](QMessageBox& box) {
-            alert = box.text();
-            box.close();
-        });
-        recordsItem(*browser, BrowserController::kPasteEventTag)->trigger();
-        test::processUntil([&alert] { return !alert.isEmpty(); });
-        EXPECT_EQ(alert.toStdString(), EventCopy::kPasteError) << c.what;
+        ASSERT_NO_FATAL_FAILURE(putFromOtherTree(lines)) << c.what;
+        const auto [alert, information] = pasteRefusal(*browser);
+        EXPECT_EQ(alert, EventCopy::kPasteError) << c.what;
+        EXPECT_EQ(information, EventCopy::kPasteMalformedInfo) << c.what;
         EXPECT_EQ(record("@I99@"), nullptr) << c.what;
         EXPECT_EQ(record("@I3@")->gedcomString(), before) << c.what;
     }
@@ -385,16 +385,7 @@ TEST_F(RecordEditing, AnEventWithANoteOfSeveralLinesIsPastedWhole) {
     auto birth = record("@I1@")->firstChildWithTag("BIRT");
     birth->addLevel(2, "NOTE", "Born at the mill\nin the great frost");
     browser->reloadRecord(nullptr);
-    settle();
-    CustomCell* date = nullptr;
-    for (const auto& cell : browser->backgroundView().customCells())
-        if (auto s = cell->structure(); s && s->gtag() == "DATE" && cell->text() != "") date = cell.get();
-    ASSERT_NE(date, nullptr);
-    browser->activateWindow();
-    date->view()->takeFocus();
-    settle();
-    recordsItem(*browser, BrowserController::kCopyEventTag)->trigger();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(copyEventFromItsDate(*browser));
 
     browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);

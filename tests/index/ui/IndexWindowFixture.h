@@ -25,16 +25,31 @@ protected:
         styles.reset();
         AppHome::TearDown();
     }
-    // Opens the records (level-0 lines onwards) between a header and a trailer.
-    void open(const std::string& records) {
-        doc = std::make_unique<GEDCOMDocument>();
-        doc->undo().disableUndoRegistration();
-        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + records + "0 TRLR\n");
-        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
-        doc->undo().enableUndoRegistration();
-        window = std::make_unique<IndexWindow>(*doc, styles, *defaults);
-        window->show();
+    // A database and its index window; the window goes first.
+    struct Opened {
+        std::unique_ptr<GEDCOMDocument> doc;
+        std::unique_ptr<IndexWindow> window;
+    };
+    // Opens the records (level-0 lines onwards) between a header and a
+    // trailer, beside any database already open, with the same column
+    // styles.
+    Opened openBeside(const std::string& records) {
+        Opened opened;
+        opened.doc = std::make_unique<GEDCOMDocument>();
+        opened.doc->undo().disableUndoRegistration();
+        opened.doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + records + "0 TRLR\n");
+        opened.doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        opened.doc->undo().enableUndoRegistration();
+        opened.window = std::make_unique<IndexWindow>(*opened.doc, styles, *defaults);
+        opened.window->show();
         settle();
+        return opened;
+    }
+    // Opens the records as the fixture's database and window.
+    void open(const std::string& records) {
+        Opened opened = openBeside(records);
+        doc = std::move(opened.doc);
+        window = std::move(opened.window);
     }
     // Lets the deferred reloads and queued header reports run.
     static void settle() {

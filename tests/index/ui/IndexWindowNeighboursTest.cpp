@@ -96,13 +96,8 @@ TEST_F(IndexNeighbours, ShowHidePortraitChangesThisDatabaseOnly) {
     window->controller().selectRecordType("INDI");
     settle();
     // A second database open beside it, with the same column styles.
-    auto otherDoc = std::make_unique<GEDCOMDocument>();
-    otherDoc->undo().disableUndoRegistration();
-    otherDoc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Bo /Orm/\n0 TRLR\n");
-    otherDoc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
-    otherDoc->undo().enableUndoRegistration();
-    auto other = std::make_unique<IndexWindow>(*otherDoc, styles, *defaults);
-    other->show();
+    const Opened beside = openBeside("0 @I1@ INDI\n1 NAME Bo /Orm/\n");
+    IndexWindow* other = beside.window.get();
     other->controller().selectRecordType("INDI");
     settle();
     const int before = portraitColumns(*window);
@@ -118,8 +113,6 @@ TEST_F(IndexNeighbours, ShowHidePortraitChangesThisDatabaseOnly) {
     window->performCommand(Tag::PortraitColumn);
     settle();
     EXPECT_EQ(portraitColumns(*window), before) << "and the command toggles back";
-    other.reset();
-    otherDoc.reset();
 }
 
 // Column edits made after this database's own portrait choice go to the
@@ -129,13 +122,8 @@ TEST_F(IndexNeighbours, ColumnsEditedAfterShowingThePortraitAreKeptAndFollowed) 
     open("0 @I1@ INDI\n1 NAME Ann /Lee/\n");
     window->controller().selectRecordType("INDI");
     settle();
-    auto otherDoc = std::make_unique<GEDCOMDocument>();
-    otherDoc->undo().disableUndoRegistration();
-    otherDoc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Bo /Orm/\n0 TRLR\n");
-    otherDoc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
-    otherDoc->undo().enableUndoRegistration();
-    auto other = std::make_unique<IndexWindow>(*otherDoc, styles, *defaults);
-    other->show();
+    Opened beside = openBeside("0 @I1@ INDI\n1 NAME Bo /Orm/\n");
+    IndexWindow* other = beside.window.get();
     other->controller().selectRecordType("INDI");
     settle();
     const int portraitBefore = portraitColumns(*window);
@@ -162,8 +150,8 @@ TEST_F(IndexNeighbours, ColumnsEditedAfterShowingThePortraitAreKeptAndFollowed) 
     EXPECT_EQ(otherStyle->widthForColumn(otherStyle->expressionColumn("id")), 173);
 
     // A restart: the library writes its styles out and a new one reads them.
-    other.reset();
-    otherDoc.reset();
+    beside.window.reset();
+    beside.doc.reset();
     window.reset();
     styles->saveStyles();
     styles = std::make_shared<IndexStyleLibrary>(*defaults);

@@ -161,13 +161,43 @@ TEST_F(Picker, TypingInTheListFindsAndReturnChooses) {
     picker->reject();
 }
 
+// A row the user clicked is kept by Return (OK is the default), also once
+// the list has been sorted again by its header; a row the find only came
+// near takes Cancel as the default, so no stranger is attached.
 TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
-    for (const auto& [button, chooses] : {std::pair{QMessageBox::Cancel, false}, std::pair{QMessageBox::Ok, true}}) {
+    struct Case {
+        bool clicked;  // the row picked by hand after typing
+        bool sorted;   // the header clicked after that
+        const char* defaultTitle;
+        QMessageBox::StandardButton button;
+        bool chooses;
+    } cases[] = {
+        {true, false, "OK", QMessageBox::Cancel, false}, {true, false, "OK", QMessageBox::Ok, true},
+        {true, true, "OK", QMessageBox::Ok, true},       {false, false, "Cancel", QMessageBox::Cancel, false},
+        {false, true, "Cancel", QMessageBox::Ok, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clicked ? "clicked" : "found") + (c.sorted ? ", sorted" : ""));
         start(Dictionary{});
         QTest::keyClicks(picker->table(), "zed");
-        picker->table()->selectRow(0);
+        ASSERT_NE(selectedRow(), -1);
+        std::string picked = selectedID();
+        if (c.clicked) {
+            const QRect row = picker->table()->visualRect(picker->table()->model()->index(rowOf("@I2@"), 0));
+            QTest::mouseClick(picker->table()->viewport(), Qt::LeftButton, {}, row.center());
+            picked = "@I2@";
+        }
+        ASSERT_EQ(selectedID(), picked);
+        if (c.sorted) {
+            QHeaderView* header = picker->table()->horizontalHeader();
+            const QPoint at(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+            const std::vector<std::shared_ptr<GEDCOMRecord>> before = list->order();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_NE(list->order(), before) << "the header sorted the list again";
+            ASSERT_EQ(selectedID(), picked) << "the row stays chosen in the new order";
+        }
         std::string question, defaultTitle;
-        test::whenModal<QMessageBox>([&, button = button](QMessageBox& box) {
+        test::whenModal<QMessageBox>([&, button = c.button](QMessageBox& box) {
             question = box.text().toStdString();
             if (box.defaultButton()) defaultTitle = box.defaultButton()->text().remove('&').toStdString();
             for (QAbstractButton* b : box.buttons())
@@ -178,9 +208,12 @@ TEST_F(Picker, ATypedNameThatIsNotTheChoiceIsQuestioned) {
         });
         picker->chooseButton()->click();
         EXPECT_NE(question.find("also typed 'zed'"), std::string::npos) << question;
-        EXPECT_EQ(defaultTitle, "OK") << "Return keeps the record the user selected";
-        EXPECT_EQ(answered.has_value(), chooses);
-        EXPECT_EQ(picker->isVisible(), !chooses);
+        EXPECT_EQ(defaultTitle, c.defaultTitle);
+        EXPECT_EQ(answered.has_value(), c.chooses);
+        if (answered) {
+            EXPECT_EQ(answered->id, picked);
+        }
+        EXPECT_EQ(picker->isVisible(), !c.chooses);
         if (picker->isVisible()) picker->reject();
     }
 }
