@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/AsciiText.h"
 #include "foundation/FileReplace.h"
 
 namespace kl {
