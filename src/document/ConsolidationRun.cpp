@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
@@ -51,35 +55,124 @@ fs::path ConsolidationRun::partPath(const fs::path& target) {
 
 namespace {
 
+// Small enough that Cancel is seen within a fraction of a second even on a
+// slow disk, whatever the file's size.
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Closes now: a failing close (a full disk on a network share) is the
+    // copy's failure, not lost.
+    int close() {
+        const int failed = ::close(std::exchange(fd, -1)) == 0 ? 0 : errno;
+        return failed == EINTR ? 0 : failed;
+    }
+};
+
+std::string reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Copies the rest of `in` onto `out` a piece at a time, asking before each
+// piece whether to stop. The kernel copies while it can (no bytes through
+// this process; a clone on file systems that share blocks); plain reads
+// and writes take over where it cannot.
+struct PieceCopy {
+    int in;
+    int out;
+    const std::atomic<bool>& cancelled;
+    const std::function<void(std::uint64_t)>& pieceCopied;
+    std::uint64_t done = 0;
+    bool kernel = true;
+    std::vector<char> buffer;
+
+    // 0 at the end of the file, -1 when cancelled, else the errno.
+    int run() {
+        for (;;) {
+            if (cancelled.load()) return -1;
+            ssize_t n = kernel ? ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0) : readWrite();
+            if (n < 0) {
+                const int error = errno;
+                if (error == EINTR) continue;
+                if (kernel && (error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP)) {
+                    kernel = false;
+                    continue;
+                }
+                return error;
+            }
+            if (n == 0) return 0;
+            done += static_cast<std::uint64_t>(n);
+            if (pieceCopied) pieceCopied(done);
+        }
+    }
+
+    // One piece by read and write; -1 with errno set on failure.
+    ssize_t readWrite() {
+        buffer.resize(kPiece);
+        ssize_t got;
+        do got = ::read(in, buffer.data(), buffer.size());
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) return got;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t n = ::write(out, buffer.data() + written, static_cast<std::size_t>(got - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return -1;
+            if (n == 0) {
+                errno = EIO;
+                return -1;
+            }
+            written += n;
+        }
+        return got;
+    }
+};
+
+}  // namespace
+
 // The copy goes to a part file beside the target and is renamed when whole:
 // a run killed mid-way leaves no cut-off file under the target's name (a
 // second run would take it for the copy), and the next run copying the
-// same file removes the part. Answers why it failed, the part removed.
-std::optional<std::string> copyWhole(const fs::path& from, const fs::path& target) {
-    std::error_code error;
-    const fs::file_status status = fs::status(from, error);
-    if (error) return error.message();
-    if (!fs::is_regular_file(status)) return std::string("it is not a regular file");
-    const fs::path part = ConsolidationRun::partPath(target);
+// same file removes the part. A copy that fails or is cancelled takes its
+// part with it.
+ConsolidationRun::CopyEnd ConsolidationRun::copyWhole(const fs::path& from, const fs::path& target,
+                                                      std::string& why) {
+    Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (in.fd < 0) {
+        why = reason(errno);
+        return CopyEnd::Failed;
+    }
+    // The kind is the open file's: a file swapped for a pipe or a device
+    // meanwhile is not read for ever.
+    struct stat info {};
+    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
+        return CopyEnd::Failed;
+    }
+    const fs::path part = partPath(target);
     removeLeftoverFile(part);
-    if (!fs::copy_file(from, part, fs::copy_options::none, error)) {
-        // A copy cut short (a full disk) leaves no half file behind.
-        removeLeftoverFile(part);
-        return error.message();
+    Descriptor out{::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (out.fd < 0) {
+        why = reason(errno);
+        return CopyEnd::Failed;
     }
-    if (const int failed = renameNoReplace(part, target)) {
-        removeLeftoverFile(part);
-        return std::error_code(failed, std::generic_category()).message();
-    }
-    return std::nullopt;
+    PieceCopy copy{in.fd, out.fd, cancelled_, bytesCopied_, 0, true, {}};
+    int failed = copy.run();
+    if (failed == 0 && ::fchmod(out.fd, info.st_mode & 07777) != 0) failed = errno;
+    if (const int closing = out.close(); failed == 0) failed = closing;
+    if (failed == 0) failed = renameNoReplace(part, target);
+    if (failed == 0) return CopyEnd::Whole;
+    removeLeftoverFile(part);
+    if (failed < 0) return CopyEnd::Cancelled;
+    why = reason(failed);
+    return CopyEnd::Failed;
 }
-
-}  // namespace
 
 // A multimedia record as read on the main thread.
 struct ConsolidationRun::Source {
     std::shared_ptr<OBJERecord> record;
     std::string name;                 // as the record stores it
+    bool isURL = false;
     std::optional<std::string> path;  // where the root folders find it; nullopt: skipped
 };
 
@@ -96,9 +189,8 @@ ConsolidationRun::ConsolidationRun(GEDCOMDocument& document, const std::string& 
     for (const auto& record : list->order()) {
         Source source;
         source.record = std::dynamic_pointer_cast<OBJERecord>(record);
-        bool isURL = false;
-        if (source.record) source.name = source.record->mmFileName(&isURL);
-        if (!isURL && !source.name.empty()) source.path = document.multimediaFilePath(source.name);
+        if (source.record) source.name = source.record->mmFileName(&source.isURL);
+        if (!source.isURL && !source.name.empty()) source.path = document.multimediaFilePath(source.name);
         sources_.push_back(std::move(source));
     }
     total_ = static_cast<int>(sources_.size());
@@ -185,7 +277,12 @@ void ConsolidationRun::consolidateMMThread() {
     try {
         for (const Source& source : sources_) {
             if (cancelled_.load()) break;
-            if (source.path) copyOne(source);
+            if (source.path) {
+                // A copy cut short by Cancel leaves its record as it was.
+                if (!copyOne(source)) break;
+            } else if (source.record && !source.isURL && !source.name.empty()) {
+                notFound_.push_back({source.record, source.name});
+            }
             const int handled = ++handled_;
             if (recordHandled_) recordHandled_(handled);
         }
@@ -200,7 +297,7 @@ void ConsolidationRun::consolidateMMThread() {
     ended_.notify();
 }
 
-void ConsolidationRun::copyOne(const Source& source) {
+bool ConsolidationRun::copyOne(const Source& source) {
     const fs::path name(source.name);
     const std::string& from = *source.path;
     std::string target;
@@ -213,19 +310,27 @@ void ConsolidationRun::copyOne(const Source& source) {
     if (fs::exists(target, error)) {
         if (fs::equivalent(target, from, error)) {
             // Already in place under its own name: nothing to do.
-            if (from.starts_with(dest_) && from.substr(dest_.size()) == source.name) return;
+            if (from.starts_with(dest_) && from.substr(dest_.size()) == source.name) return true;
             copy = false;
         } else {
             target = unusedPathFor(target, false);
         }
     }
     if (copy) {
-        if (auto why = copyWhole(from, target))
-            raise("KLFileError", "File error copying file name '" + fs::path(from).filename().string() + "' to '" +
-                                     target + "': " + *why);
+        std::string why;
+        switch (copyWhole(from, target, why)) {
+            case CopyEnd::Cancelled:
+                return false;
+            case CopyEnd::Failed:
+                raise("KLFileError", "File error copying file name '" + fs::path(from).filename().string() +
+                                         "' to '" + target + "': " + why);
+            case CopyEnd::Whole:
+                ++copied_;
+                break;
+        }
     }
-    if (copy) ++copied_;
     if (relink_) relinks_.push_back({source.record, target.substr(dest_.size())});
+    return true;
 }
 
 void ConsolidationRun::finish() {

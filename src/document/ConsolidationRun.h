@@ -15,7 +15,9 @@
 //
 // Each copy is written under a part name beside its target and renamed when
 // whole, never over a file; an error names the file and the system's
-// reason.
+// reason. A file is copied a piece at a time, Cancel asked between pieces:
+// a cancelled copy is removed and its record keeps its link, however large
+// the file.
 //
 // From start() to finish() the run keeps the records to itself
 // (foundation/MainThreadHold::Sole): a bus client or a script that would
@@ -25,6 +27,7 @@
 // Thread: made, finished and read on the main thread; the worker writes the
 // counters (atomics) and the error text (locked).
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -86,10 +89,21 @@ public:
     bool cancelled() const { return cancelled_.load(); }
     // Why the run stopped early: a file or folder error; nullopt otherwise.
     std::optional<std::string> errorText() const;
+    // The records the run came to whose file the root folders do not find
+    // (web links and records without a file name aside). Read after
+    // finish().
+    struct NotFound {
+        std::shared_ptr<OBJERecord> record;
+        std::string name;  // as the record stores it
+    };
+    const std::vector<NotFound>& notFound() const { return notFound_; }
 
     // Told on the worker after each record is handled, with the count so
     // far (tests press Cancel there).
     void setRecordHandled(std::function<void(int)> watcher) { recordHandled_ = std::move(watcher); }
+    // Told on the worker after each piece of a file is copied, with the
+    // bytes of that file copied so far.
+    void setBytesCopied(std::function<void(std::uint64_t)> watcher) { bytesCopied_ = std::move(watcher); }
 
     // ---- KLProgress
     void progressDidLoad() override {}
@@ -103,8 +117,12 @@ public:
 private:
     struct Source;
     struct Relink;
+    enum class CopyEnd { Whole, Cancelled, Failed };
     void consolidateMMThread();
-    void copyOne(const Source& source);
+    // false when Cancel stopped the copy under way.
+    bool copyOne(const Source& source);
+    // `why` tells why a copy failed.
+    CopyEnd copyWhole(const std::filesystem::path& from, const std::filesystem::path& target, std::string& why);
 
     GEDCOMDocument& document_;
     std::string dest_;  // ends with "/"
@@ -112,6 +130,7 @@ private:
     bool relink_;
     std::vector<Source> sources_;
     std::vector<Relink> relinks_;  // the worker's until it ends
+    std::vector<NotFound> notFound_;  // the worker's until it ends
     int total_ = 0;
     int changedLinks_ = 0;
     std::atomic<int> handled_{0};
@@ -122,6 +141,7 @@ private:
     std::optional<std::string> error_;
     EndSignal ended_;
     std::function<void(int)> recordHandled_;
+    std::function<void(std::uint64_t)> bytesCopied_;
     std::optional<MainThreadHold::Sole> sole_;  // from start() to finish()
     std::thread worker_;
 };

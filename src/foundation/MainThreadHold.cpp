@@ -103,8 +103,8 @@ struct Gate {
     std::vector<std::function<void()>> deferred;
 
     // Under the mutex.
-    bool letsThrough(std::thread::id asker) const {
-        return (unnamed == 0 && keepers.empty()) ||
+    bool letsThrough(std::thread::id asker, bool readOnly) const {
+        return readOnly || (unnamed == 0 && keepers.empty()) ||
                std::find(keepers.begin(), keepers.end(), asker) != keepers.end();
     }
 };
@@ -116,12 +116,12 @@ Gate& gate() {
 
 // The main thread's side of a request: served now, unless a worker keeps
 // the records; then it waits for the keeping to end.
-void serveUnlessKept(const std::shared_ptr<Ticket>& ticket, std::thread::id asker) {
+void serveUnlessKept(const std::shared_ptr<Ticket>& ticket, std::thread::id asker, bool readOnly) {
     {
         Gate& kept = gate();
         std::lock_guard lock(kept.mutex);
-        if (!kept.letsThrough(asker)) {
-            kept.deferred.push_back([ticket, asker] { serveUnlessKept(ticket, asker); });
+        if (!kept.letsThrough(asker, readOnly)) {
+            kept.deferred.push_back([ticket, asker, readOnly] { serveUnlessKept(ticket, asker, readOnly); });
             return;
         }
     }
@@ -150,7 +150,7 @@ bool MainThreadHold::take() {
         // cancel, ends the wait.
         Gate& kept = gate();
         std::unique_lock lock(kept.mutex);
-        kept.changed.wait(lock, [&] { return kept.letsThrough(asker) || cancelled_.load(); });
+        kept.changed.wait(lock, [&] { return kept.letsThrough(asker, readOnly_) || cancelled_.load(); });
     }
     auto park = std::make_shared<Park>();
     {
@@ -168,7 +168,7 @@ bool MainThreadHold::take() {
     };
     ticket->park = park;
     ticket->serve = [served = park.get()] { served->serve(); };
-    Dispatcher::current().post([ticket, asker] { serveUnlessKept(ticket, asker); });
+    Dispatcher::current().post([ticket, asker, readOnly = readOnly_] { serveUnlessKept(ticket, asker, readOnly); });
     ticket.reset();
     bool granted = false;
     {

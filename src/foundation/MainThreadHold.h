@@ -27,7 +27,9 @@
 // thread starts the keeping before it starts the worker and ends it once
 // it has taken in the worker's results: a request that waited (a bus
 // client closing the database being saved) runs only after that. A cancel
-// still frees a worker that waits.
+// still frees a worker that waits. A hold taken only to read (a bus
+// client asking for a property) passes the keeping: the keeper needs the
+// records unchanged, not unread, and holds never overlap.
 //
 // Thread: take, release and breathe on the worker; cancel from any thread
 // (the main thread, before it waits for the worker to end). On the main
@@ -47,7 +49,10 @@ public:
     // Long enough to do real work, short enough not to be seen.
     static constexpr std::chrono::milliseconds kSlice{8};
 
-    MainThreadHold() = default;
+    // What the holder does with the records while it holds.
+    enum class Use { Change, ReadOnly };
+
+    explicit MainThreadHold(Use use = Use::Change) : readOnly_(use == Use::ReadOnly) {}
     ~MainThreadHold();
     MainThreadHold(const MainThreadHold&) = delete;
     MainThreadHold& operator=(const MainThreadHold&) = delete;
@@ -122,6 +127,7 @@ public:
 
 private:
     struct Park;
+    bool readOnly_ = false;
     bool held_ = false;
     bool borrowed_ = false;  // the thread held the main thread already
     bool onMain_ = false;

@@ -23,11 +23,14 @@ void MultimediaConsolidation::setRunWatcher(std::function<void(ConsolidationRun&
     runWatcher() = std::move(watcher);
 }
 
-std::optional<std::string> MultimediaConsolidation::scriptConsolidation(DocumentScripting& document,
-                                                                        const std::string& destination,
-                                                                        bool keepSubfolders, bool relink) {
-    if (auto reason = ConsolidationRun::makeDestination(destination))
-        return "The destination folder does not exist and could not be created (" + *reason + ").";
+MultimediaConsolidation::Outcome MultimediaConsolidation::scriptConsolidation(DocumentScripting& document,
+                                                                              const std::string& destination,
+                                                                              bool keepSubfolders, bool relink) {
+    Outcome outcome;
+    if (auto reason = ConsolidationRun::makeDestination(destination)) {
+        outcome.failure = "The destination folder does not exist and could not be created (" + *reason + ").";
+        return outcome;
+    }
     std::optional<std::string> error;
     {
         // A copy may take minutes: the windows go on meanwhile, and the run
@@ -39,10 +42,16 @@ std::optional<std::string> MultimediaConsolidation::scriptConsolidation(Document
             if (const auto& watcher = runWatcher()) watcher(run);
             run.run(ProgressTiming::pauseBefore(ProgressTiming::Task::ScriptConsolidation));
             error = run.errorText();
+            outcome.cancelled = run.cancelled();
+            outcome.copied = run.numCopied();
+            outcome.relinked = run.changedLinks();
+            for (const auto& missing : run.notFound()) outcome.notFound.emplace_back(missing.record, missing.name);
         });
     }
-    if (error) return "The consolidation process was stopped when a file or directory error occurred (" + *error + ").";
-    return std::nullopt;
+    if (error)
+        outcome.failure =
+            "The consolidation process was stopped when a file or directory error occurred (" + *error + ").";
+    return outcome;
 }
 
 }  // namespace kl

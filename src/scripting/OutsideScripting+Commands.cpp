@@ -16,6 +16,7 @@
 #include "index/IndexController.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
+#include "model/OBJERecord.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/OutsideScriptingHelpers.h"
 #include "scripting/ScriptApplication.h"
@@ -172,7 +173,7 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
     if (name == "handleUndoBeginScriptCommand") {
         document.beginUndo();
         for (const Open& open : openDocuments())
-            if (open.document.get() == &document) undoGroups_[client_].push_back(open.document);
+            if (open.document.get() == &document) undoGroups_[request_.client].push_back(open.document);
         return ScriptReply::answer();
     }
     if (name == "handleUndoActionScriptCommand") {
@@ -180,12 +181,12 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
         if (!refusal.empty()) return failure(refusal, kWrongKind);
         // A group that cannot close is only noted: the changes are made.
         if (document.endUndo(action)) return ScriptReply::answer();
-        auto& mine = undoGroups_[client_];
+        auto& mine = undoGroups_[request_.client];
         const auto last = std::find_if(mine.rbegin(), mine.rend(), [&](const std::weak_ptr<DocumentScripting>& open) {
             return open.lock().get() == &document;
         });
         if (last != mine.rend()) mine.erase(std::next(last).base());
-        if (mine.empty()) undoGroups_.erase(client_);
+        if (mine.empty()) undoGroups_.erase(request_.client);
         return ScriptReply::answer();
     }
     if (name == "scriptSelectRecordType") {
@@ -204,10 +205,19 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
         const auto change = optionalFlag(arguments, "changeLinks", &refusal);
         if (!refusal.empty()) return failure(refusal, kWrongKind);
         if (!folder || folder->empty()) return failure("The consolidation needs a destination folder ('destFolder')");
-        if (auto failed = MultimediaConsolidation::scriptConsolidation(document, *folder, preserve.value_or(true),
-                                                                       change.value_or(true)))
-            return failure(*failed);
-        return ScriptReply::answer();
+        const auto outcome = MultimediaConsolidation::scriptConsolidation(document, *folder, preserve.value_or(true),
+                                                                          change.value_or(true));
+        if (outcome.failure) return failure(*outcome.failure);
+        // What the caller cannot see from where it is: whether the run went
+        // to its end, and which files are still to be found.
+        Array notCopied;
+        for (const auto& [record, name] : outcome.notFound)
+            notCopied.emplace_back(
+                Dictionary{{"record", Value(record)}, {"file", Value(name)}, {"reason", "The file was not found."}});
+        return ScriptReply::answer(Value(Dictionary{{"cancelled", outcome.cancelled},
+                                                    {"copied", outcome.copied},
+                                                    {"relinked", outcome.relinked},
+                                                    {"notCopied", std::move(notCopied)}}));
     }
     if (name == "handlePopulateAlbumScriptCommand") {
         // The album given, or the one named; a new album when neither names

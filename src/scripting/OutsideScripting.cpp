@@ -98,7 +98,9 @@ std::string OutsideScripting::unescapeID(std::string_view escaped) {
     return out;
 }
 
-void OutsideScripting::beginRequest() { openDuringRequest_.reset(); }
+thread_local OutsideScripting::Request OutsideScripting::request_;
+
+void OutsideScripting::beginRequest() { request_.open.reset(); }
 
 namespace {
 
@@ -111,10 +113,15 @@ std::function<void()>& betweenSlices() {
 
 void OutsideScripting::setBetweenSlices(std::function<void()> hook) { betweenSlices() = std::move(hook); }
 
-bool OutsideScripting::serve(const std::function<void()>& request) {
+bool OutsideScripting::serve(const std::function<void()>& request, bool readOnly) {
     // Every request may read live records (see the note on threads).
-    MainThreadHold hold;
+    MainThreadHold hold(readOnly ? MainThreadHold::Use::ReadOnly : MainThreadHold::Use::Change);
     if (!hold.take()) return false;
+    // What the request found goes while the main thread is held: the
+    // documents it kept are let go of there, not on this thread.
+    struct Forget {
+        ~Forget() { request_ = Request{}; }
+    } forget;
     beginRequest();
     request();
     return true;
@@ -150,11 +157,11 @@ std::vector<OutsideScripting::Open> OutsideScripting::openDocuments() {
     // naming 100,000 records would otherwise wait on the main thread for
     // each of them.
     const bool mainThread = Dispatcher::current().isMainThread();
-    if (!mainThread && openDuringRequest_) return *openDuringRequest_;
+    if (!mainThread && request_.open) return *request_.open;
     std::vector<Open> open;
     for (auto& document : onMain([this] { return application_.openDocumentsNow(); }))
         open.push_back(Open{std::move(document.scripting), document.store, std::move(document.name)});
-    if (!mainThread) openDuringRequest_ = open;
+    if (!mainThread) request_.open = open;
     return open;
 }
 

@@ -21,9 +21,10 @@
 //
 // Ownership: made by the transport over the application object it
 // borrows.
-// Thread: requests are served one at a time on a thread of their own, as an
-// internal script's commands are, each while that thread holds the main
-// thread (foundation/MainThreadHold): attributes are read there, and
+// Thread: requests are served on threads of their own, as an internal
+// script's commands are, each while its thread holds the main thread
+// (foundation/MainThreadHold), so that one request at a time reads or
+// changes anything: attributes are read there, and
 // whatever touches windows, undo steps or dialogs is handed to the main
 // thread and waited for. A long request lets the main thread run between
 // slices and then finds its objects again: one whose database was closed
@@ -65,10 +66,11 @@ public:
 
     OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands);
 
-    // Serves one request on the requests' thread: holds the main thread
-    // for it and forgets what the last request found. false, with nothing
-    // run, when the main thread cannot be held (the program is ending).
-    bool serve(const std::function<void()>& request);
+    // Serves one request on a requests' thread: holds the main thread for
+    // it (only to read, when `readOnly`) and forgets what the last request
+    // found. false, with nothing run, when the main thread cannot be held
+    // (the program is ending).
+    bool serve(const std::function<void()>& request, bool readOnly = false);
     // Told before each request is served (on the requests' thread).
     void beginRequest();
     // When the request has held the main thread for a slice, lets it run
@@ -77,17 +79,14 @@ public:
     // the open documents are asked for anew. `eager`: a test's hook may
     // make it run at this point however quick the request is.
     bool letMainThreadRun(bool eager = false);
-    // The client whose request is served next ("" when unknown); its undo
-    // groups are its own. Requests' thread.
-    void setClient(std::string client) { client_ = std::move(client); }
+    // The client whose request the calling thread serves ("" when
+    // unknown); its undo groups are its own. Requests' thread, while
+    // serving.
+    void setClient(std::string client) { request_.client = std::move(client); }
     // The client has left the bus: the undo groups it opened and did not
     // close are closed, so that later changes (the user's) are steps of
     // their own. Requests' thread, while serving.
     void clientLeft(const std::string& client);
-    // Whether the client has undo groups open, which clientLeft would
-    // close. Requests' thread, without serving: most clients that leave
-    // the bus never opened one.
-    bool holdsUndoGroups(const std::string& client) const { return undoGroups_.contains(client); }
     // Tests only: called on the requests' thread each time a bulk read
     // lets the main thread run, before it takes it again (what the hook
     // posts runs first); while set, a bulk read lets it run after every 256
@@ -216,15 +215,20 @@ private:
 
     DocumentsApplication& application_;
     ApplicationScripting& commands_;
-    // Requests' thread only: the client served now, and the undo groups
-    // each client opened and has not closed, one entry per group.
-    std::string client_;
+    // The request a thread serves: its client, and the open documents as
+    // it found them. Each requests' thread has its own: a request that
+    // lets go of the main thread (a long wait) lets another client's be
+    // served meanwhile.
+    struct Request {
+        std::string client;
+        std::optional<std::vector<Open>> open;
+    };
+    static thread_local Request request_;
+    // While serving only: the undo groups each client opened and has not
+    // closed, one entry per group.
     std::unordered_map<std::string, std::vector<std::weak_ptr<DocumentScripting>>> undoGroups_;
     // Documents and other objects keep their number for as long as they
     // live.
-    // The open documents as the request under way found them; only the
-    // requests' thread uses it.
-    std::optional<std::vector<Open>> openDuringRequest_;
     std::mutex mutex_;  // the numbers below; never held while waiting on another thread
     std::uint64_t nextNumber_ = 1;
     std::unordered_map<std::uint64_t, std::weak_ptr<DocumentScripting>> documents_;

@@ -332,8 +332,8 @@ void RunServer::doObjectConsolidatemultimedia(const Value& target) {
         }
         options[i] = word == "true";
     }
-    if (auto failure = MultimediaConsolidation::scriptConsolidation(*doc, *folder, options[0], options[1]))
-        outputError(*failure, &origCmd_);
+    const auto outcome = MultimediaConsolidation::scriptConsolidation(*doc, *folder, options[0], options[1]);
+    if (outcome.failure) outputError(*outcome.failure, &origCmd_);
 }
 
 void RunServer::doObjectSafehtml(const Value& target) {

@@ -7,8 +7,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QFile>
+#include <QStringList>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -214,8 +216,7 @@ QString interfaceXml(const QString& name) {
 KinloreScriptingDBus::KinloreScriptingDBus(ScriptsDesktop& scripts)
     : scripts_(scripts),
       application_(std::make_unique<ApplicationScripting>(scripts.application(), applicationPorts(scripts))),
-      model_(std::make_unique<OutsideScripting>(scripts.application(), *application_)),
-      server_([this] { serve(); }) {}
+      model_(std::make_unique<OutsideScripting>(scripts.application(), *application_)) {}
 
 KinloreScriptingDBus::~KinloreScriptingDBus() {
     scripts_.setFrontDocumentPath({});
@@ -230,10 +231,10 @@ KinloreScriptingDBus::~KinloreScriptingDBus() {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
     }
-    queueChanged_.notify_one();
+    queueChanged_.notify_all();
     // A request under way may be waiting for the main thread.
-    while (!served_) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    server_.join();
+    while (ended_ < servers_.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (std::thread& server : servers_) server.join();
 }
 
 bool KinloreScriptingDBus::registerOn(QDBusConnection connection) {
@@ -291,9 +292,12 @@ bool KinloreScriptingDBus::handleMessage(const QDBusMessage& message, const QDBu
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) return false;
-        queue_.push_back({message, connection, QString()});
+        const QString client = message.service();
+        if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+        queue_.push_back({message, connection, client, false});
+        addServerIfNeeded();
     }
-    queueChanged_.notify_one();
+    queueChanged_.notify_all();
     return true;
 }
 
@@ -302,61 +306,96 @@ void KinloreScriptingDBus::nameOwnerChanged(const QString& name, const QString& 
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) return;
-        queue_.push_back({QDBusMessage(), QDBusConnection(QString()), name});
+        // Every program that leaves the session bus is told of; only one
+        // that sent requests may have left undo groups open.
+        const auto client = std::find(clients_.begin(), clients_.end(), name);
+        if (client == clients_.end()) return;
+        clients_.erase(client);
+        queue_.push_back({QDBusMessage(), QDBusConnection(QString()), name, true});
+        addServerIfNeeded();
     }
-    queueChanged_.notify_one();
+    queueChanged_.notify_all();
+}
+
+void KinloreScriptingDBus::addServerIfNeeded() {
+    if (servers_.size() > serving_.size()) return;
+    servers_.emplace_back([this] { serve(); });
 }
 
 void KinloreScriptingDBus::serve() {
+    // The first request waiting whose client has none served now.
+    auto next = [this] {
+        return std::find_if(queue_.begin(), queue_.end(), [this](const Queued& queued) {
+            return std::find(serving_.begin(), serving_.end(), queued.client) == serving_.end();
+        });
+    };
     for (;;) {
-        Queued next{QDBusMessage(), QDBusConnection(QString()), QString()};
+        Queued taken;
         {
             std::unique_lock lock(queueMutex_);
-            queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            queueChanged_.wait(lock, [&] { return stopping_ || next() != queue_.end(); });
             if (stopping_) break;
-            next = std::move(queue_.front());
-            queue_.pop_front();
+            const auto it = next();
+            taken = std::move(*it);
+            queue_.erase(it);
+            serving_.push_back(taken.client);
         }
-        if (!next.left.isEmpty()) {
-            const std::string client = next.left.toStdString();
-            // Every program that leaves the session bus is told of; only one
-            // that left undo groups open is worth taking the main thread for.
-            if (!model_->holdsUndoGroups(client)) continue;
-            try {
-                model_->serve([&] { model_->clientLeft(client); });
-            } catch (const std::exception& error) {
-                Logger::log("The undo groups of a client that left could not be closed: {}", error.what());
-            }
-            continue;
+        serveOne(taken);
+        {
+            std::lock_guard lock(queueMutex_);
+            serving_.erase(std::find(serving_.begin(), serving_.end(), taken.client));
         }
-        const QDBusMessage& message = next.message;
-        QDBusMessage out;
+        // The client's next request, if it sent one meanwhile.
+        queueChanged_.notify_all();
+    }
+    ++ended_;
+}
+
+void KinloreScriptingDBus::serveOne(const Queued& next) {
+    if (next.left) {
+        const std::string client = next.client.toStdString();
         try {
-            // The request reads live records: it holds the main thread,
-            // which meanwhile runs only what the request hands it.
-            if (!model_->serve([&] {
+            model_->serve([&] { model_->clientLeft(client); });
+        } catch (const std::exception& error) {
+            Logger::log("The undo groups of a client that left could not be closed: {}", error.what());
+        }
+        return;
+    }
+    const QDBusMessage& message = next.message;
+    // A request that only reads is served beside a long run that keeps the
+    // records unchanged (a save, a consolidation): the client that asks
+    // for a property is answered at once.
+    static const QStringList reads{"Get",         "Introspect",    "Documents",   "DocumentAt",
+                                   "DocumentNamed", "Elements",    "ElementAt",   "ElementNamed",
+                                   "ElementWithID", "RecordAt",    "RecordNamed", "RecordWithID"};
+    const bool readOnly = reads.contains(message.member());
+    QDBusMessage out;
+    try {
+        // The request reads live records: it holds the main thread,
+        // which meanwhile runs only what the request hands it.
+        if (!model_->serve(
+                [&] {
                     model_->setClient(message.service().toStdString());
                     out = reply(message);
-                }))
-                throw std::runtime_error("Kinlore II is ending");
-        } catch (const std::exception& error) {
-            // The model refuses bad requests itself; anything that still
-            // throws is answered as refused rather than ending the program.
-            Logger::log("Scripting request {} failed: {}", message.member().toStdString(), error.what());
-            out = message.createErrorReply(errorName(ScriptReply::kErrorNumber), qt(error.what()));
-        }
-        // An answer goes out from here at once (the bus connection may be
-        // used from any thread); only a refusal, which may end the running
-        // Python script and show in its panel, goes by the main thread.
-        if (out.type() != QDBusMessage::ErrorMessage) {
-            if (message.isReplyRequired()) next.connection.send(out);
-            continue;
-        }
-        QMetaObject::invokeMethod(
-            this, [this, message, out, connection = next.connection] { deliver(message, out, connection); },
-            Qt::QueuedConnection);
+                },
+                readOnly))
+            throw std::runtime_error("Kinlore II is ending");
+    } catch (const std::exception& error) {
+        // The model refuses bad requests itself; anything that still
+        // throws is answered as refused rather than ending the program.
+        Logger::log("Scripting request {} failed: {}", message.member().toStdString(), error.what());
+        out = message.createErrorReply(errorName(ScriptReply::kErrorNumber), qt(error.what()));
     }
-    served_ = true;
+    // An answer goes out from here at once (the bus connection may be
+    // used from any thread); only a refusal, which may end the running
+    // Python script and show in its panel, goes by the main thread.
+    if (out.type() != QDBusMessage::ErrorMessage) {
+        if (message.isReplyRequired()) next.connection.send(out);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, message, out, connection = next.connection] { deliver(message, out, connection); },
+        Qt::QueuedConnection);
 }
 
 void KinloreScriptingDBus::deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection) {

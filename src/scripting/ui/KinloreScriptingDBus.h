@@ -11,11 +11,13 @@
 // why the script stopped.
 //
 // Thread: made, registered and destroyed on the main thread. Requests are
-// served one at a time, in the order they arrive, on a thread of their own
-// (as an internal script's commands are), each while it holds the main
-// thread (foundation/MainThreadHold), which runs what the request hands it
-// (windows, undo steps); replies leave from the main thread. The
-// scripts desktop is not owned and outlives it.
+// served on threads of their own (as an internal script's commands are),
+// each while it holds the main thread (foundation/MainThreadHold), which
+// runs what the request hands it (windows, undo steps). One client's
+// requests, and the word that it left, are served one at a time in the
+// order they arrive; another client's go on meanwhile, so that a request
+// that waits long (a consolidation behind its panel) holds up only its
+// own client. The scripts desktop is not owned and outlives it.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -28,6 +30,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "model/ScriptReply.h"
 
@@ -69,14 +72,19 @@ private slots:
     void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    // A request, or (with an empty message) word that a client left the
+    // A request, or (with an empty message) word that the client left the
     // bus, in the order the bus delivered them.
     struct Queued {
         QDBusMessage message;
-        QDBusConnection connection;
-        QString left;
+        QDBusConnection connection{QString()};
+        QString client;
+        bool left = false;
     };
     void serve();
+    void serveOne(const Queued& next);
+    // Main thread, under queueMutex_: a thread for the queue when none
+    // waits for work.
+    void addServerIfNeeded();
     void deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection);
     QDBusMessage reply(const QDBusMessage& message);
     QDBusMessage failed(const QDBusMessage& message, const ScriptReply& reply, const QDBusConnection& connection);
@@ -89,9 +97,13 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueChanged_;
     std::deque<Queued> queue_;
+    std::vector<QString> serving_;  // the clients whose request a thread serves now
+    std::vector<QString> clients_;  // those that sent a request and have not left
     bool stopping_ = false;
-    std::atomic<bool> served_{false};
-    std::thread server_;
+    // Made and joined on the main thread; at most one more than the
+    // clients served at once.
+    std::vector<std::thread> servers_;
+    std::atomic<std::size_t> ended_{0};
 };
 
 }  // namespace kl
