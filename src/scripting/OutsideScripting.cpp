@@ -122,6 +122,7 @@ bool OutsideScripting::serve(const std::function<void()>& request, bool readOnly
     struct Forget {
         ~Forget() { request_ = Request{}; }
     } forget;
+    request_.serving = true;
     beginRequest();
     request();
     return true;
@@ -156,12 +157,12 @@ std::vector<OutsideScripting::Open> OutsideScripting::openDocuments() {
     // Within one request the open documents are asked for once: a request
     // naming 100,000 records would otherwise wait on the main thread for
     // each of them.
-    const bool mainThread = Dispatcher::current().isMainThread();
-    if (!mainThread && request_.open) return *request_.open;
+    const bool keep = request_.serving && !Dispatcher::current().isMainThread();
+    if (keep && request_.open) return *request_.open;
     std::vector<Open> open;
     for (auto& document : onMain([this] { return application_.openDocumentsNow(); }))
         open.push_back(Open{std::move(document.scripting), document.store, std::move(document.name)});
-    if (!mainThread) request_.open = open;
+    if (keep) request_.open = open;
     return open;
 }
 

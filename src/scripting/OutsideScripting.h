@@ -220,6 +220,7 @@ private:
     // lets go of the main thread (a long wait) lets another client's be
     // served meanwhile.
     struct Request {
+        bool serving = false;  // within serve()
         std::string client;
         std::optional<std::vector<Open>> open;
     };
