@@ -125,6 +125,7 @@ public:
         std::function<void()> familySearch;
         std::function<void(const std::string&)> tempolin;
         std::function<void(const std::string&)> failedToSaveHTML;
+        std::function<void(const CustomCell&, const std::string&)> changedWhileTyped;
     };
     void setDocumentSteps(DocumentSteps steps) { documentSteps_ = std::move(steps); }
 
@@ -133,6 +134,9 @@ public:
     void retileCell(CustomCell& cell, double change) override { retileCells(cell, change); }
     void failedToSaveHTML(const std::string& error) override {
         if (documentSteps_.failedToSaveHTML) documentSteps_.failedToSaveHTML(error);
+    }
+    void changedWhileTyped(const CustomCell& cell, const std::string& stored) override {
+        if (documentSteps_.changedWhileTyped) documentSteps_.changedWhileTyped(cell, stored);
     }
     double height() const { return height_; }
     void setHeight(double height) { height_ = height; }

@@ -55,6 +55,11 @@ public:
     // The page file of an HTML text could not be written: the browser
     // tells the user why.
     virtual void failedToSaveHTML(const std::string& error) { (void)error; }
+    // Something other than the cell (a script, a program on the bus)
+    // changed the value the user is typing into `cell`, before the typing
+    // was committed: the typing stays in the field, and the browser tells
+    // the user the value now stored.
+    virtual void changedWhileTyped(const CustomCell& cell, const std::string& stored) { (void)cell, (void)stored; }
     // How the window's large text pane shows an HTML block in this build
     // (1 its text, 2 the rendered page); the pane's cell sets it to what
     // it chose.

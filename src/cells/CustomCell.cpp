@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <optional>
 
 #include "cells/CellPane.h"
 #include "foundation/UndoManager.h"
@@ -56,6 +58,51 @@ void CustomCell::setStructure(const std::shared_ptr<GEDCOMObject>& structure) {
 std::string CustomCell::structureContents() const {
     auto shown = structure();
     return shown ? std::string(shown->contents()) : std::string();
+}
+
+namespace {
+
+// The value a new record's text gives the line of this level and tag, its
+// CONC and CONT lines joined; a level of 0 stands for the record's own
+// value, whose continuation lines open the text.
+std::optional<std::string> starterValue(const std::string& text, int level, const std::string& tag) {
+    std::optional<std::string> value;
+    if (level == 0) value = std::string();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tagAt = line.find(' ');
+        if (tagAt == std::string::npos) continue;
+        const std::size_t valueAt = line.find(' ', tagAt + 1);
+        const int lineLevel = std::atoi(line.c_str());
+        const std::string lineTag =
+            line.substr(tagAt + 1, valueAt == std::string::npos ? std::string::npos : valueAt - tagAt - 1);
+        const std::string lineValue = valueAt == std::string::npos ? std::string() : line.substr(valueAt + 1);
+        if (value) {
+            if (lineLevel == level + 1 && lineTag == "CONC") *value += lineValue;
+            else if (lineLevel == level + 1 && lineTag == "CONT") *value += "\n" + lineValue;
+            else return value;
+        } else if (lineLevel == level && lineTag == tag) {
+            value = lineValue;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+bool CustomCell::showsStarterText() const {
+    auto shown = structure();
+    GEDCOMRecord* record = shown ? shown->theRecord() : nullptr;
+    if (!record || shown->contents().empty()) return false;
+    // A person is made male or female, each with a name of its own.
+    for (bool choice : {false, true})
+        if (starterValue(record->textForNewRecord(choice), shown->glevel(), shown->gtag()) == shown->contents())
+            return true;
+    return false;
 }
 
 void CustomCell::setView(std::unique_ptr<CellView> view) {

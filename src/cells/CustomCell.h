@@ -82,6 +82,9 @@ public:
     void setEditLevel(int level) { editLevel_ = level; }
     // The structure's contents; "" without one.
     std::string structureContents() const;
+    // The structure still holds the text its record was made with ("Male
+    // /New/", "New Notes"): text to be typed over, not added to.
+    bool showsStarterText() const;
 
     // ---- what kind of cell it is
     virtual bool actionOnFinish() const { return true; }

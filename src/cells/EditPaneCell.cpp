@@ -132,7 +132,9 @@ bool EditPaneCell::attachCSS(const std::string& recordID) {
 
 void EditPaneCell::updateStructure() {
     const std::string contents = structureContents();
-    if (contents != typedText()) setText(contents);
+    // Changed from elsewhere while the user types here: the typing stays.
+    if (contents != typedText() && changed_ && pane()) pane()->changedWhileTyped(*this, contents);
+    else if (contents != typedText()) setText(contents);
     if (viewType_ == PaneShowsPage && pane()) pane()->reloadPane();
 }
 

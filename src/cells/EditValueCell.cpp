@@ -153,12 +153,18 @@ std::string EditValueCell::commentOrHelp(const GEDCOMObject* shown, const std::s
 }
 
 void EditValueCell::updateStructure() {
+    // Changed from elsewhere while the user types here: what they typed
+    // stays for their own commit, and they hear of the value stored now.
+    const bool typing = changed_ && view();
+    if (typing && pane())
+        if (const std::string stored = structureContents(); fieldText() != stored)
+            pane()->changedWhileTyped(*this, stored);
     // A template's Autoreload field stands for more of the pane than itself.
     if (reloadOnUpdate_ && pane()) {
         pane()->reloadPane();
         return;
     }
-    showStructureText(structureContents());
+    if (!typing) showStructureText(structureContents());
     // A quick comment added, removed or brought back by Undo is the tooltip.
     if (view()) view()->setToolTip(toolTip());
 }

@@ -138,7 +138,9 @@ std::string EditTextCell::toolTip() const { return EditValueCell::commentOrHelp(
 
 void EditTextCell::updateStructure() {
     const std::string contents = structureContents();
-    if (contents != typedText()) setText(contents);
+    // Changed from elsewhere while the user types here: the typing stays.
+    if (contents != typedText() && changed() && pane()) pane()->changedWhileTyped(*this, contents);
+    else if (contents != typedText()) setText(contents);
     if (view()) view()->setToolTip(toolTip());
 }
 

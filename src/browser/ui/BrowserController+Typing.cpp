@@ -8,13 +8,18 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <utility>
 
+#include "app/ui/AppAlerts.h"
+#include "app/ui/FocusedText.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "cells/CustomCell.h"
 #include "cells/EditPaneCell.h"
 #include "cells/ui/PaneScroller.h"
 #include "cells/ui/WidgetCellView.h"
+#include "foundation/MainThread.h"
+#include "model/ModelAlerts.h"
 
 namespace kl {
 
@@ -66,21 +71,85 @@ bool BrowserController::tabToField(QWidget& from, bool forward) {
         if (!next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus)) continue;
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         if (backgroundWidget_->isAncestorOf(next)) scroller_->ensureWidgetVisible(next);
+        // A one-line field comes with its text selected; a text of several
+        // lines only while it still holds the record's starter text.
+        selectStarterText(cellOfField(*next));
         return true;
     }
     return false;
 }
 
-void BrowserController::keyPressEvent(QKeyEvent* event) {
+CustomCell* BrowserController::cellOfField(const QWidget& field) const {
+    if (const auto& pane = builder_.splitCell(); pane && &field == textPane_->textPane()) return pane.get();
+    for (const auto& cell : background_.customCells())
+        if (auto* view = dynamic_cast<WidgetCellView*>(cell->view()); view && view->widget() == &field)
+            return cell.get();
+    return nullptr;
+}
+
+void BrowserController::selectStarterText(CustomCell* cell) {
+    if (!cell || !cell->showsStarterText()) return;
+    // The editor of a place box is the box's line.
+    if (QWidget* editor = focused_text::editorIn(*this))
+        if (cellOfField(*editor) == cell || (editor->parentWidget() && cellOfField(*editor->parentWidget()) == cell))
+            focused_text::select(*editor, 0, focused_text::selection(*editor)[2]);
+}
+
+std::shared_ptr<GEDCOMObject> BrowserController::anchorOf(const CustomCell& cell) const {
+    const auto before = background_.dataCellsToCell(&cell);
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        if (auto shown = (*it)->structure()) return shown;
+    return nullptr;
+}
+
+CustomCell* BrowserController::typedFieldAgain(const SavedPlace& place) const {
+    if (place.inTextPane)
+        return builder_.splitCell() && textPane_->viewType() == 1 ? builder_.splitCell().get() : nullptr;
+    const auto saved = place.structure.lock();
+    // The structure typed over has gone with the change: so has the field.
+    if (place.typedHadStructure && !saved) return nullptr;
+    const auto anchor = place.typedAnchor.lock();
+    for (CustomCell* cell : background_.respondingCells()) {
+        if (saved) {
+            if (cell->structure() == saved) return cell;
+            continue;
+        }
+        // A field without a structure is the one of its tag and level
+        // after the same structure; the change may have given it one.
+        if (cell->editTag() == place.typedTag && cell->editLevel() == place.typedLevel && anchorOf(*cell) == anchor)
+            return cell;
+    }
+    return nullptr;
+}
+
+void BrowserController::tellChangedWhileTyped(const std::string& stored) {
+    // Not from within the change: the alert waits for the next turn.
+    Dispatcher::current().postDeferred(this, [this, stored] {
+        if (closing_) return;
+        // The field keeps the focus and its typing while the alert is up.
+        const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
+        ModelAlerts::current()->runAlert(
+            ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
+            "It is now stored as \u201C" + stored +
+                "\u201D. What you typed stays in the field and replaces it when you leave the field.",
+            {});
+        AppAlerts::askingOverTyping() = asking;
+    });
+}
+
+bool BrowserController::event(QEvent* event) {
     // While the pane is rebuilt the field a key was typed for may be gone,
     // and the key reaches the window itself (or climbs to it from a widget
     // that takes no text): it is the user's typing all the same, and waits
-    // for the rebuilt field.
-    if (holdTyping(*this, *event)) {
+    // for the rebuilt field. Tab too: taken here, before the window would
+    // move the focus itself, so that it moves on from the field the keys
+    // before it left the focus in.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        holdTyping(*this, static_cast<QKeyEvent&>(*event))) {
         event->accept();
-        return;
+        return true;
     }
-    GEDCOMWindowController::keyPressEvent(event);
+    return GEDCOMWindowController::event(event);
 }
 
 bool BrowserController::focusNextPrevChild(bool next) {

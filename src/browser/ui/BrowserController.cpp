@@ -36,6 +36,7 @@
 #include "cells/ui/LinkViews.h"
 #include "cells/NameAndURLCells.h"
 #include "cells/TextCell.h"
+#include "cells/EditValueCell.h"
 #include "cells/TextFieldCell.h"
 #include "cells/ui/KLPopupEditView.h"
 #include "cells/ui/KLComboBox.h"
@@ -189,6 +190,9 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
         else documentMenus_->commands().openTempolin(date);
     };
     steps.failedToSaveHTML = [this](const std::string& error) { failedToSaveHTML(error); };
+    steps.changedWhileTyped = [this](const CustomCell&, const std::string& stored) {
+        tellChangedWhileTyped(stored);
+    };
     background_.setDocumentSteps(std::move(steps));
     backgroundWidget_->setDragData([this]() -> QMimeData* {
         if (!record_) return nullptr;
@@ -566,6 +570,15 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
             const auto selection = focused_text::selection(*editor);
             place.selectionStart = selection[0];
             place.selectionLength = selection[1];
+            // A change from elsewhere rebuilds the pane under the user's
+            // typing: it goes into the rebuilt field, still to be committed.
+            if (valueBeingTyped()) {
+                place.typed = focused_text::wholeText(*editor);
+                place.typedHadStructure = focused->structure() != nullptr;
+                place.typedAnchor = anchorOf(*focused);
+                place.typedTag = focused->editTag();
+                place.typedLevel = focused->editLevel();
+            }
         }
     }
     place.hScroll = scroller_->horizontalScrollBar()->value();
@@ -600,7 +613,9 @@ void BrowserController::selectCell(const SavedPlace& place) {
     int vScroll = place.vScroll;
     long start = place.selectionStart;
     long length = place.selectionLength;
-    if (auto wanted = place.newStructure.lock())
+    CustomCell* typedInto = place.typed ? typedFieldAgain(place) : nullptr;
+    if (typedInto) target = typedInto;
+    if (auto wanted = place.newStructure.lock(); wanted && !typedInto)
         if (CustomCell* cell = background_.respondingCellForStructure(wanted.get())) {
             if (cell->respondingCell()) {
                 // A structure just made or scrolled to comes with its whole
@@ -616,6 +631,20 @@ void BrowserController::selectCell(const SavedPlace& place) {
     if (target) firstCell_ = target;
     needsReload_ = false;
     focusCell(target);
+    if (typedInto)
+        if (QWidget* editor = focused_text::editorIn(*this)) {
+            const std::string stored = focused_text::wholeText(*editor);
+            focused_text::select(*editor, 0, focused_text::selection(*editor)[2]);
+            if (focused_text::replaceSelection(*editor, *place.typed)) {
+                if (auto* value = dynamic_cast<EditValueCell*>(typedInto)) value->setChanged(true);
+                else if (auto* text = dynamic_cast<EditTextCell*>(typedInto)) text->setChanged(true);
+                else if (auto* pane = dynamic_cast<EditPaneCell*>(typedInto)) pane->setChanged(true);
+                // The field now stands for a value set from elsewhere
+                // meanwhile (a line its typing would have made).
+                if (!place.typedHadStructure && typedInto->structure() && stored != *place.typed)
+                    tellChangedWhileTyped(typedInto->structureContents());
+            }
+        }
     // The field comes back as the user left it: what was selected is
     // selected, the caret where it was. An address keeps the caret that
     // focusCell gave it.
@@ -685,6 +714,7 @@ void BrowserController::resizeWindow() {
     }
     needsReload_ = false;
     focusCell(firstCell_);
+    selectStarterText(firstCell_);
     releaseHeldTyping();
 }
 

@@ -467,7 +467,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Tab from a field of the pane goes on through the pane's key loop.
     bool focusNextPrevChild(bool next) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Keys that reach the window itself while its pane is rebuilt, Tab
+    // among them, wait with the fields' keys.
+    bool event(QEvent* event) override;
     // A wider or narrower pane is laid out again.
     void resizeEvent(QResizeEvent* event) override;
     // A window that becomes the main one names its menu items for its record.
@@ -500,6 +502,15 @@ private:
         int hScroll = 0;
         int vScroll = 0;
         GEDCOMObjectWeak newStructure;
+        // What the user had typed into the focused field and not yet
+        // committed, and where that field stood: its structure, or for a
+        // field without one (yet) its tag and level after the structure
+        // shown before it.
+        std::optional<std::string> typed;
+        bool typedHadStructure = false;
+        GEDCOMObjectWeak typedAnchor;
+        std::string typedTag;
+        int typedLevel = 0;
     };
     void firstBuild();
     void addFileMenu();
@@ -520,6 +531,17 @@ private:
     void printHidden();
     void displayFailed(const std::string& message);
     void selectCell(const SavedPlace& place);
+    // The structure shown by the nearest cell before `cell` that shows one.
+    std::shared_ptr<GEDCOMObject> anchorOf(const CustomCell& cell) const;
+    // The rebuilt pane's field that took the place of the one typed into.
+    CustomCell* typedFieldAgain(const SavedPlace& place) const;
+    // A field reached by the keyboard that still shows its record's
+    // starter text has it selected, to be typed over.
+    void selectStarterText(CustomCell* cell);
+    CustomCell* cellOfField(const QWidget& field) const;
+    // Tells the user that the value they are typing was changed from
+    // elsewhere, once the change is done.
+    void tellChangedWhileTyped(const std::string& stored);
     // Types the keys held while the pane was rebuilt into the field that
     // has the focus now, until one of them makes the pane rebuild again.
     void releaseHeldTyping();

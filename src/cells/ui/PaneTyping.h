@@ -10,7 +10,10 @@
 //
 // The text widgets of a pane (one-line fields, place boxes, text views, the
 // large text pane) hand every key to their window first; in a window that
-// is not a PaneTyping (a text view elsewhere) nothing changes.
+// is not a PaneTyping (a text view elsewhere) nothing changes. A key that
+// reaches the window itself meanwhile (its field gone with the old pane) is
+// kept the same way, Tab too, so every key is typed in the order it came,
+// each into the field the one before it left the focus in.
 //
 // Thread: main thread.
 class QEvent;

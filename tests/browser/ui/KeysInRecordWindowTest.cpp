@@ -1,13 +1,15 @@
 // What a user types into a record window of the Default Format, key by key
 // and click by click: a value is written once however the field is left,
 // keys typed at once after a commit all arrive where the focus went, Tab
-// goes through the text fields in reading order, Alt with a letter opens a
-// menu or does nothing, and the selection and caret survive the pane's
-// rebuild after a commit.
+// Tab skips a field while the pane is rebuilt, a new record's starter text
+// is typed over, Tab goes through the text fields in reading order, Alt
+// with a letter opens a menu or does nothing, and the selection and caret
+// survive the pane's rebuild after a commit.
 #include <gtest/gtest.h>
 
 #include <QSplitter>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <functional>
@@ -15,14 +17,18 @@
 #include <vector>
 
 #include "app/ui/EditMenu.h"
+#include "app/ui/FocusedText.h"
+#include "document/DocumentCommands.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/ValueFieldSupport.h"
+#include "cells/CreateLinkButton.h"
 #include "cells/EditPlaceCell.h"
 #include "cells/TextFieldCell.h"
 #include "cells/ui/KLComboBox.h"
 #include "cells/ui/NoTabTextView.h"
 #include "cells/ui/PaneScroller.h"
 #include "foundation/UndoManager.h"
+#include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMStructure.h"
 #include "model/NOTERecord.h"
 #include "support/Corpus.h"
@@ -32,10 +38,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two places, Oakford cited by two events (so that a new name for it asks
-// first), a person with a birth, an occupation, a religion and a note, one
-// with an empty birth, and a notes record with its text, a unique ID and a
-// type.
+// Two places, Oakford cited by several events (so that a new name for it
+// asks first), a person with a birth, an occupation, a religion and a note,
+// one with an empty birth, a husband whose window is full (four events, each
+// with its date and place) and his wife, and a notes record with its text, a
+// unique ID and a type.
 constexpr const char* kQuills = R"(0 HEAD
 1 CHAR UTF-8
 1 GEDC
@@ -59,6 +66,29 @@ constexpr const char* kQuills = R"(0 HEAD
 1 _PLACE Oakford
 0 @P2@ _PLC
 1 _PLACE Oxford
+0 @I3@ INDI
+1 NAME Cal /Quill/
+1 SEX M
+1 BIRT
+2 DATE 3 MAR 1731
+2 PLAC Oakford
+1 CHR
+2 DATE 10 MAR 1731
+2 PLAC Oxford
+1 DEAT
+2 DATE 4 MAY 1790
+2 PLAC Oxford
+1 BURI
+2 DATE 8 MAY 1790
+2 PLAC Oakford
+1 FAMS @F1@
+0 @I4@ INDI
+1 NAME Dora /Mill/
+1 SEX F
+1 FAMS @F1@
+0 @F1@ FAM
+1 HUSB @I3@
+1 WIFE @I4@
 0 @N1@ NOTE Kept the ferry log.
 1 _UID 0123456789ABCDEF0123456789ABCDEF
 1 TYPE Diary
@@ -222,6 +252,165 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
         while (doc->undo().canUndo()) doc->undo().undo();
         settle();
     }
+}
+
+// Tab Tab skips a field after a committed change, however full the window
+// and whatever the change rebuilds (a name shown elsewhere in the pane, a
+// date): keys that come while the pane is rebuilt are typed in the order
+// they came, each where the one before left the focus, so the typing lands
+// two fields on. A key may come at once, or after the rebuild began, when
+// the field it was typed for is gone and the key goes to the window.
+TEST_F(KeysInRecordWindow, TabTabAfterACommitSkipsAFieldAndTheTypingLandsTwoFieldsOn) {
+    recordAlerts();
+    struct Line {
+        const char* event;  // "" for a line of the record
+        const char* tag;
+        const char* value;
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*(BrowserController&)> changed;
+        const char* typedOver;
+        // Tab from the changed field reaches the skipped one, Tab again
+        // the landing field.
+        std::function<QWidget*(BrowserController&)> landing;
+        const char* typed;
+        std::vector<Line> stored;
+    } cases[] = {
+        {"a name in a family", [](BrowserController& b) -> QWidget* { return field(b, "NAME", 1); }, "Cal /Quillon/",
+         [](BrowserController& b) -> QWidget* { return dateField(b, "BIRT"); }, "4 Mar 1731",
+         {{"", "NAME", "Cal /Quillon/"},
+          {"", "BIRT", ""},
+          {"BIRT", "DATE", "4 MAR 1731"},
+          {"BIRT", "PLAC", "Oakford"}}},
+        {"a date in a full window", [](BrowserController& b) -> QWidget* { return dateField(b, "BIRT"); },
+         "4 Mar 1731", [](BrowserController& b) -> QWidget* { return field(b, "DEAT", 1); }, "Y",
+         {{"BIRT", "DATE", "4 MAR 1731"},
+          {"BIRT", "PLAC", "Oakford"},
+          {"", "DEAT", "Y"},
+          {"DEAT", "DATE", "4 MAY 1790"}}},
+    };
+    for (const Case& c : cases)
+        for (bool afterOneTurn : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (afterOneTurn ? ", keys to the window while it is rebuilt" : ", at once"));
+            BrowserController* browser = openQuill("@I3@");
+            ASSERT_NE(browser, nullptr);
+            const std::string before = doc->gedcomModel().recordWithID("@I3@")->gedcomString();
+            clickInto(c.changed(*browser));
+            press(*browser, Qt::Key_A, Qt::ControlModifier);
+            type(*browser, c.typedOver);
+            press(*browser, Qt::Key_Tab);
+            if (afterOneTurn) {
+                // The commit's rebuild begins; the keys go where the
+                // platform sends them: the focused widget, or the window.
+                QCoreApplication::sendPostedEvents();
+                ASSERT_TRUE(browser->needsReload()) << "the rebuild is under way";
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+                for (QChar ch : QString(c.typed)) QTest::keyClick(static_cast<QWidget*>(nullptr), ch.toLatin1());
+            } else {
+                press(*browser, Qt::Key_Tab);
+                type(*browser, c.typed);
+            }
+            settle();
+            EXPECT_EQ(shown(c.landing(*browser)).toStdString(), c.typed);
+            press(*browser, Qt::Key_Tab);
+            settle();
+            for (const Line& line : c.stored)
+                EXPECT_EQ(stored("@I3@", line.event, line.tag), line.value) << line.event << " " << line.tag;
+            EXPECT_TRUE(questions.empty()) << questions.front();
+            questions.clear();
+            while (doc->undo().canUndo()) doc->undo().undo();
+            settle();
+            EXPECT_EQ(doc->gedcomModel().recordWithID("@I3@")->gedcomString(), before);
+        }
+}
+
+// Records > New > Individual opens the new person's window with the
+// starter name selected: the name typed at once replaces it.
+TEST_F(KeysInRecordWindow, ANewPersonsNameTypedAtOnceReplacesTheStarterName) {
+    struct Case {
+        const char* name;
+        int tag;
+    } cases[] = {{"Individual (Male)", kNewMaleTag}, {"Individual (Female)", kNewFemaleTag}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* from = openQuill("@I1@");
+        ASSERT_NE(from, nullptr);
+        QAction* item = recordsItem(*from, c.tag);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->text(), c.name);
+        const std::size_t people = doc->gedcomModel().numberOfType("INDI");
+        item->trigger();
+        // The keys come as soon as the window has its fields.
+        BrowserController* made = nullptr;
+        ASSERT_TRUE(test::processUntil([&] {
+            if (doc->gedcomModel().numberOfType("INDI") != people + 1) return false;
+            for (BrowserController* b : browsers(*index))
+                if (b->theRecord() && !b->needsReload() && b->isActiveWindow() && b->focusWidget() &&
+                    b->theRecord()->grecordID() != "@I1@" && b->theRecord()->isType("INDI"))
+                    made = b;
+            return made != nullptr;
+        }));
+        const std::string id = made->theRecord()->grecordID();
+        for (QChar ch : QString("Thomas Tester")) QTest::keyClick(static_cast<QWidget*>(nullptr), ch.toLatin1());
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(stored(id, "", "NAME"), "Thomas /Tester/");
+    }
+}
+
+// Notes made by a family's Attach... button open in their own window with
+// the starter text "New Notes": Tab from the field above reaches the text
+// with the starter text selected, so what is typed replaces it. Text the
+// user wrote is reached as before, the caret at its start.
+TEST_F(KeysInRecordWindow, TabIntoANewNotesTextSelectsItsStarterText) {
+    BrowserController* family = openQuill("@F1@");
+    ASSERT_NE(family, nullptr);
+    CreateLinkButton* attach = nullptr;
+    for (const auto& cell : family->backgroundView().customCells())
+        if (auto* button = dynamic_cast<CreateLinkButton*>(cell.get()); button && button->editTag() == "NOTE")
+            attach = button;
+    ASSERT_NE(attach, nullptr);
+    click(*attach);
+    SelectRecordController* picker = family->recordPicker();
+    ASSERT_TRUE(picker && test::processUntil([&] { return picker->isVisible(); }));
+    ASSERT_EQ(picker->newRecordButton()->text(), "New Notes");
+    picker->newRecordButton()->click();
+    BrowserController* notes = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        for (BrowserController* b : browsers(*index))
+            if (b->theRecord() && b->theRecord()->isType("NOTE") && b->theRecord()->grecordID() != "@N1@" &&
+                b->builds() > 0 && !b->needsReload())
+                notes = b;
+        return notes != nullptr;
+    }));
+    notes->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+    settle();
+    const std::string id = notes->theRecord()->grecordID();
+    // The type of the notes' creation date stands right above the text.
+    QLineEdit* kind = field(*notes, "TYPE", 2);
+    ASSERT_NE(kind, nullptr);
+    clickInto(kind);
+    press(*notes, Qt::Key_Tab);
+    type(*notes, "Quick note typed at once.");
+    press(*notes, Qt::Key_Tab);
+    settle();
+    auto made = std::dynamic_pointer_cast<NOTERecord>(doc->gedcomModel().recordWithID(id));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->notesText(), "Quick note typed at once.");
+    EXPECT_TRUE(doc->gedcomModel().recordWithID("@F1@")->hasLink("NOTE", id));
+
+    // The user's own text: Tab puts the caret in it, and selects nothing.
+    BrowserController* kept = openQuill("@N1@");
+    ASSERT_NE(kept, nullptr);
+    clickInto(field(*kept, "TYPE", 1));
+    press(*kept, Qt::Key_Tab);
+    QWidget* text = kept->focusWidget();
+    ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(text) || qobject_cast<QTextEdit*>(text));
+    EXPECT_EQ(focused_text::selection(*text)[1], 0);
+    EXPECT_EQ(focused_text::wholeText(*text), "Kept the ferry log.");
 }
 
 // Return in a field commits what was typed there, and the commit rebuilds
