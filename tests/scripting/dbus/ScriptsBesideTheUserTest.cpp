@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <optional>
