@@ -20,7 +20,15 @@ std::atomic<Dispatcher*>& installed() {
     return current;
 }
 
+thread_local int tHandedOver = 0;
+
 }  // namespace
+
+bool Dispatcher::runningHandedOverWork() { return tHandedOver > 0; }
+
+Dispatcher::HandedOverWork::HandedOverWork() { ++tHandedOver; }
+
+Dispatcher::HandedOverWork::~HandedOverWork() { --tHandedOver; }
 
 Dispatcher& Dispatcher::current() {
     Dispatcher* d = installed().load(std::memory_order_acquire);

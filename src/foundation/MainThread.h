@@ -36,6 +36,21 @@ public:
     // no caller left to raise it in, and the main thread goes on.
     static void runLogged(const Task& task) noexcept;
 
+    // Whether the calling thread runs work another thread handed it (a
+    // script's or an outside client's step, run on the main thread while
+    // it waits, or posted by it) rather than its own events: what the user
+    // does reaches the main thread through its events alone.
+    static bool runningHandedOverWork();
+    // Marks the length of a scope as handed-over work (the dispatchers mark
+    // each task a worker hands them).
+    class HandedOverWork {
+    public:
+        HandedOverWork();
+        ~HandedOverWork();
+        HandedOverWork(const HandedOverWork&) = delete;
+        HandedOverWork& operator=(const HandedOverWork&) = delete;
+    };
+
     static Dispatcher& current();
     // Installs a dispatcher (nullptr: the built-in inline one) and answers
     // the one installed before.

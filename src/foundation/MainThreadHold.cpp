@@ -52,6 +52,7 @@ struct MainThreadHold::Park {
             entries.pop_front();
             lock.unlock();
             std::exception_ptr failed;
+            const Dispatcher::HandedOverWork handedOver;
             if (entry.waited) {
                 try {
                     entry.task();

@@ -1,6 +1,11 @@
 #include "foundation/UndoManager.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+#include "foundation/MainThread.h"
 
 namespace kl {
 
@@ -8,8 +13,54 @@ std::vector<UndoManager::Group>& UndoManager::registrationStack() {
     return undoing_ ? redoStack_ : undoStack_;
 }
 
+bool UndoManager::forClient() const { return scheduleClose_ && Dispatcher::runningHandedOverWork(); }
+
+bool UndoManager::forUser() const { return scheduleClose_ && !Dispatcher::runningHandedOverWork(); }
+
+void UndoManager::setClientGroupsAside() {
+    std::size_t clients = 0;
+    while (clients < open_.size() && open_[clients].client) ++clients;
+    if (clients == 0) return;
+    Group step;
+    step.counted = open_.front().counted;
+    for (std::size_t i = 0; i < clients; ++i) {
+        Group& group = open_[i];
+        // As when nested groups fold: the outer name wins.
+        if (step.name.empty()) step.name = group.name;
+        for (auto& entry : group.entries) step.entries.push_back(std::move(entry));
+        Group shell;
+        shell.name = std::move(group.name);
+        shell.openEnded = group.openEnded;
+        shell.client = true;
+        aside_.push_back(std::move(shell));
+    }
+    open_.erase(open_.begin(), open_.begin() + static_cast<std::ptrdiff_t>(clients));
+    if (step.entries.empty()) return;
+    redoStack_.clear();
+    const bool told = step.counted;
+    undoStack_.push_back(std::move(step));
+    if (!told) tell(Change::Done);
+}
+
+void UndoManager::clientActs() {
+    if (aside_.empty() || !forClient()) return;
+    if (eventGroupOpen_) {
+        // Closing the user's turn opens the client's groups again.
+        endEventGroup();
+        return;
+    }
+    // A user's group still open (a dialog's loop inside a command): the
+    // client's groups go back beneath it.
+    open_.insert(open_.begin(), std::make_move_iterator(aside_.begin()), std::make_move_iterator(aside_.end()));
+    aside_.clear();
+}
+
 void UndoManager::registerUndo(const void* target, Action action) {
     if (disabled_ > 0) return;
+    if (!undoing_ && !redoing_) {
+        clientActs();
+        if (forUser()) setClientGroupsAside();
+    }
     if (open_.empty() && scheduleClose_ && !undoing_ && !redoing_) {
         beginUndoGrouping();
         eventGroupOpen_ = true;
@@ -41,26 +92,39 @@ void UndoManager::registerUndo(const void* target, Action action) {
     if (fresh) tell(Change::Done);
 }
 
-void UndoManager::beginUndoGrouping() { open_.emplace_back(); }
-
-void UndoManager::beginOpenEndedGrouping() {
-    open_.emplace_back();
-    open_.back().openEnded = true;
+UndoManager::Group& UndoManager::openGroup(bool openEnded) {
+    clientActs();
+    Group& group = open_.emplace_back();
+    group.openEnded = openEnded;
+    group.client = forClient();
+    return group;
 }
+
+void UndoManager::beginUndoGrouping() { openGroup(false); }
+
+void UndoManager::beginOpenEndedGrouping() { openGroup(true); }
 
 void UndoManager::endEventGroup() {
     if (!eventGroupOpen_) return;
     // Groups a command left open close with the turn that opened them.
-    while (open_.size() > 1) endUndoGrouping();
-    endUndoGrouping();
+    while (open_.size() > 1) closeInnermost();
+    closeInnermost();
 }
 
 void UndoManager::endUndoGrouping() {
+    clientActs();
+    closeInnermost();
+}
+
+void UndoManager::closeInnermost() {
     if (open_.empty()) return;
     if (open_.size() == 1) eventGroupOpen_ = false;
     Group g = std::move(open_.back());
     open_.pop_back();
-    if (!open_.empty()) {
+    // The user's change is over: a client's groups set aside for it open
+    // again for the client's next change.
+    if (open_.empty() && !aside_.empty()) open_ = std::exchange(aside_, {});
+    else if (!open_.empty()) {
         // Nested groups fold into their parent; the outer name wins.
         auto& parent = open_.back();
         if (parent.name.empty()) parent.name = g.name;
@@ -121,7 +185,13 @@ void UndoManager::redo() {
 void UndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
-    if (eventGroupOpen_) open_.front().entries.clear();
+    // What the open groups hold goes too: a group open across a save holds
+    // only what follows it, and its next change counts again (the saved
+    // count was reset in between).
+    for (Group& group : open_) {
+        group.entries.clear();
+        group.counted = false;
+    }
 }
 
 void UndoManager::prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget) {

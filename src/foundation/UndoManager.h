@@ -14,6 +14,19 @@
 // everything one command does is one step. Undo and redo close that group
 // first; while it is open its name is the one the Undo item shows.
 //
+// A script or an outside client may hold a group open across many turns
+// while the user works on (an open-ended group opened by work handed over
+// from another thread, Dispatcher::runningHandedOverWork). A change the
+// user makes meanwhile is a step of its own: the client's group closes as
+// one step with what it holds so far, the user's change forms its event
+// group, and the client's group opens again, empty, for its next change,
+// at the latest when the user's turn is over. (Only while grouping by
+// event: without an event loop there is no user to tell apart.)
+//
+// Removing all actions (a save, a change that cannot be undone) also
+// empties the groups still open, so that a group open across a save is
+// counted again at its next change: the document is edited from then on.
+//
 // An observer learns of every change that moves the document's change
 // count, as a desktop document counts them: a group closed on the undo
 // stack by a fresh change (done), a group undone, a group redone. The
@@ -54,7 +67,9 @@ public:
     // closes, so the document counts as edited while it is open.
     void beginOpenEndedGrouping();
     void endUndoGrouping();
-    int groupingLevel() const { return static_cast<int>(open_.size()); }
+    // The groups open, a client's group set aside for the user's change
+    // counted too.
+    int groupingLevel() const { return static_cast<int>(open_.size() + aside_.size()); }
 
     // Names the open group, else the group on top of the undo stack.
     void setActionName(std::string name);
@@ -92,9 +107,20 @@ private:
         std::vector<Entry> entries;
         bool openEnded = false;
         bool counted = false;  // an open-ended group whose first change was told
+        bool client = false;   // opened by work handed over from another thread
     };
 
     std::vector<Group>& registrationStack();
+    Group& openGroup(bool openEnded);
+    void closeInnermost();
+    // Whether the change or group now comes from a client, or from the user.
+    bool forClient() const;
+    bool forUser() const;
+    // The user's change while a client's groups are open: they close as one
+    // step and wait in aside_ for the client.
+    void setClientGroupsAside();
+    // The client acts again: the user's turn closes and its groups reopen.
+    void clientActs();
     bool eventGroupHasActions() const { return eventGroupOpen_ && !open_.empty() && !open_.front().entries.empty(); }
     // False when there was no group to run.
     bool runGroup(std::vector<Group>& from, bool undoing);
@@ -106,6 +132,7 @@ private:
     std::vector<Group> undoStack_;
     std::vector<Group> redoStack_;
     std::vector<Group> open_;  // nested explicit groups, innermost last
+    std::vector<Group> aside_;  // a client's groups, emptied, while the user's change is open
     int disabled_ = 0;
     bool undoing_ = false;
     bool redoing_ = false;

@@ -355,6 +355,14 @@ bool DocumentScripting::hasFile() {
     return has;
 }
 
+std::optional<std::string> DocumentScripting::filePath() {
+    std::optional<std::string> path;
+    onMain([&](IndexController& index) {
+        if (const auto& file = index.document().fileURL()) path = file->string();
+    });
+    return path;
+}
+
 void DocumentScripting::ISDeleteAlbum(const ListPtr& album) {
     onMain([&](IndexController& index) {
         index.deleteAlbum(album);

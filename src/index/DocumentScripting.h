@@ -87,6 +87,8 @@ public:
     void setSelectionRange(long first, long last);
     // Whether the document has a file of its own (false once closed).
     bool hasFile();
+    // Its own file's path; nullopt when it has none (or is closed).
+    std::optional<std::string> filePath();
     // Takes the album out of the store as one undo step "Delete Album".
     void ISDeleteAlbum(const ListPtr& album);
     // Forgets the context information of every record of the type; false

@@ -11,6 +11,7 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/AsciiText.h"
+#include "foundation/TildePath.h"
 #include "index/DocumentScripting.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
@@ -167,7 +168,17 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
     if (name == "handleSaveScriptCommand") {
         const auto path = optionalText(arguments, "in", &refusal);
         if (!refusal.empty()) return failure(refusal, kWrongKind);
-        if (auto failed = document.saveForScript(path.value_or(std::string()))) return failure(*failed);
+        // Its own file, named or not, is saved in place; any other path is
+        // a new package under the rule of the internal save. Nobody may be
+        // there to choose a file: the request is answered at once.
+        std::string location;
+        if (path && !path->empty() && !script_documents::isOwnFile(document, *path)) {
+            if (auto refused = script_documents::newPackageRefusal(*path, "save")) return failure(*refused);
+            location = expandTilde(*path);
+        } else if (!document.hasFile()) {
+            return failure(script_documents::needsAPathRefusal("save"));
+        }
+        if (auto failed = document.saveForScript(location)) return failure(*failed);
         return ScriptReply::answer();
     }
     if (name == "handleUndoBeginScriptCommand") {

@@ -23,6 +23,7 @@
 #include "model/ScriptValueChecks.h"
 #include "script/ISNoneType.h"
 #include "scripting/RunServer.h"
+#include "scripting/ScriptDocumentCommands.h"
 #include "scripting/ScriptExport.h"
 #include "scripting/ScriptNames.h"
 
@@ -194,22 +195,11 @@ void RunServer::doObjectDisplay(const Value& target) {
 // ---- saving, closing and exporting
 
 std::optional<std::string> RunServer::newPackagePath(const std::string& path, const std::string& command) {
-    const std::filesystem::path target(expandTilde(path));
-    if (!target.string().ends_with("gedpkg")) {
-        outputError(command + " must be to file with extension 'gedpkg'", &origCmd_);
+    if (auto refused = script_documents::newPackageRefusal(path, command)) {
+        outputError(*refused, &origCmd_);
         return std::nullopt;
     }
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
-        outputError(command + " cannot overwrite an existing file", &origCmd_);
-        return std::nullopt;
-    }
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    if (!std::filesystem::is_directory(folder, error)) {
-        outputError(command + " has folder that does not exist or is inaccessible", &origCmd_);
-        return std::nullopt;
-    }
-    return target.string();
+    return expandTilde(path);
 }
 
 void RunServer::doObjectSave(const Value& target) {
@@ -226,7 +216,7 @@ void RunServer::doObjectSave(const Value& target) {
         location = *path;
     } else if (!doc->hasFile()) {
         // Reporting beats a save that silently wrote nothing.
-        outputError("save needs a path for a document that was never saved", &origCmd_);
+        outputError(script_documents::needsAPathRefusal("save"), &origCmd_);
         return;
     }
     if (auto failure = doc->saveForScript(location)) outputError("The document could not be saved: " + *failure, &origCmd_);

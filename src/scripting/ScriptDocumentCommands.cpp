@@ -1,5 +1,8 @@
 #include "scripting/ScriptDocumentCommands.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
@@ -10,10 +13,13 @@
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/IndexView.h"
+#include "foundation/TildePath.h"
 #include "model/GEDCOMRecord.h"
 #include "scripting/ScriptApplication.h"
 
 namespace kl::script_documents {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,7 +30,39 @@ DocumentWindowController& frontOf(IndexController& index) {
     return front ? *front : index;
 }
 
+// A path as the file system finds it, without a trailing separator.
+fs::path comparable(const std::string& path) {
+    std::error_code error;
+    fs::path normal = fs::weakly_canonical(fs::path(expandTilde(path)), error);
+    if (error) normal = fs::path(expandTilde(path)).lexically_normal();
+    std::string text = normal.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 }  // namespace
+
+std::optional<std::string> newPackageRefusal(const std::string& path, const std::string& command) {
+    // A package is a folder: named with a trailing slash it is the same one.
+    std::string named = expandTilde(path);
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    const fs::path target(named);
+    if (!target.string().ends_with("gedpkg")) return command + " must be to file with extension 'gedpkg'";
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) return command + " cannot overwrite an existing file";
+    const fs::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    if (!fs::is_directory(folder, error)) return command + " has folder that does not exist or is inaccessible";
+    return std::nullopt;
+}
+
+std::string needsAPathRefusal(const std::string& command) {
+    return command + " needs a path for a document that was never saved: give a path to save it to";
+}
+
+bool isOwnFile(DocumentScripting& document, const std::string& path) {
+    const std::optional<std::string> own = document.filePath();
+    return own && !path.empty() && comparable(*own) == comparable(path);
+}
 
 std::string closeFrontChild(DocumentScripting& document, ScriptApplication& application, bool behindIndex) {
     std::string title;

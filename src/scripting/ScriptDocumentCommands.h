@@ -21,6 +21,19 @@ class ScriptApplication;
 
 namespace script_documents {
 
+// The rule every door of scripts keeps for a new package a document is
+// saved to: the path ("~" expanded) ends in "gedpkg", names nothing yet (a
+// package already there, a closed database's too, is nobody's to replace
+// unasked) and lies in a folder that exists. The refusal, beginning with
+// the command's name ("save", "close with save"); nullopt when it may be
+// written.
+std::optional<std::string> newPackageRefusal(const std::string& path, const std::string& command);
+// The refusal of a save without a path of a database that has no file:
+// nobody may be there to choose one.
+std::string needsAPathRefusal(const std::string& command);
+// Whether the path names the document's own file, as its save in place.
+bool isOwnFile(DocumentScripting& document, const std::string& path);
+
 // Closes the document's front window unless it is the index window (a
 // record window through its own road, which asks about pending edits);
 // its title, "" when nothing closed. `behindIndex`: with the index window

@@ -6,6 +6,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include "foundation/MainThreadHold.h"
 
@@ -24,7 +25,15 @@ bool QtDispatcher::isMainThread() const { return QThread::currentThread() == thr
 void QtDispatcher::post(Task task) {
     // A holder's requests keep their order with those it waits for.
     if (MainThreadHold::postWhileHeld(task)) return;
-    QMetaObject::invokeMethod(this, [task = std::move(task)] { runLogged(task); }, Qt::QueuedConnection);
+    const bool handedOver = !isMainThread();
+    QMetaObject::invokeMethod(
+        this,
+        [task = std::move(task), handedOver] {
+            std::optional<HandedOverWork> marked;
+            if (handedOver) marked.emplace();
+            runLogged(task);
+        },
+        Qt::QueuedConnection);
 }
 
 void QtDispatcher::postAndWait(Task task) {
@@ -43,6 +52,7 @@ void QtDispatcher::postAndWait(Task task) {
     QMetaObject::invokeMethod(
         this,
         [done = std::move(done), task = std::move(task)] {
+            const HandedOverWork handedOver;
             try {
                 task();
                 done->set_value();

@@ -26,7 +26,14 @@ void WindowStack::noteActivated(QWidget* window) {
 std::vector<QWidget*> WindowStack::frontToBack() {
     std::erase_if(order_, [](const QPointer<QWidget>& w) { return !w; });
     std::vector<QWidget*> windows;
-    if (QWidget* active = QApplication::activeWindow()) noteActivated(active);
+    // The active window stands first only when the stack never saw it come
+    // forward (it did before the stack was made): a window just put in front
+    // (noteActivated) stays there while the desktop's activation of it is on
+    // its way, and the window that was active until then does not take its
+    // place back.
+    if (QWidget* active = QApplication::activeWindow();
+        active && std::find(order_.begin(), order_.end(), active->window()) == order_.end())
+        noteActivated(active);
     for (const auto& w : order_)
         if (w->isVisible()) windows.push_back(w);
     for (QWidget* w : QApplication::topLevelWidgets())

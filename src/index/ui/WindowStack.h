@@ -21,7 +21,9 @@ public:
 
     // Visible top-level windows, front first.
     std::vector<QWidget*> frontToBack();
-    // Puts a window at the front, as its activation would.
+    // Puts a window at the front, as its activation would: one just shown
+    // and asked to come forward is in front from then on, before the
+    // desktop tells of its activation.
     void noteActivated(QWidget* window);
 
 protected:

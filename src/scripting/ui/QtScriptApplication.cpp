@@ -20,6 +20,7 @@
 #include "index/DocumentWindows.h"
 #include "index/IndexScriptHost.h"
 #include "index/ui/IndexWindow.h"
+#include "index/ui/WindowStack.h"
 #include "model/INDIRecord.h"
 #include "foundation/AsciiText.h"
 #include "foundation/MainThread.h"
@@ -134,7 +135,11 @@ Array QtScriptApplication::userChoiceCommand(const Dictionary& arguments, ISInte
 }
 
 void QtScriptApplication::createDocument() {
-    if (DocController* documents = DocController::sharedDocumentController()) documents->newDocument(true);
+    DocController* documents = DocController::sharedDocumentController();
+    GEDCOMDocument* made = documents ? documents->newDocument(true) : nullptr;
+    // The new database is the front one for the script's next command, not
+    // only once the desktop has activated its window.
+    if (QWidget* window = made ? documents->windowForDocument(*made) : nullptr) WindowStack::shared().noteActivated(window);
 }
 
 void QtScriptApplication::urlOpenURL(const std::string& address) {
