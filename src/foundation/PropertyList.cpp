@@ -491,6 +491,47 @@ std::optional<Data> dataText(std::string_view text) {
     return out;
 }
 
+// XML cannot hold the control characters below space but tab, line feed
+// and carriage return, not even as references, yet libplist writes a string
+// holding them as it stands (as other writers of lists do). So that such a
+// list reads back, each is carried through the parser as a private-use
+// character of plane 16 (U+10FF01 to U+10FF1F) and restored in the text of
+// strings and keys. Text in UTF-16 (which holds zero bytes) is left alone.
+bool isCarriedControl(char c) { return c > 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+constexpr std::string_view kCarriedLead = "\xF4\x8F\xBC";  // U+10FF00 less its last byte
+
+std::optional<std::string> carryControls(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || std::none_of(text.begin(), text.end(), isCarriedControl))
+        return std::nullopt;
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (const char c : text) {
+        if (!isCarriedControl(c)) {
+            out += c;
+            continue;
+        }
+        out += kCarriedLead;
+        out += char(0x80 + c);
+    }
+    return out;
+}
+
+void restoreControls(std::string& text) {
+    std::size_t at = 0;
+    while ((at = text.find(kCarriedLead, at)) != std::string::npos) {
+        if (at + 3 < text.size()) {
+            const char c = char(static_cast<unsigned char>(text[at + 3]) - 0x80);
+            if (isCarriedControl(c)) {
+                text.replace(at, 4, 1, c);
+                ++at;
+                continue;
+            }
+        }
+        at += kCarriedLead.size();
+    }
+}
+
 struct ReaderFree {
     void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
@@ -522,6 +563,7 @@ private:
     Leaf leaf_ = Leaf::None;
     std::string leafName_;
     std::string text_;
+    bool carried_ = false;  // control characters were carried through the parser
     std::optional<Value> root_;
     std::string error_;
 };
@@ -586,13 +628,16 @@ bool XMLListReader::endLeaf() {
     };
     switch (leaf) {
     case Leaf::Key:
+        if (carried_) restoreControls(text_);
         if (!open_.empty() && open_.back().value.dictionary()) {
             if (open_.back().key) return refuse("A dictionary in the property list holds a key without a value.");
             open_.back().key = std::move(text_);
             return true;
         }
         return place(Value(std::move(text_)));
-    case Leaf::String: return place(Value(std::move(text_)));
+    case Leaf::String:
+        if (carried_) restoreControls(text_);
+        return place(Value(std::move(text_)));
     case Leaf::True: return place(Value(true));
     case Leaf::False: return place(Value(false));
     case Leaf::Integer: {
@@ -637,12 +682,15 @@ std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* er
         // bound, so the parser's is moved beyond it.
         xmlParserMaxDepth = std::max<unsigned>(xmlParserMaxDepth, unsigned(PropertyList::maxDepth) * 2);
     });
-    if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) {
+    const std::optional<std::string> carried = carryControls(bytes);
+    carried_ = carried.has_value();
+    const std::string_view text = carried ? std::string_view(*carried) : bytes;
+    if (text.size() > std::size_t(std::numeric_limits<int>::max())) {
         setError(error, "The property list is too large.");
         return std::nullopt;
     }
     std::unique_ptr<xmlTextReader, ReaderFree> reader(
-        xmlReaderForMemory(bytes.data(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA));
+        xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA));
     if (!reader) {
         setError(error, kUnreadable);
         return std::nullopt;
@@ -929,6 +977,10 @@ std::optional<std::string> PropertyList::writeXML(const Value& value, std::strin
     }
     std::string out(xml, length);
     plist_to_xml_free(xml);
+    // libplist writes a carriage return in a string as it stands, which an
+    // XML reader takes for the end of a line (a line feed); as a reference
+    // it reads back as written. The library puts none in its markup.
+    for (std::size_t at = 0; (at = out.find('\r', at)) != std::string::npos; at += 5) out.replace(at, 1, "&#13;");
     return out;
 }
 

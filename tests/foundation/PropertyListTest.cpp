@@ -71,6 +71,10 @@ const RoundTripCase roundTripCases[] = {
     {"emptyString", Value("")},
     {"markup", Value("a<b & c>d \"q\" 'a'")},
     {"unicode", Value("Bräutigam \xE2\x82\xAC \xF0\x9D\x84\x9E")},
+    // Characters XML cannot hold, as a pasted note may bring them.
+    {"controlCharacters", Value("a\x01" "b\x0C" "c\x1B[0m\x1F\t\r\n")},
+    {"controlCharacterInKey", Value(Dictionary{{"k\x02", Value("v\x03")}})},
+    {"planeSixteenBesideControls", Value("\x01\xF4\x8F\xBC\x80 \xF4\x8F\xBF\xBD")},
     {"emptyData", Value(Data{})},
     {"allBytes", Value(allBytes())},
     {"epoch", Value(Date{0})},
