@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "foundation/AsciiText.h"
+#include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 
 namespace kl {
@@ -167,9 +168,16 @@ int LibraryMenus::fillFromFolder(std::vector<LibraryMenuItem>& menu, int& at, co
 std::string LibraryMenus::getItemTitle(const std::string& name, const fs::path& folder, const std::string& kind) {
     if (kind != "webloc") pluginList_.push_back(folder / name);
     if (kind == "kplug") {
-        if (auto manifest = PropertyList::readDictionaryFile(folder / name / "manifest.plist"))
+        const fs::path manifestFile = folder / name / "manifest.plist";
+        std::string why;
+        if (auto manifest = PropertyList::readDictionaryFile(manifestFile, &why)) {
             if (const Value* command = manifest->get("menu command"); command && command->isString())
                 return *command->string();
+        } else if (std::error_code ignored; fs::exists(manifestFile, ignored)) {
+            // The item stays, titled by its name; whoever wonders why it
+            // will not run learns here which list was refused.
+            Logger::log("The manifest of the extension \"{}\" is left out: {}", (folder / name).string(), why);
+        }
     }
     return fs::path(name).stem().string();
 }

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlreader.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +17,9 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "foundation/AsciiText.h"
@@ -170,65 +175,21 @@ std::optional<Value> Reader::dictionary(plist_t node, int depth) {
     return Value(std::move(out));
 }
 
-// ---- bounds checked before the library parses ----
+// ---- binary lists: bounds checked before the library parses ----
 //
 // libplist builds its tree and frees it by recursion, once per level, and
 // a binary list's object that is referred to twice is built twice. A list
 // nested a few hundred thousand levels deep overflows the reading thread's
 // stack before the converter above can count, and a binary list whose
 // arrays share their children grows without end. So the bytes are measured
-// first: how deep they nest, and for a binary list how many values its tree
-// would hold, and lists past the bounds are refused unparsed.
+// first: how deep they nest and how many values the tree would hold, and
+// lists past the bounds are refused unparsed.
 
 constexpr const char* kTooDeep = "The property list is nested too deeply.";
 constexpr const char* kUnreadable = "The data is not a readable property list.";
 // A binary list's tree may hold this many values: as many as an XML list of
 // the 64 MB limit can write out ("<true/>" takes 7 bytes).
 constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 23;
-
-// XML: the depth of elements, with comments, processing instructions,
-// declarations and character data passed over. Beside the containers a list
-// has its <plist> element and the leaf elements, so two levels more are
-// allowed than the converter takes; the converter keeps the exact bound.
-bool xmlNestsWithinBounds(std::string_view text) {
-    const int limit = PropertyList::maxDepth + 3;
-    int depth = 0;
-    std::size_t i = 0;
-    const auto skipPast = [&](std::string_view end) {
-        const std::size_t at = text.find(end, i);
-        i = at == std::string_view::npos ? text.size() : at + end.size();
-    };
-    while ((i = text.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(i);
-        if (rest.starts_with("<!--")) {
-            i += 4;
-            skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            i += 9;
-            skipPast("]]>");
-        } else if (rest.starts_with("<?")) {
-            i += 2;
-            skipPast("?>");
-        } else if (rest.starts_with("<!")) {
-            i += 2;
-            skipPast(">");
-        } else if (rest.starts_with("</")) {
-            i += 2;
-            skipPast(">");
-            if (depth > 0) --depth;
-        } else {
-            // An opening tag, to its '>'; "/>" closes it at once. Quotes are
-            // not looked into: a '<' taken for a tag of its own only counts
-            // one level more than the library sees, never one less.
-            const std::size_t end = text.find('>', i);
-            if (end == std::string_view::npos) break;
-            const char last = text[end - 1];
-            i = end + 1;
-            if (last != '/' && ++depth > limit) return false;
-        }
-    }
-    return true;
-}
 
 // Binary: the objects that the offset table places, walked from the root
 // without recursion. Answers nullptr when the bounds hold, the refusal
@@ -344,34 +305,431 @@ const char* binaryRefusal(std::string_view bytes) {
     return nullptr;
 }
 
-// Whether the bytes begin as XML does: "<", after a UTF-8 byte order mark
-// and white space.
-bool looksLikeXML(std::string_view bytes) {
+// The XML text from its first "<", after a UTF-8 byte order mark and white
+// space (which XML would not take before its declaration); empty when the
+// bytes do not begin as XML does.
+std::string_view xmlText(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     const auto start = std::find_if_not(bytes.begin(), bytes.end(), ascii::isSpace);
-    return start != bytes.end() && *start == '<';
+    if (start == bytes.end() || *start != '<') return {};
+    return bytes.substr(std::size_t(start - bytes.begin()));
 }
 
-// Whether the library may parse `bytes`; *error says why not. Only binary
-// and XML lists are measured, so the library's other forms (JSON and
-// OpenStep text, nested as deeply as they like) are not handed to it.
-bool withinParseBounds(std::string_view bytes, std::string* error) {
-    if (bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00") {
-        if (const char* refusal = binaryRefusal(bytes)) {
-            setError(error, refusal);
-            return false;
+std::optional<Value> readBinary(std::string_view bytes, std::string* error) {
+    if (const char* refusal = binaryRefusal(bytes)) {
+        setError(error, refusal);
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    {
+        CNumericScope cLocale;
+        plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+    }
+    PlistPtr owned(root);
+    if (!root) {
+        setError(error, kUnreadable);
+        return std::nullopt;
+    }
+    Reader reader;
+    auto value = reader.convert(root, 0);
+    if (!value) setError(error, reader.error);
+    return value;
+}
+
+// ---- XML lists ----
+//
+// Read by libxml2's streaming reader, a conforming XML parser, and built
+// into values here, one element at a time with a stack of the containers
+// still open: nothing recurses per level, and no container deeper than the
+// bound is ever made. Any scanner of our own in front of another parser
+// would read some text differently from it (quoted attribute values,
+// processing instructions) and let depth past unseen.
+//
+// Hostile text: no DTD or external entity is loaded and nothing goes to the
+// network; entities are not substituted (a reference to one is refused),
+// and libxml2's own bounds on entity expansion and text size stay on
+// (XML_PARSE_HUGE, which lifts them, is never set).
+
+// The leaf element being read, and the text gathered for it.
+enum class Leaf { None, String, Key, Integer, Real, Date, Data, True, False };
+
+Leaf leafNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, Leaf> kLeaves[] = {
+        {"string", Leaf::String}, {"key", Leaf::Key},   {"integer", Leaf::Integer}, {"real", Leaf::Real},
+        {"date", Leaf::Date},     {"data", Leaf::Data}, {"true", Leaf::True},       {"false", Leaf::False}};
+    for (const auto& [n, leaf] : kLeaves)
+        if (n == name) return leaf;
+    return Leaf::None;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && ascii::isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ascii::isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Decimal, or hexadecimal after "0x", with a sign; a value past the signed
+// range up to 2^64 - 1 is kept in two's complement, as the binary form does.
+std::optional<long long> integerText(std::string_view text) {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (const char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
+        else return std::nullopt;
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base) return std::nullopt;
+        magnitude = magnitude * base + digit;
+    }
+    if (negative) {
+        if (magnitude > std::uint64_t(1) << 63) return std::nullopt;
+        return static_cast<long long>(~magnitude + 1);
+    }
+    return static_cast<long long>(magnitude);
+}
+
+std::optional<double> realText(std::string_view text) {
+    const std::string owned(trimmed(text));
+    if (owned.empty()) return std::nullopt;
+    CNumericScope cLocale;
+    char* end = nullptr;
+    const double v = std::strtod(owned.c_str(), &end);
+    if (end != owned.c_str() + owned.size()) return std::nullopt;
+    return v;
+}
+
+// "2001-01-01T00:00:00Z", seconds with an optional fraction.
+std::optional<Date> dateText(std::string_view text) {
+    text = trimmed(text);
+    std::size_t at = 0;
+    const auto number = [&](std::size_t digits, long long& out) {
+        if (at + digits > text.size()) return false;
+        out = 0;
+        for (std::size_t k = 0; k < digits; ++k) {
+            const char c = text[at + k];
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
         }
+        at += digits;
+        return true;
+    };
+    const auto literal = [&](char c) { return at < text.size() && text[at] == c ? (++at, true) : false; };
+    long long year, month, day, hour, minute, second;
+    if (!number(4, year) || !literal('-') || !number(2, month) || !literal('-') || !number(2, day) ||
+        !literal('T') || !number(2, hour) || !literal(':') || !number(2, minute) || !literal(':') ||
+        !number(2, second))
+        return std::nullopt;
+    double fraction = 0;
+    if (literal('.')) {
+        double scale = 0.1;
+        const std::size_t first = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            fraction += (text[at++] - '0') * scale;
+            scale /= 10;
+        }
+        if (at == first) return std::nullopt;
+    }
+    if (!literal('Z') || at != text.size()) return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    // Days from 1970-01-01 in the proleptic Gregorian calendar.
+    const long long y = year - (month <= 2 ? 1 : 0);
+    const long long era = y / 400;
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = era * 146097 + dayOfEra - 719468;
+    constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
+    const long long seconds = days * 86400 + hour * 3600 + minute * 60 + second - k2001;
+    return Date{double(seconds) + fraction};
+}
+
+// Base64, white space passed over.
+std::optional<Data> dataText(std::string_view text) {
+    Data out;
+    out.reserve(text.size() / 4 * 3);
+    std::uint32_t bits = 0;
+    int held = 0, padding = 0;
+    for (const char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else if (c == '=') { ++padding; continue; }
+        else if (ascii::isSpace(c)) continue;
+        else return std::nullopt;
+        if (padding) return std::nullopt;  // text after the padding
+        bits = (bits << 6) | std::uint32_t(v);
+        if (++held == 4) {
+            out.push_back(std::uint8_t(bits >> 16));
+            out.push_back(std::uint8_t(bits >> 8));
+            out.push_back(std::uint8_t(bits));
+            bits = 0;
+            held = 0;
+        }
+    }
+    if (held == 1 || padding > 2) return std::nullopt;
+    if (held == 2) out.push_back(std::uint8_t(bits >> 4));
+    if (held == 3) {
+        out.push_back(std::uint8_t(bits >> 10));
+        out.push_back(std::uint8_t(bits >> 2));
+    }
+    return out;
+}
+
+// XML cannot hold the control characters below space but tab, line feed
+// and carriage return, not even as references, yet libplist writes a string
+// holding them as it stands (as other writers of lists do). So that such a
+// list reads back, each is carried through the parser as a private-use
+// character of plane 16 (U+10FF01 to U+10FF1F) and restored in the text of
+// strings and keys. Text in UTF-16 (which holds zero bytes) is left alone.
+bool isCarriedControl(char c) { return c > 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+constexpr std::string_view kCarriedLead = "\xF4\x8F\xBC";  // U+10FF00 less its last byte
+
+std::optional<std::string> carryControls(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || std::none_of(text.begin(), text.end(), isCarriedControl))
+        return std::nullopt;
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (const char c : text) {
+        if (!isCarriedControl(c)) {
+            out += c;
+            continue;
+        }
+        out += kCarriedLead;
+        out += char(0x80 + c);
+    }
+    return out;
+}
+
+void restoreControls(std::string& text) {
+    std::size_t at = 0;
+    while ((at = text.find(kCarriedLead, at)) != std::string::npos) {
+        if (at + 3 < text.size()) {
+            const char c = char(static_cast<unsigned char>(text[at + 3]) - 0x80);
+            if (isCarriedControl(c)) {
+                text.replace(at, 4, 1, c);
+                ++at;
+                continue;
+            }
+        }
+        at += kCarriedLead.size();
+    }
+}
+
+struct ReaderFree {
+    void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+};
+
+class XMLListReader {
+public:
+    std::optional<Value> read(std::string_view bytes, std::string* error);
+
+private:
+    // A container still open; `key` is the dictionary's key awaiting its value.
+    struct Open {
+        Value value;
+        std::optional<std::string> key;
+    };
+
+    bool refuse(std::string why) {
+        if (error_.empty()) error_ = std::move(why);
+        return false;
+    }
+    bool startElement(std::string_view name, bool empty);
+    bool endElement();
+    bool endLeaf();
+    bool place(Value value);
+
+    static void onError(void* self, xmlErrorPtr e);
+
+    std::vector<Open> open_;
+    bool inPlist_ = false;
+    Leaf leaf_ = Leaf::None;
+    std::string leafName_;
+    std::string text_;
+    bool carried_ = false;  // control characters were carried through the parser
+    std::optional<Value> root_;
+    std::string error_;
+};
+
+void XMLListReader::onError(void* self, xmlErrorPtr e) {
+    if (!e || e->level < XML_ERR_ERROR) return;
+    auto* reader = static_cast<XMLListReader*>(self);
+    std::string message = e->message ? e->message : "";
+    while (!message.empty() && ascii::isSpace(message.back())) message.pop_back();
+    // Past the parser's own depth bound, which lies beyond this one.
+    if (message.starts_with("Excessive depth in document")) {
+        reader->refuse(kTooDeep);
+        return;
+    }
+    reader->refuse("The property list is not readable XML: " + message + " (line " + std::to_string(e->line) + ").");
+}
+
+bool XMLListReader::place(Value value) {
+    if (open_.empty()) {
+        if (root_) return refuse("The property list holds more than one value at its top.");
+        root_ = std::move(value);
         return true;
     }
-    if (!looksLikeXML(bytes)) {
-        setError(error, kUnreadable);
-        return false;
+    Open& parent = open_.back();
+    if (Array* array = parent.value.array()) {
+        array->push_back(std::move(value));
+        return true;
     }
-    if (!xmlNestsWithinBounds(bytes)) {
-        setError(error, kTooDeep);
-        return false;
+    if (!parent.key) return refuse("A dictionary in the property list holds a value without a key.");
+    parent.value.dictionary()->set(std::move(*parent.key), std::move(value));
+    parent.key.reset();
+    return true;
+}
+
+bool XMLListReader::startElement(std::string_view name, bool empty) {
+    if (leaf_ != Leaf::None)
+        return refuse("The property list holds an element <" + std::string(name) + "> inside <" + leafName_ + ">.");
+    if (name == "plist" && !inPlist_ && open_.empty() && !root_) {
+        inPlist_ = !empty;
+        return true;
+    }
+    // The depth of the new value: the containers around it.
+    if (open_.size() > std::size_t(PropertyList::maxDepth)) return refuse(kTooDeep);
+    if (name == "array" || name == "dict") {
+        Open container{name == "array" ? Value(Array()) : Value(Dictionary()), std::nullopt};
+        if (empty) return place(std::move(container.value));
+        open_.push_back(std::move(container));
+        return true;
+    }
+    leaf_ = leafNamed(name);
+    if (leaf_ == Leaf::None) return refuse("The property list holds an unknown element <" + std::string(name) + ">.");
+    leafName_ = name;
+    text_.clear();
+    return empty ? endLeaf() : true;
+}
+
+bool XMLListReader::endLeaf() {
+    const Leaf leaf = std::exchange(leaf_, Leaf::None);
+    const auto unreadable = [&] {
+        return refuse("The property list holds <" + leafName_ + "> text that does not read: \"" +
+                      std::string(trimmed(text_).substr(0, 40)) + "\".");
+    };
+    switch (leaf) {
+    case Leaf::Key:
+        if (carried_) restoreControls(text_);
+        if (!open_.empty() && open_.back().value.dictionary()) {
+            if (open_.back().key) return refuse("A dictionary in the property list holds a key without a value.");
+            open_.back().key = std::move(text_);
+            return true;
+        }
+        return place(Value(std::move(text_)));
+    case Leaf::String:
+        if (carried_) restoreControls(text_);
+        return place(Value(std::move(text_)));
+    case Leaf::True: return place(Value(true));
+    case Leaf::False: return place(Value(false));
+    case Leaf::Integer: {
+        const auto v = integerText(text_);
+        return v ? place(Value(*v)) : unreadable();
+    }
+    case Leaf::Real: {
+        const auto v = realText(text_);
+        return v ? place(Value(*v)) : unreadable();
+    }
+    case Leaf::Date: {
+        const auto v = dateText(text_);
+        return v ? place(Value(*v)) : unreadable();
+    }
+    case Leaf::Data: {
+        auto v = dataText(text_);
+        return v ? place(Value(std::move(*v))) : unreadable();
+    }
+    case Leaf::None: break;
     }
     return true;
+}
+
+bool XMLListReader::endElement() {
+    if (leaf_ != Leaf::None) return endLeaf();
+    if (!open_.empty()) {
+        Open done = std::move(open_.back());
+        open_.pop_back();
+        if (done.key) return refuse("A dictionary in the property list holds a key without a value.");
+        return place(std::move(done.value));
+    }
+    inPlist_ = false;  // </plist>
+    return true;
+}
+
+std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* error) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        // The parser refuses documents nested past 256 elements unless its
+        // other limits are lifted too; this reader keeps its own, deeper
+        // bound, so the parser's is moved beyond it.
+        xmlParserMaxDepth = std::max<unsigned>(xmlParserMaxDepth, unsigned(PropertyList::maxDepth) * 2);
+    });
+    const std::optional<std::string> carried = carryControls(bytes);
+    carried_ = carried.has_value();
+    const std::string_view text = carried ? std::string_view(*carried) : bytes;
+    if (text.size() > std::size_t(std::numeric_limits<int>::max())) {
+        setError(error, "The property list is too large.");
+        return std::nullopt;
+    }
+    std::unique_ptr<xmlTextReader, ReaderFree> reader(
+        xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA));
+    if (!reader) {
+        setError(error, kUnreadable);
+        return std::nullopt;
+    }
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), &XMLListReader::onError, this);
+    bool going = true;
+    int status = 0;
+    while (going && (status = xmlTextReaderRead(reader.get())) == 1) {
+        switch (xmlTextReaderNodeType(reader.get())) {
+        case XML_READER_TYPE_ELEMENT: {
+            const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
+            going = startElement(name ? name : "", xmlTextReaderIsEmptyElement(reader.get()) == 1);
+            break;
+        }
+        case XML_READER_TYPE_END_ELEMENT: going = endElement(); break;
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+            // Text between the elements of a container is passed over.
+            if (leaf_ != Leaf::None) {
+                if (const xmlChar* text = xmlTextReaderConstValue(reader.get()))
+                    text_ += reinterpret_cast<const char*>(text);
+            }
+            break;
+        case XML_READER_TYPE_ENTITY_REFERENCE:
+            going = refuse("The property list refers to an entity, which is not read.");
+            break;
+        default: break;  // comments, processing instructions, the document type
+        }
+    }
+    if (error_.empty() && going && status != 0) error_ = kUnreadable;
+    if (error_.empty() && (!open_.empty() || leaf_ != Leaf::None)) error_ = kUnreadable;
+    if (error_.empty() && !root_) error_ = kUnreadable;
+    if (!error_.empty()) {
+        setError(error, error_);
+        return std::nullopt;
+    }
+    return std::move(root_);
 }
 
 // ---- writing ----
@@ -567,21 +925,15 @@ std::optional<Value> PropertyList::read(std::string_view bytes, std::string* err
         setError(error, "The property list is too large.");
         return std::nullopt;
     }
-    if (!withinParseBounds(bytes, error)) return std::nullopt;
-    plist_t root = nullptr;
-    {
-        CNumericScope cLocale;
-        plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    }
-    PlistPtr owned(root);
-    if (!root) {
-        setError(error, "The data is not a readable property list.");
+    if (bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00") return readBinary(bytes, error);
+    // libplist's other text forms (JSON, OpenStep, nested as deeply as they
+    // like) are not read at all.
+    const std::string_view xml = xmlText(bytes);
+    if (xml.empty()) {
+        setError(error, kUnreadable);
         return std::nullopt;
     }
-    Reader reader;
-    auto value = reader.convert(root, 0);
-    if (!value) setError(error, reader.error);
-    return value;
+    return XMLListReader().read(xml, error);
 }
 
 std::optional<Value> PropertyList::read(const Data& bytes, std::string* error) {
@@ -625,6 +977,10 @@ std::optional<std::string> PropertyList::writeXML(const Value& value, std::strin
     }
     std::string out(xml, length);
     plist_to_xml_free(xml);
+    // libplist writes a carriage return in a string as it stands, which an
+    // XML reader takes for the end of a line (a line feed); as a reference
+    // it reads back as written. The library puts none in its markup.
+    for (std::size_t at = 0; (at = out.find('\r', at)) != std::string::npos; at += 5) out.replace(at, 1, "&#13;");
     return out;
 }
 

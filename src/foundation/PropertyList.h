@@ -1,6 +1,7 @@
 #pragma once
-// PropertyList: property lists in and out of Value. Reads XML and binary
-// lists, writes XML. Dictionaries keep the key order of the file when read
+// PropertyList: property lists in and out of Value. Reads XML lists (with a
+// conforming XML parser, building the values without recursion) and binary
+// ones, writes XML. Dictionaries keep the key order of the file when read
 // and their insertion order when written. Damaged input answers nullopt with
 // a message, never a crash. Stateless and safe on any thread: the number
 // conversions run under the "C" locale of the calling thread only, so a

@@ -390,8 +390,14 @@ void RunServer::doReadpasteboard() {
     ClipboardPort* clipboard = ports_.clipboard.get();
     if (clipboard && isObject) {
         if (auto bytes = clipboard->data(KLISObjectPBoardType)) {
-            auto stored = PropertyList::read(std::string_view(*bytes));
-            if (stored && (stored->isArray() || stored->isDictionary())) {
+            // Any program may have put the list there.
+            std::string why;
+            auto stored = PropertyList::read(std::string_view(*bytes), &why);
+            if (!stored) {
+                outputError("The list or dictionary on the pasteboard could not be read. " + why, &origCmd_);
+                return;
+            }
+            if (stored->isArray() || stored->isDictionary()) {
                 scriptObjects_.set(*name, scriptValueOf(*stored));
                 return;
             }

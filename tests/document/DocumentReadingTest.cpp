@@ -257,6 +257,39 @@ const RefusalCase kRefusals[] = {
      },
      GEDCOMDocument::kPackageType,
      "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list is nested too deeply."},
+    // Tags a scan for '<' and '>' misreads nest as XML has them.
+    {"PackageAttributesQuotedEmptyTagsMillionsDeep",
+     [](const fs::path& p) {
+         test::writeFile(p / "x.ged", "0 HEAD\n0 TRLR\n");
+         test::writeFile(p / "attributes.plist", test::deepXMLPropertyList(1000000, test::DeepForm::QuotedEmptyTag));
+     },
+     GEDCOMDocument::kPackageType,
+     "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list is nested too deeply."},
+    {"PackageAttributesQuotedInstructionEndsMillionsDeep",
+     [](const fs::path& p) {
+         test::writeFile(p / "x.ged", "0 HEAD\n0 TRLR\n");
+         test::writeFile(p / "attributes.plist",
+                         test::deepXMLPropertyList(1000000, test::DeepForm::QuotedInstructionEnd));
+     },
+     GEDCOMDocument::kPackageType,
+     "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list holds more than one "
+     "value at its top."},
+    {"PackageAttributesQuotedEmptyTagsOneBeyondTheBound",
+     [](const fs::path& p) {
+         test::writeFile(p / "x.ged", "0 HEAD\n0 TRLR\n");
+         test::writeFile(p / "attributes.plist",
+                         test::deepXMLDictionary(PropertyList::maxDepth + 2, test::DeepForm::QuotedEmptyTag));
+     },
+     GEDCOMDocument::kPackageType,
+     "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list is nested too deeply."},
+    {"PackageAttributesQuotedCloseInInstructionsOneBeyondTheBound",
+     [](const fs::path& p) {
+         test::writeFile(p / "x.ged", "0 HEAD\n0 TRLR\n");
+         test::writeFile(p / "attributes.plist",
+                         test::deepXMLDictionary(PropertyList::maxDepth + 2, test::DeepForm::QuotedCloseInInstruction));
+     },
+     GEDCOMDocument::kPackageType,
+     "The file attributes dictionary is corrupted. \"{x}/attributes.plist\": The property list is nested too deeply."},
     {"PackageWithoutGEDCOM",
      [](const fs::path& p) {
          fs::create_directories(p);
@@ -318,6 +351,21 @@ TEST_F(PackageFixture, WithoutSettingsOpensUneditedAndNamesItsFileAfterTheFolder
     EXPECT_FALSE(f.document->isDocumentEdited());
     EXPECT_EQ(f.document->gedcomModel().numberOfType("INDI"), 1u);
     EXPECT_EQ(f.document->printInfo(), GEDCOMDocument::defaultPrintInfo());
+}
+
+// Lists nested as deeply as the reader takes, in either form a scan for
+// tags misreads, open.
+TEST_F(PackageFixture, AttributesNestedToTheBoundOpen) {
+    for (const auto form : {test::DeepForm::QuotedEmptyTag, test::DeepForm::QuotedCloseInInstruction}) {
+        test::writeFile(package / "Family.ged", kSmallTree);
+        test::writeFile(package / "attributes.plist",
+                        test::deepXMLDictionary(PropertyList::maxDepth + 1, form, "<key>Version</key><integer>3</integer>"));
+        DocumentFixture f;
+        std::string error;
+        ASSERT_TRUE(f.openPackage(package, &error)) << error;
+        EXPECT_EQ(f.document->version(), 3);
+        EXPECT_EQ(f.document->gedcomModel().numberOfType("INDI"), 1u);
+    }
 }
 
 TEST_F(PackageFixture, ReadsTheNamedGEDCOMFileButNeverOutsideThePackage) {

@@ -71,6 +71,10 @@ const RoundTripCase roundTripCases[] = {
     {"emptyString", Value("")},
     {"markup", Value("a<b & c>d \"q\" 'a'")},
     {"unicode", Value("Bräutigam \xE2\x82\xAC \xF0\x9D\x84\x9E")},
+    // Characters XML cannot hold, as a pasted note may bring them.
+    {"controlCharacters", Value("a\x01" "b\x0C" "c\x1B[0m\x1F\t\r\n")},
+    {"controlCharacterInKey", Value(Dictionary{{"k\x02", Value("v\x03")}})},
+    {"planeSixteenBesideControls", Value("\x01\xF4\x8F\xBC\x80 \xF4\x8F\xBF\xBD")},
     {"emptyData", Value(Data{})},
     {"allBytes", Value(allBytes())},
     {"epoch", Value(Date{0})},
@@ -231,15 +235,35 @@ std::string deepBehindComments() {
     return s;
 }
 
+using test::DeepForm;
+constexpr const char* kTooDeep = "The property list is nested too deeply.";
+
 const BoundsCase boundsCases[] = {
-    {"xmlMillionLevels", test::deepXMLPropertyList(1000000), "The property list is nested too deeply."},
-    {"binaryTwoHundredThousandLevels", test::deepBinaryPropertyList(200000), "The property list is nested too deeply."},
+    {"xmlMillionLevels", test::deepXMLPropertyList(1000000), kTooDeep},
+    {"binaryTwoHundredThousandLevels", test::deepBinaryPropertyList(200000), kTooDeep},
     {"xmlAtTheBound", test::deepXMLPropertyList(PropertyList::maxDepth + 1), nullptr},
     {"binaryAtTheBound", test::deepBinaryPropertyList(PropertyList::maxDepth + 1), nullptr},
-    {"xmlOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2), "The property list is nested too deeply."},
-    {"binaryOneBeyond", test::deepBinaryPropertyList(PropertyList::maxDepth + 2),
-     "The property list is nested too deeply."},
-    {"xmlDeepBehindComments", deepBehindComments(), "The property list is nested too deeply."},
+    {"xmlOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2), kTooDeep},
+    {"binaryOneBeyond", test::deepBinaryPropertyList(PropertyList::maxDepth + 2), kTooDeep},
+    {"xmlDeepBehindComments", deepBehindComments(), kTooDeep},
+    // Tags that a scan for '<' and '>' misreads: they nest as XML has them.
+    {"quotedEmptyTagMillionLevels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), kTooDeep},
+    {"quotedEmptyTagAtTheBound", test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag),
+     nullptr},
+    {"quotedEmptyTagOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
+     kTooDeep},
+    {"quotedCloseInInstructionMillionLevels",
+     test::deepXMLPropertyList(1000000, DeepForm::QuotedCloseInInstruction), kTooDeep},
+    {"quotedCloseInInstructionAtTheBound",
+     test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction), nullptr},
+    {"quotedCloseInInstructionOneBeyond",
+     test::deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), kTooDeep},
+    // As XML each array closes within its own level.
+    {"quotedInstructionEndMillionLevels", test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
+     "The property list holds more than one value at its top."},
+    {"quotedInstructionEndAtTheBound",
+     test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedInstructionEnd),
+     "The property list holds more than one value at its top."},
     {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), "The property list holds too many values."},
     {"binaryReferringToItself", selfReferringBinary(), "The property list refers to itself."},
     // The library's text forms are not measured, so not read at all.
@@ -250,10 +274,136 @@ const BoundsCase boundsCases[] = {
     {"openStepMillionLevels", std::string(1000000, '(') + std::string(1000000, ')'),
      "The data is not a readable property list."},
     {"xmlAfterBlanks", " \n<?xml version=\"1.0\"?><plist version=\"1.0\"><true/></plist>", nullptr},
+    // Text that is not XML is refused with the parser's reason.
+    {"mismatchedTag", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><array></dict></plist>",
+     "The property list is not readable XML: Opening and ending tag mismatch: array line 2 and dict (line 2)."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hostile, PropertyListBounds, ::testing::ValuesIn(boundsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// XML text as other writers leave it reads to the values it spells.
+TEST(PropertyListRead, XmlTextReadsAsWritten) {
+    const auto list = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">" +
+               body + "</plist>";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        Value value;
+    } cases[] = {
+        {"escapesAndCdata", list("<string>a &amp; &#x42;<![CDATA[<c>]]><!-- d --></string>"), Value("a & B<c>")},
+        {"spacesKeptInStrings", list("<array><string> x\n</string><key>k</key></array>"),
+         Value(Array{Value(" x\n"), Value("k")})},
+        {"numbersAmidSpaces", list("<array><integer> -12 </integer><integer>0x1F</integer><real>\n2.5e3 </real>"
+                                   "<integer>18446744073709551615</integer></array>"),
+         Value(Array{Value(-12), Value(31), Value(2500.0), Value(-1)})},
+        {"booleansWritten" , list("<array><true></true><false/></array>"), Value(Array{Value(true), Value(false)})},
+        {"dataAcrossLines", list("<data>\n\taGVs\n\tbG8=\n</data>"), Value(Data{'h', 'e', 'l', 'l', 'o'})},
+        {"dateWithFraction", list("<date>2001-01-02T00:00:01.5Z</date>"), Value(Date{86401.5})},
+        {"dateBefore1970", list("<date>1969-12-31T23:59:59Z</date>"), Value(Date{-978307201})},
+        {"textBetweenValuesPassedOver", list("<dict>x<key>a</key>y<integer>1</integer>z</dict>"),
+         Value(Dictionary{{"a", 1}})},
+        {"withoutPlistElement", "<dict><key>a</key><string>b</string></dict>", Value(Dictionary{{"a", "b"}})},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto v = PropertyList::read(c.text, &error);
+        ASSERT_TRUE(v) << c.name << ": " << error;
+        EXPECT_EQ(*v, c.value) << c.name;
+    }
+}
+
+struct RefusedTextCase {
+    const char* name;
+    std::string text;
+    const char* reason;
+};
+
+TEST(PropertyListRead, ListsThatDoNotReadAreRefusedWithTheReason) {
+    const RefusedTextCase cases[] = {
+        {"unknownElement", "<plist><array><thing/></array></plist>",
+         "The property list holds an unknown element <thing>."},
+        {"elementInString", "<plist><string>a<b/></string></plist>",
+         "The property list holds an element <b> inside <string>."},
+        {"valueWithoutKey", "<plist><dict><string>a</string></dict></plist>",
+         "A dictionary in the property list holds a value without a key."},
+        {"keyWithoutValue", "<plist><dict><key>a</key></dict></plist>",
+         "A dictionary in the property list holds a key without a value."},
+        {"twoValues", "<plist><true/><false/></plist>", "The property list holds more than one value at its top."},
+        {"emptyPlist", "<plist/>", "The data is not a readable property list."},
+        {"wordForInteger", "<plist><integer>twelve</integer></plist>",
+         "The property list holds <integer> text that does not read: \"twelve\"."},
+        {"integerTooLarge", "<plist><integer>-9223372036854775809</integer></plist>",
+         "The property list holds <integer> text that does not read: \"-9223372036854775809\"."},
+        {"commaReal", "<plist><real>2,5</real></plist>",
+         "The property list holds <real> text that does not read: \"2,5\"."},
+        {"dateWithoutTime", "<plist><date>2001-01-01</date></plist>",
+         "The property list holds <date> text that does not read: \"2001-01-01\"."},
+        {"dataNotBase64", "<plist><data>a!b=</data></plist>",
+         "The property list holds <data> text that does not read: \"a!b=\"."},
+        {"cutShort", "<plist><array><true/>",
+         "The property list is not readable XML: Extra content at the end of the document (line 1)."},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::read(c.text, &error)) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+    }
+}
+
+// A list from elsewhere (a package, the clipboard) reads nothing beyond its
+// own text: no file or address its document type or entities name, and no
+// entity grows it.
+TEST(PropertyListRead, EntitiesAndDocumentTypesReadNothingElse) {
+    const fs::path secret = test::scratchPath("kl-plist-secret");
+    std::ofstream(secret) << "SECRET";
+    const fs::path dtd = test::scratchPath("kl-plist-dtd");
+    std::ofstream(dtd) << "<!ENTITY e \"SECRET\">";
+    std::string laughs = "<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    const std::string cases[] = {
+        "<!DOCTYPE plist [<!ENTITY x SYSTEM \"" + secret.string() + "\">]><plist><string>&x;</string></plist>",
+        "<!DOCTYPE plist [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><plist><string>&x;</string></plist>",
+        "<!DOCTYPE plist SYSTEM \"" + dtd.string() + "\"><plist><string>&e;</string></plist>",
+        "<!DOCTYPE plist [<!ENTITY x \"inner\">]><plist><string>&x;</string></plist>",
+        "<!DOCTYPE plist [" + laughs + "]><plist><string>&l9;</string></plist>",
+        "<!DOCTYPE plist [" + laughs + "]><plist><array a=\"&l9;\"/></plist>",
+    };
+    for (const std::string& text : cases) {
+        std::string error;
+        const auto v = PropertyList::read(text, &error);
+        EXPECT_FALSE(v) << text << "\n" << (v && v->string() ? *v->string() : std::string());
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    fs::remove(secret);
+    fs::remove(dtd);
+}
+
+// Every list the program ships (formats, packages, its own lists) reads,
+// is written, and reads back the same.
+TEST(PropertyListRead, EveryShippedListReadsBackAsWritten) {
+    int lists = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(KL_SOURCE_DIR) / "resources")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".plist") continue;
+        ++lists;
+        std::string error;
+        const auto first = PropertyList::readFile(entry.path(), &error);
+        ASSERT_TRUE(first) << error;
+        const auto xml = PropertyList::writeXML(*first, &error);
+        ASSERT_TRUE(xml) << entry.path() << ": " << error;
+        const auto again = PropertyList::read(*xml, &error);
+        ASSERT_TRUE(again) << entry.path() << ": " << error;
+        EXPECT_EQ(*again, *first) << entry.path();
+    }
+    EXPECT_GT(lists, 0);
+}
 
 TEST(PropertyListRead, EveryTruncationOfABinaryListIsSurvived) {
     const std::string bin = sampleBinary();

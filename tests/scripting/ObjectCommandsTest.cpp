@@ -5,6 +5,7 @@
 #include "document/StoreTestSupport.h"
 #include "foundation/PropertyList.h"
 #include "support/Corpus.h"
+#include "support/DeepPropertyList.h"
 #include "script/ISListType.h"
 #include "scripting/ScriptApplication.h"
 
@@ -176,6 +177,43 @@ TEST(ScriptPasteboard, ListHoldingADictionaryIsRefused) {
     EXPECT_TRUE(outcome.report.starts_with("The list or dictionary could not be converted to pasteboard property list"))
         << outcome.report;
     EXPECT_EQ(harness.clipboard->type, "");
+}
+
+// Any program may put a list on the pasteboard under the object type: one
+// that does not read ends the run with the reason; one nested as deeply as
+// the reader takes comes back whole.
+TEST(ScriptPasteboard, AListThatDoesNotReadIsRefusedWithTheReason) {
+    const std::string tooDeep = "The property list is nested too deeply.";
+    const struct {
+        const char* name;
+        std::string list;
+        std::string reason;  // empty: the list reads
+    } cases[] = {
+        {"quoted empty tags, a million levels", deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"quoted instruction ends, a million levels", deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
+         "The property list holds more than one value at its top."},
+        {"quoted empty tags at the bound", deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag),
+         ""},
+        {"quoted empty tags one beyond", deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
+         tooDeep},
+        {"quoted closing tags in instructions at the bound",
+         deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction), ""},
+        {"quoted closing tags in instructions one beyond",
+         deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), tooDeep},
+    };
+    for (const auto& c : cases) {
+        ScriptHarness harness;
+        harness.clipboard->setData(KLISObjectPBoardType, c.list);
+        const ScriptOutcome outcome = harness.run("readpasteboard back\nwrite @back.count");
+        if (c.reason.empty()) {
+            EXPECT_EQ(outcome.output, "1") << c.name;
+            EXPECT_EQ(outcome.report, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(outcome.output, "") << c.name;
+        EXPECT_TRUE(outcome.report.starts_with("The list or dictionary on the pasteboard could not be read. " + c.reason))
+            << c.name << ": " << outcome.report;
+    }
 }
 
 // ---- Records of a store ----------------------------------------------------------------

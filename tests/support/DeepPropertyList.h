@@ -8,12 +8,49 @@
 
 namespace kl::test {
 
-inline std::string deepXMLPropertyList(int levels) {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
-    s.reserve(s.size() + std::size_t(levels) * 15 + 8);
-    for (int i = 0; i < levels; ++i) s += "<array>";
+// How each level opens. A reader that scans the text for tags by itself,
+// rather than parse it as XML, miscounts the last two:
+// - QuotedEmptyTag: a quoted attribute value holding "/>", which does not
+//   close the tag;
+// - QuotedInstructionEnd: a processing instruction whose quoted text holds
+//   "?>" and a closing tag. As XML the instruction ends at that "?>", each
+//   array closes at once, and the closing tags at the end close nothing:
+//   the text is refused as XML, at any number of levels;
+// - QuotedCloseInInstruction: a processing instruction whose quoted text
+//   holds a closing tag, which closes nothing.
+enum class DeepForm { Plain, QuotedEmptyTag, QuotedInstructionEnd, QuotedCloseInInstruction };
+
+// `levels` arrays, each within the one before, as XML text of one value.
+inline std::string deepXMLArrays(int levels, DeepForm form = DeepForm::Plain) {
+    const char* open = "<array>";
+    switch (form) {
+    case DeepForm::Plain: break;
+    case DeepForm::QuotedEmptyTag: open = "<array a=\"/>\">"; break;
+    case DeepForm::QuotedInstructionEnd: open = "<array><?x \"?></array>\"?>"; break;
+    case DeepForm::QuotedCloseInInstruction: open = "<array><?x \"</array>\"?>"; break;
+    }
+    const std::string opening(open);
+    std::string s;
+    s.reserve(std::size_t(levels) * (opening.size() + 8));
+    for (int i = 0; i < levels; ++i) s += opening;
     for (int i = 0; i < levels; ++i) s += "</array>";
-    return s + "</plist>\n";
+    return s;
+}
+
+// A whole list of `body`, XML text of one value.
+inline std::string xmlPropertyList(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+}
+
+inline std::string deepXMLPropertyList(int levels, DeepForm form = DeepForm::Plain) {
+    return xmlPropertyList(deepXMLArrays(levels, form));
+}
+
+// A dictionary holding `entries` (XML text of keys and values) and, under
+// "deep", arrays nested so that the list has `levels` (two or more)
+// containers in all.
+inline std::string deepXMLDictionary(int levels, DeepForm form = DeepForm::Plain, const std::string& entries = {}) {
+    return xmlPropertyList("<dict>" + entries + "<key>deep</key>" + deepXMLArrays(levels - 1, form) + "</dict>");
 }
 
 // Objects 0 .. levels - 1; object i is an array of `width` (under 15)

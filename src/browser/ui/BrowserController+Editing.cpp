@@ -384,10 +384,16 @@ void BrowserController::copyEventCommand() {
 void BrowserController::pasteEventCommand() {
     if (!record_) return;
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    const auto plist = data && data->hasFormat(EventCopy::kPasteboardType)
-                           ? PropertyList::read(data->data(EventCopy::kPasteboardType).toStdString())
-                           : std::nullopt;
-    const Array* lines = plist ? plist->array() : nullptr;
+    if (!data || !data->hasFormat(EventCopy::kPasteboardType)) return beep();
+    // Any program may have put the list there: one that does not read is
+    // refused with its reason.
+    std::string why;
+    const auto plist = PropertyList::read(data->data(EventCopy::kPasteboardType).toStdString(), &why);
+    if (!plist) {
+        AppAlerts::criticalAlert(EventCopy::kPasteError, why, this);
+        return;
+    }
+    const Array* lines = plist->array();
     if (!lines || lines->size() < 2) return beep();
     if (endActiveCell(0) == EditRefused) return;
     const std::string from = lines->back().toString();

@@ -22,6 +22,7 @@
 #include "browser/EventCopy.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/PropertyList.h"
+#include "support/DeepPropertyList.h"
 #include "foundation/UndoManager.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/FAMRecord.h"
@@ -375,6 +376,52 @@ TEST_F(RecordEditing, AClipboardListWithALineThatCouldNotBeTypedIsRefusedWhole) 
         EXPECT_EQ(information, EventCopy::kPasteMalformedInfo) << c.what;
         EXPECT_EQ(record("@I99@"), nullptr) << c.what;
         EXPECT_EQ(record("@I3@")->gedcomString(), before) << c.what;
+    }
+}
+
+// A list on the clipboard nested deeper than the reader takes is refused
+// with the reason, and the record is left as it was; one nested as deeply
+// as it takes reads, and its deep line is refused as any line that could
+// not have been typed.
+TEST_F(RecordEditing, AClipboardListNestedTooDeeplyIsRefusedWithTheReason) {
+    using test::DeepForm;
+    const std::string tooDeep = "The property list is nested too deeply.";
+    // A birth, then a line of `levels` - 1 arrays, then the source database:
+    // `levels` containers in all.
+    const auto birthWithDeepLine = [](int levels, DeepForm form) {
+        return test::xmlPropertyList("<array><array><integer>1</integer><string>BIRT</string><string/></array>" +
+                                     test::deepXMLArrays(levels - 1, form) + "<string>Other Tree.gedpkg</string></array>");
+    };
+    const struct {
+        const char* name;
+        std::string list;
+        std::string reason;
+    } cases[] = {
+        {"quoted empty tags, a million levels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"quoted instruction ends, a million levels",
+         test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
+         "The property list holds more than one value at its top."},
+        {"quoted empty tags at the bound", birthWithDeepLine(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag),
+         EventCopy::kPasteMalformedInfo},
+        {"quoted empty tags one beyond", birthWithDeepLine(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
+         tooDeep},
+        {"quoted closing tags in instructions at the bound",
+         birthWithDeepLine(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction),
+         EventCopy::kPasteMalformedInfo},
+        {"quoted closing tags in instructions one beyond",
+         birthWithDeepLine(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), tooDeep},
+    };
+    BrowserController* browser = openOn("@I3@");
+    ASSERT_NE(browser, nullptr);
+    const std::string before = record("@I3@")->gedcomString();
+    for (const auto& c : cases) {
+        auto* data = new QMimeData;
+        data->setData(EventCopy::kPasteboardType, QByteArray::fromStdString(c.list));
+        QApplication::clipboard()->setMimeData(data);
+        const auto [alert, information] = pasteRefusal(*browser);
+        EXPECT_EQ(alert, EventCopy::kPasteError) << c.name;
+        EXPECT_EQ(information, c.reason) << c.name;
+        EXPECT_EQ(record("@I3@")->gedcomString(), before) << c.name;
     }
 }
 

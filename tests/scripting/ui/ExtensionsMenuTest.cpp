@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
@@ -35,6 +37,8 @@
 #include "charts/ui/RelativesController.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
+#include "foundation/Logger.h"
+#include "foundation/PropertyList.h"
 #include "index/ui/IndexWindow.h"
 #include "model/INDIRecord.h"
 #include "scripting/ScriptController.h"
@@ -231,6 +235,83 @@ TEST_F(OutsideScripts, ManifestsNestedTooDeepLeaveTheDatabaseAndTheOtherExtensio
     AppleScriptActivePanel& panel = scripts->panel();
     ASSERT_TRUE(test::processUntil([&] { return !panel.isRunning(); }));
     EXPECT_EQ(panel.outputText().toStdString(), "packed");
+}
+
+// Manifests in the user's Scripts folder that nest too deeply, in the forms
+// a scan for tags misreads, as Kinlore II meets them at its start: it
+// starts, lists the extension by its name, and says whose manifest it left
+// out and why; a manifest nested as deeply as the reader takes is read.
+class StartWithDeepManifests : public test::AppHome {
+protected:
+    void TearDown() override {
+        Logger::setSink(previousSink);
+        scripts.reset();
+        application.reset();
+        AppHome::TearDown();
+    }
+    std::vector<std::string> logged() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+
+    QtDispatcher dispatcher;
+    Dispatcher::Scope mainThread{dispatcher};
+    std::unique_ptr<KinloreApplication> application;
+    std::shared_ptr<ScriptsDesktop> scripts;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    Logger::Sink previousSink;
+};
+
+TEST_F(StartWithDeepManifests, TheProgramStartsAndSaysWhichManifestItLeftOut) {
+    using test::DeepForm;
+    const std::string tooDeep = "The property list is nested too deeply.";
+    const std::string titled = "<key>menu command</key><string>Bound Tool</string>";
+    const struct {
+        const char* package;
+        std::string manifest;
+        std::string reason;  // empty: the manifest reads
+    } cases[] = {
+        {"Deep.kplug", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"Instructions.kplug", test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
+         "The property list holds more than one value at its top."},
+        {"Bound.kplug", test::deepXMLDictionary(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag, titled), ""},
+        {"Beyond.kplug", test::deepXMLDictionary(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag, titled), tooDeep},
+        {"BoundInstructions.kplug",
+         test::deepXMLDictionary(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction,
+                                 "<key>menu command</key><string>Bound Instructions</string>"),
+         ""},
+        {"BeyondInstructions.kplug",
+         test::deepXMLDictionary(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction, titled), tooDeep},
+    };
+    const fs::path scriptsFolder = root() / "data" / LibraryFolder::libraryName / "Scripts";
+    for (const auto& c : cases) {
+        fs::create_directories(scriptsFolder / c.package);
+        std::ofstream(scriptsFolder / c.package / "manifest.plist", std::ios::binary) << c.manifest;
+        std::ofstream(scriptsFolder / c.package / "main.klscpt") << "write \"deep\"";
+    }
+    previousSink = Logger::setSink([this](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+
+    test::makeAppWithScripts(*defaults, application, scripts, nullptr);
+    ASSERT_TRUE(application->launch());
+    ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() != nullptr; }));
+    QMenu* menu = test::extensionsMenuOf(*application->emptyWindow());
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    for (const char* title : {"Deep", "Instructions", "Bound Tool", "Beyond", "Bound Instructions", "BeyondInstructions"})
+        EXPECT_NE(test::menuItemTitled(*menu, title), nullptr) << title;
+
+    const std::vector<std::string> told = logged();
+    for (const auto& c : cases) {
+        const fs::path package = scriptsFolder / c.package;
+        const std::string said = "The manifest of the extension \"" + package.string() + "\" is left out: \"" +
+                                 (package / "manifest.plist").string() + "\": " + c.reason;
+        const bool saidIt = std::find(told.begin(), told.end(), said) != told.end();
+        EXPECT_EQ(saidIt, !c.reason.empty()) << said;
+    }
 }
 
 TEST_F(OutsideScripts, AnAppleScriptIsRefusedWithAnAlert) {
