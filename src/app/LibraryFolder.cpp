@@ -244,16 +244,22 @@ bool LibraryFolder::isFormatPackage(const fs::path& path) {
 }
 
 bool LibraryFolder::openFormatPackage(const fs::path& package) {
+    const auto refused = openFormatPackageQuietly(package);
+    if (refused) criticalAlert(refused->first, refused->second);
+    return !refused;
+}
+
+std::optional<std::pair<std::string, std::string>> LibraryFolder::openFormatPackageQuietly(const fs::path& package) {
     // A folder path may end in a slash, which would leave it no name.
     const fs::path path = package.has_filename() ? package : package.parent_path();
     try {
         openFormat(path.string());
-        return true;
+        return std::nullopt;
     } catch (const NamedException& e) {
-        criticalAlert("The format file '" + path.filename().string() + "' could not be opened",
-                      e.message() + " (The previous format or the 'Default Format' will try to reopen instead).");
         openCurrentFormat(path.string());
-        return false;
+        return std::pair<std::string, std::string>(
+            "The format file '" + path.filename().string() + "' could not be opened",
+            e.message() + " (The previous format or the 'Default Format' will try to reopen instead).");
     }
 }
 

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +119,11 @@ public:
     // fails to load is reported and the previous format (or the default
     // one) opens again. Answers whether the package is now current.
     bool openFormatPackage(const std::filesystem::path& package);
+    // The same for a caller that reports the failure itself (a request
+    // that must not wait on anybody): no alert; the alert's message and
+    // informative text when the package did not open, none when it is now
+    // current.
+    std::optional<std::pair<std::string, std::string>> openFormatPackageQuietly(const std::filesystem::path& package);
     // Whether a path names a format package (".kfrmt").
     static bool isFormatPackage(const std::filesystem::path& path);
     void switchToDefaultFormat();

@@ -80,6 +80,17 @@ void stampExportDate(std::string& text, std::size_t headerStart, std::string_vie
     text.replace(insertAt, removeEnd - insertAt, stamp);
 }
 
+// Each export names its own file in the header (and says which program
+// wrote it), whatever an earlier export put there.
+void stampHeaderFor(const RecordPtr& head, const std::string& filePath) {
+    auto header = std::dynamic_pointer_cast<HEADRecord>(head);
+    if (!header) return;
+    const std::optional<std::filesystem::path> path =
+        filePath.empty() ? std::nullopt : std::optional<std::filesystem::path>(filePath);
+    // The header is part of the document the main thread shows.
+    Dispatcher::current().postAndWait([&header, &path] { header->setVersionAndFile(path); });
+}
+
 }  // namespace
 
 bool GEDCOMModel::writingStopped() const {
@@ -101,6 +112,7 @@ std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumInde
         const std::vector<RecordPtr> records = album ? album->order() : std::vector<RecordPtr>{};
         willReadWriteFile(static_cast<int32_t>(2 * records.size()));
         reserveLargeText(text, kCharactersPerRecord * 2 * std::max<std::size_t>(records.size(), 1));
+        if (flags & kWithHeader) stampHeaderFor(recordsIndex_->header(), filePath);
         getSubset(records, text, flags, allowCache());
         if ((flags & kWithHeader) && text.starts_with("0 HEAD")) stampExportDate(text, 0, lineEnding());
         text.append("0 TRLR").append(lineEnding());
@@ -132,12 +144,7 @@ std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumInde
 void GEDCOMModel::appendExportHeader(std::string& text, uint32_t flags, const std::string& filePath) {
     RecordPtr head = recordsIndex_->header();
     if (!head) return;
-    if (auto header = std::dynamic_pointer_cast<HEADRecord>(head)) {
-        const std::optional<std::filesystem::path> path =
-            filePath.empty() ? std::nullopt : std::optional<std::filesystem::path>(filePath);
-        // The header is part of the document the main thread shows.
-        Dispatcher::current().postAndWait([&header, &path] { header->setVersionAndFile(path); });
-    }
+    stampHeaderFor(head, filePath);
     const std::size_t headerStart = text.size();
     head->appendGEDCOMRecordExport(text, allowCache());
     stampExportDate(text, headerStart, lineEnding());

@@ -34,6 +34,27 @@ private:
     int fd_;
 };
 
+// Whether the open file is a regular one; *why names the file when not.
+bool openedRegular(const OpenFile& file, const std::string& shown, std::string* why, struct stat& st) {
+    if (file.fd() < 0) {
+        refuse(why, "Could not open " + shown + ": " + std::strerror(errno) + ".");
+        return false;
+    }
+    if (::fstat(file.fd(), &st) != 0) {
+        refuse(why, "Could not read " + shown + ": " + std::strerror(errno) + ".");
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        refuse(why, shown + " is a folder, not a file.");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(why, shown + " is not a regular file (a pipe, a device or a socket).");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string sizeText(std::size_t bytes) {
@@ -42,22 +63,17 @@ std::string sizeText(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-bool isReadable(const fs::path& path) {
+bool isReadable(const fs::path& path, std::string* why) {
     OpenFile file(path);
-    if (file.fd() < 0) return false;
     struct stat st {};
-    return ::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode);
+    return openedRegular(file, "\"" + path.string() + "\"", why, st);
 }
 
 std::optional<std::string> read(const fs::path& path, std::size_t maxBytes, std::string* why) {
     const std::string shown = "\"" + path.string() + "\"";
     OpenFile file(path);
-    if (file.fd() < 0) return refuse(why, "Could not open " + shown + ": " + std::strerror(errno) + ".");
     struct stat st {};
-    if (::fstat(file.fd(), &st) != 0)
-        return refuse(why, "Could not read " + shown + ": " + std::strerror(errno) + ".");
-    if (S_ISDIR(st.st_mode)) return refuse(why, shown + " is a folder, not a file.");
-    if (!S_ISREG(st.st_mode)) return refuse(why, shown + " is not a regular file (a pipe, a device or a socket).");
+    if (!openedRegular(file, shown, why, st)) return std::nullopt;
     if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes)
         return refuse(why, shown + " is too large (more than " + sizeText(maxBytes) + ").");
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');

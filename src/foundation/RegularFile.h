@@ -22,9 +22,9 @@ namespace kl {
 
 namespace regular_file {
 
-// Whether `path` is a regular file that can be opened for reading. Never
-// blocks on a pipe.
-bool isReadable(const std::filesystem::path& path);
+// Whether `path` is a regular file that can be opened for reading, with
+// *why telling why not (the file named). Never blocks on a pipe.
+bool isReadable(const std::filesystem::path& path, std::string* why = nullptr);
 
 // The whole of `path` when it is a regular file of at most `maxBytes`;
 // nullopt with *why telling why (the file named) otherwise.

@@ -191,24 +191,24 @@ void DocumentWindows::closeAllBrowsers() {
     // make sure each closed controller has left.
     const std::vector<ControllerPtr> snapshot = controllers_;
     const DocumentWindowController* index = indexController();
-    for (const auto& c : snapshot) {
-        if (c.get() == index) continue;
-        if (auto* b = dynamic_cast<BrowserWindow*>(c.get())) b->browserClose();
-        else c->close();
-        removeWindowController(c.get());
-    }
+    for (const auto& c : snapshot)
+        if (c.get() != index) closeWindow(c.get());
 }
 
 void DocumentWindows::closeMe(DocumentWindowController* controller) {
-    Dispatcher::current().postDeferred(this, [this, controller] {
-        if (!contains(controller)) return;
-        ControllerPtr keep;
-        for (const auto& c : controllers_)
-            if (c.get() == controller) keep = c;
-        if (auto* b = dynamic_cast<BrowserWindow*>(controller)) b->browserClose();
-        else controller->close();
-        removeWindowController(controller);
-    });
+    Dispatcher::current().postDeferred(this, [this, controller] { closeWindow(controller); });
+}
+
+void DocumentWindows::closeWindow(DocumentWindowController* controller) {
+    if (!contains(controller)) return;
+    // The window lives on until it has closed, whatever its closing takes
+    // out of the list meanwhile.
+    ControllerPtr keep;
+    for (const auto& c : controllers_)
+        if (c.get() == controller) keep = c;
+    if (auto* b = dynamic_cast<BrowserWindow*>(controller)) b->browserClose();
+    else controller->close();
+    removeWindowController(controller);
 }
 
 void DocumentWindows::bulkCopyMultimediaObjects(const GEDCOMModel& model, std::vector<std::string> ids) {

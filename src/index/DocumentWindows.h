@@ -99,6 +99,10 @@ public:
     void closeAllBrowsers();
     // Closes the controller on the next turn of the event loop.
     void closeMe(DocumentWindowController* controller);
+    // Closes a window other than the index window now (a record browser
+    // through its own road) and takes it out of the list: a closed window
+    // is never found again.
+    void closeWindow(DocumentWindowController* controller);
 
 private:
     BrowserWindow* addBrowser(std::shared_ptr<BrowserWindow> browser);

@@ -219,8 +219,8 @@ std::optional<fs::path> ApplicationScripting::interfaceFormatPath(const std::str
 std::optional<std::string> ApplicationScripting::setCurrentInterfaceFormat(const std::string& value) {
     const auto path = interfaceFormatPath(value);
     if (!path) return std::string("The specified interface format file cannot be found.");
-    if (!ports_.openFormat || !ports_.openFormat(*path)) return std::string("The interface format could not be opened");
-    return std::nullopt;
+    if (!ports_.openFormat) return std::string("The interface format could not be opened");
+    return ports_.openFormat(*path);
 }
 
 ScriptReply ApplicationScripting::command(const std::string& name, const Dictionary& arguments) {

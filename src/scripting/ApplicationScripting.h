@@ -36,12 +36,12 @@ public:
         std::function<void(const std::filesystem::path&, bool userLibrary)> installExtension;
         // The current format's text for the key, else the key itself.
         std::function<std::string(const std::string&)> localString;
-        // The library's folders ("Formats" of the user or system library)
-        // and making a format package current; false when it could not be
-        // opened.
+        // The library's folders ("Formats" of the user or system library).
         std::function<std::filesystem::path(const std::string&)> libraryFile;
         std::function<std::filesystem::path(const std::string&)> rootLibraryFile;
-        std::function<bool(const std::filesystem::path&)> openFormat;
+        // Opens the format package as the current format; why it did not
+        // open, told to the caller rather than shown, or none.
+        std::function<std::optional<std::string>(const std::filesystem::path&)> openFormat;
     };
 
     ApplicationScripting(ScriptApplication& application, Ports ports);

@@ -58,16 +58,16 @@ Array DocumentsApplication::orderedWindows() {
     return windows;
 }
 
-bool DocumentsApplication::isOpenWindow(const DocumentWindowController* window) {
-    if (!documents_ || !window) return false;
+DocumentWindows* DocumentsApplication::windowListOf(const DocumentWindowController* window) {
+    if (!documents_ || !window) return nullptr;
     for (GEDCOMDocument* doc : documents_()) {
         IndexController* index = IndexController::forDocument(doc);
         DocumentWindows* open = index ? index->windows() : nullptr;
         if (!open) continue;
         for (const auto& controller : open->windowControllers())
-            if (controller.get() == window) return true;
+            if (controller.get() == window) return open;
     }
-    return false;
+    return nullptr;
 }
 
 bool DocumentsApplication::closeDocument(const DocumentScripting& document) {

@@ -19,6 +19,7 @@ namespace kl {
 
 class DocumentScripting;
 class DocumentWindowController;
+class DocumentWindows;
 class GEDCOMDocument;
 class RecordStore;
 
@@ -50,9 +51,11 @@ public:
     // The window controllers of the open documents ("windows"), each
     // document's front window first. Called from a script's thread.
     Array orderedWindows();
-    // Whether the controller still belongs to an open document: a script
-    // may hold one after its window closed. Main thread.
-    bool isOpenWindow(const DocumentWindowController* window);
+    // The window list of the open document the controller still belongs
+    // to (a script may hold one after its window closed); nullptr when
+    // none. Main thread.
+    DocumentWindows* windowListOf(const DocumentWindowController* window);
+    bool isOpenWindow(const DocumentWindowController* window) { return windowListOf(window) != nullptr; }
 
 private:
     Documents documents_;

@@ -35,13 +35,6 @@ DocumentWindowController& frontOf(IndexController& index) {
     return front ? *front : index;
 }
 
-// A record browser closes through its own road (which asks about its
-// pending edits); any other window is simply closed.
-void closeController(DocumentWindowController& window) {
-    if (auto* browser = dynamic_cast<BrowserWindow*>(&window)) browser->browserClose();
-    else window.close();
-}
-
 // Whether a value names something, as the print command sees it.
 bool namesAnObject(const Value& value) {
     return !(value.isNull() || value.isString() || value.isNumber() || value.objectAs<ISNoneType>());
@@ -74,7 +67,11 @@ bool RunServer::closeWindow(const Value& target) {
     auto* documents = dynamic_cast<DocumentsApplication*>(&application());
     Dispatcher::current().postAndWait([&] {
         // A window that closed since the script got it is not touched again.
-        if (documents && documents->isOpenWindow(window.get())) closeController(*window);
+        DocumentWindows* list = documents ? documents->windowListOf(window.get()) : nullptr;
+        if (!list) return;
+        // The index window's close is the document's, which ends the list.
+        if (list->indexController() == window.get()) window->close();
+        else list->closeWindow(window.get());
     });
     return true;
 }

@@ -28,11 +28,26 @@ bool ScriptController::isRunning() const {
     return running && running->isRunning();
 }
 
+namespace {
+
+ScriptRefusal anotherRunning() {
+    return ScriptRefusal{"Another script is running", "Wait for it to end or stop it, then try again."};
+}
+
+}  // namespace
+
 bool ScriptController::refuseWhileRunning() {
     if (!isRunning()) return false;
-    ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational, "Another script is running",
-                                     "Wait for it to end or stop it, then try again.", {});
+    const ScriptRefusal busy = anotherRunning();
+    ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational, busy.message, busy.informative, {});
     return true;
+}
+
+std::optional<ScriptRefusal> ScriptController::refusalToInterpret(const fs::path& path) const {
+    if (isRunning()) return anotherRunning();
+    std::string why;
+    if (!CommandParcer::readTextFile(path.string(), &why)) return ScriptRefusal::unreadable(path, why);
+    return std::nullopt;
 }
 
 bool ScriptController::interpretScript(const fs::path& path, const std::string& title) {
@@ -40,9 +55,8 @@ bool ScriptController::interpretScript(const fs::path& path, const std::string& 
     std::string why;
     auto text = CommandParcer::readTextFile(path.string(), &why);
     if (!text) {
-        std::string informative = "The error occured trying to read the '" + path.filename().string() + "' script file";
-        if (!why.empty()) informative += ":\n" + why;
-        ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, "Error opening a script file", informative, {});
+        const ScriptRefusal unreadable = ScriptRefusal::unreadable(path, why);
+        ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, unreadable.message, unreadable.informative, {});
         return false;
     }
     return interpretScriptText(*text, title, path.parent_path());

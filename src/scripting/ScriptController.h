@@ -22,6 +22,7 @@
 #include "foundation/Value.h"
 #include "scripting/ClipboardPort.h"
 #include "scripting/ScriptRunSink.h"
+#include "scripting/ScriptRunner.h"
 
 namespace kl {
 
@@ -46,6 +47,9 @@ public:
     // Starts a run of the script file under the title. false when nothing
     // was started (unreadable file, another script running).
     bool interpretScript(const std::filesystem::path& path, const std::string& title);
+    // What would keep interpretScript from starting a run of the file now,
+    // in the words of its alert; none when it would start.
+    std::optional<ScriptRefusal> refusalToInterpret(const std::filesystem::path& path) const;
     // The same for a script text whose folder is given; objects are handed
     // to the script by name (a caller's list of records, a document).
     bool interpretScriptText(const std::string& text, const std::string& title,

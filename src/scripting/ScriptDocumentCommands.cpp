@@ -72,8 +72,7 @@ std::string closeFrontChild(DocumentScripting& document, ScriptApplication& appl
         if (front == &index) front = behindIndex && index.windows() ? index.windows()->frontChildController() : nullptr;
         if (!front || front == &index) return;
         title = application.windowTitle(front->window());
-        if (auto* browser = dynamic_cast<BrowserWindow*>(front)) browser->browserClose();
-        else front->close();
+        index.windows()->closeWindow(front);
     });
     return title;
 }

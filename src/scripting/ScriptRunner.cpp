@@ -8,6 +8,7 @@
 #include "foundation/AsciiText.h"
 #include "foundation/InsidePath.h"
 #include "foundation/PropertyList.h"
+#include "foundation/RegularFile.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/Numbers.h"
@@ -126,7 +127,17 @@ std::optional<ScriptRefusal> ScriptRunner::scriptRefusal(const ScriptKind& scrip
                              "Use the 'Refresh Extensions' command to update the list of available options in the "
                              "Extensions menu."};
     }
+    // Python would wait for ever on a pipe's writer, or read a device
+    // that never ends.
+    if (std::string why; script.kind == "py" && !regular_file::isReadable(script.path, &why))
+        return ScriptRefusal::unreadable(script.path, why);
     return std::nullopt;
+}
+
+ScriptRefusal ScriptRefusal::unreadable(const fs::path& path, const std::string& why) {
+    std::string informative = "The error occured trying to read the '" + path.filename().string() + "' script file";
+    if (!why.empty()) informative += ":\n" + why;
+    return ScriptRefusal{"Error opening a script file", std::move(informative)};
 }
 
 std::optional<ScriptRefusal> ScriptRunner::refusalFor(const fs::path& path, std::string& title,
@@ -140,7 +151,10 @@ std::optional<ScriptRefusal> ScriptRunner::refusalFor(const fs::path& path, std:
         if (options.scripts.size() != 1) return std::nullopt;
         script = options.scripts.front();
     }
-    return scriptRefusal(scriptKind(script, title), source);
+    const ScriptKind kind = scriptKind(script, title);
+    if (auto refused = scriptRefusal(kind, source)) return refused;
+    if (kind.kind == "klscpt" && ports_.interpretRefusal) return ports_.interpretRefusal(kind.path);
+    return std::nullopt;
 }
 
 void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& title, ScriptRunSource source) {
@@ -154,7 +168,12 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
         return;
     }
     if (!ports_.startProcess) return;
-    const fs::path folder = script.path.parent_path();
+    // The child starts in the script's folder, where a path relative to
+    // this program's own folder would name another file.
+    std::error_code error;
+    fs::path file = fs::absolute(script.path, error);
+    if (error) file = script.path;
+    const fs::path folder = file.parent_path();
     std::string modules = folder.string();
     if (library_)
         modules += ":" + library_->libraryFile("Modules").string() + ":" + library_->rootLibraryFile("Modules").string();
@@ -167,7 +186,7 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
     if (ports_.busEnvironment)
         for (auto& [name, value] : ports_.busEnvironment()) environment.insert_or_assign(name, value);
     const std::string python = defaults_.stringForKey(pythonPathKey).value_or("/usr/bin/python3");
-    ports_.startProcess(script.title, {python, script.path.string(), bundleIdentifier}, std::move(environment), folder);
+    ports_.startProcess(script.title, {python, file.string(), bundleIdentifier}, std::move(environment), folder);
 }
 
 void ScriptRunner::refuse(const std::string& informative) {

@@ -49,8 +49,14 @@ struct ScriptKind {
 struct ScriptRefusal {
     std::string message;
     std::string informative;
-    // Both in one line, for a caller that reports it in its own words.
-    std::string reason() const { return informative.empty() ? message : message + " " + informative; }
+    // Both as one text, for a caller that reports it in its own words.
+    std::string reason() const {
+        if (informative.empty()) return message;
+        const bool sentenceEnds = !message.empty() && (message.back() == '.' || message.back() == '?');
+        return message + (sentenceEnds ? " " : ". ") + informative;
+    }
+    // A script file that cannot be read (`why` says why).
+    static ScriptRefusal unreadable(const std::filesystem::path& path, const std::string& why);
 };
 
 class ScriptRunner {
@@ -68,6 +74,10 @@ public:
         ExtensionPrompts prompts;
         // Runs an internal script under the panel; false when it did not start.
         std::function<bool(const std::filesystem::path& path, const std::string& title)> interpret;
+        // What would keep the interpreter from starting the internal script
+        // now (another script running, a file it cannot read); none when
+        // it would start.
+        std::function<std::optional<ScriptRefusal>(const std::filesystem::path& path)> interpretRefusal;
         // Restarts (or makes) the run panel with the title, shows it and
         // starts the child: launch path then arguments, environment, folder.
         std::function<void(const std::string& title, std::vector<std::string> arguments,
@@ -96,10 +106,11 @@ public:
     std::string scriptName(const std::string& name, ScriptLinkType type) const;
     void runScriptAtPath(const std::filesystem::path& path, const std::string& title, ScriptRunSource source);
     // What would keep the file from running, told without an alert: a
-    // script of a kind that does not run or that is missing, an extension
-    // whose manifest cannot be read or names no script (and the script it
-    // names, when it names one). The title becomes the manifest's "menu
-    // command". A choice the user makes later is not foreseen.
+    // script of a kind that does not run, that is missing or that cannot
+    // be read, an internal script while another runs, an extension whose
+    // manifest cannot be read or names no script (and the script it names,
+    // when it names one). The title becomes the manifest's "menu command".
+    // A choice the user makes later is not foreseen.
     std::optional<ScriptRefusal> refusalFor(const std::filesystem::path& path, std::string& title,
                                             ScriptRunSource source) const;
     // The script an extension package runs (asking which one when its

@@ -280,7 +280,7 @@ TEST_F(ExportTest, AlbumExportEndsWithTrailerAndCountsTwiceTheAlbum) {
     EXPECT_TRUE(text.starts_with("0 HEAD\n"));
     EXPECT_TRUE(text.ends_with("0 TRLR\n"));
     EXPECT_TRUE(hasRecord(text, "@I3@"));
-    EXPECT_EQ(text.find("1 FILE y.ged"), std::string::npos) << "a subset's header is not stamped";
+    EXPECT_NE(text.find("\n1 FILE y.ged\n"), std::string::npos) << "a subset's header names its own file";
     EXPECT_DOUBLE_EQ(model.fractionDone(), 6.0 / 2.0) << "header, submitter, three members and the family over 2";
 }
 

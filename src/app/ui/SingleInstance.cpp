@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QLocalSocket>
 
@@ -26,11 +28,29 @@ SingleInstance::~SingleInstance() { server_.close(); }
 
 QString SingleInstance::defaultSocketPath() { return defaultSocketPath("kinlore-ii"); }
 
+QString SingleInstance::sessionKey() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return {};
+    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    // The bus's own ID is hexadecimal; anything else would not make a name.
+    const QString id = reply.arguments().constFirst().toString();
+    for (QChar c : id)
+        if (!c.isLetterOrNumber() || c.unicode() > 0x7f) return {};
+    return id;
+}
+
 QString SingleInstance::defaultSocketPath(const QString& program) {
+    // Another session of the same user (another display, another session
+    // bus) may share the runtime folder: its start must not hand its files
+    // to a program on the other screen.
+    const QString session = sessionKey();
+    const QString name = session.isEmpty() ? program : program + "-" + session;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
-        return QString::fromLocal8Bit(runtime) + "/" + program + ".socket";
-    return QDir::tempPath() + "/" + program + "-" + QString::number(::getuid());
+        return QString::fromLocal8Bit(runtime) + "/" + name + ".socket";
+    return QDir::tempPath() + "/" + name + "-" + QString::number(::getuid());
 }
 
 bool SingleInstance::handOff(const std::vector<std::filesystem::path>& files, int timeoutMilliseconds) {

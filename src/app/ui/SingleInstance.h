@@ -1,8 +1,10 @@
 #pragma once
-// SingleInstance: one Kinlore II per user. A second start hands its files to
-// the running instance over a local socket named per user and ends; the
-// running one listens and reports what it received (an empty list when the
-// second start named no file: it should come forward).
+// SingleInstance: one Kinlore II per user session. A second start hands its
+// files to the running instance over a local socket named per user and
+// session bus, and ends; the running one listens and reports what it
+// received (an empty list when the second start named no file: it should
+// come forward). A start in another session (another session bus) runs a
+// program of its own.
 //
 // Thread: main thread; the server answers on the event loop.
 #include <QLocalServer>
@@ -21,8 +23,9 @@ public:
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/kinlore-ii.socket, else kinlore-ii-<uid> in the
-    // temporary folder.
+    // $XDG_RUNTIME_DIR/kinlore-ii-<session bus ID>.socket, else
+    // kinlore-ii-<session bus ID>-<uid> in the temporary folder; without a
+    // session bus the name leaves the ID out.
     static QString defaultSocketPath();
     // The same for another of the suite's programs ("tempolin"), so that
     // each program hands over to its own running instance.
@@ -42,6 +45,8 @@ signals:
     void pathsReceived(const QByteArrayList& files);
 
 private:
+    // The ID of the session bus this process is on; "" without one.
+    static QString sessionKey();
     void acceptConnection();
 
     QString socketPath_;

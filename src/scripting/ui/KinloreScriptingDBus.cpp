@@ -25,6 +25,7 @@
 #include "model/ISScripting.h"
 #include "scripting/ApplicationScripting.h"
 #include "scripting/OutsideScripting.h"
+#include "scripting/ScriptRunner.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/QtScriptApplication.h"
 #include "scripting/ui/ScriptsDesktop.h"
@@ -58,9 +59,14 @@ ApplicationScripting::Ports applicationPorts(ScriptsDesktop& scripts) {
         LibraryFolder* library = AppController::sharedLibrary();
         return library ? library->rootLibraryFile(relative) : std::filesystem::path();
     };
-    ports.openFormat = [](const std::filesystem::path& path) {
+    // A request is answered without waiting on anybody: what the alert
+    // would say goes to the caller instead.
+    ports.openFormat = [](const std::filesystem::path& path) -> std::optional<std::string> {
         LibraryFolder* library = AppController::sharedLibrary();
-        return library && library->openFormatPackage(path);
+        if (!library) return std::string("The interface format could not be opened");
+        const auto refused = library->openFormatPackageQuietly(path);
+        if (!refused) return std::nullopt;
+        return ScriptRefusal{refused->first, refused->second}.reason();
     };
     return ports;
 }

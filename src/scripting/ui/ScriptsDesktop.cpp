@@ -365,6 +365,7 @@ ScriptRunner& ScriptsDesktop::runner() {
     ports.interpret = [this](const std::filesystem::path& path, const std::string& title) {
         return controller().interpretScript(path, title);
     };
+    ports.interpretRefusal = [this](const std::filesystem::path& path) { return controller().refusalToInterpret(path); };
     ports.startProcess = [this](const std::string& title, std::vector<std::string> arguments,
                                 TaskCommand::Environment environment, std::filesystem::path folder) {
         panel_->restart(title);

@@ -51,11 +51,12 @@ TEST_F(HelpPythonExamples, TheTutorialsScriptsPrintWhatItShowsOnTheTutorialDatab
 TEST_F(HelpPythonExamples, TheBusPagesScriptsPrintWhatItShowsOnTheSampleDatabase) {
     const std::vector<test::PageExample> examples =
         test::pageExamples(test::helpScriptingPages() / "dbus.html", "python");
-    ASSERT_EQ(examples.size(), 2u);
+    ASSERT_EQ(examples.size(), 3u);
     for (const test::PageExample& example : examples) {
         openCopyOf(shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg");
         if (HasFatalFailure()) return;
         expectPrintsWhatThePageShows(example);
+        if (example.script.find("export_gedcom") == std::string::npos) continue;
         EXPECT_TRUE(fs::exists(root() / (example.script.find("ansel") == std::string::npos ? "Brennow.ged"
                                                                                            : "Brennow-ansel.ged")))
             << "the export went to the home folder";

@@ -23,6 +23,7 @@
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/WXColoredTextView.h"
 #include "foundation/UserDefaults.h"
+#include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 
 namespace kl {
@@ -153,6 +154,31 @@ TEST_F(NewExtension, AnExtensionThatCannotRunIsReportedInTheEditor) {
                                                      "selected extension could not be run. The manifest does not "
                                                      "specify the main script to be run."});
     EXPECT_FALSE(scripts->panel().isVisible());
+}
+
+// Save and Run while another script runs in Kinlore II: the editor says
+// so, in the words Kinlore II would have shown, and the script that runs
+// goes on alone.
+TEST_F(NewExtension, SaveAndRunWhileAnotherScriptRunsIsReportedInTheEditor) {
+    ASSERT_TRUE(scripts->controller().interpretScriptText("write \"looping\"\nrepeat\nsleep 0.01\nendrepeat\n", "Loop",
+                                                          root()));
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return panel.outputText().toStdString() == "looping"; }));
+    FormatWindow* window = newExtension();
+    ASSERT_NE(window, nullptr);
+    typedName = "waits.klscpt";
+    choose(*window, "Templates", "New Script...");
+    window->textView()->setPlainText("write \"did not wait\"");
+    saveAs = root() / "Waits.kplug";
+    choose(*window, "File", "Save As...");
+    choose(*window, "File", "Save and Run");
+    ASSERT_TRUE(test::processUntil([&] { return !editorAlerts.empty(); }));
+    EXPECT_EQ(editorAlerts, std::vector<std::string>{"The script to run the selected script in Kinlore II failed. / "
+                                                     "Another script is running. Wait for it to end or stop it, then "
+                                                     "try again."});
+    EXPECT_EQ(panel.outputText().toStdString(), "looping");
+    scripts->panel().abortScript();
+    ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning(); }));
 }
 
 }  // namespace

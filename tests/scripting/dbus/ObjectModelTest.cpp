@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -30,7 +31,9 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
+#include "browser/ui/BrowserController.h"
 #include "charts/ui/RelativesController.h"
+#include "index/DocumentWindows.h"
 #include "index/IndexController.h"
 #include "index/ui/IndexFindField.h"
 #include "index/ui/IndexWindow.h"
@@ -378,6 +381,32 @@ TEST_F(ObjectModelOnTheBus, TheInterfaceFormatIsSetByLibraryAndReadAsAPath) {
     const Ran version = get("/org/kinlore/KinloreII", "appVersionNumber");
     EXPECT_NE(version.out.find("<"), std::string::npos) << version.out;
     EXPECT_EQ(version.out.find("'"), std::string::npos) << "a number, not text: " << version.out;
+}
+
+// A format that is not there is the caller's error, in the words the alert
+// would use; nobody is shown an alert that would hold every client until a
+// person answers it, and a second client is answered meanwhile.
+TEST_F(ObjectModelOnTheBus, AMissingInterfaceFormatIsTheCallersErrorWithoutAnAlert) {
+    std::vector<std::string> alerts;
+    application->setAlertPresenter([&](const std::string& message, const std::string&) { alerts.push_back(message); });
+    const std::string before = get("/org/kinlore/KinloreII", "currentInterfaceFormat").out;
+    const std::string gone = (root() / "Gone").string();
+    QProcess first;
+    first.start("gdbus", {"call", "--session", "--dest", KinloreScriptingDBus::kService, "--object-path",
+                          "/org/kinlore/KinloreII", "--method", "org.kinlore.KinloreII.Object.Set",
+                          "currentInterfaceFormat", qt("<'" + gone + "'>")});
+    ASSERT_TRUE(first.waitForStarted());
+    const Ran second = get("/org/kinlore/KinloreII", "appVersionNumber");
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    const Ran refused = test::finished(first);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("NotHandled: The format file 'Gone.kfrmt' could not be opened. "), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("(The previous format or the 'Default Format' will try to reopen instead)."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_EQ(get("/org/kinlore/KinloreII", "currentInterfaceFormat").out, before);
 }
 
 // Bad requests are refused by name and change nothing.
@@ -782,7 +811,8 @@ TEST_F(ObjectModelOnTheBus, ExportTakesItsOptionsAndLeavesTheUsersSettings) {
     EXPECT_NE(wrong.err.find("WrongKind: The argument 'gedOption' must be a list"), std::string::npos) << wrong.err;
     EXPECT_FALSE(fs::exists(root() / "x.ged"));
 
-    // An album exports only its own records.
+    // An album exports only its own records, under a header that names
+    // its own file, not the one the whole database went to just before.
     const std::string album = pathIn(gdbus(documentPath, "org.kinlore.KinloreII.Document.Make", {"userAlbumsRecords", "{}"}));
     ASSERT_EQ(gdbus(documentPath, "org.kinlore.KinloreII.Document.Move",
                     {qt("@ao ['" + record("I1") + "']"), qt("objectpath '" + album + "'")}).exitCode, 0);
@@ -790,8 +820,12 @@ TEST_F(ObjectModelOnTheBus, ExportTakesItsOptionsAndLeavesTheUsersSettings) {
     const Ran exported = gdbus(album, "org.kinlore.KinloreII.Object.Command",
                                {"handleExportGEDCOMFileScriptCommand", qt("{'gedFileName': <'" + albumFile.string() + "'>}")});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
-    EXPECT_NE(read(albumFile).find("0 @I1@ INDI"), std::string::npos);
-    EXPECT_EQ(read(albumFile).find("0 @I3@ INDI"), std::string::npos);
+    const std::string albumText = read(albumFile);
+    EXPECT_NE(albumText.find("0 @I1@ INDI"), std::string::npos);
+    EXPECT_EQ(albumText.find("0 @I3@ INDI"), std::string::npos);
+    const std::string albumHeader = albumText.substr(0, albumText.find("\n0 ", 1));
+    EXPECT_NE(albumHeader.find("\n1 FILE album.ged\n"), std::string::npos) << albumHeader;
+    EXPECT_EQ(albumHeader.find("later-wins.ged"), std::string::npos) << albumHeader;
 }
 
 // A document prints its front window; anything else gets the application's
@@ -1575,6 +1609,41 @@ TEST_F(ObjectModelOnTheBus, CloseFrontChildReachesBehindTheIndexWindow) {
     const Ran none = gdbus(documentPath, "org.kinlore.KinloreII.Object.Command", {"scriptCloseFrontChild", "@a{sv} {}"});
     EXPECT_NE(none.out.find("''"), std::string::npos) << none.out;
     EXPECT_TRUE(index->isVisible());
+}
+
+// A client that closes the database's windows until the answer is empty
+// ends: each record window is answered once, then "" for good.
+TEST_F(ObjectModelOnTheBus, ClosingChildWindowsUntilNoneIsLeftEnds) {
+    IndexWindow::installBrowserFactory(&BrowserController::makeBrowser);
+    struct FactoryReset {
+        ~FactoryReset() { IndexWindow::installBrowserFactory(nullptr); }
+    } reset;
+    defaults->setObject(Value(false), DocumentWindows::kReuseWindows);
+    const Ran opened = python(
+        "import kinlore\ndoc = kinlore.document()\n"
+        "doc.record('I1').command('scriptShowBrowser')\ndoc.record('I3').command('scriptShowBrowser')\n");
+    ASSERT_EQ(opened.exitCode, 0) << opened.err;
+    std::vector<std::string> shown;
+    ASSERT_TRUE(test::processUntil([&] {
+        shown.clear();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (dynamic_cast<BrowserController*>(widget) && widget->isVisible())
+                shown.push_back(widget->windowTitle().remove("[*]").toStdString());
+        return shown.size() == 2;
+    }));
+    std::sort(shown.begin(), shown.end());
+    const Ran closed = python(
+        "import kinlore\ndoc = kinlore.document()\ntitles = []\n"
+        "while len(titles) < 10:\n"
+        "    title = doc.command('scriptCloseFrontChild')\n"
+        "    if not title:\n        break\n"
+        "    titles.append(title)\n"
+        "print('\\n'.join(sorted(titles)))\n"
+        "print(repr(doc.command('scriptCloseFrontChild')))\n");
+    ASSERT_EQ(closed.exitCode, 0) << closed.err;
+    EXPECT_EQ(closed.out, shown[0] + "\n" + shown[1] + "\n''");
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<BrowserController*>(widget) && widget->isVisible()) << "a record window is left";
 }
 
 // The record picker started with bare record IDs, as every other request

@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "AppOnTheBus.h"
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
@@ -18,6 +20,8 @@
 #include "support/ExtensionPackage.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
+#include "model/ModelAlerts.h"
+#include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/KinloreScriptingDBus.h"
 #include "scripting/ui/ScriptsDesktop.h"
@@ -91,6 +95,99 @@ TEST_F(RunScriptOnTheBus, WhatCannotRunIsTheCallersErrorWithTheReason) {
     for (const auto& c : cases) EXPECT_EQ(runScript(c.path).toStdString(), c.error);
     test::spinUntil([] { return false; }, 50);
     EXPECT_FALSE(scripts->panel().isVisible()) << "nothing ran";
+}
+
+// Alerts the model would show, kept instead.
+class KeptAlerts : public ModelAlerts {
+public:
+    int runAlert(Style, const std::string& message, const std::string& informative,
+                 const std::vector<std::string>&) override {
+        shown.push_back(message + " / " + informative);
+        return 0;
+    }
+    std::vector<std::string> shown;
+};
+
+// A script that is there but does not start (a file that cannot be read as
+// a script, another script still running) is the caller's error too, in the
+// alert's words, and nobody is shown an alert that waits on them.
+TEST_F(RunScriptOnTheBus, AScriptThatDoesNotStartIsTheCallersErrorWithoutAnAlert) {
+    auto alerts = std::make_shared<KeptAlerts>();
+    ModelAlerts::install(alerts);
+    const fs::path pipe = folder / "Pipe.klscpt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path pythonPipe = folder / "Pipe.py";
+    ASSERT_EQ(::mkfifo(pythonPipe.c_str(), 0600), 0);
+    const fs::path zeros = folder / "Zeros.klscpt";
+    fs::create_symlink("/dev/zero", zeros);
+    const fs::path large = folder / "Large.klscpt";
+    std::ofstream(large) << "write \"big\"\n" << std::string(20 << 20, ' ');
+    const fs::path ready = folder / "Ready.klscpt";
+    std::ofstream(ready) << "write \"ready\"";
+    auto unreadable = [](const fs::path& path, const std::string& why) {
+        return "Error opening a script file. The error occured trying to read the '" + path.filename().string() +
+               "' script file:\n\"" + path.string() + "\" " + why;
+    };
+    const std::string notRegular = "is not a regular file (a pipe, a device or a socket).";
+    const struct {
+        const char* name;
+        fs::path path;
+        bool whileAnotherRuns;
+        std::string error;
+    } cases[] = {
+        {"a named pipe", pipe, false, unreadable(pipe, notRegular)},
+        {"a Python script that is a named pipe", pythonPipe, false, unreadable(pythonPipe, notRegular)},
+        {"a link to /dev/zero", zeros, false, unreadable(zeros, notRegular)},
+        {"a 20 MB file", large, false, unreadable(large, "is too large (more than 16 MB).")},
+        {"while another script runs", ready, true,
+         "Another script is running. Wait for it to end or stop it, then try again."},
+    };
+    AppleScriptActivePanel& panel = scripts->panel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.whileAnotherRuns) {
+            ASSERT_TRUE(scripts->controller().interpretScriptText("write \"looping\"\nrepeat\nsleep 0.01\nendrepeat\n",
+                                                                  "Loop", folder));
+            ASSERT_TRUE(test::processUntil([&] { return panel.outputText().toStdString() == "looping"; }));
+        }
+        EXPECT_EQ(runScript(c.path).toStdString(), c.error);
+        if (c.whileAnotherRuns) {
+            EXPECT_EQ(panel.outputText().toStdString(), "looping") << "the running script goes on alone";
+            scripts->panel().abortScript();
+            ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning(); }));
+        }
+    }
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+    EXPECT_EQ(panel.outputText().toStdString().find("ready"), std::string::npos) << "nothing else ran";
+    ModelAlerts::install(nullptr);
+}
+
+// A relative path is taken from Kinlore II's own folder, for a Python
+// script as for an internal one.
+TEST_F(RunScriptOnTheBus, ARelativePathRunsThatScript) {
+    fs::create_directories(folder / "ex");
+    std::ofstream(folder / "ex/Tutorial.py") << "print('tutorial ran')\n";
+    std::ofstream(folder / "ex/Tally.klscpt") << "write \"tallied\"";
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const struct {
+        const char* path;
+        const char* status;
+        const char* output;
+    } cases[] = {
+        {"ex/Tutorial.py", "Script 'Tutorial' is done", "tutorial ran\n"},
+        {"ex/Tally.klscpt", "Script 'Tally' is done", "tallied"},
+    };
+    AppleScriptActivePanel& panel = scripts->panel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(runScript(c.path).toStdString(), "");
+        EXPECT_TRUE(test::processUntil([&] { return panel.statusText().toStdString() == c.status && !panel.isRunning(); }))
+            << panel.statusText().toStdString();
+        EXPECT_EQ(panel.outputText().toStdString(), c.output);
+    }
+    fs::current_path(before);
 }
 
 // Save and Run on a format package: the format becomes the current one.
