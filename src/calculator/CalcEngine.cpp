@@ -139,6 +139,22 @@ int firstWordCode(std::string_view text)
     return tokens.values[0];
 }
 
+// An answer is a GEDCOM date to copy into a record: a date in any calendar
+// but the Gregorian reads right there only with its calendar's escape. A
+// format that writes no calendar of its own (%e, %g, %E) gets the escape in
+// front of each calendar date; %g writes nothing for a Gregorian one.
+std::string namingTheCalendar(std::string_view pattern)
+{
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '%')
+            continue;
+        const char directive = pattern[++i];
+        if (directive == 'e' || directive == 'g' || directive == 'E')
+            return std::string(pattern);
+    }
+    return "%g " + std::string(pattern);
+}
+
 } // namespace
 
 CalcEngine::CalcEngine()
@@ -179,9 +195,14 @@ int CalcEngine::parseDate(FullDate& date, std::string_view text, int calendar) c
     return 0;
 }
 
+std::string CalcEngine::formatDate(const FullDate& date) const
+{
+    return formatDate(date, format_.pattern);
+}
+
 std::string CalcEngine::formatDate(const FullDate& date, std::string_view pattern) const
 {
-    return date.format(DateFormat{std::string(pattern), format_.keywordStyle});
+    return date.format(DateFormat{namingTheCalendar(pattern), format_.keywordStyle});
 }
 
 std::string CalcEngine::formatSpan(const TimeSpan& span, int style) const

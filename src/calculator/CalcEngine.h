@@ -40,7 +40,10 @@ public:
     // 0 when text is a date (calendar: the default calendar, 0 none); 1 with
     // date.errorText() set.
     int parseDate(FullDate& date, std::string_view text, int calendar = 0) const;
-    std::string formatDate(const FullDate& date) const { return date.format(format_); }
+    // In the display format; a date in another calendar than the Gregorian
+    // is written with its calendar's escape unless the format names the
+    // calendar itself.
+    std::string formatDate(const FullDate& date) const;
     // With a display format for this one answer.
     std::string formatDate(const FullDate& date, std::string_view pattern) const;
     // Style 0 is the default span style.

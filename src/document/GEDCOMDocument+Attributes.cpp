@@ -2,6 +2,7 @@
 // only when they have the type they are written with; anything else keeps
 // its default, and nothing read is ever turned into an object beyond plain
 // values.
+#include <algorithm>
 #include <cstdlib>
 
 #include "document/DocumentUI.h"
@@ -25,6 +26,8 @@ constexpr const char* kSaveThumbnails = "Save Thumbnails";
 constexpr const char* kAlbumListings = "Record Album Listings";
 constexpr const char* kColumnSettings = "Index Column Settings";
 constexpr const char* kSelectedAlbum = "WEXSelectedAlbum";
+// Record type -> {"Shown": boolean, "Width": integer, only once resized}.
+constexpr const char* kPortraitColumns = "Portrait Columns";
 
 struct PrintSlot {
     const char* key;
@@ -102,7 +105,17 @@ void GEDCOMDocument::addPrintSettings(Dictionary& attributes) const {
 Dictionary GEDCOMDocument::dictionaryOfSettings(const std::optional<std::string>& selectedType) const {
     std::string selected = selectedType ? *selectedType : ui().currentType();
     if (selected == "_RPT") selected = "INDI";
-    return Dictionary{{kSelectedAlbum, selected}};
+    Dictionary settings{{kSelectedAlbum, selected}};
+    if (!portraitChoices_.empty()) {
+        Dictionary choices;
+        for (const auto& [type, choice] : portraitChoices_) {
+            Dictionary one{{"Shown", choice.shown}};
+            if (choice.width > 0) one.set("Width", choice.width);
+            choices.set(type, std::move(one));
+        }
+        settings.set(kPortraitColumns, std::move(choices));
+    }
+    return settings;
 }
 
 void GEDCOMDocument::readPackageAttributes(const Dictionary& attributes) {
@@ -129,6 +142,19 @@ void GEDCOMDocument::readAttributesColumns(const Dictionary& attributes) {
 void GEDCOMDocument::readPackageSettings(const Dictionary& settings) {
     const Value* selected = settings.get(kSelectedAlbum);
     if (selected && selected->string()) firstSelectedAlbum_ = *selected->string();
+    portraitChoices_.clear();
+    const Value* portraits = settings.get(kPortraitColumns);
+    if (!portraits || !portraits->dictionary()) return;
+    const Dictionary& choices = *portraits->dictionary();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const Dictionary* one = choices.valueAt(i).dictionary();
+        const Value* shown = one ? one->get("Shown") : nullptr;
+        if (!shown || !shown->isNumber()) continue;
+        PortraitChoice choice{shown->toBool(), -1};
+        if (const Value* width = one->get("Width"); width && (width->isInteger() || width->isReal()))
+            choice.width = static_cast<int32_t>(std::clamp<long long>(width->toInteger(), -1, 10000));
+        portraitChoices_[choices.keyAt(i)] = choice;
+    }
 }
 
 void GEDCOMDocument::readPrintInfo(const Dictionary* attributes) {
@@ -161,6 +187,7 @@ void GEDCOMDocument::setImportedAttributes(const std::optional<fs::path>& import
     saveThumbnailsInFile_ = false;
     gedcomModel_->makeAttributes();
     firstSelectedAlbum_.reset();
+    portraitChoices_.clear();
     readPrintInfo(nullptr);
 }
 

@@ -104,6 +104,15 @@ public:
     void appendReadWriteMessage(const std::string& item);
     const std::optional<std::string>& firstSelectedAlbum() const { return firstSelectedAlbum_; }
     void setFirstSelectedAlbum(std::optional<std::string> album) { firstSelectedAlbum_ = std::move(album); }
+    // Record types whose portrait column this database shows (or hides)
+    // against the library's columns; kept in the package's settings, so a
+    // reopened database shows its pictures as it did.
+    struct PortraitChoice {
+        bool shown = true;
+        int32_t width = -1;  // of the column shown here, once resized
+    };
+    std::map<std::string, PortraitChoice>& portraitChoices() { return portraitChoices_; }
+    const std::map<std::string, PortraitChoice>& portraitChoices() const { return portraitChoices_; }
     const std::string& sourceGEDCOM() const { return sourceGEDCOM_; }
     void setSourceGEDCOM(std::string name) { sourceGEDCOM_ = std::move(name); }
     bool saveThumbnailsInFile() const { return saveThumbnailsInFile_; }
@@ -329,6 +338,7 @@ private:
     std::vector<std::string> multimediaRoot_;
     std::map<std::string, std::shared_ptr<IndexStyle>> albumColumns_;
     std::optional<std::string> firstSelectedAlbum_;
+    std::map<std::string, PortraitChoice> portraitChoices_;
     std::string sourceGEDCOM_;
     GedpkgThumbnails imageThumbs_;
     bool saveThumbnailsInFile_ = false;

@@ -107,8 +107,9 @@ std::shared_ptr<IndexStyle> IndexController::shownStyle() const { return shown_ 
 
 std::shared_ptr<IndexStyle> IndexController::styleToShow(const std::string& type) const {
     auto library = styles_.indexStyleForType(type, &doc_);
-    const auto choice = portraitChoices_.find(type);
-    if (!library || RecordsIndices::userType(type) || choice == portraitChoices_.end() ||
+    const auto& choices = doc_.portraitChoices();
+    const auto choice = choices.find(type);
+    if (!library || RecordsIndices::userType(type) || choice == choices.end() ||
         choice->second.shown == library->hasPortraitColumn())
         return library;
     auto own = library->makeCopy();
@@ -731,7 +732,7 @@ void IndexController::deleteIndexColumn(int styleColumn) {
         editedStyle()->deleteColumn(edited);
     } else {
         // The portrait column only this database shows: deleting it hides it.
-        portraitChoices_.erase(style->recordType());
+        doc_.portraitChoices().erase(style->recordType());
     }
     refreshShownStyle();
     if (wasSorted) shown_->setHowSorted({}, -1);
@@ -751,9 +752,9 @@ void IndexController::addRemovePortraitColumn() {
         // columns.
         const bool show = !style->hasPortraitColumn();
         if (show == editedStyle()->hasPortraitColumn())
-            portraitChoices_.erase(type);
+            doc_.portraitChoices().erase(type);
         else
-            portraitChoices_[type] = PortraitChoice{show, -1};
+            doc_.portraitChoices()[type] = GEDCOMDocument::PortraitChoice{show, -1};
         refreshShownStyle();
     }
     postStyleChanged(nullptr);
@@ -766,7 +767,7 @@ void IndexController::revertToDefaultColumns(const Dictionary& defaultColumns) {
     if (RecordsIndices::userType(type)) {
         doc_.removeAlbumStyle(type);
     } else {
-        portraitChoices_.erase(type);
+        doc_.portraitChoices().erase(type);
         const Value* bundled = defaultColumns.get(type);
         styles_.replaceIndexPreference(bundled && bundled->array() ? std::optional<Array>(*bundled->array())
                                                                    : std::nullopt,
@@ -815,8 +816,10 @@ std::optional<double> IndexController::recordsColumnResized(int styleColumn, dou
     if (!style || styleColumn < 0 || !style->setWidth(width, styleColumn)) return std::nullopt;
     if (const int edited = editedColumn(styleColumn); edited >= 0) {
         if (const auto library = editedStyle(); library != style) library->setWidth(width, edited);
-    } else if (auto choice = portraitChoices_.find(style->recordType()); choice != portraitChoices_.end()) {
-        choice->second.width = style->widthForColumn(styleColumn);
+    } else {
+        auto& choices = doc_.portraitChoices();
+        if (auto choice = choices.find(style->recordType()); choice != choices.end())
+            choice->second.width = style->widthForColumn(styleColumn);
     }
     postStyleChanged(this);
     if (styleColumn == style->portraitColumn()) return static_cast<double>(style->widthForColumn(styleColumn));

@@ -391,15 +391,9 @@ private:
     mutable std::vector<long> selectedRows_;
     // What the selection means: row numbers go stale when the list changes.
     std::vector<std::weak_ptr<GEDCOMRecord>> selectionRecords_;
-    // Record types whose portrait column this database shows (or hides)
-    // against the library's columns, for as long as it is open: a choice
-    // laid over a fresh copy of the library's style whenever the table is
-    // built, so column edits made meanwhile still go to the library.
-    struct PortraitChoice {
-        bool shown = true;
-        int32_t width = -1;  // of the column shown here, once resized
-    };
-    std::map<std::string, PortraitChoice> portraitChoices_;
+    // This database's portrait choices (kept by the document) are laid over
+    // a fresh copy of the library's style whenever the table is built, so
+    // column edits made meanwhile still go to the library.
     std::shared_ptr<IndexStyle> styleToShow(const std::string& type) const;
     // Puts the library's present columns, with this database's portrait
     // choice, on the shown list.

@@ -26,6 +26,12 @@ public:
     virtual void processStarted() = 0;
     // A message that does not count as output: "|text" continues the line.
     virtual void showScriptMessage(const std::string& text) = 0;
+    // The text a message adds to the output box: the message and a line
+    // end, or, for "|text", the text alone.
+    static std::string shownMessage(const std::string& text) {
+        if (!text.empty() && text.front() == '|') return text.substr(1);
+        return text + '\n';
+    }
     // Empties the output, then shows the text when there is one.
     virtual void clearScriptMessage(const std::string* text) = 0;
     virtual void appendOutput(const std::string& text) = 0;

@@ -131,10 +131,10 @@ const ArithmeticCase kCases[] = {
     {"PhraseNeedsInt", Op::ReadDate, "ABT 1900 (x)", "", "A date with a comment phrase can only begin in INT."},
     {"PhraseNotInRange", Op::ReadDate, "1900 TO 1910 (x)", "",
      "A date comment phrase not allowed in a date range."},
-    {"AdarOne", Op::ReadDate, "1 ADAR_I 5700", "", "1 ADR 5700"},
-    {"AdarTwoWord", Op::ReadDate, "1 ADARSHENI 5700", "", "1 ADS 5700"},
+    {"AdarOne", Op::ReadDate, "1 ADAR_I 5700", "", "@#DHEBREW@ 1 ADR 5700"},
+    {"AdarTwoWord", Op::ReadDate, "1 ADARSHENI 5700", "", "@#DHEBREW@ 1 ADS 5700"},
     {"AdarTwoSeparate", Op::ReadDate, "ADAR II 5700", "", "The date part <II> is not allowed in dates."},
-    {"HebrewWord", Op::ReadDate, "3 tishri 5700", "", "3 TSH 5700"},
+    {"HebrewWord", Op::ReadDate, "3 tishri 5700", "", "@#DHEBREW@ 3 TSH 5700"},
     {"AngleQuotes", Op::ReadDate, "1 FOO 1900", "", "The date part <FOO> is not allowed in dates."},
     {"LowerKeyword", Op::ReadDate, "abt 1900", "", "ABT 1900"},
     // A date plus or minus a span.

@@ -17,6 +17,7 @@
 #include "scripting/DocumentsApplication.h"
 #include "support/Corpus.h"
 #include "support/ExpressionOnlyHost.h"
+#include "support/ScratchPath.h"
 
 namespace kl::test {
 namespace {
@@ -55,33 +56,61 @@ struct OpenedPackage {
     QueueServingUI serving{harness.dispatcher};
 };
 
+// The examples run in a scratch folder of their own, also as the working
+// folder: a file an example writes by a bare name lands there, never in the
+// source tree the tests were started from.
+class ExampleFolder {
+public:
+    ExampleFolder() : path_(scratchPath("kl-help-examples")), previous_(fs::current_path()) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        fs::current_path(path_);
+    }
+    ~ExampleFolder() {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    ExampleFolder(const ExampleFolder&) = delete;
+    ExampleFolder& operator=(const ExampleFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    fs::path previous_;
+};
+
+// What the page shows under an example is the script window's output box:
+// what the script writes, with the messages the run shows among it.
 TEST(HelpScriptExamples, EveryExampleWritesWhatItsPageShowsOnTheTutorialDatabase) {
     ASSERT_TRUE(fs::is_directory(tutorialPackage())) << "the tutorial database does not ship";
     const std::vector<PageExample> all = allPageExamples("script");
     EXPECT_GE(all.size(), 20u) << "the pages lost their examples";
+    ExampleFolder folder;
     for (const PageExample& example : all) {
         SCOPED_TRACE(example.page + ":\n" + example.script);
         // Each example on a database just opened, as a user pastes it alone.
         OpenedPackage database(tutorialPackage());
-        const ScriptOutcome outcome = database.harness.run(example.script);
+        const ScriptOutcome outcome = database.harness.run(example.script, {}, folder.path());
         EXPECT_EQ(outcome.report, "");
-        EXPECT_EQ(outcome.output, example.output);
+        EXPECT_EQ(outcome.shown, example.output);
     }
 }
 
-// The reference quotes the message line that dump shows while its
-// example's write runs.
-TEST(HelpScriptExamples, TheDumpExampleShowsTheQuotedCommand) {
+// The reference's dump example shows the commands where the script window
+// shows them: in its output, before the 6 the write writes and after it.
+TEST(HelpScriptExamples, TheDumpExampleShowsTheCommandsInTheOutput) {
     std::optional<PageExample> dumping;
     for (const PageExample& example : pageExamples(kPages / "reference.html", "script"))
         if (example.script.find("dump evaluated") != std::string::npos) dumping = example;
     ASSERT_TRUE(dumping);
-    ASSERT_NE(readPageText(kPages / "reference.html").find("<code>[EVALUATED COMMAND]: write,6 (# args = 2)</code>"),
-              std::string::npos);
+    EXPECT_EQ(dumping->output,
+              "[EVALUATED COMMAND]: write,6 (# args = 2)\n6[EVALUATED COMMAND]: dump,off (# args = 2)\n");
+    ExampleFolder folder;
     OpenedPackage database(tutorialPackage());
-    EXPECT_EQ(database.harness.run(dumping->script).output, "6");
-    const std::vector<std::string>& shown = database.harness.sink->messages;
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "[EVALUATED COMMAND]: write,6 (# args = 2)"), shown.end());
+    const ScriptOutcome outcome = database.harness.run(dumping->script, {}, folder.path());
+    EXPECT_EQ(outcome.output, "6");
+    EXPECT_EQ(outcome.shown, dumping->output);
 }
 
 // The pages name the tutorial database by the file that ships.

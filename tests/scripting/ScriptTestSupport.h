@@ -25,6 +25,9 @@ struct ScriptOutcome {
     std::string output;
     // The failure report; empty when the run ended without one.
     std::string report;
+    // What the script window's output box shows: the output with the
+    // messages (dump's commands, progress texts) among it.
+    std::string shown;
 };
 
 class ScriptHarness {
@@ -50,10 +53,11 @@ public:
                       const std::filesystem::path& folder = std::filesystem::temp_directory_path()) {
         const int before = sink->finished;
         sink->output.clear();
+        sink->shown.clear();
         const std::size_t reports = sink->done.size();
         if (!controller.interpretScriptText(text, "test script", folder, std::move(objects))) return {};
         EXPECT_TRUE(waitForEnd(before)) << "the script did not end: " << text;
-        ScriptOutcome outcome{sink->output, {}};
+        ScriptOutcome outcome{sink->output, {}, sink->shown};
         if (sink->done.size() > reports) outcome.report = sink->done.back().first;
         return outcome;
     }

@@ -488,6 +488,13 @@ std::string SelectRecordController::prefilledFindText(const std::string& text) c
 
 void SelectRecordController::findString(IndexFindField& field, const std::string& typed, bool ended) {
     if (!list_) return;
+    // Return in an empty field (the arrows emptied it, or nothing was
+    // typed) has nothing to find: it picks the highlighted row, as Return
+    // in the list does.
+    if (ended && typed.empty()) {
+        finish(Chosen);
+        return;
+    }
     // A pasted name of several lines is searched as one.
     if (typed.find_first_of("\r\n") != std::string::npos) {
         std::string text = typed;

@@ -125,10 +125,7 @@ void AppleScriptActivePanel::showFractionDone(double fraction) {
 void AppleScriptActivePanel::showScriptMessage(const std::string& text) {
     if (!isRunning_ || text.empty()) return;
     showResultsBox();
-    if (text.front() == '|')
-        appendText(qt(text.substr(1)));
-    else
-        appendText(qt(text) + '\n');
+    appendText(qt(shownMessage(text)));
 }
 
 void AppleScriptActivePanel::clearScriptMessage(const std::string* text) {

@@ -74,7 +74,7 @@ TEST_F(CalculatorRegisters, CalendarButtonsConvertTheDateInA) {
     type("1 MAR 1900");
     QTest::keyClick(a(), Qt::Key_Return);
     click(window().convertBtns()->button(kCalendarJulian));
-    EXPECT_EQ(text(A), "17 FEB 1900");
+    EXPECT_EQ(text(A), "@#DJULIAN@ 17 FEB 1900");
     EXPECT_EQ(calendar(A), "Julian");
     EXPECT_EQ(day(A), "THU");
     // A dual year of the old style becomes the one Gregorian year.
@@ -89,6 +89,28 @@ TEST_F(CalculatorRegisters, CalendarButtonsConvertTheDateInA) {
     EXPECT_EQ(alerts.front(),
               "The calendar conversion could not be completed. / All or some of the date was out of range for the "
               "requested calendar.");
+}
+
+// A date in the Julian calendar is answered as a GEDCOM date of that
+// calendar: with its escape, so that a day the Gregorian calendar lacks
+// reads right when copied into a record.
+TEST_F(CalculatorRegisters, AJulianAnswerCarriesItsCalendar) {
+    type("28 FEB 1700");
+    click(window().convertBtns()->button(kCalendarJulian));
+    EXPECT_EQ(text(A), "@#DJULIAN@ 28 FEB 1700");
+    keypadEnter();
+    type("1d");
+    click(window().addAandB());
+    EXPECT_EQ(text(A), "@#DJULIAN@ 29 FEB 1700");
+    EXPECT_EQ(calendar(A), "Julian");
+    EXPECT_EQ(text(B), "1d");
+    EXPECT_EQ(text(C), "@#DJULIAN@ 28 FEB 1700");
+    // The answer reads back as the same day.
+    keypadEnter();
+    type("1d");
+    click(window().addAandB());
+    EXPECT_EQ(text(A), "@#DJULIAN@ 1 MAR 1700");
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 struct LengthCase {

@@ -280,5 +280,55 @@ TEST_F(RelationshipWindow, ThePickerSortsByTheHeaderAndCompletesTypedNames) {
     panel->doneButton()->click();
 }
 
+// In the picker's find field an arrow key after typing moves on from the
+// row found, and Return picks the row the arrow reached, as Return after
+// typing alone picks the one found.
+TEST_F(RelationshipWindow, ReturnAfterAnArrowKeyPicksTheRowTheArrowReached) {
+    const auto file = root() / "lind.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n"
+                           "0 @I1@ INDI\n1 NAME Ilse /Marr/\n1 SEX F\n"
+                           "0 @I2@ INDI\n1 NAME Victoria /Lind/\n1 SEX F\n"
+                           "0 @I3@ INDI\n1 NAME Viktor /Lind/\n1 SEX M\n"
+                           "0 @I4@ INDI\n1 NAME Vera /Ost/\n1 SEX F\n"
+                           "0 TRLR\n";
+    window = open(file);
+    ASSERT_NE(window, nullptr);
+    window->controller().selectRecordType("INDI");
+    window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
+    settle();
+    QAction* item = findItem();
+    ASSERT_NE(item, nullptr);
+    window->validateAction(item, true);
+    item->trigger();
+    SelectRecordController* picker = window->recordPicker();
+    ASSERT_TRUE(picker && test::processUntil([&] { return picker->isVisible(); }));
+    QAbstractItemModel* rows = picker->table()->model();
+    int given = -1;
+    for (int section = 0; section < rows->columnCount(); ++section)
+        if (rows->headerData(section, Qt::Horizontal).toString() == "Given Names") given = section;
+    ASSERT_GE(given, 0);
+    QHeaderView* header = picker->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(given) + header->sectionSize(given) / 2,
+                             header->height() / 2));
+    settle();
+    picker->table()->setFocus();
+    QTest::keyClicks(picker->table(), "Vic");
+    ASSERT_EQ(picker->findField()->text(), "Victoria");
+    QTest::keyClick(picker->findField(), Qt::Key_Down);
+    const auto selected = picker->table()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    ASSERT_EQ(rows->index(selected.front().row(), given).data().toString(), "Viktor");
+    QTest::keyClick(picker->findField(), Qt::Key_Return);
+    RelationshipPanel* panel = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        panel = window->findChild<RelationshipPanel*>();
+        return panel && panel->isVisible();
+    }));
+    EXPECT_EQ(panel->fromNameText()->text().toStdString(), doc->gedcomModel().recordWithID("@I3@")->altViewName());
+    ASSERT_TRUE(finished(*panel));
+    panel->doneButton()->click();
+}
+
 }  // namespace
 }  // namespace kl

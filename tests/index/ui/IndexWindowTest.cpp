@@ -653,6 +653,88 @@ TEST_F(IndexWindowTest, AFileImportedFromOtherSoftwareIsOfferedValidation) {
     EXPECT_TRUE(shown->findChildren<QMessageBox*>().isEmpty());
 }
 
+// The tutorial database ships with what opening would add to it, so a
+// fresh copy opens without a word and unedited, however often it is copied.
+TEST_F(IndexWindowTest, AFreshCopyOfTheTutorialDatabaseOpensQuietAndUnedited) {
+    AppController::initialize(*defaults);
+    // As the program starts: missing UUIDs are added unless told otherwise.
+    const bool inserting = GEDCOMRecord::insertingUUIDs();
+    GEDCOMRecord::readSwitchesFromDefaults(*defaults);
+    ASSERT_TRUE(GEDCOMRecord::insertingUUIDs());
+    struct Restore {
+        bool on;
+        ~Restore() { GEDCOMRecord::setInsertingUUIDs(on); }
+    } restore{inserting};
+    DocController controller(*defaults);
+    IndexWindow::installWindowFactory(controller, *defaults);
+    const std::filesystem::path copy = root() / "Ashby.gedpkg";
+    std::filesystem::copy(shipped() / "KinloreIIAppSupport/Tutorial/Ashby.gedpkg", copy,
+                          std::filesystem::copy_options::recursive);
+    std::string error;
+    GEDCOMDocument* opened = controller.openDocument(copy, &error);
+    ASSERT_NE(opened, nullptr) << error;
+    QWidget* shown = controller.windowForDocument(*opened);
+    settle();
+    EXPECT_EQ(opened->readWriteMessage().value_or(""), "");
+    EXPECT_FALSE(opened->isDocumentEdited());
+    EXPECT_EQ(shown->windowTitle(), "Ashby[*]");
+    EXPECT_FALSE(shown->isWindowModified());
+    EXPECT_TRUE(shown->findChildren<QMessageBox*>().isEmpty());
+}
+
+// Show Portrait Column is the database's own choice: saved with it, the
+// column is there again, as wide as it was, when the database is opened
+// after a restart.
+TEST_F(IndexWindowTest, ThePortraitColumnShownInADatabaseIsThereAfterARestart) {
+    const std::filesystem::path file = root() / "tree.ged";
+    std::ofstream(file) << "0 HEAD\n1 SOUR Kinlore II\n1 CHAR UTF-8\n1 SUBM @U1@\n0 @U1@ SUBM\n1 NAME U\n"
+                        << people({"Ann /Lee/", "Bo /Lee/"}) << "0 TRLR\n";
+    const std::filesystem::path package = root() / "Tree.gedpkg";
+    auto indexWindow = [](DocController& controller, GEDCOMDocument& document) {
+        auto* shown = dynamic_cast<IndexWindow*>(controller.windowForDocument(document));
+        EXPECT_NE(shown, nullptr);
+        if (shown) shown->controller().selectRecordType("INDI");
+        settle();
+        return shown;
+    };
+    QtDocumentUI progress;  // saves and reads wait behind the program's panel
+    {
+        DocController controller(*defaults);
+        IndexWindow::installWindowFactory(controller, *defaults);
+        controller.setProgressUI(&progress);
+        std::string error;
+        GEDCOMDocument* opened = controller.openDocument(file, &error);
+        ASSERT_NE(opened, nullptr) << error;
+        IndexWindow* shown = indexWindow(controller, *opened);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->controller().shownStyle()->portraitColumn(), -1);
+        QAction* item = test::menuItem(*shown, "&Columns", "Show Portrait Column");
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        settle();
+        ASSERT_EQ(shown->controller().shownStyle()->portraitColumn(), 0);
+        shown->recordsTable()->horizontalHeader()->resizeSection(0, 64);
+        settle();
+        ASSERT_TRUE(controller.saveDocumentTo(*opened, root() / "Tree", &error)) << error;
+        ASSERT_TRUE(controller.closeDocument(*opened));
+    }
+    // A new program over the same preferences, the package opened as the
+    // Recent list opens it.
+    DocController controller(*defaults);
+    IndexWindow::installWindowFactory(controller, *defaults);
+    controller.setProgressUI(&progress);
+    std::string error;
+    GEDCOMDocument* again = controller.openDocument(package, &error);
+    ASSERT_NE(again, nullptr) << error;
+    IndexWindow* shown = indexWindow(controller, *again);
+    ASSERT_NE(shown, nullptr);
+    const auto style = shown->controller().shownStyle();
+    ASSERT_EQ(style->portraitColumn(), 0);
+    EXPECT_EQ(style->widthForColumn(0), 64);
+    EXPECT_EQ(shown->recordsModel()->plan().portraitColumn, 0) << "the table is built with it";
+    EXPECT_FALSE(again->isDocumentEdited());
+}
+
 // ---- a new database
 
 // The new-file sheet once it is up on the window; nullptr when none came.

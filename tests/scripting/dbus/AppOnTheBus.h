@@ -66,9 +66,11 @@ inline bool startPython(QProcess& process, const std::string& code,
 
 // Runs a helper program to its end while the event loop serves the bus.
 inline Ran runTool(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                   const QString& workingDirectory = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     if (!process.waitForStarted()) {
         Ran ran;
@@ -78,8 +80,11 @@ inline Ran runTool(const QString& program, const QStringList& arguments,
     return finished(process);
 }
 
+// In the home folder the environment names (the test's own), as a user
+// runs a script from theirs: a file it writes by a bare name lands there,
+// never in the folder the tests were started from.
 inline Ran runPython(const std::string& code, const QProcessEnvironment& environment = pythonEnvironment()) {
-    return runTool("/usr/bin/python3", {"-c", QString::fromStdString(code)}, environment);
+    return runTool("/usr/bin/python3", {"-c", QString::fromStdString(code)}, environment, environment.value("HOME"));
 }
 
 class AppOnTheBus : public AppHome {
