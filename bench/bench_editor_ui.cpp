@@ -2,15 +2,20 @@
 // coloured whole when it is shown, the recolouring that follows one typed
 // character in the middle of it, and reading and writing the shipped
 // Default Format; searching a format of 1,000 templates from its window,
-// and synchronising the Default Format's languages with its keys.
+// and synchronising the Default Format's languages with its keys; opening
+// a format of twelve small pictures that each decode to 130 MB.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTextCursor>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "QtBench.h"
 #include "editor/FormatDocument.h"
@@ -159,6 +164,47 @@ void BM_SynchronizeDefaultFormatLanguages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SynchronizeDefaultFormatLanguages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The memory the process holds now, in MB.
+double residentMB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Twelve PNG pictures of 5,700 x 5,700 pixels, a few hundred KB each on
+// disk and 130 MB each once decoded; the open is timed, and the memory the
+// open document holds is reported beside it.
+void BM_OpenFormatOfLargePictures(benchmark::State& state) {
+    kl::ResourceFolder::setFolder(kSource / "resources");
+    const fs::path folder = fs::temp_directory_path() / "kl-bench-pictures";
+    fs::remove_all(folder);
+    const fs::path package = folder / "Pictures.kfrmt";
+    fs::create_directories(package / "images");
+    std::ofstream(package / "INDI Record Editing.txt") << "";
+    QImage picture(5700, 5700, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 7 * 30, y % 5 * 40, (x / 64 + y / 64) % 2 * 200));
+    const fs::path first = package / "images/Picture0.png";
+    picture.save(QString::fromStdString(first.string()), "PNG");
+    for (int i = 1; i < 12; ++i) fs::copy_file(first, package / ("images/Picture" + std::to_string(i) + ".png"));
+    state.counters["file_KB"] = double(fs::file_size(first)) / 1e3;
+    kl::QtImagePort port;
+    double held = 0;
+    for (auto _ : state) {
+        const double before = residentMB();
+        {
+            kl::FormatDocument document(&port);
+            std::string error;
+            if (!document.readFromURL(package, kl::FormatDocument::formatType, &error)) state.SkipWithError(error.c_str());
+            held = residentMB() - before;
+        }
+    }
+    state.counters["held_MB"] = held;
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_OpenFormatOfLargePictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

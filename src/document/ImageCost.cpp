@@ -147,4 +147,31 @@ std::optional<std::string> refusalOfFile(const std::filesystem::path& file) {
     return walk.verdict();
 }
 
+std::uint64_t decodedBytes(std::uint64_t width, std::uint64_t height, int bitsPerPixel) {
+    // Rows are padded to whole 32-bit words, as decoders lay them out; the
+    // sizes come from a file's header, so no product may wrap.
+    const std::uint64_t bits = bitsPerPixel > 0 ? std::uint64_t(bitsPerPixel) : 32;
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 62;
+    if (width == 0 || height == 0) return 0;
+    if (width > kLimit / bits) return kLimit;
+    const std::uint64_t row = (width * bits + 31) / 32 * 4;
+    return height > kLimit / row ? kLimit : row * height;
+}
+
+std::string megabytesText(std::uint64_t bytes) {
+    const std::uint64_t mega = std::uint64_t{1} << 20;
+    return std::to_string((bytes + mega - 1) / mega) + " MB";
+}
+
+std::optional<std::string> PictureBudget::admit(std::uint64_t bytes) {
+    if (bytes > perPicture_)
+        return "the picture would take " + megabytesText(bytes) + " once decoded, more than the " +
+               megabytesText(perPicture_) + " one picture may take";
+    if (bytes > total_ - held_)
+        return "the pictures would take more than " + megabytesText(total_) +
+               " together once decoded; this one is not decoded";
+    held_ += bytes;
+    return std::nullopt;
+}
+
 }  // namespace kl::image_cost

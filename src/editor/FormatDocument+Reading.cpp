@@ -4,6 +4,7 @@
 
 #include "editor/EditorResources.h"
 #include "editor/FormatDocument.h"
+#include "document/ImageCost.h"
 #include "editor/ImagePort.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Exception.h"
@@ -91,8 +92,7 @@ std::pair<fs::path, fs::path> withinBoundary(const fs::path& folder, const std::
 // package, one linked to /dev/zero never ends), up to the template limit.
 std::string readPackageFile(const fs::path& folder, const std::string& name, const char* reason) {
     std::string why;
-    const auto [boundary, named] = withinBoundary(folder, name);
-    auto bytes = regular_file::readInside(boundary, named, Templates::maxTemplateBytes, &why);
+    auto bytes = FormatDocument::readPackageBytes(folder, name, &why);
     if (!bytes) readError(reason, why);
     return std::move(*bytes);
 }
@@ -144,6 +144,17 @@ Value choicesOf(const Value* main) {
 
 }  // namespace
 
+std::optional<std::string> FormatDocument::readPackageBytes(const fs::path& folder, const std::string& name,
+                                                            std::string* why) {
+    return readPackageBytes(folder, name, Templates::maxTemplateBytes, why);
+}
+
+std::optional<std::string> FormatDocument::readPackageBytes(const fs::path& folder, const std::string& name,
+                                                            std::size_t maxBytes, std::string* why) {
+    const auto [boundary, named] = withinBoundary(folder, name);
+    return regular_file::readInside(boundary, named, maxBytes, why);
+}
+
 // ---- formats
 
 void FormatDocument::readFormatAtPath(const fs::path& path) {
@@ -190,11 +201,16 @@ void FormatDocument::readFormatEntry(const fs::path& folder, const std::string& 
     }
 }
 
+// Each picture is decoded only when the picture cost rule allows it beside
+// the others already decoded: a few small files can decode to gigabytes.
+// One it does not is kept undecoded with the reason, and is saved as it
+// came.
 void FormatDocument::readFormatImages(const fs::path& folder) {
     const fs::path imagesFolder = folder / "images";
     if (!isDirectory(imagesFolder)) return;
     const auto names = entriesOf(imagesFolder);
     if (!names) readError(kImageError);
+    image_cost::PictureBudget budget;
     for (const std::string& name : *names) {
         // Folders of version control, and the notes desktops leave behind
         // (".DS_Store", ".directory"), are no images of the format.
@@ -202,12 +218,24 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
         // An image is read only as a regular file inside the package: a
         // pipe would hold the reader for ever.
         std::string why;
-        const auto file = InsidePath::resolve(folder, fs::path("images") / name, &why);
-        if (!file) readError(kImageError, why);
-        if (!regular_file::isReadable(*file)) readError(kImageError, "\"" + file->string() + "\" is not a regular file.");
-        std::shared_ptr<Object> image = images_ ? images_->readImage(*file) : nullptr;
-        if (!image) readError(kImageError);
-        list(4).addTemplate(Value(std::move(image)), deletingPathExtension(name));
+        const auto bytes = readPackageBytes(folder, "images/" + name, image_cost::kMaxPictureBytes, &why);
+        if (!bytes) readError(kImageError, why);
+        const auto size = images_ ? images_->pictureSize(*bytes) : std::nullopt;
+        if (!size) readError(kImageError);
+        auto picture = std::make_shared<FormatPicture>();
+        picture->package = folder;
+        picture->fileName = name;
+        const std::uint64_t cost = image_cost::decodedBytes(size->width, size->height, size->bitsPerPixel);
+        std::optional<std::string> refusal = image_cost::refusal(*bytes);
+        if (!refusal) refusal = budget.admit(cost);
+        if (refusal) {
+            picture->refusal = *refusal;
+        } else {
+            picture->image = images_->decodeImage(*bytes);
+            if (!picture->image) readError(kImageError);
+            picture->decodedBytes = cost;
+        }
+        list(4).addTemplate(Value(std::static_pointer_cast<Object>(std::move(picture))), deletingPathExtension(name));
     }
 }
 

@@ -2,6 +2,7 @@
 // into a hidden sibling folder and swaps it in only when every file is
 // written, so a failed save leaves the old package as it was.
 #include "editor/FormatDocument.h"
+#include "editor/ImagePort.h"
 #include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
 #include "foundation/PackageSwap.h"
@@ -112,10 +113,27 @@ bool FormatDocument::writeToURL(const fs::path& path, const std::string& type,
     return true;
 }
 
+// The pictures are now the files of the saved package. Each gets a new
+// object: another document may share the old one.
+void FormatDocument::notePictureFiles(const fs::path& package) {
+    ItemList* images = fileType_ == formatType ? listForType(ImageType) : nullptr;
+    if (!images) return;
+    for (const auto& item : images->templates()) {
+        const auto picture = item->templateObject().objectAs<FormatPicture>();
+        const auto file = item->pictureFileName();
+        if (!picture || !file) continue;
+        auto saved = std::make_shared<FormatPicture>(*picture);
+        saved->package = package;
+        saved->fileName = *file;
+        item->setTemplateObject(Value(std::static_pointer_cast<Object>(std::move(saved))));
+    }
+}
+
 bool FormatDocument::saveToURL(const fs::path& path, std::string* error) {
     if (!writeToURL(path, fileType_, fileURL_, error)) return false;
     fileURL_ = PackageSwap::packagePath(path);
     noteDiskTexts(*fileURL_);
+    notePictureFiles(*fileURL_);
     updateChangeCount(false);
     return true;
 }

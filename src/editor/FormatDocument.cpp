@@ -154,11 +154,22 @@ std::optional<std::filesystem::path> FormatDocument::fileOf(const Template& item
     return package / *name;
 }
 
+std::optional<std::string> FormatDocument::diskBytesOf(const Template& item, const fs::path& package) const {
+    if (fileType_ != pluginType && fileType_ != formatType) return std::nullopt;
+    const std::optional<std::string> name = item.fileName();
+    if (!name) return std::nullopt;
+    return readPackageBytes(package, *name);
+}
+
+// Another program may have put anything in a file's place since it was
+// read: a pipe, a link to a file outside the package, gigabytes. The file
+// is looked at only as the package reader would read it; what the reader
+// would refuse is no text of the item's and is saved over.
 void FormatDocument::noteDiskTexts(const std::filesystem::path& package) {
     for (const ListPtr& list : rootLevel_) {
         if (list->type() == SearchResultsType) continue;
         for (const auto& item : list->templates())
-            if (const auto file = fileOf(*item, package)) item->setDiskText(readFileBytes(*file));
+            if (fileOf(*item, package)) item->setDiskText(diskBytesOf(*item, package));
     }
 }
 
@@ -168,14 +179,13 @@ std::vector<std::shared_ptr<Template>> FormatDocument::changedOnDisk() const {
     for (const ListPtr& list : rootLevel_) {
         if (list->type() == SearchResultsType) continue;
         for (const auto& item : list->templates())
-            if (const auto file = fileOf(*item, *fileURL_); file && item->changedOnDisk(*file)) changed.push_back(item);
+            if (item->diskText() && item->changedOnDisk(diskBytesOf(*item, *fileURL_))) changed.push_back(item);
     }
     return changed;
 }
 
 bool FormatDocument::readAgain(const std::shared_ptr<Template>& item) {
-    const auto file = fileURL_ ? fileOf(*item, *fileURL_) : std::nullopt;
-    return file && item->readAgain(*file);
+    return fileURL_ && item->readAgain(diskBytesOf(*item, *fileURL_));
 }
 
 }  // namespace kl

@@ -83,6 +83,14 @@ public:
     // file cannot be read as UTF-8 text.
     bool readAgain(const std::shared_ptr<Template>& item);
 
+    // A file of a package read as the package reader reads it: a regular
+    // file inside the package (or, for the editor's own empty packages,
+    // inside the resources), up to the bound (the template bound unless
+    // named); nullopt with *why.
+    static std::optional<std::string> readPackageBytes(const std::filesystem::path& folder, const std::string& name,
+                                                       std::string* why = nullptr);
+    static std::optional<std::string> readPackageBytes(const std::filesystem::path& folder, const std::string& name,
+                                                       std::size_t maxBytes, std::string* why);
     // The folder of the editor's empty package of a type.
     static std::filesystem::path emptyPackageFolder(const std::string& type);
 
@@ -93,6 +101,12 @@ private:
     void makeLists(bool plugin);
     // What every text item's file holds after a read or a save.
     void noteDiskTexts(const std::filesystem::path& package);
+    // Where each picture read from a package is kept after a save.
+    void notePictureFiles(const std::filesystem::path& package);
+    // What the item's file in the package holds, read as the package
+    // reader reads it (a regular file inside the package, within the
+    // template bound); nullopt for anything the reader would refuse.
+    std::optional<std::string> diskBytesOf(const Template& item, const std::filesystem::path& package) const;
     void readFormatEntry(const std::filesystem::path& folder, const std::string& name, double& version);
     void readFormatImages(const std::filesystem::path& folder);
     void readPluginEntry(const std::filesystem::path& folder, const std::string& name, Dictionary& otherFiles);

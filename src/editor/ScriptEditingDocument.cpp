@@ -62,11 +62,11 @@ std::optional<std::string> ScriptEditingDocument::saveScriptToFile(const Templat
 }
 
 bool ScriptEditingDocument::changedOnDisk(const TemplatePtr& item) const {
-    return !item->scriptPath().empty() && item->changedOnDisk(item->scriptPath());
+    return !item->scriptPath().empty() && item->changedOnDisk(readFileBytes(item->scriptPath()));
 }
 
 bool ScriptEditingDocument::reloadScript(const TemplatePtr& item) {
-    if (!item->readAgain(item->scriptPath())) return false;
+    if (!item->readAgain(readFileBytes(item->scriptPath()))) return false;
     item->setScriptSaved(true);
     return true;
 }

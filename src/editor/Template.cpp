@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "document/ImageCost.h"
 #include "editor/EditorResources.h"
+#include "editor/FormatDocument.h"
 #include "editor/ImagePort.h"
 #include "foundation/AsciiText.h"
 #include "foundation/PropertyList.h"
@@ -30,6 +32,12 @@ bool hasExtensionAmong(const std::string& name, std::initializer_list<std::strin
 }
 
 namespace {
+
+// Whether a picture is saved as the very file it was read from: always but
+// for one decoded from another kind of file than PNG.
+bool keepsPictureFile(const FormatPicture& picture) {
+    return !picture.image || asciiLower(pathExtension(picture.fileName)) == "png";
+}
 
 bool writeBytes(const fs::path& file, std::string_view bytes) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -115,6 +123,13 @@ std::optional<std::string> Template::validName(const std::string& newName, std::
     return result;
 }
 
+std::optional<std::string> Template::pictureFileName() const {
+    const auto picture = type_ == ImageType ? templateObject_.objectAs<FormatPicture>() : nullptr;
+    if (!picture) return std::nullopt;
+    const std::string extension = keepsPictureFile(*picture) ? pathExtension(picture->fileName) : "png";
+    return extension.empty() ? name_ : name_ + "." + extension;
+}
+
 std::string Template::nameForTitle() const {
     if (type_ == WorkspaceScriptType) return name_ + " (" + scriptPath_ + ")";
     return name_;
@@ -182,23 +197,29 @@ bool Template::writeToFile(const std::string& folder, const ImagePort* images) c
         return PropertyList::writeFile(templateObject_, folder + name_ + ".plist", nullptr, false);
     case ImageType: {
         const auto image = templateObject_.object();
+        if (const auto* picture = dynamic_cast<const FormatPicture*>(image.get())) {
+            const std::string file = folder + "images/" + *pictureFileName();
+            if (!keepsPictureFile(*picture)) return images && images->writePNG(*picture->image, file);
+            // The package's file again, by the reader's rules: another
+            // program may have put anything in its place meanwhile.
+            const auto bytes = FormatDocument::readPackageBytes(picture->package, "images/" + picture->fileName,
+                                                                image_cost::kMaxPictureBytes, nullptr);
+            return bytes && writeBytes(file, *bytes);
+        }
         return image && images && images->writePNG(*image, folder + "images/" + name_ + ".png");
     }
     default: return true;
     }
 }
 
-bool Template::changedOnDisk(const std::filesystem::path& file) const {
-    if (!diskText_ || file.empty()) return false;
-    const std::optional<std::string> bytes = readFileBytes(file);
-    return bytes && *bytes != *diskText_;
+bool Template::changedOnDisk(const std::optional<std::string>& onDisk) const {
+    return diskText_ && onDisk && *onDisk != *diskText_;
 }
 
-bool Template::readAgain(const std::filesystem::path& file) {
-    const std::optional<std::string> bytes = readFileBytes(file);
-    if (!bytes || !isValidUTF8(*bytes)) return false;
-    templateObject_ = Value(*bytes);
-    diskText_ = *bytes;
+bool Template::readAgain(const std::optional<std::string>& onDisk) {
+    if (!onDisk || !isValidUTF8(*onDisk)) return false;
+    templateObject_ = Value(*onDisk);
+    diskText_ = *onDisk;
     return true;
 }
 

@@ -60,6 +60,11 @@ public:
     // a tag's or subroutines'): its name with ".txt", bare for an
     // extension's tag or subroutines file; nullopt for any other kind.
     std::optional<std::string> fileName() const;
+    // The file in "images" a picture read from a package is saved as
+    // (FormatPicture): the item's name with its file's extension, or
+    // ".png" for one decoded from another kind of file; nullopt for any
+    // other item.
+    std::optional<std::string> pictureFileName() const;
     // Writes the item into a folder path ending in "/"; images go through
     // the port. True on success.
     bool writeToFile(const std::string& folder, const ImagePort* images) const;
@@ -82,13 +87,14 @@ public:
     // nullopt before either.
     const std::optional<std::string>& diskText() const { return diskText_; }
     void setDiskText(std::optional<std::string> text) { diskText_ = std::move(text); }
-    // Whether another program changed the file since its text was last
-    // read or written here. An item never read or written, or whose file
-    // is gone, has nothing on disk to lose.
-    bool changedOnDisk(const std::filesystem::path& file) const;
-    // Takes the file's text in place of the item's; false when the file
-    // cannot be read as UTF-8 text.
-    bool readAgain(const std::filesystem::path& file);
+    // Whether another program changed the file, which now holds `onDisk`,
+    // since its text was last read or written here. An item never read or
+    // written, or whose file is gone or unreadable (nullopt), has nothing
+    // on disk to lose.
+    bool changedOnDisk(const std::optional<std::string>& onDisk) const;
+    // Takes the file's text in place of the item's; false when there is
+    // none or it is not UTF-8 text.
+    bool readAgain(const std::optional<std::string>& onDisk);
     bool isPlugin() const { return isPlugin_; }
 
     // A name that would put a file outside its package: holding "/" or

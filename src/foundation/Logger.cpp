@@ -30,8 +30,10 @@ void writeToStderr(std::string_view text) {
     line.append(text);
     line += '\n';
     // One fwrite per line: stdio's own lock keeps lines of threads whole.
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    // A line the reader is no longer there for (a closed pipe: EPIPE) is
+    // dropped; the next one is tried afresh.
+    if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size() || std::fflush(stderr) != 0)
+        std::clearerr(stderr);
 }
 
 }  // namespace

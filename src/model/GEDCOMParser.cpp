@@ -15,6 +15,7 @@
 #endif
 
 #include "model/GEDCOMReader.h"
+#include "model/TagMatch.h"
 #include "foundation/Utf8.h"
 
 namespace kl {
@@ -26,8 +27,6 @@ constexpr const char* kNotGEDCOM = "The file does not appear to be a GEDCOM file
 constexpr std::string_view kRefusedPrefix = "ERROR: ";
 constexpr std::string_view kNoPrefix;
 
-// Tags this long (in characters) or longer are damaged.
-constexpr size_t kLongestTag = 31;
 constexpr size_t kShortestPointer = 3;
 constexpr size_t kLongestPointer = 22;
 

@@ -20,6 +20,7 @@
 #include "index/IndexController.h"
 #include "model/INDIRecord.h"
 #include "model/ScriptValueChecks.h"
+#include "model/TagMatch.h"
 #include "model/GEDCOMRecord.h"
 #include "model/RecordStore.h"
 #include "scripting/ApplicationScripting.h"
@@ -233,6 +234,12 @@ ScriptReply OutsideScripting::make(const std::string& path, const std::string& k
             return failure(
                 "Cannot create a custom GEDCOM record without specifying a valid custom type in the properties.");
         if (recordType.front() != '_') return failure("Custom GEDCOM record type must begin with an underscore ('_').");
+        // The type is the tag of the record's first line: a tag's bound
+        // and letters hold for it.
+        if (!isTagWord(recordType))
+            return failure("Custom GEDCOM record type must be one word of at most " + std::to_string(kLongestTag) +
+                               " letters, digits or '_'.",
+                           kWrongKind);
     }
     // Everything is checked before anything is made: a refused request
     // changes nothing.

@@ -76,8 +76,7 @@ void FormatWindow::updateDisplay() {
         if (item->type() < ImageType) {
             showTable(*item);
         } else {
-            const auto image = item->templateObject().objectAs<QtImage>();
-            imageView_->setPixmap(image ? QPixmap::fromImage(image->image) : QPixmap());
+            showImage(*item);
             editors_->setCurrentWidget(imageView_);
         }
     }
@@ -120,6 +119,23 @@ void FormatWindow::reloadDisplay() {
     }
     loading_ = false;
     dropEditorUndo();
+}
+
+// A picture the decoding cost kept from being decoded shows as a
+// placeholder that says why.
+void FormatWindow::showImage(const Template& item) {
+    if (const QtImage* image = QtImagePort::shownImage(item.templateObject())) {
+        imageView_->setPixmap(QPixmap::fromImage(image->image));
+        return;
+    }
+    const auto picture = item.templateObject().objectAs<FormatPicture>();
+    if (!picture || picture->refusal.empty()) {
+        imageView_->setPixmap(QPixmap());
+        return;
+    }
+    imageView_->setWordWrap(true);
+    imageView_->setText(tr("The picture \u201c%1\u201d is not shown: %2.")
+                            .arg(QString::fromStdString(picture->fileName), QString::fromStdString(picture->refusal)));
 }
 
 void FormatWindow::showText(const Template& item) {

@@ -179,6 +179,7 @@ private:
     void buildTables();
     void runToolbarCommand(int tag);
     void showText(const Template& item);
+    void showImage(const Template& item);
     void showTable(const Template& item);
     void openOtherFile(const std::string& name);
     void clearEditors();

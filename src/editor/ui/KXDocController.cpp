@@ -445,6 +445,12 @@ bool KXDocController::closeDocument(FormatDocument& document) {
     return true;
 }
 
+bool KXDocController::quit() {
+    if (!closeAllDocuments()) return false;
+    emit quitRequested();
+    return true;
+}
+
 bool KXDocController::closeAllDocuments() {
     while (!entries_.empty())
         if (!closeDocument(*entries_.back()->document)) return false;
@@ -465,9 +471,7 @@ void KXDocController::buildFileMenu(FormatWindow& window, FormatDocument& docume
     saveAndRun->setData(SaveAndRunTag);
     window.addCommand(saveAndRun);
     menu->addSeparator();
-    menu->addAction(tr("Quit"), quitKeys(), this, [this] {
-        if (closeAllDocuments()) emit quitRequested();
-    });
+    menu->addAction(tr("Quit"), quitKeys(), this, [this] { quit(); });
 }
 
 void KXDocController::addNewAndOpenItems(QMenu& menu) {

@@ -99,6 +99,9 @@ public:
     // False when the user cancelled or a save failed.
     bool closeDocument(FormatDocument& document);
     bool closeAllDocuments();
+    // File ▸ Quit: closes every document, asking about unsaved changes, and
+    // asks the program to end; false when the user kept one open.
+    bool quit();
     // Saves, then opens a format in Kinlore II or has it run an extension.
     void saveAndRunCmd(FormatDocument& document);
     // Saves and opens the current documentation page; tag 3013 saves it

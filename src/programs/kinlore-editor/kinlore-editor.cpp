@@ -14,6 +14,7 @@
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/EditorHandOff.h"
 #include "app/ui/PreferencesWriter.h"
+#include "app/ui/TerminationSignal.h"
 #include "app/ui/ThemeWatcher.h"
 #include "app/ui/WindowCascade.h"
 #include "editor/FormatDocument.h"
@@ -21,12 +22,13 @@
 #include "editor/ui/FormatWindow.h"
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/KinloreEditorDBus.h"
-#include "editor/ui/TerminationSignal.h"
+#include "foundation/EndRequests.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 
 int main(int argc, char** argv) {
+    kl::EndRequests::ignoreBrokenPipes();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kinlore Editor");
     QApplication::setApplicationDisplayName("Kinlore Editor");
@@ -80,10 +82,8 @@ int main(int argc, char** argv) {
     // Save and Run starts Kinlore II when it is not running.
     kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
                                            QApplication::applicationDirPath().toStdString());
-    kl::TerminationSignal termination;
-    QObject::connect(&termination, &kl::TerminationSignal::requested, &controller, [&controller] {
-        if (controller.closeAllDocuments()) emit controller.quitRequested();
-    });
+    // A logout, a shutdown or `kill` quits as File ▸ Quit does.
+    kl::TerminationSignal termination([&controller] { controller.quit(); });
     int opened = 0;
     for (const std::filesystem::path& file : files)
         if (controller.openDocument(file)) ++opened;

@@ -24,10 +24,12 @@
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/QtThumbnailImaging.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/TerminationSignal.h"
 #include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/ui/WebPageRules.h"
+#include "foundation/EndRequests.h"
 #include "foundation/Logger.h"
 #include "foundation/Reclaimer.h"
 #include "foundation/UserDefaults.h"
@@ -45,6 +47,9 @@
 #include "scripting/ui/ScriptsDesktop.h"
 
 int main(int argc, char** argv) {
+    // Before anything can write to the log: a log into a closed pipe would
+    // end the program at its next line, unsaved work and all.
+    kl::EndRequests::ignoreBrokenPipes();
     kl::Reclaimer::setUpAllocator();
     // Before the engine can start: as root it would end the program at the
     // first web view, unsaved work and all.
@@ -134,5 +139,8 @@ int main(int argc, char** argv) {
         kinlore.openFiles(paths);
     });
     if (!launch.files().empty()) kinlore.openFiles(launch.files());
+    // A logout, a shutdown, a closed terminal or `kill` quits as File ▸ Quit
+    // does, asking to save each edited database.
+    kl::TerminationSignal termination([&kinlore] { kinlore.quit(); });
     return application.exec();
 }

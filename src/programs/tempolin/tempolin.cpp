@@ -7,14 +7,17 @@
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/TerminationSignal.h"
 #include "app/ui/WindowCascade.h"
 #include "calculator/ui/AppController.h"
 #include "calculator/ui/TPController.h"
 #include "calculator/ui/TempolinDBus.h"
+#include "foundation/EndRequests.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 
 int main(int argc, char** argv) {
+    kl::EndRequests::ignoreBrokenPipes();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tempolin");
     QApplication::setApplicationDisplayName("Tempolin");
@@ -38,5 +41,7 @@ int main(int argc, char** argv) {
     kl::BusActivation::installServiceFiles(kl::BusActivation::userServicesFolder(),
                                            QApplication::applicationDirPath().toStdString());
     tempolin.mainController().show();
+    // A logout, a shutdown or `kill` quits as Quit Tempolin does.
+    kl::TerminationSignal termination([&tempolin] { tempolin.terminate(); });
     return application.exec();
 }

@@ -12,7 +12,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <csignal>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "UiTestSupport.h"
 #include "app/AppController.h"
@@ -22,6 +25,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PreferencesController.h"
+#include "app/ui/TerminationSignal.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "support/EditedDatabase.h"
@@ -325,6 +329,56 @@ TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
         const Value stored = onDisk().objectForKey("Reuse Windows");
         return !stored.isNull() && stored.toBool(was) != was;
     }));
+}
+
+// A logout, a shutdown, a closed terminal or `kill` quits as File > Quit
+// does, through the program's handler of the end signals: the edited
+// database is asked about, and the answer decides what the user keeps.
+TEST_F(Quitting, AnEndSignalQuitsAsFileQuitAskingToSaveTheEditedDatabase) {
+    ServingProgress progress;
+    application->docController().setProgressUI(&progress);
+    GEDCOMDocument* document = application->docController().newDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->gedcomModel().createNewRecordOfType("NOTE", Value()), nullptr);
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    const fs::path kept = root() / "Kept.gedpkg";
+    DocController::SaveAnswer answer = DocController::SaveAnswer::Cancel;
+    DocController::Prompts prompts;
+    prompts.askSaveChanges = [&](const QString& name) {
+        asked.push_back(name.toStdString());
+        // The same request again while it asks is not asked again.
+        ::kill(::getpid(), SIGTERM);
+        QApplication::processEvents();
+        return answer;
+    };
+    prompts.savePath = [&](const QString&) { return std::optional<fs::path>(kept); };
+    application->docController().setPrompts(prompts);
+    TerminationSignal termination([this] { application->quit(); });
+
+    // A closed terminal, answered Cancel: the program goes on with the edit.
+    ::kill(::getpid(), SIGHUP);
+    ASSERT_TRUE(test::spinUntil([&] { return !asked.empty(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(application->terminated());
+    ASSERT_EQ(application->docController().documents().size(), 1u);
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_FALSE(fs::exists(kept));
+
+    // `kill`, answered Save: the database is saved and the program ends.
+    asked.clear();
+    answer = DocController::SaveAnswer::Save;
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(test::spinUntil([&] { return application->terminated(); }));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(application->docController().documents().empty());
+    std::string saved;
+    for (const auto& entry : fs::directory_iterator(kept))
+        if (entry.path().extension() == ".ged") {
+            std::ifstream in(entry.path());
+            saved.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    EXPECT_NE(saved.find(" NOTE"), std::string::npos) << saved;
 }
 
 TEST_F(Startup, AFailingLaunchStepGivesTheAlert) {

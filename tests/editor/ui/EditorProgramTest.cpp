@@ -7,10 +7,13 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include "../EditorTestSupport.h"
 #include "app/ui/WindowCascade.h"
 #include "foundation/UserDefaults.h"
+#include "support/ProgramRun.h"
 
 namespace kl {
 namespace {
@@ -84,6 +87,34 @@ TEST_F(EditorProgramTest, LaunchedWithNoFileItKeepsRunningWithNoDocument) {
     // Its start window was shown: its frame is remembered.
     UserDefaults stored("Kinlore Editor", scratch("config") / "Kinlore II");
     EXPECT_TRUE(stored.stringForKey(WindowCascade::defaultsKey("KXStartWindow")).has_value());
+}
+
+// Its log into a pipe whose reader has gone (`kinlore-editor 2>&1 | less`
+// after less quit) does not end it: it lives past the launch's log line
+// and the one on its way out. SIGTERM, SIGINT and SIGHUP each quit it as
+// File > Quit does.
+TEST_F(EditorProgramTest, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
+    const test::fs::path package = scratch("Sample Format.kfrmt");
+    test::fs::copy(test::shippedDefaultFormat(), package, test::fs::copy_options::recursive);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const test::fs::path home = scratch("home-" + std::to_string(signal));
+        test::ClosedPipe log;
+        ASSERT_TRUE(log.valid());
+        QProcess program;
+        program.setProcessEnvironment(test::programEnvironment(home));
+        log.becomeStandardErrorOf(program);
+        ASSERT_TRUE(test::startWithEndSignalsBlocked(program, KL_KINLORE_EDITOR, {QString::fromStdString(package.string())}))
+            << program.errorString().toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        // It had shown the package's window, and wrote its defaults on the
+        // way out.
+        UserDefaults stored("Kinlore Editor", home / "config" / "Kinlore II");
+        EXPECT_TRUE(stored.stringForKey(WindowCascade::defaultsKey("GEDCOMEditorWindow")).has_value());
+    }
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ protected:
         prompts.alert = [this](const QString& message, const QString& information) {
             alerts_.push_back(message + " / " + information);
         };
-        prompts.askSaveChanges = [](const QString&) { return KXDocController::SaveAnswer::DontSave; };
+        prompts.askSaveChanges = [this](const QString& name) {
+            return askSave_ ? askSave_(name) : KXDocController::SaveAnswer::DontSave;
+        };
         prompts.askOverwrite = [this](const QString& message, const QString&) {
             alerts_.push_back(message);
             return overwrite_;
@@ -175,6 +177,9 @@ protected:
     int beeps_ = 0;
     bool launches_ = true;
     std::optional<std::string> scriptError_;
+    // The answer to the question whether to save a document's changes
+    // (none: Don't Save).
+    std::function<KXDocController::SaveAnswer(const QString& name)> askSave_;
     // The answer when a file changed on disk was changed here too.
     KXDocController::SaveAnswer overwrite_ = KXDocController::SaveAnswer::Cancel;
     std::optional<QString> typedName_;

@@ -16,7 +16,20 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include "FormatWindowFixture.h"
+#include <QSignalSpy>
+#include <csignal>
+#include <unistd.h>
+#include "app/ui/TerminationSignal.h"
+#include "app/ui/UiTestSupport.h"
+#include "document/ImageCost.h"
+#include "editor/ui/QtImagePort.h"
+#include <QImage>
+#include <map>
 #include "../EditorTestSupport.h"
 #include "editor/FormatDocument.h"
 #include "editor/FormatToolbar.h"
@@ -603,6 +616,155 @@ TEST_F(FormatWindowTest, ATemplateChangedByAnotherProgramIsReadAgainOnSave) {
     EXPECT_TRUE(alerts_.empty());
     select("Record Editing", "INDI Record Editing");
     EXPECT_EQ(text().toStdString(), "label \"theirs\"\n");
+}
+
+// What another program put in a template file's place is looked at only as
+// the package reader would read it: a pipe does not hold the save, a link
+// out of the package is not followed, a file past the template bound is not
+// read. Nothing of them reaches the item; the save writes its own text.
+TEST_F(FormatWindowTest, AFileReplacedByWhatTheReaderRefusesIsSavedOver) {
+    namespace fs = test::fs;
+    const path outside = scratch("private.txt");
+    test::writeFile(outside, "label \"a file of the user's\"\n");
+    const struct {
+        const char* name;
+        std::function<void(const path&)> replace;
+    } cases[] = {
+        {"a named pipe",
+         [](const path& file) {
+             fs::remove(file);
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         }},
+        {"a link out of the package",
+         [&outside](const path& file) {
+             fs::remove(file);
+             fs::create_symlink(outside, file);
+         }},
+        {"a file past the template bound",
+         [](const path& file) { test::writeFile(file, std::string((std::size_t{16} << 20) + 1, 'x')); }},
+    };
+    const path file = package_ / "INDI Record Editing.txt";
+    const std::string own = test::readFile(file);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts_.clear();
+        select("Tag Editing", "NAME Editing");
+        window_->textView()->setFocus();
+        QTest::keyClicks(window_->textView(), "x");
+        c.replace(file);
+        choose("File", "Save");
+        EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+        EXPECT_FALSE(document_->isDocumentEdited());
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(test::readFile(file), own);
+        select("Record Editing", "INDI Record Editing");
+        EXPECT_EQ(text().toStdString(), own);
+    }
+}
+
+// A format of small pictures that each decode to 61 MB, and one that
+// decodes to more than one picture may take, opened in the editor: what it
+// keeps decoded stays within the bound of all the format's pictures, every
+// other picture shows a placeholder that says why, and a save writes every
+// picture as it came.
+TEST_F(FormatWindowTest, PicturesBeyondTheDecodingBoundsShowWhyAndAreSavedAsTheyCame) {
+    namespace fs = test::fs;
+    const path package = scratch("Pictures.kfrmt");
+    test::writeFile(package / "INDI Record Editing.txt", "");
+    test::writeList(package / "formatVersion.plist", Value(Dictionary{{"KLFormatVersionID", 21.5}}));
+    fs::create_directories(package / "images");
+    QImage large(4000, 4000, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    ASSERT_TRUE(large.save(QString::fromStdString((package / "images/Large00.png").string()), "PNG"));
+    for (int i = 1; i < 12; ++i)
+        fs::copy_file(package / "images/Large00.png", package / ("images/Large" + std::string(i < 10 ? "0" : "") +
+                                                                 std::to_string(i) + ".png"));
+    QImage huge(4200, 4200, QImage::Format_RGB32);
+    huge.fill(Qt::darkRed);
+    ASSERT_TRUE(huge.save(QString::fromStdString((package / "images/Huge.png").string()), "PNG"));
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(package / "images"))
+        files[entry.path().filename().string()] = test::readFile(entry.path());
+    open(package);
+
+    const ItemList& images = *document_->listForName("Images");
+    ASSERT_EQ(images.count(), 13u);
+    std::uint64_t kept = 0;
+    std::map<std::string, QString> shown;
+    for (const auto& item : images.templates()) {
+        select("Images", item->name());
+        if (const QtImage* image = QtImagePort::shownImage(item->templateObject())) {
+            kept += std::uint64_t(image->image.sizeInBytes());
+            EXPECT_FALSE(window_->imageView()->pixmap().isNull()) << item->name();
+            shown[item->name()] = "picture";
+        } else {
+            shown[item->name()] = window_->imageView()->text();
+        }
+    }
+    EXPECT_LE(kept, image_cost::kMaxHeldBytes);
+    EXPECT_EQ(shown["Huge"].toStdString(),
+              "The picture \u201cHuge.png\u201d is not shown: the picture would take 68 MB once decoded, more than "
+              "the 64 MB one picture may take.");
+    for (const char* name : {"Large00", "Large01", "Large02", "Large03"}) EXPECT_EQ(shown[name], "picture") << name;
+    for (const char* name : {"Large04", "Large11"})
+        EXPECT_EQ(shown[name].toStdString(), "The picture \u201c" + std::string(name) +
+                                                 ".png\u201d is not shown: the pictures would take more than 256 MB "
+                                                 "together once decoded; this one is not decoded.");
+
+    select("Record Editing", "INDI Record Editing");
+    window_->textView()->setFocus();
+    QTest::keyClicks(window_->textView(), "x");
+    choose("File", "Save");
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_FALSE(document_->isDocumentEdited());
+    std::map<std::string, std::string> saved;
+    for (const auto& entry : fs::directory_iterator(package / "images"))
+        saved[entry.path().filename().string()] = test::readFile(entry.path());
+    EXPECT_TRUE(saved == files) << "the pictures were not saved as they came";
+    EXPECT_EQ(saved.size(), files.size());
+}
+
+// A logout, a shutdown, a closed terminal or `kill` quits as File > Quit
+// does, through the program's handler of the end signals: the edited
+// format is asked about, and the answer decides what the user keeps.
+TEST_F(FormatWindowTest, AnEndSignalQuitsAsFileQuitAskingToSaveTheEditedFormat) {
+    using Answer = KXDocController::SaveAnswer;
+    Answer answer = Answer::Cancel;
+    int asked = 0;
+    askSave_ = [&](const QString&) {
+        ++asked;
+        // The same request again while it asks is not asked again.
+        ::kill(::getpid(), SIGTERM);
+        QApplication::processEvents();
+        return answer;
+    };
+    QSignalSpy quits(&controller_, &KXDocController::quitRequested);
+    TerminationSignal termination([this] { controller_.quit(); });
+    const path file = package_ / "INDI Record Editing.txt";
+    const std::string before = test::readFile(file);
+    select("Record Editing", "INDI Record Editing");
+    window_->textView()->setFocus();
+    window_->textView()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(window_->textView(), "kept ");
+
+    // A closed terminal, answered Cancel: the window stays with the edit.
+    ::kill(::getpid(), SIGHUP);
+    ASSERT_TRUE(test::spinUntil([&] { return asked > 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(quits.count(), 0);
+    ASSERT_EQ(controller_.documents().size(), 1u);
+    EXPECT_TRUE(text().startsWith("kept "));
+    EXPECT_EQ(test::readFile(file), before);
+
+    // `kill`, answered Save: the format is saved and the program ends.
+    asked = 0;
+    answer = Answer::Save;
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(test::spinUntil([&] { return quits.count() == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(controller_.documents().empty());
+    EXPECT_EQ(test::readFile(file), "kept " + before);
 }
 
 }  // namespace

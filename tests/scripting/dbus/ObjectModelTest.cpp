@@ -1355,10 +1355,39 @@ TEST_F(ObjectModelOnTheBus, MakeAddsNoLinesThroughANameOrACustomType) {
     const Ran named = get(pathIn(made), "name");
     EXPECT_NE(named.out.find("Kyiv\\n1 NOTE injected\\n0 @N99@ NOTE"), std::string::npos) << named.out;
 
-    const Ran custom = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make",
-                             {"gedcomRecords", "{'recordType': <'_CUSTOM\\n1 NOTE injected'>}"});
-    EXPECT_NE(custom.exitCode, 0);
-    EXPECT_NE(custom.err.find("The record could not be made"), std::string::npos) << custom.err;
+    // A custom type is a record's tag: one word of at most 31 characters.
+    // Anything else is the caller's error and makes nothing.
+    const std::string longest = "_" + std::string(30, 'L');
+    const struct {
+        const char* name;
+        std::string type;
+        bool made;
+    } types[] = {
+        {"a line break", "_CUSTOM\\n1 NOTE injected", false},
+        {"a blank", "_MY TYPE", false},
+        {"32 characters", longest + "X", false},
+        {"100,000 characters", "_" + std::string(99999, 'X'), false},
+        {"31 characters", longest, true},
+    };
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.name);
+        // A record of a new type would come with a list of its own.
+        const std::size_t lists = model.recordsIndex().count();
+        const Ran custom = gdbus(documentPath, "org.kinlore.KinloreII.Document.Make",
+                                 {"gedcomRecords", qt("{'recordType': <'" + t.type + "'>}")});
+        if (t.made) {
+            EXPECT_EQ(custom.exitCode, 0) << custom.err;
+            EXPECT_EQ(model.recordsOfType(longest).size(), 1u);
+            continue;
+        }
+        EXPECT_NE(custom.exitCode, 0);
+        EXPECT_NE(custom.err.find("WrongKind: Custom GEDCOM record type must be one word of at most 31 letters, "
+                                  "digits or '_'."),
+                  std::string::npos)
+            << custom.err.substr(0, 300);
+        EXPECT_EQ(model.recordsIndex().count(), lists);
+        EXPECT_TRUE(model.recordsOfType(t.type).empty());
+    }
     EXPECT_EQ(model.recordsOfType("NOTE").size(), notes);
     EXPECT_EQ(model.recordWithID("@N99@"), nullptr);
     for (const auto& place : model.recordsOfType("_PLC")) EXPECT_EQ(place->firstChildWithTag("NOTE"), nullptr);

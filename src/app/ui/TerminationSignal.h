@@ -1,0 +1,34 @@
+#pragma once
+// TerminationSignal: the system's requests to end (EndRequests: SIGTERM,
+// SIGINT, SIGHUP) handed to the program's quit on the main thread, so that
+// a logout, a shutdown, a closed terminal or `kill` ends the program the way
+// its Quit command does, asking about unsaved changes, instead of killing
+// it with them. A request that comes while the quit is still asking is the
+// same request: it is not asked again.
+//
+// One instance per process, made on the main thread after the application
+// object; the event loop must run for the quit to be called.
+#include <QObject>
+
+#include <functional>
+
+#include "foundation/EndRequests.h"
+
+class QSocketNotifier;
+
+namespace kl {
+
+class TerminationSignal : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignal(std::function<void()> quit, QObject* parent = nullptr);
+    ~TerminationSignal() override;
+
+private:
+    EndRequests requests_;
+    std::function<void()> quit_;
+    QSocketNotifier* notifier_ = nullptr;
+    bool quitting_ = false;
+};
+
+}  // namespace kl

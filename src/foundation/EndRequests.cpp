@@ -1,0 +1,80 @@
+#include "foundation/EndRequests.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kl {
+
+namespace {
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// [0] written by the handler, [1] read by the event loop. The handler may
+// only write to a descriptor; a full buffer already says "end", so the
+// write never waits.
+int ends[2] = {-1, -1};
+
+extern "C" void onEndRequest(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(ends[0], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+EndRequests::EndRequests() {
+    if (ends[0] >= 0) return;  // one per process
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
+        ends[0] = ends[1] = -1;
+        return;
+    }
+    owner_ = true;
+    struct sigaction action {};
+    action.sa_handler = onEndRequest;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signal : kEndSignals) {
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&handled, signal);
+    }
+    // A parent may have started the program with them blocked; one already
+    // sent is handled now.
+    ::pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+EndRequests::~EndRequests() {
+    if (!owner_) return;
+    for (const int signal : kEndSignals) std::signal(signal, SIG_DFL);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ends[0] = ends[1] = -1;
+}
+
+int EndRequests::descriptor() const { return ends[1]; }
+
+bool EndRequests::take() {
+    if (ends[1] < 0) return false;
+    bool any = false;
+    char bytes[64];
+    while (true) {
+        const ssize_t n = ::read(ends[1], bytes, sizeof bytes);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return any;
+    }
+}
+
+void EndRequests::ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace kl

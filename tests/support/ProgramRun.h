@@ -1,0 +1,79 @@
+#pragma once
+// One of the suite's programs started as its own process, as a desktop or
+// a shell starts it: in a home of the test's own, on the offscreen
+// platform, with no session bus, its log (standard error) going where the
+// test says.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kl::test {
+
+// What the program sees: its home, data, settings, caches and run folder
+// under `root`, and a session bus address that leads nowhere.
+inline QProcessEnvironment programEnvironment(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "run");
+    ::chmod((root / "run").c_str(), 0700);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto at = [&root](const char* name) { return QString::fromStdString((root / name).string()); };
+    environment.insert("HOME", QString::fromStdString(root.string()));
+    environment.insert("XDG_DATA_HOME", at("data"));
+    environment.insert("XDG_CONFIG_HOME", at("config"));
+    environment.insert("XDG_CACHE_HOME", at("cache"));
+    environment.insert("XDG_RUNTIME_DIR", at("run"));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + at("run/no-bus"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
+}
+
+// A pipe whose reader has already gone, as `kinlore 2>&1 | less` after
+// less quit: the program's standard error is its writing end.
+class ClosedPipe {
+public:
+    ClosedPipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        ::close(ends[0]);
+        writer_ = ends[1];
+    }
+    ~ClosedPipe() {
+        if (writer_ >= 0) ::close(writer_);
+    }
+    ClosedPipe(const ClosedPipe&) = delete;
+    ClosedPipe& operator=(const ClosedPipe&) = delete;
+    bool valid() const { return writer_ >= 0; }
+    // Before the start: the program's standard error is the pipe.
+    void becomeStandardErrorOf(QProcess& process) const {
+        process.setChildProcessModifier([fd = writer_] { ::dup2(fd, STDERR_FILENO); });
+    }
+
+private:
+    int writer_ = -1;
+};
+
+// Starts the program with SIGTERM, SIGINT and SIGHUP blocked, as a parent
+// may: one sent right after the start then waits for the program's
+// handler, which lets them through, however early it comes.
+inline bool startWithEndSignalsBlocked(QProcess& process, const QString& program, const QStringList& arguments) {
+    sigset_t ends, saved;
+    sigemptyset(&ends);
+    sigaddset(&ends, SIGTERM);
+    sigaddset(&ends, SIGINT);
+    sigaddset(&ends, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ends, &saved);
+    process.start(program, arguments);
+    const bool started = process.waitForStarted(10000);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return started;
+}
+
+}  // namespace kl::test
