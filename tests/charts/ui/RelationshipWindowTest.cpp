@@ -101,6 +101,45 @@ protected:
         });
         return panel;
     }
+    // Opens `file` and chooses Find Relationship... with its @I1@ selected:
+    // the picker that asks for the second person, once it shows.
+    SelectRecordController* openPicker(const std::filesystem::path& file) {
+        window = open(file);
+        if (!window) return nullptr;
+        window->controller().selectRecordType("INDI");
+        window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
+        settle();
+        QAction* item = findItem();
+        if (!item) return nullptr;
+        window->validateAction(item, true);
+        item->trigger();
+        SelectRecordController* picker = window->recordPicker();
+        return picker && test::processUntil([&] { return picker->isVisible(); }) ? picker : nullptr;
+    }
+    // The picker's column titled `title`, or -1.
+    static int sectionTitled(SelectRecordController& picker, const QString& title) {
+        const QAbstractItemModel* rows = picker.table()->model();
+        for (int section = 0; section < rows->columnCount(); ++section)
+            if (rows->headerData(section, Qt::Horizontal).toString() == title) return section;
+        return -1;
+    }
+    // A click on the middle of a picker column's header.
+    void clickHeader(SelectRecordController& picker, int section) {
+        QHeaderView* header = picker.table()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    // The relationship panel the picker's choice opened, once it shows.
+    RelationshipPanel* shownPanel() {
+        RelationshipPanel* panel = nullptr;
+        test::processUntil([&] {
+            panel = window->findChild<RelationshipPanel*>();
+            return panel && panel->isVisible();
+        });
+        return panel && panel->isVisible() ? panel : nullptr;
+    }
     static std::vector<std::string> rows(RelationshipPanel& panel) {
         std::vector<std::string> out;
         for (int row = 0; row < panel.relationships()->rowCount(); ++row)
@@ -219,41 +258,21 @@ TEST_F(RelationshipWindow, ThePickerSortsByTheHeaderAndCompletesTypedNames) {
                            "0 @I4@ INDI\n1 NAME Vera /Ost/\n1 SEX F\n1 BIRT\n2 DATE 1920\n"
                            "0 @I5@ INDI\n1 NAME Anton /Ost/\n1 SEX M\n"
                            "0 TRLR\n";
-    window = open(file);
-    ASSERT_NE(window, nullptr);
-    window->controller().selectRecordType("INDI");
-    window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
-    settle();
-    QAction* item = findItem();
-    ASSERT_NE(item, nullptr);
-    window->validateAction(item, true);
-    item->trigger();
-    SelectRecordController* picker = window->recordPicker();
-    ASSERT_TRUE(picker && test::processUntil([&] { return picker->isVisible(); }));
+    SelectRecordController* picker = openPicker(file);
+    ASSERT_NE(picker, nullptr);
     QAbstractItemModel* rows = picker->table()->model();
     QHeaderView* header = picker->table()->horizontalHeader();
-    auto sectionTitled = [&](const QString& title) {
-        for (int section = 0; section < rows->columnCount(); ++section)
-            if (rows->headerData(section, Qt::Horizontal).toString() == title) return section;
-        return -1;
-    };
-    auto click = [&](int section) {
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-        settle();
-    };
     auto column = [&](int section) {
         std::vector<std::string> out;
         for (int row = 0; row < rows->rowCount(); ++row)
             out.push_back(rows->index(row, section).data().toString().toStdString());
         return out;
     };
-    const int birth = sectionTitled("Birth");
-    const int given = sectionTitled("Given Names");
+    const int birth = sectionTitled(*picker, "Birth");
+    const int given = sectionTitled(*picker, "Given Names");
     ASSERT_GE(birth, 0);
     ASSERT_GE(given, 0);
-    click(birth);
+    clickHeader(*picker, birth);
     EXPECT_EQ(column(birth), (std::vector<std::string>{"1850", "1880", "1901", "1920", ""})) << "no date comes last";
     EXPECT_EQ(header->sortIndicatorSection(), birth);
     picker->resize(620, 300);
@@ -261,7 +280,7 @@ TEST_F(RelationshipWindow, ThePickerSortsByTheHeaderAndCompletesTypedNames) {
     EXPECT_TRUE(picker->grab().save(
         QString::fromStdString((std::filesystem::path(KL_BINARY_DIR) / "record-picker.png").string())));
 
-    click(given);
+    clickHeader(*picker, given);
     picker->table()->setFocus();
     QTest::keyClicks(picker->table(), "Vic");
     EXPECT_EQ(picker->findField()->text(), "Victoria");
@@ -270,11 +289,8 @@ TEST_F(RelationshipWindow, ThePickerSortsByTheHeaderAndCompletesTypedNames) {
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(rows->index(selected.front().row(), given).data().toString(), "Victoria");
     QTest::keyClick(picker->findField(), Qt::Key_Return);
-    RelationshipPanel* panel = nullptr;
-    ASSERT_TRUE(test::processUntil([&] {
-        panel = window->findChild<RelationshipPanel*>();
-        return panel && panel->isVisible();
-    }));
+    RelationshipPanel* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fromNameText()->text().toStdString(), doc->gedcomModel().recordWithID("@I2@")->altViewName());
     ASSERT_TRUE(finished(*panel));
     panel->doneButton()->click();
@@ -291,27 +307,12 @@ TEST_F(RelationshipWindow, ReturnAfterAnArrowKeyPicksTheRowTheArrowReached) {
                            "0 @I3@ INDI\n1 NAME Viktor /Lind/\n1 SEX M\n"
                            "0 @I4@ INDI\n1 NAME Vera /Ost/\n1 SEX F\n"
                            "0 TRLR\n";
-    window = open(file);
-    ASSERT_NE(window, nullptr);
-    window->controller().selectRecordType("INDI");
-    window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
-    settle();
-    QAction* item = findItem();
-    ASSERT_NE(item, nullptr);
-    window->validateAction(item, true);
-    item->trigger();
-    SelectRecordController* picker = window->recordPicker();
-    ASSERT_TRUE(picker && test::processUntil([&] { return picker->isVisible(); }));
+    SelectRecordController* picker = openPicker(file);
+    ASSERT_NE(picker, nullptr);
     QAbstractItemModel* rows = picker->table()->model();
-    int given = -1;
-    for (int section = 0; section < rows->columnCount(); ++section)
-        if (rows->headerData(section, Qt::Horizontal).toString() == "Given Names") given = section;
+    const int given = sectionTitled(*picker, "Given Names");
     ASSERT_GE(given, 0);
-    QHeaderView* header = picker->table()->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(given) + header->sectionSize(given) / 2,
-                             header->height() / 2));
-    settle();
+    clickHeader(*picker, given);
     picker->table()->setFocus();
     QTest::keyClicks(picker->table(), "Vic");
     ASSERT_EQ(picker->findField()->text(), "Victoria");
@@ -320,11 +321,8 @@ TEST_F(RelationshipWindow, ReturnAfterAnArrowKeyPicksTheRowTheArrowReached) {
     ASSERT_EQ(selected.size(), 1);
     ASSERT_EQ(rows->index(selected.front().row(), given).data().toString(), "Viktor");
     QTest::keyClick(picker->findField(), Qt::Key_Return);
-    RelationshipPanel* panel = nullptr;
-    ASSERT_TRUE(test::processUntil([&] {
-        panel = window->findChild<RelationshipPanel*>();
-        return panel && panel->isVisible();
-    }));
+    RelationshipPanel* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->fromNameText()->text().toStdString(), doc->gedcomModel().recordWithID("@I3@")->altViewName());
     ASSERT_TRUE(finished(*panel));
     panel->doneButton()->click();
