@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -74,6 +75,25 @@ inline bool startWithEndSignalsBlocked(QProcess& process, const QString& program
     const bool started = process.waitForStarted(10000);
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return started;
+}
+
+// Runs the program in `home` as `kinlore 2>&1 | less` after less quit runs
+// it, sends it `signal` at once and waits up to `waitMs` for its end. Empty
+// when it ended by itself with status 0, else what went wrong.
+inline std::string endAtSignalWithLogIntoClosedPipe(const QString& program, const QStringList& arguments,
+                                                    const std::filesystem::path& home, int signal, int waitMs) {
+    ClosedPipe log;
+    if (!log.valid()) return "no pipe could be made";
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment(home));
+    log.becomeStandardErrorOf(process);
+    if (!startWithEndSignalsBlocked(process, program, arguments))
+        return "it did not start: " + process.errorString().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    if (!process.waitForFinished(waitMs)) return "it did not end";
+    if (process.exitStatus() != QProcess::NormalExit) return "it crashed";
+    if (process.exitCode() != 0) return "it ended with status " + std::to_string(process.exitCode());
+    return {};
 }
 
 }  // namespace kl::test

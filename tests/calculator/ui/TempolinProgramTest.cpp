@@ -1,7 +1,6 @@
 // The tempolin program itself, started as a desktop or a shell starts it.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <csignal>
 #include <cstring>
@@ -20,16 +19,7 @@ TEST(TempolinProgram, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
     const std::filesystem::path root = test::scratchPath("kl-tempolin");
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
-        test::ClosedPipe log;
-        ASSERT_TRUE(log.valid());
-        QProcess program;
-        program.setProcessEnvironment(test::programEnvironment(root / std::to_string(signal)));
-        log.becomeStandardErrorOf(program);
-        ASSERT_TRUE(test::startWithEndSignalsBlocked(program, KL_TEMPOLIN, {})) << program.errorString().toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), signal);
-        ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(test::endAtSignalWithLogIntoClosedPipe(KL_TEMPOLIN, {}, root / std::to_string(signal), signal, 60000), "");
     }
     std::filesystem::remove_all(root);
 }

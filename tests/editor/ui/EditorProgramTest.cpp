@@ -99,17 +99,9 @@ TEST_F(EditorProgramTest, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
         const test::fs::path home = scratch("home-" + std::to_string(signal));
-        test::ClosedPipe log;
-        ASSERT_TRUE(log.valid());
-        QProcess program;
-        program.setProcessEnvironment(test::programEnvironment(home));
-        log.becomeStandardErrorOf(program);
-        ASSERT_TRUE(test::startWithEndSignalsBlocked(program, KL_KINLORE_EDITOR, {QString::fromStdString(package.string())}))
-            << program.errorString().toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), signal);
-        ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(test::endAtSignalWithLogIntoClosedPipe(KL_KINLORE_EDITOR, {QString::fromStdString(package.string())}, home,
+                                                         signal, 60000),
+                  "");
         // It had shown the package's window, and wrote its defaults on the
         // way out.
         UserDefaults stored("Kinlore Editor", home / "config" / "Kinlore II");

@@ -2,7 +2,6 @@
 // a home of its own.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 
 #include <csignal>
 #include <cstring>
@@ -22,16 +21,7 @@ TEST(KinloreProgram, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
         const std::filesystem::path home = root / std::to_string(signal);
-        test::ClosedPipe log;
-        ASSERT_TRUE(log.valid());
-        QProcess program;
-        program.setProcessEnvironment(test::programEnvironment(home));
-        log.becomeStandardErrorOf(program);
-        ASSERT_TRUE(test::startWithEndSignalsBlocked(program, KL_KINLORE, {})) << program.errorString().toStdString();
-        ::kill(static_cast<pid_t>(program.processId()), signal);
-        ASSERT_TRUE(program.waitForFinished(120000)) << "the program did not end";
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(test::endAtSignalWithLogIntoClosedPipe(KL_KINLORE, {}, home, signal, 120000), "");
         // It had launched: its library is in the data folder.
         EXPECT_TRUE(std::filesystem::is_directory(home / "data/Kinlore II"));
     }
