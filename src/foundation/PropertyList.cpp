@@ -29,6 +29,8 @@ namespace kl {
 
 namespace {
 
+constexpr const char* kTooDeep = "The property list is nested too deeply.";
+
 struct PlistFree {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
@@ -125,7 +127,7 @@ Value readReal(plist_t node) {
 
 std::optional<Value> Reader::convert(plist_t node, int depth) {
     if (depth > PropertyList::maxDepth) {
-        error = "The property list is nested too deeply.";
+        error = kTooDeep;
         return std::nullopt;
     }
     switch (plist_get_node_type(node)) {
@@ -185,7 +187,6 @@ std::optional<Value> Reader::dictionary(plist_t node, int depth) {
 // first: how deep they nest and how many values the tree would hold, and
 // lists past the bounds are refused unparsed.
 
-constexpr const char* kTooDeep = "The property list is nested too deeply.";
 constexpr const char* kUnreadable = "The data is not a readable property list.";
 // A binary list's tree may hold this many values: as many as an XML list of
 // the 64 MB limit can write out ("<true/>" takes 7 bytes).

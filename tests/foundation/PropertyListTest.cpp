@@ -236,34 +236,33 @@ std::string deepBehindComments() {
 }
 
 using test::DeepForm;
-constexpr const char* kTooDeep = "The property list is nested too deeply.";
 
 const BoundsCase boundsCases[] = {
-    {"xmlMillionLevels", test::deepXMLPropertyList(1000000), kTooDeep},
-    {"binaryTwoHundredThousandLevels", test::deepBinaryPropertyList(200000), kTooDeep},
+    {"xmlMillionLevels", test::deepXMLPropertyList(1000000), test::kNestedTooDeeply},
+    {"binaryTwoHundredThousandLevels", test::deepBinaryPropertyList(200000), test::kNestedTooDeeply},
     {"xmlAtTheBound", test::deepXMLPropertyList(PropertyList::maxDepth + 1), nullptr},
     {"binaryAtTheBound", test::deepBinaryPropertyList(PropertyList::maxDepth + 1), nullptr},
-    {"xmlOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2), kTooDeep},
-    {"binaryOneBeyond", test::deepBinaryPropertyList(PropertyList::maxDepth + 2), kTooDeep},
-    {"xmlDeepBehindComments", deepBehindComments(), kTooDeep},
+    {"xmlOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2), test::kNestedTooDeeply},
+    {"binaryOneBeyond", test::deepBinaryPropertyList(PropertyList::maxDepth + 2), test::kNestedTooDeeply},
+    {"xmlDeepBehindComments", deepBehindComments(), test::kNestedTooDeeply},
     // Tags that a scan for '<' and '>' misreads: they nest as XML has them.
-    {"quotedEmptyTagMillionLevels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), kTooDeep},
+    {"quotedEmptyTagMillionLevels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), test::kNestedTooDeeply},
     {"quotedEmptyTagAtTheBound", test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag),
      nullptr},
     {"quotedEmptyTagOneBeyond", test::deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
-     kTooDeep},
+     test::kNestedTooDeeply},
     {"quotedCloseInInstructionMillionLevels",
-     test::deepXMLPropertyList(1000000, DeepForm::QuotedCloseInInstruction), kTooDeep},
+     test::deepXMLPropertyList(1000000, DeepForm::QuotedCloseInInstruction), test::kNestedTooDeeply},
     {"quotedCloseInInstructionAtTheBound",
      test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction), nullptr},
     {"quotedCloseInInstructionOneBeyond",
-     test::deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), kTooDeep},
+     test::deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), test::kNestedTooDeeply},
     // As XML each array closes within its own level.
     {"quotedInstructionEndMillionLevels", test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
-     "The property list holds more than one value at its top."},
+     test::kMoreThanOneTopValue},
     {"quotedInstructionEndAtTheBound",
      test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedInstructionEnd),
-     "The property list holds more than one value at its top."},
+     test::kMoreThanOneTopValue},
     {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), "The property list holds too many values."},
     {"binaryReferringToItself", selfReferringBinary(), "The property list refers to itself."},
     // The library's text forms are not measured, so not read at all.
@@ -332,7 +331,7 @@ TEST(PropertyListRead, ListsThatDoNotReadAreRefusedWithTheReason) {
          "A dictionary in the property list holds a value without a key."},
         {"keyWithoutValue", "<plist><dict><key>a</key></dict></plist>",
          "A dictionary in the property list holds a key without a value."},
-        {"twoValues", "<plist><true/><false/></plist>", "The property list holds more than one value at its top."},
+        {"twoValues", "<plist><true/><false/></plist>", test::kMoreThanOneTopValue},
         {"emptyPlist", "<plist/>", "The data is not a readable property list."},
         {"wordForInteger", "<plist><integer>twelve</integer></plist>",
          "The property list holds <integer> text that does not read: \"twelve\"."},

@@ -183,23 +183,22 @@ TEST(ScriptPasteboard, ListHoldingADictionaryIsRefused) {
 // that does not read ends the run with the reason; one nested as deeply as
 // the reader takes comes back whole.
 TEST(ScriptPasteboard, AListThatDoesNotReadIsRefusedWithTheReason) {
-    const std::string tooDeep = "The property list is nested too deeply.";
     const struct {
         const char* name;
         std::string list;
         std::string reason;  // empty: the list reads
     } cases[] = {
-        {"quoted empty tags, a million levels", deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"quoted empty tags, a million levels", deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), kNestedTooDeeply},
         {"quoted instruction ends, a million levels", deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
-         "The property list holds more than one value at its top."},
+         kMoreThanOneTopValue},
         {"quoted empty tags at the bound", deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag),
          ""},
         {"quoted empty tags one beyond", deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
-         tooDeep},
+         kNestedTooDeeply},
         {"quoted closing tags in instructions at the bound",
          deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction), ""},
         {"quoted closing tags in instructions one beyond",
-         deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), tooDeep},
+         deepXMLPropertyList(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), kNestedTooDeeply},
     };
     for (const auto& c : cases) {
         ScriptHarness harness;

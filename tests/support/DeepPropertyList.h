@@ -20,6 +20,10 @@ namespace kl::test {
 //   holds a closing tag, which closes nothing.
 enum class DeepForm { Plain, QuotedEmptyTag, QuotedInstructionEnd, QuotedCloseInInstruction };
 
+// What the readers say of the lists below, as every door shows it.
+inline constexpr const char* kNestedTooDeeply = "The property list is nested too deeply.";
+inline constexpr const char* kMoreThanOneTopValue = "The property list holds more than one value at its top.";
+
 // `levels` arrays, each within the one before, as XML text of one value.
 inline std::string deepXMLArrays(int levels, DeepForm form = DeepForm::Plain) {
     const char* open = "<array>";

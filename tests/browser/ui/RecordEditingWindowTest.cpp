@@ -385,7 +385,6 @@ TEST_F(RecordEditing, AClipboardListWithALineThatCouldNotBeTypedIsRefusedWhole) 
 // not have been typed.
 TEST_F(RecordEditing, AClipboardListNestedTooDeeplyIsRefusedWithTheReason) {
     using test::DeepForm;
-    const std::string tooDeep = "The property list is nested too deeply.";
     // A birth, then a line of `levels` - 1 arrays, then the source database:
     // `levels` containers in all.
     const auto birthWithDeepLine = [](int levels, DeepForm form) {
@@ -397,19 +396,19 @@ TEST_F(RecordEditing, AClipboardListNestedTooDeeplyIsRefusedWithTheReason) {
         std::string list;
         std::string reason;
     } cases[] = {
-        {"quoted empty tags, a million levels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"quoted empty tags, a million levels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), test::kNestedTooDeeply},
         {"quoted instruction ends, a million levels",
          test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
-         "The property list holds more than one value at its top."},
+         test::kMoreThanOneTopValue},
         {"quoted empty tags at the bound", birthWithDeepLine(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag),
          EventCopy::kPasteMalformedInfo},
         {"quoted empty tags one beyond", birthWithDeepLine(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
-         tooDeep},
+         test::kNestedTooDeeply},
         {"quoted closing tags in instructions at the bound",
          birthWithDeepLine(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction),
          EventCopy::kPasteMalformedInfo},
         {"quoted closing tags in instructions one beyond",
-         birthWithDeepLine(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), tooDeep},
+         birthWithDeepLine(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), test::kNestedTooDeeply},
     };
     BrowserController* browser = openOn("@I3@");
     ASSERT_NE(browser, nullptr);

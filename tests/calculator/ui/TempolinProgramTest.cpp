@@ -1,7 +1,6 @@
 // The tempolin program itself, started as a desktop or a shell starts it.
 #include <gtest/gtest.h>
 
-
 #include <csignal>
 #include <cstring>
 #include <string>

@@ -30,19 +30,18 @@ protected:
 };
 
 TEST_F(DeepFormatList, IsRefusedWithTheReasonAndTheEditorGoesOn) {
-    const std::string tooDeep = "The property list is nested too deeply.";
     const struct {
         const char* name;
         std::string list;
         std::string reason;
     } cases[] = {
-        {"quoted empty tags, a million levels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"quoted empty tags, a million levels", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), test::kNestedTooDeeply},
         {"quoted instruction ends, a million levels", test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
-         "The property list holds more than one value at its top."},
+         test::kMoreThanOneTopValue},
         {"quoted empty tags, one beyond the bound", shippedListNested(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag),
-         tooDeep},
+         test::kNestedTooDeeply},
         {"quoted closing tags in instructions, one beyond the bound",
-         shippedListNested(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), tooDeep},
+         shippedListNested(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction), test::kNestedTooDeeply},
     };
     for (const auto& c : cases) {
         const path format = formatWithEditingList(c.list);

@@ -265,24 +265,23 @@ protected:
 
 TEST_F(StartWithDeepManifests, TheProgramStartsAndSaysWhichManifestItLeftOut) {
     using test::DeepForm;
-    const std::string tooDeep = "The property list is nested too deeply.";
     const std::string titled = "<key>menu command</key><string>Bound Tool</string>";
     const struct {
         const char* package;
         std::string manifest;
         std::string reason;  // empty: the manifest reads
     } cases[] = {
-        {"Deep.kplug", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), tooDeep},
+        {"Deep.kplug", test::deepXMLPropertyList(1000000, DeepForm::QuotedEmptyTag), test::kNestedTooDeeply},
         {"Instructions.kplug", test::deepXMLPropertyList(1000000, DeepForm::QuotedInstructionEnd),
-         "The property list holds more than one value at its top."},
+         test::kMoreThanOneTopValue},
         {"Bound.kplug", test::deepXMLDictionary(PropertyList::maxDepth + 1, DeepForm::QuotedEmptyTag, titled), ""},
-        {"Beyond.kplug", test::deepXMLDictionary(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag, titled), tooDeep},
+        {"Beyond.kplug", test::deepXMLDictionary(PropertyList::maxDepth + 2, DeepForm::QuotedEmptyTag, titled), test::kNestedTooDeeply},
         {"BoundInstructions.kplug",
          test::deepXMLDictionary(PropertyList::maxDepth + 1, DeepForm::QuotedCloseInInstruction,
                                  "<key>menu command</key><string>Bound Instructions</string>"),
          ""},
         {"BeyondInstructions.kplug",
-         test::deepXMLDictionary(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction, titled), tooDeep},
+         test::deepXMLDictionary(PropertyList::maxDepth + 2, DeepForm::QuotedCloseInInstruction, titled), test::kNestedTooDeeply},
     };
     const fs::path scriptsFolder = root() / "data" / LibraryFolder::libraryName / "Scripts";
     for (const auto& c : cases) {

@@ -2,7 +2,6 @@
 // a home of its own.
 #include <gtest/gtest.h>
 
-
 #include <csignal>
 #include <cstring>
 #include <string>
