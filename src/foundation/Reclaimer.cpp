@@ -23,6 +23,10 @@ struct State {
     bool busy = false;
     bool ending = false;
     bool stopping = false;
+    // Joined at exit, not detached: a thread still on its way out when the
+    // process ends races whatever inspects the threads then (the leak
+    // checker's stop-the-world walk reads a stack that is being unmapped).
+    std::thread worker;
 };
 
 // Never destroyed: the worker may still wait on it while statics go.
@@ -69,6 +73,8 @@ struct ExitGuard {
         s.changed.wait(lock, [&] { return !s.busy; });
         for (auto& garbage : s.queue) s.kept.push_back(std::move(garbage));
         s.queue.clear();
+        lock.unlock();
+        if (s.worker.joinable()) s.worker.join();
     }
 };
 
@@ -84,7 +90,7 @@ void Reclaimer::release(std::shared_ptr<void> garbage) {
         return;
     }
     if (!s.started) {
-        std::thread(work).detach();
+        s.worker = std::thread(work);
         s.started = true;
     }
     s.queue.push_back(std::move(garbage));

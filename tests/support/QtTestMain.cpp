@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +36,36 @@ private:
     }
 };
 
+std::size_t threadCount() {
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}
+
+// Qt ends its threads while its statics go, and a thread it has waited
+// for may still be on its way out of the kernel when the leak checker
+// stops the world right after: its walk then reads a stack being unmapped
+// and the run ends with "Tracer caught signal 11" although every test
+// passed. Registered first, this runs after those statics are gone and
+// lets the threads that are leaving leave (a second at most).
+void letLeavingThreadsLeave() {
+    std::size_t count = threadCount();
+    for (int quietRounds = 0, rounds = 0; quietRounds < 5 && rounds < 200; ++rounds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::size_t now = threadCount();
+        quietRounds = now == count ? quietRounds + 1 : 0;
+        count = now;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::atexit(letLeavingThreadsLeave);
     QTemporaryDir home;
     // Defaults kept in function statics are written out when the program
     // ends, after `home` is gone, and would leave its folder in /tmp: it is
