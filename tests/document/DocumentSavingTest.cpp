@@ -218,7 +218,8 @@ TEST(PackageNames, ThatAreNotTextAreSavedInPlaceAndOpenAgain) {
 
         DocumentFixture third;
         ASSERT_TRUE(third.openPackage(package, &error)) << error;
-        EXPECT_EQ(test::recordsText(*third.document, false), test::recordsText(*second.document, false));
+        EXPECT_EQ(test::recordsText(*third.document), test::recordsText(*second.document));
+        EXPECT_TRUE(isValidUTF8(test::readFile(package / (name + ".ged")))) << "the header names the file as text";
         const auto attributes = PropertyList::readDictionaryFile(package / "attributes.plist", &error);
         ASSERT_TRUE(attributes) << error;
         EXPECT_EQ(attributes->get("GEDCOM File Name")->toString(), name + ".ged");
