@@ -203,8 +203,9 @@ void FormatDocument::readFormatEntry(const fs::path& folder, const std::string& 
 
 // Each picture is decoded only when the picture cost rule allows it beside
 // the others already decoded: a few small files can decode to gigabytes.
-// One it does not is kept undecoded with the reason, and is saved as it
-// came.
+// One it does not, and one whose header reads but whose data does not
+// decode (cut short, damaged), is kept undecoded with the reason, and is
+// saved as it came.
 void FormatDocument::readFormatImages(const fs::path& folder) {
     const fs::path imagesFolder = folder / "images";
     if (!isDirectory(imagesFolder)) return;
@@ -228,12 +229,14 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
         const std::uint64_t cost = image_cost::decodedBytes(size->width, size->height, size->bitsPerPixel);
         std::optional<std::string> refusal = image_cost::refusal(*bytes);
         if (!refusal) refusal = budget.admit(cost);
+        if (!refusal) {
+            picture->image = images_->decodeImage(*bytes);
+            picture->decodedBytes = cost;
+            if (!picture->image) refusal = "the picture is damaged or cut short and could not be decoded";
+        }
         if (refusal) {
             picture->refusal = *refusal;
-        } else {
-            picture->image = images_->decodeImage(*bytes);
-            if (!picture->image) readError(kImageError);
-            picture->decodedBytes = cost;
+            picture->decodedBytes = 0;
         }
         list(4).addTemplate(Value(std::static_pointer_cast<Object>(std::move(picture))), deletingPathExtension(name));
     }

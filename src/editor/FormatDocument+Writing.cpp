@@ -44,10 +44,12 @@ std::optional<std::string> FormatDocument::writeContentsToPkg(const fs::path& fo
     if (list(4).count() > 0 && (!fs::create_directory(folder / "images", error) || error))
         return "Could not create images directory";
     const Dictionary version{{"KLFormatVersionID", Templates::applicationFormatVersion}};
-    if (!PropertyList::writeFile(Value(version), folder / "formatVersion.plist", nullptr, false))
-        return "Could not write the format version information";
+    std::string reason;
+    if (!PropertyList::writeFile(Value(version), folder / "formatVersion.plist", &reason, false))
+        return "Could not write the format version information: " + reason;
+    std::string why;
     for (const ListPtr& list : rootLevel_)
-        if (!list->writeToFile(folderText(folder), images_)) return "Could not save a template";
+        if (!list->writeToFile(folderText(folder), images_, &why)) return "Could not save a template " + why;
     if (!fromPath) return std::nullopt;
     const fs::path from = PackageSwap::packagePath(*fromPath);
     for (const char* name : {".svn", "CVS", "images/.svn", "images/CVS"})
@@ -63,8 +65,9 @@ std::optional<std::string> FormatDocument::writeContentsToPlugin(const fs::path&
                                                                  const std::optional<fs::path>& fromPath) const {
     std::error_code error;
     if (!fs::create_directory(folder, error) || error) return "Could not create new file";
+    std::string why;
     for (const ListPtr& list : rootLevel_)
-        if (!list->writeToFile(folderText(folder), images_)) return "Could not save an extension item";
+        if (!list->writeToFile(folderText(folder), images_, &why)) return "Could not save an extension item " + why;
     if (!fromPath) return std::nullopt;
     const ItemList* properties = listForType(PropertyListType);
     const Value* others = properties ? properties->templateNamed("other files") : nullptr;

@@ -242,7 +242,7 @@ Array ItemList::scriptWorkSpace() const {
 
 // ---- writing
 
-bool ItemList::writeToFile(const std::string& folder, const ImagePort* images) const {
+bool ItemList::writeToFile(const std::string& folder, const ImagePort* images, std::string* why) const {
     if (type_ == SearchResultsType) return true;
     for (const TemplatePtr& item : templates_) {
         const std::int32_t type = item->type();
@@ -251,13 +251,24 @@ bool ItemList::writeToFile(const std::string& folder, const ImagePort* images) c
         if (type == PropertyListType && isPlugin_ &&
             (name == "main choices" || name == "main choices SD" || name == "manifest"))
             continue;
-        if (!item->writeToFile(folder, images)) return false;
+        if (!item->writeToFile(folder, images, why)) return false;
     }
     if (type_ != PropertyListType) return true;
-    return isPlugin_ ? writeManifest(folder) : writeEditingList(folder);
+    return isPlugin_ ? writeManifest(folder, why) : writeEditingList(folder, why);
 }
 
-bool ItemList::writeEditingList(const std::string& folder) const {
+namespace {
+
+bool writeList(const Value& list, const std::string& folder, const std::string& name, std::string* why) {
+    std::string reason;
+    if (PropertyList::writeFile(list, folder + name, &reason, false)) return true;
+    if (why) *why = "\"" + name + "\": " + reason;
+    return false;
+}
+
+}  // namespace
+
+bool ItemList::writeEditingList(const std::string& folder, std::string* why) const {
     Dictionary editing;
     if (const TemplatePtr variables = objectNamed("Editing Properties"); variables && variables->templateObject().array()) {
         Array rows = *variables->templateObject().array();
@@ -270,15 +281,15 @@ bool ItemList::writeEditingList(const std::string& folder) const {
         const TemplatePtr item = objectNamed(std::string("Editing ") + key);
         if (item && !item->templateObject().isNull()) editing.set(key, item->templateObject());
     }
-    return PropertyList::writeFile(Value(std::move(editing)), folder + "Editing.plist", nullptr, false);
+    return writeList(Value(std::move(editing)), folder, "Editing.plist", why);
 }
 
-bool ItemList::writeManifest(const std::string& folder) const {
+bool ItemList::writeManifest(const std::string& folder, std::string* why) const {
     Dictionary manifest;
     if (const Value* main = templateNamed("manifest"); main && main->dictionary()) manifest = *main->dictionary();
     if (const Value* main = templateNamed("main choices")) manifest.set("main", *main);
     if (const Value* mainSD = templateNamed("main choices SD")) manifest.set("main SD", *mainSD);
-    return PropertyList::writeFile(Value(std::move(manifest)), folder + "manifest.plist", nullptr, false);
+    return writeList(Value(std::move(manifest)), folder, "manifest.plist", why);
 }
 
 void ItemList::updateArchivedDictionaries() {

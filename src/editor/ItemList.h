@@ -72,8 +72,9 @@ public:
 
     // Writes the items into a folder path ending in "/"; the "Properties"
     // list also writes "Editing.plist" (format) or "manifest.plist"
-    // (extension). True on success.
-    bool writeToFile(const std::string& folder, const class ImagePort* images) const;
+    // (extension). True on success; otherwise `why` names the file and the
+    // reason.
+    bool writeToFile(const std::string& folder, const class ImagePort* images, std::string* why = nullptr) const;
     // Brings the colour and font archives of an old format to the form of
     // today.
     void updateArchivedDictionaries();
@@ -81,8 +82,8 @@ public:
 private:
     std::string fullName(const std::string& name) const;
     std::string candidateName(const std::string& name, int n) const;
-    bool writeEditingList(const std::string& folder) const;
-    bool writeManifest(const std::string& folder) const;
+    bool writeEditingList(const std::string& folder, std::string* why) const;
+    bool writeManifest(const std::string& folder, std::string* why) const;
 
     std::string name_;
     std::vector<TemplatePtr> templates_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "document/ImageCost.h"
 #include "editor/EditorResources.h"
@@ -183,30 +185,45 @@ std::optional<std::string> Template::fileName() const {
     }
 }
 
-bool Template::writeToFile(const std::string& folder, const ImagePort* images) const {
+bool Template::writeToFile(const std::string& folder, const ImagePort* images, std::string* why) const {
+    // The file a failure names, as the package holds it.
+    const auto failed = [&](const std::string& file, const std::string& reason) {
+        if (why) *why = "\"" + file.substr(folder.size()) + "\": " + reason;
+        return false;
+    };
+    const auto written = [&](const std::string& file, std::string_view bytes) {
+        return writeBytes(file, bytes) || failed(file, std::strerror(errno));
+    };
     switch (type_) {
     case RecordEditingType:
     case TagEditingType:
-    case SubroutinesType: return writeBytes(folder + *fileName(), text());
+    case SubroutinesType: return written(folder + *fileName(), text());
     case DocumentationType: {
         const EncodeResult bytes = encode(text(), TextEncoding::MacOSRoman);
-        return writeBytes(folder + name_, bytes.bytes);
+        return written(folder + name_, bytes.bytes);
     }
-    case PropertyListType:
+    case PropertyListType: {
         if (name_ == "other files") return true;
-        return PropertyList::writeFile(templateObject_, folder + name_ + ".plist", nullptr, false);
+        const std::string file = folder + name_ + ".plist";
+        std::string reason;
+        return PropertyList::writeFile(templateObject_, file, &reason, false) || failed(file, reason);
+    }
     case ImageType: {
         const auto image = templateObject_.object();
         if (const auto* picture = dynamic_cast<const FormatPicture*>(image.get())) {
             const std::string file = folder + "images/" + *pictureFileName();
-            if (!keepsPictureFile(*picture)) return images && images->writePNG(*picture->image, file);
+            if (!keepsPictureFile(*picture))
+                return (images && images->writePNG(*picture->image, file)) || failed(file, "The picture could not be written.");
             // The package's file again, by the reader's rules: another
             // program may have put anything in its place meanwhile.
+            std::string reason;
             const auto bytes = FormatDocument::readPackageBytes(picture->package, "images/" + picture->fileName,
-                                                                image_cost::kMaxPictureBytes, nullptr);
-            return bytes && writeBytes(file, *bytes);
+                                                                image_cost::kMaxPictureBytes, &reason);
+            if (!bytes) return failed(file, reason);
+            return written(file, *bytes);
         }
-        return image && images && images->writePNG(*image, folder + "images/" + name_ + ".png");
+        const std::string file = folder + "images/" + name_ + ".png";
+        return (image && images && images->writePNG(*image, file)) || failed(file, "The picture could not be written.");
     }
     default: return true;
     }

@@ -66,8 +66,9 @@ public:
     // other item.
     std::optional<std::string> pictureFileName() const;
     // Writes the item into a folder path ending in "/"; images go through
-    // the port. True on success.
-    bool writeToFile(const std::string& folder, const ImagePort* images) const;
+    // the port. True on success; otherwise `why` names the file and the
+    // reason.
+    bool writeToFile(const std::string& folder, const ImagePort* images, std::string* why = nullptr) const;
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }

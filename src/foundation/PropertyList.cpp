@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -348,8 +349,9 @@ std::optional<Value> readBinary(std::string_view bytes, std::string* error) {
 //
 // Hostile text: no DTD or external entity is loaded and nothing goes to the
 // network; entities are not substituted (a reference to one is refused),
-// and libxml2's own bounds on entity expansion and text size stay on
-// (XML_PARSE_HUGE, which lifts them, is never set).
+// and libxml2's own bounds on entity expansion stay on (XML_PARSE_HUGE,
+// which lifts them, is set only for a list that declares no entity; see
+// readXML).
 
 // The leaf element being read, and the text gathered for it.
 enum class Leaf { None, String, Key, Integer, Real, Date, Data, True, False };
@@ -492,45 +494,114 @@ std::optional<Data> dataText(std::string_view text) {
     return out;
 }
 
-// XML cannot hold the control characters below space but tab, line feed
-// and carriage return, not even as references, yet libplist writes a string
-// holding them as it stands (as other writers of lists do). So that such a
-// list reads back, each is carried through the parser as a private-use
-// character of plane 16 (U+10FF01 to U+10FF1F) and restored in the text of
-// strings and keys. Text in UTF-16 (which holds zero bytes) is left alone.
-bool isCarriedControl(char c) { return c > 0 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+// ---- bytes XML cannot hold ----
+//
+// A string is bytes, and some are no text XML holds, not even as a
+// reference: a file name from an older system in Latin-1, a control
+// character a pasted note brings, an imported ID holding U+FFFE. So that
+// every string reads back as it was written, each byte of a string that is
+// not part of such a character is written as one private-use character of
+// plane 16, U+10FF00 plus the byte, and the reader turns each of those
+// characters back into its byte. The same characters in a user's own text
+// are written byte by byte the same way, so they too read back unchanged.
+//
+// Lists written before held such bytes as they stood, which the parser
+// refuses. They are carried through it in the same form (any byte that is
+// not part of a character XML holds becomes its escape character), which
+// changes no text the parser would take, so they read back as written.
 
-constexpr std::string_view kCarriedLead = "\xF4\x8F\xBC";  // U+10FF00 less its last byte
+constexpr std::uint32_t kEscapeBase = 0x10FF00;
 
-std::optional<std::string> carryControls(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos || std::none_of(text.begin(), text.end(), isCarriedControl))
-        return std::nullopt;
-    std::string out;
+// The length of the character at `at` when it is UTF-8 of a character XML
+// holds, 0 otherwise; escape characters count as held only when `escapes`
+// is set.
+std::size_t heldCharacter(std::string_view text, std::size_t at, bool escapes) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+    std::size_t length;
+    std::uint32_t c, least;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0Fu, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u, least = 0x10000;
+    else return 0;
+    if (text.size() - at < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (byte(k) & 0x3Fu);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return 0;
+    if (c >= kEscapeBase && !escapes) return 0;
+    return length;
+}
+
+void appendEscape(std::string& out, unsigned char b) {
+    out += '\xF4';
+    out += '\x8F';
+    out += char(0xBC + (b >> 6));
+    out += char(0x80 + (b & 0x3F));
+}
+
+// The text with each byte outside a held character as its escape
+// character; nullopt when every byte is held.
+std::optional<std::string> escapedText(std::string_view text, bool escapes) {
+    std::size_t at = 0;
+    std::size_t held;
+    while (at < text.size() && (held = heldCharacter(text, at, escapes)) != 0) at += held;
+    if (at == text.size()) return std::nullopt;
+    std::string out(text.substr(0, at));
     out.reserve(text.size() + 64);
-    for (const char c : text) {
-        if (!isCarriedControl(c)) {
-            out += c;
-            continue;
+    while (at < text.size()) {
+        held = heldCharacter(text, at, escapes);
+        if (held) {
+            out.append(text, at, held);
+            at += held;
+        } else {
+            appendEscape(out, static_cast<unsigned char>(text[at++]));
         }
-        out += kCarriedLead;
-        out += char(0x80 + c);
     }
     return out;
 }
 
-void restoreControls(std::string& text) {
-    std::size_t at = 0;
-    while ((at = text.find(kCarriedLead, at)) != std::string::npos) {
-        if (at + 3 < text.size()) {
-            const char c = char(static_cast<unsigned char>(text[at + 3]) - 0x80);
-            if (isCarriedControl(c)) {
-                text.replace(at, 4, 1, c);
-                ++at;
-                continue;
-            }
+// Each escape character of text read back as its byte.
+void unescapeText(std::string& text) {
+    std::size_t at = text.find("\xF4\x8F");
+    if (at == std::string::npos) return;
+    std::string out(text, 0, at);
+    while (at < text.size()) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+        if (text.size() - at >= 4 && byte(0) == 0xF4 && byte(1) == 0x8F && byte(2) >= 0xBC && byte(2) <= 0xBF &&
+            (byte(3) & 0xC0) == 0x80) {
+            out += char(((byte(2) - 0xBC) << 6) | (byte(3) & 0x3F));
+            at += 4;
+        } else {
+            out += text[at++];
         }
-        at += kCarriedLead.size();
     }
+    text = std::move(out);
+}
+
+// Whether XML text is UTF-8 by its own declaration (naming no encoding, or
+// UTF-8). Text that names another encoding is left to the parser as it is.
+bool declaredUTF8(std::string_view text) {
+    if (!text.starts_with("<?xml")) return true;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    const std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) return true;
+    const std::size_t open = declaration.find_first_of("\"'", name);
+    if (open == std::string_view::npos) return true;
+    const std::size_t close = declaration.find(declaration[open], open + 1);
+    if (close == std::string_view::npos) return true;
+    const std::string_view named = declaration.substr(open + 1, close - open - 1);
+    return ascii::equalsNoCase(named, "utf-8") || ascii::equalsNoCase(named, "utf8");
+}
+
+// The list's text with what the parser cannot take carried as escape
+// characters; nullopt when there is nothing to carry, or the text is in
+// another encoding (UTF-16 holds zero bytes).
+std::optional<std::string> carriedText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || !declaredUTF8(text)) return std::nullopt;
+    return escapedText(text, true);
 }
 
 struct ReaderFree {
@@ -539,7 +610,11 @@ struct ReaderFree {
 
 class XMLListReader {
 public:
-    std::optional<Value> read(std::string_view bytes, std::string* error);
+    // `huge` lifts libxml2's bound on the length of one text.
+    std::optional<Value> read(std::string_view text, bool huge, std::string* error);
+    // Whether the list was refused only for a text longer than libxml2
+    // takes by default, in a list that declares no entities.
+    bool refusedForLongText() const { return longText_ && sawElement_ && !declaresEntities_; }
 
 private:
     // A container still open; `key` is the dictionary's key awaiting its value.
@@ -564,9 +639,11 @@ private:
     Leaf leaf_ = Leaf::None;
     std::string leafName_;
     std::string text_;
-    bool carried_ = false;  // control characters were carried through the parser
     std::optional<Value> root_;
     std::string error_;
+    bool longText_ = false;
+    bool sawElement_ = false;
+    bool declaresEntities_ = false;
 };
 
 void XMLListReader::onError(void* self, xmlErrorPtr e) {
@@ -579,6 +656,7 @@ void XMLListReader::onError(void* self, xmlErrorPtr e) {
         reader->refuse(kTooDeep);
         return;
     }
+    if (reader->error_.empty() && message.ends_with("huge text node")) reader->longText_ = true;
     reader->refuse("The property list is not readable XML: " + message + " (line " + std::to_string(e->line) + ").");
 }
 
@@ -629,7 +707,7 @@ bool XMLListReader::endLeaf() {
     };
     switch (leaf) {
     case Leaf::Key:
-        if (carried_) restoreControls(text_);
+        unescapeText(text_);
         if (!open_.empty() && open_.back().value.dictionary()) {
             if (open_.back().key) return refuse("A dictionary in the property list holds a key without a value.");
             open_.back().key = std::move(text_);
@@ -637,7 +715,7 @@ bool XMLListReader::endLeaf() {
         }
         return place(Value(std::move(text_)));
     case Leaf::String:
-        if (carried_) restoreControls(text_);
+        unescapeText(text_);
         return place(Value(std::move(text_)));
     case Leaf::True: return place(Value(true));
     case Leaf::False: return place(Value(false));
@@ -674,7 +752,7 @@ bool XMLListReader::endElement() {
     return true;
 }
 
-std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* error) {
+std::optional<Value> XMLListReader::read(std::string_view text, bool huge, std::string* error) {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
@@ -683,15 +761,13 @@ std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* er
         // bound, so the parser's is moved beyond it.
         xmlParserMaxDepth = std::max<unsigned>(xmlParserMaxDepth, unsigned(PropertyList::maxDepth) * 2);
     });
-    const std::optional<std::string> carried = carryControls(bytes);
-    carried_ = carried.has_value();
-    const std::string_view text = carried ? std::string_view(*carried) : bytes;
     if (text.size() > std::size_t(std::numeric_limits<int>::max())) {
         setError(error, "The property list is too large.");
         return std::nullopt;
     }
-    std::unique_ptr<xmlTextReader, ReaderFree> reader(
-        xmlReaderForMemory(text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA));
+    std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForMemory(
+        text.data(), int(text.size()), nullptr, nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOCDATA | (huge ? XML_PARSE_HUGE : 0)));
     if (!reader) {
         setError(error, kUnreadable);
         return std::nullopt;
@@ -702,6 +778,13 @@ std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* er
     while (going && (status = xmlTextReaderRead(reader.get())) == 1) {
         switch (xmlTextReaderNodeType(reader.get())) {
         case XML_READER_TYPE_ELEMENT: {
+            if (!sawElement_) {
+                // The document type, whole by now, declares the entities.
+                sawElement_ = true;
+                const xmlNodePtr node = xmlTextReaderCurrentNode(reader.get());
+                const xmlDtdPtr dtd = node && node->doc ? node->doc->intSubset : nullptr;
+                declaresEntities_ = dtd && (dtd->entities || dtd->pentities);
+            }
             const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
             going = startElement(name ? name : "", xmlTextReaderIsEmptyElement(reader.get()) == 1);
             break;
@@ -713,8 +796,8 @@ std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* er
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
             // Text between the elements of a container is passed over.
             if (leaf_ != Leaf::None) {
-                if (const xmlChar* text = xmlTextReaderConstValue(reader.get()))
-                    text_ += reinterpret_cast<const char*>(text);
+                if (const xmlChar* value = xmlTextReaderConstValue(reader.get()))
+                    text_ += reinterpret_cast<const char*>(value);
             }
             break;
         case XML_READER_TYPE_ENTITY_REFERENCE:
@@ -733,11 +816,29 @@ std::optional<Value> XMLListReader::read(std::string_view bytes, std::string* er
     return std::move(root_);
 }
 
+// libxml2 refuses a text of more than 10 MB unless XML_PARSE_HUGE is set,
+// yet a string may be longer (the writer bounds only the whole list, as
+// readFile does). That flag also lifts the parser's bounds on entity
+// expansion, so a list is read with it only after a first reading without
+// it has found the document type to declare no entities at all.
+std::optional<Value> readXML(std::string_view bytes, std::string* error) {
+    const std::optional<std::string> carried = carriedText(bytes);
+    const std::string_view text = carried ? std::string_view(*carried) : bytes;
+    XMLListReader strict;
+    std::string why;
+    std::optional<Value> value = strict.read(text, false, &why);
+    if (!value && strict.refusedForLongText()) value = XMLListReader().read(text, true, &why);
+    if (!value) setError(error, why);
+    return value;
+}
+
 // ---- writing ----
 
 struct Writer {
     std::string error;
     std::vector<std::string> path;
+    // The text of each date, in the order the library writes them.
+    std::vector<std::string> dates;
 
     PlistPtr convert(const Value& v);
 
@@ -774,23 +875,54 @@ PlistPtr Writer::dictionary(const Dictionary& d) {
         PlistPtr item = convert(d.valueAt(i));
         if (!item) return nullptr;
         path.pop_back();
-        plist_dict_set_item(out.get(), d.keyAt(i).c_str(), item.release());
+        const std::optional<std::string> key = escapedText(d.keyAt(i), false);
+        plist_dict_set_item(out.get(), key ? key->c_str() : d.keyAt(i).c_str(), item.release());
     }
     return out;
 }
 
+// libplist keeps a date in 32-bit seconds (1932 to 2069), where the
+// reader takes years 0 to 9999. So the library writes a stand-in for each
+// date and writeXML puts the text made here in its place.
 PlistPtr Writer::date(Date d) {
     const double whole = std::floor(d.seconds);
-    double usec = std::round((d.seconds - whole) * 1e6);
-    double sec = whole;
-    if (usec >= 1e6) {
-        sec += 1;
-        usec = 0;
+    // Within the years 0 to 9999 in seconds from 2001, with room to spare.
+    if (!std::isfinite(whole) || std::fabs(whole) > 1e12)
+        return fail("A date lies outside the years 0 to 9999 that a property list can store");
+    long long seconds = static_cast<long long>(whole);
+    long long micro = std::llround((d.seconds - whole) * 1e6);
+    if (micro >= 1000000) {
+        ++seconds;
+        micro = 0;
     }
-    if (!std::isfinite(sec) || sec < std::numeric_limits<std::int32_t>::min() ||
-        sec > std::numeric_limits<std::int32_t>::max())
-        return fail("A date lies outside the range a property list can store");
-    return PlistPtr(plist_new_date(static_cast<std::int32_t>(sec), static_cast<std::int32_t>(usec)));
+    constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
+    const long long fromEpoch = seconds + k2001;
+    const long long days = fromEpoch >= 0 ? fromEpoch / 86400 : -((-fromEpoch + 86399) / 86400);
+    const long long ofDay = fromEpoch - days * 86400;
+    // The civil date of a day from 1970-01-01, proleptic Gregorian.
+    const long long z = days + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 0 || year > 9999)
+        return fail("A date lies outside the years 0 to 9999 that a property list can store");
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", year, month, day, ofDay / 3600,
+                  ofDay / 60 % 60, ofDay % 60);
+    std::string written = text;
+    if (micro > 0) {
+        std::snprintf(text, sizeof text, ".%06lld", micro);
+        std::string fraction = text;
+        while (fraction.back() == '0') fraction.pop_back();
+        written += fraction;
+    }
+    dates.push_back(written + "Z");
+    return PlistPtr(plist_new_date(0, 0));
 }
 
 PlistPtr Writer::convert(const Value& v) {
@@ -801,7 +933,10 @@ PlistPtr Writer::convert(const Value& v) {
     case Value::Type::Bool: return PlistPtr(plist_new_bool(v.toBool() ? 1 : 0));
     case Value::Type::Integer: return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(v.toInteger())));
     case Value::Type::Real: return PlistPtr(plist_new_real(v.toReal()));
-    case Value::Type::String: return PlistPtr(plist_new_string(v.string()->c_str()));
+    case Value::Type::String: {
+        const std::optional<std::string> text = escapedText(*v.string(), false);
+        return PlistPtr(plist_new_string(text ? text->c_str() : v.string()->c_str()));
+    }
     case Value::Type::Data: {
         const Data& data = *v.data();
         return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
@@ -934,7 +1069,7 @@ std::optional<Value> PropertyList::read(std::string_view bytes, std::string* err
         setError(error, kUnreadable);
         return std::nullopt;
     }
-    return XMLListReader().read(xml, error);
+    return readXML(xml, error);
 }
 
 std::optional<Value> PropertyList::read(const Data& bytes, std::string* error) {
@@ -982,6 +1117,25 @@ std::optional<std::string> PropertyList::writeXML(const Value& value, std::strin
     // XML reader takes for the end of a line (a line feed); as a reference
     // it reads back as written. The library puts none in its markup.
     for (std::size_t at = 0; (at = out.find('\r', at)) != std::string::npos; at += 5) out.replace(at, 1, "&#13;");
+    // The dates in order: a string's "<" is written as "&lt;", so each
+    // "<date>" is one of them.
+    std::size_t at = 0;
+    for (const std::string& date : writer.dates) {
+        const std::size_t open = out.find("<date>", at);
+        const std::size_t close = open == std::string::npos ? open : out.find("</date>", open);
+        if (close == std::string::npos) {
+            setError(error, "The property list could not be written.");
+            return std::nullopt;
+        }
+        out.replace(open + 6, close - open - 6, date);
+        at = open + 6 + date.size() + 7;
+    }
+    // What readFile would refuse is not written.
+    if (out.size() > maxFileSize) {
+        setError(error, "The property list would take more than the " + std::to_string(maxFileSize >> 20) +
+                            " MB a list may hold.");
+        return std::nullopt;
+    }
     return out;
 }
 

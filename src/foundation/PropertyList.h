@@ -34,9 +34,12 @@ public:
     static std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path,
                                                         std::string* error = nullptr);
 
-    // XML text. Null and Object values cannot be written and answer nullopt
-    // with a message naming where they sit ("albums/2"). Dates must lie
-    // within the 32-bit seconds that the format library keeps.
+    // XML text that read() gives back equal. Null and Object values cannot
+    // be written and answer nullopt with a message naming where they sit
+    // ("albums/2"); so do dates outside the years 0 to 9999. Strings are
+    // bytes: those that are not text XML holds (not UTF-8, control
+    // characters, U+FFFE) are written escaped and read back as they were.
+    // A list larger than readFile takes is refused.
     static std::optional<std::string> writeXML(const Value& value, std::string* error = nullptr);
     // An atomic write goes through a temporary file beside the target, so a
     // failed write leaves the old file whole.

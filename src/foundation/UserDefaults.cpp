@@ -1,5 +1,8 @@
 #include "foundation/UserDefaults.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +84,30 @@ std::optional<Data> asData(const Value& v) {
     return std::nullopt;
 }
 
+// Moves an unreadable preferences file to "<domain> (unreadable).plist"
+// beside it, or " (unreadable 2)" and on when that is taken; the new path,
+// or nullopt when it could not be moved.
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path) {
+    const std::string stem = path.stem().string();
+    for (int n = 1; n <= 100; ++n) {
+        const std::string suffix = n == 1 ? " (unreadable)" : " (unreadable " + std::to_string(n) + ")";
+        const std::filesystem::path kept = path.parent_path() / (stem + suffix + path.extension().string());
+        // Never over an earlier one: link fails when the name is taken.
+        if (::link(path.c_str(), kept.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return kept;
+        }
+        if (errno == EEXIST) continue;
+        // A folder, or a file system without links.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(kept, ec))) continue;
+        std::filesystem::rename(path, kept, ec);
+        if (!ec) return kept;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 UserDefaults::UserDefaults(std::string domain, std::filesystem::path folder)
@@ -111,15 +138,27 @@ void UserDefaults::reconfigure(std::string domain, std::filesystem::path folder)
     registered_.clear();
     stored_.clear();
     dirty_ = false;
+    keepsUnreadableFile_ = false;
     const auto path = folder_ / (domain_ + ".plist");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     std::string error;
     auto stored = PropertyList::readDictionaryFile(path, &error);
-    if (stored)
+    if (stored) {
         stored_ = std::move(*stored);
-    else
-        Logger::log("Preferences could not be read: {}", error);
+        return;
+    }
+    // The next write would put the defaults in its place: the user's
+    // preferences are kept beside, for them or a later version to read.
+    const std::optional<std::filesystem::path> kept = keepAside(path);
+    if (kept) {
+        Logger::log("Preferences could not be read: {} They are kept as \"{}\"; this run starts on the defaults.",
+                    error, kept->filename().string());
+    } else {
+        keepsUnreadableFile_ = true;
+        Logger::log("Preferences could not be read: {} They could not be moved aside, so none are saved this run.",
+                    error);
+    }
 }
 
 std::filesystem::path UserDefaults::configFolder() {
@@ -238,6 +277,7 @@ bool UserDefaults::synchronize() {
 }
 
 bool UserDefaults::writeLocked(bool quiet) {
+    if (keepsUnreadableFile_) return false;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     std::string error;

@@ -2,9 +2,12 @@
 // UserDefaults: the user's preferences of one program. Values come from the
 // stored property list "<domain>.plist" under the configuration folder
 // ($XDG_CONFIG_HOME/Kinlore II/, by default ~/.config/Kinlore II/) or, when
-// none is stored, from the defaults registered at start. Reading never
-// touches the disk after the constructor has loaded the file; changes are
-// written by synchronize() and, when still unsaved, by the destructor.
+// none is stored, from the defaults registered at start. A stored file
+// that cannot be read is never written over: it is moved aside as
+// "<domain> (unreadable).plist" and the run starts on the defaults.
+// Reading never touches the disk after the constructor has loaded the
+// file; changes are written by synchronize() and, when still unsaved, by
+// the destructor.
 //
 // Thread-safe: the main thread sets values while workers read them. Getters
 // answer copies, never references into the store.
@@ -88,6 +91,9 @@ private:
     Dictionary registered_;
     Dictionary stored_;
     bool dirty_ = false;
+    // The stored file could not be read nor moved aside: it is not
+    // written over.
+    bool keepsUnreadableFile_ = false;
     std::function<void()> changeObserver_;
 };
 

@@ -5,6 +5,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/HEADRecord.h"
 #include "model/RecordStore.h"
+#include "model/TextEncoding.h"
 #include "model/wex.h"
 
 namespace kl {
@@ -69,7 +70,9 @@ bool HEADRecord::stampSoftware() {
 void HEADRecord::setVersionAndFile(const std::optional<std::filesystem::path>& path) {
     if (stampSoftware()) setChangeDate();
     if (!path) return;
-    const std::string file = path->filename().string();
+    // A file name is bytes, the GEDCOM text is text: a name from an older
+    // system (Latin-1) would leave bytes no reader of the file can decode.
+    const std::string file = decode(path->filename().string(), TextEncoding::UTF8).text;
     if (!file.empty()) setLevelOneLine("FILE", file);
 }
 

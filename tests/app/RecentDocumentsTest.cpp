@@ -62,5 +62,22 @@ TEST_F(RecentList, NewestFirstOnceAndAtMostTen) {
     EXPECT_TRUE(recent.recentDocumentURLs().empty());
 }
 
+// File names are bytes: a package from an older system named in Latin-1,
+// one whose name holds U+FFFE. The list reads back as noted after the
+// program starts again, with every other preference.
+TEST_F(RecentList, PathsThatAreNotTextComeBackAfterARestart) {
+    const std::vector<fs::path> noted = {"/d/Famille_\xE9t\xE9.gedpkg", "/d/Tree\xEF\xBF\xBE.gedpkg",
+                                         "/d/plain.ged"};
+    {
+        RecentDocuments recent(*defaults_);
+        for (auto it = noted.rbegin(); it != noted.rend(); ++it) ASSERT_TRUE(recent.noteNewRecentDocumentURL(*it));
+        ASSERT_TRUE(defaults_->setObject(Value(17), "Font Size"));
+    }
+    defaults_.reset();  // the program quits: its preferences are written
+    defaults_ = std::make_unique<UserDefaults>("Kinlore II", config());
+    EXPECT_EQ(RecentDocuments(*defaults_).recentDocumentURLs(), noted);
+    EXPECT_EQ(defaults_->integerForKey("Font Size"), 17);
+}
+
 }  // namespace
 }  // namespace kl

@@ -189,6 +189,48 @@ TEST_F(SaveFixture, SaveAndCloseWritesToAPathWithSpaces) {
     EXPECT_TRUE(f.document->saveAndCloseDocument("no"));
 }
 
+// File names are bytes: a package named in Latin-1, as an older system or
+// a backup leaves it, or one holding U+FFFE; and an album of a person whose
+// ID holds U+FFFE, imported as the file had it. Each is saved, opened,
+// changed, saved in place (the GEDCOM file renamed after the package), and
+// opened again.
+TEST(PackageNames, ThatAreNotTextAreSavedInPlaceAndOpenAgain) {
+    const std::string id = "@I\xEF\xBF\xBE" "1@";
+    for (const std::string name : {"Famille_\xE9t\xE9", "Tree\xEF\xBF\xBE"}) {
+        SCOPED_TRACE(name);
+        ScratchFolder scratch;
+        test::writeFile(scratch / "in.ged", "0 HEAD\n1 CHAR UTF-8\n0 " + id + " INDI\n1 NAME Ann /Lee/\n0 TRLR\n");
+        DocumentFixture first;
+        std::string error;
+        ASSERT_TRUE(first.import(scratch / "in.ged", &error)) << error;
+        GEDCOMModel& model = first.document->gedcomModel();
+        ASSERT_TRUE(model.recordWithID(id));
+        auto album = model.recordsIndex().addList("User Album 902", nullptr);
+        album->initName("Kin \xEF\xBF\xBE \xE9");
+        album->addRecordToAlbum(model.recordWithID(id));
+        const fs::path package = scratch / (name + ".gedpkg");
+        ASSERT_TRUE(first.document->saveToURL(package));
+
+        DocumentFixture second;
+        ASSERT_TRUE(second.openPackage(package, &error)) << error;
+        second.document->gedcomModel().createNewRecordOfType("INDI");
+        ASSERT_TRUE(second.document->saveToURL(package));
+
+        DocumentFixture third;
+        ASSERT_TRUE(third.openPackage(package, &error)) << error;
+        EXPECT_EQ(test::recordsText(*third.document), test::recordsText(*second.document));
+        EXPECT_TRUE(isValidUTF8(test::readFile(package / (name + ".ged")))) << "the header names the file as text";
+        const auto attributes = PropertyList::readDictionaryFile(package / "attributes.plist", &error);
+        ASSERT_TRUE(attributes) << error;
+        EXPECT_EQ(attributes->get("GEDCOM File Name")->toString(), name + ".ged");
+        const auto kept = third.document->gedcomModel().recordsIndex().listForType("User Album 902");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->name(), "Kin \xEF\xBF\xBE \xE9");
+        ASSERT_EQ(kept->count(), 1u);
+        EXPECT_EQ(kept->order().front()->grecordID(), id);
+    }
+}
+
 // ---- encodings
 
 struct EncodingCase {

@@ -262,7 +262,9 @@ TEST_F(Packages, AFailedSaveLeavesTheOldPackageAsItWas) {
     document.listForName("Properties")->addTemplate(Value(Dictionary{{"bad", Value()}}), "Broken");
     document.undoManager().registerUndo(&document, [] {});
     EXPECT_FALSE(document.saveToURL(package, &error));
-    EXPECT_EQ(error, "Could not save a template");
+    EXPECT_EQ(error,
+              "Could not save a template \"Broken.plist\": A null value cannot be written to a property list at "
+              "\"bad\".");
     EXPECT_EQ(folderContents(package), before);
     EXPECT_EQ(entryNames(scratch_), (std::vector<std::string>{"Test.kfrmt"}));
     EXPECT_TRUE(document.undoManager().canUndo());

@@ -75,11 +75,36 @@ const RoundTripCase roundTripCases[] = {
     {"controlCharacters", Value("a\x01" "b\x0C" "c\x1B[0m\x1F\t\r\n")},
     {"controlCharacterInKey", Value(Dictionary{{"k\x02", Value("v\x03")}})},
     {"planeSixteenBesideControls", Value("\x01\xF4\x8F\xBC\x80 \xF4\x8F\xBF\xBD")},
+    // Strings are bytes: a file name from an older system, an imported ID.
+    {"latin1FileName", Value("Famille_\xE9t\xE9.ged")},
+    {"latin1Key", Value(Dictionary{{"Famille_\xE9t\xE9", Value("x")}})},
+    {"loneContinuationAndCutSequence", Value("\x80x\xE2\x82")},
+    {"overlongAndSurrogate", Value("\xC0\x80 \xED\xA0\x80")},
+    {"beyondUnicode", Value("\xF4\x90\x80\x80 \xF8")},
+    {"nonCharacters", Value("@I\xEF\xBF\xBE" "1@ \xEF\xBF\xBF")},
+    {"nonCharacterKey", Value(Dictionary{{"\xEF\xBF\xBE", Value(1)}})},
+    {"zeroByte", Value(std::string("a\0b", 3))},
+    {"everyByte", Value([] {
+         std::string s;
+         for (int i = 0; i < 256; ++i) s += char(i);
+         return s;
+     }())},
+    {"escapeCharactersTyped", Value("\xF4\x8F\xBC\x81\xF4\x8F\xBF\xBF \xF4\x8F\xBB\xBF")},
+    // libxml2 takes a text of 10,000,000 bytes unless told otherwise.
+    {"textAtTheParserBound", Value(std::string(10'000'000, 'x'))},
+    {"textOverTheParserBound", Value(std::string(10'000'001, 'x'))},
+    {"dataOverTheParserBound", Value(Data(7'600'000, 0xA5))},
     {"emptyData", Value(Data{})},
     {"allBytes", Value(allBytes())},
     {"epoch", Value(Date{0})},
     {"before2001", Value(Date{-1e9})},
     {"after2001", Value(Date{7e8})},
+    // ISO 8601 years, beyond the 32-bit seconds of the format library.
+    {"year1", Value(Date{-63113904000})},     // 0001-01-01T00:00:00Z
+    {"year1931", Value(Date{-2177582400})},   // 1931-12-31T12:00:00Z
+    {"year2070", Value(Date{2177452800})},    // 2070-01-01T00:00:00Z
+    {"year9999", Value(Date{252423993599})},  // 9999-12-31T23:59:59Z
+    {"halfSecond", Value(Date{-1e10 + 0.5})},
     {"emptyArray", Value(Array{})},
     {"emptyDictionary", Value(Dictionary{})},
     {"mixedArray", Value(Array{Value(1), Value("x"), Value(false), Value(Date{60})})},
@@ -110,9 +135,12 @@ TEST(PropertyListWrite, DictionaryIsWrittenInInsertionOrder) {
 }
 
 TEST(PropertyListWrite, DatesAndDataUseTheirOwnElements) {
-    auto xml = PropertyList::writeXML(Value(Array{Value(Date{0}), Value(Data{'h', 'i'})}));
+    auto xml = PropertyList::writeXML(
+        Value(Array{Value(Date{0}), Value(Data{'h', 'i'}), Value(Date{-63113904000}), Value(Date{1.25})}));
     ASSERT_TRUE(xml);
     EXPECT_NE(xml->find("<date>2001-01-01T00:00:00Z</date>"), std::string::npos) << *xml;
+    EXPECT_NE(xml->find("<date>0001-01-01T00:00:00Z</date>"), std::string::npos) << *xml;
+    EXPECT_NE(xml->find("<date>2001-01-01T00:00:01.25Z</date>"), std::string::npos) << *xml;
     const auto data = xml->find("<data>");
     ASSERT_NE(data, std::string::npos) << *xml;
     EXPECT_LT(xml->find("aGk=", data), xml->find("</data>", data)) << *xml;
@@ -306,6 +334,19 @@ TEST(PropertyListRead, XmlTextReadsAsWritten) {
         {"textBetweenValuesPassedOver", list("<dict>x<key>a</key>y<integer>1</integer>z</dict>"),
          Value(Dictionary{{"a", 1}})},
         {"withoutPlistElement", "<dict><key>a</key><string>b</string></dict>", Value(Dictionary{{"a", "b"}})},
+        // As this program's writer left strings before they were escaped:
+        // their bytes as they stood, which the parser alone refuses.
+        {"latin1AsWrittenBefore", list("<dict><key>GEDCOM File Name</key><string>Famille_\xE9t\xE9.ged</string>"
+                                       "<key>caf\xE9</key><true/></dict>"),
+         Value(Dictionary{{"GEDCOM File Name", "Famille_\xE9t\xE9.ged"}, {"caf\xE9", true}})},
+        {"nonCharacterAsWrittenBefore", list("<string>@I\xEF\xBF\xBE" "1@</string>"), Value("@I\xEF\xBF\xBE" "1@")},
+        {"controlsAsWrittenBefore", list("<string>a\x01\x1F</string>"), Value("a\x01\x1F")},
+        {"longTextAsWrittenBefore", list("<string>" + std::string(10'000'001, 'y') + "</string>"),
+         Value(std::string(10'000'001, 'y'))},
+        // Another encoding named by the list is the parser's to read.
+        {"latin1Declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xE9</string></plist>",
+         Value("caf\xC3\xA9")},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -374,6 +415,10 @@ TEST(PropertyListRead, EntitiesAndDocumentTypesReadNothingElse) {
         "<!DOCTYPE plist [<!ENTITY x \"inner\">]><plist><string>&x;</string></plist>",
         "<!DOCTYPE plist [" + laughs + "]><plist><string>&l9;</string></plist>",
         "<!DOCTYPE plist [" + laughs + "]><plist><array a=\"&l9;\"/></plist>",
+        // A text past the parser's bound is read only from lists that
+        // declare no entities.
+        "<!DOCTYPE plist [<!ENTITY x \"inner\">]><plist><string>" + std::string(10'000'001, 'y') +
+            "</string></plist>",
     };
     for (const std::string& text : cases) {
         std::string error;
@@ -450,7 +495,9 @@ const UnwritableCase unwritableCases[] = {
     {"objectInDictionary",
      Value(Dictionary{{"ok", 1}, {"albums", Array{Value(1), Value(std::make_shared<Marker>())}}}), "albums/1"},
     {"nullInArray", Value(Array{Value(1), Value()}), "null"},
-    {"dateTooLate", Value(Date{1e10}), "date"},
+    {"dateAfterYear9999", Value(Date{252423993600}), "years 0 to 9999"},
+    {"dateBeforeYear0", Value(Date{-63145526401}), "years 0 to 9999"},
+    {"dateFarBeyond", Value(Date{1e300}), "years 0 to 9999"},
     {"dateNotANumber", Value(Date{std::numeric_limits<double>::quiet_NaN()}), "date"},
 };
 
@@ -527,6 +574,25 @@ TEST_F(PropertyListFiles, EndlessAndHugeFilesAreRefusedUnread) {
         EXPECT_FALSE(PropertyList::readFile(folder_ / name, &error)) << name;
         EXPECT_NE(error.find(name), std::string::npos) << error;
     }
+}
+
+// The writer and readFile agree on the size of a list: the largest list
+// written reads back, one byte more is refused when written, with the reason.
+TEST_F(PropertyListFiles, ListsUpToTheFileBoundAreWrittenAndNoLarger) {
+    const auto overhead = PropertyList::writeXML(Value(""));
+    ASSERT_TRUE(overhead);
+    const std::size_t largest = PropertyList::maxFileSize - overhead->size();
+    const fs::path path = folder_ / "large.plist";
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFile(Value(std::string(largest, 'x')), path, &error)) << error;
+    const auto back = PropertyList::readFile(path, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_TRUE(back->string());
+    EXPECT_EQ(back->string()->size(), largest);
+
+    EXPECT_FALSE(PropertyList::writeFile(Value(std::string(largest + 1, 'x')), path, &error));
+    EXPECT_NE(error.find("64 MB"), std::string::npos) << error;
+    EXPECT_EQ(fs::file_size(path), PropertyList::maxFileSize);
 }
 
 TEST_F(PropertyListFiles, WritingIntoAMissingFolderFails) {

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "support/ScratchPath.h"
+#include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/ValuePrinter.h"
@@ -216,12 +218,34 @@ TEST_F(UserDefaultsTest, ValuesAListCannotHoldAreRefused) {
     EXPECT_FALSE(defaults.hasUnsavedChanges());
 }
 
-TEST_F(UserDefaultsTest, DamagedFileGivesTheRegisteredDefaults) {
+// A file that does not read gives the defaults for this run and is never
+// written over: it is kept beside under a name that says so, and the log
+// says why. An earlier kept file is not replaced.
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptBesideAndTheRunStartsOnTheDefaults) {
     fs::create_directories(folder());
-    std::ofstream(file()) << "<plist><dict><key>Font Size";
-    UserDefaults defaults;
-    defaults.registerDefaults(registered());
-    EXPECT_EQ(defaults.integerForKey("Font Size"), 12);
+    const std::string damaged = "<plist><dict><key>Font Size</key><integer>30</integer><key>Zoom";
+    std::ofstream(folder() / "Kinlore II (unreadable).plist") << "earlier";
+    std::ofstream(file()) << damaged;
+    std::vector<std::string> logged;
+    Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+    {
+        UserDefaults defaults;
+        defaults.registerDefaults(registered());
+        EXPECT_EQ(defaults.integerForKey("Font Size"), 12);
+        ASSERT_TRUE(defaults.setObject(Value(14), "Font Size"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    Logger::setSink({});
+    const fs::path kept = folder() / "Kinlore II (unreadable 2).plist";
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    std::ifstream earlier(folder() / "Kinlore II (unreadable).plist");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Preferences could not be read"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("Kinlore II (unreadable 2).plist"), std::string::npos) << logged[0];
+    UserDefaults again;
+    EXPECT_EQ(again.integerForKey("Font Size"), 14);
 }
 
 TEST_F(UserDefaultsTest, StandardCanBePointedAtAFolder) {

@@ -382,6 +382,47 @@ TEST_F(RunningApplication, TheRecentPopUpIsOnAndLooksOnWhenRecentFilesExist) {
               colours.color(QPalette::Active, QPalette::ButtonText));
 }
 
+// A package named in Latin-1, as an older system or a backup leaves it:
+// opened, changed and saved in one run, it is the first recent document on
+// the start screen of the next run, with the preferences of the first, and
+// opens again from there.
+TEST_F(RunningApplication, APackageNamedInLatin1IsRecentAfterARestartAndOpensAgain) {
+    launch();
+    const fs::path file = root() / "in.ged";
+    std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
+    const fs::path package = root() / "Famille_\xE9t\xE9.gedpkg";
+    std::string error;
+    GEDCOMDocument* imported = application->docController().openDocument(file, &error);
+    ASSERT_NE(imported, nullptr) << error;
+    ASSERT_TRUE(imported->saveToURL(package));
+    ASSERT_TRUE(application->docController().closeDocument(*imported));
+    GEDCOMDocument* opened = application->docController().openDocument(package, &error);
+    ASSERT_NE(opened, nullptr) << error;
+    opened->gedcomModel().createNewRecordOfType("INDI");
+    ASSERT_TRUE(opened->saveToURL(package));
+    ASSERT_TRUE(defaults->setObject(Value(17), "Autosave minutes"));
+
+    // Quit, and start again on the preferences the first run left.
+    application.reset();
+    defaults.reset();
+    alerts.clear();
+    defaults = std::make_unique<UserDefaults>("Kinlore II", root() / "config");
+    EXPECT_EQ(defaults->integerForKey("Autosave minutes"), 17);
+    application = std::make_unique<KinloreApplication>(*defaults);
+    application->setAlertPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
+    application->setInfoPresenter([this](const std::string& m, const std::string&) { alerts.push_back(m); });
+    launch();
+    ASSERT_TRUE(test::spinUntil([&] { return application->startScreen() && application->startScreen()->isVisible(); }));
+    QPushButton* recent = application->startScreen()->sampleFileOne();
+    EXPECT_TRUE(recent->text().contains("Famille_")) << recent->text().toStdString();
+    recent->click();
+    ASSERT_TRUE(test::spinUntil([&] { return application->docController().documents().size() == 1; }));
+    GEDCOMDocument* again = application->docController().documents().front();
+    EXPECT_EQ(again->myFileName(), package);
+    EXPECT_EQ(again->gedcomModel().recordsIndex().listForType("INDI")->count(), 2u);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 TEST_F(RunningApplication, SearchHelpListsThePagesThatHoldTheWordsAndShowsOne) {
     launch();
     // The help window searches even while pages open in the browser.

@@ -28,6 +28,7 @@
 #include "app/ui/UiTestSupport.h"
 #include "document/ImageCost.h"
 #include "editor/ui/QtImagePort.h"
+#include "foundation/PropertyList.h"
 #include <QImage>
 #include <map>
 #include "../EditorTestSupport.h"
@@ -722,6 +723,78 @@ TEST_F(FormatWindowTest, PicturesBeyondTheDecodingBoundsShowWhyAndAreSavedAsThey
         saved[entry.path().filename().string()] = test::readFile(entry.path());
     EXPECT_TRUE(saved == files) << "the pictures were not saved as they came";
     EXPECT_EQ(saved.size(), files.size());
+}
+
+// A format whose one picture is cut short, as a failed copy leaves it:
+// the format opens, that picture shows a placeholder that says why, and a
+// save writes it back as it came.
+TEST_F(FormatWindowTest, APictureCutShortShowsWhyAndIsSavedAsItCame) {
+    namespace fs = test::fs;
+    const path package = scratch("Damaged.kfrmt");
+    test::writeFile(package / "INDI Record Editing.txt", "");
+    test::writeList(package / "formatVersion.plist", Value(Dictionary{{"KLFormatVersionID", 21.5}}));
+    fs::create_directories(package / "images");
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+    ASSERT_TRUE(picture.save(QString::fromStdString((package / "images/Whole.png").string()), "PNG"));
+    const std::string whole = test::readFile(package / "images/Whole.png");
+    test::writeFile(package / "images/Cut.png", whole.substr(0, whole.size() / 2));
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(package / "images"))
+        files[entry.path().filename().string()] = test::readFile(entry.path());
+    open(package);
+
+    select("Images", "Whole");
+    EXPECT_FALSE(window_->imageView()->pixmap().isNull());
+    select("Images", "Cut");
+    EXPECT_EQ(window_->imageView()->text().toStdString(),
+              "The picture \u201cCut.png\u201d is not shown: the picture is damaged or cut short and could not be "
+              "decoded.");
+
+    select("Record Editing", "INDI Record Editing");
+    window_->textView()->setFocus();
+    QTest::keyClicks(window_->textView(), "x");
+    choose("File", "Save");
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_EQ(test::readFile(package / "INDI Record Editing.txt"), "x");
+    std::map<std::string, std::string> saved;
+    for (const auto& entry : fs::directory_iterator(package / "images"))
+        saved[entry.path().filename().string()] = test::readFile(entry.path());
+    EXPECT_TRUE(saved == files) << "the pictures were not saved as they came";
+}
+
+// An extension whose manifest holds dates far from today (as another tool
+// or a hand may write them): it opens, an edit is saved, and the manifest
+// keeps every date as it was read.
+TEST_F(ExtensionWindowTest, AManifestOfFarDatesIsSavedWithTheEdit) {
+    openExtension();
+    ASSERT_TRUE(controller_.closeDocument(*document_));
+    QApplication::processEvents();
+    test::writeFile(extension_ / "manifest.plist",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>main</key><dict><key>run.py</key><string>Run</string></dict>"
+                    "<key>written</key><date>1931-05-01T12:00:00Z</date>"
+                    "<key>first</key><date>0001-01-01T00:00:00Z</date>"
+                    "<key>until</key><date>4001-01-01T00:00:00Z</date>"
+                    "<key>checked</key><date>2001-05-01T12:00:00Z</date></dict></plist>\n");
+    const auto manifest = PropertyList::readFile(extension_ / "manifest.plist");
+    ASSERT_TRUE(manifest);
+    open(extension_);
+    select("Scripts", "run.py");
+    window_->textView()->setFocus();
+    QTest::keyClicks(window_->textView(), "# kept ");
+    choose("File", "Save");
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_FALSE(document_->isDocumentEdited());
+    EXPECT_EQ(test::readFile(extension_ / "run.py"), "# kept print('x')\n");
+    std::string error;
+    const auto saved = PropertyList::readFile(extension_ / "manifest.plist", &error);
+    ASSERT_TRUE(saved && saved->dictionary()) << error;
+    for (const char* key : {"main", "written", "first", "until", "checked"}) {
+        ASSERT_TRUE(saved->dictionary()->get(key)) << key;
+        EXPECT_EQ(*saved->dictionary()->get(key), *manifest->dictionary()->get(key)) << key;
+    }
 }
 
 // A logout, a shutdown, a closed terminal or `kill` quits as File > Quit
