@@ -18,6 +18,8 @@
 #include "browser/ui/KeysTypedAhead.h"
 #include "cells/CustomCell.h"
 #include "cells/EditPaneCell.h"
+#include "cells/EditValueCell.h"
+#include "cells/TextFieldCell.h"
 #include "cells/ui/PaneScroller.h"
 #include "cells/ui/WidgetCellView.h"
 #include "foundation/MainThread.h"
@@ -98,6 +100,22 @@ int BrowserController::askOverTyping(const std::function<int()>& alert) {
     }
     releaseHeldTypingSoon();
     return answer;
+}
+
+void BrowserController::commitLeftField() {
+    if (needsReload_ || closing_) return;
+    // A click into another field of a window in the background moves its
+    // focus without a word to the field it leaves; that field's typing is
+    // stored as the window comes back, as any leaving stores it.
+    for (const auto& cell : background_.customCells()) {
+        auto* value = dynamic_cast<EditValueCell*>(cell.get());
+        auto* text = dynamic_cast<EditTextCell*>(cell.get());
+        const bool typed = value ? value->changed() : text && text->changed();
+        if (!typed || !cell->view() || cell->view()->keepsKeyboard()) continue;
+        // One field holds the typing; its commit may rebuild the pane.
+        cell->endStructureEditing(true);
+        return;
+    }
 }
 
 void BrowserController::typedAheadRefused() {
@@ -220,7 +238,10 @@ bool BrowserController::event(QEvent* event) {
         return true;
     }
     // Keys that waited for an alert's answer go on once the window is back.
-    if (event->type() == QEvent::WindowActivate) releaseHeldTypingSoon();
+    if (event->type() == QEvent::WindowActivate) {
+        commitLeftField();
+        releaseHeldTypingSoon();
+    }
     return GEDCOMWindowController::event(event);
 }
 

@@ -554,6 +554,9 @@ private:
     // Runs an alert over the user's typing: keys typed on before it showed
     // wait behind the keys held already and are typed after its answer.
     int askOverTyping(const std::function<int()>& alert);
+    // Stores the typing of a field that lost the focus while the window
+    // was in the background.
+    void commitLeftField();
     // The field's question was answered "Try Again": the keys typed on for
     // the fields after it go, as the user stays in the field.
     void typedAheadRefused();

@@ -254,13 +254,14 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserTypesOutlivesTheClientsChange) {
 // then leave the field; the field and the record agree.
 TEST_F(TypingWhileABusClientSets, TypingOverAValueSetMeanwhileIsStoredHoweverTheFieldIsLeft) {
     realAlerts();
-    enum class Leave { Tab, ShiftTab, Click, Return };
+    enum class Leave { Tab, ShiftTab, Click, ClickBehind, Return };
     struct Case {
         const char* name;
         Leave leave;
     } cases[] = {{"Tab", Leave::Tab},
                  {"Shift+Tab", Leave::ShiftTab},
                  {"a click on the place", Leave::Click},
+                 {"a click on the place before the window is back in front", Leave::ClickBehind},
                  {"Return", Leave::Return}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,7 +283,7 @@ TEST_F(TypingWhileABusClientSets, TypingOverAValueSetMeanwhileIsStoredHoweverThe
         const Ran ran = set("marriageDate", "4 APR 1854");
         ASSERT_EQ(ran.exitCode, 0) << ran.err;
         settle();
-        backAt(*browser);
+        if (c.leave != Leave::ClickBehind) backAt(*browser);
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
         EXPECT_EQ(marriage("DATE"), "4 APR 1854");
@@ -292,6 +293,13 @@ TEST_F(TypingWhileABusClientSets, TypingOverAValueSetMeanwhileIsStoredHoweverThe
         case Leave::Tab: keys.press(Qt::Key_Tab); break;
         case Leave::ShiftTab: keys.press(Qt::Key_Backtab, Qt::ShiftModifier); break;
         case Leave::Click: clickInto(marriageField(*browser, "PLAC")); break;
+        case Leave::ClickBehind:
+            // The click moves the window's focus before the window system
+            // has brought the window back.
+            ASSERT_FALSE(browser->isActiveWindow());
+            clickInto(marriageField(*browser, "PLAC"));
+            backAt(*browser);
+            break;
         case Leave::Return: keys.press(Qt::Key_Return); break;
         }
         settle();
