@@ -11,14 +11,22 @@
 // alert is answered. The first key after a pause answers as usual, and from
 // then on the alert takes every key.
 //
+// On X11 the alert is up before the X server has given it the keyboard, and
+// a key in between goes to the window behind it, which takes none: such a
+// key is sent on to the alert once it has the keyboard, to be kept with the
+// others in the order of its time.
+//
 // The times compared are the keys' own, as the window system stamped them
 // when the user pressed them, so a program slow to get to its keys does not
 // change which are kept. A key without a time (made up by a program) is
 // taken as an answer.
 //
 // Thread: main thread.
+#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointer>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -26,7 +34,7 @@ class QKeyEvent;
 
 namespace kl {
 
-class KeysTypedAhead : public QObject {
+class KeysTypedAhead : public QObject, public QAbstractNativeEventFilter {
 public:
     // How close a key follows the one before it, in milliseconds, to have
     // been typed without a look at what just came up.
@@ -45,11 +53,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 private:
+    // The X11 keys held back from the window behind the alert, as sent.
+    void sendOnToAlert();
+
     unsigned long long last_ = 0;
     bool keeping_ = true;
     std::vector<std::unique_ptr<QKeyEvent>> kept_;
+    std::vector<std::array<unsigned char, 32>> behind_;
+    QPointer<QWidget> alert_;
 };
 
 }  // namespace kl
