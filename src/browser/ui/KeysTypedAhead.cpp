@@ -136,7 +136,8 @@ bool KeysTypedAhead::eventFilter(QObject* watched, QEvent* event) {
         keeping_ = false;
         return QObject::eventFilter(watched, event);
     }
-    last_ = time;
+    // A key sent on from behind the alert is older than the ones before it.
+    if (static_cast<long long>(time - last_) > 0) last_ = time;
     // Taken here, so that no shortcut acts on it either; the press follows
     // to be kept.
     if (event->type() == QEvent::ShortcutOverride) {
