@@ -126,6 +126,8 @@ public:
         std::function<void(const std::string&)> tempolin;
         std::function<void(const std::string&)> failedToSaveHTML;
         std::function<void(const CustomCell&, const std::string&)> changedWhileTyped;
+        std::function<int(const std::function<int()>&)> askOverTyping;
+        std::function<void()> typedAheadRefused;
     };
     void setDocumentSteps(DocumentSteps steps) { documentSteps_ = std::move(steps); }
 
@@ -137,6 +139,12 @@ public:
     }
     void changedWhileTyped(const CustomCell& cell, const std::string& stored) override {
         if (documentSteps_.changedWhileTyped) documentSteps_.changedWhileTyped(cell, stored);
+    }
+    int askOverTyping(const std::function<int()>& alert) override {
+        return documentSteps_.askOverTyping ? documentSteps_.askOverTyping(alert) : alert();
+    }
+    void typedAheadRefused() override {
+        if (documentSteps_.typedAheadRefused) documentSteps_.typedAheadRefused();
     }
     double height() const { return height_; }
     void setHeight(double height) { height_ = height; }

@@ -7,6 +7,7 @@
 //
 // The editing background implements it. Ownership: a plain pointer held by
 // the cell while it is in the pane. Thread: main thread.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ public:
     // was committed: the typing stays in the field, and the browser tells
     // the user the value now stored.
     virtual void changedWhileTyped(const CustomCell& cell, const std::string& stored) { (void)cell, (void)stored; }
+    // Runs an alert that comes up over the user's typing (a question that
+    // leaving a field raises): the keys they typed on before it showed
+    // neither answer it nor are lost, but are typed once it is answered.
+    // Answers the alert's answer.
+    virtual int askOverTyping(const std::function<int()>& alert) { return alert(); }
+    // The question was answered by going back into the field ("Try Again"):
+    // the keys typed on for the fields after it are dropped.
+    virtual void typedAheadRefused() {}
     // How the window's large text pane shows an HTML block in this build
     // (1 its text, 2 the rendered page); the pane's cell sets it to what
     // it chose.

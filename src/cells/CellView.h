@@ -33,6 +33,9 @@ public:
     // The text the user sees (and may have typed).
     virtual std::string text() const = 0;
     virtual bool hasFocus() const { return false; }
+    // Where its window's keys go: the cell has the focus, or had it when an
+    // alert over the window took it for a moment.
+    virtual bool keepsKeyboard() const { return hasFocus(); }
     virtual void takeFocus() {}
     virtual void beep() {}
     // Whether the user may type into the cell (a locked record's may not).

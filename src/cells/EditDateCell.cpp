@@ -45,8 +45,14 @@ int EditDateCell::endStructureEditing(bool mayRetry) {
             const std::string reason = normalised;
             bool revert = true;
             if (mayRetry) {
-                revert = ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, kInvalidDate, reason,
-                                                          {kTryAgain, kRevert}) == 1;
+                // Raised as the user leaves the field: keys already typed on
+                // for the next fields wait for the answer.
+                const auto alert = [&] {
+                    return ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, kInvalidDate, reason,
+                                                            {kTryAgain, kRevert});
+                };
+                revert = (pane() ? pane()->askOverTyping(alert) : alert()) == 1;
+                if (!revert && pane()) pane()->typedAheadRefused();
             } else {
                 ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, kInvalidDate, reason + kRevertOnClose,
                                                  {kRevert});

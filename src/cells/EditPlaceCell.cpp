@@ -1,5 +1,7 @@
 #include "cells/EditPlaceCell.h"
 
+#include <functional>
+
 #include "cells/CellPane.h"
 #include "cells/LinkHost.h"
 #include "document/GEDCOMModel.h"
@@ -68,33 +70,43 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
             // The only event citing the old place: the place takes the new name.
             renamed = oldPlace;
         } else {
+            // The question comes up as the user leaves the field, often with
+            // the next keys already on their way: those wait for its answer.
+            const auto ask = [this](const std::function<int()>& alert) {
+                return pane() ? pane()->askOverTyping(alert) : alert();
+            };
             const std::string message = filled("The name%@ '%@' is a new place name for this file.",
                                                {oldName.empty() ? std::string() : " change to", typed});
             enum Choice { Create, TryAgain, Change } choice = Create;
             if (!oldPlace) {
                 const bool warn = UserDefaults::standard().objectForKey(kWarnKey).toBool(true);
                 if (places.numberOfPlaces() >= kQuietPlaces && warn) {
-                    const int answer = ModelAlerts::current()->runAlert(
-                        ModelAlerts::Style::Critical, message,
-                        filled("Do you really want to 'Create' a new place '%@' or do you want to click 'Try Again' "
-                               "and then pick an existing place?",
-                               {typed}) +
-                            "\n\n(You can turn off this warning in Preferences)",
-                        {"Create", "Try Again"});
+                    const int answer = ask([&] {
+                        return ModelAlerts::current()->runAlert(
+                            ModelAlerts::Style::Critical, message,
+                            filled("Do you really want to 'Create' a new place '%@' or do you want to click 'Try "
+                                   "Again' and then pick an existing place?",
+                                   {typed}) +
+                                "\n\n(You can turn off this warning in Preferences)",
+                            {"Create", "Try Again"});
+                    });
                     choice = answer == 1 ? TryAgain : Create;
                 }
             } else {
-                const int answer = ModelAlerts::current()->runAlert(
-                    ModelAlerts::Style::Critical, message + " Choose one option:",
-                    filled("\u2022 'Create' a new place record for '%@'", {typed}) +
-                        filled("\n\u2022 'Change' name for place '%@' to '%@' (which will change it in the other "
-                               "events that cite this place too).",
-                               {oldName, typed}) +
-                        "\n\u2022 'Try Again' to choose a different or an existing place",
-                    {"Create", "Try Again", "Change"});
+                const int answer = ask([&] {
+                    return ModelAlerts::current()->runAlert(
+                        ModelAlerts::Style::Critical, message + " Choose one option:",
+                        filled("\u2022 'Create' a new place record for '%@'", {typed}) +
+                            filled("\n\u2022 'Change' name for place '%@' to '%@' (which will change it in the "
+                                   "other events that cite this place too).",
+                                   {oldName, typed}) +
+                            "\n\u2022 'Try Again' to choose a different or an existing place",
+                        {"Create", "Try Again", "Change"});
+                });
                 choice = answer == 1 ? TryAgain : answer == 2 ? Change : Create;
             }
             if (choice == TryAgain) {
+                if (pane()) pane()->typedAheadRefused();
                 tryAgain_ = true;
                 if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
                 Dispatcher::current().postDeferred(this, [this] { placeTryAgain(); });

@@ -155,7 +155,11 @@ std::string EditValueCell::commentOrHelp(const GEDCOMObject* shown, const std::s
 void EditValueCell::updateStructure() {
     // Changed from elsewhere while the user types here: what they typed
     // stays for their own commit, and they hear of the value stored now.
-    const bool typing = changed_ && view();
+    // Only in the field the keys go to: one the user has gone on from is
+    // not being typed in, and its text gives way to the stored value
+    // without a word, the focus and the keys left where they are.
+    const bool typing = changed_ && view() && view()->keepsKeyboard();
+    if (!typing) changed_ = false;
     if (typing && pane())
         if (const std::string stored = structureContents(); fieldText() != stored)
             pane()->changedWhileTyped(*this, stored);

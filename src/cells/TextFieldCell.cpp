@@ -139,6 +139,8 @@ std::string EditTextCell::toolTip() const { return EditValueCell::commentOrHelp(
 void EditTextCell::updateStructure() {
     const std::string contents = structureContents();
     // Changed from elsewhere while the user types here: the typing stays.
+    // Text left in a field the user has gone on from gives way.
+    if (changed() && !(view() && view()->keepsKeyboard())) setChanged(false);
     if (contents != typedText() && changed() && pane()) pane()->changedWhileTyped(*this, contents);
     else if (contents != typedText()) setText(contents);
     if (view()) view()->setToolTip(toolTip());

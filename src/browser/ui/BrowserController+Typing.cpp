@@ -1,6 +1,7 @@
 // Keys typed into a record window's pane: held while the pane is rebuilt
 // and typed into the field that has the focus once it is back; Tab through
 // the pane's text fields in reading order.
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,8 +15,11 @@
 #include "app/ui/FocusedText.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
+#include "browser/ui/KeysTypedAhead.h"
 #include "cells/CustomCell.h"
 #include "cells/EditPaneCell.h"
+#include "cells/EditValueCell.h"
+#include "cells/TextFieldCell.h"
 #include "cells/ui/PaneScroller.h"
 #include "cells/ui/WidgetCellView.h"
 #include "foundation/MainThread.h"
@@ -23,21 +27,101 @@
 
 namespace kl {
 
-bool BrowserController::holdTyping(QWidget& receiver, const QKeyEvent& key) {
-    if (!needsReload_ || closing_ || receiver.window() != this) return false;
+bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
+    if (replaying_ || closing_ || receiver.window() != this) return false;
+    // Keys wait while the pane is rebuilt, and after it as long as keys
+    // typed before them still wait: each is typed in its turn.
+    if (!needsReload_ && heldKeys_.empty()) return false;
+    if (key.type() == QEvent::ShortcutOverride) {
+        // Taken as typing, so the press comes here to wait too.
+        key.accept();
+        return true;
+    }
     heldKeys_.emplace_back(static_cast<QKeyEvent*>(key.clone()));
+    releaseHeldTypingSoon();
     return true;
+}
+
+void BrowserController::releaseHeldTypingSoon() {
+    // After a rebuild the build's end types them.
+    if (needsReload_ || heldKeys_.empty()) return;
+    Dispatcher::current().postDeferred(this, [this] { releaseHeldTyping(); });
 }
 
 void BrowserController::releaseHeldTyping() {
     QPointer<BrowserController> alive(this);
-    while (alive && !heldKeys_.empty() && !needsReload_ && !closing_) {
+    // Only into the window the user is at: behind an alert, or before the
+    // window system has given the window back its focus, a Tab would move
+    // no focus and leave no field.
+    while (alive && !heldKeys_.empty() && !needsReload_ && !closing_ && isActiveWindow()) {
         std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
         heldKeys_.pop_front();
         QWidget* into = focusWidget();
         if (!into) into = this;
-        QApplication::sendEvent(into, key.get());
+        QPointer<QWidget> target(into);
+        ++replaying_;
+        if (key->type() != QEvent::KeyPress || !actOnShortcut(*into, *key))
+            if (target) QApplication::sendEvent(target, key.get());
+        if (alive) --replaying_;
     }
+}
+
+bool BrowserController::actOnShortcut(QWidget& into, const QKeyEvent& key) {
+    const Qt::KeyboardModifiers held = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == 0 || key.key() == Qt::Key_unknown || key.key() == Qt::Key_Shift ||
+        key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt || key.key() == Qt::Key_Meta)
+        return false;
+    const QKeySequence typed(QKeyCombination(held, Qt::Key(key.key())));
+    QAction* found = nullptr;
+    for (QAction* action : findChildren<QAction*>())
+        if (action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut &&
+            action->shortcuts().contains(typed)) {
+            found = action;
+            break;
+        }
+    if (!found) return false;
+    // As the window system asks first: a field that edits with the key
+    // (a line's Select All) takes it as typing.
+    QKeyEvent asked(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+    asked.setTimestamp(key.timestamp());
+    asked.ignore();
+    QApplication::sendEvent(&into, &asked);
+    if (asked.isAccepted()) return false;
+    found->trigger();
+    return true;
+}
+
+int BrowserController::askOverTyping(const std::function<int()>& alert) {
+    int answer = 0;
+    {
+        KeysTypedAhead ahead;
+        answer = alert();
+        for (auto& key : ahead.take()) heldKeys_.push_back(std::move(key));
+    }
+    releaseHeldTypingSoon();
+    return answer;
+}
+
+void BrowserController::commitLeftField() {
+    if (needsReload_ || closing_) return;
+    // A click into another field of a window in the background moves its
+    // focus without a word to the field it leaves; that field's typing is
+    // stored as the window comes back, as any leaving stores it.
+    for (const auto& cell : background_.customCells()) {
+        auto* value = dynamic_cast<EditValueCell*>(cell.get());
+        auto* text = dynamic_cast<EditTextCell*>(cell.get());
+        const bool typed = value ? value->changed() : text && text->changed();
+        if (!typed || !cell->view() || cell->view()->keepsKeyboard()) continue;
+        // One field holds the typing; its commit may rebuild the pane.
+        cell->endStructureEditing(true);
+        return;
+    }
+}
+
+void BrowserController::typedAheadRefused() {
+    if (heldKeys_.empty()) return;
+    heldKeys_.clear();
+    QApplication::beep();
 }
 
 std::vector<QWidget*> BrowserController::keyLoop() const {
@@ -128,11 +212,14 @@ void BrowserController::tellChangedWhileTyped(const std::string& stored) {
         if (closing_) return;
         // The field keeps the focus and its typing while the alert is up.
         const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
-        ModelAlerts::current()->runAlert(
-            ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
-            "It is now stored as \u201C" + stored +
-                "\u201D. What you typed stays in the field and replaces it when you leave the field.",
-            {});
+        // The keys typed on meanwhile go into the field after the answer.
+        askOverTyping([&] {
+            return ModelAlerts::current()->runAlert(
+                ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
+                "It is now stored as \u201C" + stored +
+                    "\u201D. What you typed stays in the field and replaces it when you leave the field.",
+                {});
+        });
         AppAlerts::askingOverTyping() = asking;
     });
 }
@@ -144,10 +231,16 @@ bool BrowserController::event(QEvent* event) {
     // for the rebuilt field. Tab too: taken here, before the window would
     // move the focus itself, so that it moves on from the field the keys
     // before it left the focus in.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::ShortcutOverride) &&
         holdTyping(*this, static_cast<QKeyEvent&>(*event))) {
         event->accept();
         return true;
+    }
+    // Keys that waited for an alert's answer go on once the window is back.
+    if (event->type() == QEvent::WindowActivate) {
+        commitLeftField();
+        releaseHeldTypingSoon();
     }
     return GEDCOMWindowController::event(event);
 }

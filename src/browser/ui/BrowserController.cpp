@@ -30,6 +30,7 @@
 #include "app/ui/FocusedText.h"
 #include "browser/WindowFitting.h"
 #include "browser/ui/EditBackgroundWidget.h"
+#include "browser/ui/KeysTypedAhead.h"
 #include "cells/CustomCell.h"
 #include "cells/EditPaneCell.h"
 #include "cells/ui/PaneScroller.h"
@@ -171,6 +172,9 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     if (!isPrinting_) addApplicationMenus();
     if (!linkedBrowser_ && !isPrinting_) setupToolBar();
 
+    // Which keys an alert over the typing keeps is measured from the user's
+    // last key or click.
+    KeysTypedAhead::watchInput();
     background_.setHost(backgroundWidget_);
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },
@@ -193,6 +197,8 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     steps.changedWhileTyped = [this](const CustomCell&, const std::string& stored) {
         tellChangedWhileTyped(stored);
     };
+    steps.askOverTyping = [this](const std::function<int()>& alert) { return askOverTyping(alert); };
+    steps.typedAheadRefused = [this] { typedAheadRefused(); };
     background_.setDocumentSteps(std::move(steps));
     backgroundWidget_->setDragData([this]() -> QMimeData* {
         if (!record_) return nullptr;

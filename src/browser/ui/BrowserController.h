@@ -209,7 +209,7 @@ public:
     // commits, 2 the window is closing; answers the cell's result.
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
-    bool holdTyping(QWidget& receiver, const QKeyEvent& key) override;
+    bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it
@@ -544,7 +544,22 @@ private:
     void tellChangedWhileTyped(const std::string& stored);
     // Types the keys held while the pane was rebuilt into the field that
     // has the focus now, until one of them makes the pane rebuild again.
+    // A key of a shortcut the field does not take acts as the shortcut.
     void releaseHeldTyping();
+    // The held keys are typed on the next turn, unless a rebuild comes first.
+    void releaseHeldTypingSoon();
+    // The action of this window whose shortcut `key` is, triggered; false
+    // when there is none or the focused field takes the key as typing.
+    bool actOnShortcut(QWidget& into, const QKeyEvent& key);
+    // Runs an alert over the user's typing: keys typed on before it showed
+    // wait behind the keys held already and are typed after its answer.
+    int askOverTyping(const std::function<int()>& alert);
+    // Stores the typing of a field that lost the focus while the window
+    // was in the background.
+    void commitLeftField();
+    // The field's question was answered "Try Again": the keys typed on for
+    // the fields after it go, as the user stays in the field.
+    void typedAheadRefused();
     void observeRecord();
     void stopObservingRecord() { recordObservation_.reset(); }
     // After a rebuild the child window is handed its group again by the
@@ -657,8 +672,10 @@ private:
     Observation parentReloadObservation_;
     Observation parentCloseObservation_;
     std::shared_ptr<Object> self_;  // names this browser in removals made through it
-    // Typed while a rebuild was pending, in order.
+    // Typed while a rebuild was pending, or over an alert, in order.
     std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
+    // A held key is being typed: nothing it brings about is held.
+    int replaying_ = 0;
 };
 
 }  // namespace kl

@@ -254,6 +254,11 @@ void KLTextField::focusOutEvent(QFocusEvent* event) {
         return;
     }
     QLineEdit::focusOutEvent(event);
+    // The line edit ends editing on the way out only when its text changed
+    // since it last did: typing kept over an alert (whose own focus-out it
+    // took for that end) would never be stored. The cell knows whether
+    // anything is left to commit; a menu opened over the field is no leaving.
+    if (cell_ && cell_->changed() && event->reason() != Qt::PopupFocusReason) cell_->endStructureEditing(true);
     if (cell_) cell_->aboutToResignFirstResponder();
 }
 

@@ -6,9 +6,11 @@
 namespace kl {
 
 bool PaneTyping::heldByWindow(QWidget& receiver, QEvent& event) {
-    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease) return false;
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease &&
+        event.type() != QEvent::ShortcutOverride)
+        return false;
     auto* window = dynamic_cast<PaneTyping*>(receiver.window());
-    return window && window->holdTyping(receiver, static_cast<const QKeyEvent&>(event));
+    return window && window->holdTyping(receiver, static_cast<QKeyEvent&>(event));
 }
 
 bool PaneTyping::tabInWindow(QWidget& from, bool forward) {

@@ -13,7 +13,9 @@
 // is not a PaneTyping (a text view elsewhere) nothing changes. A key that
 // reaches the window itself meanwhile (its field gone with the old pane) is
 // kept the same way, Tab too, so every key is typed in the order it came,
-// each into the field the one before it left the focus in.
+// each into the field the one before it left the focus in. A key that
+// would act at once (Next Record, Close Window) waits its turn the same
+// way, and acts when the keys before it have been typed.
 //
 // Thread: main thread.
 class QEvent;
@@ -26,9 +28,11 @@ class PaneTyping {
 public:
     virtual ~PaneTyping() = default;
     // Takes a key press or release typed into `receiver`, a widget of this
-    // window, while the pane is to be rebuilt; false when it is to be
-    // handled now.
-    virtual bool holdTyping(QWidget& receiver, const QKeyEvent& key) = 0;
+    // window, while the pane is to be rebuilt or keys held before it still
+    // wait; false when it is to be handled now. A shortcut's key asked
+    // about meanwhile (ShortcutOverride) is taken as typing, so that it
+    // waits its turn with the keys before it rather than acting at once.
+    virtual bool holdTyping(QWidget& receiver, QKeyEvent& key) = 0;
     // Moves the focus from the field `from` (or the one holding it) to the
     // next or previous text field of the pane; false when `from` is none of
     // them or there is no other.

@@ -287,6 +287,16 @@ void QtCellView::setEditable(bool editable) {
 
 bool QtCellView::hasFocus() const { return widget_ && widget_->hasFocus(); }
 
+bool QtCellView::keepsKeyboard() const {
+    if (!widget_) return false;
+    if (widget_->hasFocus()) return true;
+    // An alert in front, or the window on its way back to the front: the
+    // window still names the widget its keys go to.
+    QWidget* window = widget_->window();
+    const QWidget* kept = window ? window->focusWidget() : nullptr;
+    return kept && (kept == widget_ || widget_->isAncestorOf(kept));
+}
+
 void QtCellView::takeFocus() {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }

@@ -53,6 +53,7 @@ public:
     double textBlockHeight(const std::string& text, double width) const override;
     std::string text() const override;
     bool hasFocus() const override;
+    bool keepsKeyboard() const override;
     void takeFocus() override;
     void beep() override;
     void setToolTip(const std::string& tip) override;

@@ -2,9 +2,15 @@
 // Tab not yet pressed, while a client on the session bus changes the same
 // family: a line it adds rebuilds the pane, and what the user typed stays
 // in its field and is stored by their Tab; a change to the very value being
-// typed is told to the user and never put over the typing.
+// typed is told to the user and never put over the typing, and however the
+// user then leaves the field their typing is stored. A change to a field
+// the user has left is no question to them. Keys typed on while a change
+// rebuilds a person's pane keep their order, Next Record among them.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <fstream>
@@ -13,14 +19,18 @@
 #include <vector>
 
 #include "browser/ui/BrowserController.h"
+#include "browser/ui/QtModelAlerts.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/QtCellView.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
+#include "foundation/NotificationCenter.h"
 #include "model/GEDCOMStructure.h"
+#include "model/ModelNotifications.h"
 #include "model/ModelAlerts.h"
 #include "scripting/dbus/AppOnTheBus.h"
+#include "support/TypedKeys.h"
 
 namespace kl {
 namespace {
@@ -39,6 +49,12 @@ constexpr const char* kMarriage = R"(0 HEAD
 1 NAME Rose /Wade/
 1 SEX F
 1 FAMS @F1@
+0 @I3@ INDI
+1 NAME Wren /Ashby/
+1 SEX F
+0 @I4@ INDI
+1 NAME Ann /Harl/
+1 SEX F
 0 @F1@ FAM
 1 HUSB @I1@
 1 WIFE @I2@
@@ -92,8 +108,8 @@ protected:
         all += arguments;
         return test::runTool("gdbus", all);
     }
-    Ran set(const std::string& property, const std::string& value) {
-        return gdbus(documentPath + "/records/F1", "org.kinlore.KinloreII.Object.Set",
+    Ran set(const std::string& property, const std::string& value, const std::string& record = "F1") {
+        return gdbus(documentPath + "/records/" + record, "org.kinlore.KinloreII.Object.Set",
                      {QString::fromStdString(property), QString::fromStdString("<'" + value + "'>")});
     }
     static void settle() {
@@ -102,10 +118,11 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    BrowserController* openFamily() {
+    BrowserController* openFamily() { return openRecord("@F1@"); }
+    BrowserController* openRecord(const std::string& id) {
         auto* index = dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document));
         if (!index) return nullptr;
-        index->documentWindows().openRecordBrowser(document->gedcomModel().recordWithID("@F1@"));
+        index->documentWindows().openRecordBrowser(document->gedcomModel().recordWithID(id));
         BrowserController* shown = nullptr;
         if (!test::processUntil([&] {
                 for (QWidget* window : QApplication::topLevelWidgets())
@@ -122,14 +139,60 @@ protected:
     }
     // The marriage's date field as the pane shows it now.
     static QLineEdit* marriageDate(BrowserController& browser) {
+        return qobject_cast<QLineEdit*>(marriageField(browser, "DATE"));
+    }
+    // The field of the marriage's line with this tag (the place: its box).
+    static QWidget* marriageField(BrowserController& browser, const std::string& tag) {
         std::string under;
         for (const auto& cell : browser.backgroundView().customCells()) {
             if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
             auto* value = dynamic_cast<EditValueCell*>(cell.get());
-            if (!value || under != "MARR" || value->editTag() != "DATE" || value->editLevel() != 2) continue;
-            if (auto* view = dynamic_cast<QtCellView*>(value->view())) return qobject_cast<QLineEdit*>(view->widget());
+            if (!value || under != "MARR" || value->editTag() != tag || value->editLevel() != 2) continue;
+            if (auto* view = dynamic_cast<QtCellView*>(value->view())) return view->widget();
         }
         return nullptr;
+    }
+    // The person's name field.
+    static QLineEdit* nameField(BrowserController& browser) {
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (cell->editTag() == "NAME" && cell->editLevel() == 1)
+                if (auto* view = dynamic_cast<QtCellView*>(cell->view())) return qobject_cast<QLineEdit*>(view->widget());
+        return nullptr;
+    }
+    static void clickInto(QWidget* field) {
+        ASSERT_NE(field, nullptr);
+        if (auto* box = qobject_cast<QComboBox*>(field)) field = box->lineEdit();
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    }
+    // The window system gives the window back its focus once an alert is gone.
+    static void backAt(BrowserController& browser) {
+        browser.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+        settle();
+    }
+    // The program's own alerts, shown as the program shows them.
+    // The index window's notes on the opened file answered first, as the
+    // user does before they open a record.
+    static void realAlerts() {
+        settle();
+        for (bool shown = true; shown;) {
+            shown = false;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                    box->buttons().front()->click();
+                    shown = true;
+                }
+            settle();
+        }
+        ModelAlerts::install(std::make_shared<QtModelAlerts>());
+    }
+    // The next one is answered with its first button once it is up, and
+    // remembered.
+    void answerNextAlert() {
+        test::whenModal<QMessageBox>([this](QMessageBox& box) {
+            alerts.push_back(box.text().toStdString());
+            box.buttons().front()->click();
+        });
     }
     std::string marriage(const char* tag) {
         auto family = document->gedcomModel().recordWithID("@F1@");
@@ -183,6 +246,163 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserTypesOutlivesTheClientsChange) {
         settle();
         ASSERT_EQ(marriage("DATE"), "1 JAN 1850");
     }
+}
+
+// The user has already edited the marriage date once and left it; now they
+// type over it again, and a client sets the same date before they leave.
+// The program tells them, and their typing is what is stored however they
+// then leave the field; the field and the record agree.
+TEST_F(TypingWhileABusClientSets, TypingOverAValueSetMeanwhileIsStoredHoweverTheFieldIsLeft) {
+    realAlerts();
+    enum class Leave { Tab, ShiftTab, Click, ClickBehind, Return };
+    struct Case {
+        const char* name;
+        Leave leave;
+    } cases[] = {{"Tab", Leave::Tab},
+                 {"Shift+Tab", Leave::ShiftTab},
+                 {"a click on the place", Leave::Click},
+                 {"a click on the place before the window is back in front", Leave::ClickBehind},
+                 {"Return", Leave::Return}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* browser = openFamily();
+        ASSERT_NE(browser, nullptr);
+        test::TypedKeys keys;
+        // An ordinary edit, left by Tab.
+        clickInto(marriageDate(*browser));
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type("2 MAR 1851");
+        keys.press(Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(marriage("DATE"), "2 MAR 1851");
+        // Back to it: typed over, not left yet.
+        clickInto(marriageDate(*browser));
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type("16 APR 1897");
+        answerNextAlert();
+        const Ran ran = set("marriageDate", "4 APR 1854");
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        settle();
+        if (c.leave != Leave::ClickBehind) backAt(*browser);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+        EXPECT_EQ(marriage("DATE"), "4 APR 1854");
+        ASSERT_NE(marriageDate(*browser), nullptr);
+        EXPECT_EQ(marriageDate(*browser)->text(), "16 APR 1897");
+        switch (c.leave) {
+        case Leave::Tab: keys.press(Qt::Key_Tab); break;
+        case Leave::ShiftTab: keys.press(Qt::Key_Backtab, Qt::ShiftModifier); break;
+        case Leave::Click: clickInto(marriageField(*browser, "PLAC")); break;
+        case Leave::ClickBehind:
+            // The click moves the window's focus before the window system
+            // has brought the window back.
+            ASSERT_FALSE(browser->isActiveWindow());
+            clickInto(marriageField(*browser, "PLAC"));
+            backAt(*browser);
+            break;
+        case Leave::Return: keys.press(Qt::Key_Return); break;
+        }
+        settle();
+        EXPECT_EQ(marriage("DATE"), "16 APR 1897");
+        ASSERT_NE(marriageDate(*browser), nullptr);
+        EXPECT_EQ(marriageDate(*browser)->text(), "16 APR 1897") << "the field shows what is stored";
+        alerts.clear();
+        while (document->undoManager()->canUndo()) document->undoManager()->undo();
+        settle();
+        ASSERT_EQ(marriage("DATE"), "1 JAN 1850");
+    }
+}
+
+// Once the user has left the date for the place, a client's second change
+// to the date asks them nothing and leaves the focus where it is: the date
+// they then click and type goes into the date, and the place stays empty.
+TEST_F(TypingWhileABusClientSets, AChangeToAFieldTheUserHasLeftAsksNothing) {
+    realAlerts();
+    BrowserController* browser = openFamily();
+    ASSERT_NE(browser, nullptr);
+    test::TypedKeys keys;
+    clickInto(marriageDate(*browser));
+    keys.press(Qt::Key_A, Qt::ControlModifier);
+    keys.type("16 APR 1897");
+    answerNextAlert();
+    ASSERT_EQ(set("marriageDate", "4 APR 1854").exitCode, 0);
+    settle();
+    backAt(*browser);
+    ASSERT_EQ(alerts.size(), 1u);
+    keys.press(Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(marriage("DATE"), "16 APR 1897");
+    QWidget* place = marriageField(*browser, "PLAC");
+    ASSERT_NE(place, nullptr);
+    ASSERT_TRUE(place == browser->focusWidget() || place->isAncestorOf(browser->focusWidget()));
+
+    // From here an alert would be remembered without being shown.
+    alerts.clear();
+    struct Told : ModelAlerts {
+        std::vector<std::string>* into;
+        int runAlert(Style, const std::string& message, const std::string&,
+                     const std::vector<std::string>&) override {
+            into->push_back(message);
+            return 0;
+        }
+    };
+    auto told = std::make_shared<Told>();
+    told->into = &alerts;
+    ModelAlerts::install(told);
+    ASSERT_EQ(set("marriageDate", "3 MAR 1853").exitCode, 0);
+    settle();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_EQ(marriage("DATE"), "3 MAR 1853");
+    EXPECT_EQ(marriageDate(*browser)->text(), "3 MAR 1853");
+    place = marriageField(*browser, "PLAC");
+    EXPECT_TRUE(place == browser->focusWidget() || place->isAncestorOf(browser->focusWidget()))
+        << "the focus stayed in the place";
+
+    clickInto(marriageDate(*browser));
+    keys.press(Qt::Key_A, Qt::ControlModifier);
+    keys.type("15 MAR 1896");
+    keys.press(Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(marriage("DATE"), "15 MAR 1896");
+    EXPECT_EQ(marriage("PLAC"), "(none)");
+    EXPECT_TRUE(alerts.empty());
+}
+
+// Wren's window, her name being typed into, while a client gives her a
+// birth date, a new line that rebuilds her pane: the user types on, then
+// Next Record (Alt+Down), then on again, all before the pane is back. Each
+// record gets the keys typed while it was shown, in the order typed.
+TEST_F(TypingWhileABusClientSets, KeysTypedOnPastNextRecordGoToTheRecordTheyWereTypedFor) {
+    BrowserController* browser = openRecord("@I3@");
+    ASSERT_NE(browser, nullptr);
+    auto wren = document->gedcomModel().recordWithID("@I3@");
+    clickInto(nameField(*browser));
+    test::TypedKeys keys;
+    keys.press(Qt::Key_End);
+    // The keys come while the client's change is under way.
+    bool typed = false;
+    const Observation during = NotificationCenter::defaultCenter().addObserver(
+        notification_names::RecordStructuresChanged, static_cast<const GEDCOMObject*>(wren.get()),
+        [&](const Notification&) {
+            if (std::exchange(typed, true)) return;
+            EXPECT_TRUE(browser->needsReload()) << "the pane is to be rebuilt";
+            keys.type("zzz");
+            keys.press(Qt::Key_Down, Qt::AltModifier);
+            keys.type("yyy");
+            keys.press(Qt::Key_Tab);
+        });
+    const Ran ran = set("birthDate", "1 MAY 1801", "I3");
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(test::processUntil([&] { return browser->theRecord() != wren && !browser->needsReload(); }));
+    settle();
+    auto next = browser->theRecord();
+    const std::string wrenNow = wren->gedcomString(), nextNow = next->gedcomString();
+    EXPECT_NE(wrenNow.find("zzz"), std::string::npos) << wrenNow;
+    EXPECT_NE(nextNow.find("yyy"), std::string::npos) << nextNow;
+    EXPECT_EQ(nextNow.find("zzz"), std::string::npos) << nextNow;
+    EXPECT_EQ(wrenNow.find("yyy"), std::string::npos) << wrenNow;
+    EXPECT_NE(wrenNow.find("2 DATE 1 MAY 1801"), std::string::npos) << wrenNow;
 }
 
 }  // namespace

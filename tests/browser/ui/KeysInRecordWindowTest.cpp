@@ -7,6 +7,7 @@
 // survive the pane's rebuild after a commit.
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QSplitter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -32,6 +33,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/NOTERecord.h"
 #include "support/Corpus.h"
+#include "support/TypedKeys.h"
 
 namespace kl {
 namespace {
@@ -324,6 +326,86 @@ TEST_F(KeysInRecordWindow, TabTabAfterACommitSkipsAFieldAndTheTypingLandsTwoFiel
             settle();
             EXPECT_EQ(doc->gedcomModel().recordWithID("@I3@")->gedcomString(), before);
         }
+}
+
+// A new name for Cal's birth place, then Tab Tab and a date for his death,
+// typed in one go: leaving the place asks whether the name is a new place
+// (Oakford is cited by other events too), and the question is up before
+// the keys after the first Tab have come. Those keys are no answer: the
+// question stays until the user, having seen it, answers; then they go on
+// where they were meant and the date is the death's. Going back to the
+// place ("Try Again") drops them.
+TEST_F(KeysInRecordWindow, KeysTypedOnPastANewPlaceNameWaitForItsQuestion) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::function<void(QMessageBox&, test::TypedKeys&)> answer;
+        const char* birthPlace;
+        const char* burialPlace;  // cites Oakford too
+        const char* deathDate;
+        bool placeMade;
+    } cases[] = {
+        {"Create, the default, by Return after a look", "Oakwood",
+         [](QMessageBox&, test::TypedKeys& keys) {
+             keys.pause();
+             keys.press(Qt::Key_Return);
+         },
+         "Oakwood", "Oakford", "2 FEB 2051", true},
+        {"Change, clicked", "Oakhill",
+         [](QMessageBox& box, test::TypedKeys&) {
+             for (QAbstractButton* button : box.buttons())
+                 if (button->text() == "Change") button->click();
+         },
+         "Oakhill", "Oakhill", "2 FEB 2051", true},
+        {"Try Again, clicked", "Oakley",
+         [](QMessageBox& box, test::TypedKeys&) {
+             for (QAbstractButton* button : box.buttons())
+                 if (button->text() == "Try Again") button->click();
+         },
+         "Oakford", "Oakford", "4 MAY 1790", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* browser = openQuill("@I3@");
+        ASSERT_NE(browser, nullptr);
+        const std::string before = doc->gedcomModel().recordWithID("@I3@")->gedcomString();
+        test::TypedKeys keys;
+        clickInto(placeBox(*browser, "BIRT"));
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type(c.typed);
+        bool asked = false;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            EXPECT_NE(box.text().toStdString().find("is a new place name"), std::string::npos);
+            // The keys after the first Tab, typed on before the question
+            // could be read.
+            keys.press(Qt::Key_Tab);
+            keys.type("2 FEB 2051");
+            keys.press(Qt::Key_Tab);
+            EXPECT_TRUE(box.isVisible()) << "a typed key answered the question";
+            EXPECT_EQ(stored("@I3@", "DEAT", "DATE"), "4 MAY 1790");
+            EXPECT_EQ(stored("@I3@", "", "DEAT"), "");
+            c.answer(box, keys);
+        });
+        keys.press(Qt::Key_Tab);
+        // The window system gives the window back its focus.
+        browser->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+        settle();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(stored("@I3@", "BIRT", "PLAC"), c.birthPlace);
+        EXPECT_EQ(stored("@I3@", "BURI", "PLAC"), c.burialPlace);
+        EXPECT_EQ(stored("@I3@", "DEAT", "DATE"), c.deathDate);
+        EXPECT_EQ(stored("@I3@", "", "DEAT"), "") << "nothing typed on the death's own line";
+        EXPECT_EQ(doc->gedcomModel().placeForName(c.typed) != nullptr, c.placeMade);
+        if (!c.placeMade) {
+            EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Oakford");
+        }
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+        EXPECT_EQ(doc->gedcomModel().recordWithID("@I3@")->gedcomString(), before);
+    }
 }
 
 // Records > New > Individual opens the new person's window with the

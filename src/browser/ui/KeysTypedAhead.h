@@ -1,0 +1,69 @@
+#pragma once
+// KeysTypedAhead: the keys a user had already typed on when an alert came
+// up over their typing. Leaving a field may raise a question (a new place
+// name, a date that is none), and a change from elsewhere to the value being
+// typed is told in an alert: either shows while the user's fingers are still
+// on their way, and the keys that follow would answer it (a space presses
+// its button, a Tab moves to another) and be gone. While one of these lives,
+// a key that comes within a moment of the key before it (of the user's last
+// key or click when it is the first) was typed before the user could have
+// read the alert: it is kept, in order, for the window to type once the
+// alert is answered. The first key after a pause answers as usual, and from
+// then on the alert takes every key.
+//
+// On X11 the alert is up before the X server has given it the keyboard, and
+// a key in between goes to the window behind it, which takes none: such a
+// key is sent on to the alert once it has the keyboard, to be kept with the
+// others in the order of its time.
+//
+// The times compared are the keys' own, as the window system stamped them
+// when the user pressed them, so a program slow to get to its keys does not
+// change which are kept. A key without a time (made up by a program) is
+// taken as an answer.
+//
+// Thread: main thread.
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QKeyEvent;
+
+namespace kl {
+
+class KeysTypedAhead : public QObject, public QAbstractNativeEventFilter {
+public:
+    // How close a key follows the one before it, in milliseconds, to have
+    // been typed without a look at what just came up.
+    static constexpr long long kMoment = 1000;
+
+    // Keeps the keys typed ahead from now until it goes: put it around the
+    // run of an alert.
+    KeysTypedAhead();
+    ~KeysTypedAhead() override;
+    // The keys kept, in the order they came (presses and releases).
+    std::vector<std::unique_ptr<QKeyEvent>> take();
+
+    // Notes the time of each key and click the user makes from now on (the
+    // first kept key is measured from the last of them). Once per program.
+    static void watchInput();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+private:
+    // The X11 keys held back from the window behind the alert, as sent.
+    void sendOnToAlert();
+
+    unsigned long long last_ = 0;
+    bool keeping_ = true;
+    std::vector<std::unique_ptr<QKeyEvent>> kept_;
+    std::vector<std::array<unsigned char, 32>> behind_;
+    QPointer<QWidget> alert_;
+};
+
+}  // namespace kl

@@ -1,0 +1,59 @@
+#pragma once
+// Keys as the window system hands them to the program, a key every 12
+// milliseconds as a fast typist or a typing tool sends them: each goes to
+// the widget that has the keyboard focus when it comes (an alert in front
+// takes it), is first offered to the shortcuts, and carries the time the
+// user pressed it. The times are the keys' own: nothing here waits, so the
+// program may take as long as it likes to get to a key; a pause is a gap in
+// the times.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace kl::test {
+
+class TypedKeys {
+public:
+    static constexpr unsigned long kApart = 12;
+
+    // Presses and releases one key, the modifiers held.
+    void press(Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
+        const unsigned long at = clock() += kApart;
+        send(true, key, held, text, at);
+        send(false, key, held, text, at + 4);
+    }
+    // Each character as its key.
+    void type(const QString& text) {
+        for (QChar c : text) press(keyOf(c), {}, QString(c));
+    }
+    // The user stops, long enough to read what came up.
+    void pause(unsigned long milliseconds = 3000) { clock() += milliseconds; }
+
+private:
+    static Qt::Key keyOf(QChar c) {
+        if (c.isLetter()) return Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'));
+        return Qt::Key(c.unicode());
+    }
+    static void send(bool press, Qt::Key key, Qt::KeyboardModifiers held, const QString& text, unsigned long at) {
+        QWidget* to = QApplication::activePopupWidget();
+        if (to && to->focusWidget()) to = to->focusWidget();
+        if (!to) to = QApplication::focusWidget();
+        if (!to) to = QApplication::activeWindow();
+        if (!to) return;
+        if (press && qt_sendShortcutOverrideEvent(to, at, key, held, text, false, 1)) return;
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, held, text);
+        event.setTimestamp(at);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(to, &event);
+    }
+    // One clock for the whole run, so that no key seems to come before an
+    // earlier test's.
+    static unsigned long& clock() {
+        static unsigned long now = 1000000;
+        return now;
+    }
+};
+
+}  // namespace kl::test
