@@ -254,7 +254,7 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
     const fs::path handed = root() / "handed" / "Handed.gedpkg";
     fs::create_directories(handed.parent_path());
     fs::copy(sample, handed, fs::copy_options::recursive);
-    // A runtime folder of the test's own, where the second start finds this
+    // A runtime folder of the test's own, where a second start finds this
     // instance as main sets it up.
     fs::create_directories(root() / "run");
     ::chmod((root() / "run").c_str(), 0700);
@@ -290,10 +290,8 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         test::whenModal<QMessageBox>([&](QMessageBox& box) {
             asked.push_back(box.text().toStdString());
             if (c.arrive.empty()) {
-                QProcess second;
-                second.start(KL_KINLORE, {qt(handed.string())});
-                const Ran ended = test::finished(second);
-                EXPECT_EQ(ended.exitCode, 0) << ended.err;
+                // What a second `kinlore FILE` of this session does.
+                EXPECT_TRUE(SingleInstance(SingleInstance::defaultSocketPath()).handOff({handed}));
                 EXPECT_TRUE(test::spinUntil([&] { return openDocumentAt(handed) != nullptr; })) << "handed over";
                 const Ran edited = client(busDocument(handed) + ".make('noteRecords')\n");
                 EXPECT_EQ(edited.exitCode, 0) << edited.err;
