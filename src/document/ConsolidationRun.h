@@ -112,6 +112,9 @@ public:
     std::optional<std::string> updateStatusField() override { return std::to_string(handled_.load()); }
     bool stillRunning() override { return consolidating_.load(); }
     void cancelAction() override { cancelled_ = true; }
+    // A run stopped part-way leaves no part file and relinks only what it
+    // copied whole: nothing is lost when the program ends instead.
+    bool cancelledByEndRequest() const override { return true; }
     EndSignal* endSignal() override { return &ended_; }
 
 private:

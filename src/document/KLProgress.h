@@ -28,6 +28,10 @@ public:
     virtual bool showsFraction() const { return false; }
     // The panel's Cancel button.
     virtual void cancelAction() = 0;
+    // Whether a request to end the program (a signal, Quit) that comes
+    // while the task runs cancels it as Cancel does; a task whose Cancel
+    // would lose what the user asked for (a save) runs to its end first.
+    virtual bool cancelledByEndRequest() const { return false; }
     // A task whose worker tells of its end answers its signal, and a wait
     // for it ends at once; nullptr: the wait learns of the end by polling.
     virtual EndSignal* endSignal() { return nullptr; }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -76,5 +77,40 @@ bool EndRequests::take() {
 }
 
 void EndRequests::ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+namespace {
+
+thread_local EndRequests::OperationWait* innermostWait = nullptr;
+thread_local std::function<void()> heldRequest;
+
+}  // namespace
+
+EndRequests::OperationWait::OperationWait(std::function<void()> stop)
+    : outer_(innermostWait), stop_(std::move(stop)) {
+    innermostWait = this;
+    // A request held by an earlier wait of the same operation (the pause
+    // before its panel) stops this one too.
+    if (heldRequest && stop_) stop_();
+}
+
+EndRequests::OperationWait::~OperationWait() {
+    innermostWait = outer_;
+    if (innermostWait || !heldRequest) return;
+    const std::function<void()> resume = std::move(heldRequest);
+    heldRequest = nullptr;
+    resume();
+}
+
+bool EndRequests::operationWaits() { return innermostWait != nullptr; }
+
+bool EndRequests::holdWhileOperationsWait(std::function<void()> resume) {
+    if (!innermostWait) return false;
+    if (heldRequest) return true;
+    heldRequest = std::move(resume);
+    if (!heldRequest) heldRequest = [] {};
+    for (OperationWait* wait = innermostWait; wait; wait = wait->outer_)
+        if (wait->stop_) wait->stop_();
+    return true;
+}
 
 }  // namespace kl

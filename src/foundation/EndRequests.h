@@ -7,10 +7,23 @@
 // with them. Also the one call that keeps a write to a closed pipe or
 // socket from ending the program.
 //
-// Ownership: one EndRequests per process, made on the main thread; its
+// An end request must not be acted on while an operation waits for its
+// worker in a nested event loop (a save, a read, a consolidation behind its
+// panel): closing the databases there would close the one the operation
+// still works on. Each such wait is an OperationWait; a door to the end
+// (the signals, File > Quit) that finds one on the stack holds its request
+// (holdWhileOperationsWait), which stops the operations that an end may
+// stop, and acts on it once the last wait is over, as if it came just
+// after.
+//
+// Ownership: one EndRequests per process, made on the main thread (first
+// thing in main, so that no end signal meets its default action); its
 // destructor gives the signals back their default action.
 // Thread: the signal handler only writes to the descriptor; everything else
-// on the thread that made it.
+// on the thread that made it. The waits and held requests are the calling
+// thread's own (the main thread's, where the doors to the end are).
+#include <functional>
+
 namespace kl {
 
 class EndRequests {
@@ -31,6 +44,32 @@ public:
     // which every writer handles, instead of ending the program with
     // SIGPIPE and its unsaved work. Called first thing in main.
     static void ignoreBrokenPipes();
+
+    // An operation's wait in a nested event loop, for the length of a scope.
+    class OperationWait {
+    public:
+        // `stop`: what the operation's Cancel does, for an operation that an
+        // end request stops (one whose Cancel loses nothing the user asked
+        // for); none: the operation runs to its end first.
+        explicit OperationWait(std::function<void()> stop = {});
+        ~OperationWait();
+        OperationWait(const OperationWait&) = delete;
+        OperationWait& operator=(const OperationWait&) = delete;
+
+    private:
+        friend class EndRequests;
+        OperationWait* outer_;
+        std::function<void()> stop_;
+    };
+    // Whether an operation waits on the calling thread's stack.
+    static bool operationWaits();
+    // An end request that comes while an operation waits: stops the waiting
+    // operations that an end stops and answers true; `resume` is called
+    // once the last wait is over (it should post the request to the event
+    // loop, not act on it inside the operation's own call). A request
+    // already held is the same request: its `resume` stays. False, and
+    // nothing held, when no operation waits.
+    static bool holdWhileOperationsWait(std::function<void()> resume);
 
 private:
     // Only the first of the process sets up the signals (and undoes them).

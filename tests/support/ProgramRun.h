@@ -3,6 +3,7 @@
 // a shell starts it: in a home of the test's own, on the offscreen
 // platform, with no session bus, its log (standard error) going where the
 // test says.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -90,6 +91,42 @@ inline std::string endAtSignalWithLogIntoClosedPipe(const QString& program, cons
     if (!startWithEndSignalsBlocked(process, program, arguments))
         return "it did not start: " + process.errorString().toStdString();
     ::kill(static_cast<pid_t>(process.processId()), signal);
+    if (!process.waitForFinished(waitMs)) return "it did not end";
+    if (process.exitStatus() != QProcess::NormalExit) return "it crashed";
+    if (process.exitCode() != 0) return "it ended with status " + std::to_string(process.exitCode());
+    return {};
+}
+
+// Runs the program as `program 2>&-` runs it, standard error closed: the
+// descriptor is taken again, by /dev/null, before anything else of the
+// program can take it (a file, the display's connection, which the log's
+// lines would then go into); then SIGTERM ends it. Empty when it did so
+// and ended by itself with status 0, else what went wrong.
+inline std::string endAtSignalStartedWithStandardErrorClosed(const QString& program, const QStringList& arguments,
+                                                             const std::filesystem::path& home, int waitMs) {
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment(home));
+    process.setChildProcessModifier([] { ::close(STDERR_FILENO); });
+    if (!startWithEndSignalsBlocked(process, program, arguments))
+        return "it did not start: " + process.errorString().toStdString();
+    const std::string descriptor = "/proc/" + std::to_string(process.processId()) + "/fd/2";
+    std::string target;
+    QElapsedTimer limit;
+    limit.start();
+    // Closed until its main runs (the loader may borrow the number for a
+    // moment before that); /dev/null from then on.
+    while (target != "/dev/null" && process.state() == QProcess::Running && limit.elapsed() < waitMs) {
+        char link[4096];
+        const ssize_t length = ::readlink(descriptor.c_str(), link, sizeof link);
+        target = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : std::string();
+        if (target != "/dev/null") process.waitForFinished(5);
+    }
+    if (target != "/dev/null") {
+        process.kill();
+        process.waitForFinished();
+        return "its standard error was never opened on /dev/null (last: '" + target + "')";
+    }
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     if (!process.waitForFinished(waitMs)) return "it did not end";
     if (process.exitStatus() != QProcess::NormalExit) return "it crashed";
     if (process.exitCode() != 0) return "it ended with status " + std::to_string(process.exitCode());

@@ -100,9 +100,26 @@ def _proxy(path):
     return proxy
 
 
-def _call(path, interface, method, signature, *arguments):
+# The bus library gives up on an answer after 25 seconds. The requests that
+# wait on a person (a question, a file chooser, the print dialog, a record
+# to choose, an install that asks before it overwrites) or on long work (a
+# script run, a consolidation, a save, an export) wait as long as it takes,
+# unless the caller gives timeout= (in seconds).
+WAIT_AS_LONG_AS_IT_TAKES = 0x7FFFFFFF / 1000.0
+_WAITING_COMMANDS = frozenset((
+    "scriptUserOptionScriptCommand", "scriptUserOpenFile", "scriptUserOpenFolder", "scriptUserSaveFile",
+    "scriptUserInputCommand", "scriptUserChoiceCommand", "scriptInstallExtension", "scriptRunScriptCommand",
+    "handleChooseOneRecordCommand", "handlePrintScriptCommand", "handleConsolidateMMScriptCommand",
+    "handleSaveScriptCommand", "handleExportGEDCOMFileScriptCommand",
+))
+
+
+def _call(path, interface, method, signature, *arguments, timeout=None):
     try:
-        return _proxy(path).get_dbus_method(method, interface)(*arguments, signature=signature)
+        call = _proxy(path).get_dbus_method(method, interface)
+        if timeout is None:
+            return call(*arguments, signature=signature)
+        return call(*arguments, signature=signature, timeout=timeout)
     except (TypeError, ValueError, OverflowError) as error:
         # An argument the bus cannot carry as the request's signature asks
         # (text for an index, an object of no kind Kinlore II knows) is
@@ -180,10 +197,16 @@ class Object:
     def set(self, name, value):
         _call(self.path, _OBJECT, "Set", "sv", name, _bus_value(value))
 
-    def command(self, name, **arguments):
-        """Sends the command with its named arguments; the answer, or None."""
+    def command(self, name, timeout=None, **arguments):
+        """Sends the command with its named arguments; the answer, or None.
+        A command that waits on a person or on long work waits as long as
+        it takes, any other the bus's 25 seconds; timeout= (seconds) says
+        how long instead."""
+        if timeout is None and name in _WAITING_COMMANDS:
+            timeout = WAIT_AS_LONG_AS_IT_TAKES
         return _plain(_call(self.path, _OBJECT, "Command", "sa{sv}", name,
-                            dbus.Dictionary({k: _bus_value(v) for k, v in arguments.items()}, signature="sv")))
+                            dbus.Dictionary({k: _bus_value(v) for k, v in arguments.items()}, signature="sv"),
+                            timeout=timeout))
 
     # ---- a record's or structure's child structures (each change undoes
     # in one step of Kinlore II's Edit menu)
@@ -317,7 +340,7 @@ class Document(Object):
         _call(self.path, _DOCUMENT, "Copy", "aoo",
               dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(target.path))
 
-    def export_gedcom(self, path, options=None):
+    def export_gedcom(self, path, options=None, timeout=None):
         """Writes the database as a GEDCOM file; answers what could not be
         written in the chosen character set ("" when nothing). Options are
         export codes: "xOp1" ASCII, "xOp2" ANSEL, "xOp3" UTF-8, "xOp4"
@@ -325,21 +348,22 @@ class Document(Object):
         ends; "xOp9" to "xOpE" the export styles 0 to 5. Without them:
         UTF-8, LF and style 0. The user's export settings stay as they are."""
         if options is None:
-            return self.command("handleExportGEDCOMFileScriptCommand", gedFileName=path)
-        return self.command("handleExportGEDCOMFileScriptCommand", gedFileName=path, gedOption=list(options))
+            return self.command("handleExportGEDCOMFileScriptCommand", timeout=timeout, gedFileName=path)
+        return self.command("handleExportGEDCOMFileScriptCommand", timeout=timeout, gedFileName=path,
+                            gedOption=list(options))
 
-    def print_window(self, show_dialog=True, settings=None):
+    def print_window(self, show_dialog=True, settings=None, timeout=None):
         """Prints the document's front window: with the print dialog, or
         straight away with the settings (such as {"NSJobDisposition":
         "NSPrintSaveJob", "NSJobSavingURL": "file:///tmp/list.pdf"} to print
         to a PDF file; the file may also be named by its path)."""
         extra = {} if settings is None else {"PrintSettings": dict(settings)}
-        return self.command("handlePrintScriptCommand", ShowPrintDialog=bool(show_dialog), **extra)
+        return self.command("handlePrintScriptCommand", timeout=timeout, ShowPrintDialog=bool(show_dialog), **extra)
 
-    def save(self, path=None):
+    def save(self, path=None, timeout=None):
         if path is None:
-            return self.command("handleSaveScriptCommand")
-        return self.command("handleSaveScriptCommand", **{"in": path})
+            return self.command("handleSaveScriptCommand", timeout=timeout)
+        return self.command("handleSaveScriptCommand", timeout=timeout, **{"in": path})
 
     def bulk_read(self, objects, properties, arguments=None):
         """Reads the properties of many objects in one request: one list per
@@ -368,8 +392,9 @@ class Application(Object):
     def delete_document(self, document):
         _call(self.path, _APPLICATION, "DeleteDocument", "o", dbus.ObjectPath(document.path))
 
-    def run_script(self, path):
-        _call(self.path, _SCRIPTING, "RunScript", "s", path)
+    def run_script(self, path, timeout=None):
+        _call(self.path, _SCRIPTING, "RunScript", "s", path,
+              timeout=WAIT_AS_LONG_AS_IT_TAKES if timeout is None else timeout)
 
 
 def application():

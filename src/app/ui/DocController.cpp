@@ -391,8 +391,20 @@ bool DocController::closeDocument(GEDCOMDocument& document) {
 }
 
 bool DocController::closeAllDocuments() {
-    for (GEDCOMDocument* document : documents())
-        if (!closeDocument(*document)) return false;
+    // The edited ones are asked about first, so that Cancel keeps every
+    // database not yet answered for, the unedited ones too. Each question
+    // runs the event loop: a database that arrives or is edited meanwhile
+    // (one a bus client makes, a file a second start hands over) is asked
+    // about in its turn, and one closed meanwhile is not asked about.
+    const auto nextEdited = [this]() -> GEDCOMDocument* {
+        for (GEDCOMDocument* open : documents())
+            if (open->isDocumentEdited() || open->ui().valueBeingTyped()) return open;
+        return nullptr;
+    };
+    for (GEDCOMDocument* edited = nextEdited(); edited; edited = nextEdited())
+        if (!closeDocument(*edited)) return false;
+    for (std::vector<GEDCOMDocument*> open = documents(); !open.empty(); open = documents())
+        if (!closeDocument(*open.front())) return false;
     return true;
 }
 

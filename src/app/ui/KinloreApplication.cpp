@@ -29,6 +29,7 @@
 #include "app/ui/ProgressController.h"
 #include "app/ui/PreferencesController.h"
 #include "app/ui/PreferencesWriter.h"
+#include "foundation/EndRequests.h"
 #include "foundation/Reclaimer.h"
 #include "app/ui/FilePanel.h"
 
@@ -164,6 +165,15 @@ void KinloreApplication::bringForward() {
 
 bool KinloreApplication::quit() {
     if (quitting_) return true;
+    // Asked while a save or a consolidation waits for its worker (a bus
+    // client's, or behind its panel), the review would close the database
+    // still being worked on: the quit comes once the operation is over.
+    if (EndRequests::holdWhileOperationsWait([self = QPointer<KinloreApplication>(this)] {
+            if (self) self->performLater([self] {
+                if (self) self->quit();
+            });
+        }))
+        return false;
     if (!app_->applicationShouldTerminate()) return false;
     // While the documents are reviewed, the last one closing must not bring
     // the stand-in window back; a Cancel leaves everything as it was.

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "app/ProgressTiming.h"
 #include "app/ui/WindowCascade.h"
+#include "foundation/EndRequests.h"
 
 namespace kl {
 
@@ -52,6 +54,13 @@ void serveOneStep(KLProgress& task) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// The task's wait, for the program's end requests: they wait for it, or
+// cancel it when that is what its Cancel is for.
+EndRequests::OperationWait operationWait(KLProgress& task) {
+    if (!task.cancelledByEndRequest()) return EndRequests::OperationWait();
+    return EndRequests::OperationWait([&task] { task.cancelAction(); });
+}
+
 }  // namespace
 
 std::unique_ptr<ProgressController> ProgressController::panelFor(KLProgress& task, const std::string& title,
@@ -63,6 +72,7 @@ std::unique_ptr<ProgressController> ProgressController::panelFor(KLProgress& tas
 }
 
 bool ProgressController::pauseIn(KLProgress& task, double seconds) {
+    const EndRequests::OperationWait waiting = operationWait(task);
     const std::int64_t checks = ProgressTiming::pauseChecks(seconds);
     for (std::int64_t i = 0; i < checks; ++i) {
         if (!task.stillRunning()) return false;
@@ -72,6 +82,7 @@ bool ProgressController::pauseIn(KLProgress& task, double seconds) {
 }
 
 void ProgressController::waitWhileRunning(KLProgress& task) {
+    const EndRequests::OperationWait waiting = operationWait(task);
     while (task.stillRunning()) serveOneStep(task);
 }
 
@@ -145,6 +156,11 @@ void ProgressController::runModalProgress(double interval) {
     if (!progressObject_.stillRunning())
         QMetaObject::invokeMethod(this, &ProgressController::checkProgress, Qt::QueuedConnection);
     setWindowModality(Qt::ApplicationModal);
+    std::optional<EndRequests::OperationWait> waiting;
+    if (progressObject_.cancelledByEndRequest())
+        waiting.emplace([this] { QMetaObject::invokeMethod(this, &ProgressController::cancelTask, Qt::QueuedConnection); });
+    else
+        waiting.emplace();
     exec();
     poll.stop();
 }

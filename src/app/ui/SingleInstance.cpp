@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -28,17 +29,30 @@ SingleInstance::~SingleInstance() { server_.close(); }
 
 QString SingleInstance::defaultSocketPath() { return defaultSocketPath("kinlore-ii"); }
 
-QString SingleInstance::sessionKey() {
+QString SingleInstance::busID() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return {};
     const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-    // The bus's own ID is hexadecimal; anything else would not make a name.
-    const QString id = reply.arguments().constFirst().toString();
-    for (QChar c : id)
-        if (!c.isLetterOrNumber() || c.unicode() > 0x7f) return {};
-    return id;
+    return reply.arguments().constFirst().toString();
+}
+
+QString SingleInstance::sessionKey() {
+    // What tells two sessions of one user apart: the session bus when there
+    // is one, and also the display and the login session, which a session
+    // without a bus has as well.
+    const QByteArray parts[] = {busID().toUtf8(), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
+                                qgetenv("XDG_SESSION_ID")};
+    QByteArray joined;
+    bool any = false;
+    for (const QByteArray& part : parts) {
+        any = any || !part.isEmpty();
+        joined.append(part).append('\n');
+    }
+    if (!any) return {};
+    // Any bytes make a short name of letters and digits.
+    return QString::fromLatin1(QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 QString SingleInstance::defaultSocketPath(const QString& program) {

@@ -1,10 +1,11 @@
 #pragma once
 // SingleInstance: one Kinlore II per user session. A second start hands its
 // files to the running instance over a local socket named per user and
-// session bus, and ends; the running one listens and reports what it
-// received (an empty list when the second start named no file: it should
-// come forward). A start in another session (another session bus) runs a
-// program of its own.
+// session (its session bus, display and login session), and ends; the
+// running one listens and reports what it received (an empty list when the
+// second start named no file: it should come forward). A start in another
+// session (another session bus, or another display when neither has a bus)
+// runs a program of its own.
 //
 // Thread: main thread; the server answers on the event loop.
 #include <QLocalServer>
@@ -23,9 +24,10 @@ public:
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // $XDG_RUNTIME_DIR/kinlore-ii-<session bus ID>.socket, else
-    // kinlore-ii-<session bus ID>-<uid> in the temporary folder; without a
-    // session bus the name leaves the ID out.
+    // $XDG_RUNTIME_DIR/kinlore-ii-<session key>.socket, else
+    // kinlore-ii-<session key>-<uid> in the temporary folder; the key is
+    // made of the session bus's ID, the display and the login session, and
+    // left out when there is none of them.
     static QString defaultSocketPath();
     // The same for another of the suite's programs ("tempolin"), so that
     // each program hands over to its own running instance.
@@ -46,6 +48,9 @@ signals:
 
 private:
     // The ID of the session bus this process is on; "" without one.
+    static QString busID();
+    // What tells this session from another of the same user, as letters and
+    // digits; "" when nothing does.
     static QString sessionKey();
     void acceptConnection();
 

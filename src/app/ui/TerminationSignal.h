@@ -4,10 +4,14 @@
 // a logout, a shutdown, a closed terminal or `kill` ends the program the way
 // its Quit command does, asking about unsaved changes, instead of killing
 // it with them. A request that comes while the quit is still asking is the
-// same request: it is not asked again.
+// same request: it is not asked again. One that comes while an operation
+// waits for its worker (a save, a consolidation) is held until the
+// operation is over (EndRequests::OperationWait).
 //
 // One instance per process, made on the main thread after the application
-// object; the event loop must run for the quit to be called.
+// object; the event loop must run for the quit to be called. Requests that
+// came before it was made (main made the process's EndRequests first) are
+// acted on at the first turn of an event loop.
 #include <QObject>
 
 #include <functional>
@@ -25,6 +29,8 @@ public:
     ~TerminationSignal() override;
 
 private:
+    void endRequested();
+
     EndRequests requests_;
     std::function<void()> quit_;
     QSocketNotifier* notifier_ = nullptr;

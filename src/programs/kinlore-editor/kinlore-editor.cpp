@@ -25,9 +25,16 @@
 #include "foundation/EndRequests.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Logger.h"
+#include "foundation/StandardDescriptors.h"
 #include "foundation/UserDefaults.h"
 
 int main(int argc, char** argv) {
+    // Started with standard error closed, the log would write into whatever
+    // file or connection took its number.
+    kl::StandardDescriptors::keepOpen();
+    // An end signal never ends the editor by its default action: it quits
+    // as File ▸ Quit does once the event loop runs.
+    kl::EndRequests endRequests;
     kl::EndRequests::ignoreBrokenPipes();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kinlore Editor");

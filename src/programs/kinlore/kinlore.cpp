@@ -32,6 +32,7 @@
 #include "foundation/EndRequests.h"
 #include "foundation/Logger.h"
 #include "foundation/Reclaimer.h"
+#include "foundation/StandardDescriptors.h"
 #include "foundation/UserDefaults.h"
 #include "index/ui/IndexWindow.h"
 #ifdef KL_HAS_CHARTS_UI
@@ -47,6 +48,12 @@
 #include "scripting/ui/ScriptsDesktop.h"
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: started with standard error closed, the
+    // log would write into whatever took its number.
+    kl::StandardDescriptors::keepOpen();
+    // From here on an end signal is a request that waits for the program to
+    // ask about unsaved work, never the end by its default action.
+    kl::EndRequests endRequests;
     // Before anything can write to the log: a log into a closed pipe would
     // end the program at its next line, unsaved work and all.
     kl::EndRequests::ignoreBrokenPipes();
@@ -99,6 +106,11 @@ int main(int argc, char** argv) {
     auto scripts = std::make_shared<kl::ScriptsDesktop>(kl::UserDefaults::standard());
     kinlore.setScriptsHost(scripts);
     if (!kinlore.launch()) return 1;
+    // A logout, a shutdown, a closed terminal or `kill` quits as File ▸ Quit
+    // does, asking to save each edited database: from the first turn of an
+    // event loop after the launch, before any database is read or a bus
+    // client is served (an earlier request is acted on then).
+    kl::TerminationSignal termination([&kinlore] { kinlore.quit(); });
     kinlore.docController().setProgressUI(&documentUI);
     kinlore.docController().setCharacterSetQuestion(&characterSetQuestion);
     // Each document shows in its index window; the column styles are read
@@ -139,8 +151,7 @@ int main(int argc, char** argv) {
         kinlore.openFiles(paths);
     });
     if (!launch.files().empty()) kinlore.openFiles(launch.files());
-    // A logout, a shutdown, a closed terminal or `kill` quits as File ▸ Quit
-    // does, asking to save each edited database.
-    kl::TerminationSignal termination([&kinlore] { kinlore.quit(); });
+    // A quit that ended in a question shown while the files were read.
+    if (kinlore.terminated()) return 0;
     return application.exec();
 }

@@ -23,5 +23,13 @@ TEST(TempolinProgram, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
     std::filesystem::remove_all(root);
 }
 
+// Started with standard error closed (`tempolin 2>&-`), it takes the
+// descriptor on /dev/null, comes up and quits at SIGTERM.
+TEST(TempolinProgram, StartedWithStandardErrorClosedComesUpAndQuits) {
+    const std::filesystem::path home = test::scratchPath("kl-tempolin-closed");
+    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_TEMPOLIN, {}, home, 60000), "");
+    std::filesystem::remove_all(home);
+}
+
 }  // namespace
 }  // namespace kl

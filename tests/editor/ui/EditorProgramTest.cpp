@@ -51,6 +51,12 @@ TEST_F(EditorProgramTest, OpensAPackageAndQuitsCleanlyWhenTheSessionEnds) {
     EXPECT_TRUE(stored.stringForKey(WindowCascade::defaultsKey("GEDCOMEditorWindow")).has_value());
 }
 
+// Started with standard error closed (`kinlore-editor 2>&-`), it takes the
+// descriptor on /dev/null, comes up and quits at SIGTERM.
+TEST_F(EditorProgramTest, StartedWithStandardErrorClosedComesUpAndQuits) {
+    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_KINLORE_EDITOR, {}, scratch("home"), 60000), "");
+}
+
 TEST_F(EditorProgramTest, LaunchedWithNoFileItKeepsRunningWithNoDocument) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");

@@ -51,7 +51,7 @@ TEST_F(HelpPythonExamples, TheTutorialsScriptsPrintWhatItShowsOnTheTutorialDatab
 TEST_F(HelpPythonExamples, TheBusPagesScriptsPrintWhatItShowsOnTheSampleDatabase) {
     const std::vector<test::PageExample> examples =
         test::pageExamples(test::helpScriptingPages() / "dbus.html", "python");
-    ASSERT_EQ(examples.size(), 3u);
+    ASSERT_EQ(examples.size(), 4u);
     for (const test::PageExample& example : examples) {
         openCopyOf(shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg");
         if (HasFatalFailure()) return;

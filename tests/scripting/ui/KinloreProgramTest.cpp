@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "support/ProgramRun.h"
 #include "support/ScratchPath.h"
@@ -25,6 +31,126 @@ TEST(KinloreProgram, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
         EXPECT_TRUE(std::filesystem::is_directory(home / "data/Kinlore II"));
     }
     std::filesystem::remove_all(root);
+}
+
+// Started with standard error closed (`kinlore 2>&-`, as a launcher may
+// start it), it takes the descriptor on /dev/null, comes up and quits at
+// SIGTERM.
+TEST(KinloreProgram, StartedWithStandardErrorClosedComesUpAndQuits) {
+    const std::filesystem::path home = test::scratchPath("kl-kinlore-closed");
+    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_KINLORE, {}, home, 120000), "");
+    std::filesystem::remove_all(home);
+}
+
+// Kinlore II started in `home`, its log read.
+class Started {
+public:
+    Started(const std::filesystem::path& home, const QStringList& arguments, const char* display = nullptr) {
+        QProcessEnvironment environment = test::programEnvironment(home);
+        if (display) environment.insert("DISPLAY", display);
+        process_.setProcessEnvironment(environment);
+        process_.setReadChannel(QProcess::StandardError);
+        started_ = test::startWithEndSignalsBlocked(process_, KL_KINLORE, arguments);
+    }
+    ~Started() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool started() const { return started_; }
+    QProcess& process() { return process_; }
+    // Waits for a line of the log that holds `text`; false when the
+    // program ended first.
+    bool logs(const std::string& text) {
+        while (log_.find(text) == std::string::npos) {
+            if (!process_.waitForReadyRead(120000)) return false;
+            log_ += process_.readAll().toStdString();
+        }
+        return true;
+    }
+    const std::string& log() const { return log_; }
+    // SIGTERM; empty when it ended by itself with status 0.
+    std::string endAtSignal() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(120000)) return "it did not end";
+        log_ += process_.readAll().toStdString();
+        if (process_.exitStatus() != QProcess::NormalExit) return "it crashed";
+        if (process_.exitCode() != 0) return "it ended with status " + std::to_string(process_.exitCode());
+        return {};
+    }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+    std::string log_;
+};
+
+// The royal tree of 3,010 people from the shared test data (KL_TESTDATA in
+// the environment wins); "" when it is not there.
+QString royal92() {
+    const char* given = std::getenv("KL_TESTDATA");
+    const std::filesystem::path file =
+        std::filesystem::path(given && *given ? given : KL_TESTDATA) / "gedcom/gedcom-parse/compat-paf2.ged";
+    return std::filesystem::exists(file) ? QString::fromStdString(file.string()) : QString();
+}
+
+// The sample database that ships with the program, only read.
+const QString sample = QStringLiteral(KL_SOURCE_DIR "/resources/KinloreIIAppSupport/Radavizu/Brennow.gedpkg");
+
+// SIGTERM while the file of its command line is read: the signal does not
+// end it; the read goes on to its end and then the quit asks whether to
+// save the database read from a GEDCOM file (no package holds it yet), the
+// program still running with the question up.
+TEST(KinloreProgram, ASignalWhileTheCommandLineFileIsReadWaitsForTheRead) {
+    if (royal92().isEmpty()) GTEST_SKIP() << "no test data at " << KL_TESTDATA;
+    const std::filesystem::path home = test::scratchPath("kl-kinlore-reading");
+    {
+        Started kinlore(home, {royal92()});
+        ASSERT_TRUE(kinlore.started());
+        ASSERT_TRUE(kinlore.logs("Start reading file compat-paf2.ged")) << kinlore.log();
+        ::kill(static_cast<pid_t>(kinlore.process().processId()), SIGTERM);
+        EXPECT_TRUE(kinlore.logs("...done reading")) << kinlore.log();
+        EXPECT_EQ(kinlore.process().state(), QProcess::Running) << "it ended with status " << kinlore.process().exitCode();
+    }
+    std::filesystem::remove_all(home);
+}
+
+// Two displays of one user without a session bus share the runtime folder:
+// a start on the other display runs a program of its own there and opens
+// its file, while one on the same display hands its file over and ends.
+TEST(KinloreProgram, WithoutASessionBusAStartOnAnotherDisplayRunsItsOwnProgram) {
+    // Short: the sockets' paths must fit a socket address.
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kl-displays-" + std::to_string(::getpid()));
+    const auto sockets = [&home] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(home / "run"))
+            if (entry.path().filename().string().starts_with("kinlore-ii")) ++count;
+        return count;
+    };
+    {
+        Started first(home, {}, ":91");
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(first.logs("Launching Kinlore II")) << first.log();
+        ASSERT_EQ(sockets(), 1);
+
+        Started other(home, {sample}, ":92");
+        ASSERT_TRUE(other.started());
+        EXPECT_TRUE(other.logs("Start reading file")) << other.log();
+        EXPECT_EQ(other.process().state(), QProcess::Running);
+        EXPECT_EQ(sockets(), 2) << "the other display's program listens for its own later starts";
+
+        Started same(home, {sample}, ":91");
+        ASSERT_TRUE(same.started());
+        ASSERT_TRUE(same.process().waitForFinished(120000));
+        EXPECT_EQ(same.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(same.process().exitCode(), 0);
+        EXPECT_TRUE(first.logs("Start reading file")) << "handed to the program on its display";
+
+        EXPECT_EQ(first.endAtSignal(), "") << first.log();
+        EXPECT_EQ(other.endAtSignal(), "") << other.log();
+    }
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
