@@ -31,6 +31,7 @@
 #include "foundation/ByteSink.h"
 #include "foundation/EndRequests.h"
 #include "foundation/MainThreadHold.h"
+#include "model/OBJERecord.h"
 #include "scripting/MultimediaConsolidation.h"
 #include "support/ModalWaits.h"
 #include "support/ScopedVariable.h"
