@@ -740,9 +740,11 @@ TEST_F(FormatWindowTest, PicturesThatDoNotDecodeShowWhyAndAreSavedAsTheyCame) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
     ASSERT_TRUE(picture.save(QString::fromStdString((package / "images/Whole.png").string()), "PNG"));
-    ASSERT_TRUE(picture.save(QString::fromStdString((package / "images/Animation.gif").string()), "GIF"));
     const std::string png = test::readFile(package / "images/Whole.png");
-    const std::string gif = test::readFile(package / "images/Animation.gif");
+    // One pixel (Qt writes no GIF).
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                          43);
     const std::string damaged = "the picture is damaged or cut short and could not be decoded";
     const std::string unread = "the file holds no picture whose size can be read: it is damaged, cut short or not a picture";
     const struct {
