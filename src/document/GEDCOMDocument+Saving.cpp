@@ -216,12 +216,13 @@ void GEDCOMDocument::writePackageContents(const fs::path& folder, const std::str
                                           const fs::path& finalPath, const std::string& selectedType,
                                           const std::optional<fs::path>& previous) {
     writeGEDCOMFile(folder / gedcomName, finalPath);
-    if (!PropertyList::writeFile(Value(dictionaryOfAttributes(gedcomName)), folder / "attributes.plist", nullptr,
+    std::string why;
+    if (!PropertyList::writeFile(Value(dictionaryOfAttributes(gedcomName)), folder / "attributes.plist", &why,
                                  false))
-        writeError("Error writing the file attributes information");
-    if (!PropertyList::writeFile(Value(dictionaryOfSettings(std::optional<std::string>(selectedType))), folder / "settings.plist", nullptr,
-                                 false))
-        writeError("Error writing the file settings information");
+        writeError("Error writing the file attributes information: " + why);
+    if (!PropertyList::writeFile(Value(dictionaryOfSettings(std::optional<std::string>(selectedType))),
+                                 folder / "settings.plist", &why, false))
+        writeError("Error writing the file settings information: " + why);
     thumbnailStep_ = true;
     bool wroteThumbs = false;
     {

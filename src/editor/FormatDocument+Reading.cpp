@@ -114,6 +114,10 @@ Dictionary readDictionary(const fs::path& folder, const std::string& name, const
     if (!file) readError(reason, why);
     auto list = PropertyList::readDictionaryFile(*file, &why);
     if (!list) readError(reason, why);
+    // Every list is written again at each save: one that holds a value no
+    // list can hold (a date another program wrote beyond the year 9999)
+    // is named now, rather than by a save that cannot keep it.
+    if (!PropertyList::writeXML(Value(*list), &why)) readError(reason, "\"" + file->string() + "\": " + why);
     return std::move(*list);
 }
 
@@ -203,9 +207,9 @@ void FormatDocument::readFormatEntry(const fs::path& folder, const std::string& 
 
 // Each picture is decoded only when the picture cost rule allows it beside
 // the others already decoded: a few small files can decode to gigabytes.
-// One it does not, and one whose header reads but whose data does not
-// decode (cut short, damaged), is kept undecoded with the reason, and is
-// saved as it came.
+// One it does not, and one that does not decode whatever is wrong with it
+// (empty, cut short, damaged, no picture at all), is kept undecoded with
+// the reason, and is saved as it came.
 void FormatDocument::readFormatImages(const fs::path& folder) {
     const fs::path imagesFolder = folder / "images";
     if (!isDirectory(imagesFolder)) return;
@@ -222,12 +226,17 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
         const auto bytes = readPackageBytes(folder, "images/" + name, image_cost::kMaxPictureBytes, &why);
         if (!bytes) readError(kImageError, why);
         const auto size = images_ ? images_->pictureSize(*bytes) : std::nullopt;
-        if (!size) readError(kImageError);
         auto picture = std::make_shared<FormatPicture>();
         picture->package = folder;
         picture->fileName = name;
-        const std::uint64_t cost = image_cost::decodedBytes(size->width, size->height, size->bitsPerPixel);
-        std::optional<std::string> refusal = image_cost::refusal(*bytes);
+        std::optional<std::string> refusal;
+        if (bytes->empty())
+            refusal = "the file is empty";
+        else if (!size)
+            refusal = "the file holds no picture whose size can be read: it is damaged, cut short or not a picture";
+        else
+            refusal = image_cost::refusal(*bytes);
+        const std::uint64_t cost = size ? image_cost::decodedBytes(size->width, size->height, size->bitsPerPixel) : 0;
         if (!refusal) refusal = budget.admit(cost);
         if (!refusal) {
             picture->image = images_->decodeImage(*bytes);

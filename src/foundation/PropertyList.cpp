@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +64,10 @@ void setError(std::string* error, std::string message) {
 
 // ---- reading ----
 
+// Each escape character of a string back as its byte (defined with the
+// escaping below): the writer's one rule, whichever form the list has.
+void unescapeText(std::string& text);
+
 struct Reader {
     std::string error;
 
@@ -73,19 +76,30 @@ struct Reader {
 private:
     std::optional<Value> array(plist_t node, int depth);
     std::optional<Value> dictionary(plist_t node, int depth);
+    std::optional<Value> date(plist_t node);
+    // Where the value being read sits ("albums/2"), as the writer names it.
+    std::vector<std::string> path_;
 };
 
 Value readString(plist_t node) {
     std::uint64_t length = 0;
     const char* p = plist_get_string_ptr(node, &length);
-    return p ? Value(std::string(p, length)) : Value(std::string());
+    std::string text = p ? std::string(p, length) : std::string();
+    unescapeText(text);
+    return Value(std::move(text));
+}
+
+std::string keyText(const char* key) {
+    std::string text = key ? key : "";
+    unescapeText(text);
+    return text;
 }
 
 Value readKey(plist_t node) {
     char* key = nullptr;
     plist_get_key_val(node, &key);
     std::unique_ptr<char, CFree> owned(key);
-    return Value(std::string(key ? key : ""));
+    return Value(keyText(key));
 }
 
 Value readData(plist_t node) {
@@ -95,10 +109,24 @@ Value readData(plist_t node) {
     return p ? Value(Data(bytes, bytes + length)) : Value(Data());
 }
 
-Value readDate(plist_t node) {
-    std::int32_t sec = 0, usec = 0;
-    plist_get_date_val(node, &sec, &usec);
-    return Value(Date{double(sec) + double(usec) / 1e6});
+// A binary list holds a date as a 64-bit float of seconds from 2001, which
+// the library keeps whole but answers only as 32-bit seconds (1932 to
+// 2069). Its own binary writer puts the float out whole: the date node
+// written alone is the 8-byte header, the date's marker and the float.
+std::optional<double> binaryDateSeconds(plist_t node) {
+    char* bytes = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    if (!bytes) return std::nullopt;
+    std::unique_ptr<char, CFree> owned(bytes);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    if (length < 17 || b[8] != 0x33) return std::nullopt;
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 8; ++k) bits = (bits << 8) | b[9 + k];
+    double seconds;
+    static_assert(sizeof seconds == sizeof bits);
+    std::memcpy(&seconds, &bits, sizeof seconds);
+    return seconds;
 }
 
 Value readInteger(plist_t node) {
@@ -126,6 +154,17 @@ Value readReal(plist_t node) {
     return Value(v);
 }
 
+std::optional<Value> Reader::date(plist_t node) {
+    const std::optional<double> seconds = binaryDateSeconds(node);
+    const std::optional<Date> date = seconds ? Date::nearestTo(*seconds) : std::nullopt;
+    if (date) return Value(*date);
+    std::string where;
+    for (const auto& part : path_) where += (where.empty() ? "" : "/") + part;
+    error = "The property list holds a date that cannot be read exactly" +
+            (where.empty() ? std::string() : " at \"" + where + "\"") + ".";
+    return std::nullopt;
+}
+
 std::optional<Value> Reader::convert(plist_t node, int depth) {
     if (depth > PropertyList::maxDepth) {
         error = kTooDeep;
@@ -138,7 +177,7 @@ std::optional<Value> Reader::convert(plist_t node, int depth) {
     case PLIST_STRING: return readString(node);
     case PLIST_KEY: return readKey(node);
     case PLIST_DATA: return readData(node);
-    case PLIST_DATE: return readDate(node);
+    case PLIST_DATE: return date(node);
     case PLIST_UID: return readUID(node);
     case PLIST_ARRAY: return array(node, depth);
     case PLIST_DICT: return dictionary(node, depth);
@@ -153,8 +192,10 @@ std::optional<Value> Reader::array(plist_t node, int depth) {
     const std::uint32_t n = plist_array_get_size(node);
     out.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
+        path_.push_back(std::to_string(i));
         auto item = convert(plist_array_get_item(node, i), depth + 1);
         if (!item) return std::nullopt;
+        path_.pop_back();
         out.push_back(std::move(*item));
     }
     return Value(std::move(out));
@@ -171,9 +212,12 @@ std::optional<Value> Reader::dictionary(plist_t node, int depth) {
         plist_dict_next_item(node, it, &key, &item);
         std::unique_ptr<char, CFree> ownedKey(key);
         if (!item) break;
+        std::string text = keyText(key);
+        path_.push_back(text);
         auto v = convert(item, depth + 1);
         if (!v) return std::nullopt;
-        out.set(key ? key : "", std::move(*v));
+        path_.pop_back();
+        out.set(std::move(text), std::move(*v));
     }
     return Value(std::move(out));
 }
@@ -413,7 +457,40 @@ std::optional<double> realText(std::string_view text) {
     return v;
 }
 
-// "2001-01-01T00:00:00Z", seconds with an optional fraction.
+// The civil date of year 0000 to 9999 as days from 1970-01-01, in the
+// proleptic Gregorian calendar; and back. The divisions floor: the days of
+// January and February of year 0 lie in the era before 0000-03-01.
+constexpr long long floorDivision(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+long long daysFromCivil(long long year, long long month, long long day) {
+    const long long y = year - (month <= 2 ? 1 : 0);
+    const long long era = floorDivision(y, 400);
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct CivilDate {
+    long long year, month, day;
+};
+
+CivilDate civilFromDays(long long days) {
+    const long long z = days + 719468;
+    const long long era = floorDivision(z, 146097);
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
+
+// "2001-01-01T00:00:00Z", seconds with an optional fraction, kept to the
+// microsecond (a seventh digit and on are beneath what a date holds).
 std::optional<Date> dateText(std::string_view text) {
     text = trimmed(text);
     std::size_t at = 0;
@@ -434,12 +511,12 @@ std::optional<Date> dateText(std::string_view text) {
         !literal('T') || !number(2, hour) || !literal(':') || !number(2, minute) || !literal(':') ||
         !number(2, second))
         return std::nullopt;
-    double fraction = 0;
+    long long micro = 0;
     if (literal('.')) {
-        double scale = 0.1;
         const std::size_t first = at;
+        long long scale = 100000;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            fraction += (text[at++] - '0') * scale;
+            micro += (text[at++] - '0') * scale;
             scale /= 10;
         }
         if (at == first) return std::nullopt;
@@ -447,16 +524,8 @@ std::optional<Date> dateText(std::string_view text) {
     if (!literal('Z') || at != text.size()) return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
-    // Days from 1970-01-01 in the proleptic Gregorian calendar.
-    const long long y = year - (month <= 2 ? 1 : 0);
-    const long long era = y / 400;
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const long long days = era * 146097 + dayOfEra - 719468;
-    constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
-    const long long seconds = days * 86400 + hour * 3600 + minute * 60 + second - k2001;
-    return Date{double(seconds) + fraction};
+    const long long days = daysFromCivil(year, month, day);
+    return Date::fromSeconds(days * 86400 + hour * 3600 + minute * 60 + second - k2001, micro);
 }
 
 // Base64, white space passed over.
@@ -885,35 +954,17 @@ PlistPtr Writer::dictionary(const Dictionary& d) {
 // reader takes years 0 to 9999. So the library writes a stand-in for each
 // date and writeXML puts the text made here in its place.
 PlistPtr Writer::date(Date d) {
-    const double whole = std::floor(d.seconds);
-    // Within the years 0 to 9999 in seconds from 2001, with room to spare.
-    if (!std::isfinite(whole) || std::fabs(whole) > 1e12)
-        return fail("A date lies outside the years 0 to 9999 that a property list can store");
-    long long seconds = static_cast<long long>(whole);
-    long long micro = std::llround((d.seconds - whole) * 1e6);
-    if (micro >= 1000000) {
-        ++seconds;
-        micro = 0;
-    }
-    constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
+    const long long seconds = floorDivision(d.microseconds(), 1000000);
+    const long long micro = (d.microseconds() % 1000000 + 1000000) % 1000000;
     const long long fromEpoch = seconds + k2001;
-    const long long days = fromEpoch >= 0 ? fromEpoch / 86400 : -((-fromEpoch + 86399) / 86400);
+    const long long days = floorDivision(fromEpoch, 86400);
     const long long ofDay = fromEpoch - days * 86400;
-    // The civil date of a day from 1970-01-01, proleptic Gregorian.
-    const long long z = days + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long dayOfEra = z - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long mp = (5 * dayOfYear + 2) / 153;
-    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const long long month = mp < 10 ? mp + 3 : mp - 9;
-    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    if (year < 0 || year > 9999)
+    const CivilDate civil = civilFromDays(days);
+    if (civil.year < 0 || civil.year > 9999)
         return fail("A date lies outside the years 0 to 9999 that a property list can store");
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", year, month, day, ofDay / 3600,
-                  ofDay / 60 % 60, ofDay % 60);
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", civil.year, civil.month, civil.day,
+                  ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
     std::string written = text;
     if (micro > 0) {
         std::snprintf(text, sizeof text, ".%06lld", micro);

@@ -2,10 +2,12 @@
 // PropertyList: property lists in and out of Value. Reads XML lists (with a
 // conforming XML parser, building the values without recursion) and binary
 // ones, writes XML. Dictionaries keep the key order of the file when read
-// and their insertion order when written. Damaged input answers nullopt with
-// a message, never a crash. Stateless and safe on any thread: the number
-// conversions run under the "C" locale of the calling thread only, so a
-// German LC_NUMERIC neither truncates "45.5" nor writes "45,5".
+// and their insertion order when written. Both readers apply the writer's
+// rules: strings by its escapes, dates to the microsecond. Damaged input
+// answers nullopt with a message, never a crash, as does a binary list's
+// date that is no point in time (naming where it sits). Stateless and safe
+// on any thread: numbers convert under the "C" locale of the calling thread
+// only, so a German LC_NUMERIC neither truncates "45.5" nor writes "45,5".
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,9 +38,10 @@ public:
 
     // XML text that read() gives back equal. Null and Object values cannot
     // be written and answer nullopt with a message naming where they sit
-    // ("albums/2"); so do dates outside the years 0 to 9999. Strings are
-    // bytes: those that are not text XML holds (not UTF-8, control
-    // characters, U+FFFE) are written escaped and read back as they were.
+    // ("albums/2"); so do dates outside the years 0 to 9999 (which only
+    // another program's list brings). Strings are bytes: those that are
+    // not text XML holds (not UTF-8, control characters, U+FFFE) are
+    // written escaped and read back as they were.
     // A list larger than readFile takes is refused.
     static std::optional<std::string> writeXML(const Value& value, std::string* error = nullptr);
     // An atomic write goes through a temporary file beside the target, so a

@@ -137,6 +137,7 @@ void UserDefaults::reconfigure(std::string domain, std::filesystem::path folder)
     folder_ = folder.empty() ? configFolder() : std::move(folder);
     registered_.clear();
     stored_.clear();
+    unsavedKeysTold_.clear();
     dirty_ = false;
     keepsUnreadableFile_ = false;
     const auto path = folder_ / (domain_ + ".plist");
@@ -278,14 +279,32 @@ bool UserDefaults::synchronize() {
 
 bool UserDefaults::writeLocked(bool quiet) {
     if (keepsUnreadableFile_) return false;
+    const auto say = [quiet](const std::string& line) {
+        if (quiet)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        else
+            Logger::log(line);
+    };
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     std::string error;
-    if (!PropertyList::writeFile(Value(stored_), folder_ / (domain_ + ".plist"), &error)) {
-        if (quiet)
-            std::fprintf(stderr, "Preferences not saved: %s\n", error.c_str());
-        else
-            Logger::log("Preferences not saved: {}", error);
+    std::optional<std::string> xml = PropertyList::writeXML(Value(stored_), &error);
+    if (!xml) {
+        // A value read from the file that no list can hold again (a date
+        // another program wrote beyond the year 9999) stays in this run as
+        // it was read; the others are saved without it.
+        Dictionary saved;
+        for (std::size_t i = 0; i < stored_.size(); ++i) {
+            std::string why;
+            if (PropertyList::writeXML(stored_.valueAt(i), &why))
+                saved.set(stored_.keyAt(i), stored_.valueAt(i));
+            else if (unsavedKeysTold_.insert(stored_.keyAt(i)).second)
+                say("Preference \"" + stored_.keyAt(i) + "\" is left out of the saved preferences: " + why);
+        }
+        xml = PropertyList::writeXML(Value(std::move(saved)), &error);
+    }
+    if (!xml || !PropertyList::writeBytesAtomically(*xml, folder_ / (domain_ + ".plist"), &error)) {
+        say("Preferences not saved: " + error);
         return false;
     }
     dirty_ = false;

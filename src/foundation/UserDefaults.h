@@ -7,7 +7,8 @@
 // "<domain> (unreadable).plist" and the run starts on the defaults.
 // Reading never touches the disk after the constructor has loaded the
 // file; changes are written by synchronize() and, when still unsaved, by
-// the destructor.
+// the destructor. A stored value that cannot be written again is left out
+// of the file, the others saved, and the log names its key.
 //
 // Thread-safe: the main thread sets values while workers read them. Getters
 // answer copies, never references into the store.
@@ -16,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -94,6 +96,8 @@ private:
     // The stored file could not be read nor moved aside: it is not
     // written over.
     bool keepsUnreadableFile_ = false;
+    // Stored keys whose values no list can hold, told of once each.
+    std::set<std::string> unsavedKeysTold_;
     std::function<void()> changeObserver_;
 };
 

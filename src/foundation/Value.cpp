@@ -1,5 +1,7 @@
 #include "foundation/Value.h"
 
+#include <cmath>
+
 #include "foundation/Numbers.h"
 
 namespace kl {
@@ -49,6 +51,14 @@ void Dictionary::clear() {
 
 bool Dictionary::operator==(const Dictionary& other) const {
     return keys_ == other.keys_ && values_ == other.values_;
+}
+
+std::optional<Date> Date::nearestTo(double seconds) {
+    // 9e12 seconds in microseconds still fit 63 bits.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 9e12) return std::nullopt;
+    const double whole = std::floor(seconds);
+    // The fraction of a double is itself a double, taken exactly.
+    return fromSeconds(static_cast<std::int64_t>(whole), std::llround((seconds - whole) * 1e6));
 }
 
 bool Value::toBool(bool fallback) const {

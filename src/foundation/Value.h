@@ -23,11 +23,32 @@ public:
 class Value;
 using Data = std::vector<std::uint8_t>;
 
-// A point in time as seconds since 2001-01-01 00:00:00 UTC, the epoch of
-// property-list dates.
-struct Date {
-    double seconds = 0;
+// A point in time as whole microseconds since 2001-01-01 00:00:00 UTC, the
+// epoch of property-list dates. The count is exact: a double of seconds is
+// some 30 microseconds coarse near the year 9999, so a date kept in one
+// would not be written back as it was read.
+class Date {
+public:
+    constexpr Date() = default;
+    static constexpr Date fromMicroseconds(std::int64_t microseconds) { return Date(microseconds); }
+    static constexpr Date fromSeconds(std::int64_t seconds, std::int64_t microseconds = 0) {
+        return Date(seconds * 1000000 + microseconds);
+    }
+    // The nearest microsecond; nullopt for a value that is no point in time
+    // (not a number, infinite) or lies beyond what the count holds (some
+    // 290,000 years either way).
+    static std::optional<Date> nearestTo(double seconds);
+
+    constexpr std::int64_t microseconds() const { return microseconds_; }
+    // Seconds as a double, for callers that reckon in them (to the
+    // microsecond within some 285 years of 2001, coarser beyond).
+    constexpr double seconds() const { return double(microseconds_) / 1e6; }
+
     bool operator==(const Date&) const = default;
+
+private:
+    constexpr explicit Date(std::int64_t microseconds) : microseconds_(microseconds) {}
+    std::int64_t microseconds_ = 0;
 };
 
 // A dictionary that keeps its keys in insertion order, as stored lists of

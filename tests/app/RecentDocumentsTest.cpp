@@ -4,6 +4,8 @@
 #include "AppTestSupport.h"
 #include "app/RecentDocuments.h"
 #include "support/CaseName.h"
+#include "support/ListDates.h"
+#include "foundation/Logger.h"
 
 namespace kl {
 namespace {
@@ -77,6 +79,37 @@ TEST_F(RecentList, PathsThatAreNotTextComeBackAfterARestart) {
     defaults_ = std::make_unique<UserDefaults>("Kinlore II", config());
     EXPECT_EQ(RecentDocuments(*defaults_).recentDocumentURLs(), noted);
     EXPECT_EQ(defaults_->integerForKey("Font Size"), 17);
+}
+
+// Preferences another program wrote in the binary form, holding a date
+// whose float of seconds lies beyond the year 9999, which no list this
+// program writes can hold: the run keeps it as read, a document opened is
+// saved in the recent list with every other preference, and the log names
+// the one left out.
+TEST_F(RecentList, APreferenceThatCannotBeWrittenLeavesTheRestSaved) {
+    defaults_.reset();
+    fs::copy_file(test::binaryListsFolder() / "Kinlore II.plist", config() / "Kinlore II.plist",
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> logged;
+    Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+    defaults_ = std::make_unique<UserDefaults>("Kinlore II", config());
+    const Value checked = defaults_->objectForKey("Last Checked");
+    ASSERT_TRUE(checked.date());
+    EXPECT_TRUE(RecentDocuments(*defaults_).noteNewRecentDocumentURL("/d/New.gedpkg"));
+    EXPECT_TRUE(defaults_->synchronize());
+    EXPECT_FALSE(defaults_->hasUnsavedChanges());
+    EXPECT_EQ(defaults_->objectForKey("Last Checked"), checked);
+    defaults_.reset();
+    Logger::setSink({});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "Preference \"Last Checked\" is left out of the saved preferences: A date lies outside the "
+                         "years 0 to 9999 that a property list can store.");
+
+    defaults_ = std::make_unique<UserDefaults>("Kinlore II", config());
+    EXPECT_EQ(RecentDocuments(*defaults_).recentDocumentURLs(),
+              (std::vector<fs::path>{"/d/New.gedpkg", "/d/Famille_\xE9t\xE9.gedpkg"}));
+    EXPECT_EQ(defaults_->integerForKey("Font Size"), 17);
+    EXPECT_TRUE(defaults_->objectForKey("Last Checked").isNull());
 }
 
 }  // namespace

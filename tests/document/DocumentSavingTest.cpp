@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sys/stat.h>
 
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "foundation/PropertyList.h"
 #include "model/ReportRecord.h"
 #include "model/TextEncoding.h"
+#include "support/ListDates.h"
 
 namespace kl {
 namespace {
@@ -231,6 +233,46 @@ TEST(PackageNames, ThatAreNotTextAreSavedInPlaceAndOpenAgain) {
     }
 }
 
+// A package saved under a Latin-1 name, with an album named with control
+// characters, whose two lists another program read and dumped again in the
+// binary form, no value changed (python3's plistlib, see the lists' folder):
+// it opens with its GEDCOM file, album and records, and its next save
+// writes the lists with the values the package was saved with.
+TEST(PackageNames, ListsDumpedBinaryByAnotherProgramOpenWithTheSameValues) {
+    ScratchFolder scratch;
+    test::writeFile(scratch / "in.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n");
+    DocumentFixture first;
+    std::string error;
+    ASSERT_TRUE(first.import(scratch / "in.ged", &error)) << error;
+    GEDCOMModel& model = first.document->gedcomModel();
+    auto album = model.recordsIndex().addList("User Album 902", nullptr);
+    album->initName("c\x01t\x1Bl");
+    album->addRecordToAlbum(model.recordWithID("@I1@"));
+    // The lists hold nothing of this run's scratch folder.
+    while (!first.document->multimediaRoot().empty()) first.document->removeMultimediaRootAtIndex(0);
+    const fs::path package = scratch / "Famille_\xE9t\xE9.gedpkg";
+    ASSERT_TRUE(first.document->saveToURL(package));
+    std::map<std::string, Dictionary> saved;
+    for (const char* list : {"attributes.plist", "settings.plist"}) {
+        saved[list] = PropertyList::readDictionaryFile(package / list).value_or(Dictionary{});
+        fs::copy_file(test::binaryListsFolder() / list, package / list, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(test::readFile(package / list).starts_with("bplist00")) << list;
+    }
+
+    DocumentFixture second;
+    ASSERT_TRUE(second.openPackage(package, &error)) << error;
+    EXPECT_EQ(test::recordsText(*second.document), test::recordsText(*first.document));
+    const auto kept = second.document->gedcomModel().recordsIndex().listForType("User Album 902");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name(), "c\x01t\x1Bl");
+    ASSERT_EQ(kept->count(), 1u);
+    EXPECT_EQ(kept->order().front()->grecordID(), "@I1@");
+    second.document->updateChangeCount(GEDCOMDocument::Change::Done);
+    ASSERT_TRUE(second.document->saveToURL(package, &error)) << error;
+    for (const char* list : {"attributes.plist", "settings.plist"})
+        EXPECT_EQ(PropertyList::readDictionaryFile(package / list).value_or(Dictionary{}), saved[list]) << list;
+}
+
 // ---- encodings
 
 struct EncodingCase {
@@ -364,6 +406,12 @@ const FailureCase kFailures[] = {
     {"UnwritableFolder",
      [](GEDCOMDocument&, const fs::path& folder) { ::chmod(folder.c_str(), 0555); },
      "The .gedpkg file directory could not be created"},
+    {"AttributesOverTheListBound",
+     [](GEDCOMDocument& d, const fs::path&) {
+         d.addMultimediaRoot("/" + std::string(PropertyList::maxFileSize, 'r') + "/", -1);
+     },
+     "Error writing the file attributes information: The property list would take more than the 64 MB a list may "
+     "hold."},
 };
 
 class FailedSave : public testing::TestWithParam<FailureCase> {};

@@ -438,8 +438,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadPackageCase{"FormatListNoDictionary", kFormat, "English.plist",
                        "<plist version=\"1.0\"><array/></plist>",
                        "Error reading a property list in a format file."},
-        BadPackageCase{"ImageNotAnImage", kFormat, "images/notes.txt", "text",
-                       "Error reading an image in a format file."},
         BadPackageCase{"ScriptNotUTF8", kPlugin, "run.py", "\xff\xfe", "Error reading a script or text file in an extension."},
         BadPackageCase{"ManifestDamaged", kPlugin, "manifest.plist", "not a list",
                        "Error reading a property list in an extension file."}),

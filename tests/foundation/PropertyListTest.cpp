@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "support/DeepPropertyList.h"
 #include "support/ScratchPath.h"
@@ -37,7 +39,7 @@ Dictionary nestedDictionary() {
                       {"Alpha", Value(inner)},
                       {"mid", Value(leaf)},
                       {"", Value("empty key")},
-                      {"date", Value(Date{86400})}};
+                      {"date", Value(Date::fromSeconds(86400))}};
 }
 
 struct RoundTripCase {
@@ -96,18 +98,20 @@ const RoundTripCase roundTripCases[] = {
     {"dataOverTheParserBound", Value(Data(7'600'000, 0xA5))},
     {"emptyData", Value(Data{})},
     {"allBytes", Value(allBytes())},
-    {"epoch", Value(Date{0})},
-    {"before2001", Value(Date{-1e9})},
-    {"after2001", Value(Date{7e8})},
+    {"epoch", Value(Date::fromSeconds(0))},
+    {"before2001", Value(Date::fromSeconds(-1000000000))},
+    {"after2001", Value(Date::fromSeconds(700000000))},
     // ISO 8601 years, beyond the 32-bit seconds of the format library.
-    {"year1", Value(Date{-63113904000})},     // 0001-01-01T00:00:00Z
-    {"year1931", Value(Date{-2177582400})},   // 1931-12-31T12:00:00Z
-    {"year2070", Value(Date{2177452800})},    // 2070-01-01T00:00:00Z
-    {"year9999", Value(Date{252423993599})},  // 9999-12-31T23:59:59Z
-    {"halfSecond", Value(Date{-1e10 + 0.5})},
+    {"year1", Value(Date::fromSeconds(-63113904000))},     // 0001-01-01T00:00:00Z
+    {"year1931", Value(Date::fromSeconds(-2177582400))},   // 1931-12-31T12:00:00Z
+    {"year2070", Value(Date::fromSeconds(2177452800))},    // 2070-01-01T00:00:00Z
+    {"year9999", Value(Date::fromSeconds(252423993599))},  // 9999-12-31T23:59:59Z
+    {"halfSecond", Value(Date::fromSeconds(-10000000000, 500000))},
+    {"firstDayOfYear0", Value(Date::fromSeconds(-63145526400))},      // 0000-01-01T00:00:00Z
+    {"lastMicrosecondOf9999", Value(Date::fromMicroseconds(252423993599999999))},
     {"emptyArray", Value(Array{})},
     {"emptyDictionary", Value(Dictionary{})},
-    {"mixedArray", Value(Array{Value(1), Value("x"), Value(false), Value(Date{60})})},
+    {"mixedArray", Value(Array{Value(1), Value("x"), Value(false), Value(Date::fromSeconds(60))})},
     {"nested", Value(nestedDictionary())},
     {"arrayOfDictionaries", Value(Array{Value(nestedDictionary()), Value(Dictionary{{"b", 1}, {"a", 2}})})},
 };
@@ -136,7 +140,7 @@ TEST(PropertyListWrite, DictionaryIsWrittenInInsertionOrder) {
 
 TEST(PropertyListWrite, DatesAndDataUseTheirOwnElements) {
     auto xml = PropertyList::writeXML(
-        Value(Array{Value(Date{0}), Value(Data{'h', 'i'}), Value(Date{-63113904000}), Value(Date{1.25})}));
+        Value(Array{Value(Date::fromSeconds(0)), Value(Data{'h', 'i'}), Value(Date::fromSeconds(-63113904000)), Value(Date::fromSeconds(1, 250000))}));
     ASSERT_TRUE(xml);
     EXPECT_NE(xml->find("<date>2001-01-01T00:00:00Z</date>"), std::string::npos) << *xml;
     EXPECT_NE(xml->find("<date>0001-01-01T00:00:00Z</date>"), std::string::npos) << *xml;
@@ -187,9 +191,61 @@ TEST(PropertyListRead, BinaryListReadsEveryType) {
     const Value expected(Dictionary{
         {"zeta", "last letter"},
         {"alpha", -42},
-        {"list", Array{Value(45.5), Value(true), Value(Data{0, 1, 2}), Value(Date{3600}),
+        {"list", Array{Value(45.5), Value(true), Value(Data{0, 1, 2}), Value(Date::fromSeconds(3600)),
                        Value(Dictionary{{"k", "Gr\xC3\xBC\xC3\x9F" "e"}})}}});
     EXPECT_EQ(*v, expected);
+}
+
+// Another program's binary list is read by the rules of the writer: the
+// escape characters of its strings and keys are bytes again, and its dates,
+// 64-bit floats of seconds from 2001, are read whole to the microsecond.
+// A date that is no point in time is refused, naming where it sits.
+std::string binaryWithDate(double seconds) {
+    Plist root(plist_new_dict());
+    plist_dict_set_item(root.get(), "Created", plist_new_date(0, 0));
+    std::string bin = toBinary(root.get());
+    const std::size_t marker = bin.find('\x33', 8);
+    std::uint64_t bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    for (int k = 0; k < 8; ++k) bin[marker + 1 + std::size_t(k)] = char(bits >> (56 - 8 * k));
+    return bin;
+}
+
+TEST(PropertyListRead, BinaryListsReadByTheWritersRules) {
+    Plist escaped(plist_new_dict());
+    plist_dict_set_item(escaped.get(), "caf\xF4\x8F\xBF\xA9", plist_new_string("c\xF4\x8F\xBC\x81t\xF4\x8F\xBC\x9Bl"));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<Value> value;  // nullopt: refused
+    } cases[] = {
+        {"escapes", toBinary(escaped.get()), Value(Dictionary{{"caf\xE9", "c\x01t\x1Bl"}})},
+        {"1931", binaryWithDate(-2198664000.0), Value(Dictionary{{"Created", Date::fromSeconds(-2198664000)}})},
+        {"2070", binaryWithDate(2177452800.0), Value(Dictionary{{"Created", Date::fromSeconds(2177452800)}})},
+        {"year1Fraction", binaryWithDate(-63113904000.5),
+         Value(Dictionary{{"Created", Date::fromSeconds(-63113904001, 500000)}})},
+        {"quarterBefore2001", binaryWithDate(-0.25), Value(Dictionary{{"Created", Date::fromSeconds(-1, 750000)}})},
+        {"microseconds", binaryWithDate(1.000001), Value(Dictionary{{"Created", Date::fromSeconds(1, 1)}})},
+        {"lastSecondOf9999", binaryWithDate(252423993599.0),
+         Value(Dictionary{{"Created", Date::fromSeconds(252423993599)}})},
+        // The float nearest to the last microsecond of 9999 is year 10000:
+        // read as it is, which no list this program writes can hold.
+        {"year10000", binaryWithDate(252423993600.0), Value(Dictionary{{"Created", Date::fromSeconds(252423993600)}})},
+        {"notANumber", binaryWithDate(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+        {"infinite", binaryWithDate(-std::numeric_limits<double>::infinity()), std::nullopt},
+        {"farBeyond", binaryWithDate(1e300), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto v = PropertyList::read(c.bytes, &error);
+        if (!c.value) {
+            EXPECT_FALSE(v) << c.name;
+            EXPECT_EQ(error, "The property list holds a date that cannot be read exactly at \"Created\".") << c.name;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.name << ": " << error;
+        EXPECT_EQ(*v, *c.value) << c.name;
+    }
 }
 
 // ---- damaged input answers an error, never a crash ----
@@ -329,8 +385,8 @@ TEST(PropertyListRead, XmlTextReadsAsWritten) {
          Value(Array{Value(-12), Value(31), Value(2500.0), Value(-1)})},
         {"booleansWritten" , list("<array><true></true><false/></array>"), Value(Array{Value(true), Value(false)})},
         {"dataAcrossLines", list("<data>\n\taGVs\n\tbG8=\n</data>"), Value(Data{'h', 'e', 'l', 'l', 'o'})},
-        {"dateWithFraction", list("<date>2001-01-02T00:00:01.5Z</date>"), Value(Date{86401.5})},
-        {"dateBefore1970", list("<date>1969-12-31T23:59:59Z</date>"), Value(Date{-978307201})},
+        {"dateWithFraction", list("<date>2001-01-02T00:00:01.5Z</date>"), Value(Date::fromSeconds(86401, 500000))},
+        {"dateBefore1970", list("<date>1969-12-31T23:59:59Z</date>"), Value(Date::fromSeconds(-978307201))},
         {"textBetweenValuesPassedOver", list("<dict>x<key>a</key>y<integer>1</integer>z</dict>"),
          Value(Dictionary{{"a", 1}})},
         {"withoutPlistElement", "<dict><key>a</key><string>b</string></dict>", Value(Dictionary{{"a", "b"}})},
@@ -495,10 +551,10 @@ const UnwritableCase unwritableCases[] = {
     {"objectInDictionary",
      Value(Dictionary{{"ok", 1}, {"albums", Array{Value(1), Value(std::make_shared<Marker>())}}}), "albums/1"},
     {"nullInArray", Value(Array{Value(1), Value()}), "null"},
-    {"dateAfterYear9999", Value(Date{252423993600}), "years 0 to 9999"},
-    {"dateBeforeYear0", Value(Date{-63145526401}), "years 0 to 9999"},
-    {"dateFarBeyond", Value(Date{1e300}), "years 0 to 9999"},
-    {"dateNotANumber", Value(Date{std::numeric_limits<double>::quiet_NaN()}), "date"},
+    {"dateAfterYear9999", Value(Date::fromSeconds(252423993600)), "years 0 to 9999"},
+    {"dateBeforeYear0", Value(Date::fromSeconds(-63145526401)), "years 0 to 9999"},
+    {"dateAtTheEndOfTheCount", Value(Date::fromMicroseconds(std::numeric_limits<std::int64_t>::max())), "years 0 to 9999"},
+    {"dateAtTheStartOfTheCount", Value(Date::fromMicroseconds(std::numeric_limits<std::int64_t>::min())), "years 0 to 9999"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, PropertyListUnwritable, ::testing::ValuesIn(unwritableCases),

@@ -15,6 +15,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/ValuePrinter.h"
 #include "support/CaseName.h"
+#include "support/ListDates.h"
 
 namespace kl {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(UserDefaultsTest, SynchronizedValuesReachANewInstance) {
                             {"Recent", Array{Value("c.gedpkg")}},
                             {"Colours", Dictionary{{"fg", "red"}, {"bg", "white"}}},
                             {"Bookmark", Data{9}},
-                            {"Checked", Date{1000}}};
+                            {"Checked", Date::fromSeconds(1000)}};
     {
         UserDefaults defaults;
         for (std::size_t i = 0; i < values.size(); ++i) ASSERT_TRUE(defaults.setObject(values.valueAt(i), values.keyAt(i)));
@@ -124,6 +125,26 @@ TEST_F(UserDefaultsTest, SynchronizedValuesReachANewInstance) {
         EXPECT_EQ(again.objectForKey(values.keyAt(i)), values.valueAt(i)) << values.keyAt(i);
     EXPECT_EQ(again.stringForKey("Date Format"), "YYYY-MM-DD");
     EXPECT_FALSE(again.boolForKey("Show Startup Screen"));
+}
+
+// Dates in the preferences, from the first day of year 0 to the last
+// microsecond of 9999, come back from each run's save as they were read:
+// none moves by a day or a few microseconds, and none stops the save.
+TEST_F(UserDefaultsTest, DatesAreSavedEachRunAsTheyWereRead) {
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    for (const char* date : test::kListDates) list += "<key>" + std::string(date) + "</key><date>" + date + "</date>";
+    fs::create_directories(folder());
+    std::ofstream(file()) << list << "</dict></plist>\n";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        UserDefaults defaults;
+        ASSERT_TRUE(defaults.setObject(Value(run), "Runs"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    std::ifstream in(file());
+    const std::string saved(std::istreambuf_iterator<char>(in), {});
+    for (const char* date : test::kListDates)
+        EXPECT_NE(saved.find("<date>" + std::string(date) + "</date>"), std::string::npos) << date << "\n" << saved;
 }
 
 TEST_F(UserDefaultsTest, UnsavedChangesAreWrittenOnDestruction) {
@@ -184,7 +205,7 @@ const WrongTypeCase wrongTypeCases[] = {
     {"Font Size", Value(Data{1})},
     {"Zoom", Value(Dictionary{{"a", 1}})},
     {"Date Format", Value(Array{Value("x")})},
-    {"Date Format", Value(Date{5})},
+    {"Date Format", Value(Date::fromSeconds(5))},
     {"Recent", Value("a.gedpkg")},
     {"Colours", Value(Array{Value("black")})},
     {"Bookmark", Value("AQID")},

@@ -56,14 +56,5 @@ TEST_F(FormatImages, AreReadInAnyFormatAndWrittenAsPNG) {
     EXPECT_EQ(logo.pixelColor(0, 0), QColor(Qt::darkCyan));
 }
 
-TEST_F(FormatImages, AFileThatIsNoImageIsRefused) {
-    const fs::path package = makeFormat();
-    writeFile(package / "images/notes.txt", "not an image");
-    FormatDocument document(&port_);
-    std::string error;
-    EXPECT_FALSE(document.readFromURL(package, FormatDocument::formatType, &error));
-    EXPECT_EQ(error, "Error reading an image in a format file.");
-}
-
 }  // namespace
 }  // namespace kl

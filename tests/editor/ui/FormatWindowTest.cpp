@@ -29,6 +29,7 @@
 #include "document/ImageCost.h"
 #include "editor/ui/QtImagePort.h"
 #include "foundation/PropertyList.h"
+#include "support/ListDates.h"
 #include <QImage>
 #include <map>
 #include "../EditorTestSupport.h"
@@ -725,10 +726,11 @@ TEST_F(FormatWindowTest, PicturesBeyondTheDecodingBoundsShowWhyAndAreSavedAsThey
     EXPECT_EQ(saved.size(), files.size());
 }
 
-// A format whose one picture is cut short, as a failed copy leaves it:
-// the format opens, that picture shows a placeholder that says why, and a
-// save writes it back as it came.
-TEST_F(FormatWindowTest, APictureCutShortShowsWhyAndIsSavedAsItCame) {
+// A format whose pictures do not decode, whatever is wrong with them (a
+// failed copy cuts them short or leaves them empty, a text was given a
+// picture's name): the format opens, each such picture shows a placeholder
+// naming it and saying why, and a save writes every one back as it came.
+TEST_F(FormatWindowTest, PicturesThatDoNotDecodeShowWhyAndAreSavedAsTheyCame) {
     namespace fs = test::fs;
     const path package = scratch("Damaged.kfrmt");
     test::writeFile(package / "INDI Record Editing.txt", "");
@@ -738,8 +740,25 @@ TEST_F(FormatWindowTest, APictureCutShortShowsWhyAndIsSavedAsItCame) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
     ASSERT_TRUE(picture.save(QString::fromStdString((package / "images/Whole.png").string()), "PNG"));
-    const std::string whole = test::readFile(package / "images/Whole.png");
-    test::writeFile(package / "images/Cut.png", whole.substr(0, whole.size() / 2));
+    const std::string png = test::readFile(package / "images/Whole.png");
+    // One pixel (Qt writes no GIF).
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                          43);
+    const std::string damaged = "the picture is damaged or cut short and could not be decoded";
+    const std::string unread = "the file holds no picture whose size can be read: it is damaged, cut short or not a picture";
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"Half.png", png.substr(0, png.size() / 2), damaged},
+        {"Empty.png", "", "the file is empty"},
+        {"Twenty.png", png.substr(0, 20), unread},
+        {"Text.png", "A note, not a picture.\n", unread},
+        {"Animation.gif", gif.substr(0, 20), unread},
+    };
+    for (const auto& c : cases) test::writeFile(package / "images" / c.file, c.bytes);
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(package / "images"))
         files[entry.path().filename().string()] = test::readFile(entry.path());
@@ -747,10 +766,13 @@ TEST_F(FormatWindowTest, APictureCutShortShowsWhyAndIsSavedAsItCame) {
 
     select("Images", "Whole");
     EXPECT_FALSE(window_->imageView()->pixmap().isNull());
-    select("Images", "Cut");
-    EXPECT_EQ(window_->imageView()->text().toStdString(),
-              "The picture \u201cCut.png\u201d is not shown: the picture is damaged or cut short and could not be "
-              "decoded.");
+    for (const auto& c : cases) {
+        const std::string name = test::fs::path(c.file).stem().string();
+        select("Images", name);
+        EXPECT_EQ(window_->imageView()->text().toStdString(),
+                  "The picture \u201c" + std::string(c.file) + "\u201d is not shown: " + c.reason + ".")
+            << c.file;
+    }
 
     select("Record Editing", "INDI Record Editing");
     window_->textView()->setFocus();
@@ -764,22 +786,17 @@ TEST_F(FormatWindowTest, APictureCutShortShowsWhyAndIsSavedAsItCame) {
     EXPECT_TRUE(saved == files) << "the pictures were not saved as they came";
 }
 
-// An extension whose manifest holds dates far from today (as another tool
-// or a hand may write them): it opens, an edit is saved, and the manifest
-// keeps every date as it was read.
+// An extension whose manifest holds dates of any year a list takes (as
+// another tool or a hand may write them): it opens, an edit is saved, and
+// the manifest keeps every date as it was written, to the microsecond.
 TEST_F(ExtensionWindowTest, AManifestOfFarDatesIsSavedWithTheEdit) {
     openExtension();
     ASSERT_TRUE(controller_.closeDocument(*document_));
     QApplication::processEvents();
-    test::writeFile(extension_ / "manifest.plist",
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                    "<key>main</key><dict><key>run.py</key><string>Run</string></dict>"
-                    "<key>written</key><date>1931-05-01T12:00:00Z</date>"
-                    "<key>first</key><date>0001-01-01T00:00:00Z</date>"
-                    "<key>until</key><date>4001-01-01T00:00:00Z</date>"
-                    "<key>checked</key><date>2001-05-01T12:00:00Z</date></dict></plist>\n");
-    const auto manifest = PropertyList::readFile(extension_ / "manifest.plist");
-    ASSERT_TRUE(manifest);
+    std::string manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>main</key><dict><key>run.py</key><string>Run</string></dict>";
+    for (const char* date : test::kListDates) manifest += "<key>" + std::string(date) + "</key><date>" + date + "</date>";
+    test::writeFile(extension_ / "manifest.plist", manifest + "</dict></plist>\n");
     open(extension_);
     select("Scripts", "run.py");
     window_->textView()->setFocus();
@@ -788,13 +805,66 @@ TEST_F(ExtensionWindowTest, AManifestOfFarDatesIsSavedWithTheEdit) {
     EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
     EXPECT_FALSE(document_->isDocumentEdited());
     EXPECT_EQ(test::readFile(extension_ / "run.py"), "# kept print('x')\n");
+    const std::string saved = test::readFile(extension_ / "manifest.plist");
+    for (const char* date : test::kListDates)
+        EXPECT_NE(saved.find("<date>" + std::string(date) + "</date>"), std::string::npos) << date << "\n" << saved;
+}
+
+// A manifest another program dumped in the binary form, its dates beyond
+// the format library's 32-bit seconds and a name in Latin-1 escaped as this
+// program writes it: it opens and is saved with the same values.
+TEST_F(ExtensionWindowTest, AManifestWrittenBinaryByAnotherProgramIsSavedWithTheSameValues) {
+    openExtension();
+    ASSERT_TRUE(controller_.closeDocument(*document_));
+    QApplication::processEvents();
+    test::fs::copy_file(test::binaryListsFolder() / "manifest.plist", extension_ / "manifest.plist",
+                        test::fs::copy_options::overwrite_existing);
+    open(extension_);
+    select("Scripts", "run.py");
+    window_->textView()->setFocus();
+    QTest::keyClicks(window_->textView(), "# kept ");
+    choose("File", "Save");
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
     std::string error;
     const auto saved = PropertyList::readFile(extension_ / "manifest.plist", &error);
-    ASSERT_TRUE(saved && saved->dictionary()) << error;
-    for (const char* key : {"main", "written", "first", "until", "checked"}) {
+    ASSERT_TRUE(saved) << error;
+    const Value expected(Dictionary{{"main", Dictionary{{"run.py", "Run"}}},
+                                    {"Author", "Jos\xE9 Mar\xEDn"},
+                                    {"written", Date::fromSeconds(-2198664000)},   // 1931-05-01T12:00:00Z
+                                    {"until", Date::fromSeconds(2177452800)},      // 2070-01-01T00:00:00Z
+                                    {"first", Date::fromSeconds(-63113904000)},    // 0001-01-01T00:00:00Z
+                                    {"last", Date::fromSeconds(252423993599)},     // 9999-12-31T23:59:59Z
+                                    {"checked", Date::fromSeconds(10411200, 250000)}}); // 2001-05-01T12:00:00.25Z
+    ASSERT_TRUE(saved->dictionary());
+    for (const std::string& key : expected.dictionary()->keys()) {
         ASSERT_TRUE(saved->dictionary()->get(key)) << key;
-        EXPECT_EQ(*saved->dictionary()->get(key), *manifest->dictionary()->get(key)) << key;
+        EXPECT_EQ(*saved->dictionary()->get(key), *expected.dictionary()->get(key)) << key;
     }
+    const std::string text = test::readFile(extension_ / "manifest.plist");
+    for (const char* date : {"1931-05-01T12:00:00Z", "2070-01-01T00:00:00Z", "0001-01-01T00:00:00Z",
+                             "9999-12-31T23:59:59Z", "2001-05-01T12:00:00.25Z"})
+        EXPECT_NE(text.find(date), std::string::npos) << date << "\n" << text;
+}
+
+// A manifest holding a date no list can hold again (another program's
+// float of seconds beyond the year 9999) does not open, and the alert
+// names the list and the item, rather than a save changing or dropping it.
+TEST_F(ExtensionWindowTest, AManifestDateThatCannotBeSavedIsNamedWhenOpening) {
+    openExtension();
+    ASSERT_TRUE(controller_.closeDocument(*document_));
+    QApplication::processEvents();
+    test::fs::copy_file(test::binaryListsFolder() / "manifest-beyond-9999.plist", extension_ / "manifest.plist",
+                        test::fs::copy_options::overwrite_existing);
+    const std::string before = test::readFile(extension_ / "manifest.plist");
+    alerts_.clear();
+    EXPECT_EQ(controller_.openDocument(extension_), nullptr);
+    ASSERT_EQ(alerts_.size(), 1u);
+    const std::string alert = alerts_.front().toStdString();
+    EXPECT_NE(alert.find("manifest.plist"), std::string::npos) << alert;
+    EXPECT_NE(alert.find("A date lies outside the years 0 to 9999 that a property list can store at \"Created\""),
+              std::string::npos)
+        << alert;
+    EXPECT_EQ(test::readFile(extension_ / "manifest.plist"), before);
 }
 
 // A logout, a shutdown, a closed terminal or `kill` quits as File > Quit
