@@ -212,11 +212,18 @@ TEST_F(WaitingOnAPerson, AQuestionClosedUnansweredIsAnErrorAndThePersonsCancelAn
         EXPECT_EQ(ask(asking(callOf(c.kind)), &c.kind, c.act).out, c.printed);
     }
 
-    // A script Kinlore II runs (RunScript, the Extensions menu) hears the same.
+    // A script Kinlore II runs for RunScript hears the same.
     const fs::path script = root() / "Ask.py";
     std::ofstream(script) << asking(callOf(kAlert));
     test::whenModal<QMessageBox>([](QMessageBox& question) { question.reject(); });
-    scripts->runFromOutside(script);
+    QDBusConnection editor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "run-script-client");
+    QDBusMessage run = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                     KinloreScriptingDBus::kInterface, "RunScript");
+    run << QString::fromStdString(script.string());
+    QDBusPendingCall started = editor.asyncCall(run, test::kGiveUpMilliseconds);
+    ASSERT_TRUE(test::spinUntil([&] { return started.isFinished(); }));
+    EXPECT_FALSE(started.isError()) << started.error().message().toStdString();
+    QDBusConnection::disconnectFromBus("run-script-client");
     AppleScriptActivePanel& panel = scripts->panel();
     ASSERT_TRUE(test::processUntil([&] { return panel.isVisible() && !panel.isRunning(); }));
     EXPECT_EQ(panel.outputText().toStdString(), std::string(kClosedUnanswered) + "\n");
