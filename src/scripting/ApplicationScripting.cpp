@@ -198,6 +198,13 @@ std::optional<std::string> ApplicationScripting::missingScript(const std::filesy
     return std::nullopt;
 }
 
+bool ApplicationScripting::asksTheUser(std::string_view name) {
+    static constexpr std::string_view questions[] = {"scriptUserOptionScriptCommand", "scriptUserOpenFile",
+                                                     "scriptUserOpenFolder",          "scriptUserSaveFile",
+                                                     "scriptUserInputCommand",        "scriptUserChoiceCommand"};
+    return std::find(std::begin(questions), std::end(questions), name) != std::end(questions);
+}
+
 bool ApplicationScripting::isCommand(std::string_view name) {
     return std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands);
 }

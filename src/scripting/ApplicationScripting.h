@@ -58,6 +58,9 @@ public:
     std::optional<ScriptReply> setProperty(std::string_view key, const Value& value);
 
     static bool isCommand(std::string_view name);
+    // The commands that put a question to the user (an alert, a text or
+    // list input, a file chooser) and answer what the user chose.
+    static bool asksTheUser(std::string_view name);
     // Why a script file named to run cannot run (none named, or nothing
     // there); nullopt when there is one to run.
     static std::optional<std::string> missingScript(const std::filesystem::path& path);

@@ -19,6 +19,7 @@
 #include "model/GEDCOMRecord.h"
 #include "model/OBJERecord.h"
 #include "scripting/ApplicationScripting.h"
+#include "scripting/ClientQuestions.h"
 #include "scripting/OutsideScriptingHelpers.h"
 #include "scripting/ScriptApplication.h"
 #include "scripting/ScriptEdits.h"
@@ -157,7 +158,18 @@ void OutsideScripting::clientLeft(const std::string& client) {
 }
 
 ScriptReply OutsideScripting::applicationCommand(const std::string& name, const Dictionary& arguments) {
-    return onMain([&] { return commands_.command(name, arguments); });
+    if (!ApplicationScripting::asksTheUser(name)) return onMain([&] { return commands_.command(name, arguments); });
+    // What a dialog answers when it was closed unanswered ("", as for a
+    // Cancel) must not reach the caller as the user's choice.
+    ClientQuestions::Question question;
+    question.client = request_.client;
+    question.deadline = request_.deadline;
+    ScriptReply reply = onMain([&] {
+        const ClientQuestions::Asking asking(question);
+        return commands_.command(name, arguments);
+    });
+    if (!reply.failed() && question.asked && !question.answered) return failure(question.why, kNotAnswered);
+    return reply;
 }
 
 ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, RecordStore* store,

@@ -30,6 +30,7 @@
 // slices and then finds its objects again: one whose database was closed
 // meanwhile is no object any more. pathOf and documents may also be asked
 // on the main thread.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ public:
     static constexpr int kNoSuchObject = ScriptReply::kNoSuchObject;
     static constexpr int kWrongKind = ScriptReply::kWrongKind;
     static constexpr int kNotModifiable = ScriptReply::kNotModifiable;
+    // A question the caller waited on that nobody answered: the program
+    // took it down (the caller's time was up, the program ends or closed
+    // it) before the person answered.
+    static constexpr int kNotAnswered = -1712;
 
     OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands);
 
@@ -83,6 +88,12 @@ public:
     // unknown); its undo groups are its own. Requests' thread, while
     // serving.
     void setClient(std::string client) { request_.client = std::move(client); }
+    // When the client stops waiting for the answer to the request (none:
+    // it waits as long as it takes). A question it asks is taken down
+    // then, unanswered. Requests' thread, while serving.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+        request_.deadline = deadline;
+    }
     // The client has left the bus: the undo groups it opened and did not
     // close are closed, so that later changes (the user's) are steps of
     // their own. Requests' thread, while serving.
@@ -222,6 +233,7 @@ private:
     struct Request {
         bool serving = false;  // within serve()
         std::string client;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
         std::optional<std::vector<Open>> open;
     };
     static thread_local Request request_;

@@ -224,7 +224,8 @@ TEST(HelpReference, TheBusPageNamesEveryMethodErrorAndPythonCall) {
     } const errors[] = {{"org.kinlore.KinloreII.Error.NotHandled", ScriptReply::kErrorNumber},
                         {"org.kinlore.KinloreII.Error.NoSuchObject", OutsideScripting::kNoSuchObject},
                         {"org.kinlore.KinloreII.Error.WrongKind", OutsideScripting::kWrongKind},
-                        {"org.kinlore.KinloreII.Error.NotModifiable", OutsideScripting::kNotModifiable}};
+                        {"org.kinlore.KinloreII.Error.NotModifiable", OutsideScripting::kNotModifiable},
+                        {"org.kinlore.KinloreII.Error.NotAnswered", OutsideScripting::kNotAnswered}};
     for (const Error& error : errors) {
         EXPECT_NE(bus.find("<code class=\"entry\">" + std::string(error.name) + "</code></td><td>" +
                            std::to_string(error.number)),

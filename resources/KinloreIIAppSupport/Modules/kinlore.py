@@ -22,7 +22,13 @@ it. Every object answers command(name, **arguments) with the command
 names and argument keys of the scripting reference. A request Kinlore II
 refuses raises KinloreError, with the reason as its text and the error
 number (-1708 for a refusal) as its number; when Kinlore II started the
-script, that refusal also ends it and the run panel shows why.
+script, that refusal also ends it and the run panel shows why. A question
+put to the user that nobody answers (its timeout= passed, Kinlore II ended
+or closed it first) raises KinloreError -1712.
+
+application() always reaches the Kinlore II that runs now, also after it
+was quit and started again; an object found in one that has ended stays
+that one's, and using it raises KinloreError -1728.
 """
 
 import os
@@ -55,12 +61,19 @@ _STRUCTURES = "org.kinlore.KinloreII.Structures"
 _ALBUM = "org.kinlore.KinloreII.Album"
 
 _WRONG_KIND = "org.kinlore.KinloreII.Error.WrongKind"
+_NO_SUCH_OBJECT = "org.kinlore.KinloreII.Error.NoSuchObject"
+_NOT_ANSWERED = "org.kinlore.KinloreII.Error.NotAnswered"
 _NUMBERS = {
     "org.kinlore.KinloreII.Error.NotHandled": -1708,
-    "org.kinlore.KinloreII.Error.NoSuchObject": -1728,
-    "org.kinlore.KinloreII.Error.WrongKind": -1703,
+    _NO_SUCH_OBJECT: -1728,
+    _WRONG_KIND: -1703,
     "org.kinlore.KinloreII.Error.NotModifiable": -10003,
+    _NOT_ANSWERED: -1712,
 }
+# The bus's word that a name has nobody behind it: the Kinlore II it named
+# has ended.
+_GONE = frozenset(("org.freedesktop.DBus.Error.ServiceUnknown", "org.freedesktop.DBus.Error.NameHasNoOwner"))
+_NO_REPLY = "org.freedesktop.DBus.Error.NoReply"
 
 
 class KinloreError(Exception):
@@ -78,7 +91,9 @@ class KinloreError(Exception):
 
 
 _bus = None
-_proxies = {}
+# The bus name of the Kinlore II last reached (its own, not the service's):
+# the objects it hands out are its own, and mean nothing to another.
+_running = None
 
 
 def bus():
@@ -89,22 +104,40 @@ def bus():
     return _bus
 
 
-def _proxy(path):
-    proxy = _proxies.get(path)
-    if proxy is None:
-        # Without introspection: the interface is fixed and every call
-        # names its signature, so no round trip is spent on describing it.
-        proxy = bus().get_object(SERVICE, path, introspect=False)
-        if len(_proxies) < 10000:
-            _proxies[path] = proxy
-    return proxy
+def _now_running():
+    global _running
+    if _running is None:
+        try:
+            _running = str(bus().activate_name_owner(SERVICE))
+        except dbus.exceptions.DBusException as error:
+            raise KinloreError("Kinlore II is not running and could not be started (%s)"
+                               % (error.get_dbus_message() or error.get_dbus_name()), 0,
+                               error.get_dbus_name() or "") from None
+    return _running
+
+
+def _ended(what):
+    return KinloreError("%s belongs to a Kinlore II that has ended; find it again through kinlore.application()"
+                        % what, _NUMBERS[_NO_SUCH_OBJECT], _NO_SUCH_OBJECT)
+
+
+def _objects_of(value):
+    if isinstance(value, Object):
+        yield value
+    elif isinstance(value, (list, tuple)):
+        for item in value:
+            yield from _objects_of(item)
+    elif isinstance(value, dict):
+        for item in value.values():
+            yield from _objects_of(item)
 
 
 # The bus library gives up on an answer after 25 seconds. The requests that
 # wait on a person (a question, a file chooser, the print dialog, a record
 # to choose, an install that asks before it overwrites) or on long work (a
 # script run, a consolidation, a save, an export) wait as long as it takes,
-# unless the caller gives timeout= (in seconds).
+# unless the caller gives timeout= (in seconds). The longest wait the bus
+# library carries is as long as it takes; a longer timeout= is the same.
 WAIT_AS_LONG_AS_IT_TAKES = 0x7FFFFFFF / 1000.0
 _WAITING_COMMANDS = frozenset((
     "scriptUserOptionScriptCommand", "scriptUserOpenFile", "scriptUserOpenFolder", "scriptUserSaveFile",
@@ -112,44 +145,94 @@ _WAITING_COMMANDS = frozenset((
     "handleChooseOneRecordCommand", "handlePrintScriptCommand", "handleConsolidateMMScriptCommand",
     "handleSaveScriptCommand", "handleExportGEDCOMFileScriptCommand",
 ))
+# The questions Kinlore II takes down when the caller's time is up. The
+# caller waits a moment longer than its time for Kinlore II's word, so that
+# an answer given just before the end is never lost.
+_QUESTIONS = frozenset((
+    "scriptUserOptionScriptCommand", "scriptUserOpenFile", "scriptUserOpenFolder", "scriptUserSaveFile",
+    "scriptUserInputCommand", "scriptUserChoiceCommand",
+))
+_LAST_WORD = 2.0
 
 
-def _call(path, interface, method, signature, *arguments, timeout=None):
-    try:
-        call = _proxy(path).get_dbus_method(method, interface)
-        if timeout is None:
-            return call(*arguments, signature=signature)
-        return call(*arguments, signature=signature, timeout=timeout)
-    except (TypeError, ValueError, OverflowError) as error:
-        # An argument the bus cannot carry as the request's signature asks
-        # (text for an index, an object of no kind Kinlore II knows) is
-        # refused as Kinlore II refuses a value of the wrong kind.
-        raise KinloreError("%s takes (%s): %s" % (method, signature, error), _NUMBERS[_WRONG_KIND],
-                           _WRONG_KIND) from None
-    except dbus.exceptions.DBusException as error:
-        name = error.get_dbus_name() or ""
-        text = error.get_dbus_message() or name
-        number = _NUMBERS.get(name)
-        if number is None:
-            number = -1708 if name.startswith("org.kinlore.") else 0
-        raise KinloreError(text, number, name) from None
+def _seconds(timeout):
+    """timeout= as a wait in seconds; None when the caller gave none."""
+    if timeout is None:
+        return None
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
+        raise KinloreError("timeout= takes a number of seconds, not %r" % (timeout,), _NUMBERS[_WRONG_KIND],
+                           _WRONG_KIND)
+    if not timeout >= 0:
+        raise KinloreError("timeout= takes a number of seconds, 0 or more, not %r" % (timeout,),
+                           _NUMBERS[_WRONG_KIND], _WRONG_KIND)
+    return float(timeout) if timeout < WAIT_AS_LONG_AS_IT_TAKES else WAIT_AS_LONG_AS_IT_TAKES
 
 
-def _wrap(path):
+def _call(target, interface, method, signature, *arguments, wait=None, asks=False, given=()):
+    """Sends the request to the Kinlore II the target belongs to (the one
+    that runs now for the application), waiting `wait` seconds (None: the
+    bus's own time); the answer as Python values. `asks`: the request puts
+    a question to the person. `given`: the Python values among the
+    arguments, whose objects must come from the same Kinlore II."""
+    global _running
+    for first in (True, False):
+        destination = target._owner or _now_running()
+        for value in given:
+            for found in _objects_of(value):
+                if found._owner is not None and found._owner != destination:
+                    raise _ended(repr(found))
+        try:
+            if wait is None:
+                answer = bus().call_blocking(destination, target.path, interface, method, signature, arguments)
+            else:
+                answer = bus().call_blocking(destination, target.path, interface, method, signature, arguments,
+                                             timeout=wait)
+            return _plain(answer, destination)
+        except (TypeError, ValueError, OverflowError) as error:
+            # An argument the bus cannot carry as the request's signature asks
+            # (text for an index, an object of no kind Kinlore II knows) is
+            # refused as Kinlore II refuses a value of the wrong kind.
+            raise KinloreError("%s takes (%s): %s" % (method, signature, error), _NUMBERS[_WRONG_KIND],
+                               _WRONG_KIND) from None
+        except dbus.exceptions.DBusException as error:
+            name = error.get_dbus_name() or ""
+            text = error.get_dbus_message() or name
+            if name in _GONE:
+                if target._owner is not None:
+                    raise _ended(repr(target)) from None
+                # The Kinlore II last reached has ended: the one that runs
+                # now is asked (nothing reached the ended one).
+                if first and destination == _running:
+                    _running = None
+                    continue
+            if name == _NO_REPLY and asks:
+                if wait is not None and wait < WAIT_AS_LONG_AS_IT_TAKES:
+                    text = "The question was not answered in the time its caller gave."
+                else:
+                    text = "The question was not answered: Kinlore II ended first (%s)" % text
+                raise KinloreError(text, _NUMBERS[_NOT_ANSWERED], _NOT_ANSWERED) from None
+            number = _NUMBERS.get(name)
+            if number is None:
+                number = -1708 if name.startswith("org.kinlore.") else 0
+            raise KinloreError(text, number, name) from None
+
+
+def _wrap(path, owner):
     path = str(path)
     if path == NOTHING:
         return None
     if path == ROOT:
         return Application(path)
     if "/documents/" in path and "/records/" not in path:
-        return Document(path)
-    return Object(path)
+        return Document(path, owner)
+    return Object(path, owner)
 
 
-def _plain(value):
-    """A reply as Python values: object paths as objects, "/" as None."""
+def _plain(value, owner):
+    """A reply as Python values: object paths as objects of the Kinlore II
+    `owner` names, "/" as None."""
     if isinstance(value, dbus.ObjectPath):
-        return _wrap(value)
+        return _wrap(value, owner)
     if isinstance(value, dbus.Boolean):
         return bool(value)
     if isinstance(value, dbus.String):
@@ -159,9 +242,9 @@ def _plain(value):
     if isinstance(value, dbus.Double):
         return float(value)
     if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
-        return [_plain(item) for item in value]
+        return [_plain(item, owner) for item in value]
     if isinstance(value, (dbus.Dictionary, dict)):
-        return {str(key): _plain(item) for key, item in value.items()}
+        return {str(key): _plain(item, owner) for key, item in value.items()}
     return value
 
 
@@ -186,27 +269,39 @@ class Object:
     """Any object of Kinlore II: a record, a structure, an album, a window.
     Its properties read and set as attributes."""
 
-    __slots__ = ("path",)
+    __slots__ = ("path", "_owner")
 
-    def __init__(self, path):
+    def __init__(self, path, owner=None):
         object.__setattr__(self, "path", str(path))
+        # The bus name of the Kinlore II the object is in; None for one
+        # that runs now (the application).
+        object.__setattr__(self, "_owner", None if owner is None else str(owner))
+
+    def _call(self, interface, method, signature, *arguments, **options):
+        return _call(self, interface, method, signature, *arguments, **options)
 
     def get(self, name):
-        return _plain(_call(self.path, _OBJECT, "Get", "s", name))
+        return self._call(_OBJECT, "Get", "s", name)
 
     def set(self, name, value):
-        _call(self.path, _OBJECT, "Set", "sv", name, _bus_value(value))
+        self._call(_OBJECT, "Set", "sv", name, _bus_value(value), given=(value,))
 
     def command(self, name, timeout=None, **arguments):
         """Sends the command with its named arguments; the answer, or None.
         A command that waits on a person or on long work waits as long as
-        it takes, any other the bus's 25 seconds; timeout= (seconds) says
-        how long instead."""
-        if timeout is None and name in _WAITING_COMMANDS:
-            timeout = WAIT_AS_LONG_AS_IT_TAKES
-        return _plain(_call(self.path, _OBJECT, "Command", "sa{sv}", name,
-                            dbus.Dictionary({k: _bus_value(v) for k, v in arguments.items()}, signature="sv"),
-                            timeout=timeout))
+        it takes, any other the bus's 25 seconds; timeout= (seconds, 0 or
+        more) says how long instead. A question to the person whose
+        timeout= passes is taken down, unanswered."""
+        wait = _seconds(timeout)
+        if wait is None and name in _WAITING_COMMANDS:
+            wait = WAIT_AS_LONG_AS_IT_TAKES
+        values = {k: _bus_value(v) for k, v in arguments.items()}
+        asks = name in _QUESTIONS
+        if asks and wait is not None and wait < WAIT_AS_LONG_AS_IT_TAKES:
+            values["timeout"] = dbus.Double(wait)
+            wait = min(wait + _LAST_WORD, WAIT_AS_LONG_AS_IT_TAKES)
+        return self._call(_OBJECT, "Command", "sa{sv}", name, dbus.Dictionary(values, signature="sv"),
+                          wait=wait, asks=asks, given=tuple(arguments.values()))
 
     # ---- a record's or structure's child structures (each change undoes
     # in one step of Kinlore II's Edit menu)
@@ -214,53 +309,56 @@ class Object:
     def make_structure(self, tag, contents="", index=-1):
         """A new child line with the tag and contents, at the index (last
         when negative); answers the new structure."""
-        return _wrap(_call(self.path, _STRUCTURES, "Make", "a{sv}x",
-                           dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index))
+        return self._call(_STRUCTURES, "Make", "a{sv}x",
+                          dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index)
 
     def replace_structure(self, index, tag, contents=""):
         """A new child line with the tag and contents in the place of the
         child at the index (last when past the end); answers it."""
-        return _wrap(_call(self.path, _STRUCTURES, "ReplaceAt", "a{sv}x",
-                           dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index))
+        return self._call(_STRUCTURES, "ReplaceAt", "a{sv}x",
+                          dbus.Dictionary({"name": tag, "contents": contents}, signature="sv"), index)
 
     def delete_structure(self, index):
         """Removes the child at the index; an index outside does nothing."""
-        _call(self.path, _STRUCTURES, "DeleteAt", "x", index)
+        self._call(_STRUCTURES, "DeleteAt", "x", index)
 
     def delete(self):
         """Removes this structure from its record, or deletes this record."""
-        _call(self.path, _STRUCTURES, "Delete", "")
+        self._call(_STRUCTURES, "Delete", "")
 
     def move_structure(self, structure, before=None):
         """Moves a structure of the same database here, before the child
         `before`, or last."""
-        _call(self.path, _STRUCTURES, "Move", "oo", dbus.ObjectPath(structure.path), _bus_value(before))
+        self._call(_STRUCTURES, "Move", "oo", dbus.ObjectPath(structure.path), _bus_value(before),
+                   given=(structure, before))
 
     def copy_structure(self, structure, before=None):
         """Puts a copy of a structure of the same database here, as
         move_structure places; answers the copy."""
-        return _wrap(_call(self.path, _STRUCTURES, "Copy", "oo", dbus.ObjectPath(structure.path), _bus_value(before)))
+        return self._call(_STRUCTURES, "Copy", "oo", dbus.ObjectPath(structure.path), _bus_value(before),
+                          given=(structure, before))
 
     # ---- an album's records (each change undoes in one step)
 
     def record_at(self, index):
         """The album's record at the index (from 0)."""
-        return _wrap(_call(self.path, _ALBUM, "RecordAt", "x", index))
+        return self._call(_ALBUM, "RecordAt", "x", index)
 
     def record_named(self, name):
-        return _wrap(_call(self.path, _ALBUM, "RecordNamed", "s", name))
+        return self._call(_ALBUM, "RecordNamed", "s", name)
 
     def record_with_id(self, record_id):
-        return _wrap(_call(self.path, _ALBUM, "RecordWithID", "s", record_id))
+        return self._call(_ALBUM, "RecordWithID", "s", record_id)
 
     def add_records(self, records):
         """Adds records of the album's database to the album."""
-        _call(self.path, _ALBUM, "Add", "ao", dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"))
+        self._call(_ALBUM, "Add", "ao", dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"),
+                   given=(list(records),))
 
     def remove_record_at(self, index):
         """Takes the record at the index out of the album (the record stays
         in the database)."""
-        _call(self.path, _ALBUM, "RemoveAt", "x", index)
+        self._call(_ALBUM, "RemoveAt", "x", index)
 
     def __getattr__(self, name):
         if name.startswith("_"):
@@ -273,10 +371,10 @@ class Object:
         self.set(name, value)
 
     def __eq__(self, other):
-        return isinstance(other, Object) and other.path == self.path
+        return isinstance(other, Object) and other.path == self.path and other._owner == self._owner
 
     def __hash__(self):
-        return hash(self.path)
+        return hash((self.path, self._owner))
 
     def __repr__(self):
         return "<%s %s>" % (type(self).__name__, self.path)
@@ -289,16 +387,16 @@ class Document(Object):
     __slots__ = ()
 
     def elements(self, key):
-        return [_wrap(path) for path in _call(self.path, _DOCUMENT, "Elements", "s", key)]
+        return self._call(_DOCUMENT, "Elements", "s", key)
 
     def element(self, key, index):
-        return _wrap(_call(self.path, _DOCUMENT, "ElementAt", "sx", key, index))
+        return self._call(_DOCUMENT, "ElementAt", "sx", key, index)
 
     def named(self, key, name):
-        return _wrap(_call(self.path, _DOCUMENT, "ElementNamed", "ss", key, name))
+        return self._call(_DOCUMENT, "ElementNamed", "ss", key, name)
 
     def with_id(self, key, record_id):
-        return _wrap(_call(self.path, _DOCUMENT, "ElementWithID", "ss", key, record_id))
+        return self._call(_DOCUMENT, "ElementWithID", "ss", key, record_id)
 
     def record(self, record_id):
         """The record with that ID ("I1" or "@I1@")."""
@@ -317,14 +415,15 @@ class Document(Object):
         return self.elements("userAlbumsRecords")
 
     def make(self, key, **properties):
-        return _wrap(_call(self.path, _DOCUMENT, "Make", "sa{sv}", key,
-                           dbus.Dictionary({k: _bus_value(v) for k, v in properties.items()}, signature="sv")))
+        return self._call(_DOCUMENT, "Make", "sa{sv}", key,
+                          dbus.Dictionary({k: _bus_value(v) for k, v in properties.items()}, signature="sv"),
+                          given=tuple(properties.values()))
 
     def make_album(self, name=None):
         return self.make("userAlbumsRecords", **({"name": name} if name is not None else {}))
 
     def delete(self, key, index):
-        _call(self.path, _DOCUMENT, "DeleteAt", "sx", key, index)
+        self._call(_DOCUMENT, "DeleteAt", "sx", key, index)
 
     def add_to_album(self, records, album):
         self.move(records, album)
@@ -332,13 +431,13 @@ class Document(Object):
     def move(self, records, target):
         """Adds the records to an album, or drops them onto a record (a
         note onto an individual links it there)."""
-        _call(self.path, _DOCUMENT, "Move", "aoo",
-              dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(target.path))
+        self._call(_DOCUMENT, "Move", "aoo", dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"),
+                   dbus.ObjectPath(target.path), given=(list(records), target))
 
     def copy(self, records, target):
         """The same as move: no record leaves its place."""
-        _call(self.path, _DOCUMENT, "Copy", "aoo",
-              dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"), dbus.ObjectPath(target.path))
+        self._call(_DOCUMENT, "Copy", "aoo", dbus.Array([dbus.ObjectPath(r.path) for r in records], signature="o"),
+                   dbus.ObjectPath(target.path), given=(list(records), target))
 
     def export_gedcom(self, path, options=None, timeout=None):
         """Writes the database as a GEDCOM file; answers what could not be
@@ -373,28 +472,28 @@ class Document(Object):
 
 
 class Application(Object):
-    """Kinlore II itself."""
+    """Kinlore II itself: the one that runs now."""
 
     __slots__ = ()
 
     @property
     def documents(self):
-        return [_wrap(path) for path in _call(self.path, _APPLICATION, "Documents", "")]
+        return self._call(_APPLICATION, "Documents", "")
 
     def document(self, index_or_name=0):
         if isinstance(index_or_name, str):
-            return _wrap(_call(self.path, _APPLICATION, "DocumentNamed", "s", index_or_name))
-        return _wrap(_call(self.path, _APPLICATION, "DocumentAt", "x", index_or_name))
+            return self._call(_APPLICATION, "DocumentNamed", "s", index_or_name)
+        return self._call(_APPLICATION, "DocumentAt", "x", index_or_name)
 
     def make_document(self):
-        return _wrap(_call(self.path, _APPLICATION, "MakeDocument", ""))
+        return self._call(_APPLICATION, "MakeDocument", "")
 
     def delete_document(self, document):
-        _call(self.path, _APPLICATION, "DeleteDocument", "o", dbus.ObjectPath(document.path))
+        self._call(_APPLICATION, "DeleteDocument", "o", dbus.ObjectPath(document.path), given=(document,))
 
     def run_script(self, path, timeout=None):
-        _call(self.path, _SCRIPTING, "RunScript", "s", path,
-              timeout=WAIT_AS_LONG_AS_IT_TAKES if timeout is None else timeout)
+        wait = _seconds(timeout)
+        self._call(_SCRIPTING, "RunScript", "s", path, wait=WAIT_AS_LONG_AS_IT_TAKES if wait is None else wait)
 
 
 def application():
@@ -406,6 +505,6 @@ def document():
     None when no database is open."""
     started = os.environ.get("KINLORE_DOCUMENT")
     if started:
-        return Document(started)
+        return Document(started, _now_running())
     documents = application().documents
     return documents[0] if documents else None

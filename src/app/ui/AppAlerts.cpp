@@ -1,6 +1,7 @@
 #include "app/ui/AppAlerts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
@@ -95,14 +96,45 @@ int AppAlerts::runAlert(AlertButtons::Style style, const std::string& message, c
     return response(*box, added, buttons);
 }
 
-int AppAlerts::runAlertOrClose(AlertButtons::Style style, const std::string& message, const Title& informative,
-                               const AlertButtons& buttons) {
+namespace {
+
+// Whether the person closed the window (its close button, the window
+// manager): the alert then answers with its Cancel. A close by the program
+// comes the same way but is no answer.
+class ClosedByPerson : public QObject {
+public:
+    explicit ClosedByPerson(QWidget& window) { window.installEventFilter(this); }
+    bool closed() const { return closed_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close && event->spontaneous()) closed_ = true;
+        return false;
+    }
+
+private:
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::optional<int> AppAlerts::runAlertOrClose(AlertButtons::Style style, const std::string& message,
+                                              const Title& informative, const AlertButtons& buttons,
+                                              const std::function<void(QDialog&)>& up) {
     std::unique_ptr<QMessageBox> box(makeBox(style, message, informative, nullptr));
     const auto added = addButtons(*box, buttons);
+    // The box names its Cancel as clicked when it is merely closed, by
+    // anyone: only a button's own click, or the person's close, answers.
+    QAbstractButton* pressed = nullptr;
+    for (QPushButton* button : added)
+        QObject::connect(button, &QAbstractButton::clicked, box.get(), [&pressed, button] { pressed = button; });
+    const ClosedByPerson person(*box);
+    if (up) up(*box);
     box->exec();
+    if (!pressed && person.closed()) pressed = box->clickedButton();
     for (std::size_t i = 0; i < added.size(); ++i)
-        if (box->clickedButton() == added[i]) return AlertButtons::responseForIndex(i);
-    return 0;
+        if (pressed == added[i]) return AlertButtons::responseForIndex(i);
+    return std::nullopt;
 }
 
 void AppAlerts::beginAlertSheet(QWidget* window, AlertButtons::Style style, const std::string& message,

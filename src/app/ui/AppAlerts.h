@@ -14,6 +14,7 @@
 
 #include "app/AlertButtons.h"
 
+class QDialog;
 class QMessageBox;
 class QPushButton;
 class QWidget;
@@ -34,10 +35,14 @@ public:
                             const Title& alt = std::nullopt, const Title& other = std::nullopt);
     static int runAlert(AlertButtons::Style style, const std::string& message, const Title& informative,
                         const AlertButtons& buttons);
-    // The same, answering 0 when the alert was closed without a button
-    // (a script's question, where closing is no choice).
-    static int runAlertOrClose(AlertButtons::Style style, const std::string& message, const Title& informative,
-                               const AlertButtons& buttons);
+    // The same for a script's question, where only the person answers:
+    // the button pressed (by its key too, or by the window's close button
+    // where the alert has a Cancel); nullopt when nobody pressed one (the
+    // program closed the alert, or ended). `up` is handed the alert just
+    // before it shows, to take it down when it must.
+    static std::optional<int> runAlertOrClose(AlertButtons::Style style, const std::string& message,
+                                              const Title& informative, const AlertButtons& buttons,
+                                              const std::function<void(QDialog&)>& up = {});
     // The same buttons as a sheet on the window: returns at once, and hands
     // the answer to `done` when the user has pressed a button (a question
     // such as Save / Don't Save / Cancel before a document window closes).

@@ -9,6 +9,9 @@
 #include <QLocalSocket>
 
 #include <memory>
+#include <string>
+
+#include "app/DisplayName.h"
 
 namespace kl {
 
@@ -41,8 +44,12 @@ QString SingleInstance::busID() {
 QString SingleInstance::sessionKey() {
     // What tells two sessions of one user apart: the session bus when there
     // is one, and also the display and the login session, which a session
-    // without a bus has as well.
-    const QByteArray parts[] = {busID().toUtf8(), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
+    // without a bus has as well. The display by what it names, not how it
+    // is written: a start with ":1.0" belongs with the program on ":1".
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray parts[] = {busID().toUtf8(), qgetenv("WAYLAND_DISPLAY"),
+                                display.isEmpty() ? display
+                                                  : QByteArray::fromStdString(sameDisplayName(display.toStdString())),
                                 qgetenv("XDG_SESSION_ID")};
     QByteArray joined;
     bool any = false;

@@ -26,8 +26,9 @@ public:
 
     // $XDG_RUNTIME_DIR/kinlore-ii-<session key>.socket, else
     // kinlore-ii-<session key>-<uid> in the temporary folder; the key is
-    // made of the session bus's ID, the display and the login session, and
-    // left out when there is none of them.
+    // made of the session bus's ID, the display (by what it names:
+    // ":1", ":1.0" and "unix:1" are one) and the login session, and left
+    // out when there is none of them.
     static QString defaultSocketPath();
     // The same for another of the suite's programs ("tempolin"), so that
     // each program hands over to its own running instance.

@@ -24,6 +24,7 @@
 #include "model/GEDCOMObject.h"
 #include "model/ISScripting.h"
 #include "scripting/ApplicationScripting.h"
+#include "scripting/ClientQuestions.h"
 #include "scripting/OutsideScripting.h"
 #include "scripting/ScriptRunner.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
@@ -272,6 +273,8 @@ QString KinloreScriptingDBus::errorName(int number) {
             return QStringLiteral("org.kinlore.KinloreII.Error.WrongKind");
         case OutsideScripting::kNotModifiable:
             return QStringLiteral("org.kinlore.KinloreII.Error.NotModifiable");
+        case OutsideScripting::kNotAnswered:
+            return QStringLiteral("org.kinlore.KinloreII.Error.NotAnswered");
         default:
             return QStringLiteral("org.kinlore.KinloreII.Error.NotHandled");
     }
@@ -300,7 +303,7 @@ bool KinloreScriptingDBus::handleMessage(const QDBusMessage& message, const QDBu
         if (stopping_) return false;
         const QString client = message.service();
         if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
-        queue_.push_back({message, connection, client, false});
+        queue_.push_back({message, connection, client, false, std::chrono::steady_clock::now()});
         addServerIfNeeded();
     }
     queueChanged_.notify_all();
@@ -321,6 +324,8 @@ void KinloreScriptingDBus::nameOwnerChanged(const QString& name, const QString& 
         addServerIfNeeded();
     }
     queueChanged_.notify_all();
+    // Nobody reads the answer to its question any more.
+    ClientQuestions::clientLeft(name.toStdString());
 }
 
 void KinloreScriptingDBus::addServerIfNeeded() {
@@ -365,6 +370,8 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
         } catch (const std::exception& error) {
             Logger::log("The undo groups of a client that left could not be closed: {}", error.what());
         }
+        // Its requests are all served: no question of it is still to come.
+        QMetaObject::invokeMethod(this, [client] { ClientQuestions::forget(client); }, Qt::QueuedConnection);
         return;
     }
     const QDBusMessage& message = next.message;
@@ -382,7 +389,7 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
         if (!model_->serve(
                 [&] {
                     model_->setClient(message.service().toStdString());
-                    out = reply(message);
+                    out = reply(message, next.received);
                 },
                 readOnly))
             throw std::runtime_error("Kinlore II is ending");
@@ -394,8 +401,10 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
     }
     // An answer goes out from here at once (the bus connection may be
     // used from any thread); only a refusal, which may end the running
-    // Python script and show in its panel, goes by the main thread.
-    if (out.type() != QDBusMessage::ErrorMessage) {
+    // Python script and show in its panel, goes by the main thread. A
+    // question not answered is no refusal: the program may be ending, its
+    // loop no longer running, and the caller must still hear of it.
+    if (out.type() != QDBusMessage::ErrorMessage || out.errorName() == errorName(OutsideScripting::kNotAnswered)) {
         if (message.isReplyRequired()) next.connection.send(out);
         return;
     }
@@ -428,7 +437,7 @@ QDBusMessage KinloreScriptingDBus::failed(const QDBusMessage& message, const Scr
     return message.createErrorReply(errorName(reply.errorNumber), qt(*reply.error));
 }
 
-QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
+QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message, std::chrono::steady_clock::time_point received) {
     const QString member = message.member();
     const QString interface = message.interface();
     const std::string path = message.path().toStdString();
@@ -510,6 +519,21 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message) {
         if (signature != "sa{sv}") return wrongArguments("sa{sv}");
         Dictionary given;
         if (auto refused = dictionary(1, given)) return failed(message, *refused, QDBusConnection::sessionBus());
+        // How long the caller waits for the answer, in seconds: its
+        // question is taken down then, not left up for nobody.
+        if (const Value* seconds = given.get("timeout")) {
+            const double wait = seconds->isInteger() || seconds->isReal() ? seconds->toReal() : -1;
+            if (!(wait >= 0))
+                return failed(message,
+                              ScriptReply::failure("The argument 'timeout' must be a number of seconds, 0 or more",
+                                                   OutsideScripting::kWrongKind),
+                              QDBusConnection::sessionBus());
+            // Longer than a year is as long as it takes.
+            if (wait < 366.0 * 24 * 3600)
+                model.setDeadline(received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(wait)));
+            given.remove("timeout");
+        }
         return finish(model.command(path, text(0), given), asVariant);
     }
 

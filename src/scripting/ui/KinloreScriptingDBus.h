@@ -23,6 +23,7 @@
 #include <QDBusVirtualObject>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -79,6 +80,9 @@ private:
         QDBusConnection connection{QString()};
         QString client;
         bool left = false;
+        // A caller's time to wait counts from here, however long the
+        // request waited behind the client's earlier ones.
+        std::chrono::steady_clock::time_point received{};
     };
     void serve();
     void serveOne(const Queued& next);
@@ -86,7 +90,7 @@ private:
     // waits for work.
     void addServerIfNeeded();
     void deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection);
-    QDBusMessage reply(const QDBusMessage& message);
+    QDBusMessage reply(const QDBusMessage& message, std::chrono::steady_clock::time_point received);
     QDBusMessage failed(const QDBusMessage& message, const ScriptReply& reply, const QDBusConnection& connection);
 
     ScriptsDesktop& scripts_;

@@ -1,13 +1,25 @@
 #include "scripting/ui/ScriptDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <optional>
 
 #include "app/AlertButtons.h"
 #include "app/ui/AppAlerts.h"
+#include "foundation/Logger.h"
 #include "foundation/PlainFileName.h"
 #include "model/ISScripting.h"
+#include "scripting/ClientQuestions.h"
 #include "scripting/ScriptDialogArguments.h"
 #include "scripting/ui/UserInputPanel.h"
 #include "app/ui/FilePanel.h"
@@ -43,6 +55,91 @@ QWidget* frontDocumentWindow(const QWidget& dialog) {
     return nullptr;
 }
 
+// The question a client's request asks, while its dialog is up: taken
+// down when the caller's time is up or the caller leaves, and answered
+// only when the person answered it. Nothing for an internal script's.
+class ForClient {
+public:
+    ForClient() : question_(ClientQuestions::take()) {}
+
+    // False when the question must not go up at all.
+    bool mayAsk() { return !question_ || ClientQuestions::mayAsk(*question_); }
+    // Just before the dialog's loop runs.
+    void up(QDialog& dialog) {
+        if (!question_) return;
+        shown_.emplace(*question_, [dialog = QPointer<QDialog>(&dialog)] {
+            if (dialog) dialog->reject();
+        });
+        if (question_->deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*question_->deadline -
+                                                                           ClientQuestions::Clock::now());
+            timer_ = std::make_unique<QTimer>();
+            timer_->setSingleShot(true);
+            QObject::connect(timer_.get(), &QTimer::timeout, [this] { shown_->withdraw(ClientQuestions::kTimeUp); });
+            timer_->start(static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX)));
+        }
+        Logger::log("A question waits for its answer, asked by {}", question_->client);
+    }
+    // Once the dialog's loop is over.
+    void down(bool byPerson) {
+        timer_.reset();
+        if (shown_) shown_->close(byPerson);
+        shown_.reset();
+    }
+
+private:
+    ClientQuestions::Question* question_;
+    std::optional<ClientQuestions::Shown> shown_;
+    std::unique_ptr<QTimer> timer_;
+};
+
+// Tells the person's own way out of a file panel (its Cancel, Escape, the
+// window's close button) from the program closing it, which rejects the
+// panel the same way: Escape and the close button finish the panel while
+// their event is delivered.
+class PersonsCancel : public QObject {
+public:
+    explicit PersonsCancel(QDialog& dialog) : dialog_(dialog) {
+        for (QDialogButtonBox* buttons : dialog.findChildren<QDialogButtonBox*>())
+            connect(buttons, &QDialogButtonBox::rejected, this, [this] { cancelled_ = true; });
+        connect(&dialog, &QDialog::finished, this, [this] {
+            if (escaping_ || closing_) cancelled_ = true;
+        });
+        qApp->installEventFilter(this);
+    }
+    ~PersonsCancel() override { qApp->removeEventFilter(this); }
+    bool cancelled() const { return cancelled_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!event->spontaneous()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget != &dialog_ && !dialog_.isAncestorOf(widget))) return false;
+        if (event->type() == QEvent::KeyPress)
+            escaping_ = static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+        else if (event->type() == QEvent::KeyRelease)
+            escaping_ = false;
+        else if (event->type() == QEvent::Close)
+            closing_ = widget == &dialog_;
+        return false;
+    }
+
+private:
+    QDialog& dialog_;
+    bool escaping_ = false;
+    bool closing_ = false;
+    bool cancelled_ = false;
+};
+
+// Runs a file panel for a script: whether the person chose or cancelled it.
+bool runForPerson(FilePanel& dialog, ForClient& client) {
+    const PersonsCancel person(dialog);
+    client.up(dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    client.down(accepted || person.cancelled());
+    return accepted;
+}
+
 }  // namespace
 
 std::string ScriptDialogs::doUserOptionCommand(const Dictionary& arguments, ISInterpreter* target) {
@@ -50,14 +147,21 @@ std::string ScriptDialogs::doUserOptionCommand(const Dictionary& arguments, ISIn
     auto title = [&](std::size_t n) -> AppAlerts::Title {
         return n < alert.buttons.size() ? AppAlerts::Title(alert.buttons[n]) : std::nullopt;
     };
-    const int response = AppAlerts::runAlertOrClose(AlertButtons::Style::Critical, alert.message,
-                                                    alert.informative, AlertButtons(title(0), title(1), title(2)));
-    std::string result = ScriptDialogArguments::alertAnswer(alert, response);
+    ForClient client;
+    std::optional<int> response;
+    if (client.mayAsk()) {
+        response = AppAlerts::runAlertOrClose(AlertButtons::Style::Critical, alert.message, alert.informative,
+                                              AlertButtons(title(0), title(1), title(2)),
+                                              [&client](QDialog& box) { client.up(box); });
+        client.down(response.has_value());
+    }
+    std::string result = ScriptDialogArguments::alertAnswer(alert, response.value_or(0));
     answer(target, Value(result));
     return result;
 }
 
 std::string ScriptDialogs::argsOpenFile(const Dictionary& arguments, ISInterpreter* target) {
+    ForClient client;
     const bool files = arguments.get("ForFile") != nullptr;
     const bool multiple = ScriptDialogArguments::openAllowsMultiple(arguments);
     FilePanel dialog(nullptr, {});
@@ -74,7 +178,7 @@ std::string ScriptDialogs::argsOpenFile(const Dictionary& arguments, ISInterpret
     }
     if (const auto start = ScriptDialogArguments::openStart(arguments); start.folder)
         dialog.startAt(qt(start.folder->string()));
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.chosenFiles().isEmpty();
+    const bool chosen = client.mayAsk() && runForPerson(dialog, client) && !dialog.chosenFiles().isEmpty();
     const QStringList paths = chosen ? dialog.chosenFiles() : QStringList();
     std::string result = chosen ? paths.front().toStdString() : std::string();
     if (multiple) {
@@ -88,6 +192,7 @@ std::string ScriptDialogs::argsOpenFile(const Dictionary& arguments, ISInterpret
 }
 
 std::string ScriptDialogs::argsUserSaveFile(const Dictionary& arguments, ISInterpreter* target) {
+    ForClient client;
     FilePanel dialog(nullptr, {});
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -98,22 +203,34 @@ std::string ScriptDialogs::argsUserSaveFile(const Dictionary& arguments, ISInter
     const auto start = ScriptDialogArguments::saveStart(arguments);
     if (start.folder) dialog.startAt(qt(start.folder->string()));
     if (!start.name.empty()) dialog.selectFile(qt(plainFileName(start.name)));
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.chosenFiles().isEmpty();
+    const bool chosen = client.mayAsk() && runForPerson(dialog, client) && !dialog.chosenFiles().isEmpty();
     std::string result = chosen ? dialog.chosenFiles().front().toStdString() : std::string();
     answer(target, Value(result));
     return result;
 }
 
 Array ScriptDialogs::doUserInputCommand(const Dictionary& arguments, ISInterpreter* target) {
+    ForClient client;
     UserInputPanel panel(ScriptDialogArguments::input(arguments));
-    Array result = panel.runModalUserInput();
+    Array result;
+    if (client.mayAsk()) {
+        client.up(panel);
+        result = panel.runModalUserInput();
+        client.down(panel.answered());
+    }
     answer(target, Value(result));
     return result;
 }
 
 Array ScriptDialogs::userChoiceCommand(const Dictionary& arguments, ISInterpreter* target) {
+    ForClient client;
     UserListPanel panel(ScriptDialogArguments::list(arguments));
-    Array result = panel.runModalUserInput();
+    Array result;
+    if (client.mayAsk()) {
+        client.up(panel);
+        result = panel.runModalUserInput();
+        client.down(panel.answered());
+    }
     answer(target, Value(result));
     return result;
 }

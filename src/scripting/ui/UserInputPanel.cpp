@@ -1,6 +1,8 @@
 #include "scripting/ui/UserInputPanel.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -73,7 +75,24 @@ QPushButton* UserInputPanel::button(int index) const {
 
 void UserInputPanel::finish(int click) {
     finalClick_ = click;
+    answered_ = true;
     accept();
+}
+
+void UserInputPanel::keyPressEvent(QKeyEvent* event) {
+    // Escape answers as the Cancel button does; the dialog's own handling
+    // would reject, which is also how the program closes a panel.
+    if (event->matches(QKeySequence::Cancel)) {
+        finish(0);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void UserInputPanel::closeEvent(QCloseEvent* event) {
+    // The person closing the window cancels; the program closing it does not answer.
+    if (event->spontaneous() && isVisible()) finish(0);
+    QDialog::closeEvent(event);
 }
 
 Array UserInputPanel::userSelection() const {
@@ -84,6 +103,7 @@ Array UserInputPanel::runModalUserInput() {
     adjustSize();
     ScriptDialogs::positionWindow(*this);
     finalClick_ = 0;
+    answered_ = false;
     exec();
     const std::size_t index = finalClick_ == 1 ? 0 : finalClick_ == 0 ? 1 : 2;
     Array result{Value(index < buttons_.size() ? buttons_[index] : std::string())};

@@ -34,6 +34,10 @@ public:
     // Shows the panel modally; [clicked title, text] (with the rows of a
     // list panel as a third element).
     Array runModalUserInput();
+    // Whether the person answered: a button, Return, Escape (its Cancel)
+    // or the window's close button (the same). A panel closed by the
+    // program is not answered.
+    bool answered() const { return answered_; }
 
     QLineEdit* field() const { return userInputText_; }
     QPushButton* button(int index) const;  // 0 OK, 1 Cancel, 2 alternate
@@ -45,12 +49,15 @@ protected:
                    QWidget* parent);
     virtual Array userSelection() const;
     void finish(int click);
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     QLabel* userPromptText_;
     QLineEdit* userInputText_ = nullptr;
     std::vector<std::string> buttons_;
     std::vector<QPushButton*> buttonWidgets_;
     int finalClick_ = 0;
+    bool answered_ = false;
     QVBoxLayout* body_;
     void placeButtons();
 };

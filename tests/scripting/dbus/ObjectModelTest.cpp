@@ -577,7 +577,7 @@ TEST_F(ObjectModelOnTheBus, PythonMakesMovesCopiesAndDeletesStructures) {
         "    except kinlore.KinloreError as error:\n"
         "        print(error.number, error)\n"
         "refused(lambda: jorin.make_structure('TWO WORDS'))\n"
-        "refused(lambda: kinlore._call(jorin.path, kinlore._STRUCTURES, 'Make', 'a{sv}x', {'contents': 'x'}, -1))\n"
+        "refused(lambda: jorin._call(kinlore._STRUCTURES, 'Make', 'a{sv}x', {'contents': 'x'}, -1))\n"
         "refused(lambda: resi.move_structure(resi))\n"
         "refused(lambda: jorin.move_structure(resi, aldric.structures[0]))\n"
         "refused(lambda: resi.move_structure(jorin))\n"

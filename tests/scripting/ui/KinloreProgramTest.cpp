@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -149,6 +150,36 @@ TEST(KinloreProgram, WithoutASessionBusAStartOnAnotherDisplayRunsItsOwnProgram) 
 
         EXPECT_EQ(first.endAtSignal(), "") << first.log();
         EXPECT_EQ(other.endAtSignal(), "") << other.log();
+    }
+    std::filesystem::remove_all(home);
+}
+
+// One display goes by several names: a second start with ":N.0" or
+// "unix:N" while the program runs on ":N" hands its file to that program
+// and ends, as one with ":N" does.
+TEST(KinloreProgram, AStartOnAnotherNameOfTheSameDisplayHandsItsFileOver) {
+    // Short: the socket's path must fit a socket address.
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kl-display-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    {
+        Started first(home, {}, ":93");
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(first.logs("Launching Kinlore II")) << first.log();
+        for (const char* display : {":93.0", "unix:93", "unix:93.0"}) {
+            SCOPED_TRACE(display);
+            const std::string name = std::string("At ") + display + ".ged";
+            const std::filesystem::path file = home / name;
+            std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lind/\n0 TRLR\n";
+            Started second(home, {QString::fromStdString(file.string())}, display);
+            ASSERT_TRUE(second.started());
+            ASSERT_TRUE(second.process().waitForFinished(120000)) << "it runs a program of its own";
+            EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(second.process().exitCode(), 0);
+            EXPECT_TRUE(first.logs("Start reading file " + name)) << first.log();
+        }
+        // The databases read from GEDCOM files would be asked about at the
+        // end: the program is killed instead.
     }
     std::filesystem::remove_all(home);
 }
