@@ -253,7 +253,9 @@ endfunction()
 # kl_dbus_tests(<folder> [DEPS targets...])
 # The bus commands of a folder, from every *.cpp in tests/<folder>/dbus:
 # one program, run as one CTest test on a private session bus of its own
-# (dbus-run-session), on the offscreen platform.
+# (dbus-run-session), on the offscreen platform; as with the Qt tests, the
+# web engine's own frees of a size other than it allocated are not ours to
+# report.
 function(kl_dbus_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   find_package(Qt6 REQUIRED COMPONENTS DBus Test)
@@ -269,5 +271,5 @@ function(kl_dbus_tests folder)
   kl_test_build(${target} qt)
   add_test(NAME ${target} COMMAND ${KL_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
   set_tests_properties(${target} PROPERTIES ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0")
+    "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0")
 endfunction()

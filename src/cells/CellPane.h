@@ -64,8 +64,12 @@ public:
     // Runs an alert that comes up over the user's typing (a question that
     // leaving a field raises): the keys they typed on before it showed
     // neither answer it nor are lost, but are typed once it is answered.
-    // Answers the alert's answer.
+    // Answers the alert's answer, or kAskLater without running it when the
+    // field was left for another window.
     virtual int askOverTyping(const std::function<int()>& alert) { return alert(); }
+    // The question waits for the user to come back to the window: the cell
+    // keeps what was typed, still to be committed, and stores nothing yet.
+    static constexpr int kAskLater = -1;
     // The question was answered by going back into the field ("Try Again"):
     // the keys typed on for the fields after it are dropped.
     virtual void typedAheadRefused() {}

@@ -51,7 +51,12 @@ int EditDateCell::endStructureEditing(bool mayRetry) {
                     return ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, kInvalidDate, reason,
                                                             {kTryAgain, kRevert});
                 };
-                revert = (pane() ? pane()->askOverTyping(alert) : alert()) == 1;
+                const int answer = pane() ? pane()->askOverTyping(alert) : alert();
+                if (answer == CellPane::kAskLater) {
+                    setChanged(true);
+                    return EditRefused;
+                }
+                revert = answer == 1;
                 if (!revert && pane()) pane()->typedAheadRefused();
             } else {
                 ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, kInvalidDate, reason + kRevertOnClose,

@@ -77,7 +77,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
             };
             const std::string message = filled("The name%@ '%@' is a new place name for this file.",
                                                {oldName.empty() ? std::string() : " change to", typed});
-            enum Choice { Create, TryAgain, Change } choice = Create;
+            enum Choice { Create, TryAgain, Change, Later } choice = Create;
             if (!oldPlace) {
                 const bool warn = UserDefaults::standard().objectForKey(kWarnKey).toBool(true);
                 if (places.numberOfPlaces() >= kQuietPlaces && warn) {
@@ -90,7 +90,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
                                 "\n\n(You can turn off this warning in Preferences)",
                             {"Create", "Try Again"});
                     });
-                    choice = answer == 1 ? TryAgain : Create;
+                    choice = answer == CellPane::kAskLater ? Later : answer == 1 ? TryAgain : Create;
                 }
             } else {
                 const int answer = ask([&] {
@@ -103,7 +103,14 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
                             "\n\u2022 'Try Again' to choose a different or an existing place",
                         {"Create", "Try Again", "Change"});
                 });
-                choice = answer == 1 ? TryAgain : answer == 2 ? Change : Create;
+                choice = answer == CellPane::kAskLater ? Later
+                         : answer == 1                 ? TryAgain
+                         : answer == 2                 ? Change
+                                                       : Create;
+            }
+            if (choice == Later) {
+                setChanged(true);
+                return EditRefused;
             }
             if (choice == TryAgain) {
                 if (pane()) pane()->typedAheadRefused();

@@ -174,7 +174,14 @@ void EditValueCell::updateStructure() {
 }
 
 void EditValueCell::structureWillRemove() {
+    // Deleted from elsewhere while the user types here: what they typed
+    // stays, for the rebuilt pane's field that stands for it.
+    const bool typing = changed_ && view() && view()->keepsKeyboard();
     TextCell::structureWillRemove();
+    if (typing) {
+        typedOverDeletion_ = true;
+        return;
+    }
     if (reloadOnUpdate_ && pane()) {
         pane()->reloadPane();
         return;

@@ -39,6 +39,10 @@ public:
 
     bool changed() const { return changed_; }
     void setChanged(bool changed) { changed_ = changed; }
+    // Its structure was deleted from elsewhere while the user typed here:
+    // the typing stays, for the line that stands for it once the pane is
+    // rebuilt.
+    bool typedOverDeletion() const { return typedOverDeletion_; }
     bool reloadOnUpdate() const { return reloadOnUpdate_; }
     // The structure's quick comment when it has one, else the template's help.
     std::string toolTip() const override;
@@ -112,6 +116,7 @@ protected:
 
 private:
     bool changed_ = false;
+    bool typedOverDeletion_ = false;
     bool reloadOnUpdate_ = false;
     bool locked_ = false;
     bool recordUUID_ = false;

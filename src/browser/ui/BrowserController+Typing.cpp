@@ -3,6 +3,7 @@
 // the pane's text fields in reading order.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/KeysTypedAhead.h"
+#include "cells/CellPane.h"
 #include "cells/CustomCell.h"
 #include "cells/EditPaneCell.h"
 #include "cells/EditValueCell.h"
@@ -94,12 +96,20 @@ bool BrowserController::actOnShortcut(QWidget& into, const QKeyEvent& key) {
 int BrowserController::askOverTyping(const std::function<int()>& alert) {
     int answer = 0;
     {
-        KeysTypedAhead ahead;
+        KeysTypedAhead ahead(*this);
         answer = alert();
         for (auto& key : ahead.take()) heldKeys_.push_back(std::move(key));
     }
     releaseHeldTypingSoon();
     return answer;
+}
+
+int BrowserController::askLeavingField(const std::function<int()>& alert) {
+    // Asked now, the question would take the keyboard from the window the
+    // user went to, and keep the keys they type there. It waits until they
+    // are back and leave the field again.
+    if (leftForAnother_ && !isActiveWindow()) return CellPane::kAskLater;
+    return askOverTyping(alert);
 }
 
 void BrowserController::commitLeftField() {
@@ -153,11 +163,22 @@ bool BrowserController::tabToField(QWidget& from, bool forward) {
     for (std::size_t step = 1; step < count; ++step) {
         QWidget* next = loop[(index + (forward ? step : count - step)) % count];
         if (!next->isVisible() || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus)) continue;
+        const QPointer<QWidget> reached(next);
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        if (!reached) return true;
         if (backgroundWidget_->isAncestorOf(next)) scroller_->ensureWidgetVisible(next);
         // A one-line field comes with its text selected; a text of several
         // lines only while it still holds the record's starter text.
         selectStarterText(cellOfField(*next));
+        // A question raised by leaving the field before took the keyboard
+        // while the focus moved, and with it the focus-in that selects: the
+        // keys typed on behind the Tab replace the text all the same.
+        QWidget* now = focusWidget();
+        if (now == next || next->isAncestorOf(now)) {
+            auto* line = qobject_cast<QLineEdit*>(next);
+            if (auto* box = qobject_cast<QComboBox*>(next); box && !line) line = box->lineEdit();
+            if (line && !line->hasSelectedText()) line->selectAll();
+        }
         return true;
     }
     return false;
@@ -198,12 +219,22 @@ CustomCell* BrowserController::typedFieldAgain(const SavedPlace& place) const {
             if (cell->structure() == saved) return cell;
             continue;
         }
-        // A field without a structure is the one of its tag and level
-        // after the same structure; the change may have given it one.
-        if (cell->editTag() == place.typedTag && cell->editLevel() == place.typedLevel && anchorOf(*cell) == anchor)
+        // A field without a structure is the one of its tag and level, in
+        // a line of the same tag, after the same structure: the change may
+        // have given it one, or (deleting the line it was typed in) have
+        // left the empty line that stands for the deleted one.
+        if (cell->editTag() == place.typedTag && cell->editLevel() == place.typedLevel &&
+            lineTagAbove(*cell) == place.typedUnder && anchorOf(*cell) == anchor)
             return cell;
     }
     return nullptr;
+}
+
+std::string BrowserController::lineTagAbove(const CustomCell& cell) const {
+    const auto before = background_.dataCellsToCell(&cell);
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        if ((*it)->editLevel() < cell.editLevel()) return (*it)->editLevel() == cell.editLevel() - 1 ? (*it)->editTag() : "";
+    return "";
 }
 
 void BrowserController::tellChangedWhileTyped(const std::string& stored) {
@@ -212,15 +243,36 @@ void BrowserController::tellChangedWhileTyped(const std::string& stored) {
         if (closing_) return;
         // The field keeps the focus and its typing while the alert is up.
         const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
+        // Emptied, or deleted with its line: the field stands for a line
+        // its typing makes again.
+        const std::string told =
+            stored.empty() ? std::string("It is now empty, or its line was deleted. What you typed stays in the "
+                                         "field and is stored when you leave the field.")
+                           : "It is now stored as \u201C" + stored +
+                                 "\u201D. What you typed stays in the field and replaces it when you leave the field.";
         // The keys typed on meanwhile go into the field after the answer.
+        askOverTyping([&] {
+            return ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational,
+                                                    "The value you are typing was changed while you typed it.", told,
+                                                    {});
+        });
+        AppAlerts::askingOverTyping() = asking;
+    });
+}
+
+void BrowserController::tellTypingOrphaned(const std::string& typed) {
+    Dispatcher::current().postDeferred(this, [this, typed] {
+        if (closing_) return;
+        // What was typed is in the alert, to be copied and typed again;
+        // the keys typed on for the field before the alert was read are
+        // not typed into another.
         askOverTyping([&] {
             return ModelAlerts::current()->runAlert(
                 ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
-                "It is now stored as \u201C" + stored +
-                    "\u201D. What you typed stays in the field and replaces it when you leave the field.",
+                "Its line was deleted, and no field stands for it now. You had typed \u201C" + typed + "\u201D.",
                 {});
         });
-        AppAlerts::askingOverTyping() = asking;
+        typedAheadRefused();
     });
 }
 
@@ -239,8 +291,15 @@ bool BrowserController::event(QEvent* event) {
     }
     // Keys that waited for an alert's answer go on once the window is back.
     if (event->type() == QEvent::WindowActivate) {
+        leftForAnother_ = false;
         commitLeftField();
         releaseHeldTypingSoon();
+    }
+    // The field that had the keys loses them right after this, to the
+    // window the user went to; only that leaving is meant.
+    if (event->type() == QEvent::WindowDeactivate && !closing_) {
+        leftForAnother_ = true;
+        Dispatcher::current().postDeferred(this, [this] { leftForAnother_ = false; });
     }
     return GEDCOMWindowController::event(event);
 }

@@ -197,7 +197,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     steps.changedWhileTyped = [this](const CustomCell&, const std::string& stored) {
         tellChangedWhileTyped(stored);
     };
-    steps.askOverTyping = [this](const std::function<int()>& alert) { return askOverTyping(alert); };
+    steps.askOverTyping = [this](const std::function<int()>& alert) { return askLeavingField(alert); };
     steps.typedAheadRefused = [this] { typedAheadRefused(); };
     background_.setDocumentSteps(std::move(steps));
     backgroundWidget_->setDragData([this]() -> QMimeData* {
@@ -584,6 +584,9 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
                 place.typedAnchor = anchorOf(*focused);
                 place.typedTag = focused->editTag();
                 place.typedLevel = focused->editLevel();
+                place.typedUnder = lineTagAbove(*focused);
+                if (auto* value = dynamic_cast<EditValueCell*>(focused))
+                    place.typedOverDeletion = value->typedOverDeletion();
             }
         }
     }
@@ -646,11 +649,20 @@ void BrowserController::selectCell(const SavedPlace& place) {
                 else if (auto* text = dynamic_cast<EditTextCell*>(typedInto)) text->setChanged(true);
                 else if (auto* pane = dynamic_cast<EditPaneCell*>(typedInto)) pane->setChanged(true);
                 // The field now stands for a value set from elsewhere
-                // meanwhile (a line its typing would have made).
+                // meanwhile (a line its typing would have made), or for
+                // one deleted meanwhile.
                 if (!place.typedHadStructure && typedInto->structure() && stored != *place.typed)
                     tellChangedWhileTyped(typedInto->structureContents());
+                else if (place.typedOverDeletion)
+                    tellChangedWhileTyped(std::string());
             }
         }
+    // The line typed in went, and no field of the pane stands for it: the
+    // keys typed on for it go with it, not into the field now focused.
+    if (place.typed && !typedInto && place.typedOverDeletion) {
+        heldKeys_.clear();
+        tellTypingOrphaned(*place.typed);
+    }
     // The field comes back as the user left it: what was selected is
     // selected, the caret where it was. An address keeps the caret that
     // focusCell gave it.

@@ -504,13 +504,16 @@ private:
         GEDCOMObjectWeak newStructure;
         // What the user had typed into the focused field and not yet
         // committed, and where that field stood: its structure, or for a
-        // field without one (yet) its tag and level after the structure
-        // shown before it.
+        // field without one (yet, or any more) its tag and level under a
+        // line of its tag, after the structure shown before it.
         std::optional<std::string> typed;
         bool typedHadStructure = false;
         GEDCOMObjectWeak typedAnchor;
         std::string typedTag;
         int typedLevel = 0;
+        std::string typedUnder;
+        // Its structure was deleted from elsewhere while it was typed in.
+        bool typedOverDeletion = false;
     };
     void firstBuild();
     void addFileMenu();
@@ -535,6 +538,9 @@ private:
     std::shared_ptr<GEDCOMObject> anchorOf(const CustomCell& cell) const;
     // The rebuilt pane's field that took the place of the one typed into.
     CustomCell* typedFieldAgain(const SavedPlace& place) const;
+    // The tag of the line a field stands under: the data cell before it
+    // one level up ("" at the record's level).
+    std::string lineTagAbove(const CustomCell& cell) const;
     // A field reached by the keyboard that still shows its record's
     // starter text has it selected, to be typed over.
     void selectStarterText(CustomCell* cell);
@@ -542,6 +548,9 @@ private:
     // Tells the user that the value they are typing was changed from
     // elsewhere, once the change is done.
     void tellChangedWhileTyped(const std::string& stored);
+    // Tells the user that the line they were typing in was deleted from
+    // elsewhere and no field stands for it now, with what they typed.
+    void tellTypingOrphaned(const std::string& typed);
     // Types the keys held while the pane was rebuilt into the field that
     // has the focus now, until one of them makes the pane rebuild again.
     // A key of a shortcut the field does not take acts as the shortcut.
@@ -554,6 +563,9 @@ private:
     // Runs an alert over the user's typing: keys typed on before it showed
     // wait behind the keys held already and are typed after its answer.
     int askOverTyping(const std::function<int()>& alert);
+    // The same for a question that leaving a field raises; none while the
+    // field is left because the user went to another window (kAskLater).
+    int askLeavingField(const std::function<int()>& alert);
     // Stores the typing of a field that lost the focus while the window
     // was in the background.
     void commitLeftField();
@@ -676,6 +688,9 @@ private:
     std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
     // A held key is being typed: nothing it brings about is held.
     int replaying_ = 0;
+    // The window has just lost the keyboard to another: a field it takes
+    // the focus from is left for that window.
+    bool leftForAnother_ = false;
 };
 
 }  // namespace kl

@@ -51,7 +51,7 @@ void KeysTypedAhead::watchInput() {
     qApp->installEventFilter(times);
 }
 
-KeysTypedAhead::KeysTypedAhead() : last_(lastInput()) {
+KeysTypedAhead::KeysTypedAhead(QWidget& window) : window_(&window), last_(lastInput()) {
     if (!qApp) return;
     qApp->installEventFilter(this);
     qApp->installNativeEventFilter(this);
@@ -86,7 +86,7 @@ bool KeysTypedAhead::nativeEventFilter(const QByteArray& type, void* message, qi
     const unsigned kind = event->response_type & ~0x80u;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return false;
+    if (!modal || !modal->isVisible() || !window_) return false;
     alert_ = modal->window();
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     // Once the X server sends the alert its keys, Qt gives it them.
@@ -94,6 +94,8 @@ bool KeysTypedAhead::nativeEventFilter(const QByteArray& type, void* message, qi
         sendOnToAlert();
         return false;
     }
+    // Typed at another window: that window's.
+    if (key->event != static_cast<xcb_window_t>(window_->winId())) return false;
     std::array<unsigned char, 32> raw{};
     std::memcpy(raw.data(), event, std::min(raw.size(), sizeof(xcb_key_press_event_t)));
     behind_.push_back(raw);
@@ -123,11 +125,26 @@ void KeysTypedAhead::sendOnToAlert() {
 #endif
 }
 
+bool KeysTypedAhead::typedHere(QObject* receiver) const {
+    if (!window_) return false;
+    // A key comes to the window system's window first, then to the widget.
+    QWidget* at = nullptr;
+    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
+        at = widget->window();
+    } else if (auto* shown = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == shown) at = top;
+    }
+    if (!at) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    return at == window_.data() || (modal && at == modal->window());
+}
+
 bool KeysTypedAhead::eventFilter(QObject* watched, QEvent* event) {
     // The alert has the keyboard now: what was typed at the window behind
     // it comes on to it.
     if (event->type() == QEvent::WindowActivate && alert_ && watched == alert_.data()) sendOnToAlert();
-    if (!keeping_ || !isKey(*event)) return QObject::eventFilter(watched, event);
+    if (!keeping_ || !isKey(*event) || !typedHere(watched)) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const unsigned long long time = key->timestamp();
     if (time == 0 || last_ == 0 || static_cast<long long>(time - last_) >= kMoment) {

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "app/ui/AppAlerts.h"
 #include "cells/EditPaneCell.h"
 #include "cells/ui/PaneTyping.h"
 #include "document/RecordIdsDrag.h"
@@ -63,6 +64,8 @@ bool HTMLTextView::event(QEvent* event) {
 void HTMLTextView::focusOutEvent(QFocusEvent* event) {
     NoTabTextView::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
+    // An alert over the typing keeps it in the pane, to be stored once.
+    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
     if (cell_ && cell_->changed()) commit();
 }
 

@@ -71,9 +71,14 @@ void KLComboBox::setNames(Names names) { namesSource_ = std::move(names); }
 
 void KLComboBox::reloadNames() {
     if (!namesSource_) return;
-    // Reading the list must not change what the field shows.
+    // Reading the list must not change what the field shows, nor what is
+    // selected in it (the next key typed replaces that).
     const QString shown = currentText();
     const bool changedBefore = cell_ && cell_->changed();
+    QLineEdit* line = lineEdit();
+    const int selected = line && line->hasSelectedText() ? line->selectionStart() : -1;
+    const int selectedLength = line ? int(line->selectedText().size()) : 0;
+    const int caret = line ? line->cursorPosition() : 0;
     if (!names_) {
         // Made when first wanted: a pane holds many place fields, and
         // building it is what the user waits for.
@@ -88,6 +93,10 @@ void KLComboBox::reloadNames() {
     }
     setCurrentIndex(-1);
     if (currentText() != shown) setEditText(shown);
+    if (line && line->text() == shown) {
+        if (selected >= 0) line->setSelection(selected, selectedLength);
+        else line->setCursorPosition(caret);
+    }
     if (cell_) cell_->setChanged(changedBefore);
 }
 

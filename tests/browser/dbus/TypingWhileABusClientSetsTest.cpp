@@ -14,21 +14,27 @@
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
+#include "cells/EditPaneCell.h"
+#include "cells/ui/HTMLTextView.h"
+#include "cells/ui/PaneScroller.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/QtCellView.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UndoManager.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelNotifications.h"
 #include "model/ModelAlerts.h"
+#include "model/NOTERecord.h"
 #include "scripting/dbus/AppOnTheBus.h"
 #include "support/TypedKeys.h"
 
@@ -62,6 +68,23 @@ constexpr const char* kMarriage = R"(0 HEAD
 2 DATE 1 JAN 1850
 0 @P1@ _PLC
 1 _PLACE Oxford
+0 @I5@ INDI
+1 NAME Nell /Holt/
+1 SEX F
+1 DEAT
+2 DATE 1950
+2 PLAC Dunmere
+1 OCCU Weaver
+0 @P2@ _PLC
+1 _PLACE Dunmere
+0 @P3@ _PLC
+1 _PLACE Holloway
+0 @N1@ NOTE Born at home.
+1 CONT Second line.
+0 @N2@ NOTE <div>
+1 CONT <p>Born at home.</p>
+1 CONT <p>Second line.</p>
+1 CONT </div>
 0 TRLR
 )";
 
@@ -403,6 +426,220 @@ TEST_F(TypingWhileABusClientSets, KeysTypedOnPastNextRecordGoToTheRecordTheyWere
     EXPECT_EQ(nextNow.find("zzz"), std::string::npos) << nextNow;
     EXPECT_EQ(wrenNow.find("yyy"), std::string::npos) << wrenNow;
     EXPECT_NE(wrenNow.find("2 DATE 1 MAY 1801"), std::string::npos) << wrenNow;
+}
+
+// A notes record's text, typed into at its end at speed, while a client
+// sets the same text: the user is told, and the keys typed on meanwhile and
+// over the alert go in where the caret was, in the order typed; the text is
+// stored as the user typed it once they leave it, as one undo step over
+// the client's change. In an HTML note the same, its source being edited.
+TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItGoesInAtTheCaretAndIsStoredOnce) {
+    realAlerts();
+    struct Case {
+        const char* name;
+        const char* id;
+        const char* clients;
+    } cases[] = {{"a plain note", "@N1@", "Set by a client."}, {"an HTML note", "@N2@", "<div><p>Set by a client.</p></div>"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* browser = openRecord(c.id);
+        ASSERT_NE(browser, nullptr);
+        auto note = std::dynamic_pointer_cast<NOTERecord>(document->gedcomModel().recordWithID(c.id));
+        ASSERT_NE(note, nullptr);
+        const std::string before = note->notesText();
+        PaneScroller* pane = browser->textPaneScroller();
+        if (pane->viewType() != PaneShowsText) {
+            // Its source, to type into.
+            QAction* source = nullptr;
+            emit browser->recordsMenu()->aboutToShow();
+            for (QAction* item : browser->recordsMenu()->actions())
+                if (item->data().toInt() == BrowserController::kHTMLSourceTag) source = item;
+            ASSERT_NE(source, nullptr);
+            source->trigger();
+            ASSERT_TRUE(test::processUntil([&] { return !browser->needsReload() && pane->viewType() == PaneShowsText; }));
+            settle();
+        }
+        HTMLTextView* text = pane->textPane();
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(text->hasFocus());
+        test::TypedKeys keys;
+        keys.press(Qt::Key_End, Qt::ControlModifier);
+        keys.type(" Typed by the user at sp");
+        bool told = false;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            told = true;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            alerts.push_back(box.text().toStdString());
+            // Typed on before the alert could be read.
+            keys.type("eed");
+            keys.press(Qt::Key_Return);
+            keys.type("more");
+            keys.press(Qt::Key_Tab);
+            EXPECT_TRUE(box.isVisible()) << "a key typed on answered the alert";
+            keys.pause();
+            keys.press(Qt::Key_Return);
+        });
+        const Ran ran = set("notesText", c.clients, std::string(c.id).substr(1, 2));
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        ASSERT_TRUE(test::processUntil([&] { return told; }));
+        backAt(*browser);
+        const std::string typed = before + " Typed by the user at speed\nmore";
+        EXPECT_EQ(note->notesText(), typed);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+        // One step takes the typing back, and the client's change is under it.
+        ASSERT_TRUE(document->undoManager()->canUndo());
+        document->undoManager()->undo();
+        settle();
+        EXPECT_EQ(note->notesText(), c.clients);
+        alerts.clear();
+        while (document->undoManager()->canUndo()) document->undoManager()->undo();
+        settle();
+        ASSERT_EQ(note->notesText(), before);
+    }
+}
+
+// Nell's death, 1950 at Dunmere: the user types a new date and place over
+// it at speed while a client deletes the death. Whenever the deletion
+// comes, what the user typed is stored as typed in the death line that now
+// stands for it, as when the deletion comes first; typing under way in a
+// field of the deleted line stays in the field and the user is told. What
+// was stored before the deletion goes with it, as the client asked.
+TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped) {
+    realAlerts();
+    using Action = std::function<void(test::TypedKeys&)>;
+    std::vector<Action> typing{[](test::TypedKeys& keys) { keys.press(Qt::Key_A, Qt::ControlModifier); }};
+    auto type = [&](const QString& text) {
+        for (QChar ch : text) typing.push_back([ch](test::TypedKeys& keys) { keys.type(QString(ch)); });
+    };
+    auto tab = [&] { typing.push_back([](test::TypedKeys& keys) { keys.press(Qt::Key_Tab); }); };
+    type("3 MAR 1951");
+    tab();
+    const std::size_t dateLeft = typing.size();
+    type("Holloway");
+    tab();
+    struct Case {
+        const char* name;
+        std::size_t typedBefore;  // actions before the deletion
+        const char* date;
+        const char* place;
+        bool told;
+    } cases[] = {
+        {"before the first key", 0, "3 MAR 1951", "Holloway", false},
+        {"while the date is typed", 5, "3 MAR 1951", "Holloway", true},
+        {"right after the date is left", dateLeft, "(none)", "Holloway", false},
+        {"while the place is typed", dateLeft + 5, "(none)", "Holloway", true},
+        {"after the last key", typing.size(), "(none)", "(none)", false},
+    };
+    auto nell = document->gedcomModel().recordWithID("@I5@");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* browser = openRecord("@I5@");
+        ASSERT_NE(browser, nullptr);
+        std::size_t death = 0;
+        while (death < nell->structures().size() && nell->structures()[death]->gtag() != "DEAT") ++death;
+        ASSERT_LT(death, nell->structures().size());
+        QWidget* date = nullptr;
+        for (const auto& cell : browser->backgroundView().customCells())
+            if (cell->editTag() == "DATE" && cell->structure() && cell->structure()->contents() == "1950")
+                if (auto* view = dynamic_cast<QtCellView*>(cell->view())) date = view->widget();
+        clickInto(date);
+        test::TypedKeys keys;
+        std::size_t next = 0;
+        auto typeOn = [&](std::size_t upTo) {
+            for (; next < upTo; ++next) typing[next](keys);
+        };
+        typeOn(c.typedBefore);
+        // Every alert is answered once read; the keys the user typed on
+        // before they could read the first wait behind it.
+        std::function<void()> answerAlerts = [&] {
+            test::whenModal<QMessageBox>([&](QMessageBox& box) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+                alerts.push_back(box.text().toStdString());
+                typeOn(typing.size());
+                keys.pause();
+                answerAlerts();
+                keys.press(Qt::Key_Return);
+            });
+        };
+        answerAlerts();
+        const Ran ran = gdbus(documentPath + "/records/I5", "org.kinlore.KinloreII.Structures.DeleteAt",
+                              {QString::number(death)});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        settle();
+        backAt(*browser);
+        typeOn(typing.size());
+        settle();
+        backAt(*browser);
+        test::cancelModalWaits();
+        auto event = nell->findChild("DEAT", false);
+        auto line = [&](const char* tag) {
+            auto found = event ? event->findChild(tag, false) : nullptr;
+            return found ? std::string(found->contents()) : std::string("(none)");
+        };
+        EXPECT_EQ(line("DATE"), c.date) << nell->gedcomString();
+        EXPECT_EQ(line("PLAC"), c.place) << nell->gedcomString();
+        int deaths = 0;
+        for (const auto& structure : nell->structures()) deaths += structure->gtag() == "DEAT";
+        EXPECT_EQ(deaths, std::string(c.date) == "(none)" && std::string(c.place) == "(none)" ? 0 : 1);
+        EXPECT_EQ(alerts.size(), c.told ? 1u : 0u);
+        if (!alerts.empty()) {
+            EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+        }
+        alerts.clear();
+        while (document->undoManager()->canUndo()) document->undoManager()->undo();
+        settle();
+        event = nell->findChild("DEAT", false);
+        ASSERT_EQ(line("DATE"), "1950");
+        ASSERT_EQ(line("PLAC"), "Dunmere");
+    }
+}
+
+// Nell's occupation, typed over while a client deletes it: the pane has no
+// field for an occupation she does not have, so the user is told what they
+// had typed, and the keys they typed on for it go into no other field.
+TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesWithNoFieldLeftForItIsTold) {
+    realAlerts();
+    BrowserController* browser = openRecord("@I5@");
+    ASSERT_NE(browser, nullptr);
+    auto nell = document->gedcomModel().recordWithID("@I5@");
+    std::size_t occupation = 0;
+    while (occupation < nell->structures().size() && nell->structures()[occupation]->gtag() != "OCCU") ++occupation;
+    ASSERT_LT(occupation, nell->structures().size());
+    QWidget* field = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (cell->editTag() == "OCCU" && cell->editLevel() == 1 && dynamic_cast<EditValueCell*>(cell.get()))
+            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
+    clickInto(field);
+    test::TypedKeys keys;
+    keys.press(Qt::Key_A, Qt::ControlModifier);
+    keys.type("Spin");
+    std::string told;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        alerts.push_back(box.text().toStdString());
+        told = box.informativeText().toStdString();
+        // Typed on before the alert could be read.
+        keys.type("ner");
+        keys.press(Qt::Key_Tab);
+        keys.pause();
+        keys.press(Qt::Key_Return);
+    });
+    const Ran ran = gdbus(documentPath + "/records/I5", "org.kinlore.KinloreII.Structures.DeleteAt",
+                          {QString::number(occupation)});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    ASSERT_TRUE(test::processUntil([&] { return !alerts.empty(); }));
+    backAt(*browser);
+    EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+    EXPECT_NE(told.find("\u201CSpin\u201D"), std::string::npos) << told;
+    const std::string now = nell->gedcomString();
+    EXPECT_EQ(now.find("OCCU"), std::string::npos) << now;
+    EXPECT_EQ(now.find("ner"), std::string::npos) << "the keys typed for the occupation went into another field\n"
+                                                    << now;
+    alerts.clear();
+    while (document->undoManager()->canUndo()) document->undoManager()->undo();
+    settle();
+    EXPECT_NE(nell->gedcomString().find("1 OCCU Weaver"), std::string::npos);
 }
 
 }  // namespace
