@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 #include <QFileDialog>
 #include <QToolBar>
 #include <QTreeView>
@@ -854,6 +855,8 @@ TEST_F(FormatWindowTest, AnEndSignalOverAPanelClosesThePanelBeforeItAsks) {
     prompts.askSaveChanges = [&](const QString&) {
         askedAtLevel = QThread::currentThread()->loopLevel();
         askedOver = QApplication::activeModalWidget();
+        // A panel the end left up would wait for ever.
+        if (auto* panel = qobject_cast<QDialog*>(askedOver)) QTimer::singleShot(0, panel, &QDialog::reject);
         return KXDocController::SaveAnswer::DontSave;
     };
     controller_.setPrompts(prompts);
