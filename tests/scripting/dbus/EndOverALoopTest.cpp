@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
@@ -41,6 +42,7 @@
 #include "cells/ui/KLComboBox.h"
 #include "cells/ui/QtCellView.h"
 #include "charts/ui/RelativesController.h"
+#include "foundation/EndRequests.h"
 #include "foundation/Reclaimer.h"
 #include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
@@ -88,15 +90,19 @@ std::size_t notesCounted(const std::string& gedcom) {
 
 class EndOverALoop;
 
+// When the quit itself asks the loop's question again: committing the
+// value still typed, saving over the other program's change.
+enum class Again { Never, Always, WhenSaved };
+
 // A loop of the table: how the user or a client opens it, how its window
-// is known, and, for a question the quit itself asks again (committing the
-// typed value, saving over the other program's change), the answer then.
+// is known, and the answer to its question when the quit asks it again.
 struct LoopRow {
     const char* name;
     std::function<void(EndOverALoop&)> open;
     std::function<bool(QWidget&)> isUp;
+    Again again;
     QString askedAgain;
-    bool fileQuit = false;  // the end comes from File > Quit, not SIGTERM
+    bool fileQuit;  // the end comes from File > Quit, not SIGTERM
 };
 
 struct EndCase {
@@ -242,16 +248,26 @@ public:
 
     // ---- the end request and the answers
 
+    // Whether the main thread has taken every end request sent so far off
+    // the descriptor its handler writes to.
+    static bool requestsTaken() {
+        const EndRequests requests;  // the process's own
+        pollfd waiting{requests.descriptor(), POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 0;
+    }
+
     // Acts on whatever modal window is up: first the loop, met with the end
-    // request; then each question of the end, answered as the case says,
-    // with a second SIGTERM while the first is asked; and the loop's own
-    // question when the quit asks it again. Every click comes on a turn of
-    // its own, so that the director looks on while it runs.
+    // request; then each question of the end, answered as the case says;
+    // and the loop's own question when the quit asks it again. Two more
+    // SIGTERMs come, one once the loop has gone and one while the first
+    // question asks; each is taken before anything is answered, so it is
+    // met whatever it meets. Every click comes on a turn of its own, so that
+    // the director looks on while it runs.
     void direct() {
+        if (!requestsTaken()) return;
         QWidget* up = QApplication::activeModalWidget();
-        if (!up || up == acting_) return;
-        if (!loop_ && !loopSeen) {
-            if (!GetParam().loop.isUp(*up)) return;
+        if (!loopSeen) {
+            if (!up || !GetParam().loop.isUp(*up)) return;
             loopSeen = true;
             loop_ = up;
             if (GetParam().loop.fileQuit) {
@@ -263,6 +279,12 @@ public:
             }
             return;
         }
+        if (!secondSent && !(loop_ && loop_->isVisible())) {
+            secondSent = true;
+            ::raise(SIGTERM);
+            return;
+        }
+        if (!up || up == acting_) return;
         auto* box = qobject_cast<QMessageBox*>(up);
         if (!box || box == loop_) return;
         const auto clickLater = [this, box](QAbstractButton* button) {
@@ -270,19 +292,24 @@ public:
             QTimer::singleShot(0, box, [button] { button->click(); });
         };
         if (box->text().startsWith(kEndQuestionStart)) {
-            int others = 0;
-            for (QWidget* shown : QApplication::topLevelWidgets())
-                if (shown != box && shown->isVisible() && shown->isModal()) ++others;
-            const bool overTheLoop = loop_ && loop_->isVisible();
-            asked.push_back({box->text().toStdString(), QThread::currentThread()->loopLevel(), others, overTheLoop});
-            // The same request again while it asks.
-            if (asked.size() == 1) ::raise(SIGTERM);
+            if (box != recorded_) {
+                recorded_ = box;
+                int others = 0;
+                for (QWidget* shown : QApplication::topLevelWidgets())
+                    if (shown != box && shown->isVisible() && shown->isModal()) ++others;
+                const bool overTheLoop = loop_ && loop_->isVisible();
+                asked.push_back({box->text().toStdString(), QThread::currentThread()->loopLevel(), others, overTheLoop});
+                // Kept on by Cancel, a loop the end left up would wait for ever.
+                if (overTheLoop && GetParam().answer == QMessageBox::Cancel)
+                    QTimer::singleShot(0, loop_, [loop = loop_] {
+                        if (auto* dialog = qobject_cast<QDialog*>(loop.data())) dialog->reject();
+                    });
+                if (asked.size() == 1) {
+                    ::raise(SIGTERM);
+                    return;
+                }
+            }
             clickLater(box->button(GetParam().answer));
-            // Kept on by Cancel, a loop the end left up would wait for ever.
-            if (overTheLoop && GetParam().answer == QMessageBox::Cancel)
-                QTimer::singleShot(0, loop_, [loop = loop_] {
-                    if (auto* dialog = qobject_cast<QDialog*>(loop.data())) dialog->reject();
-                });
             return;
         }
         for (QAbstractButton* button : box->buttons())
@@ -314,8 +341,10 @@ public:
     std::optional<QProcess> client_;
     QTimer director;
     bool loopSeen = false;
+    bool secondSent = false;
     QPointer<QWidget> loop_;
     QPointer<QWidget> acting_;
+    QPointer<QMessageBox> recorded_;
     std::vector<Asked> asked;
     std::vector<std::string> askedAgain;
 };
@@ -332,9 +361,9 @@ const LoopRow kLoopRows[] = {
          ASSERT_NE(print, nullptr);
          print->trigger();
      },
-     [](QWidget& up) { return qobject_cast<QPrintDialog*>(&up) != nullptr; }, {}, false},
+     [](QWidget& up) { return qobject_cast<QPrintDialog*>(&up) != nullptr; }, Again::Never, {}, false},
     {"PrintDialogOfAClient", [](EndOverALoop& t) { t.startClient(t.busDocument(t.first) + ".print_window(True)\n"); },
-     [](QWidget& up) { return qobject_cast<QPrintDialog*>(&up) != nullptr; }, {}, false},
+     [](QWidget& up) { return qobject_cast<QPrintDialog*>(&up) != nullptr; }, Again::Never, {}, false},
     {"TreeStyleName",
      [](EndOverALoop& t) {
          IndexWindow* window = t.windowOf(t.first);
@@ -349,7 +378,7 @@ const LoopRow kLoopRows[] = {
              }
          ADD_FAILURE() << "no Save Tree Style...";
      },
-     [](QWidget& up) { return qobject_cast<QInputDialog*>(&up) != nullptr; }, {}, false},
+     [](QWidget& up) { return qobject_cast<QInputDialog*>(&up) != nullptr; }, Again::Never, {}, false},
     {"NewPlace",
      [](EndOverALoop& t) {
          BrowserController* record = t.recordWindow("@I1@");
@@ -358,7 +387,7 @@ const LoopRow kLoopRows[] = {
          ASSERT_NE(box, nullptr);
          EndOverALoop::typeAndLeave(box->lineEdit(), kTypedPlace);
      },
-     [](QWidget& up) { return isQuestionSaying(up, "is a new place name"); }, "Create", false},
+     [](QWidget& up) { return isQuestionSaying(up, "is a new place name"); }, Again::Always, "Create", false},
     {"InvalidDate",
      [](EndOverALoop& t) {
          BrowserController* record = t.recordWindow("@I1@");
@@ -366,7 +395,8 @@ const LoopRow kLoopRows[] = {
          EndOverALoop::typeAndLeave(qobject_cast<QLineEdit*>(EndOverALoop::fieldUnder<EditDateCell>(*record, "DEAT")),
                                     kTypedDate);
      },
-     [](QWidget& up) { return isQuestionSaying(up, EditDateCell::kInvalidDate); }, EditDateCell::kRevert, false},
+     [](QWidget& up) { return isQuestionSaying(up, EditDateCell::kInvalidDate); }, Again::Always,
+     EditDateCell::kRevert, false},
     {"ChangedOnDiskAtAClientsSave",
      [](EndOverALoop& t) {
          for (const auto& entry : fs::directory_iterator(t.first))
@@ -374,7 +404,8 @@ const LoopRow kLoopRows[] = {
                  fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) + std::chrono::hours(1));
          t.startClient(t.busDocument(t.first) + ".save()\n");
      },
-     [](QWidget& up) { return isQuestionSaying(up, "was changed by another program"); }, "Save Anyway", false},
+     [](QWidget& up) { return isQuestionSaying(up, "was changed by another program"); }, Again::WhenSaved,
+     "Save Anyway", false},
     {"CharacterSet",
      [](EndOverALoop& t) {
          const fs::path file = t.root() / "koi8.ged";
@@ -382,36 +413,50 @@ const LoopRow kLoopRows[] = {
          // As a second start hands it over.
          t.application->openFiles({file});
      },
-     [](QWidget& up) { return up.objectName() == "CharacterSetDialog"; }, {}, false},
+     [](QWidget& up) { return up.objectName() == "CharacterSetDialog"; }, Again::Never, {}, false},
     {"Autosave", [](EndOverALoop& t) { t.documentAt(t.first)->doAutoSave(); },
-     [](QWidget& up) { return isQuestionSaying(up, "Would you like to save your recent changes now?"); }, {}, false},
+     [](QWidget& up) { return isQuestionSaying(up, "Would you like to save your recent changes now?"); }, Again::Never,
+     {}, false},
     {"SaveAsPanel",
      [](EndOverALoop& t) {
          QAction* saveAs = t.fileItem(t.first, "Save &As…");
          ASSERT_NE(saveAs, nullptr);
          saveAs->trigger();
      },
-     [](QWidget& up) { return qobject_cast<QFileDialog*>(&up) != nullptr; }, {}, false},
+     [](QWidget& up) { return qobject_cast<QFileDialog*>(&up) != nullptr; }, Again::Never, {}, false},
+    {"OpenPanel",
+     [](EndOverALoop& t) {
+         QAction* open = t.fileItem(t.first, "&Open…");
+         ASSERT_NE(open, nullptr);
+         open->trigger();
+     },
+     [](QWidget& up) { return qobject_cast<QFileDialog*>(&up) != nullptr; }, Again::Never, {}, false},
     {"QuestionOfAClient",
      [](EndOverALoop& t) {
          t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
                        "buttons=['Yes', 'No'])))\n");
      },
-     [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, {}, false},
+     [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
+    {"InputOfAClient",
+     [](EndOverALoop& t) { t.startClient("print(repr(app.command('scriptUserInputCommand', prompt='Which name?')))\n"); },
+     [](QWidget& up) { return up.inherits("kl::UserInputPanel"); }, Again::Never, {}, false},
+    {"FileChooserOfAClient",
+     [](EndOverALoop& t) { t.startClient("print(repr(app.command('scriptUserOpenFile', title='Pick one')))\n"); },
+     [](QWidget& up) { return qobject_cast<QFileDialog*>(&up) != nullptr; }, Again::Never, {}, false},
     {"PageSetupSheet",
      [](EndOverALoop& t) {
          QAction* setup = t.fileItem(t.first, "Page Setup...");
          ASSERT_NE(setup, nullptr);
          setup->trigger();
      },
-     [](QWidget& up) { return qobject_cast<PageLayoutSheet*>(&up) != nullptr; }, {}, false},
+     [](QWidget& up) { return qobject_cast<PageLayoutSheet*>(&up) != nullptr; }, Again::Never, {}, false},
     {"PageSetupSheetThenFileQuit",
      [](EndOverALoop& t) {
          QAction* setup = t.fileItem(t.first, "Page Setup...");
          ASSERT_NE(setup, nullptr);
          setup->trigger();
      },
-     [](QWidget& up) { return qobject_cast<PageLayoutSheet*>(&up) != nullptr; }, {}, true},
+     [](QWidget& up) { return qobject_cast<PageLayoutSheet*>(&up) != nullptr; }, Again::Never, {}, true},
 };
 
 std::vector<EndCase> everyLoopAndAnswer() {
@@ -442,7 +487,9 @@ TEST_P(EndOverALoop, TheLoopEndsAsItsCancelDoesAndTheQuitAsksFromTheMainLoop) {
         EXPECT_EQ(question.loopLevel, 1) << "asked over another loop: " << question.text;
         EXPECT_EQ(question.otherModalWindows, 0) << question.text;
     }
-    EXPECT_LE(askedAgain.size(), 1u);
+    const Again again = GetParam().loop.again;
+    const bool askedItAgain = again == Again::Always || (again == Again::WhenSaved && answer == QMessageBox::Save);
+    EXPECT_EQ(askedAgain.size(), askedItAgain ? 1u : 0u);
 
     // The client that opened the loop has its answer.
     if (client_) {
