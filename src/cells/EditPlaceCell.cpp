@@ -103,10 +103,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
                             "\n\u2022 'Try Again' to choose a different or an existing place",
                         {"Create", "Try Again", "Change"});
                 });
-                choice = answer == 1   ? TryAgain
-                         : answer == 2 ? Change
-                         : answer == ModelAlerts::kUnanswered ? Unanswered
-                                                              : Create;
+                choice = answer == 1 ? TryAgain : answer == 2 ? Change : answer == ModelAlerts::kUnanswered ? Unanswered : Create;
             }
             if (choice == Unanswered) {
                 // Closed as the program ends: no place is made and what was

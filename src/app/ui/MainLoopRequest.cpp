@@ -34,6 +34,48 @@ int& actsUnderWay() {
 // again after this long rather than at every turn of it.
 constexpr int kLookAgainMilliseconds = 20;
 
+// Whether the calling code runs from the main loop, not from a loop nested
+// in it.
+bool inMainLoop() { return QThread::currentThread()->loopLevel() <= mainLoopLevel(); }
+
+// A question an end closes: by the button its Escape stands for, else
+// without an answer.
+void closeQuestion(QMessageBox& box) {
+    // The message box's own choice: the button it gave Escape (Cancel, the
+    // only button, the one rejecting or saying No).
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &escape);
+    // None of its buttons stands for Escape: no answer at all, which every
+    // asker takes as the choice that changes nothing.
+    if (box.isVisible()) box.done(QDialog::Rejected);
+}
+
+// Ends every nested loop that can be ended as its Cancel does.
+void endNestedLoops() {
+    QDrag::cancel();
+    std::vector<QPointer<QWidget>> tried;
+    const auto triedBefore = [&tried](QWidget* widget) {
+        return std::any_of(tried.begin(), tried.end(), [widget](const QPointer<QWidget>& one) { return one == widget; });
+    };
+    // Innermost first: a menu, then the modal windows from the newest. One
+    // that stays up (its Cancel refused) is tried again at the next turn.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (triedBefore(popup)) break;
+        tried.emplace_back(popup);
+        popup->close();
+    }
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (triedBefore(modal)) break;
+        tried.emplace_back(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            closeQuestion(*box);
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
 }  // namespace
 
 MainLoopRequest::MainLoopRequest(std::function<void()> again, QObject* parent)
@@ -47,8 +89,6 @@ int MainLoopRequest::exec() {
     mainLoopLevel() = outer;
     return status;
 }
-
-bool MainLoopRequest::inMainLoop() { return QThread::currentThread()->loopLevel() <= mainLoopLevel(); }
 
 MainLoopRequest::Acting::Acting() { ++actsUnderWay(); }
 
@@ -94,45 +134,6 @@ void MainLoopRequest::comeBack(bool later) {
         QTimer::singleShot(kLookAgainMilliseconds, this, back);
     else
         QMetaObject::invokeMethod(this, back, Qt::QueuedConnection);
-}
-
-bool MainLoopRequest::endNestedLoops() {
-    bool any = false;
-    QDrag::cancel();
-    std::vector<QPointer<QWidget>> tried;
-    const auto triedBefore = [&tried](QWidget* widget) {
-        return std::any_of(tried.begin(), tried.end(), [widget](const QPointer<QWidget>& one) { return one == widget; });
-    };
-    // Innermost first: a menu, then the modal windows from the newest. One
-    // that stays up (its Cancel refused) is tried again at the next turn.
-    while (QWidget* popup = QApplication::activePopupWidget()) {
-        if (triedBefore(popup)) break;
-        tried.emplace_back(popup);
-        any = true;
-        popup->close();
-    }
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (triedBefore(modal)) break;
-        tried.emplace_back(modal);
-        any = true;
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            closeQuestion(*box);
-        else if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-    return any;
-}
-
-void MainLoopRequest::closeQuestion(QMessageBox& box) {
-    // The message box's own choice: the button it gave Escape (Cancel, the
-    // only button, the one rejecting or saying No).
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&box, &escape);
-    // None of its buttons stands for Escape: no answer at all, which every
-    // asker takes as the choice that changes nothing.
-    if (box.isVisible()) box.done(QDialog::Rejected);
 }
 
 }  // namespace kl

@@ -19,7 +19,7 @@
 // its way, or while any door's request is acted on (the quit asking its
 // questions, saving), is the same request: it ends nothing.
 //
-// The main loop is the one exec() runs; before it runs (the files of the
+// The main loop is the one exec() below runs; before it runs (the files of the
 // command line read at start) and where no loop runs at all (tests turning
 // the loop by hand), it is the outermost level.
 //
@@ -27,8 +27,6 @@
 #include <QObject>
 
 #include <functional>
-
-class QMessageBox;
 
 namespace kl {
 
@@ -44,7 +42,6 @@ public:
     // request is on its way back (the nested loops ended first, or held
     // behind an operation) and the caller does nothing now.
     bool mayActNow();
-    bool pending() const { return pending_; }
 
     // For the length of a scope: a door acts on its request. Requests made
     // meanwhile from inside the act's loops are the same request; a door
@@ -59,18 +56,11 @@ public:
 
     // Runs the application's event loop as the program's main loop.
     static int exec();
-    // Whether the calling code runs from the main loop, not from a loop
-    // nested in it.
-    static bool inMainLoop();
-    // Ends every nested loop that can be ended as its Cancel does; answers
-    // whether anything was up to end.
-    static bool endNestedLoops();
-    // A question closed as an end closes it: by the button its Escape
-    // stands for, else without an answer.
-    static void closeQuestion(QMessageBox& box);
 
 private:
-    void comeBack(bool soon);
+    // Posts the request back to the event loop; `later`, after a while (a
+    // loop with nothing to end).
+    void comeBack(bool later);
 
     std::function<void()> again_;
     bool pending_ = false;
