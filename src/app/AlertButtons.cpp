@@ -20,7 +20,8 @@ std::optional<std::size_t> AlertButtons::escapeIndex() const {
 }
 
 int AlertButtons::responseWithoutButton() const {
-    return responseForIndex(escapeIndex().value_or(0));
+    const auto escape = escapeIndex();
+    return escape ? responseForIndex(*escape) : unanswered;
 }
 
 }  // namespace kl

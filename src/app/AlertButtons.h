@@ -30,7 +30,10 @@ public:
     // The button that Escape and closing the alert stand for: the one titled
     // "Cancel", else the only button; nullopt when there is no such button.
     std::optional<std::size_t> escapeIndex() const;
-    // The answer when the alert is closed without a button.
+    // The answer when the alert is closed without a button: the escape
+    // button's, else `unanswered`, which no button gives (the program
+    // ended while it was up).
+    static constexpr int unanswered = 0;
     int responseWithoutButton() const;
 
 private:

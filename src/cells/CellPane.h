@@ -69,7 +69,7 @@ public:
     virtual int askOverTyping(const std::function<int()>& alert) { return alert(); }
     // The question waits for the user to come back to the window: the cell
     // keeps what was typed, still to be committed, and stores nothing yet.
-    static constexpr int kAskLater = -1;
+    static constexpr int kAskLater = -2;
     // The question was answered by going back into the field ("Try Again"):
     // the keys typed on for the fields after it are dropped.
     virtual void typedAheadRefused() {}

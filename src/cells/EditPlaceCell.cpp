@@ -77,7 +77,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
             };
             const std::string message = filled("The name%@ '%@' is a new place name for this file.",
                                                {oldName.empty() ? std::string() : " change to", typed});
-            enum Choice { Create, TryAgain, Change, Later } choice = Create;
+            enum Choice { Create, TryAgain, Change, Later, Unanswered } choice = Create;
             if (!oldPlace) {
                 const bool warn = UserDefaults::standard().objectForKey(kWarnKey).toBool(true);
                 if (places.numberOfPlaces() >= kQuietPlaces && warn) {
@@ -90,7 +90,10 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
                                 "\n\n(You can turn off this warning in Preferences)",
                             {"Create", "Try Again"});
                     });
-                    choice = answer == CellPane::kAskLater ? Later : answer == 1 ? TryAgain : Create;
+                    choice = answer == CellPane::kAskLater       ? Later
+                             : answer == ModelAlerts::kUnanswered ? Unanswered
+                             : answer == 1                        ? TryAgain
+                                                                  : Create;
                 }
             } else {
                 const int answer = ask([&] {
@@ -103,13 +106,27 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
                             "\n\u2022 'Try Again' to choose a different or an existing place",
                         {"Create", "Try Again", "Change"});
                 });
-                choice = answer == CellPane::kAskLater ? Later
-                         : answer == 1                 ? TryAgain
-                         : answer == 2                 ? Change
-                                                       : Create;
+                choice = answer == CellPane::kAskLater       ? Later
+                         : answer == ModelAlerts::kUnanswered ? Unanswered
+                         : answer == 1                        ? TryAgain
+                         : answer == 2                        ? Change
+                                                              : Create;
             }
             if (choice == Later) {
                 setChanged(true);
+                return EditRefused;
+            }
+            if (choice == Unanswered) {
+                // Closed as the program ends: no place is made and what was
+                // typed stays in the field, still being typed, for the
+                // question about saving the database to keep or drop.
+                if (pane()) pane()->typedAheadRefused();
+                if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
+                Dispatcher::current().postDeferred(this, [this] {
+                    setChanged(true);
+                    if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(false);
+                    if (view()) view()->takeFocus();
+                });
                 return EditRefused;
             }
             if (choice == TryAgain) {

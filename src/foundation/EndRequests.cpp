@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -81,7 +82,7 @@ void EndRequests::ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 namespace {
 
 thread_local EndRequests::OperationWait* innermostWait = nullptr;
-thread_local std::function<void()> heldRequest;
+thread_local std::vector<std::function<void()>> heldRequests;
 
 }  // namespace
 
@@ -90,26 +91,26 @@ EndRequests::OperationWait::OperationWait(std::function<void()> stop)
     innermostWait = this;
     // A request held by an earlier wait of the same operation (the pause
     // before its panel) stops this one too.
-    if (heldRequest && stop_) stop_();
+    if (!heldRequests.empty() && stop_) stop_();
 }
 
 EndRequests::OperationWait::~OperationWait() {
     innermostWait = outer_;
-    if (innermostWait || !heldRequest) return;
-    const std::function<void()> resume = std::move(heldRequest);
-    heldRequest = nullptr;
-    resume();
+    if (innermostWait || heldRequests.empty()) return;
+    const std::vector<std::function<void()>> resumes = std::exchange(heldRequests, {});
+    for (const auto& resume : resumes)
+        if (resume) resume();
 }
 
 bool EndRequests::operationWaits() { return innermostWait != nullptr; }
 
 bool EndRequests::holdWhileOperationsWait(std::function<void()> resume) {
     if (!innermostWait) return false;
-    if (heldRequest) return true;
-    heldRequest = std::move(resume);
-    if (!heldRequest) heldRequest = [] {};
-    for (OperationWait* wait = innermostWait; wait; wait = wait->outer_)
-        if (wait->stop_) wait->stop_();
+    const bool first = heldRequests.empty();
+    heldRequests.push_back(std::move(resume));
+    if (first)
+        for (OperationWait* wait = innermostWait; wait; wait = wait->outer_)
+            if (wait->stop_) wait->stop_();
     return true;
 }
 

@@ -14,7 +14,8 @@
 // (the signals, File > Quit) that finds one on the stack holds its request
 // (holdWhileOperationsWait), which stops the operations that an end may
 // stop, and acts on it once the last wait is over, as if it came just
-// after.
+// after. (Every other nested loop, a dialog's or a question's, the door
+// ends itself, as their Cancel does: see MainLoopRequest.)
 //
 // Ownership: one EndRequests per process, made on the main thread (first
 // thing in main, so that no end signal meets its default action); its
@@ -66,9 +67,9 @@ public:
     // An end request that comes while an operation waits: stops the waiting
     // operations that an end stops and answers true; `resume` is called
     // once the last wait is over (it should post the request to the event
-    // loop, not act on it inside the operation's own call). A request
-    // already held is the same request: its `resume` stays. False, and
-    // nothing held, when no operation waits.
+    // loop, not act on it inside the operation's own call). Each door holds
+    // its own request, once: every `resume` held is called, in the order
+    // held. False, and nothing held, when no operation waits.
     static bool holdWhileOperationsWait(std::function<void()> resume);
 
 private:

@@ -57,7 +57,7 @@ GEDCOMRecord::DropAnswer GEDCOMRecord::dropSOURRecord(const std::shared_ptr<GEDC
             ModelAlerts::Style::Critical,
             formatText("The source '%@' is already attached to this record", {dropped->viewName()}),
             "Attach anyway or skip this source", {"Attach", "Skip"});
-        if (choice == 1) return std::string(kSkip);
+        if (choice != 0) return std::string(kSkip);
     }
     attachRefedLink(dropped, "SOUR");
     return std::nullopt;

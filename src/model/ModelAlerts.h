@@ -18,8 +18,13 @@ public:
 
     virtual ~ModelAlerts() = default;
 
+    // An alert closed without an answer (the program ending while it was
+    // up, and none of its buttons the one Escape stands for): the asker
+    // takes the choice that changes nothing.
+    static constexpr int kUnanswered = -1;
+
     // Runs a modal alert; answers the index of the chosen button (0 for the
-    // first). An empty button list means a single "OK".
+    // first), or kUnanswered. An empty button list means a single "OK".
     virtual int runAlert(Style style, const std::string& message, const std::string& informative,
                          const std::vector<std::string>& buttons);
     // The system beep for an operation that had nothing to do; the core

@@ -140,8 +140,8 @@ std::optional<std::string> PlaceRecord::canBeDeleted(unsigned how) {
         buttons.push_back(services->localString("Cancel"));
     }
     const int answer = ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, message, informative, buttons);
-    if (answer == 1) return std::string(kSkip);
-    if (answer == 2) return std::string("Cancel");
+    if (answer == 1 || (answer == ModelAlerts::kUnanswered && how == 1)) return std::string(kSkip);
+    if (answer != 0) return std::string("Cancel");
     for (const auto& [record, lines] : citations) {
         for (const auto& line : lines)
             if (auto parent = record->parentOfStructure(line.get())) record->removeStructure(line, parent.get(), nullptr);
@@ -210,7 +210,7 @@ std::int64_t PlaceRecord::mergeWith(GEDCOMRecord& other, bool force) {
             services->localString("Please select the preferred place name for the merged place."),
             formatText(services->localString("Place 1: %@\nPlace 2: %@"), {mine, theirs}),
             {services->localString("Place 1"), services->localString("Cancel"), services->localString("Place 2")});
-        if (answer == 1) return -1;
+        if (answer == 1 || answer == ModelAlerts::kUnanswered) return -1;
         if (answer == 0)
             renamePlace(*place, mine);
         else

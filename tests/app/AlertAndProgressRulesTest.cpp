@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonsCase{"saveDontCancel", "Save", "Don't Save", "Cancel", {"Save", "Don't Save", "Cancel"}, 2,
                                   1002},
                       ButtonsCase{"defaultAndOther", "Replace", {}, "Cancel", {"Replace", "Cancel"}, 1, 1001},
-                      ButtonsCase{"twoWithoutCancel", "Yes", "No", {}, {"Yes", "No"}, std::nullopt, 1000}),
+                      // Closed without a button, neither is taken.
+                      ButtonsCase{"twoWithoutCancel", "Yes", "No", {}, {"Yes", "No"}, std::nullopt,
+                                  AlertButtons::unanswered}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ProgressTimingTest, PollIntervalsAndPausesByTask) {

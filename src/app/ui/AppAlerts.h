@@ -4,7 +4,8 @@
 // alert given a window shows as a sheet on it (window-modal, deleted when
 // it closes); without a window it runs application-modal. The run variants
 // always run application-modal and answer 1000, 1001 or 1002 by the
-// position of the pressed button among the titles given.
+// position of the pressed button among the titles given (closed without a
+// button: the escape button's answer, else AlertButtons::unanswered).
 //
 // Thread: main thread.
 #include <functional>

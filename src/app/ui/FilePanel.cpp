@@ -22,6 +22,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/ui/ChildDialog.h"
+
 namespace kl {
 
 namespace fs = std::filesystem;
@@ -319,31 +321,33 @@ void FilePanel::finish(const QStringList& files) {
 }
 
 // ---- the static helpers
+// A parent window that closes while its panel is up takes the panel with
+// it: the answer is then no file.
 
 QString FilePanel::getOpenFileName(QWidget* parent, const QString& caption, const QString& start,
                                    const QString& filter) {
-    FilePanel panel(parent, caption, start, filter);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return {};
-    return panel.chosenFiles().front();
+    ChildDialog<FilePanel> panel(parent, caption, start, filter);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    if (!panel.accepted() || panel->chosenFiles().isEmpty()) return {};
+    return panel->chosenFiles().front();
 }
 
 QStringList FilePanel::getOpenFileNames(QWidget* parent, const QString& caption, const QString& start,
                                         const QString& filter) {
-    FilePanel panel(parent, caption, start, filter);
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    if (panel.exec() != QDialog::Accepted) return {};
-    return panel.chosenFiles();
+    ChildDialog<FilePanel> panel(parent, caption, start, filter);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    if (!panel.accepted()) return {};
+    return panel->chosenFiles();
 }
 
 QString FilePanel::getSaveFileName(QWidget* parent, const QString& caption, const QString& start,
                                    const QString& filter) {
-    FilePanel panel(parent, caption, {}, filter);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.startAt(start);
-    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return {};
-    return panel.chosenFiles().front();
+    ChildDialog<FilePanel> panel(parent, caption, QString(), filter);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->startAt(start);
+    if (!panel.accepted() || panel->chosenFiles().isEmpty()) return {};
+    return panel->chosenFiles().front();
 }
 
 }  // namespace kl

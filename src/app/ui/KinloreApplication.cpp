@@ -29,7 +29,7 @@
 #include "app/ui/ProgressController.h"
 #include "app/ui/PreferencesController.h"
 #include "app/ui/PreferencesWriter.h"
-#include "foundation/EndRequests.h"
+#include "app/ui/MainLoopRequest.h"
 #include "foundation/Reclaimer.h"
 #include "app/ui/FilePanel.h"
 
@@ -77,7 +77,11 @@ private:
 }  // namespace
 
 KinloreApplication::KinloreApplication(UserDefaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults), alertPresenter_(criticalInPanel), infoPresenter_(infoInPanel) {
+    : QObject(parent),
+      defaults_(defaults),
+      quitRequest_(new MainLoopRequest([this] { quit(); }, this)),
+      alertPresenter_(criticalInPanel),
+      infoPresenter_(infoInPanel) {
     app_ = std::make_unique<AppController>(*this, defaults_);
     new PreferencesWriter(defaults_, this);
 }
@@ -165,15 +169,12 @@ void KinloreApplication::bringForward() {
 
 bool KinloreApplication::quit() {
     if (quitting_) return true;
-    // Asked while a save or a consolidation waits for its worker (a bus
-    // client's, or behind its panel), the review would close the database
-    // still being worked on: the quit comes once the operation is over.
-    if (EndRequests::holdWhileOperationsWait([self = QPointer<KinloreApplication>(this)] {
-            if (self) self->performLater([self] {
-                if (self) self->quit();
-            });
-        }))
-        return false;
+    // Asked from inside a dialog's or a question's loop, or while a save or
+    // a consolidation waits for its worker, the review would close windows
+    // and the database that the code below still uses, and ask over a
+    // dialog waiting for its answer: the quit comes from the main loop.
+    if (!quitRequest_->mayActNow()) return false;
+    const MainLoopRequest::Acting acting;
     if (!app_->applicationShouldTerminate()) return false;
     // While the documents are reviewed, the last one closing must not bring
     // the stand-in window back; a Cancel leaves everything as it was.
@@ -190,8 +191,8 @@ bool KinloreApplication::quit() {
     if (emptyWindow_) emptyWindow_->hide();
     clearStartupController(nullptr);
     terminateApplication();
-    // The review is over and the user agreed: the loop ends whatever window
-    // is still up. Outside a running loop (tests) there is nothing to end.
+    // The review is over and the user agreed: the main loop ends. Outside
+    // a running loop (tests) there is nothing to end.
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
     return true;
 }

@@ -32,6 +32,7 @@ namespace kl {
 class AboutPanel;
 class DocController;
 class HelpViewer;
+class MainLoopRequest;
 class PreferencesController;
 
 class GEDCOMDocument;
@@ -53,7 +54,9 @@ public:
     // start); an activation that comes while they are read waits for them.
     void openFiles(const std::vector<std::filesystem::path>& files);
     // File ▸ Quit: reviews the open documents, then ends the event loop;
-    // false when the user kept one open.
+    // false when the user kept one open. Asked for from a nested loop (a
+    // dialog, a question) or while a save waits, it ends those loops first
+    // and comes back from the main loop (MainLoopRequest): false for now.
     bool quit();
     // The stand-in window's "Open Sample Database": the sample of the
     // installed library.
@@ -183,6 +186,7 @@ private:
     QPointer<StartScreenController> startScreen_;
     QFileSystemWatcher* bookmarksWatcher_ = nullptr;
     int beeps_ = 0;
+    MainLoopRequest* quitRequest_;
     AlertPresenter alertPresenter_;
     AlertPresenter infoPresenter_;
     bool terminated_ = false;

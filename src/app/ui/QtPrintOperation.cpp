@@ -6,6 +6,7 @@
 #include <QPrinter>
 
 #include "app/AppController.h"
+#include "app/ui/ChildDialog.h"
 #include "foundation/UserDefaults.h"
 
 namespace kl {
@@ -61,13 +62,15 @@ bool QtPrintOperation::runPrintPanel(QPrinter& printer, QWidget* window, UserDef
     if (standIn) {
         printed = standIn(printer, window);
     } else {
-        QPrintDialog dialog(&printer, window);
+        ChildDialog<QPrintDialog> dialog(&printer, window);
         // Otherwise the file waits in the panel's file field for a switch
         // to printing to a file.
         if (offerFile && printer.outputFileName().isEmpty())
-            if (auto* field = dialog.findChild<QLineEdit*>("filename"))
+            if (auto* field = dialog->findChild<QLineEdit*>("filename"))
                 field->setText(QString::fromStdString(*lastFile));
-        printed = dialog.exec() == QDialog::Accepted;
+        printed = dialog.accepted();
+        // Its window closed under it: nothing is printed for what is gone.
+        if (dialog.gone()) return false;
     }
     if (printed && defaults) {
         const QString file = printer.outputFileName();

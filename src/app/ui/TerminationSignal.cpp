@@ -1,12 +1,13 @@
 #include "app/ui/TerminationSignal.h"
 
-#include <QPointer>
 #include <QSocketNotifier>
+
+#include "app/ui/MainLoopRequest.h"
 
 namespace kl {
 
 TerminationSignal::TerminationSignal(std::function<void()> quit, QObject* parent)
-    : QObject(parent), quit_(std::move(quit)) {
+    : QObject(parent), quit_(std::move(quit)), request_(new MainLoopRequest([this] { endRequested(); }, this)) {
     if (requests_.descriptor() < 0) return;
     notifier_ = new QSocketNotifier(requests_.descriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
@@ -15,14 +16,10 @@ TerminationSignal::TerminationSignal(std::function<void()> quit, QObject* parent
 }
 
 void TerminationSignal::endRequested() {
-    if (quitting_) return;
-    // Quitting inside a save's or a consolidation's wait would close the
-    // database it works on; the request comes back once the wait is over,
-    // from the event loop that called the operation.
-    if (EndRequests::holdWhileOperationsWait([self = QPointer<TerminationSignal>(this)] {
-            if (self) QMetaObject::invokeMethod(self, &TerminationSignal::endRequested, Qt::QueuedConnection);
-        }))
-        return;
+    // Quitting inside a dialog's loop or a save's wait would close what the
+    // code below it still uses: the request comes back from the main loop.
+    if (quitting_ || !request_->mayActNow()) return;
+    const MainLoopRequest::Acting acting;
     quitting_ = true;
     quit_();
     quitting_ = false;

@@ -3,10 +3,13 @@
 // SIGINT, SIGHUP) handed to the program's quit on the main thread, so that
 // a logout, a shutdown, a closed terminal or `kill` ends the program the way
 // its Quit command does, asking about unsaved changes, instead of killing
-// it with them. A request that comes while the quit is still asking is the
-// same request: it is not asked again. One that comes while an operation
-// waits for its worker (a save, a consolidation) is held until the
-// operation is over (EndRequests::OperationWait).
+// it with them. A request that comes while the quit is still asking, or
+// while an earlier one is on its way to the main loop, is the same request:
+// it is not asked again. The quit runs only from the main event loop
+// (MainLoopRequest): a request that comes while a dialog, a question or a
+// panel is up ends them as their Cancel does first, and one that comes
+// while an operation waits for its worker (a save, a consolidation) is held
+// until the operation is over.
 //
 // One instance per process, made on the main thread after the application
 // object; the event loop must run for the quit to be called. Requests that
@@ -22,6 +25,8 @@ class QSocketNotifier;
 
 namespace kl {
 
+class MainLoopRequest;
+
 class TerminationSignal : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +38,7 @@ private:
 
     EndRequests requests_;
     std::function<void()> quit_;
+    MainLoopRequest* request_;
     QSocketNotifier* notifier_ = nullptr;
     bool quitting_ = false;
 };

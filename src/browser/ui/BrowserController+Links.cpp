@@ -13,6 +13,7 @@
 
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/ChildDialog.h"
 #include "browser/MultimediaCopy.h"
 #include "browser/SourceMark.h"
 #include "browser/ui/BrowserController.h"
@@ -288,12 +289,14 @@ void BrowserController::startLinkMmPanel() {
 int BrowserController::getMoveOptionForFile(const std::string& file, bool canCancel, UserDefaults& defaults) {
     (void)canCancel;
     if (!defaults.boolForKey(kWarnNonLibraryKey)) return LinkAsIs;
-    return AppAlerts::runInfoAlert(
+    const int answer = AppAlerts::runInfoAlert(
         "The multimedia file " + fs::path(file).filename().string() +
             " is not in any multimedia library folder for this document.",
         std::string("Would you like to move or copy the file to a multimedia folder (which you can pick) or link to "
                     "the file you selected as is? (You can disable this warning in the general preferences)"),
         std::string("Link As Is"), std::string("Move To Library"), std::string("Copy To Library"));
+    // Unanswered (the program is ending): the link as it is, no file moved.
+    return answer == AlertButtons::unanswered ? LinkAsIs : answer;
 }
 
 // ---- copying and moving
@@ -319,14 +322,17 @@ void BrowserController::copyOrMoveMultimediaObject(int moveOption, const std::ve
     else if (auto file = doc_.fileURL()) folder = QString::fromStdString(file->parent_path().string());
     const fs::path name = fs::path(*source).filename();
     const QString extension = QString::fromStdString(name.extension().string());
-    FilePanel panel(this, moveOption == MoveToLibrary ? tr("Move Multimedia File") : tr("Copy Multimedia File"));
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!extension.isEmpty()) panel.setNameFilter(tr("Files (*%1)").arg(extension));
+    ChildDialog<FilePanel> panel(this,
+                                 moveOption == MoveToLibrary ? tr("Move Multimedia File") : tr("Copy Multimedia File"));
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!extension.isEmpty()) panel->setNameFilter(tr("Files (*%1)").arg(extension));
     const std::string proposed = plainFileName(name.stem().string(), name.extension().string());
-    panel.startAt(folder + "/" + QString::fromStdString(proposed));
-    const bool saved = panel.exec() == QDialog::Accepted && !panel.chosenFiles().isEmpty();
-    const std::string destination = saved ? panel.chosenFiles().front().toStdString() : std::string();
+    panel->startAt(folder + "/" + QString::fromStdString(proposed));
+    const bool saved = panel.accepted() && !panel->chosenFiles().isEmpty();
+    // This window went with its database while the panel was up.
+    if (panel.gone()) return;
+    const std::string destination = saved ? panel->chosenFiles().front().toStdString() : std::string();
     if (saved) copyMMFile(destination, *source, moveOption, moreIDs);
     if (!moreIDs.empty()) {
         // The queue goes on whatever happened here, cancelling included.

@@ -140,7 +140,12 @@ void BrowserController::printHidden() {
     printer.setPageLayout(PageLayoutSheet::pageLayout(info));
     printer.setFullPage(false);
     applyJobSettings(printer, info);
-    if (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults())) {
+    // The print dialog's loop may serve a request that closes the database
+    // and this copy with it.
+    const QPointer<BrowserController> self(this);
+    const bool print = !usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults());
+    if (!self) return;
+    if (print) {
         QPainter painter;
         if (painter.begin(&printer)) {
             const QRectF page = printer.pageRect(QPrinter::DevicePixel);
@@ -185,8 +190,10 @@ void BrowserController::printReport(bool showPanel, const Dictionary& settings) 
     printer->setResolution(kPrintResolution);
     printer->setPageLayout(PageLayoutSheet::pageLayout(info));
     applyJobSettings(*printer, info);
+    const QPointer<BrowserController> alive(this);
     if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults()))) {
-        doc_.setPrintingStatusFlag(false);
+        // Closed with its database while the dialog was up: nothing is left.
+        if (alive) doc_.setPrintingStatusFlag(false);
         return;
     }
     WebPaneView* page = textPane_->viewType() == PaneShowsPage ? textPane_->webPane() : nullptr;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include <array>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/ChildDialog.h"
 #include "cells/MultimediaCell.h"
 #include "app/ui/FilePanel.h"
 
@@ -86,18 +88,22 @@ int HelperSheet::option() const { return rows_->checkedId(); }
 bool HelperSheet::doNotAskAgain() const { return confirm_->isChecked(); }
 
 void HelperSheet::pickHelperApplication() {
-    if (auto name = helperApplicationSelection(this)) {
+    const QPointer<HelperSheet> alive(this);
+    const auto name = helperApplicationSelection(this);
+    // Gone with its window while the panel was up.
+    if (!alive) return;
+    if (name) {
         application_->setText(text(*name));
         rows_->button(0)->setChecked(true);
     }
 }
 
 std::optional<std::string> HelperSheet::helperApplicationSelection(QWidget* parent) {
-    FilePanel panel(parent, tr("Choose Helper Application"), QStringLiteral("/usr/share/applications"),
-                    tr("Applications (*.desktop);;Programs (*)"));
-    panel.setFileMode(QFileDialog::ExistingFile);
-    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return std::nullopt;
-    return QFileInfo(panel.chosenFiles().front()).completeBaseName().toStdString();
+    ChildDialog<FilePanel> panel(parent, tr("Choose Helper Application"), QStringLiteral("/usr/share/applications"),
+                                 tr("Applications (*.desktop);;Programs (*)"));
+    panel->setFileMode(QFileDialog::ExistingFile);
+    if (!panel.accepted() || panel->chosenFiles().isEmpty()) return std::nullopt;
+    return QFileInfo(panel->chosenFiles().front()).completeBaseName().toStdString();
 }
 
 // ---- the link sheet
@@ -189,7 +195,9 @@ void LinkMultimediaSheet::chooseMmFile() {
         start = QFileInfo(text(found->fullPath)).absolutePath();
     FilePanel panel(nullptr, tr("Choose File"), start);
     panel.setFileMode(QFileDialog::ExistingFile);
-    if (panel.exec() != QDialog::Accepted || panel.chosenFiles().isEmpty()) return;
+    // The sheet goes with its window if that closes while the panel is up.
+    const QPointer<LinkMultimediaSheet> alive(this);
+    if (panel.exec() != QDialog::Accepted || !alive || panel.chosenFiles().isEmpty()) return;
     const std::string chosen = panel.chosenFiles().front().toStdString();
     if (MultimediaCell::isZeroSize(chosen, true)) return;
     auto found = resolve_ ? resolve_(chosen) : std::nullopt;

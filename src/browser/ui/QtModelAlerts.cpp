@@ -13,6 +13,7 @@ int QtModelAlerts::runAlert(Style style, const std::string& message, const std::
     const int answer = AppAlerts::runAlert(style == Style::Critical ? AlertButtons::Critical : AlertButtons::Informational,
                                            message, informative.empty() ? std::nullopt : std::optional(informative),
                                            shown);
+    if (answer == AlertButtons::unanswered) return kUnanswered;
     return std::max(0, answer - AlertButtons::firstButtonResponse);
 }
 

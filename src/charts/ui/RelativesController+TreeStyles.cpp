@@ -15,6 +15,7 @@
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/ChildDialog.h"
 #include "app/ui/DocController.h"
 #include "app/ui/PreferencesController.h"
 #include "charts/TreeChartSettings.h"
@@ -62,14 +63,16 @@ void RelativesController::applyTreeStyle(const std::string& name, UserDefaults& 
 }
 
 void RelativesController::saveCurrentTreeStyleAs(UserDefaults& defaults, IndexStyleLibrary& styles, QWidget* window) {
-    QInputDialog ask(window);
-    ask.setWindowTitle(tr("Save Tree Style"));
-    ask.setLabelText(tr("Enter a name for the saved tree style"));
-    ask.setTextValue(QString());
-    ask.setOkButtonText(tr("Save"));
-    ask.setCancelButtonText(tr("Cancel"));
-    if (ask.exec() != QDialog::Accepted) return;
-    const std::string name = ask.textValue().toStdString();
+    // Its window may close while it asks (a request served by its loop
+    // closes the database): the question goes with it, and nothing is saved.
+    ChildDialog<QInputDialog> ask(window);
+    ask->setWindowTitle(tr("Save Tree Style"));
+    ask->setLabelText(tr("Enter a name for the saved tree style"));
+    ask->setTextValue(QString());
+    ask->setOkButtonText(tr("Save"));
+    ask->setCancelButtonText(tr("Cancel"));
+    if (!ask.accepted()) return;
+    const std::string name = ask->textValue().toStdString();
     TreeStyles presets(defaults, styles);
     switch (presets.checkName(name)) {
     case TreeStyles::SaveCheck::InvalidName:
@@ -97,22 +100,22 @@ void RelativesController::removeTreeStyle(UserDefaults& defaults, IndexStyleLibr
                                  std::string("The 'Default Style' cannot be removed"), window);
         return;
     }
-    QDialog ask(window);
-    ask.setObjectName("RemoveTreeStyle");
-    ask.setWindowTitle(tr("Remove Tree Style"));
-    auto* list = new QListWidget(&ask);
+    ChildDialog<QDialog> ask(window);
+    ask->setObjectName("RemoveTreeStyle");
+    ask->setWindowTitle(tr("Remove Tree Style"));
+    auto* list = new QListWidget(&*ask);
     list->setSelectionMode(QAbstractItemView::MultiSelection);
     for (const std::string& name : candidates) list->addItem(QString::fromStdString(name));
-    auto* buttons = new QDialogButtonBox(&ask);
+    auto* buttons = new QDialogButtonBox(&*ask);
     buttons->addButton(tr("Remove"), QDialogButtonBox::AcceptRole);
     buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&ask);
-    layout->addWidget(new QLabel(tr("Choose the style(s) to remove:"), &ask));
+    connect(buttons, &QDialogButtonBox::accepted, &*ask, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &*ask, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&*ask);
+    layout->addWidget(new QLabel(tr("Choose the style(s) to remove:"), &*ask));
     layout->addWidget(list);
     layout->addWidget(buttons);
-    if (ask.exec() != QDialog::Accepted) return;
+    if (!ask.accepted()) return;
     std::vector<std::string> chosen;
     for (QListWidgetItem* item : list->selectedItems()) chosen.push_back(item->text().toStdString());
     presets.remove(chosen);

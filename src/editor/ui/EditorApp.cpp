@@ -68,9 +68,8 @@ QMainWindow* EditorApp::showStartWindow() {
         QMenu* file = window->menuBar()->addMenu(tr("&File"));
         controller_.addNewAndOpenItems(*file);
         file->addSeparator();
-        file->addAction(tr("Quit"), quitKeys(), this, [this] {
-            if (controller_.closeAllDocuments()) emit quitRequested();
-        });
+        // As the document windows' Quit: from the main loop only.
+        file->addAction(tr("Quit"), quitKeys(), this, [this] { controller_.quit(); });
         EditorHelpMenu::shared().addTo(*window);
 
         auto* central = new QWidget(window.get());

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/StandardKeys.h"
 #include "app/ui/WindowCascade.h"
 #include "editor/EditorCommands.h"
@@ -57,7 +58,8 @@ struct KXDocController::Entry {
     unsigned long forward = 0;
 };
 
-KXDocController::KXDocController(QObject* parent) : QObject(parent) {
+KXDocController::KXDocController(QObject* parent)
+    : QObject(parent), quitRequest_(new MainLoopRequest([this] { quit(); }, this)) {
     prompts_.openPaths = [] { return OpenPanel::choose(nullptr); };
     prompts_.savePath = [](const QString& suggested) -> std::optional<fs::path> {
         const QString file = FilePanel::getSaveFileName(nullptr, tr("Save As"), suggested);
@@ -446,6 +448,10 @@ bool KXDocController::closeDocument(FormatDocument& document) {
 }
 
 bool KXDocController::quit() {
+    // Closing windows from inside a dialog's loop would leave its code on
+    // what was closed: the quit comes from the main loop.
+    if (!quitRequest_->mayActNow()) return false;
+    const MainLoopRequest::Acting acting;
     if (!closeAllDocuments()) return false;
     emit quitRequested();
     return true;

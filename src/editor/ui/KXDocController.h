@@ -30,6 +30,7 @@ namespace kl {
 
 class FormatDocument;
 class FormatWindow;
+class MainLoopRequest;
 class ScriptEditingDocument;
 
 class KXDocController : public QObject {
@@ -100,7 +101,9 @@ public:
     bool closeDocument(FormatDocument& document);
     bool closeAllDocuments();
     // File ▸ Quit: closes every document, asking about unsaved changes, and
-    // asks the program to end; false when the user kept one open.
+    // asks the program to end; false when the user kept one open. Asked for
+    // from a dialog's or a question's loop, it ends those loops first and
+    // comes back from the main loop (MainLoopRequest): false for now.
     bool quit();
     // Saves, then opens a format in Kinlore II or has it run an extension.
     void saveAndRunCmd(FormatDocument& document);
@@ -145,6 +148,7 @@ private:
     bool takeChangesOnDisk(FormatDocument& document, const std::filesystem::path& path);
 
     QtImagePort images_;
+    MainLoopRequest* quitRequest_;
     Prompts prompts_;
     ScriptWorkspace::Prompts workspacePrompts_;
     std::vector<std::unique_ptr<Entry>> entries_;

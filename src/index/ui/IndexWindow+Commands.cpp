@@ -255,8 +255,12 @@ int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>
     const auto& list = controller().currentList();
     content.headerLines.push_back(localized("Records Type").toStdString() + ": " + (list ? list->name() : std::string()));
     content.headerLines.push_back(localized("Number").toStdString() + ": " + std::to_string(content.rows.size()));
+    // The print dialog's loop may serve a request that closes the database
+    // and this window with it.
+    const QPointer<IndexWindow> alive(this);
     const int pages = IndexPrintView::printWithPanel(info, content, recordsTable_->font(), showPanel, this, &defaults_,
                                                      failure);
+    if (!alive) return 0;
     doc_.setPrintingStatusFlag(false);
     return pages;
 }

@@ -14,6 +14,7 @@
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/EditorHandOff.h"
 #include "app/ui/PreferencesWriter.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/TerminationSignal.h"
 #include "app/ui/ThemeWatcher.h"
 #include "app/ui/WindowCascade.h"
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &application, [] { kl::Logger::log("Kinlore Editor is running with no document open"); });
     }
     application.setQuitOnLastWindowClosed(true);
-    const int status = application.exec();
+    // The loop an end request is acted on from.
+    const int status = kl::MainLoopRequest::exec();
     kl::Logger::log("Kinlore Editor will terminate");
     kl::UserDefaults::standard().synchronize();
     return status;

@@ -24,6 +24,7 @@
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/QtThumbnailImaging.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/TerminationSignal.h"
 #include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
@@ -153,5 +154,6 @@ int main(int argc, char** argv) {
     if (!launch.files().empty()) kinlore.openFiles(launch.files());
     // A quit that ended in a question shown while the files were read.
     if (kinlore.terminated()) return 0;
-    return application.exec();
+    // The loop an end request is acted on from.
+    return kl::MainLoopRequest::exec();
 }

@@ -7,6 +7,7 @@
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/PreferencesWriter.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/TerminationSignal.h"
 #include "app/ui/WindowCascade.h"
 #include "calculator/ui/AppController.h"
@@ -50,5 +51,6 @@ int main(int argc, char** argv) {
     tempolin.mainController().show();
     // A logout, a shutdown or `kill` quits as Quit Tempolin does.
     kl::TerminationSignal termination([&tempolin] { tempolin.terminate(); });
-    return application.exec();
+    // The loop an end request is acted on from.
+    return kl::MainLoopRequest::exec();
 }

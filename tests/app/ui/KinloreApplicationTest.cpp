@@ -25,6 +25,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PreferencesController.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/TerminationSignal.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
@@ -206,7 +207,7 @@ int runLoopWith(std::function<void()> step) {
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     giveUp.start(test::kGiveUpMilliseconds);
-    return QApplication::exec();
+    return MainLoopRequest::exec();
 }
 
 class Quitting : public Startup {

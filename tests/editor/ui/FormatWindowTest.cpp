@@ -13,6 +13,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTextCursor>
+#include <QThread>
+#include <QTimer>
+#include <QFileDialog>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -25,6 +28,7 @@
 #include <csignal>
 #include <unistd.h>
 #include "app/ui/TerminationSignal.h"
+#include "editor/ui/OpenPanel.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/ImageCost.h"
 #include "editor/ui/QtImagePort.h"
@@ -908,6 +912,40 @@ TEST_F(FormatWindowTest, AnEndSignalQuitsAsFileQuitAskingToSaveTheEditedFormat) 
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(controller_.documents().empty());
     EXPECT_EQ(test::readFile(file), "kept " + before);
+}
+
+// The same request while a panel runs its own loop (File > Open...): the
+// panel closes as its Cancel does, and only then, from the main loop and
+// over no window, is the edited format asked about.
+TEST_F(FormatWindowTest, AnEndSignalOverAPanelClosesThePanelBeforeItAsks) {
+    int askedAtLevel = -1;
+    QWidget* askedOver = nullptr;
+    KXDocController::Prompts prompts;
+    prompts.openPaths = [] { return OpenPanel::choose(nullptr); };
+    prompts.askSaveChanges = [&](const QString&) {
+        askedAtLevel = QThread::currentThread()->loopLevel();
+        askedOver = QApplication::activeModalWidget();
+        // A panel the end left up would wait for ever.
+        if (auto* panel = qobject_cast<QDialog*>(askedOver)) QTimer::singleShot(0, panel, &QDialog::reject);
+        return KXDocController::SaveAnswer::DontSave;
+    };
+    controller_.setPrompts(prompts);
+    QSignalSpy quits(&controller_, &KXDocController::quitRequested);
+    TerminationSignal termination([this] { controller_.quit(); });
+    select("Record Editing", "INDI Record Editing");
+    window_->textView()->setFocus();
+    QTest::keyClicks(window_->textView(), "kept ");
+    bool panelShown = false;
+    test::whenModal<QFileDialog>([&](QFileDialog&) {
+        panelShown = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    choose("File", "Open...");
+    ASSERT_TRUE(test::spinUntil([&] { return quits.count() == 1; }));
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(askedAtLevel, 0) << "asked inside the panel's loop";
+    EXPECT_EQ(askedOver, nullptr);
+    EXPECT_TRUE(controller_.documents().empty());
 }
 
 }  // namespace

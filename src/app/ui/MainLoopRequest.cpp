@@ -1,0 +1,139 @@
+#include "app/ui/MainLoopRequest.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "foundation/EndRequests.h"
+
+namespace kl {
+
+namespace {
+
+int& mainLoopLevel() {
+    static int level = 0;
+    return level;
+}
+
+int& actsUnderWay() {
+    static int acts = 0;
+    return acts;
+}
+
+// A nested loop with nothing to end (a network fetch's wait) is looked at
+// again after this long rather than at every turn of it.
+constexpr int kLookAgainMilliseconds = 20;
+
+// Whether the calling code runs from the main loop, not from a loop nested
+// in it.
+bool inMainLoop() { return QThread::currentThread()->loopLevel() <= mainLoopLevel(); }
+
+// A question an end closes: by the button its Escape stands for, else
+// without an answer.
+void closeQuestion(QMessageBox& box) {
+    // The message box's own choice: the button it gave Escape (Cancel, the
+    // only button, the one rejecting or saying No).
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &escape);
+    // None of its buttons stands for Escape: no answer at all, which every
+    // asker takes as the choice that changes nothing.
+    if (box.isVisible()) box.done(QDialog::Rejected);
+}
+
+// Ends every nested loop that can be ended as its Cancel does.
+void endNestedLoops() {
+    QDrag::cancel();
+    std::vector<QPointer<QWidget>> tried;
+    const auto triedBefore = [&tried](QWidget* widget) {
+        return std::any_of(tried.begin(), tried.end(), [widget](const QPointer<QWidget>& one) { return one == widget; });
+    };
+    // Innermost first: a menu, then the modal windows from the newest. One
+    // that stays up (its Cancel refused) is tried again at the next turn.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (triedBefore(popup)) break;
+        tried.emplace_back(popup);
+        popup->close();
+    }
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (triedBefore(modal)) break;
+        tried.emplace_back(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            closeQuestion(*box);
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+}  // namespace
+
+MainLoopRequest::MainLoopRequest(std::function<void()> again, QObject* parent)
+    : QObject(parent), again_(std::move(again)) {}
+
+MainLoopRequest::~MainLoopRequest() = default;
+
+int MainLoopRequest::exec() {
+    const int outer = std::exchange(mainLoopLevel(), QThread::currentThread()->loopLevel() + 1);
+    const int status = QApplication::exec();
+    mainLoopLevel() = outer;
+    return status;
+}
+
+MainLoopRequest::Acting::Acting() { ++actsUnderWay(); }
+
+MainLoopRequest::Acting::~Acting() { --actsUnderWay(); }
+
+bool MainLoopRequest::mayActNow() {
+    if (pending_) return false;
+    const bool nested = !inMainLoop();
+    const bool up = QApplication::activePopupWidget() || QApplication::activeModalWidget();
+    // Asked again while the quit asks or saves: its own questions and
+    // panels stay, and its answer stands.
+    if (actsUnderWay() > 0 && (nested || up || EndRequests::operationWaits())) return false;
+    // A save runs to its end, a consolidation is cancelled: either way the
+    // request comes back once the operation's wait is over.
+    if (EndRequests::holdWhileOperationsWait([self = QPointer<MainLoopRequest>(this)] {
+            if (self) self->comeBack(false);
+        })) {
+        pending_ = true;
+        settling_ = true;
+        return false;
+    }
+    if (!nested && !up) {
+        if (!settling_) return true;
+        settling_ = false;
+        comeBack(false);
+        return false;
+    }
+    settling_ = true;
+    // On its way before anything ends: what a loop's end opens (a sheet's
+    // answer that asks again) meets the request in its own loop.
+    comeBack(nested && !up);
+    endNestedLoops();
+    return false;
+}
+
+void MainLoopRequest::comeBack(bool later) {
+    pending_ = true;
+    const auto back = [this] {
+        pending_ = false;
+        if (again_) again_();
+    };
+    if (later)
+        QTimer::singleShot(kLookAgainMilliseconds, this, back);
+    else
+        QMetaObject::invokeMethod(this, back, Qt::QueuedConnection);
+}
+
+}  // namespace kl
