@@ -78,6 +78,58 @@ inline bool startWithEndSignalsBlocked(QProcess& process, const QString& program
     return started;
 }
 
+// The program started in `home` (as startWithEndSignalsBlocked starts it),
+// with `more` set in its environment on top of programEnvironment's, its
+// log (standard error) read as the test asks; killed if still running when
+// it goes.
+class StartedProgram {
+public:
+    StartedProgram(const QString& program, const std::filesystem::path& home, const QStringList& arguments,
+                   const QProcessEnvironment& more = {}, int waitMs = 120000)
+        : waitMs_(waitMs) {
+        QProcessEnvironment environment = programEnvironment(home);
+        for (const QString& name : more.keys()) environment.insert(name, more.value(name));
+        process_.setProcessEnvironment(environment);
+        process_.setReadChannel(QProcess::StandardError);
+        started_ = startWithEndSignalsBlocked(process_, program, arguments);
+    }
+    ~StartedProgram() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished();
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool started() const { return started_; }
+    QProcess& process() { return process_; }
+    // Waits for a line of the log that holds `text`; false when the
+    // program ended first.
+    bool logs(const std::string& text) {
+        while (log_.find(text) == std::string::npos) {
+            if (!process_.waitForReadyRead(waitMs_)) return false;
+            log_ += process_.readAll().toStdString();
+        }
+        return true;
+    }
+    const std::string& log() const { return log_; }
+    // SIGTERM; empty when it ended by itself with status 0.
+    std::string endAtSignal() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(waitMs_)) return "it did not end";
+        log_ += process_.readAll().toStdString();
+        if (process_.exitStatus() != QProcess::NormalExit) return "it crashed";
+        if (process_.exitCode() != 0) return "it ended with status " + std::to_string(process_.exitCode());
+        return {};
+    }
+
+private:
+    QProcess process_;
+    int waitMs_;
+    bool started_ = false;
+    std::string log_;
+};
+
 // Runs the program in `home` as `kinlore 2>&1 | less` after less quit runs
 // it, sends it `signal` at once and waits up to `waitMs` for its end. Empty
 // when it ended by itself with status 0, else what went wrong.

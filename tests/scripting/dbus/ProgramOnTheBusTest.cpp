@@ -25,45 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // Kinlore II started in `home` on the test's own session bus, its log read.
-class Program {
+class Program : public test::StartedProgram {
 public:
-    Program(const fs::path& home, const QStringList& arguments) {
-        QProcessEnvironment environment = test::programEnvironment(home);
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
-        process_.setProcessEnvironment(environment);
-        process_.setReadChannel(QProcess::StandardError);
-        started_ = test::startWithEndSignalsBlocked(process_, KL_KINLORE, arguments);
-    }
-    ~Program() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished();
-    }
-    bool started() const { return started_; }
-    // Waits for a line of the log that holds `text`; false when the
-    // program ended first.
-    bool logs(const std::string& text) {
-        while (log_.find(text) == std::string::npos) {
-            if (!process_.waitForReadyRead(test::kGiveUpMilliseconds)) return false;
-            log_ += process_.readAll().toStdString();
-        }
-        return true;
-    }
-    const std::string& log() const { return log_; }
-    // SIGTERM; empty when it ended by itself with status 0.
-    std::string endAtSignal() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(test::kGiveUpMilliseconds)) return "it did not end";
-        log_ += process_.readAll().toStdString();
-        if (process_.exitStatus() != QProcess::NormalExit) return "it crashed";
-        if (process_.exitCode() != 0) return "it ended with status " + std::to_string(process_.exitCode());
-        return {};
-    }
+    Program(const fs::path& home, const QStringList& arguments)
+        : test::StartedProgram(KL_KINLORE, home, arguments, onTheTestsBus(), test::kGiveUpMilliseconds) {}
 
 private:
-    QProcess process_;
-    bool started_ = false;
-    std::string log_;
+    static QProcessEnvironment onTheTestsBus() {
+        QProcessEnvironment environment;
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        return environment;
+    }
 };
 
 // How many databases the program on the bus has open; -1 when none answers.

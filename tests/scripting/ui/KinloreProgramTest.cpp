@@ -43,47 +43,19 @@ TEST(KinloreProgram, StartedWithStandardErrorClosedComesUpAndQuits) {
     std::filesystem::remove_all(home);
 }
 
-// Kinlore II started in `home`, its log read.
-class Started {
+// Kinlore II started in `home`, its log read; on another DISPLAY when one
+// is given.
+class Started : public test::StartedProgram {
 public:
-    Started(const std::filesystem::path& home, const QStringList& arguments, const char* display = nullptr) {
-        QProcessEnvironment environment = test::programEnvironment(home);
-        if (display) environment.insert("DISPLAY", display);
-        process_.setProcessEnvironment(environment);
-        process_.setReadChannel(QProcess::StandardError);
-        started_ = test::startWithEndSignalsBlocked(process_, KL_KINLORE, arguments);
-    }
-    ~Started() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished();
-    }
-    bool started() const { return started_; }
-    QProcess& process() { return process_; }
-    // Waits for a line of the log that holds `text`; false when the
-    // program ended first.
-    bool logs(const std::string& text) {
-        while (log_.find(text) == std::string::npos) {
-            if (!process_.waitForReadyRead(120000)) return false;
-            log_ += process_.readAll().toStdString();
-        }
-        return true;
-    }
-    const std::string& log() const { return log_; }
-    // SIGTERM; empty when it ended by itself with status 0.
-    std::string endAtSignal() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(120000)) return "it did not end";
-        log_ += process_.readAll().toStdString();
-        if (process_.exitStatus() != QProcess::NormalExit) return "it crashed";
-        if (process_.exitCode() != 0) return "it ended with status " + std::to_string(process_.exitCode());
-        return {};
-    }
+    Started(const std::filesystem::path& home, const QStringList& arguments, const char* display = nullptr)
+        : test::StartedProgram(KL_KINLORE, home, arguments, onDisplay(display)) {}
 
 private:
-    QProcess process_;
-    bool started_ = false;
-    std::string log_;
+    static QProcessEnvironment onDisplay(const char* display) {
+        QProcessEnvironment environment;
+        if (display) environment.insert("DISPLAY", display);
+        return environment;
+    }
 };
 
 // The royal tree of 3,010 people from the shared test data (KL_TESTDATA in
