@@ -62,16 +62,7 @@ int EditDateCell::endStructureEditing(bool mayRetry) {
                 ModelAlerts::current()->runAlert(ModelAlerts::Style::Critical, kInvalidDate, reason + kRevertOnClose,
                                                  {kRevert});
             }
-            if (!revert) {
-                if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
-                // Leaving the field again checks the entry again.
-                Dispatcher::current().postDeferred(this, [this] {
-                    setChanged(true);
-                    if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(false);
-                    if (view()) view()->takeFocus();
-                });
-                return EditRefused;
-            }
+            if (!revert) return keepTypedText();
             showText(userDisplayDate(structureContents()));
             return EditSet;
         }

@@ -121,13 +121,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
                 // typed stays in the field, still being typed, for the
                 // question about saving the database to keep or drop.
                 if (pane()) pane()->typedAheadRefused();
-                if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
-                Dispatcher::current().postDeferred(this, [this] {
-                    setChanged(true);
-                    if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(false);
-                    if (view()) view()->takeFocus();
-                });
-                return EditRefused;
+                return keepTypedText();
             }
             if (choice == TryAgain) {
                 if (pane()) pane()->typedAheadRefused();

@@ -7,7 +7,9 @@
 #include "app/AppController.h"
 #include "app/EditingPrefs.h"
 #include "cells/CellPane.h"
+#include "cells/LinkHost.h"
 #include "foundation/AsciiText.h"
+#include "foundation/MainThread.h"
 #include "model/GEDCOMObject.h"
 
 namespace kl {
@@ -32,6 +34,18 @@ EditValueCell::EditValueCell(const CellSeed& seed, std::string className) : Text
     recordUUID_ = seed.level == 1 && seed.tag == "_KLID";
     setStructure(seed.structure);
     setText(seed.structure ? std::string(seed.structure->contents()) : std::string());
+}
+
+EditValueCell::~EditValueCell() { Dispatcher::current().cancelDeferred(this); }
+
+int EditValueCell::keepTypedText() {
+    if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(true);
+    Dispatcher::current().postDeferred(this, [this] {
+        setChanged(true);
+        if (LinkHost* host = pane() ? pane()->linkHost() : nullptr) host->cancelResize(false);
+        if (view()) view()->takeFocus();
+    });
+    return EditRefused;
 }
 
 std::string EditValueCell::description() const { return className() + ": " + text(); }

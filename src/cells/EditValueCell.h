@@ -25,6 +25,7 @@ public:
     static constexpr const char* kEditingBackground = "Editing Background";
 
     explicit EditValueCell(const CellSeed& seed, std::string className = "EditValueCell");
+    ~EditValueCell() override;
 
     bool dataChangingCell() const override { return true; }
     bool holdsDataCell() const override { return true; }
@@ -113,6 +114,10 @@ protected:
     }
     // Shows a text, and the field follows it.
     void showText(std::string text) { setText(std::move(text)); }
+    // A question about what was typed was not answered with a value to
+    // store: the field keeps the text and takes the focus back once the
+    // question is gone, and leaving it again asks again. EditRefused.
+    int keepTypedText();
 
 private:
     bool changed_ = false;
