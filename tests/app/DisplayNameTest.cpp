@@ -33,6 +33,8 @@ TEST(DisplayName, TheLocalFormsOfOneDisplayAreOneName) {
         {":1.", ":1."},
         {"/tmp/launch-x/org.xquartz:0", "/tmp/launch-x/org.xquartz:0"},
         {"wayland-0", "wayland-0"},
+        // No display at all (a Wayland session, a text console).
+        {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(sameDisplayName(c.given), c.named) << c.given;
 }

@@ -46,10 +46,8 @@ QString SingleInstance::sessionKey() {
     // is one, and also the display and the login session, which a session
     // without a bus has as well. The display by what it names, not how it
     // is written: a start with ":1.0" belongs with the program on ":1".
-    const QByteArray display = qgetenv("DISPLAY");
     const QByteArray parts[] = {busID().toUtf8(), qgetenv("WAYLAND_DISPLAY"),
-                                display.isEmpty() ? display
-                                                  : QByteArray::fromStdString(sameDisplayName(display.toStdString())),
+                                QByteArray::fromStdString(sameDisplayName(qgetenv("DISPLAY").toStdString())),
                                 qgetenv("XDG_SESSION_ID")};
     QByteArray joined;
     bool any = false;

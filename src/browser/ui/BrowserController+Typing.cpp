@@ -29,6 +29,18 @@
 
 namespace kl {
 
+namespace {
+
+// The alert that a value being typed was changed from elsewhere, with
+// what became of it and of the typing.
+int tellChangedValue(const std::string& informative) {
+    return ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational,
+                                            "The value you are typing was changed while you typed it.", informative,
+                                            {});
+}
+
+}  // namespace
+
 bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     if (replaying_ || closing_ || receiver.window() != this) return false;
     // Keys wait while the pane is rebuilt, and after it as long as keys
@@ -251,11 +263,7 @@ void BrowserController::tellChangedWhileTyped(const std::string& stored) {
                            : "It is now stored as \u201C" + stored +
                                  "\u201D. What you typed stays in the field and replaces it when you leave the field.";
         // The keys typed on meanwhile go into the field after the answer.
-        askOverTyping([&] {
-            return ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational,
-                                                    "The value you are typing was changed while you typed it.", told,
-                                                    {});
-        });
+        askOverTyping([&] { return tellChangedValue(told); });
         AppAlerts::askingOverTyping() = asking;
     });
 }
@@ -267,10 +275,8 @@ void BrowserController::tellTypingOrphaned(const std::string& typed) {
         // the keys typed on for the field before the alert was read are
         // not typed into another.
         askOverTyping([&] {
-            return ModelAlerts::current()->runAlert(
-                ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
-                "Its line was deleted, and no field stands for it now. You had typed \u201C" + typed + "\u201D.",
-                {});
+            return tellChangedValue("Its line was deleted, and no field stands for it now. You had typed \u201C" +
+                                    typed + "\u201D.");
         });
         typedAheadRefused();
     });

@@ -140,6 +140,16 @@ bool runForPerson(FilePanel& dialog, ForClient& client) {
     return accepted;
 }
 
+// Runs an input or a list panel for a script: its answer, none when it may
+// not go up.
+Array runForPerson(UserInputPanel& panel, ForClient& client) {
+    if (!client.mayAsk()) return {};
+    client.up(panel);
+    Array result = panel.runModalUserInput();
+    client.down(panel.answered());
+    return result;
+}
+
 }  // namespace
 
 std::string ScriptDialogs::doUserOptionCommand(const Dictionary& arguments, ISInterpreter* target) {
@@ -212,12 +222,7 @@ std::string ScriptDialogs::argsUserSaveFile(const Dictionary& arguments, ISInter
 Array ScriptDialogs::doUserInputCommand(const Dictionary& arguments, ISInterpreter* target) {
     ForClient client;
     UserInputPanel panel(ScriptDialogArguments::input(arguments));
-    Array result;
-    if (client.mayAsk()) {
-        client.up(panel);
-        result = panel.runModalUserInput();
-        client.down(panel.answered());
-    }
+    Array result = runForPerson(panel, client);
     answer(target, Value(result));
     return result;
 }
@@ -225,12 +230,7 @@ Array ScriptDialogs::doUserInputCommand(const Dictionary& arguments, ISInterpret
 Array ScriptDialogs::userChoiceCommand(const Dictionary& arguments, ISInterpreter* target) {
     ForClient client;
     UserListPanel panel(ScriptDialogArguments::list(arguments));
-    Array result;
-    if (client.mayAsk()) {
-        client.up(panel);
-        result = panel.runModalUserInput();
-        client.down(panel.answered());
-    }
+    Array result = runForPerson(panel, client);
     answer(target, Value(result));
     return result;
 }

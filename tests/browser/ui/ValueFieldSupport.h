@@ -20,6 +20,7 @@
 #include "cells/ui/QtCellView.h"
 #include "foundation/UserDefaults.h"
 #include "model/ModelAlerts.h"
+#include "support/FieldTyping.h"
 
 namespace kl {
 
@@ -96,14 +97,7 @@ protected:
     static void closeEditMenu(QAction* item) {
         if (auto* menu = qobject_cast<QMenu*>(item->parent())) emit menu->aboutToHide();
     }
-    static void typeInto(QLineEdit* line, const QString& text) {
-        QTest::mouseClick(line, Qt::LeftButton);
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClick(line, Qt::Key_Backspace);
-        QTest::keyClicks(line, text);
-        QTest::keyClick(line, Qt::Key_Tab);
-    }
+    static void typeInto(QLineEdit* line, const QString& text) { test::typeOverAndLeave(line, text); }
 
     IndexWindow* index = nullptr;
 };

@@ -199,6 +199,23 @@ protected:
         test::writeFile(extension_ / "data.csv", "a,b\n");
         open(extension_);
     }
+    // The sample extension, closed, its manifest then left as `list` (bytes
+    // another program or a hand wrote), not opened again yet.
+    void extensionWithManifest(const std::string& list) {
+        openExtension();
+        ASSERT_TRUE(controller_.closeDocument(*document_));
+        QApplication::processEvents();
+        test::writeFile(extension_ / "manifest.plist", list);
+    }
+    // An edit to its script saved with File > Save, which writes every list
+    // of the extension again; no alert.
+    void editScriptAndSave() {
+        select("Scripts", "run.py");
+        window_->textView()->setFocus();
+        QTest::keyClicks(window_->textView(), "# kept ");
+        choose("File", "Save");
+        EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    }
     // Clicks the key of the row naming a carried file in "other files".
     void clickOtherFile(const std::string& name) {
         select("Properties", "other files");

@@ -794,19 +794,12 @@ TEST_F(FormatWindowTest, PicturesThatDoNotDecodeShowWhyAndAreSavedAsTheyCame) {
 // another tool or a hand may write them): it opens, an edit is saved, and
 // the manifest keeps every date as it was written, to the microsecond.
 TEST_F(ExtensionWindowTest, AManifestOfFarDatesIsSavedWithTheEdit) {
-    openExtension();
-    ASSERT_TRUE(controller_.closeDocument(*document_));
-    QApplication::processEvents();
     std::string manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                            "<key>main</key><dict><key>run.py</key><string>Run</string></dict>";
     for (const char* date : test::kListDates) manifest += "<key>" + std::string(date) + "</key><date>" + date + "</date>";
-    test::writeFile(extension_ / "manifest.plist", manifest + "</dict></plist>\n");
+    extensionWithManifest(manifest + "</dict></plist>\n");
     open(extension_);
-    select("Scripts", "run.py");
-    window_->textView()->setFocus();
-    QTest::keyClicks(window_->textView(), "# kept ");
-    choose("File", "Save");
-    EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    editScriptAndSave();
     EXPECT_FALSE(document_->isDocumentEdited());
     EXPECT_EQ(test::readFile(extension_ / "run.py"), "# kept print('x')\n");
     const std::string saved = test::readFile(extension_ / "manifest.plist");
@@ -818,17 +811,9 @@ TEST_F(ExtensionWindowTest, AManifestOfFarDatesIsSavedWithTheEdit) {
 // the format library's 32-bit seconds and a name in Latin-1 escaped as this
 // program writes it: it opens and is saved with the same values.
 TEST_F(ExtensionWindowTest, AManifestWrittenBinaryByAnotherProgramIsSavedWithTheSameValues) {
-    openExtension();
-    ASSERT_TRUE(controller_.closeDocument(*document_));
-    QApplication::processEvents();
-    test::fs::copy_file(test::binaryListsFolder() / "manifest.plist", extension_ / "manifest.plist",
-                        test::fs::copy_options::overwrite_existing);
+    extensionWithManifest(test::readFile(test::binaryListsFolder() / "manifest.plist"));
     open(extension_);
-    select("Scripts", "run.py");
-    window_->textView()->setFocus();
-    QTest::keyClicks(window_->textView(), "# kept ");
-    choose("File", "Save");
-    EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    editScriptAndSave();
     std::string error;
     const auto saved = PropertyList::readFile(extension_ / "manifest.plist", &error);
     ASSERT_TRUE(saved) << error;
@@ -854,11 +839,7 @@ TEST_F(ExtensionWindowTest, AManifestWrittenBinaryByAnotherProgramIsSavedWithThe
 // float of seconds beyond the year 9999) does not open, and the alert
 // names the list and the item, rather than a save changing or dropping it.
 TEST_F(ExtensionWindowTest, AManifestDateThatCannotBeSavedIsNamedWhenOpening) {
-    openExtension();
-    ASSERT_TRUE(controller_.closeDocument(*document_));
-    QApplication::processEvents();
-    test::fs::copy_file(test::binaryListsFolder() / "manifest-beyond-9999.plist", extension_ / "manifest.plist",
-                        test::fs::copy_options::overwrite_existing);
+    extensionWithManifest(test::readFile(test::binaryListsFolder() / "manifest-beyond-9999.plist"));
     const std::string before = test::readFile(extension_ / "manifest.plist");
     alerts_.clear();
     EXPECT_EQ(controller_.openDocument(extension_), nullptr);

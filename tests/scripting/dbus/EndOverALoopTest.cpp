@@ -48,6 +48,7 @@
 #include "index/DocumentWindows.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
+#include "support/FieldTyping.h"
 #include "support/ModalWaits.h"
 
 namespace kl {
@@ -227,16 +228,6 @@ public:
         }
         return nullptr;
     }
-    // Typed and left with Tab, as the user leaves a field.
-    static void typeAndLeave(QLineEdit* line, const QString& text) {
-        ASSERT_NE(line, nullptr);
-        QTest::mouseClick(line, Qt::LeftButton);
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClick(line, Qt::Key_Backspace);
-        QTest::keyClicks(line, text);
-        QTest::keyClick(line, Qt::Key_Tab);
-    }
     static std::optional<std::string> lineOf(GEDCOMDocument& doc, const std::string& id, const std::string& event,
                                              const std::string& tag) {
         auto record = doc.gedcomModel().recordWithID(id);
@@ -385,14 +376,14 @@ const LoopRow kLoopRows[] = {
          ASSERT_NE(record, nullptr);
          auto* box = qobject_cast<KLComboBox*>(EndOverALoop::fieldUnder<EditPlaceCell>(*record, "BIRT"));
          ASSERT_NE(box, nullptr);
-         EndOverALoop::typeAndLeave(box->lineEdit(), kTypedPlace);
+         test::typeOverAndLeave(box->lineEdit(), kTypedPlace);
      },
      [](QWidget& up) { return isQuestionSaying(up, "is a new place name"); }, Again::Always, "Create", false},
     {"InvalidDate",
      [](EndOverALoop& t) {
          BrowserController* record = t.recordWindow("@I1@");
          ASSERT_NE(record, nullptr);
-         EndOverALoop::typeAndLeave(qobject_cast<QLineEdit*>(EndOverALoop::fieldUnder<EditDateCell>(*record, "DEAT")),
+         test::typeOverAndLeave(qobject_cast<QLineEdit*>(EndOverALoop::fieldUnder<EditDateCell>(*record, "DEAT")),
                                     kTypedDate);
      },
      [](QWidget& up) { return isQuestionSaying(up, EditDateCell::kInvalidDate); }, Again::Always,
