@@ -32,8 +32,16 @@ void GEDCOMDocument::doAutoSave() {
     // where it is.
     if (!isDocumentEdited() && !ui().valueBeingTyped()) return;
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
-    if (!ui().endEditingBeforeSave() || !isDocumentEdited()) return;
+    if (!storeTyping() || !isDocumentEdited()) return;
     ui().saveDocument(*this);
+}
+
+bool GEDCOMDocument::storeTyping() {
+    if (!ui().endEditingBeforeSave()) return false;
+    // What the typing stored is one step of the turn's group, told to the
+    // change count only when the group closes.
+    undo_.endEventGroup();
+    return true;
 }
 
 }  // namespace kl

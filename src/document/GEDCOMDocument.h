@@ -141,6 +141,11 @@ public:
     // changeCountChanged) when the count moves on the document's own thread,
     // and picks up a worker's change (a read's) when it is made.
     bool isDocumentEdited() const { return !savedChangeCount_ || changeCount_ != *savedChangeCount_; }
+    // Stores what is still typed in the document's windows, their questions
+    // answered, and counts it at once, not at the end of the turn: a close
+    // or a quit that asks about edited documents next must see it. False
+    // when the user kept the typing to go on with (Try Again).
+    bool storeTyping();
     void updateChangeCount(Change change);
     long changeCount() const { return changeCount_; }
 

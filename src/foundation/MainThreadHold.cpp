@@ -16,6 +16,8 @@ namespace kl {
 namespace {
 
 thread_local MainThreadHold* tCurrent = nullptr;
+// The thread serves a client: its holds to change wait for the user.
+thread_local bool tForClient = false;
 
 }  // namespace
 
@@ -102,6 +104,10 @@ struct Gate {
     int unnamed = 0;  // keepings whose worker is not named yet
     std::vector<std::thread::id> keepers;
     std::vector<std::function<void()>> deferred;
+    // Clients' requests that wait until the user has nothing up.
+    std::vector<std::function<void()>> heldForUser;
+    std::function<bool()> userAnswering;
+    std::function<void()> watchUser;
 
     // Under the mutex.
     bool letsThrough(std::thread::id asker, bool readOnly) const {
@@ -116,15 +122,27 @@ Gate& gate() {
 }
 
 // The main thread's side of a request: served now, unless a worker keeps
-// the records; then it waits for the keeping to end.
-void serveUnlessKept(const std::shared_ptr<Ticket>& ticket, std::thread::id asker, bool readOnly) {
+// the records, or the request is a client's change and the user has a
+// question up; then it waits for the keeping to end, or the user.
+void serveUnlessKept(const std::shared_ptr<Ticket>& ticket, std::thread::id asker, bool readOnly, bool forClient) {
+    std::function<void()> watch;
     {
         Gate& kept = gate();
         std::lock_guard lock(kept.mutex);
         if (!kept.letsThrough(asker, readOnly)) {
-            kept.deferred.push_back([ticket, asker, readOnly] { serveUnlessKept(ticket, asker, readOnly); });
+            kept.deferred.push_back(
+                [ticket, asker, readOnly, forClient] { serveUnlessKept(ticket, asker, readOnly, forClient); });
             return;
         }
+        if (forClient && !readOnly && kept.userAnswering && kept.userAnswering()) {
+            kept.heldForUser.push_back(
+                [ticket, asker, readOnly, forClient] { serveUnlessKept(ticket, asker, readOnly, forClient); });
+            watch = kept.watchUser;
+        }
+    }
+    if (watch) {
+        watch();
+        return;
     }
     ticket->serve();
 }
@@ -169,7 +187,9 @@ bool MainThreadHold::take() {
     };
     ticket->park = park;
     ticket->serve = [served = park.get()] { served->serve(); };
-    Dispatcher::current().post([ticket, asker, readOnly = readOnly_] { serveUnlessKept(ticket, asker, readOnly); });
+    Dispatcher::current().post([ticket, asker, readOnly = readOnly_, forClient = tForClient] {
+        serveUnlessKept(ticket, asker, readOnly, forClient);
+    });
     ticket.reset();
     bool granted = false;
     {
@@ -290,6 +310,10 @@ void MainThreadHold::Sole::keepFor(std::thread::id worker) {
 MainThreadHold::Sole::~Sole() {
     Gate& kept = gate();
     std::vector<std::function<void()>> deferred;
+    // Clients' requests that wait until the user has nothing up.
+    std::vector<std::function<void()>> heldForUser;
+    std::function<bool()> userAnswering;
+    std::function<void()> watchUser;
     {
         std::lock_guard lock(kept.mutex);
         if (!worker_)
@@ -300,6 +324,39 @@ MainThreadHold::Sole::~Sole() {
     }
     kept.changed.notify_all();
     for (auto& request : deferred) Dispatcher::current().post(std::move(request));
+}
+
+MainThreadHold::ForClient::ForClient() : outer_(std::exchange(tForClient, true)) {}
+
+MainThreadHold::ForClient::~ForClient() { tForClient = outer_; }
+
+void MainThreadHold::setUserAnswering(std::function<bool()> answering, std::function<void()> watch) {
+    Gate& kept = gate();
+    std::lock_guard lock(kept.mutex);
+    kept.userAnswering = std::move(answering);
+    kept.watchUser = std::move(watch);
+}
+
+bool MainThreadHold::serveHeldForUser() {
+    Gate& kept = gate();
+    std::vector<std::function<void()>> held;
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.heldForUser.empty()) return false;
+        if (kept.userAnswering && kept.userAnswering()) return true;
+        held.swap(kept.heldForUser);
+    }
+    // In the order they came; one that finds a question up again (the one
+    // before it raised it) waits once more, behind those still waiting.
+    for (auto& request : held) request();
+    std::lock_guard lock(kept.mutex);
+    return !kept.heldForUser.empty();
+}
+
+std::size_t MainThreadHold::heldForUserCount() {
+    Gate& kept = gate();
+    std::lock_guard lock(kept.mutex);
+    return kept.heldForUser.size();
 }
 
 MainThreadHold::Pause::Pause() : hold_(tCurrent) {

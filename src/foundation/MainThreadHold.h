@@ -31,10 +31,20 @@
 // client asking for a property) passes the keeping: the keeper needs the
 // records unchanged, not unread, and holds never overlap.
 //
+// A client's request (a bus client's, a script run's) that may change
+// records waits, at the take, while the user answers a question, a dialog
+// or a panel of the program's (ForClient): the code under that question's
+// loop still uses the window, the record and the line it asked about, and
+// goes on with them once it is answered. Requests that only read pass, and
+// so do the program's own workers, which a question's or a panel's code
+// may be waiting for. The main thread serves the held requests, in the order they
+// came, once nothing is up (serveHeldForUser).
+//
 // Thread: take, release and breathe on the worker; cancel from any thread
 // (the main thread, before it waits for the worker to end). On the main
 // thread a hold holds nothing: the main thread has the records anyway.
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -110,6 +120,30 @@ public:
     private:
         std::optional<std::thread::id> worker_;
     };
+
+    // For the length of a scope, the holds the calling thread takes to
+    // change records are a client's: each waits until the user has no
+    // question, dialog or panel up.
+    class ForClient {
+    public:
+        ForClient();
+        ~ForClient();
+        ForClient(const ForClient&) = delete;
+        ForClient& operator=(const ForClient&) = delete;
+
+    private:
+        bool outer_;
+    };
+    // Installed by the windows' side, on the main thread: `answering` tells
+    // whether the user has a question, dialog or panel up; `watch` is
+    // called when a client's request begins to wait for it, so that
+    // serveHeldForUser is called again from then on.
+    static void setUserAnswering(std::function<bool()> answering, std::function<void()> watch);
+    // Main thread: serves the clients' requests that waited for the user,
+    // when nothing is up any more; true while some still wait.
+    static bool serveHeldForUser();
+    // How many clients' requests wait for the user now.
+    static std::size_t heldForUserCount();
 
     // Lets go of the calling thread's hold for the length of a scope (a
     // sleep, a wait for something the main thread must do of its own

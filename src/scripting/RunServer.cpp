@@ -54,6 +54,9 @@ void RunServer::doAnalysisThread(std::string text, Array searchList, Dictionary 
     control_ = Running;
     std::thread([self = shared_from_this(), text = std::move(text), searchList = std::move(searchList),
                  objects = std::move(objects)]() mutable {
+        // Like a bus client's, the script's changes wait while the user
+        // answers a question of the program's.
+        const MainThreadHold::ForClient likeAClient;
         self->interpretThread(std::move(text), std::move(searchList), std::move(objects));
     }).detach();
 }

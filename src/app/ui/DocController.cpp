@@ -376,7 +376,10 @@ bool DocController::closeDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry) return true;
     // A value still being typed counts as a change to save or discard.
-    if (!document.ui().endEditingBeforeSave()) return false;
+    if (!document.storeTyping()) return false;
+    // The typing's questions ran the event loop: a client may not close
+    // it meanwhile, but a window of its own may have.
+    if (!entryFor(document)) return true;
     if (document.isDocumentEdited()) {
         switch (prompts_.askSaveChanges(entry->name)) {
         case SaveAnswer::Cancel: return false;
@@ -396,6 +399,10 @@ bool DocController::closeAllDocuments() {
     // runs the event loop: a database that arrives or is edited meanwhile
     // (one a bus client makes, a file a second start hands over) is asked
     // about in its turn, and one closed meanwhile is not asked about.
+    // Every typing is stored first, its questions answered: what it stores
+    // makes its database one to ask about, and a Try Again keeps them all.
+    for (GEDCOMDocument* open : documents())
+        if (entryFor(*open) && !open->storeTyping()) return false;
     const auto nextEdited = [this]() -> GEDCOMDocument* {
         for (GEDCOMDocument* open : documents())
             if (open->isDocumentEdited() || open->ui().valueBeingTyped()) return open;

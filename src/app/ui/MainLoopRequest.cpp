@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/EndRequests.h"
+#include "foundation/MainThreadHold.h"
 
 namespace kl {
 
@@ -41,6 +42,10 @@ bool inMainLoop() { return QThread::currentThread()->loopLevel() <= mainLoopLeve
 // A question an end closes: by the button its Escape stands for, else
 // without an answer.
 void closeQuestion(QMessageBox& box) {
+    if (box.property(MainLoopRequest::kClosesUnanswered).toBool()) {
+        box.done(QDialog::Rejected);
+        return;
+    }
     // The message box's own choice: the button it gave Escape (Cancel, the
     // only button, the one rejecting or saying No).
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -88,6 +93,27 @@ int MainLoopRequest::exec() {
     const int status = QApplication::exec();
     mainLoopLevel() = outer;
     return status;
+}
+
+void MainLoopRequest::holdClientsWhileTheUserAnswers() {
+    static QPointer<QTimer> watcher;
+    MainThreadHold::setUserAnswering(
+        [] {
+            return QCoreApplication::instance() &&
+                   (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+                    EndRequests::operationWaits());
+        },
+        [] {
+            if (!watcher) {
+                if (!QCoreApplication::instance()) return;
+                watcher = new QTimer(QCoreApplication::instance());
+                watcher->setInterval(kLookAgainMilliseconds);
+                QObject::connect(watcher, &QTimer::timeout, [] {
+                    if (!MainThreadHold::serveHeldForUser() && watcher) watcher->stop();
+                });
+            }
+            if (!watcher->isActive()) watcher->start();
+        });
 }
 
 MainLoopRequest::Acting::Acting() { ++actsUnderWay(); }

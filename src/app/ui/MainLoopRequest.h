@@ -57,6 +57,17 @@ public:
     // Runs the application's event loop as the program's main loop.
     static int exec();
 
+    // From now on a client's request that changes records, windows or
+    // databases waits while the user has a question, a dialog, a panel or a
+    // menu up, or an operation waits for its worker, and is served once
+    // that is over (foundation/MainThreadHold). Main thread; once is enough.
+    static void holdClientsWhileTheUserAnswers();
+
+    // The dynamic property that marks a question an end request closes
+    // unanswered rather than by its Escape button: a client's, whose
+    // caller is owed the person's own answer or none.
+    static constexpr const char* kClosesUnanswered = "klClosesUnanswered";
+
 private:
     // Posts the request back to the event loop; `later`, after a while (a
     // loop with nothing to end).

@@ -282,6 +282,28 @@ void BrowserController::tellTypingOrphaned(const std::string& typed) {
     });
 }
 
+void BrowserController::tellTypingGoesWithRecord() {
+    // Deleted, or merged into another record, from elsewhere (a client, a
+    // script): the window goes with its record, and what was still typed
+    // in it has no line to be stored in. It is quoted, to be typed again
+    // where it belongs, rather than dropped without a word.
+    if (!valueBeingTyped()) return;
+    QWidget* editor = focused_text::editorIn(*this);
+    if (!editor) return;
+    const std::string typed = focused_text::wholeText(*editor);
+    const std::string name = record_ ? record_->viewName() : std::string();
+    heldKeys_.clear();
+    // Not from within the deletion, and not under this window, which goes.
+    Dispatcher::current().post([typed, name] {
+        ModelAlerts::current()->runAlert(
+            ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
+            "Its record " + (name.empty() ? std::string() : "\u201C" + name + "\u201D ") +
+                "was deleted or merged into another record, and its window closed. You had typed \u201C" + typed +
+                "\u201D.",
+            {});
+    });
+}
+
 bool BrowserController::event(QEvent* event) {
     // While the pane is rebuilt the field a key was typed for may be gone,
     // and the key reaches the window itself (or climbs to it from a widget

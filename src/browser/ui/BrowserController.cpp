@@ -753,6 +753,7 @@ int BrowserController::endActiveCell(int mode) {
 void BrowserController::recordDeleted(const Notification& note) {
     const Value* deleted = note.userInfo.get(user_info_keys::TheRecord);
     if (deleted && record_ && deleted->object() == std::static_pointer_cast<Object>(record_)) {
+        tellTypingGoesWithRecord();
         closeSoon();
         return;
     }

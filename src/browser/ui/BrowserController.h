@@ -551,6 +551,8 @@ private:
     // Tells the user that the line they were typing in was deleted from
     // elsewhere and no field stands for it now, with what they typed.
     void tellTypingOrphaned(const std::string& typed);
+    // The record went from elsewhere while a value was typed in its window.
+    void tellTypingGoesWithRecord();
     // Types the keys held while the pane was rebuilt into the field that
     // has the focus now, until one of them makes the pane rebuild again.
     // A key of a shortcut the field does not take acts as the shortcut.

@@ -17,6 +17,7 @@
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
+#include "app/ui/MainLoopRequest.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
 #include "foundation/MainThreadHold.h"
@@ -223,7 +224,9 @@ QString interfaceXml(const QString& name) {
 KinloreScriptingDBus::KinloreScriptingDBus(ScriptsDesktop& scripts)
     : scripts_(scripts),
       application_(std::make_unique<ApplicationScripting>(scripts.application(), applicationPorts(scripts))),
-      model_(std::make_unique<OutsideScripting>(scripts.application(), *application_)) {}
+      model_(std::make_unique<OutsideScripting>(scripts.application(), *application_)) {
+    MainLoopRequest::holdClientsWhileTheUserAnswers();
+}
 
 KinloreScriptingDBus::~KinloreScriptingDBus() {
     scripts_.setFrontDocumentPath({});
@@ -340,6 +343,9 @@ void KinloreScriptingDBus::serve() {
             return std::find(serving_.begin(), serving_.end(), queued.client) == serving_.end();
         });
     };
+    // A client's change waits while the user answers a question: it would
+    // close or change what the question's code goes on with.
+    const MainThreadHold::ForClient forClient;
     for (;;) {
         Queued taken;
         {

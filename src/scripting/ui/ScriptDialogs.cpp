@@ -16,6 +16,7 @@
 
 #include "app/AlertButtons.h"
 #include "app/ui/AppAlerts.h"
+#include "app/ui/MainLoopRequest.h"
 #include "foundation/Logger.h"
 #include "foundation/PlainFileName.h"
 #include "model/ISScripting.h"
@@ -67,6 +68,9 @@ public:
     // Just before the dialog's loop runs.
     void up(QDialog& dialog) {
         if (!question_) return;
+        // Only the person answers it: the program ending closes it with no
+        // button pressed, whatever its buttons.
+        dialog.setProperty(MainLoopRequest::kClosesUnanswered, true);
         shown_.emplace(*question_, [dialog = QPointer<QDialog>(&dialog)] {
             if (dialog) dialog->reject();
         });

@@ -422,10 +422,30 @@ const LoopRow kLoopRows[] = {
          open->trigger();
      },
      [](QWidget& up) { return qobject_cast<QFileDialog*>(&up) != nullptr; }, Again::Never, {}, false},
+    // A client's question, whatever its buttons: the end closes it
+    // unanswered, and its caller hears so (no button counts as pressed).
     {"QuestionOfAClient",
      [](EndOverALoop& t) {
          t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
                        "buttons=['Yes', 'No'])))\n");
+     },
+     [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
+    {"QuestionOfAClientWithOneButton",
+     [](EndOverALoop& t) {
+         t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
+                       "buttons=['OK'])))\n");
+     },
+     [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
+    {"QuestionOfAClientWithACancel",
+     [](EndOverALoop& t) {
+         t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
+                       "buttons=['Go on', 'Cancel'])))\n");
+     },
+     [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
+    {"QuestionOfAClientWithThreeButtons",
+     [](EndOverALoop& t) {
+         t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
+                       "buttons=['Keep', 'Drop', 'Cancel'])))\n");
      },
      [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
     {"InputOfAClient",
@@ -486,6 +506,10 @@ TEST_P(EndOverALoop, TheLoopEndsAsItsCancelDoesAndTheQuitAsksFromTheMainLoop) {
     if (client_) {
         const Ran answered = test::finished(*client_);
         EXPECT_EQ(answered.err.find("NoReply"), std::string::npos) << answered.err;
+        if (std::string(GetParam().loop.name).starts_with("QuestionOfAClient")) {
+            EXPECT_NE(answered.err.find("The question was not answered"), std::string::npos)
+                << "told an answer nobody gave: " << answered.out << answered.err;
+        }
     }
 
     if (answer == QMessageBox::Cancel) {

@@ -1,0 +1,328 @@
+// A bus client changes, closes or merges what a user's question or panel
+// stands over while it is up: a record window's new-place and invalid-date
+// questions, Save As, Revert to Saved, Merge Two Records and Merge
+// Duplicate UUIDs. The client's request waits until the question is
+// answered, whatever the answer; then it is served and the client has its
+// reply. Nothing the question's code goes on with goes from under it, and
+// the program neither crashes nor loses the user's answer.
+#include "AppOnTheBus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "browser/ui/BrowserController.h"
+#include "browser/ui/QtModelAlerts.h"
+#include "cells/CustomCell.h"
+#include "cells/EditDateCell.h"
+#include "cells/EditPlaceCell.h"
+#include "cells/ui/KLComboBox.h"
+#include "cells/ui/QtCellView.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/UserDefaults.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexController.h"
+#include "index/IndexMenuValidation.h"
+#include "index/ui/RecordsTableModel.h"
+#include "model/GEDCOMStructure.h"
+#include "model/ModelAlerts.h"
+#include "support/FieldTyping.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClientUnderAQuestion;
+
+// How the user brings the question or panel up, and the event its record
+// window types in (none for the index window's).
+struct Opener {
+    const char* name;
+    std::function<void(ClientUnderAQuestion&)> open;
+    const char* event;
+};
+
+// What the client asks for, as Python run against the document `d`;
+// `{event}` and `{other}` stand for the indexes of I1's line typed in and
+// of another of its lines.
+struct Change {
+    const char* name;
+    const char* code;
+};
+
+struct UnderCase {
+    Opener opener;
+    Change change;
+    int answer;  // which button of the question, or (a panel) 0 Cancel, 1 choose
+};
+
+void PrintTo(const UnderCase& c, std::ostream* out) {
+    *out << c.opener.name << ", " << c.change.name << ", answer " << c.answer;
+}
+
+class ClientUnderAQuestion : public test::AppOnTheBus, public ::testing::WithParamInterface<UnderCase> {
+public:
+    void SetUp() override {
+        UserDefaults::configureStandard(UserDefaults::defaultDomain, root() / "standard");
+        AppOnTheBus::SetUp();
+        if (HasFatalFailure()) return;
+        ModelAlerts::install(std::make_shared<QtModelAlerts>());
+        IndexWindow::installBrowserFactory(&BrowserController::makeBrowser);
+        openSample();
+        if (HasFatalFailure()) return;
+        // Edited by a client, so that Revert to Saved has something to revert.
+        const test::Ran edited = python("d.make('indiRecords', name='Ida /Quitman/')\n");
+        ASSERT_EQ(edited.exitCode, 0) << edited.err;
+    }
+    void TearDown() override {
+        test::cancelModalWaits();
+        if (client && client->state() != QProcess::NotRunning) {
+            client->kill();
+            client->waitForFinished();
+        }
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* browser = qobject_cast<BrowserController*>(window)) browser->hide();
+        const auto open = application->docController().documents();
+        if (std::find(open.begin(), open.end(), document) == open.end()) document = nullptr;
+        for (GEDCOMDocument* left : open)
+            if (left != document) {
+                left->updateChangeCount(GEDCOMDocument::Change::Cleared);
+                application->docController().closeDocument(*left);
+            }
+        AppOnTheBus::TearDown();
+        IndexWindow::installBrowserFactory(nullptr);
+        ModelAlerts::install(nullptr);
+        UserDefaults::configureStandard(UserDefaults::defaultDomain);
+    }
+
+    static std::string code(const std::string& body) {
+        return "import kinlore\napp = kinlore.application()\n"
+               "d = [d for d in app.documents if d.name.startswith('Brennow')][0]\n" +
+               body;
+    }
+    test::Ran python(const std::string& body) { return test::runPython(code(body)); }
+
+    IndexWindow* indexWindow() {
+        return document ? dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document))
+                        : nullptr;
+    }
+    QAction* menuItem(const QString& menu, const std::function<bool(QAction&)>& is) {
+        IndexWindow* window = indexWindow();
+        if (!window) return nullptr;
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == menu) {
+                emit top->menu()->aboutToShow();
+                for (QAction* item : top->menu()->actions())
+                    if (is(*item)) return item;
+            }
+        return nullptr;
+    }
+    BrowserController* recordWindow(const std::string& id) {
+        IndexWindow* index = indexWindow();
+        if (!index) return nullptr;
+        index->documentWindows().openRecordBrowser(document->gedcomModel().recordWithID(id));
+        BrowserController* shown = nullptr;
+        test::spinUntil([&] {
+            for (const auto& c : index->documentWindows().windowControllers())
+                if (auto* handle = dynamic_cast<BrowserController::Handle*>(c.get()))
+                    if (handle->controller()->builds() > 0) shown = handle->controller();
+            return shown != nullptr;
+        });
+        if (!shown) return nullptr;
+        shown->activateWindow();
+        test::spinUntil([&] { return shown->isActiveWindow(); });
+        for (int turn = 0; turn < 6; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return shown;
+    }
+    template <class CellType>
+    static QLineEdit* fieldUnder(BrowserController& browser, const std::string& event) {
+        std::string under;
+        for (const auto& cell : browser.backgroundView().customCells()) {
+            if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
+            if (under != event || !dynamic_cast<CellType*>(cell.get())) continue;
+            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) {
+                if (auto* box = qobject_cast<KLComboBox*>(view->widget())) return box->lineEdit();
+                return qobject_cast<QLineEdit*>(view->widget());
+            }
+        }
+        return nullptr;
+    }
+    // The index of I1's child line with the tag, as the bus counts them.
+    int indexOf(const std::string& tag) {
+        auto person = document->gedcomModel().recordWithID("@I1@");
+        if (!person) return -1;
+        int index = 0;
+        for (const auto& child : person->structures()) {
+            if (child->gtag() == tag) return index;
+            ++index;
+        }
+        return -1;
+    }
+    // What I1 holds now, line by line.
+    std::string personText() {
+        auto person = document ? document->gedcomModel().recordWithID("@I1@") : nullptr;
+        return person ? person->gedcomString() : std::string("(none)");
+    }
+
+    std::optional<QProcess> client;
+};
+
+void typeInRecordWindow(ClientUnderAQuestion& t, bool place) {
+    BrowserController* person = t.recordWindow("@I1@");
+    ASSERT_NE(person, nullptr);
+    QLineEdit* field = place ? ClientUnderAQuestion::fieldUnder<EditPlaceCell>(*person, "BIRT")
+                             : ClientUnderAQuestion::fieldUnder<EditDateCell>(*person, "DEAT");
+    ASSERT_NE(field, nullptr);
+    test::typeOverAndLeave(field, place ? "Newtown, Vessland" : "31 FEB 1950");
+}
+
+const Opener kOpeners[] = {
+    {"NewPlace", [](ClientUnderAQuestion& t) { typeInRecordWindow(t, true); }, "BIRT"},
+    {"InvalidDate", [](ClientUnderAQuestion& t) { typeInRecordWindow(t, false); }, "DEAT"},
+    {"SaveAs",
+     [](ClientUnderAQuestion& t) {
+         QAction* item = t.menuItem("&File", [](QAction& a) { return a.text() == "Save &As…"; });
+         ASSERT_NE(item, nullptr);
+         item->trigger();
+     },
+     nullptr},
+    {"RevertToSaved",
+     [](ClientUnderAQuestion& t) {
+         QAction* item = t.menuItem("&File", [](QAction& a) { return a.text() == "Re&vert to Saved"; });
+         ASSERT_NE(item, nullptr);
+         item->trigger();
+     },
+     nullptr},
+    {"MergeTwoRecords",
+     [](ClientUnderAQuestion& t) {
+         IndexWindow* window = t.indexWindow();
+         ASSERT_NE(window, nullptr);
+         window->controller().selectRecordType("INDI");
+         test::spinUntil([] { return false; }, 20);
+         QItemSelection selection;
+         for (int row : {0, 1})
+             selection.select(window->recordsModel()->index(row, 0), window->recordsModel()->index(row, 0));
+         window->recordsTable()->selectionModel()->select(
+             selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+         test::spinUntil([] { return false; }, 20);
+         QAction* item = t.menuItem("&Records", [](QAction& a) {
+             return a.data().isValid() && a.data().toInt() == IndexMenuValidation::MergeTwoRecords;
+         });
+         ASSERT_NE(item, nullptr);
+         item->trigger();
+     },
+     nullptr},
+    {"MergeDuplicateUUIDs",
+     [](ClientUnderAQuestion& t) {
+         QAction* item = t.menuItem("&Records", [](QAction& a) { return a.text() == "Merge Duplicate UUIDs..."; });
+         ASSERT_NE(item, nullptr);
+         item->trigger();
+     },
+     nullptr},
+};
+
+const Change kChanges[] = {
+    {"CloseTheFrontWindow", "d.command('scriptCloseFrontChild')\n"},
+    {"DeleteTheRecord", "d.record('@I1@').delete()\n"},
+    {"DeleteTheLineTyped", "d.record('@I1@').delete_structure({event})\n"},
+    {"DeleteAnotherLine", "d.record('@I1@').delete_structure({other})\n"},
+    {"AddALine", "d.record('@I1@').make_structure('OCCU', 'Weaver')\n"},
+    {"Rename", "d.record('@I1@').set('name', 'Zed /Renamed/')\n"},
+    {"ScriptClosesTheDatabase", "app.run_script({script})\n"},
+    {"MergeItIntoAnother", "d.record('@I2@').command('handleMergeRecordsScriptCommand', otherRecord='@I1@', "
+                           "forceit=True)\n"},
+    {"MergeAnotherIntoIt", "d.record('@I1@').command('handleMergeRecordsScriptCommand', otherRecord='@I2@', "
+                           "forceit=True)\n"},
+};
+
+std::string replaced(std::string text, const std::string& key, const std::string& by) {
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + by.size()))
+        text.replace(at, key.size(), by);
+    return text;
+}
+
+TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
+    const UnderCase& c = GetParam();
+    const fs::path script = root() / "Close.klscpt";
+    std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.close no\n";
+
+    QPointer<QWidget> up;
+    std::string whileUp;
+    test::whenModal<QWidget>([&](QWidget& modal) { up = &modal; });
+    c.opener.open(*this);
+    ASSERT_TRUE(test::spinUntil([&] { return up && up->isVisible(); })) << "the question came up";
+
+    const std::string event = c.opener.event ? c.opener.event : "BIRT";
+    std::string body = replaced(c.change.code, "{event}", std::to_string(indexOf(event)));
+    body = replaced(body, "{other}", std::to_string(indexOf(event == "BIRT" ? "DEAT" : "BIRT")));
+    body = replaced(body, "{script}", "'" + script.string() + "'");
+    const std::string before = personText();
+    client.emplace();
+    ASSERT_TRUE(test::startPython(*client, code(body)));
+    // The request reached the program and waits for the user.
+    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }));
+    test::spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(up && up->isVisible());
+    EXPECT_EQ(personText(), before) << "nothing changed under the question";
+    EXPECT_EQ(client->state(), QProcess::Running) << "the client waits for its answer";
+
+    // The answer, as the user gives it.
+    if (auto* box = qobject_cast<QMessageBox*>(up.data())) {
+        const auto buttons = box->buttons();
+        ASSERT_FALSE(buttons.isEmpty());
+        buttons.at(c.answer % buttons.size())->click();
+    } else if (auto* panel = qobject_cast<QFileDialog*>(up.data())) {
+        if (c.answer % 2 == 0) {
+            panel->reject();
+        } else {
+            panel->selectFile(QString::fromStdString((root() / "sa1.gedpkg").string()));
+            static_cast<QDialog*>(panel)->accept();
+        }
+    } else if (auto* dialog = qobject_cast<QDialog*>(up.data())) {
+        dialog->reject();
+    }
+    // Whatever the answer raised next (a place's Try Again, a second
+    // question) is answered with its default until the client is served.
+    test::whenModal<QMessageBox>([](QMessageBox& next) {
+        if (next.defaultButton()) next.defaultButton()->click();
+        else next.reject();
+    });
+    const test::Ran ran = test::finished(*client);
+    EXPECT_EQ(ran.err.find("NoReply"), std::string::npos) << ran.err;
+    EXPECT_EQ(MainThreadHold::heldForUserCount(), 0u);
+    // The program goes on, and a client is served at once again.
+    const test::Ran after = python("print(len(app.documents))\n");
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+std::vector<UnderCase> everyOpenerAndChange() {
+    std::vector<UnderCase> cases;
+    for (const Opener& opener : kOpeners) {
+        int answer = 0;
+        for (const Change& change : kChanges) cases.push_back({opener, change, answer++});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachQuestion, ClientUnderAQuestion, ::testing::ValuesIn(everyOpenerAndChange()),
+                         [](const auto& info) {
+                             return std::string(info.param.opener.name) + info.param.change.name;
+                         });
+
+}  // namespace
+}  // namespace kl
