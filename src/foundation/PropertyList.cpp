@@ -187,13 +187,20 @@ std::optional<Value> Reader::convert(plist_t node, int depth) {
     return std::nullopt;
 }
 
+// The library finds an array's item by index from the array's start, so
+// the array is walked once with its iterator instead.
 std::optional<Value> Reader::array(plist_t node, int depth) {
     Array out;
-    const std::uint32_t n = plist_array_get_size(node);
-    out.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    out.reserve(plist_array_get_size(node));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(node, &it);
+    std::unique_ptr<void, CFree> ownedIter(it);
+    for (std::size_t i = 0;; ++i) {
+        plist_t child = nullptr;
+        plist_array_next_item(node, it, &child);
+        if (!child) break;
         path_.push_back(std::to_string(i));
-        auto item = convert(plist_array_get_item(node, i), depth + 1);
+        auto item = convert(child, depth + 1);
         if (!item) return std::nullopt;
         path_.pop_back();
         out.push_back(std::move(*item));

@@ -614,6 +614,42 @@ TEST_F(PropertyListFiles, UnreadableFilesAnswerErrors) {
     }
 }
 
+// A binary list of 100,000 items as python3's plistlib writes it (values
+// met before written once and referred to again, a dictionary in the
+// order it was made) reads back equal and in order. Its speed is the
+// benchmark's to show.
+TEST_F(PropertyListFiles, ALongBinaryListAnotherProgramWroteReadsBackInOrder) {
+    constexpr int kItems = 100'000;
+    const fs::path list = folder_ / "long.plist";
+    const std::string script =
+        "import plistlib, sys\n"
+        "items = [i if i % 3 == 0 else 'item %d' % i if i % 3 == 1 else 'same' for i in range(" +
+        std::to_string(kItems) +
+        ")]\n"
+        "index = {'key %d' % (999 - i): ['same', i] for i in range(1000)}\n"
+        "with open(sys.argv[1], 'wb') as out:\n"
+        "    plistlib.dump({'items': items, 'index': index}, out, fmt=plistlib.FMT_BINARY, sort_keys=False)\n";
+    std::ofstream(folder_ / "make.py") << script;
+    const std::string command = "/usr/bin/python3 '" + (folder_ / "make.py").string() + "' '" + list.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    Array items;
+    for (int i = 0; i < kItems; ++i)
+        items.push_back(i % 3 == 0 ? Value(i) : i % 3 == 1 ? Value("item " + std::to_string(i)) : Value("same"));
+    Dictionary index;
+    for (int i = 0; i < 1000; ++i) index.set("key " + std::to_string(999 - i), Value(Array{Value("same"), Value(i)}));
+    std::string error;
+    const auto back = PropertyList::readDictionaryFile(list, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->keys(), (std::vector<std::string>{"items", "index"}));
+    const Array* read = back->get("items")->array();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ((*read)[i], items[i]) << "item " << i;
+    EXPECT_EQ(back->get("index")->dictionary()->keys(), index.keys());
+    EXPECT_EQ(*back->get("index"), Value(index));
+}
+
 // A list that never ends or is vast is refused before it is read, with a
 // message naming the file, rather than read until memory runs out.
 TEST_F(PropertyListFiles, EndlessAndHugeFilesAreRefusedUnread) {
