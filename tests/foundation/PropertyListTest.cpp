@@ -14,6 +14,7 @@
 
 #include "support/DeepPropertyList.h"
 #include "support/ScratchPath.h"
+#include "foundation/BinaryPreferences.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/Numbers.h"
 #include "foundation/PropertyList.h"
@@ -648,6 +649,57 @@ TEST_F(PropertyListFiles, ALongBinaryListAnotherProgramWroteReadsBackInOrder) {
     for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ((*read)[i], items[i]) << "item " << i;
     EXPECT_EQ(back->get("index")->dictionary()->keys(), index.keys());
     EXPECT_EQ(*back->get("index"), Value(index));
+}
+
+// An entry of the top dictionary whose value does not read, in either
+// form, is left out and named with the reason, the others kept; a list
+// that does not read as a whole is still refused.
+TEST_F(PropertyListFiles, EntriesWhoseValuesDoNotReadAreLeftOutByThemselves) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>Font Size</key><integer>17</integer>";
+    const std::string tail = "<key>Zoom</key><real>1.5</real></dict></plist>\n";
+    const std::string farDate = "The property list holds <date> text that does not read: \"10000-01-01T00:00:00Z\".";
+    const std::string nanDate = "The property list holds a date that cannot be read exactly at \"Checked\".";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<Dictionary> kept;  // nullopt: refused
+        std::vector<PropertyList::LeftOut> leftOut;
+    } cases[] = {
+        {"xmlFarDate", head + "<key>Checked</key><date>10000-01-01T00:00:00Z</date>" + tail,
+         Dictionary{{"Font Size", 17}, {"Zoom", 1.5}}, {{"Checked", farDate}}},
+        {"xmlDeepInAnEntry",
+         head + "<key>Styles</key><dict><key>Default</key><array><integer>two</integer><date>x</date></array></dict>" +
+             tail,
+         Dictionary{{"Font Size", 17}, {"Zoom", 1.5}},
+         {{"Styles", "The property list holds <integer> text that does not read: \"two\"."}}},
+        {"xmlBrokenAfterIt", head + "<key>Checked</key><date>never</date><key>Zoom</key><real>1.5", std::nullopt, {}},
+        {"xmlTopArray", "<plist><array><date>never</date></array></plist>", std::nullopt, {}},
+        {"binaryNaN", test::binaryPreferences(std::numeric_limits<double>::quiet_NaN()),
+         Dictionary{{"Font Size", 17}, {"Recent", Array{Value("a.gedpkg")}}, {"Zoom", 1.5}},
+         {{"Checked", nanDate}}},
+        {"binaryInfinite", binaryWithDate(std::numeric_limits<double>::infinity()), Dictionary{},
+         {{"Created", "The property list holds a date that cannot be read exactly at \"Created\"."}}},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = folder_ / (std::string(c.name) + ".plist");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::vector<PropertyList::LeftOut> leftOut;
+        std::string error;
+        const auto kept = PropertyList::readDictionaryFile(path, leftOut, &error);
+        EXPECT_EQ(kept, c.kept) << c.name << ": " << error;
+        if (!c.kept) {
+            EXPECT_FALSE(error.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(leftOut.size(), c.leftOut.size()) << c.name;
+        for (std::size_t i = 0; i < leftOut.size(); ++i) {
+            EXPECT_EQ(leftOut[i].key, c.leftOut[i].key) << c.name;
+            EXPECT_EQ(leftOut[i].reason, c.leftOut[i].reason) << c.name;
+        }
+        // Read whole, the same list is refused as before.
+        EXPECT_FALSE(PropertyList::readDictionaryFile(path)) << c.name;
+    }
 }
 
 // A list that never ends or is vast is refused before it is read, with a
