@@ -6,6 +6,7 @@
 #include "editor/FormatDocument.h"
 #include "document/ImageCost.h"
 #include "editor/ImagePort.h"
+#include "editor/PackageImport.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Exception.h"
 #include "foundation/InsidePath.h"
@@ -247,7 +248,11 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
             picture->refusal = *refusal;
             picture->decodedBytes = 0;
         }
-        list(4).addTemplate(Value(std::static_pointer_cast<Object>(std::move(picture))), deletingPathExtension(name));
+        // The names are sorted, so "Logo.gif" is "Logo" and "Logo.png"
+        // "Logo_1" on every machine.
+        ItemList& images = list(4);
+        images.addTemplate(Value(std::static_pointer_cast<Object>(std::move(picture))),
+                           PackageImport::uniqueImageName(deletingPathExtension(name), images));
     }
 }
 

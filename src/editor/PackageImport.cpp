@@ -19,6 +19,10 @@ std::string PackageImport::imageName(const std::string& fileName, const ItemList
         base += word;
     }
     if (base.empty()) base = "image";
+    return uniqueImageName(base, images);
+}
+
+std::string PackageImport::uniqueImageName(const std::string& base, const ItemList& images) {
     std::string name = base;
     for (int n = 1; !images.uniqueName(name); ++n) name = base + "_" + std::to_string(n);
     return name;

@@ -22,6 +22,11 @@ public:
     // extension, its words joined with "_" ("image" when none), made
     // unique in the list with "_1", "_2", ...
     static std::string imageName(const std::string& fileName, const ItemList& images);
+    // `base`, or the first of "base_1", "base_2", ... that no item of the
+    // list holds. Reading a package names its pictures by this rule too:
+    // files that differ only in their extension would otherwise become
+    // items of one name, written to one file.
+    static std::string uniqueImageName(const std::string& base, const ItemList& images);
     // The list an imported extension file becomes an item of ("Scripts",
     // "Text Files" or "Documentation"); nullopt for a file that is carried.
     static std::optional<std::string> listForFile(const std::string& fileName);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -68,8 +69,13 @@ void setError(std::string* error, std::string message) {
 // escaping below): the writer's one rule, whichever form the list has.
 void unescapeText(std::string& text);
 
+using LeftOut = PropertyList::LeftOut;
+
 struct Reader {
     std::string error;
+    // Set: an entry of the top dictionary whose value does not read is
+    // left out and named here, rather than failing the whole list.
+    std::vector<LeftOut>* leftOut = nullptr;
 
     std::optional<Value> convert(plist_t node, int depth);
 
@@ -187,13 +193,20 @@ std::optional<Value> Reader::convert(plist_t node, int depth) {
     return std::nullopt;
 }
 
+// The library finds an array's item by index from the array's start, so
+// the array is walked once with its iterator instead.
 std::optional<Value> Reader::array(plist_t node, int depth) {
     Array out;
-    const std::uint32_t n = plist_array_get_size(node);
-    out.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    out.reserve(plist_array_get_size(node));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(node, &it);
+    std::unique_ptr<void, CFree> ownedIter(it);
+    for (std::size_t i = 0;; ++i) {
+        plist_t child = nullptr;
+        plist_array_next_item(node, it, &child);
+        if (!child) break;
         path_.push_back(std::to_string(i));
-        auto item = convert(plist_array_get_item(node, i), depth + 1);
+        auto item = convert(child, depth + 1);
         if (!item) return std::nullopt;
         path_.pop_back();
         out.push_back(std::move(*item));
@@ -213,8 +226,14 @@ std::optional<Value> Reader::dictionary(plist_t node, int depth) {
         std::unique_ptr<char, CFree> ownedKey(key);
         if (!item) break;
         std::string text = keyText(key);
+        const std::size_t around = path_.size();
         path_.push_back(text);
         auto v = convert(item, depth + 1);
+        if (!v && leftOut && depth == 0) {
+            leftOut->push_back({std::move(text), std::exchange(error, {})});
+            path_.resize(around);
+            continue;
+        }
         if (!v) return std::nullopt;
         path_.pop_back();
         out.set(std::move(text), std::move(*v));
@@ -361,7 +380,7 @@ std::string_view xmlText(std::string_view bytes) {
     return bytes.substr(std::size_t(start - bytes.begin()));
 }
 
-std::optional<Value> readBinary(std::string_view bytes, std::string* error) {
+std::optional<Value> readBinary(std::string_view bytes, std::vector<LeftOut>* leftOut, std::string* error) {
     if (const char* refusal = binaryRefusal(bytes)) {
         setError(error, refusal);
         return std::nullopt;
@@ -377,6 +396,7 @@ std::optional<Value> readBinary(std::string_view bytes, std::string* error) {
         return std::nullopt;
     }
     Reader reader;
+    reader.leftOut = leftOut;
     auto value = reader.convert(root, 0);
     if (!value) setError(error, reader.error);
     return value;
@@ -679,8 +699,10 @@ struct ReaderFree {
 
 class XMLListReader {
 public:
-    // `huge` lifts libxml2's bound on the length of one text.
-    std::optional<Value> read(std::string_view text, bool huge, std::string* error);
+    // `huge` lifts libxml2's bound on the length of one text. With
+    // `leftOut`, an entry of the top dictionary whose value does not read
+    // is left out and named there rather than failing the whole list.
+    std::optional<Value> read(std::string_view text, bool huge, std::vector<LeftOut>* leftOut, std::string* error);
     // Whether the list was refused only for a text longer than libxml2
     // takes by default, in a list that declares no entities.
     bool refusedForLongText() const { return longText_ && sawElement_ && !declaresEntities_; }
@@ -700,6 +722,7 @@ private:
     bool endElement();
     bool endLeaf();
     bool place(Value value);
+    bool unreadableLeaf();
 
     static void onError(void* self, xmlErrorPtr e);
 
@@ -713,6 +736,10 @@ private:
     bool longText_ = false;
     bool sawElement_ = false;
     bool declaresEntities_ = false;
+    std::vector<LeftOut>* leftOut_ = nullptr;
+    // Why the entry of the top dictionary being read is left out, once a
+    // value inside it has not read.
+    std::optional<std::string> spoiled_;
 };
 
 void XMLListReader::onError(void* self, xmlErrorPtr e) {
@@ -736,6 +763,12 @@ bool XMLListReader::place(Value value) {
         return true;
     }
     Open& parent = open_.back();
+    if (spoiled_ && open_.size() == 1 && parent.key) {
+        leftOut_->push_back({std::move(*parent.key), std::move(*spoiled_)});
+        parent.key.reset();
+        spoiled_.reset();
+        return true;
+    }
     if (Array* array = parent.value.array()) {
         array->push_back(std::move(value));
         return true;
@@ -768,12 +801,20 @@ bool XMLListReader::startElement(std::string_view name, bool empty) {
     return empty ? endLeaf() : true;
 }
 
+// Inside an entry of the top dictionary, when entries may be left out,
+// the entry is read to its end (its elements still have to be well formed)
+// and dropped there; anywhere else the list is refused.
+bool XMLListReader::unreadableLeaf() {
+    std::string why = "The property list holds <" + leafName_ + "> text that does not read: \"" +
+                      std::string(trimmed(text_).substr(0, 40)) + "\".";
+    const bool inTopEntry = leftOut_ && !open_.empty() && open_.front().value.dictionary() && open_.front().key;
+    if (!inTopEntry) return refuse(std::move(why));
+    if (!spoiled_) spoiled_ = std::move(why);
+    return place(Value());
+}
+
 bool XMLListReader::endLeaf() {
     const Leaf leaf = std::exchange(leaf_, Leaf::None);
-    const auto unreadable = [&] {
-        return refuse("The property list holds <" + leafName_ + "> text that does not read: \"" +
-                      std::string(trimmed(text_).substr(0, 40)) + "\".");
-    };
     switch (leaf) {
     case Leaf::Key:
         unescapeText(text_);
@@ -790,19 +831,19 @@ bool XMLListReader::endLeaf() {
     case Leaf::False: return place(Value(false));
     case Leaf::Integer: {
         const auto v = integerText(text_);
-        return v ? place(Value(*v)) : unreadable();
+        return v ? place(Value(*v)) : unreadableLeaf();
     }
     case Leaf::Real: {
         const auto v = realText(text_);
-        return v ? place(Value(*v)) : unreadable();
+        return v ? place(Value(*v)) : unreadableLeaf();
     }
     case Leaf::Date: {
         const auto v = dateText(text_);
-        return v ? place(Value(*v)) : unreadable();
+        return v ? place(Value(*v)) : unreadableLeaf();
     }
     case Leaf::Data: {
         auto v = dataText(text_);
-        return v ? place(Value(std::move(*v))) : unreadable();
+        return v ? place(Value(std::move(*v))) : unreadableLeaf();
     }
     case Leaf::None: break;
     }
@@ -821,7 +862,9 @@ bool XMLListReader::endElement() {
     return true;
 }
 
-std::optional<Value> XMLListReader::read(std::string_view text, bool huge, std::string* error) {
+std::optional<Value> XMLListReader::read(std::string_view text, bool huge, std::vector<LeftOut>* leftOut,
+                                         std::string* error) {
+    leftOut_ = leftOut;
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
@@ -890,13 +933,19 @@ std::optional<Value> XMLListReader::read(std::string_view text, bool huge, std::
 // readFile does). That flag also lifts the parser's bounds on entity
 // expansion, so a list is read with it only after a first reading without
 // it has found the document type to declare no entities at all.
-std::optional<Value> readXML(std::string_view bytes, std::string* error) {
+std::optional<Value> readXML(std::string_view bytes, std::vector<LeftOut>* leftOut, std::string* error) {
     const std::optional<std::string> carried = carriedText(bytes);
     const std::string_view text = carried ? std::string_view(*carried) : bytes;
     XMLListReader strict;
     std::string why;
-    std::optional<Value> value = strict.read(text, false, &why);
-    if (!value && strict.refusedForLongText()) value = XMLListReader().read(text, true, &why);
+    std::vector<LeftOut> dropped;
+    std::vector<LeftOut>* keep = leftOut ? &dropped : nullptr;
+    std::optional<Value> value = strict.read(text, false, keep, &why);
+    if (!value && strict.refusedForLongText()) {
+        dropped.clear();
+        value = XMLListReader().read(text, true, keep, &why);
+    }
+    if (value && leftOut) std::move(dropped.begin(), dropped.end(), std::back_inserter(*leftOut));
     if (!value) setError(error, why);
     return value;
 }
@@ -1101,9 +1150,7 @@ bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     return false;
 }
 
-}  // namespace
-
-std::optional<Value> PropertyList::read(std::string_view bytes, std::string* error) {
+std::optional<Value> readAny(std::string_view bytes, std::vector<LeftOut>* leftOut, std::string* error) {
     if (bytes.empty()) {
         setError(error, "The property list is empty.");
         return std::nullopt;
@@ -1112,7 +1159,7 @@ std::optional<Value> PropertyList::read(std::string_view bytes, std::string* err
         setError(error, "The property list is too large.");
         return std::nullopt;
     }
-    if (bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00") return readBinary(bytes, error);
+    if (bytes.size() >= 8 && bytes.substr(0, 8) == "bplist00") return readBinary(bytes, leftOut, error);
     // libplist's other text forms (JSON, OpenStep, nested as deeply as they
     // like) are not read at all.
     const std::string_view xml = xmlText(bytes);
@@ -1120,7 +1167,28 @@ std::optional<Value> PropertyList::read(std::string_view bytes, std::string* err
         setError(error, kUnreadable);
         return std::nullopt;
     }
-    return readXML(xml, error);
+    return readXML(xml, leftOut, error);
+}
+
+std::optional<Dictionary> readDictionaryFileOf(const std::filesystem::path& path, std::vector<LeftOut>* leftOut,
+                                               std::string* error) {
+    auto bytes = readWholeFile(path, error);
+    if (!bytes) return std::nullopt;
+    std::string why;
+    auto value = readAny(*bytes, leftOut, &why);
+    if (!value) {
+        setError(error, "\"" + path.string() + "\": " + why);
+        return std::nullopt;
+    }
+    if (auto* d = value->dictionary()) return std::move(*d);
+    setError(error, "\"" + path.string() + "\" does not hold a dictionary.");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Value> PropertyList::read(std::string_view bytes, std::string* error) {
+    return readAny(bytes, nullptr, error);
 }
 
 std::optional<Value> PropertyList::read(const Data& bytes, std::string* error) {
@@ -1138,11 +1206,13 @@ std::optional<Value> PropertyList::readFile(const std::filesystem::path& path, s
 
 std::optional<Dictionary> PropertyList::readDictionaryFile(const std::filesystem::path& path,
                                                            std::string* error) {
-    auto value = readFile(path, error);
-    if (!value) return std::nullopt;
-    if (auto* d = value->dictionary()) return std::move(*d);
-    setError(error, "\"" + path.string() + "\" does not hold a dictionary.");
-    return std::nullopt;
+    return readDictionaryFileOf(path, nullptr, error);
+}
+
+std::optional<Dictionary> PropertyList::readDictionaryFile(const std::filesystem::path& path,
+                                                           std::vector<LeftOut>& leftOut, std::string* error) {
+    leftOut.clear();
+    return readDictionaryFileOf(path, &leftOut, error);
 }
 
 std::optional<std::string> PropertyList::writeXML(const Value& value, std::string* error) {

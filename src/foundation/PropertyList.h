@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Value.h"
 
@@ -35,6 +36,18 @@ public:
     // readFile, answering only a dictionary.
     static std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path,
                                                         std::string* error = nullptr);
+    // An entry of a list's top dictionary whose value does not read.
+    struct LeftOut {
+        std::string key;
+        std::string reason;
+    };
+    // readDictionaryFile keeping what reads: an entry of the top dictionary
+    // whose value does not (a binary date that is no point in time, <date>
+    // or <integer> text that spells none) is left out and named in leftOut,
+    // the others kept, in either form. A list that does not read as a whole
+    // (damaged, cut short, no dictionary) still answers nullopt.
+    static std::optional<Dictionary> readDictionaryFile(const std::filesystem::path& path,
+                                                        std::vector<LeftOut>& leftOut, std::string* error = nullptr);
 
     // XML text that read() gives back equal. Null and Object values cannot
     // be written and answer nullopt with a message naming where they sit

@@ -144,8 +144,14 @@ void UserDefaults::reconfigure(std::string domain, std::filesystem::path folder)
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     std::string error;
-    auto stored = PropertyList::readDictionaryFile(path, &error);
+    // One value another program wrote that cannot be read (a date that is
+    // no point in time) costs that preference alone, as one that cannot be
+    // written again does.
+    std::vector<PropertyList::LeftOut> leftOut;
+    auto stored = PropertyList::readDictionaryFile(path, leftOut, &error);
     if (stored) {
+        for (const auto& [key, why] : leftOut)
+            Logger::log("Preference \"{}\" is left out of the preferences read: {}", key, why);
         stored_ = std::move(*stored);
         return;
     }

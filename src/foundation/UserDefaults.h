@@ -4,7 +4,9 @@
 // ($XDG_CONFIG_HOME/Kinlore II/, by default ~/.config/Kinlore II/) or, when
 // none is stored, from the defaults registered at start. A stored file
 // that cannot be read is never written over: it is moved aside as
-// "<domain> (unreadable).plist" and the run starts on the defaults.
+// "<domain> (unreadable).plist" and the run starts on the defaults; one
+// whose file reads but for a value leaves that preference out (the log
+// names its key) and keeps the others.
 // Reading never touches the disk after the constructor has loaded the
 // file; changes are written by synchronize() and, when still unsaved, by
 // the destructor. A stored value that cannot be written again is left out

@@ -14,6 +14,7 @@
 
 #include "support/DeepPropertyList.h"
 #include "support/ScratchPath.h"
+#include "foundation/BinaryPreferences.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/Numbers.h"
 #include "foundation/PropertyList.h"
@@ -611,6 +612,93 @@ TEST_F(PropertyListFiles, UnreadableFilesAnswerErrors) {
         std::string error;
         EXPECT_FALSE(PropertyList::readDictionaryFile(c.path, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+// A binary list of 100,000 items as python3's plistlib writes it (values
+// met before written once and referred to again, a dictionary in the
+// order it was made) reads back equal and in order. Its speed is the
+// benchmark's to show.
+TEST_F(PropertyListFiles, ALongBinaryListAnotherProgramWroteReadsBackInOrder) {
+    constexpr int kItems = 100'000;
+    const fs::path list = folder_ / "long.plist";
+    const std::string script =
+        "import plistlib, sys\n"
+        "items = [i if i % 3 == 0 else 'item %d' % i if i % 3 == 1 else 'same' for i in range(" +
+        std::to_string(kItems) +
+        ")]\n"
+        "index = {'key %d' % (999 - i): ['same', i] for i in range(1000)}\n"
+        "with open(sys.argv[1], 'wb') as out:\n"
+        "    plistlib.dump({'items': items, 'index': index}, out, fmt=plistlib.FMT_BINARY, sort_keys=False)\n";
+    std::ofstream(folder_ / "make.py") << script;
+    const std::string command = "/usr/bin/python3 '" + (folder_ / "make.py").string() + "' '" + list.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    Array items;
+    for (int i = 0; i < kItems; ++i)
+        items.push_back(i % 3 == 0 ? Value(i) : i % 3 == 1 ? Value("item " + std::to_string(i)) : Value("same"));
+    Dictionary index;
+    for (int i = 0; i < 1000; ++i) index.set("key " + std::to_string(999 - i), Value(Array{Value("same"), Value(i)}));
+    std::string error;
+    const auto back = PropertyList::readDictionaryFile(list, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->keys(), (std::vector<std::string>{"items", "index"}));
+    const Array* read = back->get("items")->array();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ((*read)[i], items[i]) << "item " << i;
+    EXPECT_EQ(back->get("index")->dictionary()->keys(), index.keys());
+    EXPECT_EQ(*back->get("index"), Value(index));
+}
+
+// An entry of the top dictionary whose value does not read, in either
+// form, is left out and named with the reason, the others kept; a list
+// that does not read as a whole is still refused.
+TEST_F(PropertyListFiles, EntriesWhoseValuesDoNotReadAreLeftOutByThemselves) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>Font Size</key><integer>17</integer>";
+    const std::string tail = "<key>Zoom</key><real>1.5</real></dict></plist>\n";
+    const std::string farDate = "The property list holds <date> text that does not read: \"10000-01-01T00:00:00Z\".";
+    const std::string nanDate = "The property list holds a date that cannot be read exactly at \"Checked\".";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<Dictionary> kept;  // nullopt: refused
+        std::vector<PropertyList::LeftOut> leftOut;
+    } cases[] = {
+        {"xmlFarDate", head + "<key>Checked</key><date>10000-01-01T00:00:00Z</date>" + tail,
+         Dictionary{{"Font Size", 17}, {"Zoom", 1.5}}, {{"Checked", farDate}}},
+        {"xmlDeepInAnEntry",
+         head + "<key>Styles</key><dict><key>Default</key><array><integer>two</integer><date>x</date></array></dict>" +
+             tail,
+         Dictionary{{"Font Size", 17}, {"Zoom", 1.5}},
+         {{"Styles", "The property list holds <integer> text that does not read: \"two\"."}}},
+        {"xmlBrokenAfterIt", head + "<key>Checked</key><date>never</date><key>Zoom</key><real>1.5", std::nullopt, {}},
+        {"xmlTopArray", "<plist><array><date>never</date></array></plist>", std::nullopt, {}},
+        {"binaryNaN", test::binaryPreferences(std::numeric_limits<double>::quiet_NaN()),
+         Dictionary{{"Font Size", 17}, {"Recent", Array{Value("a.gedpkg")}}, {"Zoom", 1.5}},
+         {{"Checked", nanDate}}},
+        {"binaryInfinite", binaryWithDate(std::numeric_limits<double>::infinity()), Dictionary{},
+         {{"Created", "The property list holds a date that cannot be read exactly at \"Created\"."}}},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = folder_ / (std::string(c.name) + ".plist");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::vector<PropertyList::LeftOut> leftOut;
+        std::string error;
+        const auto kept = PropertyList::readDictionaryFile(path, leftOut, &error);
+        EXPECT_EQ(kept, c.kept) << c.name << ": " << error;
+        if (!c.kept) {
+            EXPECT_FALSE(error.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(leftOut.size(), c.leftOut.size()) << c.name;
+        for (std::size_t i = 0; i < leftOut.size(); ++i) {
+            EXPECT_EQ(leftOut[i].key, c.leftOut[i].key) << c.name;
+            EXPECT_EQ(leftOut[i].reason, c.leftOut[i].reason) << c.name;
+        }
+        // Read whole, the same list is refused as before.
+        EXPECT_FALSE(PropertyList::readDictionaryFile(path)) << c.name;
     }
 }
 

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "support/ScratchPath.h"
+#include "foundation/BinaryPreferences.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
@@ -268,6 +270,58 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptBesideAndTheRunStartsOnTheDefaults)
     UserDefaults again;
     EXPECT_EQ(again.integerForKey("Font Size"), 14);
 }
+
+// A preferences file another program wrote, one of whose values cannot be
+// read (a binary date that is NaN) or cannot be written again (year
+// 10000): either way, in either form, only that preference is left out and
+// named in the log; every other one is kept across two runs, and nothing
+// is set aside.
+struct OneBadValueCase {
+    const char* name;
+    std::string bytes;
+    bool readThisRun;  // the first run still holds the value as read
+};
+
+class UserDefaultsOneBadValue : public UserDefaultsTest, public ::testing::WithParamInterface<OneBadValueCase> {};
+
+TEST_P(UserDefaultsOneBadValue, CostsThatPreferenceAloneAcrossTwoRuns) {
+    fs::create_directories(folder());
+    std::ofstream(file(), std::ios::binary) << GetParam().bytes;
+    std::vector<std::string> logged;
+    Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        UserDefaults defaults;
+        defaults.registerDefaults(registered());
+        EXPECT_EQ(defaults.integerForKey("Font Size"), 17);
+        EXPECT_EQ(defaults.arrayForKey("Recent"), (Array{Value("a.gedpkg")}));
+        EXPECT_DOUBLE_EQ(defaults.doubleForKey("Zoom"), 1.5);
+        EXPECT_EQ(defaults.objectForKey("Checked").isDate(), run == 1 && GetParam().readThisRun);
+        ASSERT_TRUE(defaults.setObject(Value(run), "Runs"));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    Logger::setSink({});
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1) << "a file set aside";
+    ASSERT_FALSE(logged.empty());
+    EXPECT_TRUE(logged[0].starts_with("Preference \"Checked\" is left out of the ")) << logged[0];
+    for (const std::string& line : logged) EXPECT_EQ(line.find("could not be read"), std::string::npos) << line;
+}
+
+std::string xmlPreferences(const std::string& checked) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>Font Size</key><integer>17</integer><key>Checked</key>" + checked +
+           "<key>Recent</key><array><string>a.gedpkg</string></array><key>Zoom</key><real>1.5</real></dict></plist>\n";
+}
+
+const OneBadValueCase oneBadValueCases[] = {
+    {"binaryNaN", test::binaryPreferences(std::numeric_limits<double>::quiet_NaN()), false},
+    {"binaryInfinite", test::binaryPreferences(std::numeric_limits<double>::infinity()), false},
+    {"binaryYear10000", test::binaryPreferences(252423993600.0), true},
+    {"xmlYear10000", xmlPreferences("<date>10000-01-01T00:00:00Z</date>"), false},
+    {"xmlNoDate", xmlPreferences("<date>yesterday</date>"), false},
+};
+INSTANTIATE_TEST_SUITE_P(Stored, UserDefaultsOneBadValue, ::testing::ValuesIn(oneBadValueCases),
+                         ::kl::test::CaseName());
 
 TEST_F(UserDefaultsTest, StandardCanBePointedAtAFolder) {
     const fs::path elsewhere = home_ / "elsewhere";

@@ -34,6 +34,7 @@
 #include "editor/ui/QtImagePort.h"
 #include "foundation/PropertyList.h"
 #include "support/ListDates.h"
+#include <QBuffer>
 #include <QImage>
 #include <map>
 #include "../EditorTestSupport.h"
@@ -789,6 +790,161 @@ TEST_F(FormatWindowTest, PicturesThatDoNotDecodeShowWhyAndAreSavedAsTheyCame) {
         saved[entry.path().filename().string()] = test::readFile(entry.path());
     EXPECT_TRUE(saved == files) << "the pictures were not saved as they came";
 }
+
+// Pictures whose file names differ only in their kind ("Logo.png" and
+// "Logo.gif"), whole or cut short, opened and saved with no edit: the
+// format keeps as many pictures as it had, each written as PNG from the
+// picture it decoded to or, when it did not decode, as it came.
+struct SameNamePicture {
+    const char* file;
+    const char* format;  // Qt's writer, or nullptr for the GIF made here
+    bool cut;            // half of its bytes, as a failed copy leaves it
+};
+struct SameNameCase {
+    const char* name;
+    std::vector<SameNamePicture> pictures;
+    // The item each file is read as, in the order the folder sorts.
+    std::map<std::string, std::string> items;
+};
+void PrintTo(const SameNameCase& c, std::ostream* out) { *out << c.name; }
+
+class FormatPicturesSharingAName : public FormatWindowTest, public ::testing::WithParamInterface<SameNameCase> {
+protected:
+    static QImage sample() {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+        return picture;
+    }
+    // Qt writes no GIF: 64x64 of 128 colours, each LZW code eight bits
+    // wide (a clear code every 100 pixels keeps it so), uncompressed.
+    static std::string gif() {
+        std::string out = "GIF89a";
+        const auto word = [&out](int v) {
+            out += char(v & 0xFF);
+            out += char(v >> 8);
+        };
+        word(64);
+        word(64);
+        out += '\xF6';
+        out += std::string(2, '\0');
+        for (int i = 0; i < 128; ++i) out += {char(i * 2), char(255 - i * 2), char(i)};
+        out += '\x2C';
+        for (int v : {0, 0, 64, 64}) word(v);
+        out += '\0';
+        out += '\x07';
+        std::string codes;
+        for (int p = 0; p < 64 * 64; ++p) {
+            if (p % 100 == 0) codes += char(0x80);
+            codes += char((p % 64 + p / 64) % 128);
+        }
+        codes += char(0x81);
+        for (std::size_t at = 0; at < codes.size(); at += 255) {
+            const std::string block = codes.substr(at, 255);
+            out += char(block.size());
+            out += block;
+        }
+        out += '\0';
+        out += '\x3B';
+        return out;
+    }
+    static std::optional<std::string> bytesOf(const SameNamePicture& picture) {
+        std::string bytes;
+        if (!picture.format) {
+            bytes = gif();
+        } else {
+            QByteArray written;
+            QBuffer buffer(&written);
+            buffer.open(QIODevice::WriteOnly);
+            if (!sample().save(&buffer, picture.format)) return std::nullopt;
+            bytes = written.toStdString();
+        }
+        return picture.cut ? bytes.substr(0, bytes.size() / 2) : bytes;
+    }
+    static QImage decoded(const std::string& bytes) {
+        return QImage::fromData(QByteArray::fromStdString(bytes)).convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySave) {
+    namespace fs = test::fs;
+    const path package = scratch("Pictures.kfrmt");
+    test::writeFile(package / "INDI Record Editing.txt", "");
+    test::writeList(package / "formatVersion.plist", Value(Dictionary{{"KLFormatVersionID", 21.5}}));
+    std::map<std::string, std::string> files;
+    for (const SameNamePicture& picture : GetParam().pictures) {
+        const auto bytes = bytesOf(picture);
+        if (!bytes) GTEST_SKIP() << "Qt writes no " << picture.format << " here";
+        if (!picture.cut) {
+            ASSERT_FALSE(decoded(*bytes).isNull()) << picture.file;
+        }
+        files[picture.file] = *bytes;
+        test::writeFile(package / "images" / picture.file, *bytes);
+    }
+    open(package);
+
+    // What each item must be saved as: the picture it decoded to, or the
+    // bytes it came with.
+    struct Expected {
+        std::string item;
+        std::optional<QImage> image;
+        std::string bytes;
+        std::string extension;
+    };
+    std::vector<Expected> expected;
+    std::map<std::string, std::string> items;
+    for (const auto& item : document_->listForName("Images")->templates()) {
+        const auto picture = item->templateObject().objectAs<FormatPicture>();
+        ASSERT_TRUE(picture) << item->name();
+        items[picture->fileName] = item->name();
+        const std::string& bytes = files.at(picture->fileName);
+        // A cut picture decodes in part, the rest whatever the decoder
+        // leaves: the saved one must be what this document holds.
+        if (const QtImage* image = QtImagePort::shownImage(item->templateObject()))
+            expected.push_back({item->name(), image->image.convertToFormat(QImage::Format_ARGB32), {}, ".png"});
+        else
+            expected.push_back({item->name(), std::nullopt, bytes, fs::path(picture->fileName).extension().string()});
+    }
+    ASSERT_EQ(expected.size(), files.size());
+    EXPECT_EQ(items, GetParam().items);
+
+    choose("File", "Save");
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_EQ(test::entryNames(package / "images").size(), files.size());
+    for (const Expected& e : expected) {
+        const std::string saved = test::readFile(package / "images" / (e.item + e.extension));
+        if (e.image)
+            EXPECT_EQ(decoded(saved), *e.image) << e.item;
+        else
+            EXPECT_EQ(saved, e.bytes) << e.item;
+    }
+    ASSERT_TRUE(controller_.closeDocument(*document_));
+    QApplication::processEvents();
+    open(package);
+    EXPECT_EQ(document_->listForName("Images")->count(), files.size());
+}
+
+const SameNameCase sameNameCases[] = {
+    {"PngAndGif",
+     {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}},
+     {{"Logo.gif", "Logo"}, {"Logo.png", "Logo_1"}}},
+    {"FiveKinds",
+     {{"W.bmp", "BMP", false},
+      {"W.gif", nullptr, false},
+      {"W.jpg", "JPEG", false},
+      {"W.tiff", "TIFF", false},
+      {"W.webp", "WEBP", false}},
+     {{"W.bmp", "W"}, {"W.gif", "W_1"}, {"W.jpg", "W_2"}, {"W.tiff", "W_3"}, {"W.webp", "W_4"}}},
+    {"CutShort",
+     {{"H.bmp", "BMP", true}, {"H.gif", nullptr, true}, {"H.jpg", "JPEG", true}},
+     {{"H.bmp", "H"}, {"H.gif", "H_1"}, {"H.jpg", "H_2"}}},
+    // A name the counter would give is taken by a file already.
+    {"WholeAndCut",
+     {{"M.png", "PNG", true}, {"M.gif", nullptr, false}, {"M_1.png", "PNG", false}},
+     {{"M.gif", "M"}, {"M.png", "M_1"}, {"M_1.png", "M_1_1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Formats, FormatPicturesSharingAName, ::testing::ValuesIn(sameNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An extension whose manifest holds dates of any year a list takes (as
 // another tool or a hand may write them): it opens, an edit is saved, and

@@ -1,0 +1,68 @@
+// Reading a property list of one long array, binary beside XML: a binary
+// list another program wrote may hold an array of a million references to
+// one string (3 MB at most), which must read in time proportional to its
+// length and no slower than the XML list of the same items.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/PropertyList.h"
+
+namespace {
+
+constexpr const char* kItem = "Kinlore";
+
+void appendBigEndian(std::string& out, std::uint64_t value, unsigned width) {
+    for (unsigned k = width; k-- > 0;) out += char((value >> (8 * k)) & 0xFF);
+}
+
+// bplist00 as other writers leave such a list: object 0 the array, its
+// count as a 4-byte integer, every reference one byte naming object 1, the
+// string.
+std::string binaryList(std::uint32_t count) {
+    std::string out = "bplist00";
+    const std::uint64_t arrayAt = out.size();
+    out += '\xAF';
+    out += '\x12';
+    appendBigEndian(out, count, 4);
+    out.append(count, '\x01');
+    const std::uint64_t stringAt = out.size();
+    const std::string item = kItem;
+    out += char(0x50 | item.size());
+    out += item;
+    const std::uint64_t table = out.size();
+    appendBigEndian(out, arrayAt, 4);
+    appendBigEndian(out, stringAt, 4);
+    out.append(6, '\0');
+    out += '\x04';  // offset size
+    out += '\x01';  // reference size
+    appendBigEndian(out, 2, 8);  // objects
+    appendBigEndian(out, 0, 8);  // root
+    appendBigEndian(out, table, 8);
+    return out;
+}
+
+std::string xmlList(std::uint32_t count) {
+    return *kl::PropertyList::writeXML(kl::Value(kl::Array(count, kl::Value(kItem))));
+}
+
+void readBench(benchmark::State& state, const std::string& bytes) {
+    for (auto _ : state) {
+        auto value = kl::PropertyList::read(bytes);
+        if (!value || value->array()->size() != std::size_t(state.range(0))) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ReadBinaryList(benchmark::State& state) { readBench(state, binaryList(std::uint32_t(state.range(0)))); }
+
+void BM_ReadXMLList(benchmark::State& state) { readBench(state, xmlList(std::uint32_t(state.range(0)))); }
+
+}  // namespace
+
+BENCHMARK(BM_ReadBinaryList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadXMLList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_MAIN();
