@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -88,6 +89,11 @@ public:
     }
     void TearDown() override {
         test::cancelModalWaits();
+        answerTheRest();
+        if (!application) {
+            AppOnTheBus::TearDown();
+            return;
+        }
         if (client && client->state() != QProcess::NotRunning) {
             client->kill();
             client->waitForFinished();
@@ -102,6 +108,7 @@ public:
                 application->docController().closeDocument(*left);
             }
         AppOnTheBus::TearDown();
+        rest.stop();
         IndexWindow::installBrowserFactory(nullptr);
         ModelAlerts::install(nullptr);
         UserDefaults::configureStandard(UserDefaults::defaultDomain);
@@ -179,7 +186,32 @@ public:
         return person ? person->gedcomString() : std::string("(none)");
     }
 
+    // From now on every question that comes (one the answer raises, the
+    // typing asked about again as the database closes) is answered by what
+    // goes on: Create, Revert, Discard, else its default.
+    void answerTheRest() {
+        if (rest.isActive()) return;
+        rest.setInterval(5);
+        QObject::connect(&rest, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == lastAnswered) return;
+            lastAnswered = box;
+            QAbstractButton* choice = box->defaultButton();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Create" || button->text() == EditDateCell::kRevert ||
+                    box->buttonRole(button) == QMessageBox::DestructiveRole)
+                    choice = button;
+            QTimer::singleShot(0, box, [box, choice] {
+                if (choice) choice->click();
+                else box->reject();
+            });
+        });
+        rest.start();
+    }
+
     std::optional<QProcess> client;
+    QTimer rest;
+    QPointer<QMessageBox> lastAnswered;
 };
 
 void typeInRecordWindow(ClientUnderAQuestion& t, bool place) {
@@ -261,52 +293,49 @@ TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
     const fs::path script = root() / "Close.klscpt";
     std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.close no\n";
 
-    QPointer<QWidget> up;
-    std::string whileUp;
-    test::whenModal<QWidget>([&](QWidget& modal) { up = &modal; });
-    c.opener.open(*this);
-    ASSERT_TRUE(test::spinUntil([&] { return up && up->isVisible(); })) << "the question came up";
-
     const std::string event = c.opener.event ? c.opener.event : "BIRT";
     std::string body = replaced(c.change.code, "{event}", std::to_string(indexOf(event)));
     body = replaced(body, "{other}", std::to_string(indexOf(event == "BIRT" ? "DEAT" : "BIRT")));
     body = replaced(body, "{script}", "'" + script.string() + "'");
     const std::string before = personText();
-    client.emplace();
-    ASSERT_TRUE(test::startPython(*client, code(body)));
-    // The request reached the program and waits for the user.
-    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }));
-    test::spinUntil([] { return false; }, 50);
-    EXPECT_TRUE(up && up->isVisible());
-    EXPECT_EQ(personText(), before) << "nothing changed under the question";
-    EXPECT_EQ(client->state(), QProcess::Running) << "the client waits for its answer";
 
-    // The answer, as the user gives it.
-    if (auto* box = qobject_cast<QMessageBox*>(up.data())) {
-        const auto buttons = box->buttons();
-        ASSERT_FALSE(buttons.isEmpty());
-        buttons.at(c.answer % buttons.size())->click();
-    } else if (auto* panel = qobject_cast<QFileDialog*>(up.data())) {
-        if (c.answer % 2 == 0) {
-            panel->reject();
-        } else {
-            panel->selectFile(QString::fromStdString((root() / "sa1.gedpkg").string()));
-            static_cast<QDialog*>(panel)->accept();
+    // Everything while the question is up happens inside its loop: the
+    // client's request comes, waits, and the user answers.
+    bool answered = false;
+    test::whenModal<QWidget>([&](QWidget& up) {
+        client.emplace();
+        ASSERT_TRUE(test::startPython(*client, code(body)));
+        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }))
+            << "the request reached the program and waits for the user";
+        test::spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(up.isVisible());
+        EXPECT_EQ(personText(), before) << "nothing changed under the question";
+        EXPECT_EQ(client->state(), QProcess::Running) << "the client waits for its answer";
+        answered = true;
+        answerTheRest();
+        if (auto* box = qobject_cast<QMessageBox*>(&up)) {
+            const auto buttons = box->buttons();
+            ASSERT_FALSE(buttons.isEmpty());
+            buttons.at(c.answer % buttons.size())->click();
+        } else if (auto* panel = qobject_cast<QFileDialog*>(&up)) {
+            if (c.answer % 2 == 0) {
+                panel->reject();
+            } else {
+                panel->selectFile(QString::fromStdString((root() / "sa1.gedpkg").string()));
+                static_cast<QDialog*>(panel)->accept();
+            }
+        } else if (auto* dialog = qobject_cast<QDialog*>(&up)) {
+            dialog->reject();
         }
-    } else if (auto* dialog = qobject_cast<QDialog*>(up.data())) {
-        dialog->reject();
-    }
-    // Whatever the answer raised next (a place's Try Again, a second
-    // question) is answered with its default until the client is served.
-    test::whenModal<QMessageBox>([](QMessageBox& next) {
-        if (next.defaultButton()) next.defaultButton()->click();
-        else next.reject();
     });
+    c.opener.open(*this);
+    ASSERT_TRUE(test::spinUntil([&] { return answered; })) << "the question came up";
+    ASSERT_TRUE(client.has_value());
     const test::Ran ran = test::finished(*client);
     EXPECT_EQ(ran.err.find("NoReply"), std::string::npos) << ran.err;
     EXPECT_EQ(MainThreadHold::heldForUserCount(), 0u);
     // The program goes on, and a client is served at once again.
-    const test::Ran after = python("print(len(app.documents))\n");
+    const test::Ran after = test::runPython("import kinlore\nprint(len(kinlore.application().documents))\n");
     EXPECT_EQ(after.exitCode, 0) << after.err;
 }
 

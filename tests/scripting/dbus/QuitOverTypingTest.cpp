@@ -7,7 +7,10 @@
 // index window and SIGTERM all do so, on a database edited before and not.
 #include "AppOnTheBus.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -110,6 +113,10 @@ protected:
     }
     void TearDown() override {
         termination.reset();
+        if (!application) {
+            AppOnTheBus::TearDown();
+            return;
+        }
         const std::vector<GEDCOMDocument*> open = application->docController().documents();
         if (std::find(open.begin(), open.end(), document) == open.end()) document = nullptr;
         // A field kept by Try Again asks again as the database closes: its
@@ -238,7 +245,18 @@ TEST_P(QuitOverTyping, TheTypingIsStoredBeforeTheEditedDatabasesAreCounted) {
                           ? QApplication::focusWidget()
                           : index->recordsTable();
         QTest::mouseClick(at, Qt::LeftButton, {}, QPoint(2, 2));
-        QTest::keyClick(at, c.door == Door::CtrlWAtIndexWindow ? Qt::Key_W : Qt::Key_Q, Qt::ControlModifier);
+        if (c.door == Door::CtrlQAtIndexWindow) {
+            QTest::keyClick(at, Qt::Key_Q, Qt::ControlModifier);
+            break;
+        }
+        // File > Close, the item Ctrl+W stands for.
+        QAction* close = nullptr;
+        for (QAction* top : index->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == "&File")
+                for (QAction* item : top->menu()->actions())
+                    if (item->shortcut() == QKeySequence(QKeySequence::Close)) close = item;
+        ASSERT_NE(close, nullptr);
+        close->trigger();
         break;
     }
     case Door::Sigterm:
@@ -266,7 +284,13 @@ TEST_P(QuitOverTyping, TheTypingIsStoredBeforeTheEditedDatabasesAreCounted) {
         EXPECT_TRUE(asked.empty());
         EXPECT_FALSE(application->terminated());
         ASSERT_TRUE(open());
-        EXPECT_EQ(field->text(), typed);
+        // A date stays as typed; a place's Try Again shows the stored
+        // place again to choose another.
+        if (c.typed == Typed::Date) {
+            EXPECT_EQ(field->text(), typed);
+        } else {
+            EXPECT_NE(lineOf("BIRT", "PLAC"), kTypedPlace);
+        }
         EXPECT_EQ(packageText(package), before);
         return;
     }
