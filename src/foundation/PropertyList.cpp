@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 
 #include "foundation/AsciiText.h"
 #include "foundation/FileReplace.h"
+#include "foundation/LargeText.h"
 
 namespace kl {
 
@@ -36,10 +38,6 @@ struct PlistFree {
     void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-struct CFree {
-    void operator()(void* p) const { std::free(p); }
-};
 
 // libplist parses and prints reals with strtod/snprintf, which follow
 // LC_NUMERIC. The GUI sets the user's locale, so every call into the library
@@ -71,270 +69,290 @@ void unescapeText(std::string& text);
 
 using LeftOut = PropertyList::LeftOut;
 
-struct Reader {
-    std::string error;
-    // Set: an entry of the top dictionary whose value does not read is
-    // left out and named here, rather than failing the whole list.
-    std::vector<LeftOut>* leftOut = nullptr;
-
-    std::optional<Value> convert(plist_t node, int depth);
-
-private:
-    std::optional<Value> array(plist_t node, int depth);
-    std::optional<Value> dictionary(plist_t node, int depth);
-    std::optional<Value> date(plist_t node);
-    // Where the value being read sits ("albums/2"), as the writer names it.
-    std::vector<std::string> path_;
-};
-
-Value readString(plist_t node) {
-    std::uint64_t length = 0;
-    const char* p = plist_get_string_ptr(node, &length);
-    std::string text = p ? std::string(p, length) : std::string();
-    unescapeText(text);
-    return Value(std::move(text));
-}
-
-std::string keyText(const char* key) {
-    std::string text = key ? key : "";
-    unescapeText(text);
-    return text;
-}
-
-Value readKey(plist_t node) {
-    char* key = nullptr;
-    plist_get_key_val(node, &key);
-    std::unique_ptr<char, CFree> owned(key);
-    return Value(keyText(key));
-}
-
-Value readData(plist_t node) {
-    std::uint64_t length = 0;
-    const char* p = plist_get_data_ptr(node, &length);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
-    return p ? Value(Data(bytes, bytes + length)) : Value(Data());
-}
-
-// A binary list holds a date as a 64-bit float of seconds from 2001, which
-// the library keeps whole but answers only as 32-bit seconds (1932 to
-// 2069). Its own binary writer puts the float out whole: the date node
-// written alone is the 8-byte header, the date's marker and the float.
-std::optional<double> binaryDateSeconds(plist_t node) {
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(node, &bytes, &length);
-    if (!bytes) return std::nullopt;
-    std::unique_ptr<char, CFree> owned(bytes);
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    if (length < 17 || b[8] != 0x33) return std::nullopt;
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 8; ++k) bits = (bits << 8) | b[9 + k];
-    double seconds;
-    static_assert(sizeof seconds == sizeof bits);
-    std::memcpy(&seconds, &bits, sizeof seconds);
-    return seconds;
-}
-
-Value readInteger(plist_t node) {
-    std::uint64_t v = 0;
-    plist_get_uint_val(node, &v);
-    // libplist keeps signed integers in two's complement.
-    return Value(static_cast<long long>(v));
-}
-
-Value readUID(plist_t node) {
-    std::uint64_t v = 0;
-    plist_get_uid_val(node, &v);
-    return Value(static_cast<long long>(v));
-}
-
-Value readBool(plist_t node) {
-    std::uint8_t v = 0;
-    plist_get_bool_val(node, &v);
-    return Value(v != 0);
-}
-
-Value readReal(plist_t node) {
-    double v = 0;
-    plist_get_real_val(node, &v);
-    return Value(v);
-}
-
-std::optional<Value> Reader::date(plist_t node) {
-    const std::optional<double> seconds = binaryDateSeconds(node);
-    const std::optional<Date> date = seconds ? Date::nearestTo(*seconds) : std::nullopt;
-    if (date) return Value(*date);
-    std::string where;
-    for (const auto& part : path_) where += (where.empty() ? "" : "/") + part;
-    error = "The property list holds a date that cannot be read exactly" +
-            (where.empty() ? std::string() : " at \"" + where + "\"") + ".";
-    return std::nullopt;
-}
-
-std::optional<Value> Reader::convert(plist_t node, int depth) {
-    if (depth > PropertyList::maxDepth) {
-        error = kTooDeep;
-        return std::nullopt;
-    }
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: return readBool(node);
-    case PLIST_UINT: return readInteger(node);
-    case PLIST_REAL: return readReal(node);
-    case PLIST_STRING: return readString(node);
-    case PLIST_KEY: return readKey(node);
-    case PLIST_DATA: return readData(node);
-    case PLIST_DATE: return date(node);
-    case PLIST_UID: return readUID(node);
-    case PLIST_ARRAY: return array(node, depth);
-    case PLIST_DICT: return dictionary(node, depth);
-    default: break;
-    }
-    error = "The property list holds a value of unknown type.";
-    return std::nullopt;
-}
-
-// The library finds an array's item by index from the array's start, so
-// the array is walked once with its iterator instead.
-std::optional<Value> Reader::array(plist_t node, int depth) {
-    Array out;
-    out.reserve(plist_array_get_size(node));
-    plist_array_iter it = nullptr;
-    plist_array_new_iter(node, &it);
-    std::unique_ptr<void, CFree> ownedIter(it);
-    for (std::size_t i = 0;; ++i) {
-        plist_t child = nullptr;
-        plist_array_next_item(node, it, &child);
-        if (!child) break;
-        path_.push_back(std::to_string(i));
-        auto item = convert(child, depth + 1);
-        if (!item) return std::nullopt;
-        path_.pop_back();
-        out.push_back(std::move(*item));
-    }
-    return Value(std::move(out));
-}
-
-std::optional<Value> Reader::dictionary(plist_t node, int depth) {
-    Dictionary out;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(node, &it);
-    std::unique_ptr<void, CFree> ownedIter(it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, it, &key, &item);
-        std::unique_ptr<char, CFree> ownedKey(key);
-        if (!item) break;
-        std::string text = keyText(key);
-        const std::size_t around = path_.size();
-        path_.push_back(text);
-        auto v = convert(item, depth + 1);
-        if (!v && leftOut && depth == 0) {
-            leftOut->push_back({std::move(text), std::exchange(error, {})});
-            path_.resize(around);
-            continue;
-        }
-        if (!v) return std::nullopt;
-        path_.pop_back();
-        out.set(std::move(text), std::move(*v));
-    }
-    return Value(std::move(out));
-}
-
-// ---- binary lists: bounds checked before the library parses ----
+// ---- binary lists ----
 //
-// libplist builds its tree and frees it by recursion, once per level, and
-// a binary list's object that is referred to twice is built twice. A list
-// nested a few hundred thousand levels deep overflows the reading thread's
-// stack before the converter above can count, and a binary list whose
-// arrays share their children grows without end. So the bytes are measured
-// first: how deep they nest and how many values the tree would hold, and
-// lists past the bounds are refused unparsed.
+// Read from the bytes straight into values. A library's tree of the list
+// holds a node for every reference, so a list of a million references to
+// one string takes a hundred megabytes of fresh memory before the first
+// value is made, and the library frees that tree by recursion, one call
+// per level. The objects are read by the rules libplist read them by
+// before, so a list reads to the values it did and damage it refused is
+// refused.
+//
+// Two passes: a walk from the root without recursion measures how deep
+// the list nests and how many values its tree holds (an object referred
+// to twice counts twice, as it is made twice) and finds damage, and lists
+// past the bounds are refused unread; then the values are made, recursing
+// no deeper than the walk allowed.
 
 constexpr const char* kUnreadable = "The data is not a readable property list.";
 // A binary list's tree may hold this many values: as many as an XML list of
 // the 64 MB limit can write out ("<true/>" takes 7 bytes).
 constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 23;
+// An array's room is advised huge pages from this size on; below it the
+// few faults saved are not worth a system call.
+constexpr std::size_t kLargeArrayBytes = std::size_t{4} << 20;
 
-// Binary: the objects that the offset table places, walked from the root
-// without recursion. Answers nullptr when the bounds hold, the refusal
-// otherwise. Bytes this walk cannot follow are refused here, as the library
-// refuses them too.
-const char* binaryRefusal(std::string_view bytes) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    constexpr std::size_t kHeader = 8, kTrailer = 32;
-    if (n < kHeader + kTrailer) return kUnreadable;
-    const auto bigEndian = [&](std::size_t at, unsigned width) {
+namespace binary {
+
+// The high half of an object's marker.
+constexpr unsigned kSimple = 0x00, kInteger = 0x10, kReal = 0x20, kDate = 0x30, kData = 0x40, kAscii = 0x50,
+                   kUtf16 = 0x60, kUid = 0x80, kArray = 0xA0, kSet = 0xC0, kDictionary = 0xD0;
+// The low half of a simple object's.
+constexpr unsigned kFalse = 0x08, kTrue = 0x09;
+constexpr std::size_t kHeader = 8, kTrailer = 32;
+
+bool isContainer(unsigned kind) { return kind == kArray || kind == kSet || kind == kDictionary; }
+
+}  // namespace binary
+
+// An object as its marker lays it out: its contents begin at `at` and hold
+// `count` (bytes of a number, data or ASCII text, characters of UTF-16
+// text, references of an array, entries of a dictionary). A value the
+// library refused to read (an integer of 32 bytes, text running into the
+// offset table, an empty UTF-16 text) is not whole: as the library refused
+// it only after the bounds were measured, it is refused after them too.
+struct BinaryObject {
+    unsigned kind = 0;
+    unsigned low = 0;
+    std::size_t at = 0;
+    std::uint64_t count = 0;
+    bool whole = true;
+};
+
+// The bytes of a binary list as its trailer lays them out. Every read stays
+// before the offset table or within it.
+class BinaryList {
+public:
+    // nullopt when the trailer places the table or the root outside the bytes.
+    static std::optional<BinaryList> of(std::string_view bytes);
+
+    std::uint64_t objects() const { return objects_; }
+    std::uint64_t root() const { return root_; }
+    // nullopt when the offset table places the object outside the objects,
+    // or a container's references run past them.
+    std::optional<BinaryObject> object(std::uint64_t index) const;
+    std::uint64_t reference(const BinaryObject& container, std::uint64_t i) const {
+        return bigEndian(container.at + i * refSize_, refSize_);
+    }
+    // A dictionary's key must be text of either kind.
+    bool holdsText(std::uint64_t index) const;
+    // An unsigned number of `width` bytes; of a wider one the library
+    // keeps the last eight.
+    std::uint64_t number(std::size_t at, std::uint64_t width) const {
+        const std::uint64_t skipped = width > 8 ? width - 8 : 0;
+        return bigEndian(at + skipped, unsigned(width - skipped));
+    }
+    double real(const BinaryObject& o) const;
+    std::string text(const BinaryObject& o, bool key) const;
+    Data data(const BinaryObject& o) const { return Data(b_ + o.at, b_ + o.at + o.count); }
+
+private:
+    std::uint64_t bigEndian(std::size_t at, unsigned width) const {
         std::uint64_t v = 0;
-        for (unsigned k = 0; k < width; ++k) v = (v << 8) | b[at + k];
+        for (unsigned k = 0; k < width; ++k) v = (v << 8) | b_[at + k];
         return v;
-    };
-    const std::size_t trailer = n - kTrailer;
-    const unsigned offsetSize = b[trailer + 6];
-    const unsigned refSize = b[trailer + 7];
-    const std::uint64_t objects = bigEndian(trailer + 8, 8);
-    const std::uint64_t root = bigEndian(trailer + 16, 8);
-    const std::uint64_t table = bigEndian(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return kUnreadable;
-    if (objects == 0 || root >= objects || table < kHeader || table > trailer ||
-        objects > (trailer - table) / offsetSize)
-        return kUnreadable;
-    if (objects > kMaxValues) return "The property list holds too many values.";
+    }
+    std::uint64_t offset(std::uint64_t index) const { return bigEndian(table_ + index * offsetSize_, offsetSize_); }
+    // The count of a marker whose low half is 0xF follows it as an integer
+    // object; false when it does not fit before the table.
+    bool readLongCount(BinaryObject& o) const;
 
-    // The children of object `index`: where its references begin and how
-    // many there are (0 for a value that holds none).
+    const unsigned char* b_ = nullptr;
+    std::size_t table_ = 0;
+    unsigned offsetSize_ = 0;
+    unsigned refSize_ = 0;
+    std::uint64_t objects_ = 0;
+    std::uint64_t root_ = 0;
+};
+
+std::optional<BinaryList> BinaryList::of(std::string_view bytes) {
+    using namespace binary;
+    BinaryList list;
+    list.b_ = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (n < kHeader + kTrailer) return std::nullopt;
+    const std::size_t trailer = n - kTrailer;
+    list.offsetSize_ = list.b_[trailer + 6];
+    list.refSize_ = list.b_[trailer + 7];
+    list.objects_ = list.bigEndian(trailer + 8, 8);
+    list.root_ = list.bigEndian(trailer + 16, 8);
+    const std::uint64_t table = list.bigEndian(trailer + 24, 8);
+    if (list.offsetSize_ < 1 || list.offsetSize_ > 8 || list.refSize_ < 1 || list.refSize_ > 8) return std::nullopt;
+    if (list.objects_ == 0 || list.root_ >= list.objects_ || table < kHeader || table > trailer ||
+        list.objects_ > (trailer - table) / list.offsetSize_)
+        return std::nullopt;
+    list.table_ = std::size_t(table);
+    return list;
+}
+
+bool BinaryList::readLongCount(BinaryObject& o) const {
+    if (o.at >= table_ || (b_[o.at] & 0xF0) != binary::kInteger) return false;
+    const std::uint64_t width = std::uint64_t(1) << (b_[o.at] & 0x0F);
+    // The walk never followed a container counted wider than 8 bytes.
+    if (width > table_ - o.at - 1 || (binary::isContainer(o.kind) && width > 8)) return false;
+    o.count = number(o.at + 1, width);
+    o.at += 1 + std::size_t(width);
+    return true;
+}
+
+std::optional<BinaryObject> BinaryList::object(std::uint64_t index) const {
+    using namespace binary;
+    if (index >= objects_) return std::nullopt;
+    const std::uint64_t at = offset(index);
+    if (at < kHeader || at >= table_) return std::nullopt;
+    BinaryObject o{b_[at] & 0xF0u, b_[at] & 0x0Fu, std::size_t(at) + 1, b_[at] & 0x0Fu, true};
+    const auto fits = [&](std::uint64_t count, std::uint64_t unit) { return count <= (table_ - o.at) / unit; };
+    bool whole = false;
+    switch (o.kind) {
+    case kSimple: whole = o.low == kFalse || o.low == kTrue; break;
+    case kInteger:
+    case kReal:
+    case kDate:
+        o.count = std::uint64_t(1) << o.low;
+        whole = fits(o.count, 1) && (o.kind == kInteger ? o.low <= 4 : o.kind == kReal ? o.low == 2 || o.low == 3
+                                                                                        : o.low == 3);
+        break;
+    case kUid:
+        o.count = o.low + 1;
+        whole = fits(o.count, 1) && number(o.at, o.count) <= std::numeric_limits<std::uint32_t>::max();
+        break;
+    case kData:
+    case kAscii:
+        whole = (o.low != 0x0F || readLongCount(o)) && fits(o.count, 1);
+        break;
+    case kUtf16:
+        whole = (o.low != 0x0F || readLongCount(o)) && fits(o.count, 2) && o.count > 0;
+        break;
+    case kArray:
+    case kSet:
+    case kDictionary:
+        if (o.low == 0x0F && !readLongCount(o)) return std::nullopt;
+        if (!fits(o.count, (o.kind == kDictionary ? 2 : 1) * std::uint64_t(refSize_))) return std::nullopt;
+        return o;
+    default: break;
+    }
+    o.whole = whole;
+    return o;
+}
+
+bool BinaryList::holdsText(std::uint64_t index) const {
+    if (index >= objects_) return false;
+    const std::uint64_t at = offset(index);
+    if (at < binary::kHeader || at >= table_) return false;
+    const unsigned kind = b_[at] & 0xF0u;
+    return kind == binary::kAscii || kind == binary::kUtf16;
+}
+
+double BinaryList::real(const BinaryObject& o) const {
+    const std::uint64_t bits = bigEndian(o.at, unsigned(o.count));
+    if (o.count == 4) {
+        const auto narrow = std::uint32_t(bits);
+        float f;
+        std::memcpy(&f, &narrow, sizeof f);
+        return f;
+    }
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+// UTF-16 as UTF-8, as the library turned it: a surrogate without its
+// partner is dropped, and a lead surrogate waits for a trail one across
+// the characters between them.
+void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) {
+    out.reserve(std::size_t(count) * 3);
+    bool lead = false;
+    std::uint32_t pending = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint32_t c = std::uint32_t(p[2 * i]) << 8 | p[2 * i + 1];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            pending = 0x10000 + ((c & 0x3FF) << 10);
+            lead = !lead;
+            continue;
+        }
+        std::uint32_t code = c;
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            if (!lead) continue;
+            lead = false;
+            code = pending | (c & 0x3FF);
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+}
+
+// ASCII text ends at its first NUL, as the library kept it as a C string;
+// a key ends there in either kind, as the library answered keys as C
+// strings. The writer's escapes are bytes again.
+std::string BinaryList::text(const BinaryObject& o, bool key) const {
+    std::string out;
+    if (o.kind == binary::kUtf16) appendUtf16(out, b_ + o.at, o.count);
+    else out.assign(reinterpret_cast<const char*>(b_ + o.at), std::size_t(o.count));
+    if (key || o.kind == binary::kAscii) out.resize(std::min(out.size(), out.find('\0')));
+    unescapeText(out);
+    return out;
+}
+
+// The walk: answers nullptr when the list reads within the bounds, the
+// refusal otherwise. Damage found on the way is told only once the bounds
+// hold, as the library that read the list after them told it. Marks in
+// `shared` the objects referred to more than once.
+const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
+    if (list.objects() > kMaxValues) return "The property list holds too many values.";
+
+    // The children of an open container: where its references begin and
+    // how many there are, of which the first `keys` name a dictionary's
+    // keys.
     struct Children {
         std::size_t refs = 0;
         std::uint64_t count = 0;
+        std::uint64_t keys = 0;
     };
-    const auto childrenOf = [&](std::uint64_t index, Children& out) {
-        const std::uint64_t at = bigEndian(table + index * offsetSize, offsetSize);
-        if (at < kHeader || at >= table) return false;
-        const unsigned marker = b[at];
-        const unsigned kind = marker & 0xF0;
-        out = {};
-        if (kind != 0xA0 && kind != 0xC0 && kind != 0xD0) return true;  // array, set, dictionary
-        std::uint64_t count = marker & 0x0F;
-        std::uint64_t refs = at + 1;
-        if (count == 0x0F) {
-            if (refs >= table || (b[refs] & 0xF0) != 0x10) return false;
-            const unsigned width = 1u << (b[refs] & 0x0F);
-            if (width > 8 || refs + 1 + width > table) return false;
-            count = bigEndian(refs + 1, width);
-            refs += 1 + width;
-        }
-        if (kind == 0xD0) {
-            if (count > (table - refs) / 2) return false;
-            count *= 2;  // the keys' references, then the values'
-        }
-        if (count > (table - refs) / refSize) return false;
-        out.refs = refs;
-        out.count = count;
-        return true;
-    };
-
     enum : std::uint8_t { kUnseen, kOpen, kDone };
+    const std::uint64_t objects = list.objects();
     std::vector<std::uint8_t> state(objects, kUnseen);
     std::vector<std::uint16_t> height(objects, 0);    // levels below and including the object
     std::vector<std::uint32_t> values(objects, 0);    // values in its tree, at most kMaxValues + 1
+    shared.assign(objects, false);
     struct Frame {
         std::uint64_t index;
+        BinaryObject object;
         Children children;
         std::uint64_t next;
     };
     std::vector<Frame> stack;
+    bool damaged = false;
     const std::size_t limit = std::size_t(PropertyList::maxDepth) + 1;
     const auto open = [&](std::uint64_t index) {
+        const std::optional<BinaryObject> o = list.object(index);
+        if (!o) return false;
+        damaged = damaged || !o->whole;
         Children c;
-        if (!childrenOf(index, c)) return false;
+        if (binary::isContainer(o->kind)) {
+            const bool dictionary = o->kind == binary::kDictionary;
+            c = {o->at, dictionary ? 2 * o->count : o->count, dictionary ? o->count : 0};
+        }
         state[index] = kOpen;
         height[index] = 1;
         values[index] = 1;
-        stack.push_back({index, c, 0});
+        stack.push_back({index, *o, c, 0});
         return true;
     };
-    if (!open(root)) return kUnreadable;
+    if (!open(list.root())) return kUnreadable;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.children.count) {
@@ -350,12 +368,15 @@ const char* binaryRefusal(std::string_view bytes) {
             }
             continue;
         }
-        const std::uint64_t child = bigEndian(top.children.refs + top.next * refSize, refSize);
+        const std::uint64_t child = list.reference(top.object, top.next);
+        const bool isKey = top.next < top.children.keys;
         ++top.next;
         if (child >= objects) return kUnreadable;
         if (state[child] == kOpen) return "The property list refers to itself.";
+        damaged = damaged || (isKey && !list.holdsText(child));
         if (state[child] == kDone) {
-            // Met before: its tree is built again here.
+            // Met before: its tree is made again here.
+            shared[child] = true;
             if (stack.size() + height[child] > limit) return kTooDeep;
             const std::uint64_t parent = top.index;
             height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[child] + 1));
@@ -367,7 +388,146 @@ const char* binaryRefusal(std::string_view bytes) {
         if (stack.size() + 1 > limit) return kTooDeep;
         if (!open(child)) return kUnreadable;
     }
-    return nullptr;
+    return damaged ? kUnreadable : nullptr;
+}
+
+// Makes the values of a list the walk let through, each container where
+// it is referred to. On bytes the walk did not measure it still refuses
+// rather than read outside them or recurse past the depth bound.
+class Reader {
+public:
+    // `shared` as the walk marked it. With leftOut, an entry of the top
+    // dictionary whose value does not read is left out and named there,
+    // rather than failing the whole list.
+    Reader(const BinaryList& list, const std::vector<bool>& shared, std::vector<LeftOut>* leftOut)
+        : list_(list), shared_(shared), leftOut_(leftOut) {}
+
+    std::optional<Value> convert(std::uint64_t index, int depth);
+    std::string error;
+
+private:
+    std::optional<Value> fail(const char* why);
+    std::optional<Value> leaf(const BinaryObject& o);
+    std::optional<Value> array(const BinaryObject& o, int depth);
+    std::optional<Value> dictionary(const BinaryObject& o, int depth);
+    std::optional<Value> date(const BinaryObject& o);
+
+    const BinaryList& list_;
+    const std::vector<bool>& shared_;
+    std::vector<LeftOut>* leftOut_;
+    // Leaves referred to more than once, each read once while it stays in
+    // its slot: a list of a million references to one text makes the text
+    // once and copies it.
+    struct Kept {
+        std::uint64_t index = std::numeric_limits<std::uint64_t>::max();
+        Value value;
+    };
+    std::array<Kept, 64> kept_;
+    // Where the value being read sits ("albums/2"), as the writer names it:
+    // an array's index, or a dictionary's key (owned by the caller while
+    // its value is read).
+    struct Step {
+        std::uint64_t index;
+        const std::string* key;
+    };
+    std::string where() const;
+    std::vector<Step> path_;
+};
+
+std::optional<Value> Reader::fail(const char* why) {
+    error = why;
+    return std::nullopt;
+}
+
+std::string Reader::where() const {
+    std::string out;
+    for (const Step& step : path_) {
+        if (!out.empty()) out += '/';
+        out += step.key ? *step.key : std::to_string(step.index);
+    }
+    return out;
+}
+
+std::optional<Value> Reader::date(const BinaryObject& o) {
+    if (const std::optional<Date> date = Date::nearestTo(list_.real(o))) return Value(*date);
+    const std::string at = where();
+    error = "The property list holds a date that cannot be read exactly" +
+            (at.empty() ? std::string() : " at \"" + at + "\"") + ".";
+    return std::nullopt;
+}
+
+std::optional<Value> Reader::convert(std::uint64_t index, int depth) {
+    using namespace binary;
+    if (depth > PropertyList::maxDepth) return fail(kTooDeep);
+    const bool isShared = index < shared_.size() && shared_[index];
+    Kept& kept = kept_[index % kept_.size()];
+    if (isShared && kept.index == index) return kept.value;
+    const std::optional<BinaryObject> o = list_.object(index);
+    if (!o || !o->whole) return fail(kUnreadable);
+    if (o->kind == kArray || o->kind == kSet) return array(*o, depth);
+    if (o->kind == kDictionary) return dictionary(*o, depth);
+    if (!isShared) return leaf(*o);
+    std::optional<Value> value = leaf(*o);
+    // A date that does not read is read again where it is met next, so the
+    // refusal names that place.
+    if (value) kept = {index, *value};
+    return value;
+}
+
+std::optional<Value> Reader::leaf(const BinaryObject& o) {
+    using namespace binary;
+    switch (o.kind) {
+    case kSimple: return Value(o.low == kTrue);
+    // Kept in two's complement, so the writer's negative integers read back.
+    case kInteger:
+    case kUid: return Value(static_cast<long long>(list_.number(o.at, o.count)));
+    case kReal: return Value(list_.real(o));
+    case kDate: return date(o);
+    case kData: return Value(list_.data(o));
+    case kAscii:
+    case kUtf16: return Value(list_.text(o, false));
+    default: break;
+    }
+    return fail(kUnreadable);
+}
+
+std::optional<Value> Reader::array(const BinaryObject& o, int depth) {
+    Array out;
+    out.reserve(std::size_t(o.count));
+    // A million values take 56 MB of fresh memory, whose faults page by
+    // page cost several times the reading itself.
+    const std::size_t bytes = std::size_t(o.count) * sizeof(Value);
+    if (bytes >= kLargeArrayBytes) adviseHugePages(out.data(), bytes);
+    for (std::uint64_t i = 0; i < o.count; ++i) {
+        path_.push_back({i, nullptr});
+        auto item = convert(list_.reference(o, i), depth + 1);
+        if (!item) return std::nullopt;
+        path_.pop_back();
+        out.push_back(std::move(*item));
+    }
+    return Value(std::move(out));
+}
+
+std::optional<Value> Reader::dictionary(const BinaryObject& o, int depth) {
+    Dictionary out;
+    for (std::uint64_t i = 0; i < o.count; ++i) {
+        const std::optional<BinaryObject> key = list_.object(list_.reference(o, i));
+        if (!key || !key->whole || (key->kind != binary::kAscii && key->kind != binary::kUtf16))
+            return fail(kUnreadable);
+        std::string text = list_.text(*key, true);
+        const std::size_t around = path_.size();
+        path_.push_back({0, &text});
+        auto v = convert(list_.reference(o, o.count + i), depth + 1);
+        if (!v && leftOut_ && depth == 0) {
+            leftOut_->push_back({std::move(text), std::exchange(error, {})});
+            path_.resize(around);
+            continue;
+        }
+        if (!v) return std::nullopt;
+        path_.pop_back();
+        out.set(std::move(text), std::move(*v));
+    }
+    return Value(std::move(out));
 }
 
 // The XML text from its first "<", after a UTF-8 byte order mark and white
@@ -381,23 +541,14 @@ std::string_view xmlText(std::string_view bytes) {
 }
 
 std::optional<Value> readBinary(std::string_view bytes, std::vector<LeftOut>* leftOut, std::string* error) {
-    if (const char* refusal = binaryRefusal(bytes)) {
+    const std::optional<BinaryList> list = BinaryList::of(bytes);
+    std::vector<bool> shared;
+    if (const char* refusal = list ? binaryRefusal(*list, shared) : kUnreadable) {
         setError(error, refusal);
         return std::nullopt;
     }
-    plist_t root = nullptr;
-    {
-        CNumericScope cLocale;
-        plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-    }
-    PlistPtr owned(root);
-    if (!root) {
-        setError(error, kUnreadable);
-        return std::nullopt;
-    }
-    Reader reader;
-    reader.leftOut = leftOut;
-    auto value = reader.convert(root, 0);
+    Reader reader(*list, shared, leftOut);
+    auto value = reader.convert(list->root(), 0);
     if (!value) setError(error, reader.error);
     return value;
 }

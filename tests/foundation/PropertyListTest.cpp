@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/DeepPropertyList.h"
 #include "support/ScratchPath.h"
@@ -242,6 +244,128 @@ TEST(PropertyListRead, BinaryListsReadByTheWritersRules) {
         if (!c.value) {
             EXPECT_FALSE(v) << c.name;
             EXPECT_EQ(error, "The property list holds a date that cannot be read exactly at \"Created\".") << c.name;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.name << ": " << error;
+        EXPECT_EQ(*v, *c.value) << c.name;
+    }
+}
+
+// Objects written byte by byte, as no library writes them all: object 0
+// the root, offsets of two bytes, references of one.
+std::string handMadeBinary(const std::vector<std::string>& objects) {
+    std::string out = "bplist00";
+    std::string table;
+    for (const std::string& object : objects) {
+        table += char(out.size() >> 8);
+        table += char(out.size() & 0xFF);
+        out += object;
+    }
+    const std::size_t tableAt = out.size();
+    out += table + std::string(6, '\0') + '\2' + '\1';
+    for (const std::uint64_t v : {std::uint64_t(objects.size()), std::uint64_t(0), std::uint64_t(tableAt)})
+        for (int k = 7; k >= 0; --k) out += char((v >> (8 * k)) & 0xFF);
+    return out;
+}
+
+// Object `index`'s offset in the table moved to `offset`.
+std::string withOffset(std::string list, std::size_t objects, std::size_t index, std::uint16_t offset) {
+    const std::size_t entry = list.size() - 32 - 2 * objects + 2 * index;
+    list[entry] = char(offset >> 8);
+    list[entry + 1] = char(offset & 0xFF);
+    return list;
+}
+
+// Object 0 an array of references to objects 1 and 65 by turns, which
+// share a slot in any table of 64 read objects.
+std::string alternatingFarApart() {
+    std::vector<std::string> objects(66, "\x08");
+    objects[0] = "\xA4\x01\x41\x01\x41";
+    objects[1] = "\x53one";
+    objects[65] = "\x5Asixty-five";
+    return handMadeBinary(objects);
+}
+
+// The kinds the format library writes beyond those above: integers past
+// the signed range, identifiers, empty values.
+std::string libraryKinds() {
+    Plist root(plist_new_dict());
+    plist_dict_set_item(root.get(), "max", plist_new_uint(std::numeric_limits<std::uint64_t>::max()));
+    plist_dict_set_item(root.get(), "half", plist_new_uint(std::uint64_t(1) << 63));
+    plist_dict_set_item(root.get(), "uid", plist_new_uid(300));
+    plist_dict_set_item(root.get(), "tenth", plist_new_real(0.1));
+    plist_dict_set_item(root.get(), "empty", plist_new_string(""));
+    plist_dict_set_item(root.get(), "none", plist_new_array());
+    plist_dict_set_item(root.get(), "nothing", plist_new_dict());
+    return toBinary(root.get());
+}
+
+// Every object kind, the same object met more than once, and damage that
+// must be refused rather than read outside the bytes or forever.
+TEST(PropertyListRead, BinaryObjectsReadByTheirKindsAndDamageIsRefused) {
+    constexpr const char* kUnreadable = "The data is not a readable property list.";
+    const std::string uint128 = std::string("\x14", 1) + std::string(15, '\0') + '\7';
+    const std::string cycle = handMadeBinary({"\xA1\x01", std::string("\xA1\x00", 2)});
+    const std::string twoObjects = handMadeBinary({"\xA1\x01", "\x09"});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<Value> value;  // nullopt: refused with `error`
+        const char* error;
+    } cases[] = {
+        {"set", handMadeBinary({"\xC2\x01\x02", std::string("\x10\x05"), "\x09"}), Value(Array{Value(5), Value(true)}),
+         nullptr},
+        {"integerWidths",
+         handMadeBinary({"\xA5\x01\x02\x03\x04\x05", "\x10\xFF", std::string("\x11\x01\x00", 3),
+                         std::string("\x12\x00\x01\x00\x00", 5), "\x13" + std::string(8, '\xFF'), uint128}),
+         Value(Array{Value(255), Value(256), Value(65536), Value(-1), Value(7)}), nullptr},
+        {"floatAndDouble", handMadeBinary({"\xA2\x01\x02", std::string("\x22\x40\x20\x00\x00", 5),
+                                           std::string("\x23\x3F\xB9\x99\x99\x99\x99\x99\x9A", 9)}),
+         Value(Array{Value(2.5), Value(0.1)}), nullptr},
+        {"utf16SurrogatePair", handMadeBinary({std::string("\x63\xD8\x3D\xDE\x00\x00\x41", 7)}),
+         Value("\xF0\x9F\x98\x80" "A"), nullptr},
+        {"asciiEndsAtNul", handMadeBinary({std::string("\x53" "a\0b", 4)}), Value("a"), nullptr},
+        {"utf16KeyEndsAtNul", handMadeBinary({"\xD1\x01\x02", std::string("\x63\x00k\x00\x00\x00x", 7), "\x09"}),
+         Value(Dictionary{{"k", true}}), nullptr},
+        {"countAfterTheMarker", handMadeBinary({"\x5F\x10\x03" "abc"}), Value("abc"), nullptr},
+        {"uidOfThreeBytes", handMadeBinary({"\x82\x01\x02\x03"}), Value(0x010203), nullptr},
+        {"dataAndDate",
+         handMadeBinary(
+             {"\xA2\x01\x02", std::string("\x42\x00\xFF", 3), std::string("\x33\x40\xAC\x20\x00\0\0\0\0", 9)}),
+         Value(Array{Value(Data{0, 0xFF}), Value(Date::fromSeconds(3600))}), nullptr},
+        {"repeatedKeyKeepsItsPlace",
+         handMadeBinary({"\xD3\x01\x02\x01\x03\x04\x05", "\x51k", "\x51j", "\x10\x01", "\x10\x02", "\x10\x03"}),
+         Value(Dictionary{{"k", 3}, {"j", 2}}), nullptr},
+        {"libraryKinds", libraryKinds(),
+         Value(Dictionary{{"max", -1},
+                          {"half", std::numeric_limits<std::int64_t>::min()},
+                          {"uid", 300},
+                          {"tenth", 0.1},
+                          {"empty", ""},
+                          {"none", Array{}},
+                          {"nothing", Dictionary{}}}),
+         nullptr},
+        {"sharedLeavesFarApart", alternatingFarApart(),
+         Value(Array{Value("one"), Value("sixty-five"), Value("one"), Value("sixty-five")}), nullptr},
+        {"sharedContainer", handMadeBinary({"\xA2\x01\x01", "\xA1\x02", "\x51x"}),
+         Value(Array{Value(Array{Value("x")}), Value(Array{Value("x")})}), nullptr},
+        {"cycle", cycle, std::nullopt, "The property list refers to itself."},
+        {"referenceBeyondTheObjects", handMadeBinary({"\xA1\x05", "\x09"}), std::nullopt, kUnreadable},
+        {"offsetIntoTheTable", withOffset(twoObjects, 2, 1, std::uint16_t(twoObjects.size() - 36)), std::nullopt,
+         kUnreadable},
+        {"offsetIntoTheHeader", withOffset(twoObjects, 2, 1, 3), std::nullopt, kUnreadable},
+        {"trailerCutShort", twoObjects.substr(0, twoObjects.size() - 1), std::nullopt, kUnreadable},
+        {"textRunningIntoTheTable", handMadeBinary({"\x55" "ab"}), std::nullopt, kUnreadable},
+        {"keyNotText", handMadeBinary({"\xD1\x01\x02", "\x10\x01", "\x09"}), std::nullopt, kUnreadable},
+        {"integerOfThirtyTwoBytes", handMadeBinary({"\x15" + std::string(32, '\1')}), std::nullopt, kUnreadable},
+        {"nullObject", handMadeBinary({"\xA1\x01", std::string(1, '\0')}), std::nullopt, kUnreadable},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto v = PropertyList::read(c.bytes, &error);
+        if (!c.value) {
+            EXPECT_FALSE(v) << c.name;
+            EXPECT_EQ(error, c.error) << c.name;
             continue;
         }
         ASSERT_TRUE(v) << c.name << ": " << error;
@@ -680,6 +804,13 @@ TEST_F(PropertyListFiles, EntriesWhoseValuesDoNotReadAreLeftOutByThemselves) {
          {{"Checked", nanDate}}},
         {"binaryInfinite", binaryWithDate(std::numeric_limits<double>::infinity()), Dictionary{},
          {{"Created", "The property list holds a date that cannot be read exactly at \"Created\"."}}},
+        // One date object under two keys: each place is named.
+        {"binarySharedNaN",
+         handMadeBinary({"\xD3\x01\x02\x03\x04\x04\x05", "\x51" "A", "\x51" "B", "\x51" "C",
+                         std::string("\x33\x7F\xF8\0\0\0\0\0\0", 9), "\x10\x01"}),
+         Dictionary{{"C", 1}},
+         {{"A", "The property list holds a date that cannot be read exactly at \"A\"."},
+          {"B", "The property list holds a date that cannot be read exactly at \"B\"."}}},
     };
     for (const auto& c : cases) {
         const fs::path path = folder_ / (std::string(c.name) + ".plist");
