@@ -353,6 +353,17 @@ bool MainThreadHold::serveHeldForUser() {
     return !kept.heldForUser.empty();
 }
 
+void MainThreadHold::dropHeldForUser() {
+    std::vector<std::function<void()>> dropped;
+    {
+        Gate& kept = gate();
+        std::lock_guard lock(kept.mutex);
+        dropped.swap(kept.heldForUser);
+    }
+    // Each request's ticket goes with it, which lets its taker go.
+    dropped.clear();
+}
+
 std::size_t MainThreadHold::heldForUserCount() {
     Gate& kept = gate();
     std::lock_guard lock(kept.mutex);

@@ -142,6 +142,9 @@ public:
     // Main thread: serves the clients' requests that waited for the user,
     // when nothing is up any more; true while some still wait.
     static bool serveHeldForUser();
+    // The clients' requests that wait for the user are not served: their
+    // takes answer false (the clients' side is going away).
+    static void dropHeldForUser();
     // How many clients' requests wait for the user now.
     static std::size_t heldForUserCount();
 

@@ -99,9 +99,14 @@ void MainLoopRequest::holdClientsWhileTheUserAnswers() {
     static QPointer<QTimer> watcher;
     MainThreadHold::setUserAnswering(
         [] {
-            return QCoreApplication::instance() &&
-                   (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-                    EndRequests::operationWaits());
+            // A question, a dialog, a panel or a menu that runs its own
+            // loop has code waiting under it; so does a question over the
+            // whole program. A sheet left on a window without a loop of its
+            // own (a notice after opening a file) holds nobody up.
+            if (!QCoreApplication::instance()) return false;
+            const QWidget* modal = QApplication::activeModalWidget();
+            return !inMainLoop() || (modal && modal->windowModality() == Qt::ApplicationModal) ||
+                   EndRequests::operationWaits();
         },
         [] {
             if (!watcher) {

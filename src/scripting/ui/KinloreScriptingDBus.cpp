@@ -242,8 +242,12 @@ KinloreScriptingDBus::~KinloreScriptingDBus() {
         stopping_ = true;
     }
     queueChanged_.notify_all();
-    // A request under way may be waiting for the main thread.
-    while (ended_ < servers_.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A request under way may be waiting for the main thread; one waiting
+    // for the user's answer is not served any more.
+    while (ended_ < servers_.size()) {
+        MainThreadHold::dropHeldForUser();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     for (std::thread& server : servers_) server.join();
 }
 

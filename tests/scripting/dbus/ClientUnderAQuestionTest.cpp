@@ -31,6 +31,7 @@
 #include "cells/ui/KLComboBox.h"
 #include "cells/ui/QtCellView.h"
 #include "foundation/MainThreadHold.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
 #include "index/IndexController.h"
@@ -337,6 +338,44 @@ TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
     // The program goes on, and a client is served at once again.
     const test::Ran after = test::runPython("import kinlore\nprint(len(kinlore.application().documents))\n");
     EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+// With no question up a client's merge or deletion acts at once; a value
+// still typed in the window of the record that goes is quoted to the user,
+// not dropped without a word.
+TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesIsTold) {
+    const struct {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"merged into another", "d.record('@I2@').command('handleMergeRecordsScriptCommand', otherRecord='@I1@', "
+                                "forceit=True)\n"},
+        {"deleted", "d.record('@I1@').delete()\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserController* person = recordWindow("@I1@");
+        ASSERT_NE(person, nullptr);
+        QLineEdit* field = fieldUnder<EditPlaceCell>(*person, "BIRT");
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, "Holloway, Vessland");
+        std::string told;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            told = (box.text() + " " + box.informativeText()).toStdString();
+            box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok)->click() : box.buttons().front()->click();
+        });
+        const test::Ran ran = python(c.code);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        ASSERT_TRUE(test::spinUntil([&] { return !told.empty(); })) << "the typing went without a word";
+        EXPECT_NE(told.find("\u201CHolloway, Vessland\u201D"), std::string::npos) << told;
+        test::cancelModalWaits();
+        // The next case starts from the database as it was.
+        while (document->undoManager()->canUndo()) document->undoManager()->undo();
+        test::spinUntil([] { return false; }, 50);
+    }
 }
 
 std::vector<UnderCase> everyOpenerAndChange() {
