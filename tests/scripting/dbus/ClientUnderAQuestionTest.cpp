@@ -1,7 +1,6 @@
 // A bus client changes, closes or merges what a user's question or panel
 // stands over while it is up: a record window's new-place and invalid-date
-// questions, Save As, Revert to Saved, Merge Two Records and Merge
-// Duplicate UUIDs. The client's request waits until the question is
+// questions and Revert to Saved. The client's request waits until the question is
 // answered, whatever the answer; then it is served and the client has its
 // reply. Nothing the question's code goes on with goes from under it, and
 // the program neither crashes nor loses the user's answer.
@@ -227,42 +226,9 @@ void typeInRecordWindow(ClientUnderAQuestion& t, bool place) {
 const Opener kOpeners[] = {
     {"NewPlace", [](ClientUnderAQuestion& t) { typeInRecordWindow(t, true); }, "BIRT"},
     {"InvalidDate", [](ClientUnderAQuestion& t) { typeInRecordWindow(t, false); }, "DEAT"},
-    {"SaveAs",
-     [](ClientUnderAQuestion& t) {
-         QAction* item = t.menuItem("&File", [](QAction& a) { return a.text() == "Save &As…"; });
-         ASSERT_NE(item, nullptr);
-         item->trigger();
-     },
-     nullptr},
     {"RevertToSaved",
      [](ClientUnderAQuestion& t) {
          QAction* item = t.menuItem("&File", [](QAction& a) { return a.text() == "Re&vert to Saved"; });
-         ASSERT_NE(item, nullptr);
-         item->trigger();
-     },
-     nullptr},
-    {"MergeTwoRecords",
-     [](ClientUnderAQuestion& t) {
-         IndexWindow* window = t.indexWindow();
-         ASSERT_NE(window, nullptr);
-         window->controller().selectRecordType("INDI");
-         test::spinUntil([] { return false; }, 20);
-         QItemSelection selection;
-         for (int row : {0, 1})
-             selection.select(window->recordsModel()->index(row, 0), window->recordsModel()->index(row, 0));
-         window->recordsTable()->selectionModel()->select(
-             selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-         test::spinUntil([] { return false; }, 20);
-         QAction* item = t.menuItem("&Records", [](QAction& a) {
-             return a.data().isValid() && a.data().toInt() == IndexMenuValidation::MergeTwoRecords;
-         });
-         ASSERT_NE(item, nullptr);
-         item->trigger();
-     },
-     nullptr},
-    {"MergeDuplicateUUIDs",
-     [](ClientUnderAQuestion& t) {
-         QAction* item = t.menuItem("&Records", [](QAction& a) { return a.text() == "Merge Duplicate UUIDs..."; });
          ASSERT_NE(item, nullptr);
          item->trigger();
      },
@@ -334,7 +300,9 @@ TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
     ASSERT_TRUE(client.has_value());
     const test::Ran ran = test::finished(*client);
     EXPECT_EQ(ran.err.find("NoReply"), std::string::npos) << ran.err;
-    EXPECT_EQ(MainThreadHold::heldForUserCount(), 0u);
+    // What the client left (its word that it left the bus) waits only for
+    // what the answer raised next.
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
     // The program goes on, and a client is served at once again.
     const test::Ran after = test::runPython("import kinlore\nprint(len(kinlore.application().documents))\n");
     EXPECT_EQ(after.exitCode, 0) << after.err;

@@ -246,10 +246,11 @@ INSTANTIATE_TEST_SUITE_P(EachAnswer, QuitWhileWorkingAnswered,
                          ::testing::Values(QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
 
-// While the quit asks about one database, another arrives and is edited: one
-// a bus client makes, or a file a second `kinlore FILE` hands over. The
-// quit asks about it too before it ends; Cancel there keeps it with its
-// change. The same from File > Quit as from the signal.
+// While the quit asks about one database, another arrives and is edited: a
+// file a second `kinlore FILE` hands over. The quit asks about it too before
+// it ends; Cancel there keeps it with its change. The same from File > Quit
+// as from the signal. (A bus client's new database waits for the answer, as
+// every change of a client does while the user answers.)
 TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
     closeDocument();
     const fs::path handed = root() / "handed" / "Handed.gedpkg";
@@ -274,8 +275,7 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         std::string arrive;  // a client's code, else the second start
         const char* name;    // in the question
     } cases[] = {
-        {"made by a bus client", "SIGTERM",
-         "made = app.make_document()\nmade.make('indiRecords', name='Ida /Vane/')\n", "Untitled"},
+        {"handed over by a second start", "SIGTERM", "", "Handed"},
         {"handed over by a second start", "File > Quit", "", "Handed"},
     };
     for (const auto& c : cases) {
@@ -294,8 +294,8 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
                 // What a second `kinlore FILE` of this session does.
                 EXPECT_TRUE(SingleInstance(SingleInstance::defaultSocketPath()).handOff({handed}));
                 EXPECT_TRUE(test::spinUntil([&] { return openDocumentAt(handed) != nullptr; })) << "handed over";
-                const Ran edited = client(busDocument(handed) + ".make('noteRecords')\n");
-                EXPECT_EQ(edited.exitCode, 0) << edited.err;
+                if (GEDCOMDocument* came = openDocumentAt(handed))
+                    came->updateChangeCount(GEDCOMDocument::Change::Done);
             } else {
                 const Ran made = client(c.arrive);
                 EXPECT_EQ(made.exitCode, 0) << made.err;
