@@ -1,10 +1,11 @@
 // A bus client changes, closes or merges what a user's question or panel
 // stands over while it is up: a record window's new-place and invalid-date
-// questions and Revert to Saved. The client's request waits until the question is
-// answered, whatever the answer; then it is served and the client has its
-// reply. Nothing the question's code goes on with goes from under it, and
+// questions and Revert to Saved. The client's request waits until the
+// question is answered, whatever the answer; then it is served and the
+// client has its reply. Nothing the question's code goes on with goes from under it, and
 // the program neither crashes nor loses the user's answer.
 #include "AppOnTheBus.h"
+#include "RecordWindowFields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,9 +34,6 @@
 #include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "index/DocumentWindows.h"
-#include "index/IndexController.h"
-#include "index/IndexMenuValidation.h"
-#include "index/ui/RecordsTableModel.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
 #include "support/FieldTyping.h"
@@ -138,36 +136,7 @@ public:
     }
     BrowserController* recordWindow(const std::string& id) {
         IndexWindow* index = indexWindow();
-        if (!index) return nullptr;
-        index->documentWindows().openRecordBrowser(document->gedcomModel().recordWithID(id));
-        BrowserController* shown = nullptr;
-        test::spinUntil([&] {
-            for (const auto& c : index->documentWindows().windowControllers())
-                if (auto* handle = dynamic_cast<BrowserController::Handle*>(c.get()))
-                    if (handle->controller()->builds() > 0) shown = handle->controller();
-            return shown != nullptr;
-        });
-        if (!shown) return nullptr;
-        shown->activateWindow();
-        test::spinUntil([&] { return shown->isActiveWindow(); });
-        for (int turn = 0; turn < 6; ++turn) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return shown;
-    }
-    template <class CellType>
-    static QLineEdit* fieldUnder(BrowserController& browser, const std::string& event) {
-        std::string under;
-        for (const auto& cell : browser.backgroundView().customCells()) {
-            if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
-            if (under != event || !dynamic_cast<CellType*>(cell.get())) continue;
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) {
-                if (auto* box = qobject_cast<KLComboBox*>(view->widget())) return box->lineEdit();
-                return qobject_cast<QLineEdit*>(view->widget());
-            }
-        }
-        return nullptr;
+        return index ? test::openRecordWindow(*index, *document, id) : nullptr;
     }
     // The index of I1's child line with the tag, as the bus counts them.
     int indexOf(const std::string& tag) {
@@ -217,8 +186,8 @@ public:
 void typeInRecordWindow(ClientUnderAQuestion& t, bool place) {
     BrowserController* person = t.recordWindow("@I1@");
     ASSERT_NE(person, nullptr);
-    QLineEdit* field = place ? ClientUnderAQuestion::fieldUnder<EditPlaceCell>(*person, "BIRT")
-                             : ClientUnderAQuestion::fieldUnder<EditDateCell>(*person, "DEAT");
+    QLineEdit* field = place ? test::lineUnder<EditPlaceCell>(*person, "BIRT")
+                             : test::lineUnder<EditDateCell>(*person, "DEAT");
     ASSERT_NE(field, nullptr);
     test::typeOverAndLeave(field, place ? "Newtown, Vessland" : "31 FEB 1950");
 }
@@ -324,7 +293,7 @@ TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesIsTold) {
         SCOPED_TRACE(c.name);
         BrowserController* person = recordWindow("@I1@");
         ASSERT_NE(person, nullptr);
-        QLineEdit* field = fieldUnder<EditPlaceCell>(*person, "BIRT");
+        QLineEdit* field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
         ASSERT_NE(field, nullptr);
         QTest::mouseClick(field, Qt::LeftButton);
         field->setFocus();

@@ -6,6 +6,7 @@
 // request. Each answer leaves every package complete, reopenable and
 // holding what was answered.
 #include "AppOnTheBus.h"
+#include "RecordWindowFields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -197,36 +198,7 @@ public:
     // The record window of the first database's record, active, its pane built.
     BrowserController* recordWindow(const std::string& id) {
         IndexWindow* index = windowOf(first);
-        if (!index) return nullptr;
-        index->documentWindows().openRecordBrowser(documentAt(first)->gedcomModel().recordWithID(id));
-        BrowserController* shown = nullptr;
-        test::spinUntil([&] {
-            for (const auto& c : index->documentWindows().windowControllers())
-                if (auto* handle = dynamic_cast<BrowserController::Handle*>(c.get()))
-                    if (handle->controller()->builds() > 0) shown = handle->controller();
-            return shown != nullptr;
-        });
-        if (!shown) return nullptr;
-        shown->activateWindow();
-        test::spinUntil([&] { return shown->isActiveWindow(); });
-        // What the build left queued (the field's focus) is done before
-        // the user types.
-        for (int turn = 0; turn < 6; ++turn) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return shown;
-    }
-    // The value widget of the cell under the level-1 structure `event`.
-    template <class CellType>
-    static QWidget* fieldUnder(BrowserController& browser, const std::string& event) {
-        std::string under;
-        for (const auto& cell : browser.backgroundView().customCells()) {
-            if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
-            if (under != event || !dynamic_cast<CellType*>(cell.get())) continue;
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) return view->widget();
-        }
-        return nullptr;
+        return index ? test::openRecordWindow(*index, *documentAt(first), id) : nullptr;
     }
     static std::optional<std::string> lineOf(GEDCOMDocument& doc, const std::string& id, const std::string& event,
                                              const std::string& tag) {
@@ -374,7 +346,7 @@ const LoopRow kLoopRows[] = {
      [](EndOverALoop& t) {
          BrowserController* record = t.recordWindow("@I1@");
          ASSERT_NE(record, nullptr);
-         auto* box = qobject_cast<KLComboBox*>(EndOverALoop::fieldUnder<EditPlaceCell>(*record, "BIRT"));
+         auto* box = qobject_cast<KLComboBox*>(test::fieldUnder<EditPlaceCell>(*record, "BIRT"));
          ASSERT_NE(box, nullptr);
          test::typeOverAndLeave(box->lineEdit(), kTypedPlace);
      },
@@ -383,7 +355,7 @@ const LoopRow kLoopRows[] = {
      [](EndOverALoop& t) {
          BrowserController* record = t.recordWindow("@I1@");
          ASSERT_NE(record, nullptr);
-         test::typeOverAndLeave(qobject_cast<QLineEdit*>(EndOverALoop::fieldUnder<EditDateCell>(*record, "DEAT")),
+         test::typeOverAndLeave(qobject_cast<QLineEdit*>(test::fieldUnder<EditDateCell>(*record, "DEAT")),
                                     kTypedDate);
      },
      [](QWidget& up) { return isQuestionSaying(up, EditDateCell::kInvalidDate); }, Again::Always,

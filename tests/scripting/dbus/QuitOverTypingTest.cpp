@@ -6,6 +6,7 @@
 // typing. Ctrl+Q at the record window or at the index window, Ctrl+W at the
 // index window and SIGTERM all do so, on a database edited before and not.
 #include "AppOnTheBus.h"
+#include "RecordWindowFields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,36 +138,7 @@ protected:
     }
     BrowserController* recordWindow(const std::string& id) {
         IndexWindow* index = indexWindow();
-        if (!index) return nullptr;
-        index->documentWindows().openRecordBrowser(document->gedcomModel().recordWithID(id));
-        BrowserController* shown = nullptr;
-        test::spinUntil([&] {
-            for (const auto& c : index->documentWindows().windowControllers())
-                if (auto* handle = dynamic_cast<BrowserController::Handle*>(c.get()))
-                    if (handle->controller()->builds() > 0) shown = handle->controller();
-            return shown != nullptr;
-        });
-        if (!shown) return nullptr;
-        shown->activateWindow();
-        test::spinUntil([&] { return shown->isActiveWindow(); });
-        for (int turn = 0; turn < 6; ++turn) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return shown;
-    }
-    template <class CellType>
-    static QLineEdit* fieldUnder(BrowserController& browser, const std::string& event) {
-        std::string under;
-        for (const auto& cell : browser.backgroundView().customCells()) {
-            if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
-            if (under != event || !dynamic_cast<CellType*>(cell.get())) continue;
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) {
-                if (auto* box = qobject_cast<KLComboBox*>(view->widget())) return box->lineEdit();
-                return qobject_cast<QLineEdit*>(view->widget());
-            }
-        }
-        return nullptr;
+        return index ? test::openRecordWindow(*index, *document, id) : nullptr;
     }
     std::optional<std::string> lineOf(const std::string& event, const std::string& tag) {
         auto record = document->gedcomModel().recordWithID("@I1@");
@@ -219,8 +191,8 @@ TEST_P(QuitOverTyping, TheTypingIsStoredBeforeTheEditedDatabasesAreCounted) {
     const QuitCase& c = GetParam();
     BrowserController* person = recordWindow("@I1@");
     ASSERT_NE(person, nullptr);
-    QLineEdit* field = c.typed == Typed::Place ? fieldUnder<EditPlaceCell>(*person, "BIRT")
-                                               : fieldUnder<EditDateCell>(*person, "DEAT");
+    QLineEdit* field = c.typed == Typed::Place ? test::lineUnder<EditPlaceCell>(*person, "BIRT")
+                                               : test::lineUnder<EditDateCell>(*person, "DEAT");
     ASSERT_NE(field, nullptr);
     const QString typed = c.typed == Typed::Place ? kTypedPlace : kTypedDate;
     QTest::mouseClick(field, Qt::LeftButton);
