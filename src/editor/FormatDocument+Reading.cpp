@@ -217,6 +217,9 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
     const auto names = entriesOf(imagesFolder);
     if (!names) readError(kImageError);
     image_cost::PictureBudget budget;
+    std::vector<std::string> files;
+    std::vector<bool> shown;
+    std::vector<std::shared_ptr<FormatPicture>> pictures;
     for (const std::string& name : *names) {
         // Folders of version control, and the notes desktops leave behind
         // (".DS_Store", ".directory"), are no images of the format.
@@ -248,12 +251,13 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
             picture->refusal = *refusal;
             picture->decodedBytes = 0;
         }
-        // The names are sorted, so "Logo.gif" is "Logo" and "Logo.png"
-        // "Logo_1" on every machine.
-        ItemList& images = list(4);
-        images.addTemplate(Value(std::static_pointer_cast<Object>(std::move(picture))),
-                           PackageImport::uniqueImageName(deletingPathExtension(name), images));
+        files.push_back(name);
+        shown.push_back(size.has_value());
+        pictures.push_back(std::move(picture));
     }
+    const std::vector<std::string> itemNames = PackageImport::pictureNames(files, shown);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        list(4).addTemplate(Value(std::static_pointer_cast<Object>(std::move(pictures[i]))), itemNames[i]);
 }
 
 // ---- extensions

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "editor/ItemList.h"
 #include "foundation/AsciiText.h"
@@ -23,9 +25,47 @@ std::string PackageImport::imageName(const std::string& fileName, const ItemList
 }
 
 std::string PackageImport::uniqueImageName(const std::string& base, const ItemList& images) {
+    return uniqueImageName(base, [&images](const std::string& name) { return !images.uniqueName(name); });
+}
+
+std::string PackageImport::uniqueImageName(const std::string& base,
+                                           const std::function<bool(const std::string&)>& taken) {
     std::string name = base;
-    for (int n = 1; !images.uniqueName(name); ++n) name = base + "_" + std::to_string(n);
+    for (int n = 1; taken(name); ++n) name = base + "_" + std::to_string(n);
     return name;
+}
+
+std::vector<std::string> PackageImport::pictureNames(const std::vector<std::string>& fileNames,
+                                                     const std::vector<bool>& shown) {
+    // The file that keeps each plain name, by its index.
+    std::map<std::string, std::size_t> keeps;
+    const auto rank = [&](std::size_t i, const std::string& plain) {
+        if (!shown[i]) return 2;
+        if (fileNames[i] == plain + ".png") return 0;
+        if (fileNames[i] == plain + ".tiff") return 1;
+        return 2;
+    };
+    for (std::size_t i = 0; i < fileNames.size(); ++i) {
+        const std::string plain = deletingPathExtension(fileNames[i]);
+        const auto [kept, added] = keeps.emplace(plain, i);
+        if (added) continue;
+        const std::size_t other = kept->second;
+        const int mine = rank(i, plain), theirs = rank(other, plain);
+        if (mine < theirs || (mine == theirs && fileNames[i] < fileNames[other])) kept->second = i;
+    }
+    std::set<std::string> taken;
+    for (const auto& [plain, file] : keeps) taken.insert(plain);
+    std::vector<std::string> names(fileNames.size());
+    for (std::size_t i = 0; i < fileNames.size(); ++i) {
+        const std::string plain = deletingPathExtension(fileNames[i]);
+        if (keeps.at(plain) == i) {
+            names[i] = plain;
+            continue;
+        }
+        names[i] = uniqueImageName(plain, [&taken](const std::string& name) { return taken.contains(name); });
+        taken.insert(names[i]);
+    }
+    return names;
 }
 
 std::optional<std::string> PackageImport::listForFile(const std::string& fileName) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Value.h"
 
@@ -23,10 +24,21 @@ public:
     // unique in the list with "_1", "_2", ...
     static std::string imageName(const std::string& fileName, const ItemList& images);
     // `base`, or the first of "base_1", "base_2", ... that no item of the
-    // list holds. Reading a package names its pictures by this rule too:
-    // files that differ only in their extension would otherwise become
-    // items of one name, written to one file.
+    // list holds.
     static std::string uniqueImageName(const std::string& base, const ItemList& images);
+    // The same with any rule of what is taken.
+    static std::string uniqueImageName(const std::string& base, const std::function<bool(const std::string&)>& taken);
+    // The item names of the pictures of a format's "images" folder, one to
+    // each file name, `shown` telling whether a file holds a picture whose
+    // size reads. Each is its file's name less the extension, but files
+    // that differ only in their extension would become items of one name,
+    // written to one file: that name goes to the picture Kinlore II shows
+    // for it ("<name>.png", else "<name>.tiff", each only when it reads;
+    // else the first file in sorted order), so that a save keeps it there.
+    // The others take names by the rule above, passing over any name a
+    // file of the folder has, so that no file's picture moves.
+    static std::vector<std::string> pictureNames(const std::vector<std::string>& fileNames,
+                                                 const std::vector<bool>& shown);
     // The list an imported extension file becomes an item of ("Scripts",
     // "Text Files" or "Documentation"); nullopt for a file that is carried.
     static std::optional<std::string> listForFile(const std::string& fileName);

@@ -80,8 +80,9 @@ using LeftOut = PropertyList::LeftOut;
 // refused.
 //
 // Two passes: a walk from the root without recursion measures how deep
-// the list nests and how many values its tree holds (an object referred
-// to twice counts twice, as it is made twice) and finds damage, and lists
+// the list nests and how many values, and bytes of strings and data, its
+// tree holds (an object referred to twice counts twice, as it is made
+// twice) and finds damage, and lists
 // past the bounds are refused unread; then the values are made, recursing
 // no deeper than the walk allowed.
 
@@ -89,6 +90,14 @@ constexpr const char* kUnreadable = "The data is not a readable property list.";
 // A binary list's tree may hold this many values: as many as an XML list of
 // the 64 MB limit can write out ("<true/>" takes 7 bytes).
 constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 23;
+// And this many bytes of strings, data and keys, each counted again at
+// every reference to it, as it is made again there: no more than an XML
+// list of the 64 MB limit holds, each of whose bytes is written as at least
+// one byte of its text. A list of a few kilobytes could otherwise refer
+// to one long string millions of times over.
+constexpr std::uint64_t kMaxBytes = PropertyList::maxFileSize;
+static_assert(kMaxBytes == std::uint64_t(64) << 20, "the refusal below names the bound");
+constexpr const char* kTooLarge = "The property list would hold more than the 64 MB of strings and data a list may hold.";
 // An array's room is advised huge pages from this size on; below it the
 // few faults saved are not worth a system call.
 constexpr std::size_t kLargeArrayBytes = std::size_t{4} << 20;
@@ -146,6 +155,8 @@ public:
     double real(const BinaryObject& o) const;
     std::string text(const BinaryObject& o, bool key) const;
     Data data(const BinaryObject& o) const { return Data(b_ + o.at, b_ + o.at + o.count); }
+    // The bytes of the string or data made of a whole object, at most.
+    std::uint64_t madeBytes(const BinaryObject& o) const;
 
 private:
     std::uint64_t bigEndian(std::size_t at, unsigned width) const {
@@ -257,11 +268,11 @@ double BinaryList::real(const BinaryObject& o) const {
     return d;
 }
 
-// UTF-16 as UTF-8, as the library turned it: a surrogate without its
-// partner is dropped, and a lead surrogate waits for a trail one across
-// the characters between them.
-void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) {
-    out.reserve(std::size_t(count) * 3);
+// The characters of UTF-16 text as the library turned them: a surrogate
+// without its partner is dropped, and a lead surrogate waits for a trail
+// one across the characters between them.
+template <class Put>
+void eachUtf16Character(const unsigned char* p, std::uint64_t count, Put put) {
     bool lead = false;
     std::uint32_t pending = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -277,6 +288,22 @@ void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) 
             lead = false;
             code = pending | (c & 0x3FF);
         }
+        put(code);
+    }
+}
+
+std::uint64_t utf8Length(const unsigned char* p, std::uint64_t count) {
+    std::uint64_t length = 0;
+    eachUtf16Character(p, count, [&length](std::uint32_t code) {
+        length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    });
+    return length;
+}
+
+// UTF-16 as UTF-8, as the library turned it.
+void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) {
+    out.reserve(std::size_t(count) * 3);
+    eachUtf16Character(p, count, [&out](std::uint32_t code) {
         if (code < 0x80) {
             out += char(code);
         } else if (code < 0x800) {
@@ -292,7 +319,14 @@ void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) 
             out += char(0x80 | ((code >> 6) & 0x3F));
             out += char(0x80 | (code & 0x3F));
         }
-    }
+    });
+}
+
+std::uint64_t BinaryList::madeBytes(const BinaryObject& o) const {
+    if (!o.whole) return 0;
+    if (o.kind == binary::kData || o.kind == binary::kAscii) return o.count;
+    if (o.kind == binary::kUtf16) return utf8Length(b_ + o.at, o.count);
+    return 0;
 }
 
 // ASCII text ends at its first NUL, as the library kept it as a C string;
@@ -327,6 +361,7 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
     std::vector<std::uint8_t> state(objects, kUnseen);
     std::vector<std::uint16_t> height(objects, 0);    // levels below and including the object
     std::vector<std::uint32_t> values(objects, 0);    // values in its tree, at most kMaxValues + 1
+    std::vector<std::uint32_t> bytes(objects, 0);     // bytes of its tree's leaves, at most kMaxBytes + 1
     shared.assign(objects, false);
     struct Frame {
         std::uint64_t index;
@@ -349,23 +384,31 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
         state[index] = kOpen;
         height[index] = 1;
         values[index] = 1;
+        bytes[index] = std::uint32_t(std::min(list.madeBytes(*o), kMaxBytes + 1));
         stack.push_back({index, *o, c, 0});
         return true;
     };
+    // A child's tree made (again) within its parent's; the refusal when the
+    // parent's tree is then past a bound.
+    const auto within = [&](std::uint64_t parent, std::uint64_t child) -> const char* {
+        height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[child] + 1));
+        values[parent] =
+            std::uint32_t(std::min<std::uint64_t>(std::uint64_t(values[parent]) + values[child], kMaxValues + 1));
+        if (values[parent] > kMaxValues) return "The property list holds too many values.";
+        bytes[parent] = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(bytes[parent]) + bytes[child], kMaxBytes + 1));
+        if (bytes[parent] > kMaxBytes) return kTooLarge;
+        return nullptr;
+    };
     if (!open(list.root())) return kUnreadable;
+    if (bytes[list.root()] > kMaxBytes) return kTooLarge;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.children.count) {
             state[top.index] = kDone;
             const std::uint64_t done = top.index;
             stack.pop_back();
-            if (!stack.empty()) {
-                const std::uint64_t parent = stack.back().index;
-                height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[done] + 1));
-                values[parent] = std::uint32_t(
-                    std::min<std::uint64_t>(std::uint64_t(values[parent]) + values[done], kMaxValues + 1));
-                if (values[parent] > kMaxValues) return "The property list holds too many values.";
-            }
+            if (!stack.empty())
+                if (const char* refusal = within(stack.back().index, done)) return refusal;
             continue;
         }
         const std::uint64_t child = list.reference(top.object, top.next);
@@ -378,11 +421,7 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
             // Met before: its tree is made again here.
             shared[child] = true;
             if (stack.size() + height[child] > limit) return kTooDeep;
-            const std::uint64_t parent = top.index;
-            height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[child] + 1));
-            values[parent] =
-                std::uint32_t(std::min<std::uint64_t>(std::uint64_t(values[parent]) + values[child], kMaxValues + 1));
-            if (values[parent] > kMaxValues) return "The property list holds too many values.";
+            if (const char* refusal = within(top.index, child)) return refusal;
             continue;
         }
         if (stack.size() + 1 > limit) return kTooDeep;

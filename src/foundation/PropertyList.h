@@ -26,7 +26,10 @@ public:
     // readFile reads only regular files up to this size (64 MB): a settings
     // list is a few kilobytes, the largest (an album's column styles or a
     // format's templates) a few megabytes. Links are followed, so a list
-    // that links to a device is refused rather than read forever.
+    // that links to a device is refused rather than read forever. Nor is a
+    // binary list read whose values would hold more bytes of strings, data
+    // and keys than a list of this size can: one that refers to a long
+    // string many times over makes the string again at every reference.
     static constexpr std::uintmax_t maxFileSize = std::uintmax_t(64) << 20;
 
     // XML or binary, told apart by the content.

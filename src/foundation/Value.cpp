@@ -1,6 +1,7 @@
 #include "foundation/Value.h"
 
 #include <cmath>
+#include <functional>
 
 #include "foundation/Numbers.h"
 
@@ -11,9 +12,28 @@ Dictionary::Dictionary(std::initializer_list<std::pair<std::string, Value>> entr
 }
 
 long Dictionary::find(std::string_view key) const {
+    if (!slots_.empty()) {
+        const std::size_t position = slots_[slotFor(key)];
+        return position == 0 ? -1 : static_cast<long>(position - 1);
+    }
     for (std::size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i] == key) return static_cast<long>(i);
     return -1;
+}
+
+std::size_t Dictionary::slotFor(std::string_view key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask)
+        if (slots_[slot] == 0 || keys_[slots_[slot] - 1] == key) return slot;
+}
+
+void Dictionary::reindex() {
+    slots_.clear();
+    if (keys_.size() < kIndexedFrom) return;
+    std::size_t capacity = 2 * kIndexedFrom;
+    while (capacity < 2 * keys_.size()) capacity *= 2;
+    slots_.assign(capacity, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) slots_[slotFor(keys_[i])] = i + 1;
 }
 
 const Value* Dictionary::get(std::string_view key) const {
@@ -34,6 +54,11 @@ void Dictionary::set(std::string key, Value value) {
     }
     keys_.push_back(std::move(key));
     values_.push_back(std::move(value));
+    if (slots_.empty() ? keys_.size() >= kIndexedFrom : 2 * keys_.size() > slots_.size()) {
+        reindex();
+        return;
+    }
+    if (!slots_.empty()) slots_[slotFor(keys_.back())] = keys_.size();
 }
 
 bool Dictionary::remove(std::string_view key) {
@@ -41,12 +66,15 @@ bool Dictionary::remove(std::string_view key) {
     if (i < 0) return false;
     keys_.erase(keys_.begin() + i);
     values_.erase(values_.begin() + i);
+    // The keys after it moved down one place.
+    reindex();
     return true;
 }
 
 void Dictionary::clear() {
     keys_.clear();
     values_.clear();
+    slots_.clear();
 }
 
 bool Dictionary::operator==(const Dictionary& other) const {

@@ -53,6 +53,8 @@ private:
 
 // A dictionary that keeps its keys in insertion order, as stored lists of
 // albums and column styles must come back in the order they were written.
+// A large one finds its keys through a hash index of their positions, so
+// that building one of a million keys takes no longer than reading them.
 class Dictionary {
 public:
     Dictionary() = default;
@@ -79,9 +81,20 @@ public:
     bool operator==(const Dictionary& other) const;
 
 private:
+    // Below this many keys a search through them is as quick as the index.
+    static constexpr std::size_t kIndexedFrom = 16;
     long find(std::string_view key) const;
+    // The slot where `key` sits in the index, or the empty one where it
+    // would go.
+    std::size_t slotFor(std::string_view key) const;
+    // Made again from the keys, or dropped when they are few.
+    void reindex();
     std::vector<std::string> keys_;
     std::vector<Value> values_;
+    // Open addressing over a power of two of slots, at most half full: each
+    // holds a key's position plus one, 0 when empty. Positions rather than
+    // pointers, so a copy or a move of the dictionary keeps it right.
+    std::vector<std::size_t> slots_;
 };
 
 using Array = std::vector<Value>;

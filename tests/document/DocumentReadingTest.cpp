@@ -411,6 +411,35 @@ TEST_F(PackageFixture, LinksToDevicesAndOutsideFilesAreNotRead) {
     EXPECT_NE(error.find("attributes.plist\" is not a regular file"), std::string::npos) << error;
 }
 
+// A settings list of a few kilobytes that would make one long string
+// millions of times over is passed over as a damaged one is: the package
+// opens with its records and the settings' defaults, and the list stays as
+// it was. One that makes its string fewer times is read whole.
+TEST_F(PackageFixture, SettingsMakingMoreThanTheLargestListHoldsArePassedOver) {
+    const std::pair<std::string, std::string> album{"WEXSelectedAlbum", "FAM"};
+    const struct {
+        const char* name;
+        std::string list;
+        std::optional<std::string> album;
+    } cases[] = {
+        {"2,000 x 2,000 x 50,000 bytes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000, album), {}},
+        {"1,000 x 1,000 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 1000, 1000, 1000, album), {}},
+        {"100 x 100 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 100, 100, 1000, album), "FAM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePackage(Dictionary{{"Version", 3}}, std::nullopt, "Family.ged", kSmallTree);
+        test::writeFile(package / "settings.plist", c.list);
+        DocumentFixture f;
+        std::string error;
+        ASSERT_TRUE(f.openPackage(package, &error)) << error;
+        EXPECT_EQ(f.document->firstSelectedAlbum(), c.album);
+        EXPECT_EQ(f.document->version(), 3);
+        EXPECT_EQ(f.document->gedcomModel().numberOfType("INDI"), 1u);
+        EXPECT_EQ(test::readFile(package / "settings.plist"), c.list);
+    }
+}
+
 TEST_F(PackageFixture, WrongTypedEntriesKeepTheirDefaults) {
     writePackage(Dictionary{{"Version", "seven"},
                             {"Multimedia Root Folders", "/not/an/array/"},

@@ -474,6 +474,11 @@ const BoundsCase boundsCases[] = {
      test::kMoreThanOneTopValue},
     {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), "The property list holds too many values."},
     {"binaryReferringToItself", selfReferringBinary(), "The property list refers to itself."},
+    // 54 KB and 3 KB that would make 200 GB and 1 GB of one string.
+    {"binaryOneStringMadeFourMillionTimes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000),
+     test::kTooMuchMade},
+    {"binaryOneStringMadeMillionTimes", test::sharedBinaryPropertyList("Shared", 1000, 1000, 1000),
+     test::kTooMuchMade},
     // The library's text forms are not measured, so not read at all.
     {"json", "{\"a\": [1, 2]}", "The data is not a readable property list."},
     {"jsonMillionLevels", std::string(1000000, '[') + std::string(1000000, ']'),
@@ -489,6 +494,24 @@ const BoundsCase boundsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, PropertyListBounds, ::testing::ValuesIn(boundsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A binary list whose strings, made again at every reference, hold as
+// much as an XML list of the file limit can reads to them all; one byte
+// more is refused before anything is made.
+TEST(PropertyListRead, ABinaryListMakingUpToTheBytesOfTheLargestFileReadsEqual) {
+    // 64 x 64 strings of 16,383 bytes and a key of 4,096: 64 MB in all.
+    constexpr std::uint32_t kSide = 64, kBytes = 16383;
+    const std::string key(4096, 'k');
+    ASSERT_EQ(key.size() + std::uint64_t(kSide) * kSide * kBytes, PropertyList::maxFileSize);
+    std::string error;
+    const auto value = PropertyList::read(test::sharedBinaryPropertyList(key, kSide, kSide, kBytes), &error);
+    ASSERT_TRUE(value) << error;
+    const Value inner(Array(kSide, Value(std::string(kBytes, 'x'))));
+    EXPECT_TRUE(*value == Value(Dictionary{{key, Value(Array(kSide, inner))}}));
+
+    EXPECT_FALSE(PropertyList::read(test::sharedBinaryPropertyList(key + "k", kSide, kSide, kBytes), &error));
+    EXPECT_EQ(error, test::kTooMuchMade);
+}
 
 // XML text as other writers leave it reads to the values it spells.
 TEST(PropertyListRead, XmlTextReadsAsWritten) {
@@ -773,6 +796,44 @@ TEST_F(PropertyListFiles, ALongBinaryListAnotherProgramWroteReadsBackInOrder) {
     for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ((*read)[i], items[i]) << "item " << i;
     EXPECT_EQ(back->get("index")->dictionary()->keys(), index.keys());
     EXPECT_EQ(*back->get("index"), Value(index));
+}
+
+// A list whose top dictionary holds 200,000 keys, in no sorted order, as
+// another program writes it in either form, reads back equal and in the
+// file's order; a key written twice keeps its first place and its last
+// value, as it always has. Its speed is the benchmark's to show.
+TEST_F(PropertyListFiles, ADictionaryOfManyKeysReadsBackEqualInOrder) {
+    constexpr int kKeys = 200'000;
+    Dictionary keys;
+    for (int i = 0; i < kKeys; ++i) keys.set("key " + std::to_string(i * 7919 % kKeys), Value(i));
+    ASSERT_EQ(keys.size(), std::size_t(kKeys));
+
+    const fs::path xml = folder_ / "keys.plist";
+    std::string text = *PropertyList::writeXML(Value(keys));
+    text.insert(text.rfind("</dict>"), "<key>key 5</key><integer>-1</integer>");
+    std::ofstream(xml) << text;
+    const fs::path binary = folder_ / "keys-binary.plist";
+    const std::string script =
+        "import plistlib, sys\n"
+        "keys = {'key %d' % (i * 7919 % " + std::to_string(kKeys) + "): i for i in range(" + std::to_string(kKeys) +
+        ")}\n"
+        "with open(sys.argv[1], 'wb') as out:\n"
+        "    plistlib.dump(keys, out, fmt=plistlib.FMT_BINARY, sort_keys=False)\n";
+    std::ofstream(folder_ / "make.py") << script;
+    const std::string command = "/usr/bin/python3 '" + (folder_ / "make.py").string() + "' '" + binary.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::string error;
+    const auto fromBinary = PropertyList::readDictionaryFile(binary, &error);
+    ASSERT_TRUE(fromBinary) << error;
+    EXPECT_EQ(fromBinary->keys(), keys.keys());
+    EXPECT_TRUE(*fromBinary == keys);
+
+    const auto fromXML = PropertyList::readDictionaryFile(xml, &error);
+    ASSERT_TRUE(fromXML) << error;
+    keys.set("key 5", Value(-1));
+    EXPECT_EQ(fromXML->keys(), keys.keys());
+    EXPECT_TRUE(*fromXML == keys);
 }
 
 // An entry of the top dictionary whose value does not read, in either

@@ -17,6 +17,7 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/ValuePrinter.h"
 #include "support/CaseName.h"
+#include "support/DeepPropertyList.h"
 #include "support/ListDates.h"
 
 namespace kl {
@@ -269,6 +270,48 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptBesideAndTheRunStartsOnTheDefaults)
     EXPECT_NE(logged[0].find("Kinlore II (unreadable 2).plist"), std::string::npos) << logged[0];
     UserDefaults again;
     EXPECT_EQ(again.integerForKey("Font Size"), 14);
+}
+
+// A preferences file of a few kilobytes that would make one long string
+// millions of times over is set aside as an unreadable one is, the log
+// naming it and why, and the run starts on the defaults; one that makes
+// its string fewer times is read whole.
+TEST_F(UserDefaultsTest, AFileMakingMoreThanTheLargestListHoldsIsKeptBeside) {
+    const std::pair<std::string, std::string> format{"Date Format", "YYYY"};
+    const struct {
+        const char* name;
+        std::string list;
+        bool read;
+    } cases[] = {
+        {"2,000 x 2,000 x 50,000 bytes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000, format), false},
+        {"1,000 x 1,000 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 1000, 1000, 1000, format), false},
+        {"100 x 100 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 100, 100, 1000, format), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        std::ofstream(file(), std::ios::binary) << c.list;
+        std::vector<std::string> logged;
+        Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+        UserDefaults defaults;
+        Logger::setSink({});
+        defaults.registerDefaults(registered());
+        EXPECT_EQ(defaults.stringForKey("Date Format"), c.read ? "YYYY" : "DD MMM YYYY");
+        const std::optional<Array> shared = defaults.arrayForKey("Shared");
+        EXPECT_EQ(shared ? shared->size() : 0u, c.read ? 100u : 0u);
+        const fs::path kept = folder() / "Kinlore II (unreadable).plist";
+        if (c.read) {
+            EXPECT_TRUE(logged.empty());
+            EXPECT_FALSE(fs::exists(kept));
+            continue;
+        }
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], "Preferences could not be read: \"" + file().string() + "\": " + test::kTooMuchMade +
+                                 " They are kept as \"Kinlore II (unreadable).plist\"; this run starts on the defaults.");
+        std::ifstream in(kept, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.list);
+    }
 }
 
 // A preferences file another program wrote, one of whose values cannot be

@@ -2,9 +2,11 @@
 // Property lists that nest far deeper than any reader takes, as a hostile
 // package holds them: XML arrays within arrays, and binary lists written
 // byte by byte (no library writes them), each array referring to the next
-// one `width` times.
+// one `width` times; and a small binary list that refers to one long
+// string millions of times over.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace kl::test {
 
@@ -23,6 +25,8 @@ enum class DeepForm { Plain, QuotedEmptyTag, QuotedInstructionEnd, QuotedCloseIn
 // What the readers say of the lists below, as every door shows it.
 inline constexpr const char* kNestedTooDeeply = "The property list is nested too deeply.";
 inline constexpr const char* kMoreThanOneTopValue = "The property list holds more than one value at its top.";
+inline constexpr const char* kTooMuchMade =
+    "The property list would hold more than the 64 MB of strings and data a list may hold.";
 
 // `levels` arrays, each within the one before, as XML text of one value.
 inline std::string deepXMLArrays(int levels, DeepForm form = DeepForm::Plain) {
@@ -78,6 +82,57 @@ inline std::string deepBinaryPropertyList(int levels, int width = 1) {
     out += char(4);  // offset size
     out += char(4);  // reference size
     bigEndian(out, std::uint64_t(levels), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, tableAt, 8);
+    return out;
+}
+
+// A dictionary whose entry `key` is an array of `outer` references to one
+// array of `inner` references to one string of `bytes` "x"s, each object
+// written once, and, when `also` names a key, that entry of one string
+// after it. Reading it makes `outer` times `inner` strings.
+inline std::string sharedBinaryPropertyList(const std::string& key, std::uint32_t outer, std::uint32_t inner,
+                                            std::uint32_t bytes,
+                                            const std::pair<std::string, std::string>& also = {}) {
+    const auto bigEndian = [](std::string& out, std::uint64_t v, int width) {
+        for (int k = width - 1; k >= 0; --k) out += char((v >> (8 * k)) & 0xFF);
+    };
+    // A marker whose count follows it as a four-byte integer.
+    const auto marker = [&](std::string& out, unsigned kind, std::uint64_t count) {
+        out += char(kind | 0x0F);
+        out += '\x12';
+        bigEndian(out, count, 4);
+    };
+    const bool two = !also.first.empty();
+    std::string out = "bplist00";
+    std::string table;
+    const auto object = [&] { bigEndian(table, out.size(), 4); };
+    object();  // 0: the dictionary, its keys 1 (and 5), their values 2 (and 6)
+    out += two ? "\xD2\x01\x05\x02\x06" : "\xD1\x01\x02";
+    object();  // 1: its key
+    marker(out, 0x50, key.size());
+    out += key;
+    object();  // 2: the outer array
+    marker(out, 0xA0, outer);
+    out.append(outer, '\x03');
+    object();  // 3: the inner one
+    marker(out, 0xA0, inner);
+    out.append(inner, '\x04');
+    object();  // 4: the string
+    marker(out, 0x50, bytes);
+    out.append(bytes, 'x');
+    for (const std::string* text : {&also.first, &also.second}) {
+        if (!two) break;
+        object();  // 5 and 6: the other entry
+        marker(out, 0x50, text->size());
+        out += *text;
+    }
+    const std::uint64_t tableAt = out.size();
+    out += table;
+    out += std::string(6, '\0');
+    out += char(4);  // offset size
+    out += char(1);  // reference size
+    bigEndian(out, two ? 7 : 5, 8);
     bigEndian(out, 0, 8);
     bigEndian(out, tableAt, 8);
     return out;

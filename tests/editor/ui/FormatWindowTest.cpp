@@ -36,6 +36,7 @@
 #include "support/ListDates.h"
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <map>
 #include "../EditorTestSupport.h"
 #include "editor/FormatDocument.h"
@@ -794,7 +795,9 @@ TEST_F(FormatWindowTest, PicturesThatDoNotDecodeShowWhyAndAreSavedAsTheyCame) {
 // Pictures whose file names differ only in their kind ("Logo.png" and
 // "Logo.gif"), whole or cut short, opened and saved with no edit: the
 // format keeps as many pictures as it had, each written as PNG from the
-// picture it decoded to or, when it did not decode, as it came.
+// picture it decoded to or, when it did not decode, as it came; for every
+// name, Kinlore II shows the picture it showed before; and a second save
+// writes the same files.
 struct SameNamePicture {
     const char* file;
     const char* format;  // Qt's writer, or nullptr for the GIF made here
@@ -803,17 +806,19 @@ struct SameNamePicture {
 struct SameNameCase {
     const char* name;
     std::vector<SameNamePicture> pictures;
-    // The item each file is read as, in the order the folder sorts.
+    // The item each file is read as.
     std::map<std::string, std::string> items;
 };
 void PrintTo(const SameNameCase& c, std::ostream* out) { *out << c.name; }
 
 class FormatPicturesSharingAName : public FormatWindowTest, public ::testing::WithParamInterface<SameNameCase> {
 protected:
-    static QImage sample() {
+    // Each picture of a case its own, so that one shown in another's place
+    // is told apart.
+    static QImage sample(int variant) {
         QImage picture(64, 64, QImage::Format_RGB32);
         for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+            for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, (y * 4 + variant * 40) % 256, (x * y) % 256));
         return picture;
     }
     // Qt writes no GIF: 64x64 of 128 colours, each LZW code eight bits
@@ -848,7 +853,7 @@ protected:
         out += '\x3B';
         return out;
     }
-    static std::optional<std::string> bytesOf(const SameNamePicture& picture) {
+    static std::optional<std::string> bytesOf(const SameNamePicture& picture, int variant) {
         std::string bytes;
         if (!picture.format) {
             bytes = gif();
@@ -856,7 +861,7 @@ protected:
             QByteArray written;
             QBuffer buffer(&written);
             buffer.open(QIODevice::WriteOnly);
-            if (!sample().save(&buffer, picture.format)) return std::nullopt;
+            if (!sample(variant).save(&buffer, picture.format)) return std::nullopt;
             bytes = written.toStdString();
         }
         return picture.cut ? bytes.substr(0, bytes.size() / 2) : bytes;
@@ -864,22 +869,46 @@ protected:
     static QImage decoded(const std::string& bytes) {
         return QImage::fromData(QByteArray::fromStdString(bytes)).convertToFormat(QImage::Format_ARGB32);
     }
+    // What a button of Kinlore II shows for `name` ("Image Logo"): the
+    // picture of "images/<name>.png", else of "images/<name>.tiff", of the
+    // first whose size reads; nullopt for neither.
+    static std::optional<QImage> shownFor(const path& package, const std::string& name) {
+        for (const char* extension : {".png", ".tiff"}) {
+            const path file = package / "images" / (name + extension);
+            if (!test::fs::is_regular_file(file)) continue;
+            QImageReader reader(QString::fromStdString(file.string()));
+            if (!reader.size().isValid() || reader.size().isEmpty()) continue;
+            return decoded(test::readFile(file));
+        }
+        return std::nullopt;
+    }
+    static std::map<std::string, std::string> filesOf(const path& folder) {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : test::entryNames(folder)) files[name] = test::readFile(folder / name);
+        return files;
+    }
 };
 
-TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySave) {
+TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySaveWhereKinloreShowsThem) {
     namespace fs = test::fs;
     const path package = scratch("Pictures.kfrmt");
     test::writeFile(package / "INDI Record Editing.txt", "");
     test::writeList(package / "formatVersion.plist", Value(Dictionary{{"KLFormatVersionID", 21.5}}));
     std::map<std::string, std::string> files;
+    int variant = 0;
     for (const SameNamePicture& picture : GetParam().pictures) {
-        const auto bytes = bytesOf(picture);
+        const auto bytes = bytesOf(picture, variant++);
         if (!bytes) GTEST_SKIP() << "Qt writes no " << picture.format << " here";
         if (!picture.cut) {
             ASSERT_FALSE(decoded(*bytes).isNull()) << picture.file;
         }
         files[picture.file] = *bytes;
         test::writeFile(package / "images" / picture.file, *bytes);
+    }
+    std::map<std::string, std::optional<QImage>> shown;
+    for (const auto& [file, bytes] : files) {
+        const std::string name = fs::path(file).stem().string();
+        shown[name] = shownFor(package, name);
     }
     open(package);
 
@@ -899,11 +928,14 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySave) {
         items[picture->fileName] = item->name();
         const std::string& bytes = files.at(picture->fileName);
         // A cut picture decodes in part, the rest whatever the decoder
-        // leaves: the saved one must be what this document holds.
-        if (const QtImage* image = QtImagePort::shownImage(item->templateObject()))
+        // leaves: the saved one must be what this document holds. A PNG,
+        // of either case, is kept as it came.
+        const std::string extension = fs::path(picture->fileName).extension().string();
+        const QtImage* image = QtImagePort::shownImage(item->templateObject());
+        if (image && extension != ".png" && extension != ".PNG")
             expected.push_back({item->name(), image->image.convertToFormat(QImage::Format_ARGB32), {}, ".png"});
         else
-            expected.push_back({item->name(), std::nullopt, bytes, fs::path(picture->fileName).extension().string()});
+            expected.push_back({item->name(), std::nullopt, bytes, extension});
     }
     ASSERT_EQ(expected.size(), files.size());
     EXPECT_EQ(items, GetParam().items);
@@ -918,30 +950,54 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySave) {
         else
             EXPECT_EQ(saved, e.bytes) << e.item;
     }
+    // A name Kinlore II showed no picture for may show the one the editor
+    // wrote as PNG; any other shows the same picture.
+    for (const auto& [name, before] : shown) {
+        if (!before) continue;
+        const std::optional<QImage> now = shownFor(package, name);
+        ASSERT_TRUE(now) << "Kinlore II shows no picture for " << name;
+        EXPECT_TRUE(*now == *before) << "Kinlore II shows another picture for " << name;
+    }
+    const std::map<std::string, std::string> saved = filesOf(package / "images");
     ASSERT_TRUE(controller_.closeDocument(*document_));
     QApplication::processEvents();
     open(package);
     EXPECT_EQ(document_->listForName("Images")->count(), files.size());
+    choose("File", "Save");
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_TRUE(filesOf(package / "images") == saved) << "a second save wrote other files";
 }
 
 const SameNameCase sameNameCases[] = {
-    {"PngAndGif",
-     {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}},
-     {{"Logo.gif", "Logo"}, {"Logo.png", "Logo_1"}}},
-    {"FiveKinds",
+    {"PngAndGif", {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}}, {{"Logo.gif", "Logo_1"}, {"Logo.png", "Logo"}}},
+    {"PngAndBmp", {{"Crest.png", "PNG", false}, {"Crest.bmp", "BMP", false}}, {{"Crest.bmp", "Crest_1"}, {"Crest.png", "Crest"}}},
+    {"PngAndDamagedBmp",
+     {{"Crest.png", "PNG", false}, {"Crest.bmp", "BMP", true}},
+     {{"Crest.bmp", "Crest_1"}, {"Crest.png", "Crest"}}},
+    {"PngAndJpeg", {{"P.png", "PNG", false}, {"P.jpg", "JPEG", false}}, {{"P.jpg", "P_1"}, {"P.png", "P"}}},
+    {"PngAndTiff", {{"T.png", "PNG", false}, {"T.tiff", "TIFF", false}}, {{"T.png", "T"}, {"T.tiff", "T_1"}}},
+    {"PngAndWebp", {{"W.png", "PNG", false}, {"W.webp", "WEBP", false}}, {{"W.png", "W"}, {"W.webp", "W_1"}}},
+    // The file system tells the cases apart, as Kinlore II does.
+    {"PngAndUpperCasePng", {{"U.png", "PNG", false}, {"U.PNG", "PNG", false}}, {{"U.PNG", "U_1"}, {"U.png", "U"}}},
+    {"TiffAndGifWithoutPng", {{"G.tiff", "TIFF", false}, {"G.gif", nullptr, false}}, {{"G.gif", "G_1"}, {"G.tiff", "G"}}},
+    {"FiveKindsWithoutPng",
      {{"W.bmp", "BMP", false},
       {"W.gif", nullptr, false},
       {"W.jpg", "JPEG", false},
       {"W.tiff", "TIFF", false},
       {"W.webp", "WEBP", false}},
-     {{"W.bmp", "W"}, {"W.gif", "W_1"}, {"W.jpg", "W_2"}, {"W.tiff", "W_3"}, {"W.webp", "W_4"}}},
+     {{"W.bmp", "W_1"}, {"W.gif", "W_2"}, {"W.jpg", "W_3"}, {"W.tiff", "W"}, {"W.webp", "W_4"}}},
+    // None Kinlore II would show: the first keeps the name.
     {"CutShort",
      {{"H.bmp", "BMP", true}, {"H.gif", nullptr, true}, {"H.jpg", "JPEG", true}},
      {{"H.bmp", "H"}, {"H.gif", "H_1"}, {"H.jpg", "H_2"}}},
-    // A name the counter would give is taken by a file already.
-    {"WholeAndCut",
+    // A name the counter would give is a file's own already.
+    {"FirstCountTaken",
+     {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}, {"Logo_1.png", "PNG", false}},
+     {{"Logo.gif", "Logo_2"}, {"Logo.png", "Logo"}, {"Logo_1.png", "Logo_1"}}},
+    {"CutPngAndFirstCountTaken",
      {{"M.png", "PNG", true}, {"M.gif", nullptr, false}, {"M_1.png", "PNG", false}},
-     {{"M.gif", "M"}, {"M.png", "M_1"}, {"M_1.png", "M_1_1"}}},
+     {{"M.gif", "M_2"}, {"M.png", "M"}, {"M_1.png", "M_1"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, FormatPicturesSharingAName, ::testing::ValuesIn(sameNameCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,88 @@
+// A dictionary's keys are found, in their order, after any run of sets,
+// removals, copies and moves, small or large (a large one finds its keys
+// through an index the others do without).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Value.h"
+
+namespace kl {
+namespace {
+
+// The dictionary as a plain list of pairs, searched from the front.
+using DictionaryModel = std::vector<std::pair<std::string, int>>;
+
+void expectDictionaryHolds(const Dictionary& d, const DictionaryModel& model, int keys, const std::string& when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(d.size(), model.size());
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(d.keyAt(i), model[i].first);
+        ASSERT_EQ(d.valueAt(i), Value(model[i].second));
+    }
+    for (int k = 0; k < keys; ++k) {
+        const std::string key = "k" + std::to_string(k);
+        const Value* found = d.get(key);
+        const auto in = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == key; });
+        ASSERT_EQ(found != nullptr, in != model.end()) << key;
+        if (found) {
+            ASSERT_EQ(*found, Value(in->second)) << key;
+        }
+        ASSERT_EQ(d.contains(key), in != model.end()) << key;
+    }
+}
+
+TEST(Dictionary, KeysAreFoundAfterEverySetRemovalCopyAndMove) {
+    constexpr int kKeys = 120;
+    Dictionary d;
+    DictionaryModel model;
+    const auto set = [&](int k, int v) {
+        const std::string key = "k" + std::to_string(k);
+        d.set(key, Value(v));
+        const auto in = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == key; });
+        if (in != model.end()) in->second = v;
+        else model.emplace_back(key, v);
+    };
+    const auto remove = [&](int k) {
+        const std::string key = "k" + std::to_string(k);
+        const auto in = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == key; });
+        EXPECT_EQ(d.remove(key), in != model.end()) << key;
+        if (in != model.end()) model.erase(in);
+    };
+    // Grown past the index in a scattered order, some keys set twice.
+    for (int i = 0; i < 100; ++i) set(i * 37 % kKeys, i);
+    for (int i = 0; i < 100; i += 7) set(i * 37 % kKeys, -i);
+    expectDictionaryHolds(d, model, kKeys, "grown");
+    // Removed from the front, the middle and the back, then set again.
+    for (int k : {0, 37, 74, 111, 28, 65, 1000}) remove(k);
+    set(37, 7);
+    expectDictionaryHolds(d, model, kKeys, "some removed");
+
+    Dictionary copy = d;
+    copy.set("k500", Value(500));
+    expectDictionaryHolds(d, model, kKeys, "copied from");
+    DictionaryModel copied = model;
+    copied.emplace_back("k500", 500);
+    expectDictionaryHolds(copy, copied, 501, "a copy changed");
+    Dictionary moved = std::move(copy);
+    moved.remove("k500");
+    expectDictionaryHolds(moved, model, kKeys, "moved");
+    copy = moved;
+    expectDictionaryHolds(copy, model, kKeys, "assigned again");
+
+    // Down to a few keys and up again.
+    while (model.size() > 3) remove(std::stoi(model[model.size() / 2].first.substr(1)));
+    expectDictionaryHolds(d, model, kKeys, "few left");
+    for (int k = 0; k < kKeys; ++k) set(k, k);
+    expectDictionaryHolds(d, model, kKeys, "grown again");
+    d.clear();
+    model.clear();
+    set(3, 3);
+    expectDictionaryHolds(d, model, kKeys, "cleared");
+}
+
+}  // namespace
+}  // namespace kl
