@@ -114,20 +114,15 @@ void BM_ReadBinaryDictionary(benchmark::State& state) {
 
 void BM_ReadXMLDictionary(benchmark::State& state) { readBench(state, xmlDictionary(std::uint32_t(state.range(0)))); }
 
+// Ten times the length must take at most about twelve times as long.
+void lengths(benchmark::internal::Benchmark* bench) {
+    bench->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
 }  // namespace
 
-BENCHMARK(BM_ReadBinaryList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ReadXMLList)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ReadBinaryDictionary)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-BENCHMARK(BM_ReadXMLDictionary)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_ReadBinaryList)->Apply(lengths);
+BENCHMARK(BM_ReadXMLList)->Apply(lengths);
+BENCHMARK(BM_ReadBinaryDictionary)->Apply(lengths);
+BENCHMARK(BM_ReadXMLDictionary)->Apply(lengths);
 BENCHMARK_MAIN();

@@ -798,38 +798,58 @@ TEST_F(PropertyListFiles, ALongBinaryListAnotherProgramWroteReadsBackInOrder) {
     EXPECT_EQ(*back->get("index"), Value(index));
 }
 
-// A list whose top dictionary holds 200,000 keys, in no sorted order, as
-// another program writes it in either form, reads back equal and in the
+// A list whose top dictionary holds 200,000 keys, in no sorted order, in
+// either form as another program writes it, reads back equal and in the
 // file's order; a key written twice keeps its first place and its last
-// value, as it always has. Its speed is the benchmark's to show.
+// value, as it always has. Its speed is the benchmark's to show. The lists
+// are written here byte by byte: the writers at hand take longer over
+// them than the reader.
 TEST_F(PropertyListFiles, ADictionaryOfManyKeysReadsBackEqualInOrder) {
-    constexpr int kKeys = 200'000;
+    constexpr std::uint32_t kKeys = 200'000;
+    const auto keyOf = [](std::uint32_t i) { return "key " + std::to_string(i * 7919 % kKeys); };
     Dictionary keys;
-    for (int i = 0; i < kKeys; ++i) keys.set("key " + std::to_string(i * 7919 % kKeys), Value(i));
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    // Object 0 the dictionary, then each key, then each integer; offsets
+    // and references of four bytes.
+    const auto bigEndian = [](std::string& out, std::uint64_t v, int width) {
+        for (int k = width - 1; k >= 0; --k) out += char((v >> (8 * k)) & 0xFF);
+    };
+    std::string binary = "bplist00";
+    std::string table;
+    bigEndian(table, binary.size(), 4);
+    binary += "\xDF\x12";
+    bigEndian(binary, kKeys, 4);
+    for (std::uint32_t i = 0; i < 2 * kKeys; ++i) bigEndian(binary, 1 + i, 4);
+    for (std::uint32_t i = 0; i < kKeys; ++i) {
+        const std::string key = keyOf(i);
+        keys.set(key, Value(int(i)));
+        xml += "\t<key>" + key + "</key>\n\t<integer>" + std::to_string(i) + "</integer>\n";
+        bigEndian(table, binary.size(), 4);
+        binary += char(0x50 | key.size());
+        binary += key;
+    }
+    for (std::uint32_t i = 0; i < kKeys; ++i) {
+        bigEndian(table, binary.size(), 4);
+        binary += '\x12';
+        bigEndian(binary, i, 4);
+    }
+    const std::uint64_t tableAt = binary.size();
+    binary += table + std::string(6, '\0') + '\4' + '\4';
+    bigEndian(binary, 1 + 2 * std::uint64_t(kKeys), 8);
+    bigEndian(binary, 0, 8);
+    bigEndian(binary, tableAt, 8);
+    xml += "\t<key>key 5</key>\n\t<integer>-1</integer>\n</dict>\n</plist>\n";
     ASSERT_EQ(keys.size(), std::size_t(kKeys));
-
-    const fs::path xml = folder_ / "keys.plist";
-    std::string text = *PropertyList::writeXML(Value(keys));
-    text.insert(text.rfind("</dict>"), "<key>key 5</key><integer>-1</integer>");
-    std::ofstream(xml) << text;
-    const fs::path binary = folder_ / "keys-binary.plist";
-    const std::string script =
-        "import plistlib, sys\n"
-        "keys = {'key %d' % (i * 7919 % " + std::to_string(kKeys) + "): i for i in range(" + std::to_string(kKeys) +
-        ")}\n"
-        "with open(sys.argv[1], 'wb') as out:\n"
-        "    plistlib.dump(keys, out, fmt=plistlib.FMT_BINARY, sort_keys=False)\n";
-    std::ofstream(folder_ / "make.py") << script;
-    const std::string command = "/usr/bin/python3 '" + (folder_ / "make.py").string() + "' '" + binary.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ofstream(folder_ / "keys.plist", std::ios::binary) << xml;
+    std::ofstream(folder_ / "keys-binary.plist", std::ios::binary) << binary;
 
     std::string error;
-    const auto fromBinary = PropertyList::readDictionaryFile(binary, &error);
+    const auto fromBinary = PropertyList::readDictionaryFile(folder_ / "keys-binary.plist", &error);
     ASSERT_TRUE(fromBinary) << error;
     EXPECT_EQ(fromBinary->keys(), keys.keys());
     EXPECT_TRUE(*fromBinary == keys);
 
-    const auto fromXML = PropertyList::readDictionaryFile(xml, &error);
+    const auto fromXML = PropertyList::readDictionaryFile(folder_ / "keys.plist", &error);
     ASSERT_TRUE(fromXML) << error;
     keys.set("key 5", Value(-1));
     EXPECT_EQ(fromXML->keys(), keys.keys());
