@@ -57,8 +57,8 @@ std::string binaryDictionary(std::uint32_t count) {
     std::string out = "bplist00";
     std::string table;
     appendBigEndian(table, out.size(), 4);
-    out += 'ß';
-    out += '';
+    out += '\xDF';
+    out += '\x12';
     appendBigEndian(out, count, 4);
     for (std::uint32_t i = 0; i < count; ++i) appendBigEndian(out, 1 + i, 4);
     for (std::uint32_t i = 0; i < count; ++i) appendBigEndian(out, 1 + std::uint64_t(count), 4);
