@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "model/ScriptReply.h"
+#include "scripting/OutsideScripting.h"
 
 namespace kl {
 
 class ApplicationScripting;
-class OutsideScripting;
 class ScriptsDesktop;
 
 class KinloreScriptingDBus : public QDBusVirtualObject {
@@ -91,6 +91,7 @@ private:
     void addServerIfNeeded();
     void deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection);
     QDBusMessage reply(const QDBusMessage& message, std::chrono::steady_clock::time_point received);
+    static OutsideScripting::Kind kindOf(const QDBusMessage& message);
     QDBusMessage failed(const QDBusMessage& message, const ScriptReply& reply, const QDBusConnection& connection);
 
     ScriptsDesktop& scripts_;
