@@ -395,8 +395,9 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
     MainThreadHold::Caller caller;
     if (kind == OutsideScripting::Kind::Changes) caller.since = next.received;
     caller.gone = [this, client = next.client, connection = next.connection] {
+        if (!connection.isConnected()) return true;
         std::lock_guard lock(queueMutex_);
-        return !connection.isConnected() || std::find(clients_.begin(), clients_.end(), client) == clients_.end();
+        return std::find(clients_.begin(), clients_.end(), client) == clients_.end();
     };
     const MainThreadHold::ForClient forClient(std::move(caller));
     QDBusMessage out;

@@ -100,20 +100,10 @@ struct ClientAnswer {
 
 void openSaveAs(HeldForTheUser& t);
 
-class HeldForTheUser : public test::AppOnTheBus {
+class HeldForTheUser : public test::RecordWindowsOnTheBus {
 public:
-    using AppOnTheBus::application;
-    using AppOnTheBus::document;
-    using AppOnTheBus::root;
-    using AppOnTheBus::scripts;
-
     void SetUp() override {
-        UserDefaults::configureStandard(UserDefaults::defaultDomain, root() / "standard");
-        AppOnTheBus::SetUp();
-        if (HasFatalFailure()) return;
-        ModelAlerts::install(std::make_shared<QtModelAlerts>());
-        IndexWindow::installBrowserFactory(&BrowserController::makeBrowser);
-        openSample();
+        RecordWindowsOnTheBus::SetUp();
         if (HasFatalFailure()) return;
         script = root() / "AddANote.klscpt";
         std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\n";
@@ -129,29 +119,8 @@ public:
         }
         QDBusConnection::disconnectFromBus(kRawConnection);
         test::spinUntil([this] { return !scripts || !scripts->controller().isRunning(); });
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* browser = qobject_cast<BrowserController*>(window)) browser->hide();
-        AppOnTheBus::TearDown();
+        RecordWindowsOnTheBus::TearDown();
         rest.stop();
-        IndexWindow::installBrowserFactory(nullptr);
-        ModelAlerts::install(nullptr);
-        UserDefaults::configureStandard(UserDefaults::defaultDomain);
-    }
-
-    IndexWindow* indexWindow() {
-        return document ? dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document))
-                        : nullptr;
-    }
-    QAction* menuItem(const QString& menu, const std::function<bool(QAction&)>& is) {
-        IndexWindow* window = indexWindow();
-        if (!window) return nullptr;
-        for (QAction* top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == menu) {
-                emit top->menu()->aboutToShow();
-                for (QAction* item : top->menu()->actions())
-                    if (is(*item)) return item;
-            }
-        return nullptr;
     }
 
     // ---- what the database holds
@@ -321,10 +290,19 @@ const UserPanel kUserPanels[] = {
      }},
     {"MergeTwoRecordsQuestion",
      [](HeldForTheUser& t) {
-         // Two people who may merge: the same name and sex.
-         const test::Ran twins = test::runPython(HeldForTheUser::moduleCode(
-             "d.make('indiRecords', name='Twin /Held/')\n    d.make('indiRecords', name='Twin /Held/')"));
-         ASSERT_EQ(twins.out, "ok") << twins.err;
+         // Two people who may merge: the same name and sex, made by a
+         // client that stays (one that left would have its leaving wait
+         // for the question too).
+         for (int twin = 0; twin < 2; ++twin) {
+             QDBusMessage make = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService,
+                                                               QString::fromStdString(t.busDocumentPath()),
+                                                               KinloreScriptingDBus::kDocumentInterface, "Make");
+             make << QString("indiRecords")
+                  << QVariant::fromValue(QVariantMap{{"name", QVariant::fromValue(QDBusVariant(QString("Twin /Held/")))}});
+             QDBusPendingCall made = HeldForTheUser::rawConnection().asyncCall(make, kRawTimeoutMilliseconds);
+             ASSERT_TRUE(test::spinUntil([&made] { return made.isFinished(); }));
+             ASSERT_FALSE(made.isError()) << made.error().message().toStdString();
+         }
          IndexWindow* index = t.indexWindow();
          ASSERT_NE(index, nullptr);
          index->controller().selectRecordType("INDI");
