@@ -6,6 +6,11 @@
 // model itself is OutsideScripting; this side carries its requests and
 // replies and turns its refusals into bus errors.
 //
+// A request that changes anything waits while the user answers a question
+// or has a panel up, at most MainThreadHold::kClientWait from when it came:
+// past that it is answered Busy and never made, and one whose client left
+// the bus is dropped. Requests that only read are answered at once.
+//
 // While a Python script runs in the run panel, a refusal of one of its own
 // requests also ends it and shows the reason in the panel, so the user sees
 // why the script stopped.
