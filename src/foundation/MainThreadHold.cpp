@@ -16,8 +16,14 @@ namespace kl {
 namespace {
 
 thread_local MainThreadHold* tCurrent = nullptr;
-// The thread serves a client: its holds to change wait for the user.
-thread_local bool tForClient = false;
+// The thread serves a client: its holds to change wait for the user, as
+// long as its caller allows.
+thread_local std::shared_ptr<const MainThreadHold::Caller> tClient;
+
+std::atomic<std::chrono::milliseconds::rep>& clientWait() {
+    static std::atomic<std::chrono::milliseconds::rep> bound{MainThreadHold::kClientWait.count()};
+    return bound;
+}
 
 }  // namespace
 
@@ -39,6 +45,7 @@ struct MainThreadHold::Park {
     std::uint64_t waitedDone = 0;  // waited-for tasks run so far
     std::uint64_t waitedAsked = 0;
     std::exception_ptr failure;
+    Refusal why = Refusal::Ending;  // when it ends unheld
 
     // The main thread's side: waits, running the holder's tasks, until the
     // holder lets go and every task it handed over has run.
@@ -89,10 +96,20 @@ namespace {
 struct Ticket {
     std::shared_ptr<void> park;
     std::function<void()> serve;  // the park's serve(); the ticket keeps the park
-    std::function<void()> dropped;
+    std::function<void(MainThreadHold::Refusal)> refuse;  // lets the taker go, unheld, for that reason
     ~Ticket() {
-        if (dropped) dropped();
+        if (refuse) refuse(MainThreadHold::Refusal::Ending);
     }
+};
+
+// A request that reached the main thread and may have to wait there.
+struct Waiting {
+    std::shared_ptr<Ticket> ticket;
+    std::thread::id asker;
+    bool readOnly = false;
+    std::shared_ptr<const MainThreadHold::Caller> caller;  // a client's; none for the program's own workers
+
+    bool clientsChange() const { return caller && !readOnly; }
 };
 
 // Who keeps the records (Sole), and the hold requests that reached the
@@ -103,9 +120,9 @@ struct Gate {
     std::condition_variable changed;
     int unnamed = 0;  // keepings whose worker is not named yet
     std::vector<std::thread::id> keepers;
-    std::vector<std::function<void()>> deferred;
+    std::vector<Waiting> deferred;
     // Clients' requests that wait until the user has nothing up.
-    std::vector<std::function<void()>> heldForUser;
+    std::vector<Waiting> heldForUser;
     std::function<bool()> userAnswering;
     std::function<void()> watchUser;
 
@@ -121,30 +138,50 @@ Gate& gate() {
     return *shared;
 }
 
+// Under the gate's mutex: why a client's change that waits is let go of
+// now, unserved; none while it may go on waiting.
+std::optional<MainThreadHold::Refusal> letGoOf(const Waiting& waiting, bool userAnswering,
+                                               std::chrono::steady_clock::time_point now) {
+    if (!waiting.clientsChange()) return std::nullopt;
+    const MainThreadHold::Caller& caller = *waiting.caller;
+    if (caller.gone && caller.gone()) return MainThreadHold::Refusal::CallerGone;
+    if (userAnswering && caller.since &&
+        now - *caller.since >= std::chrono::milliseconds(clientWait().load()))
+        return MainThreadHold::Refusal::UserBusy;
+    return std::nullopt;
+}
+
 // The main thread's side of a request: served now, unless a worker keeps
 // the records, or the request is a client's change and the user has a
-// question up; then it waits for the keeping to end, or the user.
-void serveUnlessKept(const std::shared_ptr<Ticket>& ticket, std::thread::id asker, bool readOnly, bool forClient) {
+// question up; then it waits for the keeping to end, or the user, as long
+// as its caller allows.
+void serveUnlessKept(Waiting waiting) {
     std::function<void()> watch;
+    std::optional<MainThreadHold::Refusal> refused;
+    bool waits = false;
     {
         Gate& kept = gate();
         std::lock_guard lock(kept.mutex);
-        if (!kept.letsThrough(asker, readOnly)) {
-            kept.deferred.push_back(
-                [ticket, asker, readOnly, forClient] { serveUnlessKept(ticket, asker, readOnly, forClient); });
-            return;
-        }
-        if (forClient && !readOnly && kept.userAnswering && kept.userAnswering()) {
-            kept.heldForUser.push_back(
-                [ticket, asker, readOnly, forClient] { serveUnlessKept(ticket, asker, readOnly, forClient); });
+        const bool answering = waiting.clientsChange() && kept.userAnswering && kept.userAnswering();
+        refused = letGoOf(waiting, answering, std::chrono::steady_clock::now());
+        if (!refused && !kept.letsThrough(waiting.asker, waiting.readOnly)) {
+            // A client's change is looked at while it waits: its caller may
+            // leave, or the user's panel outlast its bound.
+            if (waiting.clientsChange()) watch = kept.watchUser;
+            kept.deferred.push_back(waiting);
+            waits = true;
+        } else if (!refused && answering) {
             watch = kept.watchUser;
+            kept.heldForUser.push_back(waiting);
+            waits = true;
         }
     }
-    if (watch) {
-        watch();
+    if (refused) {
+        waiting.ticket->refuse(*refused);
         return;
     }
-    ticket->serve();
+    if (watch) watch();
+    if (!waits) waiting.ticket->serve();
 }
 
 }  // namespace
@@ -153,6 +190,7 @@ MainThreadHold::~MainThreadHold() { release(); }
 
 bool MainThreadHold::take() {
     if (held_) return true;
+    refusal_ = Refusal::Ending;
     if (Dispatcher::current().isMainThread()) {
         held_ = onMain_ = true;
         since_ = std::chrono::steady_clock::now();
@@ -178,17 +216,23 @@ bool MainThreadHold::take() {
         waiting_ = park;
     }
     auto ticket = std::make_shared<Ticket>();
-    ticket->dropped = [weak = std::weak_ptr<Park>(park)] {
+    ticket->refuse = [weak = std::weak_ptr<Park>(park)](Refusal why) {
         if (auto left = weak.lock()) {
             std::lock_guard lock(left->mutex);
-            if (left->state == Park::State::Asked) left->state = Park::State::Over;
+            if (left->state == Park::State::Asked) {
+                left->state = Park::State::Over;
+                left->why = why;
+            }
             left->changed.notify_all();
         }
     };
     ticket->park = park;
     ticket->serve = [served = park.get()] { served->serve(); };
-    Dispatcher::current().post([ticket, asker, readOnly = readOnly_, forClient = tForClient] {
-        serveUnlessKept(ticket, asker, readOnly, forClient);
+    // A request that has begun goes on to its end, whoever waits for it.
+    static const auto goesOn = std::make_shared<const Caller>();
+    auto caller = tClient && tookBefore_ ? goesOn : tClient;
+    Dispatcher::current().post([waiting = Waiting{ticket, asker, readOnly_, std::move(caller)}] {
+        serveUnlessKept(waiting);
     });
     ticket.reset();
     bool granted = false;
@@ -196,6 +240,7 @@ bool MainThreadHold::take() {
         std::unique_lock lock(park->mutex);
         park->changed.wait(lock, [&] { return park->state != Park::State::Asked; });
         granted = park->state == Park::State::Held;
+        if (!granted) refusal_ = park->why;
     }
     {
         std::lock_guard lock(cancelMutex_);
@@ -203,7 +248,7 @@ bool MainThreadHold::take() {
     }
     if (!granted) return false;
     park_ = std::move(park);
-    held_ = true;
+    held_ = tookBefore_ = true;
     since_ = std::chrono::steady_clock::now();
     outer_ = tCurrent;
     tCurrent = this;
@@ -309,11 +354,7 @@ void MainThreadHold::Sole::keepFor(std::thread::id worker) {
 
 MainThreadHold::Sole::~Sole() {
     Gate& kept = gate();
-    std::vector<std::function<void()>> deferred;
-    // Clients' requests that wait until the user has nothing up.
-    std::vector<std::function<void()>> heldForUser;
-    std::function<bool()> userAnswering;
-    std::function<void()> watchUser;
+    std::vector<Waiting> deferred;
     {
         std::lock_guard lock(kept.mutex);
         if (!worker_)
@@ -323,12 +364,18 @@ MainThreadHold::Sole::~Sole() {
         if (kept.unnamed == 0 && kept.keepers.empty()) deferred.swap(kept.deferred);
     }
     kept.changed.notify_all();
-    for (auto& request : deferred) Dispatcher::current().post(std::move(request));
+    for (auto& request : deferred)
+        Dispatcher::current().post([request = std::move(request)] { serveUnlessKept(request); });
 }
 
-MainThreadHold::ForClient::ForClient() : outer_(std::exchange(tForClient, true)) {}
+MainThreadHold::ForClient::ForClient() : ForClient(Caller{}) {}
 
-MainThreadHold::ForClient::~ForClient() { tForClient = outer_; }
+MainThreadHold::ForClient::ForClient(Caller caller)
+    : outer_(std::exchange(tClient, std::make_shared<const Caller>(std::move(caller)))) {}
+
+MainThreadHold::ForClient::~ForClient() { tClient = std::move(outer_); }
+
+void MainThreadHold::setClientWait(std::chrono::milliseconds bound) { clientWait() = bound.count(); }
 
 void MainThreadHold::setUserAnswering(std::function<bool()> answering, std::function<void()> watch) {
     Gate& kept = gate();
@@ -337,24 +384,46 @@ void MainThreadHold::setUserAnswering(std::function<bool()> answering, std::func
     kept.watchUser = std::move(watch);
 }
 
+namespace {
+
+// Under the gate's mutex: whether a client's change waits, for the user or
+// behind a keeping.
+bool clientsWait(const Gate& kept) {
+    return !kept.heldForUser.empty() ||
+           std::any_of(kept.deferred.begin(), kept.deferred.end(),
+                       [](const Waiting& waiting) { return waiting.clientsChange(); });
+}
+
+}  // namespace
+
 bool MainThreadHold::serveHeldForUser() {
     Gate& kept = gate();
-    std::vector<std::function<void()>> held;
+    std::vector<Waiting> held;
+    std::vector<std::pair<Waiting, Refusal>> refused;
     {
         std::lock_guard lock(kept.mutex);
-        if (kept.heldForUser.empty()) return false;
-        if (kept.userAnswering && kept.userAnswering()) return true;
-        held.swap(kept.heldForUser);
+        if (!clientsWait(kept)) return false;
+        const bool answering = kept.userAnswering && kept.userAnswering();
+        const auto now = std::chrono::steady_clock::now();
+        for (auto* waitingFor : {&kept.heldForUser, &kept.deferred})
+            std::erase_if(*waitingFor, [&](const Waiting& waiting) {
+                const auto why = letGoOf(waiting, answering, now);
+                if (why) refused.emplace_back(waiting, *why);
+                return why.has_value();
+            });
+        if (!answering) held.swap(kept.heldForUser);
     }
+    // Refused, they are never made: their callers hear so now.
+    for (auto& [waiting, why] : refused) waiting.ticket->refuse(why);
     // In the order they came; one that finds a question up again (the one
     // before it raised it) waits once more, behind those still waiting.
-    for (auto& request : held) request();
+    for (auto& request : held) serveUnlessKept(std::move(request));
     std::lock_guard lock(kept.mutex);
-    return !kept.heldForUser.empty();
+    return clientsWait(kept);
 }
 
 void MainThreadHold::dropHeldForUser() {
-    std::vector<std::function<void()>> dropped;
+    std::vector<Waiting> dropped;
     {
         Gate& kept = gate();
         std::lock_guard lock(kept.mutex);

@@ -40,6 +40,15 @@
 // may be waiting for. The main thread serves the held requests, in the order they
 // came, once nothing is up (serveHeldForUser).
 //
+// A bus client's change is made only while its caller still waits for the
+// answer: one held longer than kClientWait, counted from when its caller
+// sent it, while the user still has something up, is refused (UserBusy)
+// and never made later; one whose caller has left is dropped (CallerGone).
+// Only a request's first take is bounded: one that has begun and lets go
+// to breathe goes on to its end. A question the client asks, and an
+// internal script's command, whose callers wait as long as it takes, wait
+// as long as the user does.
+//
 // Thread: take, release and breathe on the worker; cancel from any thread
 // (the main thread, before it waits for the worker to end). On the main
 // thread a hold holds nothing: the main thread has the records anyway.
@@ -62,6 +71,20 @@ public:
     // What the holder does with the records while it holds.
     enum class Use { Change, ReadOnly };
 
+    // How long a client's change waits for the user before it is refused:
+    // well inside the 25 seconds a bus caller waits by default, so that the
+    // caller hears whether it was made.
+    static constexpr std::chrono::milliseconds kClientWait{15000};
+    // Tests only: the bound from now on (kClientWait puts it back).
+    static void setClientWait(std::chrono::milliseconds bound);
+
+    // Why take() answered false.
+    enum class Refusal {
+        Ending,      // cancelled, or the main thread's queue went away
+        UserBusy,    // a client's change waited past its bound for the user
+        CallerGone,  // nobody waits for a client's change any more
+    };
+
     explicit MainThreadHold(Use use = Use::Change) : readOnly_(use == Use::ReadOnly) {}
     ~MainThreadHold();
     MainThreadHold(const MainThreadHold&) = delete;
@@ -74,6 +97,8 @@ public:
     bool take();
     void release();
     bool held() const { return held_; }
+    // Why the last take() answered false.
+    Refusal refusal() const { return refusal_; }
     // Whether a hold of the main thread's own has lasted the slice: time
     // to let the main thread run (breathe).
     bool due(std::chrono::milliseconds slice = kSlice) const;
@@ -121,18 +146,30 @@ public:
         std::optional<std::thread::id> worker_;
     };
 
+    // Who waits for a client's request.
+    struct Caller {
+        // When the caller sent it: a change waits for the user until
+        // kClientWait has passed from then. None: as long as it takes.
+        std::optional<std::chrono::steady_clock::time_point> since;
+        // Asked on the main thread while the request waits: true once
+        // nobody waits for the answer (the client left). Quick; it takes
+        // nothing of this class's and waits on no other thread.
+        std::function<bool()> gone;
+    };
     // For the length of a scope, the holds the calling thread takes to
     // change records are a client's: each waits until the user has no
-    // question, dialog or panel up.
+    // question, dialog or panel up, as long as its caller allows.
     class ForClient {
     public:
+        // A caller that waits as long as it takes (an internal script).
         ForClient();
+        explicit ForClient(Caller caller);
         ~ForClient();
         ForClient(const ForClient&) = delete;
         ForClient& operator=(const ForClient&) = delete;
 
     private:
-        bool outer_;
+        std::shared_ptr<const Caller> outer_;
     };
     // Installed by the windows' side, on the main thread: `answering` tells
     // whether the user has a question, dialog or panel up; `watch` is
@@ -140,7 +177,9 @@ public:
     // serveHeldForUser is called again from then on.
     static void setUserAnswering(std::function<bool()> answering, std::function<void()> watch);
     // Main thread: serves the clients' requests that waited for the user,
-    // when nothing is up any more; true while some still wait.
+    // when nothing is up any more; while something is, refuses those past
+    // their bound. Drops those nobody waits for. True while some still
+    // wait (for the user, or behind a keeping).
     static bool serveHeldForUser();
     // The clients' requests that wait for the user are not served: their
     // takes answer false (the clients' side is going away).
@@ -166,6 +205,8 @@ private:
     struct Park;
     bool readOnly_ = false;
     bool held_ = false;
+    bool tookBefore_ = false;  // a client's request under way is not bounded again
+    Refusal refusal_ = Refusal::Ending;
     bool borrowed_ = false;  // the thread held the main thread already
     bool onMain_ = false;
     std::chrono::steady_clock::time_point since_{};

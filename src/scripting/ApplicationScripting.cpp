@@ -205,6 +205,16 @@ bool ApplicationScripting::asksTheUser(std::string_view name) {
     return std::find(std::begin(questions), std::end(questions), name) != std::end(questions);
 }
 
+bool ApplicationScripting::onlyReads(std::string_view name) {
+    static constexpr std::string_view reads[] = {
+        "scriptDateParts",        "scriptUserDate",        "scriptCustomDate",         "scriptExtractDate",
+        "scriptYearFromDate",     "scriptDateToday",       "scriptSDNRangeFromDate",   "scriptDateFromSDN",
+        "scriptNameParts",        "scriptFormatName",      "scriptLocalCommand",       "scriptSoundexCodeCommand",
+        "scriptUniqueFileName",
+    };
+    return std::find(std::begin(reads), std::end(reads), name) != std::end(reads);
+}
+
 bool ApplicationScripting::isCommand(std::string_view name) {
     return std::find(std::begin(kCommands), std::end(kCommands), name) != std::end(kCommands);
 }

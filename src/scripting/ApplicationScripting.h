@@ -61,6 +61,9 @@ public:
     // The commands that put a question to the user (an alert, a text or
     // list input, a file chooser) and answer what the user chose.
     static bool asksTheUser(std::string_view name);
+    // The commands that only work out or look up an answer (dates, names,
+    // a localised string, a file name not yet used) and change nothing.
+    static bool onlyReads(std::string_view name);
     // Why a script file named to run cannot run (none named, or nothing
     // there); nullopt when there is one to run.
     static std::optional<std::string> missingScript(const std::filesystem::path& path);

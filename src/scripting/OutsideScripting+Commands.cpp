@@ -98,6 +98,21 @@ std::optional<bool> optionalFlag(const Dictionary& arguments, std::string_view k
 
 }  // namespace
 
+OutsideScripting::Kind OutsideScripting::commandKind(std::string_view name) {
+    // A document's, record's or structure's own commands that answer from
+    // what is there: a bulk read, a value or the lines found in a record,
+    // whether it may link to a kind, its description, text made safe.
+    static constexpr std::string_view reads[] = {
+        "scriptBulkReaderCommand",      "scriptValueInRecord",
+        "scriptFindStructures",         "handleCanLinkToScriptCommand",
+        "handleReportDescriptionScriptCommand", "scriptHTMLSafeText",
+    };
+    if (ApplicationScripting::onlyReads(name) || std::find(std::begin(reads), std::end(reads), name) != std::end(reads))
+        return Kind::Reads;
+    if (ApplicationScripting::asksTheUser(name)) return Kind::Asks;
+    return Kind::Changes;
+}
+
 ScriptReply OutsideScripting::command(const std::string& path, const std::string& name, const Dictionary& arguments) {
     if (path == kRoot) return applicationCommand(name, arguments);
     auto object = objectAt(path);

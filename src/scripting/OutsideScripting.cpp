@@ -113,10 +113,13 @@ std::function<void()>& betweenSlices() {
 
 void OutsideScripting::setBetweenSlices(std::function<void()> hook) { betweenSlices() = std::move(hook); }
 
-bool OutsideScripting::serve(const std::function<void()>& request, bool readOnly) {
+bool OutsideScripting::serve(const std::function<void()>& request, bool readOnly, MainThreadHold::Refusal* refused) {
     // Every request may read live records (see the note on threads).
     MainThreadHold hold(readOnly ? MainThreadHold::Use::ReadOnly : MainThreadHold::Use::Change);
-    if (!hold.take()) return false;
+    if (!hold.take()) {
+        if (refused) *refused = hold.refusal();
+        return false;
+    }
     // What the request found goes while the main thread is held: the
     // documents it kept are let go of there, not on this thread.
     struct Forget {

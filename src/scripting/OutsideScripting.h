@@ -41,6 +41,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/MainThreadHold.h"
 #include "foundation/Value.h"
 #include "model/ScriptReply.h"
 #include "model/StructureRef.h"
@@ -68,14 +69,29 @@ public:
     // took it down (the caller's time was up, the program ends or closed
     // it) before the person answered.
     static constexpr int kNotAnswered = -1712;
+    // A client's change that waited for the user's answer or panel past its
+    // bound (foundation/MainThreadHold): refused, and never made later.
+    static constexpr int kBusy = -1711;
+    static constexpr const char* kBusyText =
+        "Kinlore II is waiting for the user to answer a question or close a panel; nothing was changed. Try again "
+        "once it is answered.";
+
+    // What a command sent to an object does, which says how it waits while
+    // the user answers a question or has a panel up: one that only reads
+    // is answered at once; the client's own question waits as long as its
+    // caller does; a change waits a bounded time.
+    enum class Kind { Reads, Asks, Changes };
+    static Kind commandKind(std::string_view name);
 
     OutsideScripting(DocumentsApplication& application, ApplicationScripting& commands);
 
     // Serves one request on a requests' thread: holds the main thread for
     // it (only to read, when `readOnly`) and forgets what the last request
-    // found. false, with nothing run, when the main thread cannot be held
-    // (the program is ending).
-    bool serve(const std::function<void()>& request, bool readOnly = false);
+    // found. false, with nothing run, when the main thread cannot be held:
+    // the program is ending, or a client's change was let go of while it
+    // waited for the user; `refused` then says why.
+    bool serve(const std::function<void()>& request, bool readOnly = false,
+               MainThreadHold::Refusal* refused = nullptr);
     // Told before each request is served (on the requests' thread).
     void beginRequest();
     // When the request has held the main thread for a slice, lets it run

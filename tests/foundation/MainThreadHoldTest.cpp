@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,81 @@ TEST(MainThreadHold, TheMainThreadHoldsItselfAtOnce) {
     EXPECT_EQ(MainThreadHold::ofThisThread(), nullptr);
     hold.release();
     EXPECT_EQ(dispatcher.pendingCount(), 0u);
+}
+
+// A client's request while the user has something up: a change waits for
+// the user within its bound and is refused past it or once its caller has
+// left; a question, a change already under way and a read are never
+// refused for the user's sake.
+TEST(MainThreadHold, AClientsChangeWaitsForTheUserOnlyWithinItsBound) {
+    const struct {
+        const char* name;
+        MainThreadHold::Use use;
+        bool bounded;        // the caller's wait counts (a change)
+        std::chrono::milliseconds bound;
+        bool callerGone;
+        bool underWay;       // it held the main thread once before
+        std::optional<MainThreadHold::Refusal> refused;
+        bool waits;          // waits for the user before it is answered
+    } cases[] = {
+        {"a change answered within its bound", MainThreadHold::Use::Change, true, 1h, false, false, std::nullopt, true},
+        {"a change past its bound", MainThreadHold::Use::Change, true, 0ms, false, false,
+         MainThreadHold::Refusal::UserBusy, false},
+        {"a change whose caller left", MainThreadHold::Use::Change, true, 1h, true, false,
+         MainThreadHold::Refusal::CallerGone, false},
+        {"a question of the client's own", MainThreadHold::Use::Change, false, 0ms, false, false, std::nullopt, true},
+        {"a change under way takes again", MainThreadHold::Use::Change, true, 0ms, false, true, std::nullopt, true},
+        {"a read", MainThreadHold::Use::ReadOnly, true, 0ms, false, false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueDispatcher dispatcher;
+        Dispatcher::Scope scope(dispatcher);
+        std::atomic<bool> answering{!c.underWay};
+        std::atomic<bool> takenOnce{false};
+        std::atomic<bool> done{false};
+        bool granted = false;
+        std::optional<MainThreadHold::Refusal> refused;
+        MainThreadHold::setClientWait(c.bound);
+        MainThreadHold::setUserAnswering([&answering] { return answering.load(); }, [] {});
+        std::thread client([&] {
+            MainThreadHold::Caller caller;
+            if (c.bounded) caller.since = std::chrono::steady_clock::now();
+            caller.gone = [gone = c.callerGone] { return gone; };
+            const MainThreadHold::ForClient forClient(std::move(caller));
+            MainThreadHold hold(c.use);
+            if (c.underWay) {
+                EXPECT_TRUE(hold.take());
+                hold.release();
+                takenOnce = true;
+                // The user brings a question up before it takes again.
+                while (!answering) std::this_thread::yield();
+            }
+            granted = hold.take();
+            if (!granted) refused = hold.refusal();
+            done = true;
+        });
+        bool waited = false;
+        while (!done) {
+            dispatcher.waitForWork(5ms);
+            dispatcher.runPending();
+            if (takenOnce) answering = true;
+            // The user answers once the request waits for it.
+            if (MainThreadHold::heldForUserCount() > 0) {
+                waited = true;
+                if (c.waits) answering = false;
+            }
+            MainThreadHold::serveHeldForUser();
+        }
+        client.join();
+        dispatcher.runPending();
+        EXPECT_EQ(granted, !c.refused.has_value());
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(waited, c.waits);
+        EXPECT_EQ(MainThreadHold::heldForUserCount(), 0u);
+    }
+    MainThreadHold::setUserAnswering({}, {});
+    MainThreadHold::setClientWait(MainThreadHold::kClientWait);
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST(HelpReference, TheBusPageNamesEveryMethodErrorAndPythonCall) {
                         {"org.kinlore.KinloreII.Error.NoSuchObject", OutsideScripting::kNoSuchObject},
                         {"org.kinlore.KinloreII.Error.WrongKind", OutsideScripting::kWrongKind},
                         {"org.kinlore.KinloreII.Error.NotModifiable", OutsideScripting::kNotModifiable},
-                        {"org.kinlore.KinloreII.Error.NotAnswered", OutsideScripting::kNotAnswered}};
+                        {"org.kinlore.KinloreII.Error.NotAnswered", OutsideScripting::kNotAnswered},
+                        {"org.kinlore.KinloreII.Error.Busy", OutsideScripting::kBusy}};
     for (const Error& error : errors) {
         EXPECT_NE(bus.find("<code class=\"entry\">" + std::string(error.name) + "</code></td><td>" +
                            std::to_string(error.number)),

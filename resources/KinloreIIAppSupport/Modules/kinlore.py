@@ -24,7 +24,10 @@ refuses raises KinloreError, with the reason as its text and the error
 number (-1708 for a refusal) as its number; when Kinlore II started the
 script, that refusal also ends it and the run panel shows why. A question
 put to the user that nobody answers (its timeout= passed, Kinlore II ended
-or closed it first) raises KinloreError -1712.
+or closed it first) raises KinloreError -1712. A change that Kinlore II
+could not make because its user had a question or panel up for 15
+seconds raises KinloreError -1711 (Busy): nothing was changed, and nothing
+will be; the script may try again once the user has answered.
 
 application() always reaches the Kinlore II that runs now, also after it
 was quit and started again; an object found in one that has ended stays
@@ -63,12 +66,14 @@ _ALBUM = "org.kinlore.KinloreII.Album"
 _WRONG_KIND = "org.kinlore.KinloreII.Error.WrongKind"
 _NO_SUCH_OBJECT = "org.kinlore.KinloreII.Error.NoSuchObject"
 _NOT_ANSWERED = "org.kinlore.KinloreII.Error.NotAnswered"
+_BUSY = "org.kinlore.KinloreII.Error.Busy"
 _NUMBERS = {
     "org.kinlore.KinloreII.Error.NotHandled": -1708,
     _NO_SUCH_OBJECT: -1728,
     _WRONG_KIND: -1703,
     "org.kinlore.KinloreII.Error.NotModifiable": -10003,
     _NOT_ANSWERED: -1712,
+    _BUSY: -1711,
 }
 # The bus's word that a name has nobody behind it: the Kinlore II it named
 # has ended.

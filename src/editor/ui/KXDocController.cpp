@@ -44,6 +44,7 @@ namespace {
 constexpr const char* kKinloreService = "org.kinlore.KinloreII";
 constexpr const char* kKinloreObject = "/org/kinlore/KinloreII";
 constexpr const char* kKinloreScripting = "org.kinlore.KinloreII.Scripting";
+constexpr const char* kKinloreBusy = "org.kinlore.KinloreII.Error.Busy";
 // Long enough for the bus to start Kinlore II when it is not running.
 constexpr int kRunScriptTimeout = 60000;
 
@@ -91,20 +92,30 @@ KXDocController::KXDocController(QObject* parent)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
     };
     prompts_.runScriptInKinlore = [this](const fs::path& path, ScriptWorkspace::Prompts::RunDone done) {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) return done(bus.lastError().message().toStdString());
-        QDBusMessage call = QDBusMessage::createMethodCall(kKinloreService, kKinloreObject, kKinloreScripting,
-                                                           "RunScript");
-        call << QString::fromStdString(path.string());
-        // The answer may take as long as Kinlore II takes to start; the
-        // editor's windows go on meanwhile.
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRunScriptTimeout), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
-            watcher->deleteLater();
-            if (watcher->isError()) done(watcher->error().message().toStdString());
-            else done(std::nullopt);
-        });
+        runInKinlore(QDBusConnection::sessionBus(), path, this, std::move(done));
     };
+}
+
+void KXDocController::runInKinlore(QDBusConnection bus, const fs::path& path, QObject* context,
+                                   ScriptWorkspace::Prompts::RunDone done) {
+    if (!bus.isConnected()) return done(bus.lastError().message().toStdString());
+    QDBusMessage call = QDBusMessage::createMethodCall(kKinloreService, kKinloreObject, kKinloreScripting, "RunScript");
+    call << QString::fromStdString(path.string());
+    // The answer may take as long as Kinlore II takes to start; the
+    // editor's windows go on meanwhile.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRunScriptTimeout), context);
+    connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (!watcher->isError()) return done(std::nullopt);
+        // Kinlore II would not keep the run waiting for its user any
+        // longer: what the user of the editor must know is that the script
+        // did not run, and never will unless asked again.
+        if (watcher->error().name() == QLatin1String(kKinloreBusy))
+            return done(tr("Kinlore II is waiting for the user to answer a question or close a panel; nothing was "
+                           "run. Try again once it is answered.")
+                            .toStdString());
+        done(watcher->error().message().toStdString());
+    });
 }
 
 KXDocController::~KXDocController() {

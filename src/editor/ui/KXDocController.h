@@ -10,6 +10,7 @@
 //
 // Ownership: owns the open documents and their windows (the window goes
 // first). Main thread only.
+#include <QDBusConnection>
 #include <QObject>
 
 #include <filesystem>
@@ -69,6 +70,13 @@ public:
     // The questions of the script workspace; its Save and Run goes through
     // runScriptInKinlore above.
     void setWorkspacePrompts(ScriptWorkspace::Prompts prompts) { workspacePrompts_ = std::move(prompts); }
+
+    // The program's runScriptInKinlore, over the connection given: Kinlore
+    // II's RunScript, its answer told to `done` on the calling thread while
+    // `context` lives. A refusal to run it because Kinlore II's user has a
+    // question or panel up is told as such: nothing was run.
+    static void runInKinlore(QDBusConnection bus, const std::filesystem::path& path, QObject* context,
+                             ScriptWorkspace::Prompts::RunDone done);
 
     // "WEXKinlorePlugIn" for a ".kplug", else "WEXKinloreFormat".
     static std::string typeForPath(const std::filesystem::path& path);

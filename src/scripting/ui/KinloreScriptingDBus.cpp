@@ -282,6 +282,8 @@ QString KinloreScriptingDBus::errorName(int number) {
             return QStringLiteral("org.kinlore.KinloreII.Error.NotModifiable");
         case OutsideScripting::kNotAnswered:
             return QStringLiteral("org.kinlore.KinloreII.Error.NotAnswered");
+        case OutsideScripting::kBusy:
+            return QStringLiteral("org.kinlore.KinloreII.Error.Busy");
         default:
             return QStringLiteral("org.kinlore.KinloreII.Error.NotHandled");
     }
@@ -347,9 +349,6 @@ void KinloreScriptingDBus::serve() {
             return std::find(serving_.begin(), serving_.end(), queued.client) == serving_.end();
         });
     };
-    // A client's change waits while the user answers a question: it would
-    // close or change what the question's code goes on with.
-    const MainThreadHold::ForClient forClient;
     for (;;) {
         Queued taken;
         {
@@ -373,9 +372,12 @@ void KinloreScriptingDBus::serve() {
 }
 
 void KinloreScriptingDBus::serveOne(const Queued& next) {
+    // A client's change waits while the user answers a question: it would
+    // close or change what the question's code goes on with.
     if (next.left) {
         const std::string client = next.client.toStdString();
         try {
+            const MainThreadHold::ForClient forClient;
             model_->serve([&] { model_->clientLeft(client); });
         } catch (const std::exception& error) {
             Logger::log("The undo groups of a client that left could not be closed: {}", error.what());
@@ -385,24 +387,35 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
         return;
     }
     const QDBusMessage& message = next.message;
-    // A request that only reads is served beside a long run that keeps the
-    // records unchanged (a save, a consolidation): the client that asks
-    // for a property is answered at once.
-    static const QStringList reads{"Get",         "Introspect",    "Documents",   "DocumentAt",
-                                   "DocumentNamed", "Elements",    "ElementAt",   "ElementNamed",
-                                   "ElementWithID", "RecordAt",    "RecordNamed", "RecordWithID"};
-    const bool readOnly = reads.contains(message.member());
+    const OutsideScripting::Kind kind = kindOf(message);
+    // Its caller waits for the answer: a change waits for the user only so
+    // long that the caller still hears whether it was made; a question of
+    // the client's own as long as its caller does. Neither is served once
+    // nobody can hear the answer.
+    MainThreadHold::Caller caller;
+    if (kind == OutsideScripting::Kind::Changes) caller.since = next.received;
+    caller.gone = [this, client = next.client, connection = next.connection] {
+        if (!connection.isConnected()) return true;
+        std::lock_guard lock(queueMutex_);
+        return std::find(clients_.begin(), clients_.end(), client) == clients_.end();
+    };
+    const MainThreadHold::ForClient forClient(std::move(caller));
     QDBusMessage out;
     try {
         // The request reads live records: it holds the main thread,
         // which meanwhile runs only what the request hands it.
+        auto refused = MainThreadHold::Refusal::Ending;
         if (!model_->serve(
                 [&] {
                     model_->setClient(message.service().toStdString());
                     out = reply(message, next.received);
                 },
-                readOnly))
-            throw std::runtime_error("Kinlore II is ending");
+                kind == OutsideScripting::Kind::Reads, &refused)) {
+            if (refused == MainThreadHold::Refusal::CallerGone) return;
+            if (refused != MainThreadHold::Refusal::UserBusy) throw std::runtime_error("Kinlore II is ending");
+            out = failed(message, ScriptReply::failure(OutsideScripting::kBusyText, OutsideScripting::kBusy),
+                         next.connection);
+        }
     } catch (const std::exception& error) {
         // The model refuses bad requests itself; anything that still
         // throws is answered as refused rather than ending the program.
@@ -438,6 +451,20 @@ void KinloreScriptingDBus::deliver(const QDBusMessage& message, const QDBusMessa
         }
     }
     if (message.isReplyRequired()) connection.send(out);
+}
+
+OutsideScripting::Kind KinloreScriptingDBus::kindOf(const QDBusMessage& message) {
+    // A request that only reads is served beside a long run that keeps the
+    // records unchanged (a save, a consolidation) and while the user has a
+    // question or panel up: the client that asks for a property is
+    // answered at once. A command is what its name says it is.
+    static const QStringList reads{"Get",         "Introspect",    "Documents",   "DocumentAt",
+                                   "DocumentNamed", "Elements",    "ElementAt",   "ElementNamed",
+                                   "ElementWithID", "RecordAt",    "RecordNamed", "RecordWithID"};
+    if (reads.contains(message.member())) return OutsideScripting::Kind::Reads;
+    if (message.member() == QLatin1String("Command") && !message.arguments().isEmpty())
+        return OutsideScripting::commandKind(message.arguments().front().toString().toStdString());
+    return OutsideScripting::Kind::Changes;
 }
 
 QDBusMessage KinloreScriptingDBus::failed(const QDBusMessage& message, const ScriptReply& reply,

@@ -6,6 +6,11 @@
 // model itself is OutsideScripting; this side carries its requests and
 // replies and turns its refusals into bus errors.
 //
+// A request that changes anything waits while the user answers a question
+// or has a panel up, at most MainThreadHold::kClientWait from when it came:
+// past that it is answered Busy and never made, and one whose client left
+// the bus is dropped. Requests that only read are answered at once.
+//
 // While a Python script runs in the run panel, a refusal of one of its own
 // requests also ends it and shows the reason in the panel, so the user sees
 // why the script stopped.
@@ -34,11 +39,11 @@
 #include <vector>
 
 #include "model/ScriptReply.h"
+#include "scripting/OutsideScripting.h"
 
 namespace kl {
 
 class ApplicationScripting;
-class OutsideScripting;
 class ScriptsDesktop;
 
 class KinloreScriptingDBus : public QDBusVirtualObject {
@@ -91,6 +96,7 @@ private:
     void addServerIfNeeded();
     void deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection);
     QDBusMessage reply(const QDBusMessage& message, std::chrono::steady_clock::time_point received);
+    static OutsideScripting::Kind kindOf(const QDBusMessage& message);
     QDBusMessage failed(const QDBusMessage& message, const ScriptReply& reply, const QDBusConnection& connection);
 
     ScriptsDesktop& scripts_;

@@ -71,15 +71,10 @@ void PrintTo(const UnderCase& c, std::ostream* out) {
     *out << c.opener.name << ", " << c.change.name << ", answer " << c.answer;
 }
 
-class ClientUnderAQuestion : public test::AppOnTheBus, public ::testing::WithParamInterface<UnderCase> {
+class ClientUnderAQuestion : public test::RecordWindowsOnTheBus, public ::testing::WithParamInterface<UnderCase> {
 public:
     void SetUp() override {
-        UserDefaults::configureStandard(UserDefaults::defaultDomain, root() / "standard");
-        AppOnTheBus::SetUp();
-        if (HasFatalFailure()) return;
-        ModelAlerts::install(std::make_shared<QtModelAlerts>());
-        IndexWindow::installBrowserFactory(&BrowserController::makeBrowser);
-        openSample();
+        RecordWindowsOnTheBus::SetUp();
         if (HasFatalFailure()) return;
         // Edited by a client, so that Revert to Saved has something to revert.
         const test::Ran edited = python("d.make('indiRecords', name='Ida /Quitman/')\n");
@@ -89,15 +84,13 @@ public:
         test::cancelModalWaits();
         answerTheRest();
         if (!application) {
-            AppOnTheBus::TearDown();
+            RecordWindowsOnTheBus::TearDown();
             return;
         }
         if (client && client->state() != QProcess::NotRunning) {
             client->kill();
             client->waitForFinished();
         }
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* browser = qobject_cast<BrowserController*>(window)) browser->hide();
         const auto open = application->docController().documents();
         if (std::find(open.begin(), open.end(), document) == open.end()) document = nullptr;
         for (GEDCOMDocument* left : open)
@@ -105,11 +98,8 @@ public:
                 left->updateChangeCount(GEDCOMDocument::Change::Cleared);
                 application->docController().closeDocument(*left);
             }
-        AppOnTheBus::TearDown();
+        RecordWindowsOnTheBus::TearDown();
         rest.stop();
-        IndexWindow::installBrowserFactory(nullptr);
-        ModelAlerts::install(nullptr);
-        UserDefaults::configureStandard(UserDefaults::defaultDomain);
     }
 
     static std::string code(const std::string& body) {
@@ -119,21 +109,6 @@ public:
     }
     test::Ran python(const std::string& body) { return test::runPython(code(body)); }
 
-    IndexWindow* indexWindow() {
-        return document ? dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document))
-                        : nullptr;
-    }
-    QAction* menuItem(const QString& menu, const std::function<bool(QAction&)>& is) {
-        IndexWindow* window = indexWindow();
-        if (!window) return nullptr;
-        for (QAction* top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == menu) {
-                emit top->menu()->aboutToShow();
-                for (QAction* item : top->menu()->actions())
-                    if (is(*item)) return item;
-            }
-        return nullptr;
-    }
     BrowserController* recordWindow(const std::string& id) {
         IndexWindow* index = indexWindow();
         return index ? test::openRecordWindow(*index, *document, id) : nullptr;

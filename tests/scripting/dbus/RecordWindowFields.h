@@ -2,20 +2,30 @@
 // opens one, and the field of a cell in it, for the tests that type there.
 #pragma once
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "AppOnTheBus.h"
 #include "app/ui/UiTestSupport.h"
 #include "browser/ui/BrowserController.h"
+#include "browser/ui/QtModelAlerts.h"
 #include "cells/CustomCell.h"
 #include "cells/ui/KLComboBox.h"
 #include "cells/ui/QtCellView.h"
 #include "document/GEDCOMDocument.h"
 #include "index/DocumentWindows.h"
+#include "foundation/UserDefaults.h"
 #include "index/ui/IndexWindow.h"
+#include "model/ModelAlerts.h"
 
 namespace kl::test {
 
@@ -61,5 +71,50 @@ QLineEdit* lineUnder(BrowserController& browser, const std::string& event) {
     if (auto* box = qobject_cast<KLComboBox*>(field)) return box->lineEdit();
     return qobject_cast<QLineEdit*>(field);
 }
+
+// Kinlore II on the bus as the user has it, with the standard settings,
+// the program's alerts and record windows, and the sample open.
+class RecordWindowsOnTheBus : public AppOnTheBus {
+public:
+    using AppOnTheBus::application;
+    using AppOnTheBus::document;
+    using AppOnTheBus::root;
+    using AppOnTheBus::scripts;
+
+    void SetUp() override {
+        UserDefaults::configureStandard(UserDefaults::defaultDomain, root() / "standard");
+        AppOnTheBus::SetUp();
+        if (HasFatalFailure()) return;
+        ModelAlerts::install(std::make_shared<QtModelAlerts>());
+        IndexWindow::installBrowserFactory(&BrowserController::makeBrowser);
+        openSample();
+    }
+    void TearDown() override {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* browser = qobject_cast<BrowserController*>(window)) browser->hide();
+        AppOnTheBus::TearDown();
+        IndexWindow::installBrowserFactory(nullptr);
+        ModelAlerts::install(nullptr);
+        UserDefaults::configureStandard(UserDefaults::defaultDomain);
+    }
+
+    IndexWindow* indexWindow() {
+        return document ? dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document))
+                        : nullptr;
+    }
+    // The first item of the index window's menu that `is` picks, the menu
+    // brought up to date as it is when shown.
+    QAction* menuItem(const QString& menu, const std::function<bool(QAction&)>& is) {
+        IndexWindow* window = indexWindow();
+        if (!window) return nullptr;
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == menu) {
+                emit top->menu()->aboutToShow();
+                for (QAction* item : top->menu()->actions())
+                    if (is(*item)) return item;
+            }
+        return nullptr;
+    }
+};
 
 }  // namespace kl::test

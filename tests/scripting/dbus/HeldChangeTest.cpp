@@ -1,0 +1,627 @@
+// A client's change that comes while the user has a question or panel of
+// Kinlore II's up waits for it only so long that its caller still hears
+// what happened: answered within the bound, the change is made once and
+// the caller told so; still up past it, the caller is refused (Busy) and
+// the change is never made, then or after the panel closes; a caller that
+// leaves meanwhile has nothing made. Reads are answered at once, and a
+// question of the client's own waits as long as the user does. Kinlore
+// Editor's Save and Run meets the same refusal and says nothing was run.
+#include "AppOnTheBus.h"
+#include "RecordWindowFields.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "browser/ui/BrowserController.h"
+#include "browser/ui/QtModelAlerts.h"
+#include "cells/EditPlaceCell.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
+#include "editor/ui/FormatWindow.h"
+#include "editor/ui/KXDocController.h"
+#include "editor/ui/WXColoredTextView.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/UserDefaults.h"
+#include "index/IndexController.h"
+#include "index/IndexMenuValidation.h"
+#include "index/ui/RecordsTableModel.h"
+#include "model/GEDCOMRecord.h"
+#include "model/ModelAlerts.h"
+#include "scripting/OutsideScripting.h"
+#include "scripting/ScriptController.h"
+#include "scripting/ui/AppleScriptActivePanel.h"
+#include "support/FieldTyping.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBusyName = "org.kinlore.KinloreII.Error.Busy";
+constexpr int kRawTimeoutMilliseconds = 25000;
+constexpr const char* kRawConnection = "held-change-raw-client";
+
+class HeldForTheUser;
+
+// How the user brings the question or panel up; `dismiss` answers it so
+// that it changes nothing.
+struct UserPanel {
+    const char* name;
+    std::function<void(HeldForTheUser&)> open;
+};
+
+// What the client changes: as Python against the database `d` through the
+// module, and as the bus call a raw client makes; `{target}` is the ID of
+// a person the panel's code does not use. `made` counts what came of it.
+struct ClientChange {
+    const char* name;
+    const char* module;
+    std::function<QDBusMessage(HeldForTheUser&, const std::string& target)> raw;
+    std::function<int(HeldForTheUser&, const std::string& target)> made;
+};
+
+enum class HowCalled { Module, Raw };
+enum class HeldOutcome { Answered, NotAnswered, Leaves };
+
+struct HeldCase {
+    UserPanel panel;
+    ClientChange change;
+    HowCalled caller;
+    HeldOutcome outcome;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) {
+    *out << c.panel.name << ", " << c.change.name << (c.caller == HowCalled::Module ? ", module" : ", raw");
+}
+
+// What the client was answered: "ok", else the error's name and text.
+struct ClientAnswer {
+    bool done = false;
+    std::string error;
+    std::string text;
+};
+
+void openSaveAs(HeldForTheUser& t);
+
+class HeldForTheUser : public test::RecordWindowsOnTheBus {
+public:
+    void SetUp() override {
+        RecordWindowsOnTheBus::SetUp();
+        if (HasFatalFailure()) return;
+        script = root() / "AddANote.klscpt";
+        std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\n";
+        notesBefore = count("NOTE");
+    }
+    void TearDown() override {
+        MainThreadHold::setClientWait(MainThreadHold::kClientWait);
+        test::cancelModalWaits();
+        answerTheRest();
+        if (client && client->state() != QProcess::NotRunning) {
+            client->kill();
+            client->waitForFinished();
+        }
+        QDBusConnection::disconnectFromBus(kRawConnection);
+        test::spinUntil([this] { return !scripts || !scripts->controller().isRunning(); });
+        RecordWindowsOnTheBus::TearDown();
+        rest.stop();
+    }
+
+    // ---- what the database holds
+
+    std::size_t count(const std::string& type) {
+        auto list = document->gedcomModel().recordsIndex().listForType(type);
+        return list ? list->count() : 0;
+    }
+    std::shared_ptr<GEDCOMRecord> person(const std::string& id) {
+        return document->gedcomModel().recordWithID(id);
+    }
+    int peopleNamed(const std::string& name) {
+        int found = 0;
+        auto list = document->gedcomModel().recordsIndex().listForType("INDI");
+        if (!list) return 0;
+        for (const auto& record : list->order())
+            if (record->gedcomString().find("1 NAME " + name + "\n") != std::string::npos) ++found;
+        return found;
+    }
+
+    // ---- the clients
+
+    std::string busDocumentPath() {
+        QDBusConnection raw = rawConnection();
+        QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                          KinloreScriptingDBus::kApplicationInterface, "DocumentAt");
+        call << qlonglong(0);
+        QDBusPendingCall pending = raw.asyncCall(call, kRawTimeoutMilliseconds);
+        test::spinUntil([&] { return pending.isFinished(); });
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().front().value<QDBusObjectPath>().path().toStdString();
+    }
+    std::string busRecordPath(const std::string& id) {
+        return busDocumentPath() + "/records/" + OutsideScripting::escapeID(id);
+    }
+    static QDBusConnection rawConnection() {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, kRawConnection);
+    }
+
+    static std::string moduleCode(const std::string& body) {
+        return "import kinlore\napp = kinlore.application()\n"
+               "d = [d for d in app.documents if d.name.startswith('Brennow')][0]\n"
+               "try:\n    " +
+               body +
+               "\n    print('ok')\n"
+               "except kinlore.KinloreError as error:\n"
+               "    print('%s|%d|%s' % (error.name, error.number, error.text))\n";
+    }
+    void start(HowCalled caller, const ClientChange& change, const std::string& target) {
+        if (caller == HowCalled::Module) {
+            std::string body = change.module;
+            for (const auto& [key, by] : {std::pair<std::string, std::string>{"{target}", target},
+                                          {"{script}", script.string()}})
+                if (const auto at = body.find(key); at != std::string::npos) body.replace(at, key.size(), by);
+            client.emplace();
+            ASSERT_TRUE(test::startPython(*client, moduleCode(body)));
+            return;
+        }
+        pending.emplace(rawConnection().asyncCall(change.raw(*this, target), kRawTimeoutMilliseconds));
+    }
+    // The raw call's answer when there is one, else the module's.
+    bool answered() const {
+        return pending ? pending->isFinished() : client && client->state() == QProcess::NotRunning;
+    }
+    ClientAnswer answer() {
+        ClientAnswer got;
+        if (!test::spinUntil([this] { return answered(); })) return got;
+        got.done = true;
+        if (!pending) {
+            const std::string out = client->readAllStandardOutput().trimmed().toStdString();
+            if (out == "ok") return got;
+            const auto bar = out.find('|');
+            const auto second = out.find('|', bar + 1);
+            got.error = out.substr(0, bar);
+            if (bar != std::string::npos && second != std::string::npos) {
+                EXPECT_EQ(out.substr(bar + 1, second - bar - 1), "-1711") << out;
+                got.text = out.substr(second + 1);
+            } else {
+                got.text = out + client->readAllStandardError().toStdString();
+            }
+            return got;
+        }
+        if (pending->isError()) {
+            got.error = pending->error().name().toStdString();
+            got.text = pending->error().message().toStdString();
+        }
+        return got;
+    }
+    void leave() {
+        if (client) {
+            client->kill();
+            client->waitForFinished();
+        } else {
+            QDBusConnection::disconnectFromBus(kRawConnection);
+        }
+    }
+
+    // From now on every question that comes next (one the answer raises)
+    // is answered by what goes on: Create, else its default.
+    void answerTheRest() {
+        if (rest.isActive()) return;
+        rest.setInterval(5);
+        QObject::connect(&rest, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == lastAnswered) return;
+            lastAnswered = box;
+            QAbstractButton* choice = box->defaultButton();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Create") choice = button;
+            QTimer::singleShot(0, box, [box, choice] {
+                if (choice) choice->click();
+                else box->reject();
+            });
+        });
+        rest.start();
+    }
+    // The user's answer that changes nothing: the panel's Cancel, the
+    // question's Escape.
+    void dismiss(QWidget& up) {
+        answerTheRest();
+        if (auto* box = qobject_cast<QMessageBox*>(&up)) {
+            lastAnswered = box;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &escape);
+            if (box->isVisible()) box->reject();
+        } else if (auto* dialog = qobject_cast<QDialog*>(&up)) {
+            dialog->reject();
+        }
+    }
+
+    fs::path script;
+    std::size_t notesBefore = 0;
+    std::optional<QProcess> client;
+    std::optional<QDBusPendingCall> pending;
+    QTimer rest;
+    QPointer<QMessageBox> lastAnswered;
+};
+
+class HeldChange : public HeldForTheUser, public ::testing::WithParamInterface<HeldCase> {};
+
+void openSaveAs(HeldForTheUser& t) {
+    QAction* item = t.menuItem("&File", [](QAction& a) { return a.text() == "Save &As…"; });
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+}
+
+// A person neither the record window nor the merge question stands over.
+std::string targetBeside(QWidget& up) {
+    const QString says = qobject_cast<QMessageBox*>(&up) ? qobject_cast<QMessageBox*>(&up)->text() : QString();
+    for (const char* id : {"@I5@", "@I6@", "@I10@", "@I7@"})
+        if (!says.contains(QString::fromLatin1(id))) return id;
+    return "@I4@";
+}
+
+const UserPanel kUserPanels[] = {
+    {"SaveAs", openSaveAs},
+    {"NewPlaceQuestion",
+     [](HeldForTheUser& t) {
+         IndexWindow* index = t.indexWindow();
+         ASSERT_NE(index, nullptr);
+         BrowserController* person = test::openRecordWindow(*index, *t.document, "@I1@");
+         ASSERT_NE(person, nullptr);
+         QLineEdit* field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
+         ASSERT_NE(field, nullptr);
+         test::typeOverAndLeave(field, "Newtown, Vessland");
+     }},
+    {"MergeTwoRecordsQuestion",
+     [](HeldForTheUser& t) {
+         // Two people who may merge: the same name and sex, made by a
+         // client that stays (one that left would have its leaving wait
+         // for the question too).
+         for (int twin = 0; twin < 2; ++twin) {
+             QDBusMessage make = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService,
+                                                               QString::fromStdString(t.busDocumentPath()),
+                                                               KinloreScriptingDBus::kDocumentInterface, "Make");
+             make << QString("indiRecords")
+                  << QVariant::fromValue(QVariantMap{{"name", QVariant::fromValue(QDBusVariant(QString("Twin /Held/")))}});
+             QDBusPendingCall made = HeldForTheUser::rawConnection().asyncCall(make, kRawTimeoutMilliseconds);
+             ASSERT_TRUE(test::spinUntil([&made] { return made.isFinished(); }));
+             ASSERT_FALSE(made.isError()) << made.error().message().toStdString();
+         }
+         IndexWindow* index = t.indexWindow();
+         ASSERT_NE(index, nullptr);
+         index->controller().selectRecordType("INDI");
+         std::vector<int> rows;
+         test::spinUntil([&] {
+             rows.clear();
+             const auto& shown = index->recordsModel()->list();
+             if (!shown || static_cast<int>(shown->count()) != index->recordsModel()->rowCount()) return false;
+             const auto people = shown->order();
+             for (std::size_t row = 0; row < people.size(); ++row)
+                 if (people[row]->gedcomString().find("1 NAME Twin /Held/\n") != std::string::npos)
+                     rows.push_back(static_cast<int>(row));
+             return rows.size() == 2;
+         });
+         ASSERT_EQ(rows.size(), 2u);
+         QItemSelection pair;
+         for (int row : rows) pair.select(index->recordsModel()->index(row, 0), index->recordsModel()->index(row, 0));
+         index->recordsTable()->selectionModel()->select(pair, QItemSelectionModel::ClearAndSelect |
+                                                                    QItemSelectionModel::Rows);
+         QAction* merge = t.menuItem("&Records", [](QAction& a) {
+             return a.data().isValid() && a.data().toInt() == IndexMenuValidation::MergeTwoRecords;
+         });
+         ASSERT_NE(merge, nullptr);
+         ASSERT_TRUE(merge->isEnabled());
+         merge->trigger();
+     }},
+};
+
+const ClientChange kClientChanges[] = {
+    {"Make", "d.make('indiRecords', name='Client /Held/')",
+     [](HeldForTheUser& t, const std::string&) {
+         QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService,
+                                                           QString::fromStdString(t.busDocumentPath()),
+                                                           KinloreScriptingDBus::kDocumentInterface, "Make");
+         call << QString("indiRecords")
+              << QVariant::fromValue(QVariantMap{{"name", QVariant::fromValue(QDBusVariant(QString("Client /Held/")))}});
+         return call;
+     },
+     [](HeldForTheUser& t, const std::string&) { return t.peopleNamed("Client /Held/"); }},
+    {"Delete", "d.record('{target}').delete()",
+     [](HeldForTheUser& t, const std::string& target) {
+         return QDBusMessage::createMethodCall(KinloreScriptingDBus::kService,
+                                               QString::fromStdString(t.busRecordPath(target)),
+                                               KinloreScriptingDBus::kStructuresInterface, "Delete");
+     },
+     [](HeldForTheUser& t, const std::string& target) { return t.person(target) ? 0 : 1; }},
+    {"Rename", "d.record('{target}').set('name', 'Renamed /Held/')",
+     [](HeldForTheUser& t, const std::string& target) {
+         QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService,
+                                                           QString::fromStdString(t.busRecordPath(target)),
+                                                           KinloreScriptingDBus::kObjectInterface, "Set");
+         call << QString("name") << QVariant::fromValue(QDBusVariant(QString("Renamed /Held/")));
+         return call;
+     },
+     [](HeldForTheUser& t, const std::string&) { return t.peopleNamed("Renamed /Held/"); }},
+    {"RunScript", "app.run_script('{script}')",
+     [](HeldForTheUser& t, const std::string&) {
+         QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                           KinloreScriptingDBus::kInterface, "RunScript");
+         call << QString::fromStdString(t.script.string());
+         return call;
+     },
+     [](HeldForTheUser& t, const std::string&) { return static_cast<int>(t.count("NOTE") - t.notesBefore); }},
+};
+
+TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
+    const HeldCase& c = GetParam();
+    std::string target;
+    ClientAnswer got;
+    bool met = false;
+    // Everything while the panel is up happens inside its loop: the
+    // client's request comes and waits; the user answers, or the bound
+    // passes, or the client leaves.
+    test::whenModal<QWidget>([&](QWidget& up) {
+        met = true;
+        target = targetBeside(up);
+        start(c.caller, c.change, target);
+        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }))
+            << "the request reached the program and waits for the user";
+        EXPECT_EQ(c.change.made(*this, target), 0) << "nothing changed under the panel";
+        switch (c.outcome) {
+            case HeldOutcome::Answered:
+                break;
+            case HeldOutcome::NotAnswered:
+                // The bound passes while the panel stays up.
+                MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+                got = answer();
+                EXPECT_TRUE(up.isVisible());
+                EXPECT_EQ(c.change.made(*this, target), 0);
+                break;
+            case HeldOutcome::Leaves:
+                leave();
+                EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }))
+                    << "let go of while the panel is up";
+                EXPECT_TRUE(up.isVisible());
+                break;
+        }
+        dismiss(up);
+    });
+    c.panel.open(*this);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
+
+    switch (c.outcome) {
+        case HeldOutcome::Answered:
+            got = answer();
+            ASSERT_TRUE(got.done);
+            EXPECT_EQ(got.error, "") << got.text;
+            EXPECT_TRUE(test::spinUntil([&] { return c.change.made(*this, target) == 1; }));
+            break;
+        case HeldOutcome::NotAnswered:
+            ASSERT_TRUE(got.done);
+            EXPECT_EQ(got.error, kBusyName) << got.text;
+            EXPECT_EQ(got.text, OutsideScripting::kBusyText);
+            break;
+        case HeldOutcome::Leaves:
+            break;
+    }
+    // Whatever waited for the panel has been served (the word that a
+    // client left, which closes its undo groups, is a change too), and a
+    // later client's request is answered.
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
+    EXPECT_FALSE(busDocumentPath().empty());
+    if (c.outcome != HeldOutcome::Answered) {
+        EXPECT_EQ(c.change.made(*this, target), 0) << "made after the panel closed";
+        EXPECT_FALSE(scripts->controller().isRunning());
+        EXPECT_EQ(scripts->panel().outputText().toStdString(), "");
+    } else {
+        EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning(); }));
+        EXPECT_EQ(c.change.made(*this, target), 1) << "made once";
+    }
+}
+
+std::vector<HeldCase> everyPanelChangeAndCaller() {
+    std::vector<HeldCase> cases;
+    for (const UserPanel& panel : kUserPanels)
+        for (const ClientChange& change : kClientChanges)
+            for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
+                for (HeldOutcome outcome : {HeldOutcome::Answered, HeldOutcome::NotAnswered})
+                    cases.push_back({panel, change, caller, outcome});
+    // A client that leaves while its change waits.
+    for (const UserPanel& panel : kUserPanels)
+        for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
+            cases.push_back({panel, kClientChanges[0], caller, HeldOutcome::Leaves});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPanel, HeldChange, ::testing::ValuesIn(everyPanelChangeAndCaller()),
+                         [](const auto& info) {
+                             const HeldCase& c = info.param;
+                             const char* outcome = c.outcome == HeldOutcome::Answered      ? "Answered"
+                                                   : c.outcome == HeldOutcome::NotAnswered ? "NotAnswered"
+                                                                                       : "ClientLeaves";
+                             return std::string(c.panel.name) + c.change.name +
+                                    (c.caller == HowCalled::Module ? "Module" : "Raw") + outcome;
+                         });
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// A request that only reads, as Python through the module, and what its
+// answer shows.
+struct ClientRead {
+    const char* name;
+    const char* code;
+    const char* shows;
+};
+
+struct ReadCase {
+    UserPanel panel;
+    ClientRead read;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.panel.name << ", " << c.read.name; }
+
+class ReadUnderAPanel : public HeldForTheUser, public ::testing::WithParamInterface<ReadCase> {};
+
+const ClientRead kClientReads[] = {
+    {"BulkReader", "print(d.bulk_read([d.record('@I5@')], ['name']))", "Tamsin"},
+    {"AProperty", "print(d.record('@I5@').name)", "Tamsin"},
+    {"ADateCommand", "print(app.command('scriptUserDate', datetext='1 JAN 1900'))", "1900"},
+    {"ASoundexCode", "print(app.command('scriptSoundexCodeCommand', forText='Brennow'))", "B65"},
+};
+
+// Answered while the panel stays up, however long it has been up: a read
+// is never held for the user, nor refused.
+TEST_P(ReadUnderAPanel, IsAnsweredAtOnce) {
+    const ReadCase& c = GetParam();
+    MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+    bool met = false;
+    test::Ran ran;
+    test::whenModal<QWidget>([&](QWidget& up) {
+        met = true;
+        client.emplace();
+        ASSERT_TRUE(test::startPython(*client, moduleCode(c.read.code)));
+        ran = test::finished(*client);
+        EXPECT_TRUE(up.isVisible()) << "answered while the panel is up";
+        dismiss(up);
+    });
+    c.panel.open(*this);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_NE(ran.out.find(c.read.shows), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("Busy"), std::string::npos) << ran.out;
+}
+
+std::vector<ReadCase> everyPanelAndRead() {
+    std::vector<ReadCase> cases;
+    for (const UserPanel& panel : kUserPanels)
+        for (const ClientRead& read : kClientReads) cases.push_back({panel, read});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPanel, ReadUnderAPanel, ::testing::ValuesIn(everyPanelAndRead()),
+                         [](const auto& info) { return std::string(info.param.panel.name) + info.param.read.name; });
+
+// A question the client puts to the user is no change: it waits for the
+// user's panel as long as the user keeps it up, past the bound that
+// refuses a change meanwhile, and is then asked.
+TEST_F(HeldForTheUser, AClientsQuestionWaitsAsLongAsTheUsersPanel) {
+    bool met = false;
+    ClientAnswer change;
+    test::whenModal<QWidget>([&](QWidget& up) {
+        met = true;
+        MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+        client.emplace();
+        ASSERT_TRUE(test::startPython(*client, moduleCode("print(app.command('scriptUserOptionScriptCommand', "
+                                                          "title='Tidy', message='Go on?', buttons=['Yes', 'No']))")));
+        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 1; }));
+        // A change that comes after it is refused: the bound has passed
+        // over both.
+        start(HowCalled::Raw, kClientChanges[0], "");
+        change = answer();
+        EXPECT_EQ(change.error, kBusyName) << change.text;
+        EXPECT_EQ(MainThreadHold::heldForUserCount(), 1u) << "the question still waits";
+        EXPECT_EQ(client->state(), QProcess::Running);
+        test::whenModal<QMessageBox>([](QMessageBox& box) {
+            EXPECT_TRUE((box.text() + " " + box.informativeText()).contains("Go on?")) << box.text().toStdString();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == "Yes") button->click();
+        });
+        dismiss(up);
+    });
+    openSaveAs(*this);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
+    const test::Ran ran = test::finished(*client);
+    EXPECT_EQ(ran.out, "Yes\nok") << ran.err;
+    EXPECT_EQ(peopleNamed("Client /Held/"), 0);
+}
+
+// Kinlore Editor's Save and Run while Kinlore II's user has Save As up:
+// past the bound the editor's alert says why and that nothing was run,
+// and the script does not run once the panel closes.
+TEST_F(HeldForTheUser, SaveAndRunUnderAPanelSaysNothingWasRun) {
+    UserDefaults::configureStandard("Kinlore Editor", root() / "editor-config");
+    std::vector<std::string> alerts;
+    KXDocController editor;
+    KXDocController::Prompts prompts;
+    prompts.alert = [&alerts](const QString& message, const QString& information) {
+        alerts.push_back((message + " / " + information).toStdString());
+    };
+    prompts.askSaveChanges = [](const QString&) { return KXDocController::SaveAnswer::DontSave; };
+    const fs::path package = root() / "Noted.kplug";
+    prompts.savePath = [&package](const QString&) { return std::optional<fs::path>(package); };
+    // The editor is a program of its own on the bus.
+    prompts.runScriptInKinlore = [&editor](const fs::path& path, ScriptWorkspace::Prompts::RunDone done) {
+        KXDocController::runInKinlore(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "held-editor"), path,
+                                      &editor, std::move(done));
+    };
+    editor.setPrompts(prompts);
+    FormatDocument* made = editor.openNewEditorDocument(1);
+    ASSERT_NE(made, nullptr);
+    FormatWindow* window = editor.windowForDocument(*made);
+    FormatWindow::Prompts windowPrompts;
+    windowPrompts.askName = [](const QString&) { return std::optional<QString>("note.klscpt"); };
+    windowPrompts.beep = [] {};
+    window->setPrompts(windowPrompts);
+    const auto choose = [window](const QString& menuTitle, const QString& text) {
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->text().remove('&') != menuTitle || !top->menu()) continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == text) {
+                    action->trigger();
+                    return true;
+                }
+        }
+        return false;
+    };
+    ASSERT_TRUE(choose("Templates", "New Script..."));
+    window->textView()->setPlainText("write \"ran\"\ngetobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\n");
+    ASSERT_TRUE(choose("File", "Save As..."));
+    ASSERT_TRUE(fs::exists(package / "note.klscpt"));
+
+    bool met = false;
+    test::whenModal<QFileDialog>([&](QFileDialog& up) {
+        met = true;
+        ASSERT_TRUE(choose("File", "Save and Run"));
+        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }));
+        MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+        EXPECT_TRUE(test::spinUntil([&] { return !alerts.empty(); }));
+        EXPECT_TRUE(up.isVisible());
+        dismiss(up);
+    });
+    openSaveAs(*this);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
+    EXPECT_EQ(alerts, std::vector<std::string>{"The script to run the selected script in Kinlore II failed. / Kinlore "
+                                               "II is waiting for the user to answer a question or close a panel; "
+                                               "nothing was run. Try again once it is answered."});
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
+    EXPECT_FALSE(busDocumentPath().empty());
+    EXPECT_FALSE(scripts->controller().isRunning());
+    EXPECT_EQ(scripts->panel().outputText().toStdString(), "");
+    EXPECT_EQ(count("NOTE"), notesBefore) << "the script ran after the panel closed";
+    editor.closeAllDocuments();
+    QDBusConnection::disconnectFromBus("held-editor");
+}
+
+}  // namespace
+}  // namespace kl
