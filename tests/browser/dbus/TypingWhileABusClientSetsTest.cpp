@@ -528,7 +528,7 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
         {"before the first key", 0, "3 MAR 1951", "Holloway", false},
         {"while the date is typed", 5, "3 MAR 1951", "Holloway", true},
         {"right after the date is left", dateLeft, "(none)", "Holloway", false},
-        {"while the place is typed", dateLeft + 5, "(none)", "Holloway", true},
+        {"while the place is typed", dateLeft + 5, "3 MAR 1951", "Holloway", true},
         {"after the last key", typing.size(), "(none)", "(none)", false},
     };
     auto nell = document->gedcomModel().recordWithID("@I5@");
