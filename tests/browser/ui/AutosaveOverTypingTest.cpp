@@ -13,9 +13,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <filesystem>
@@ -150,7 +150,7 @@ Typing typingNow() {
         now.anchor = !line->hasSelectedText()              ? now.caret
                      : line->selectionStart() == now.caret ? line->selectionEnd()
                                                            : line->selectionStart();
-    } else if (auto* text = qobject_cast<QTextEdit*>(now.focus)) {
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(now.focus)) {
         now.text = text->toPlainText();
         now.caret = text->textCursor().position();
         now.anchor = text->textCursor().anchor();
@@ -288,7 +288,7 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
             QWidget* into = c.field(*browser);
             ASSERT_NE(into, nullptr);
             const std::string before = c.line();
-            if (auto* text = qobject_cast<QTextEdit*>(into)) {
+            if (auto* text = qobject_cast<QPlainTextEdit*>(into)) {
                 QTest::mouseClick(text->viewport(), Qt::LeftButton);
                 text->moveCursor(QTextCursor::End);
             } else {
