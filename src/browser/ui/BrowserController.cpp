@@ -700,6 +700,8 @@ void BrowserController::changeRecord(const RecordPtr& record, const std::string&
         return;
     }
     if (endActiveCell(1) == EditRefused) return;
+    // What was typed into the record shown before is no line of this one.
+    storedThisRun_.clear();
     const bool sameType = record_ && record_->recordType() == record->recordType();
     // The window's frame is now kept for the type it shows.
     if (!sameType && !isPrinting_)
