@@ -126,6 +126,7 @@ public:
         std::function<void(const std::string&)> tempolin;
         std::function<void(const std::string&)> failedToSaveHTML;
         std::function<void(const CustomCell&, const std::string&)> changedWhileTyped;
+        std::function<void(const CustomCell&, const std::string&)> typingStored;
         std::function<int(const std::function<int()>&)> askOverTyping;
         std::function<void()> typedAheadRefused;
     };
@@ -139,6 +140,9 @@ public:
     }
     void changedWhileTyped(const CustomCell& cell, const std::string& stored) override {
         if (documentSteps_.changedWhileTyped) documentSteps_.changedWhileTyped(cell, stored);
+    }
+    void typingStored(const CustomCell& cell, const std::string& typed) override {
+        if (documentSteps_.typingStored) documentSteps_.typingStored(cell, typed);
     }
     int askOverTyping(const std::function<int()>& alert) override {
         return documentSteps_.askOverTyping ? documentSteps_.askOverTyping(alert) : alert();

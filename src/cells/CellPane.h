@@ -61,6 +61,9 @@ public:
     // was committed: the typing stays in the field, and the browser tells
     // the user the value now stored.
     virtual void changedWhileTyped(const CustomCell& cell, const std::string& stored) { (void)cell, (void)stored; }
+    // The user's typing in the field was just stored, as `typed` (the
+    // field's text).
+    virtual void typingStored(const CustomCell& cell, const std::string& typed) { (void)cell, (void)typed; }
     // Runs an alert that comes up over the user's typing (a question that
     // leaving a field raises): the keys they typed on before it showed
     // neither answer it nor are lost, but are typed once it is answered.

@@ -74,7 +74,7 @@ int EditDateCell::endStructureEditing(bool mayRetry) {
     }
     if (!stored && normalised.empty()) return EditSet;
     showText(userDisplayDate(normalised));
-    return editStructure(normalised, std::string(kUndoName));
+    return storeTyping(normalised, kUndoName);
 }
 
 std::vector<EditValueCell::MenuItem> EditDateCell::menuItems() const {

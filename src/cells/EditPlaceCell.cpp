@@ -137,7 +137,7 @@ int EditPlaceCell::endStructureEditing(bool checkNewName) {
     // The cell's own text follows the field, so that a later refresh shows
     // what was stored.
     setText(typed);
-    const int result = editStructure(typed, std::string(kUndoName));
+    const int result = storeTyping(typed, kUndoName);
     if (renamed) {
         renamed->setPlaceName(typed);
         // Filed again at once, whether or not a window reports the edit.

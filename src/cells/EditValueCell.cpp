@@ -103,7 +103,14 @@ int EditValueCell::endStructureEditing(bool) {
     // The cell's own text follows the field, so that a later refresh shows
     // what was stored rather than the value before the edit.
     setText(typed);
-    return editStructure(typed, std::string(kUndoName));
+    return storeTyping(typed, kUndoName);
+}
+
+int EditValueCell::storeTyping(const std::string& value, const char* undoName) {
+    const std::string typed = fieldText();
+    const int result = editStructure(value, std::string(undoName));
+    if (pane() && structure() && !value.empty()) pane()->typingStored(*this, typed);
+    return result;
 }
 
 std::vector<EditValueCell::MenuItem> EditValueCell::menuItems() const {

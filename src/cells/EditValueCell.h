@@ -118,6 +118,9 @@ protected:
     // store: the field keeps the text and takes the focus back once the
     // question is gone, and leaving it again asks again. EditRefused.
     int keepTypedText();
+    // Stores `value` from what the user typed into the field, one undo
+    // step of that name, and tells the pane what was typed.
+    int storeTyping(const std::string& value, const char* undoName);
 
 private:
     bool changed_ = false;

@@ -45,7 +45,7 @@ int EditNameCell::endStructureEditing(bool) {
         return EditSet;
     }
     showText(shownName(gedcom));
-    return editStructure(gedcom, std::string(kUndoName));
+    return storeTyping(gedcom, kUndoName);
 }
 
 std::vector<EditValueCell::MenuItem> EditNameCell::menuItems() const {

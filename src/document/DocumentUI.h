@@ -8,6 +8,7 @@
 // Thread: main thread. runProgress and pauseIn return only once the task
 // has stopped running (or, for pauseIn, after the time given).
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,9 @@ public:
 
     // The index window's selected record type or album ("INDI" without one).
     virtual std::string currentType() { return "INDI"; }
-    // Asked before Save, Save As or an autosave: the windows commit what is
-    // still being typed; false when a typed value cannot be taken, and the
-    // save does not start.
+    // Asked before Save, Save As, a close or a quit (never by an autosave):
+    // the windows commit what is still being typed; false when a typed value
+    // cannot be taken, and the save does not start.
     virtual bool endEditingBeforeSave() { return true; }
     // Whether the windows hold typing not yet committed (what
     // endEditingBeforeSave would commit).
@@ -72,6 +73,14 @@ public:
     // The Save command; the default saves a package document in place (a
     // document read from a plain file waits for the GUI's save panel).
     virtual void saveDocument(GEDCOMDocument& document);
+    // The autosave's save of a package in place: what is stored, and
+    // nothing of what the windows still hold typed.
+    virtual void autosaveDocument(GEDCOMDocument& document) { DocumentUI::saveDocument(document); }
+    // Held for the length of an autosave: what comes up meanwhile (its
+    // question, the save's panel) leaves a value being typed as it is, and
+    // its field has the keyboard back afterwards as the user left it
+    // (caret, selection, focus).
+    virtual std::shared_ptr<void> keepTypingAsItIs() { return nullptr; }
     // A script's save to a path: the document becomes that package, as
     // after Save As. The default saves it there; false with the reason in
     // `error` when it could not.

@@ -27,13 +27,18 @@ void GEDCOMDocument::stopAutoSaveTimer() {
 }
 
 void GEDCOMDocument::doAutoSave() {
-    // A value still being typed is part of the changes to save, but it is
-    // taken only once the user agrees: a skipped autosave leaves the typing
-    // where it is.
-    if (!isDocumentEdited() && !ui().valueBeingTyped()) return;
+    // A tick is not the user leaving the field they type in: what is still
+    // typed stays theirs, in its field as they left it, neither stored nor
+    // checked, completed or asked about, and the tick after they leave it
+    // saves it. What is stored is all a tick saves, so a database whose
+    // only change is still being typed has nothing to save yet.
+    if (!isDocumentEdited()) return;
+    const std::shared_ptr<void> keepTyping = ui().keepTypingAsItIs();
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
-    if (!storeTyping() || !isDocumentEdited()) return;
-    ui().saveDocument(*this);
+    // The question ran the event loop: an Undo meanwhile may have left
+    // nothing to save.
+    if (!isDocumentEdited()) return;
+    ui().autosaveDocument(*this);
 }
 
 bool GEDCOMDocument::storeTyping() {

@@ -229,15 +229,16 @@ TEST_F(AutosaveFixture, SavesOnlyEditedDocumentsAndHonoursSkip) {
     f.ui.answerSave = false;
     f.document->doAutoSave();
     EXPECT_EQ(f.ui.prompts, 1);
-    EXPECT_EQ(f.ui.saves, 0);
+    EXPECT_EQ(f.ui.autosaves, 0);
     EXPECT_TRUE(f.document->isDocumentEdited());
     f.ui.answerSave = true;
     f.document->doAutoSave();
-    EXPECT_EQ(f.ui.saves, 1);
+    EXPECT_EQ(f.ui.autosaves, 1);
     UserDefaults::standard().setObject(false, "Autosave prompts");
     f.document->doAutoSave();
     EXPECT_EQ(f.ui.prompts, 2);
-    EXPECT_EQ(f.ui.saves, 2);
+    EXPECT_EQ(f.ui.autosaves, 2);
+    EXPECT_EQ(f.ui.saves, 0) << "an autosave is not the Save command, which ends the typing first";
 }
 
 TEST_F(AutosaveFixture, ASaveStopsTheTimerAndRestartsItAfterSuccess) {

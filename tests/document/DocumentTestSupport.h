@@ -117,6 +117,7 @@ public:
         return answerSave;
     }
     void saveDocument(GEDCOMDocument&) override { ++saves; }
+    void autosaveDocument(GEDCOMDocument&) override { ++autosaves; }
     bool confirmSaveOverChanges(GEDCOMDocument&, const std::string& message, const std::string&) override {
         saveOverAsked.push_back(message);
         return answerSaveOver;
@@ -132,6 +133,7 @@ public:
     int prompts = 0;
     bool answerSave = true;
     int saves = 0;
+    int autosaves = 0;
     std::vector<std::string> saveOverAsked;
     bool answerSaveOver = false;
 };

@@ -8,7 +8,10 @@
 #include <QPushButton>
 
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "app/ui/FocusedText.h"
 
 namespace kl {
 
@@ -50,6 +53,32 @@ void AppAlerts::simpleOKAlert(const std::string& message, const Title& informati
 bool& AppAlerts::askingOverTyping() {
     static bool asking = false;
     return asking;
+}
+
+AppAlerts::OverTyping::OverTyping() : outer_(std::exchange(askingOverTyping(), true)) {
+    window_ = QApplication::activeWindow();
+    if (!window_) return;
+    QWidget* editor = focused_text::editorIn(*window_);
+    if (!editor) return;
+    field_ = editor;
+    selection_ = focused_text::selection(*editor);
+}
+
+AppAlerts::OverTyping::~OverTyping() {
+    askingOverTyping() = outer_;
+    // A question still up (or one that came up meanwhile) keeps the keyboard.
+    if (!field_ || !window_ || !window_->isVisible() || field_->window() != window_ ||
+        QApplication::activeModalWidget())
+        return;
+    // Whatever came up gave the keyboard to another window, or none, when
+    // it went: the user goes on typing where they were.
+    if (window_->focusWidget() != field_ && field_->isVisible()) field_->setFocus(Qt::ActiveWindowFocusReason);
+    if (!window_->isActiveWindow()) {
+        window_->raise();
+        window_->activateWindow();
+    }
+    if (selection_ && focused_text::selection(*field_) != *selection_)
+        focused_text::select(*field_, (*selection_)[0], (*selection_)[1]);
 }
 
 void AppAlerts::criticalAlert(const std::string& message, const Title& informative, QWidget* window) {

@@ -8,6 +8,10 @@
 // button: the escape button's answer, else AlertButtons::unanswered).
 //
 // Thread: main thread.
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +22,6 @@
 class QDialog;
 class QMessageBox;
 class QPushButton;
-class QWidget;
 
 namespace kl {
 
@@ -58,6 +61,24 @@ public:
     // autosave's): a field whose window loses the focus to it keeps its
     // typing instead of committing it.
     static bool& askingOverTyping();
+    // For the length of a scope, what comes up (a question, a panel, an
+    // alert) comes up over the user's typing without ending it: the field
+    // typed in keeps its text uncommitted, and gets the keyboard back as
+    // it was once the scope ends, its window in front again, the caret and
+    // the selection where they were.
+    class OverTyping {
+    public:
+        OverTyping();
+        ~OverTyping();
+        OverTyping(const OverTyping&) = delete;
+        OverTyping& operator=(const OverTyping&) = delete;
+
+    private:
+        bool outer_;
+        QPointer<QWidget> window_;
+        QPointer<QWidget> field_;
+        std::optional<std::array<long, 3>> selection_;
+    };
 
 private:
     static std::vector<QPushButton*> addButtons(QMessageBox& box, const AlertButtons& buttons);

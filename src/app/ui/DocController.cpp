@@ -90,10 +90,7 @@ bool confirmAutosaveInPanel() {
     QPushButton* save = box.addButton(QObject::tr("Save"), QMessageBox::AcceptRole);
     box.addButton(QObject::tr("Skip"), QMessageBox::RejectRole);
     box.setDefaultButton(save);
-    // Skip leaves a value being typed where it is.
-    AppAlerts::askingOverTyping() = true;
     box.exec();
-    AppAlerts::askingOverTyping() = false;
     return box.clickedButton() == save;
 }
 
@@ -420,6 +417,17 @@ bool DocController::saveDocument(GEDCOMDocument& document) {
     if (!document.ui().endEditingBeforeSave()) return false;
     const auto& file = document.myFileName();
     if (!file || document.fileType() != GEDCOMDocument::kPackageType) return saveDocumentAs(document);
+    return saveInPlace(document);
+}
+
+bool DocController::autosaveDocument(GEDCOMDocument& document) {
+    if (!entryFor(document) || !document.myFileName() || document.fileType() != GEDCOMDocument::kPackageType)
+        return false;
+    return saveInPlace(document);
+}
+
+bool DocController::saveInPlace(GEDCOMDocument& document) {
+    const auto& file = document.myFileName();
     std::string error;
     if (!document.saveToURL(*file, &error)) {
         // Cancel in the question about another program's changes is no failure.

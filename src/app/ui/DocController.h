@@ -94,6 +94,9 @@ public:
     // False when the user cancelled or a save failed.
     bool closeDocument(GEDCOMDocument& document);
     bool saveDocument(GEDCOMDocument& document);
+    // An autosave of a package in place: what is stored, without ending
+    // the typing in the document's windows.
+    bool autosaveDocument(GEDCOMDocument& document);
     bool saveDocumentAs(GEDCOMDocument& document);
     // Save As without the panel (a script's save to a path): the package
     // gets ".gedpkg" when it lacks it; false with the reason in `error`,
@@ -139,6 +142,8 @@ private:
     GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name);
     std::unique_ptr<Entry> makeEntry();
     void remove(const GEDCOMDocument& document);
+    // Writes a package document over its package; a failure is alerted.
+    bool saveInPlace(GEDCOMDocument& document);
     void later(std::function<void()> step);
     void fillRecentMenu(QMenu* menu);
     QString untitledName();

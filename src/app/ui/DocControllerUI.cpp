@@ -36,6 +36,10 @@ bool DocControllerUI::confirmSaveOverChanges(GEDCOMDocument& document, const std
 
 void DocControllerUI::saveDocument(GEDCOMDocument& document) { controller_.saveDocument(document); }
 
+void DocControllerUI::autosaveDocument(GEDCOMDocument& document) { controller_.autosaveDocument(document); }
+
+std::shared_ptr<void> DocControllerUI::keepTypingAsItIs() { return std::make_shared<AppAlerts::OverTyping>(); }
+
 bool DocControllerUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) {
     return controller_.saveDocumentTo(document, path, error);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // DocControllerUI: what one open document asks of its windows, answered by
 // the document controller: the wait and progress panel (handed on to the
-// application's progress UI), the Save command of autosave, the autosave
-// question, the question before saving over another program's changes,
+// application's progress UI), the Save command, the autosave's save and
+// its question, the question before saving over another program's changes,
 // the read and export alerts and the window's edited mark, which follows the
 // document's change count.
 //
@@ -32,6 +32,11 @@ public:
     bool confirmSaveOverChanges(GEDCOMDocument& document, const std::string& message,
                                 const std::string& informative) override;
     void saveDocument(GEDCOMDocument& document) override;
+    void autosaveDocument(GEDCOMDocument& document) override;
+    // What comes up over a field being typed in, the window system moving
+    // the keyboard to it and back, neither stores the typing nor moves the
+    // caret (AppAlerts::OverTyping).
+    std::shared_ptr<void> keepTypingAsItIs() override;
     bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) override;
     void showReadAlert(const std::vector<std::string>& lines) override;
     void changeCountChanged(GEDCOMDocument& document) override;

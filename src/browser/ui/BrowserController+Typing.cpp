@@ -43,6 +43,12 @@ int tellChangedValue(const std::string& informative) {
 
 bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     if (replaying_ || closing_ || receiver.window() != this) return false;
+    // A pause ends the run of keys: what was stored before it was seen.
+    if (key.type() == QEvent::KeyPress && key.spontaneous() && key.timestamp() != 0) {
+        if (lastKeyTime_ == 0 || static_cast<long long>(key.timestamp() - lastKeyTime_) >= KeysTypedAhead::kMoment)
+            storedThisRun_.clear();
+        lastKeyTime_ = key.timestamp();
+    }
     // Keys wait while the pane is rebuilt, and after it as long as keys
     // typed before them still wait: each is typed in its turn.
     if (!needsReload_ && heldKeys_.empty()) return false;
@@ -249,19 +255,77 @@ std::string BrowserController::lineTagAbove(const CustomCell& cell) const {
     return "";
 }
 
-void BrowserController::tellChangedWhileTyped(const std::string& stored) {
+void BrowserController::noteTypingStored(const CustomCell& cell, const std::string& typed) {
+    // Held for the run of keys only: stored before a pause, a value was
+    // the user's to see go.
+    storedThisRun_.push_back({cell.structure(), cell.editTag(), cell.editLevel(), lineTagAbove(cell), typed});
+}
+
+std::vector<BrowserController::StoredTyping> BrowserController::takeStoredTypingGone() {
+    std::vector<StoredTyping> gone;
+    std::vector<StoredTyping> held;
+    for (StoredTyping& stored : storedThisRun_) {
+        const auto structure = stored.structure.lock();
+        bool inRecord = false;
+        if (structure && record_)
+            record_->walk([&](GEDCOMObject& node) {
+                inRecord = inRecord || &node == structure.get();
+                return inRecord ? GEDCOMObject::WalkStep::Stop : GEDCOMObject::WalkStep::Continue;
+            });
+        (inRecord ? held : gone).push_back(std::move(stored));
+    }
+    storedThisRun_ = std::move(held);
+    return gone;
+}
+
+std::vector<std::string> BrowserController::typeStoredAgain(const SavedPlace& place, const CustomCell& typedInto) {
+    // The fields of the line typed into, made empty by the deletion, come
+    // after the same structure as that field.
+    const auto anchor = place.typedAnchor.lock();
+    std::vector<std::string> again;
+    for (const StoredTyping& stored : place.storedBefore) {
+        for (CustomCell* cell : background_.respondingCells()) {
+            auto* value = dynamic_cast<EditValueCell*>(cell);
+            if (!value || cell == &typedInto || cell->structure() || value->changed() ||
+                cell->editTag() != stored.tag || cell->editLevel() != stored.level ||
+                lineTagAbove(*cell) != stored.under || anchorOf(*cell) != anchor)
+                continue;
+            auto* view = dynamic_cast<WidgetCellView*>(cell->view());
+            QWidget* field = view ? view->widget() : nullptr;
+            if (auto* box = qobject_cast<QComboBox*>(field)) field = box->lineEdit();
+            auto* line = qobject_cast<QLineEdit*>(field);
+            if (!line || line->isReadOnly()) continue;
+            line->setText(QString::fromStdString(stored.typed));
+            // Stored again as the user leaves the field typed in (or the
+            // window comes back to them), as typing left in a field is.
+            value->setChanged(true);
+            again.push_back(stored.typed);
+            break;
+        }
+    }
+    return again;
+}
+
+void BrowserController::tellChangedWhileTyped(const std::string& stored, const std::vector<std::string>& typedAgain) {
     // Not from within the change: the alert waits for the next turn.
-    Dispatcher::current().postDeferred(this, [this, stored] {
+    Dispatcher::current().postDeferred(this, [this, stored, typedAgain] {
         if (closing_) return;
         // The field keeps the focus and its typing while the alert is up.
         const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
         // Emptied, or deleted with its line: the field stands for a line
         // its typing makes again.
-        const std::string told =
+        std::string told =
             stored.empty() ? std::string("It is now empty, or its line was deleted. What you typed stays in the "
                                          "field and is stored when you leave the field.")
                            : "It is now stored as \u201C" + stored +
                                  "\u201D. What you typed stays in the field and replaces it when you leave the field.";
+        if (!typedAgain.empty()) {
+            told += " What you had just typed in its line is back in its field";
+            told += typedAgain.size() == 1 ? " (" : "s (";
+            for (std::size_t i = 0; i < typedAgain.size(); ++i)
+                told += (i ? ", \u201C" : "\u201C") + typedAgain[i] + "\u201D";
+            told += ") and is stored with it.";
+        }
         // The keys typed on meanwhile go into the field after the answer.
         askOverTyping([&] { return tellChangedValue(told); });
         AppAlerts::askingOverTyping() = asking;

@@ -197,6 +197,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     steps.changedWhileTyped = [this](const CustomCell&, const std::string& stored) {
         tellChangedWhileTyped(stored);
     };
+    steps.typingStored = [this](const CustomCell& cell, const std::string& typed) { noteTypingStored(cell, typed); };
     steps.askOverTyping = [this](const std::function<int()>& alert) { return askLeavingField(alert); };
     steps.typedAheadRefused = [this] { typedAheadRefused(); };
     background_.setDocumentSteps(std::move(steps));
@@ -590,6 +591,12 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
             }
         }
     }
+    // A deletion from elsewhere over the typing took with it what the user
+    // had typed into its line a moment before, the keys still coming: it
+    // goes back into its field with the typing, as the user had not seen
+    // it go. Gone otherwise (an Undo), it stays gone.
+    std::vector<StoredTyping> gone = takeStoredTypingGone();
+    if (place.typedOverDeletion) place.storedBefore = std::move(gone);
     place.hScroll = scroller_->horizontalScrollBar()->value();
     place.vScroll = scroller_->verticalScrollBar()->value();
     place.newStructure = select;
@@ -654,7 +661,7 @@ void BrowserController::selectCell(const SavedPlace& place) {
                 if (!place.typedHadStructure && typedInto->structure() && stored != *place.typed)
                     tellChangedWhileTyped(typedInto->structureContents());
                 else if (place.typedOverDeletion)
-                    tellChangedWhileTyped(std::string());
+                    tellChangedWhileTyped(std::string(), typeStoredAgain(place, *typedInto));
             }
         }
     // The line typed in went, and no field of the pane stands for it: the
@@ -693,6 +700,8 @@ void BrowserController::changeRecord(const RecordPtr& record, const std::string&
         return;
     }
     if (endActiveCell(1) == EditRefused) return;
+    // What was typed into the record shown before is no line of this one.
+    storedThisRun_.clear();
     const bool sameType = record_ && record_->recordType() == record->recordType();
     // The window's frame is now kept for the type it shows.
     if (!sameType && !isPrinting_)

@@ -489,6 +489,15 @@ protected:
     virtual void attachOptionalNow(const RecordPtr& entry, const Dictionary& info);
 
 private:
+    // A value the user typed and stored, by leaving its field, in the run
+    // of keys still under way, and where its field stood.
+    struct StoredTyping {
+        GEDCOMObjectWeak structure;
+        std::string tag;
+        int level = 0;
+        std::string under;
+        std::string typed;
+    };
     struct SavedPlace {
         std::size_t index = 0;
         GEDCOMObjectWeak structure;
@@ -514,6 +523,9 @@ private:
         std::string typedUnder;
         // Its structure was deleted from elsewhere while it was typed in.
         bool typedOverDeletion = false;
+        // Values typed and stored in its line a moment before, in the same
+        // run of keys, that the deletion took with it.
+        std::vector<StoredTyping> storedBefore;
     };
     void firstBuild();
     void addFileMenu();
@@ -547,7 +559,17 @@ private:
     CustomCell* cellOfField(const QWidget& field) const;
     // Tells the user that the value they are typing was changed from
     // elsewhere, once the change is done.
-    void tellChangedWhileTyped(const std::string& stored);
+    // `typedAgain`: values the user had stored in the same line a moment
+    // before, typed into their fields again.
+    void tellChangedWhileTyped(const std::string& stored, const std::vector<std::string>& typedAgain = {});
+    // Notes a value the user typed and stored in a field of the pane.
+    void noteTypingStored(const CustomCell& cell, const std::string& typed);
+    // The values stored in the run of keys still under way whose lines
+    // have left the record since the pane was last built; forgotten.
+    std::vector<StoredTyping> takeStoredTypingGone();
+    // Types them into the rebuilt pane's fields that stand for them, in
+    // the line of the field typed into; what was typed again.
+    std::vector<std::string> typeStoredAgain(const SavedPlace& place, const CustomCell& typedInto);
     // Tells the user that the line they were typing in was deleted from
     // elsewhere and no field stands for it now, with what they typed.
     void tellTypingOrphaned(const std::string& typed);
@@ -690,6 +712,10 @@ private:
     std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
     // A held key is being typed: nothing it brings about is held.
     int replaying_ = 0;
+    // The user's keys come without a pause since the first of these was
+    // stored; the time of the last key, as the window system stamped it.
+    std::vector<StoredTyping> storedThisRun_;
+    unsigned long long lastKeyTime_ = 0;
     // The window has just lost the keyboard to another: a field it takes
     // the focus from is left for that window.
     bool leftForAnother_ = false;

@@ -94,7 +94,10 @@ void KLComboBox::reloadNames() {
     setCurrentIndex(-1);
     if (currentText() != shown) setEditText(shown);
     if (line && line->text() == shown) {
-        if (selected >= 0) line->setSelection(selected, selectedLength);
+        // The caret stays at its end of the selection: at its start after
+        // an inline completion, so the next key typed replaces the rest.
+        if (selected >= 0 && caret == selected) line->setSelection(selected + selectedLength, -selectedLength);
+        else if (selected >= 0) line->setSelection(selected, selectedLength);
         else line->setCursorPosition(caret);
     }
     if (cell_) cell_->setChanged(changedBefore);

@@ -128,6 +128,8 @@ public:
         return inner_.confirmSaveOverChanges(doc, message, informative);
     }
     void saveDocument(GEDCOMDocument& doc) override { inner_.saveDocument(doc); }
+    void autosaveDocument(GEDCOMDocument& doc) override { inner_.autosaveDocument(doc); }
+    std::shared_ptr<void> keepTypingAsItIs() override { return inner_.keepTypingAsItIs(); }
     bool saveDocumentTo(GEDCOMDocument& doc, const std::filesystem::path& path, std::string* error) override {
         return inner_.saveDocumentTo(doc, path, error);
     }

@@ -503,8 +503,11 @@ TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItGoesInAtTheCa
 // it at speed while a client deletes the death. Whenever the deletion
 // comes, what the user typed is stored as typed in the death line that now
 // stands for it, as when the deletion comes first; typing under way in a
-// field of the deleted line stays in the field and the user is told. What
-// was stored before the deletion goes with it, as the client asked.
+// field of the deleted line stays in the field and the user is told, and
+// what the user had stored in that line a moment before, in the keys still
+// coming (the date, as they type the place), comes back into its field and
+// is stored with it. What was stored before the user's last pause goes
+// with the line, as the client asked.
 TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped) {
     realAlerts();
     using Action = std::function<void(test::TypedKeys&)>;
@@ -528,7 +531,7 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
         {"before the first key", 0, "3 MAR 1951", "Holloway", false},
         {"while the date is typed", 5, "3 MAR 1951", "Holloway", true},
         {"right after the date is left", dateLeft, "(none)", "Holloway", false},
-        {"while the place is typed", dateLeft + 5, "(none)", "Holloway", true},
+        {"while the place is typed", dateLeft + 5, "3 MAR 1951", "Holloway", true},
         {"after the last key", typing.size(), "(none)", "(none)", false},
     };
     auto nell = document->gedcomModel().recordWithID("@I5@");

@@ -98,9 +98,9 @@ TEST_F(Typing, ADateIsStoredNormalisedAndTheShownFormStoresNothing) {
 
 // A value still being typed in the key record window is part of what the
 // document's Save (from the index window's menu or Ctrl+S in the record
-// window), or an autosave, writes: the record window's active cell
-// is ended first.
-TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveCtrlSInTheRecordWindowAndAnAutosave) {
+// window) writes: the record window's active cell is ended first. (An
+// autosave leaves it as it is: AutosaveOverTypingTest.)
+TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndCtrlSInTheRecordWindow) {
     // The save's progress panel, shown at once, runs the event loop that the
     // writer's steps on the main thread need.
     struct PanelAtOnce : QtDocumentUI {
@@ -147,47 +147,6 @@ TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveCtrlSInTheRecordWindowAndAn
     typeWithoutLeaving("bef 1852");
     QTest::keyClick(dateField(*browser, "BURI"), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE BEF 1852") != std::string::npos; }));
-    EXPECT_FALSE(doc->isDocumentEdited());
-
-    // The autosave's question: Skip leaves the value being typed, Save
-    // takes it and saves.
-    UserDefaults::standard().setObject(Value(true), "Autosave prompts");
-    const auto answerAutosave = [&](const QString& button, QStringList& shown) {
-        test::whenModal<QMessageBox>([&shown, button](QMessageBox& box) {
-            shown = {box.text(), box.informativeText()};
-            for (QAbstractButton* b : box.buttons()) shown << b->text();
-            for (QAbstractButton* b : box.buttons())
-                if (b->text() == button) b->click();
-        });
-    };
-    const QStringList question{"Would you like to save your recent changes now?",
-                               "You can use preferences to turn off these autosave alerts", "Save", "Skip"};
-    typeWithoutLeaving("7 mar 1851");
-    QStringList asked;
-    answerAutosave("Skip", asked);
-    doc->doAutoSave();
-    settle();
-    EXPECT_EQ(asked, question);
-    // Back in the record window, the user types on where they were.
-    browser->activateWindow();
-    settle();
-    QLineEdit* typing = dateField(*browser, "BURI");
-    ASSERT_NE(typing, nullptr);
-    EXPECT_TRUE(typing->hasFocus()) << "the value is still being typed";
-    EXPECT_EQ(typing->text(), "7 mar 1851");
-    EXPECT_FALSE(doc->isDocumentEdited());
-    EXPECT_EQ(saved().find("2 DATE 7 MAR 1851"), std::string::npos);
-    asked.clear();
-    answerAutosave("Save", asked);
-    doc->doAutoSave();
-    ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE 7 MAR 1851") != std::string::npos; }));
-    EXPECT_EQ(asked, question);
-    EXPECT_FALSE(doc->isDocumentEdited());
-
-    typeWithoutLeaving("6 mar 1851");
-    UserDefaults::standard().setObject(Value(false), "Autosave prompts");
-    doc->doAutoSave();
-    ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE 6 MAR 1851") != std::string::npos; }));
     EXPECT_FALSE(doc->isDocumentEdited());
 }
 

@@ -1,0 +1,364 @@
+// An autosave tick while the user is half way through typing a value in a
+// record window (a date, a place new or known, a name, a note), with the
+// autosave's question and without: the tick saves what is stored and
+// nothing else. The field keeps its text, caret, selection and focus, no
+// question about the typing comes up, and the package on disk holds the
+// value stored before it. A database whose only change is still being typed
+// is not saved at all. Leaving the field stores the typing, and the next
+// tick saves it; Ctrl+S and a quit over the same typing store it first.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/QtDocumentUI.h"
+#include "browser/ui/ValueFieldSupport.h"
+#include "cells/ui/PaneScroller.h"
+#include "cells/ui/HTMLTextView.h"
+#include "document/AutosaveTimer.h"
+#include "model/GEDCOMStructure.h"
+#include "model/NOTERecord.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wren's birth and Tom's death are at Holloway, so a new name for her
+// death's place, once it is Holloway, asks whether it is a new place or
+// Holloway renamed. Twenty places: a new name always asks.
+std::string vessland() {
+    std::string text = R"(0 HEAD
+1 SOUR Kinlore II
+1 SUBM @SM1@
+1 GEDC
+2 VERS 5.5.1
+2 FORM LINEAGE-LINKED
+1 CHAR UTF-8
+0 @SM1@ SUBM
+1 NAME Wren Ashby
+0 @I1@ INDI
+1 NAME Wren /Ashby/
+1 SEX F
+1 BIRT
+2 DATE 3 APR 1901
+2 PLAC Holloway, Vessland
+1 DEAT
+2 DATE 1950
+2 PLAC Dunmere, Vessland
+1 OCCU Weaver
+0 @I2@ INDI
+1 NAME Tom /Ashby/
+1 SEX M
+1 DEAT
+2 PLAC Holloway, Vessland
+0 @N1@ NOTE Born at home.
+0 @P1@ _PLC
+1 _PLACE Dunmere, Vessland
+0 @P2@ _PLC
+1 _PLACE Holloway, Vessland
+)";
+    for (int i = 3; i <= 20; ++i)
+        text += "0 @P" + std::to_string(i) + "@ _PLC\n1 _PLACE Hamlet " + std::to_string(i) + ", Vessland\n";
+    return text + "0 TRLR\n";
+}
+
+// The document's autosave timer, fired by the test when a tick is due.
+class HandTimer : public AutosaveTimer {
+public:
+    void start(double intervalSeconds, double, std::function<void()> action) override {
+        interval = intervalSeconds;
+        action_ = std::move(action);
+    }
+    void stop() override { action_ = nullptr; }
+    bool isRunning() const override { return action_ != nullptr; }
+    void fire() {
+        // The action may restart the timer (a save does) while it runs.
+        const std::function<void()> action = action_;
+        action();
+    }
+    double interval = 0;
+
+private:
+    std::function<void()> action_;
+};
+
+// Every message box that comes up is noted and answered with the button of
+// that title (closed unanswered without one).
+class Questions : public QObject {
+public:
+    Questions() { qApp->installEventFilter(this); }
+    ~Questions() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> asked;
+    QString answer;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            asked.push_back(box->text().toStdString());
+            QTimer::singleShot(0, box, [box, answer = answer] {
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer) {
+                        button->click();
+                        return;
+                    }
+                box->reject();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// What the user sees of the field they type in.
+struct Typing {
+    QWidget* focus = nullptr;
+    QString text;
+    int anchor = 0;
+    int caret = 0;
+    bool operator==(const Typing&) const = default;
+};
+
+void PrintTo(const Typing& typing, std::ostream* out) {
+    *out << "\"" << typing.text.toStdString() << "\" anchor " << typing.anchor << " caret " << typing.caret
+         << (typing.focus ? "" : " without the focus");
+}
+
+Typing typingNow() {
+    Typing now;
+    now.focus = QApplication::focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(now.focus);
+    if (auto* box = qobject_cast<QComboBox*>(now.focus)) line = box->lineEdit();
+    if (line) {
+        now.text = line->text();
+        now.caret = line->cursorPosition();
+        now.anchor = !line->hasSelectedText()              ? now.caret
+                     : line->selectionStart() == now.caret ? line->selectionEnd()
+                                                           : line->selectionStart();
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(now.focus)) {
+        now.text = text->toPlainText();
+        now.caret = text->textCursor().position();
+        now.anchor = text->textCursor().anchor();
+    }
+    return now;
+}
+
+class AutosaveOverTyping : public AlertingValueFields {
+protected:
+    void SetUp() override {
+        AlertingValueFields::SetUp();
+        // The save's progress panel, shown at once, runs the event loop the
+        // writer's steps on the main thread need; it comes up over the
+        // typing too.
+        application->docController().setProgressUI(&progress);
+        UserDefaults::standard().setObject(Value(1), "Autosave minutes");
+    }
+    void TearDown() override {
+        test::cancelModalWaits();
+        AlertingValueFields::TearDown();
+    }
+    // The database as a package of that name, its autosave timer the test's.
+    void openPackage(const std::string& name) {
+        package = root() / (name + ".gedpkg");
+        fs::copy(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", package,
+                 fs::copy_options::recursive);
+        std::ofstream(package / "Brennow.ged", std::ios::trunc) << vessland();
+        index = open(package);
+        ASSERT_NE(index, nullptr);
+        // The index window's note on what the read added to the file, read
+        // and closed, as the user does before they open a record.
+        settle();
+        for (QWidget* up : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(up); box && box->isVisible()) box->buttons().front()->click();
+        settle();
+        // Saved, the package holds the file under its own name.
+        gedcom = package / (name + ".ged");
+        auto owned = std::make_unique<HandTimer>();
+        timer = owned.get();
+        doc->setAutosaveTimer(std::move(owned));
+        doc->startAutoSaveTimer();
+        ASSERT_TRUE(timer->isRunning());
+        ASSERT_EQ(timer->interval, 60.0);
+    }
+    std::string onDisk() const {
+        std::ifstream in(gedcom, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    BrowserController* window(const std::string& id) {
+        BrowserController* shown = openRecordOf(index, {}, nullptr, id);
+        if (!shown) return nullptr;
+        shown->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shown));
+        settle();
+        return shown;
+    }
+    void tick() {
+        ASSERT_TRUE(timer->isRunning());
+        timer->fire();
+        settle();
+    }
+    std::shared_ptr<GEDCOMRecord> record(const std::string& id) const { return doc->gedcomModel().recordWithID(id); }
+
+    struct PanelAtOnce : QtDocumentUI {
+        bool pauseIn(KLProgress&, double) override { return true; }
+    } progress;
+    fs::path package;
+    fs::path gedcom;
+    HandTimer* timer = nullptr;
+};
+
+// How the user leaves the field once they have typed it whole.
+enum class Leave { Tab, CtrlS };
+
+TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsItIs) {
+    using Field = std::function<QWidget*(BrowserController&)>;
+    // The stored value's line as the package holds it.
+    using Line = std::function<std::string()>;
+    const auto deathLine = [this](const char* tag) -> Line {
+        return [this, tag] {
+            auto death = record("@I1@")->findChild("DEAT", false);
+            auto value = death ? death->findChild(tag, false) : nullptr;
+            return std::string("2 ") + tag + " " + (value ? std::string(value->contents()) : "(none)");
+        };
+    };
+    const Line nameLine = [this] { return "1 NAME " + std::string(record("@I1@")->findChild("NAME", false)->contents()); };
+    const Line noteLine = [this] {
+        return "1 CONC " + std::dynamic_pointer_cast<NOTERecord>(record("@N1@"))->notesText();
+    };
+    const Field deathDate = [](BrowserController& browser) -> QWidget* { return dateField(browser, "DEAT"); };
+    const Field deathPlace = [](BrowserController& browser) -> QWidget* { return placeBox(browser, "DEAT"); };
+    const Field name = [](BrowserController& browser) -> QWidget* { return field(browser, "NAME", 1); };
+    const Field note = [](BrowserController& browser) -> QWidget* {
+        return browser.textPaneScroller() ? browser.textPaneScroller()->textPane() : nullptr;
+    };
+    struct Case {
+        const char* name;
+        const char* record;
+        Field field;
+        Line line;
+        const char* typedAtTheTick;  // over the whole text; a note's at its end
+        const char* typedAfter;
+        Leave leave;
+        const char* stored;  // once the field is left
+    } cases[] = {
+        {"a date", "@I1@", deathDate, deathLine("DATE"), "12 MAR 19", "51", Leave::Tab, "2 DATE 12 MAR 1951"},
+        {"a date without its year", "@I1@", deathDate, deathLine("DATE"), "31 DEC", " 1950", Leave::CtrlS,
+         "2 DATE 31 DEC 1950"},
+        {"a known place", "@I1@", deathPlace, deathLine("PLAC"), "Hollo", "", Leave::CtrlS,
+         "2 PLAC Holloway, Vessland"},
+        {"a new place", "@I1@", deathPlace, deathLine("PLAC"), "Newtow", "n", Leave::Tab, "2 PLAC Newtown"},
+        {"a name", "@I1@", name, nameLine, "Wren Ashb", "y-Hale", Leave::Tab, "1 NAME Wren /Ashby-Hale/"},
+        {"a note", "@N1@", note, noteLine, " In the", " mill house.", Leave::CtrlS,
+         "1 CONC Born at home. In the mill house."},
+    };
+    for (const bool prompts : {false, true}) {
+        SCOPED_TRACE(prompts ? "Autosave prompts on" : "Autosave prompts off");
+        UserDefaults::standard().setObject(Value(prompts), "Autosave prompts");
+        openPackage(prompts ? "Asking" : "Quiet");
+        if (HasFatalFailure()) return;
+        int edits = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Questions questions;
+            // A change stored elsewhere, so that the tick has a database to save.
+            BrowserController* wren = window("@I1@");
+            ASSERT_NE(wren, nullptr);
+            const std::string occupation = "Weaver " + std::to_string(++edits);
+            typeInto(field(*wren, "OCCU", 1), QString::fromStdString(occupation));
+            settle();
+            ASSERT_TRUE(doc->isDocumentEdited());
+
+            BrowserController* browser = window(c.record);
+            ASSERT_NE(browser, nullptr);
+            QWidget* into = c.field(*browser);
+            ASSERT_NE(into, nullptr);
+            const std::string before = c.line();
+            if (auto* text = qobject_cast<QPlainTextEdit*>(into)) {
+                QTest::mouseClick(text->viewport(), Qt::LeftButton);
+                text->moveCursor(QTextCursor::End);
+            } else {
+                auto* box = qobject_cast<QComboBox*>(into);
+                QTest::mouseClick(box ? box->lineEdit() : into, Qt::LeftButton);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            }
+            QTest::keyClicks(QApplication::focusWidget(), c.typedAtTheTick);
+            settle();
+            const Typing typed = typingNow();
+            ASSERT_EQ(typed.focus, into);
+            const std::vector<std::string> asked = questions.asked;
+
+            questions.answer = "Save";
+            tick();
+            EXPECT_EQ(typingNow(), typed) << "the tick changed the field being typed in";
+            EXPECT_TRUE(browser->isActiveWindow());
+            const std::vector<std::string> autosaveQuestion{"Would you like to save your recent changes now?"};
+            EXPECT_EQ(questions.asked, prompts ? autosaveQuestion : std::vector<std::string>{});
+            EXPECT_EQ(c.line(), before) << "the tick stored what is being typed";
+            const std::string saved = onDisk();
+            EXPECT_NE(saved.find("1 OCCU " + occupation), std::string::npos) << "the tick saved nothing";
+            EXPECT_NE(saved.find(before), std::string::npos) << saved;
+            EXPECT_FALSE(doc->isDocumentEdited());
+            EXPECT_EQ(doc->gedcomModel().placeForName(c.typedAtTheTick), nullptr);
+
+            // Only the typing is left: a tick has nothing to save, and asks nothing.
+            questions.asked.clear();
+            tick();
+            EXPECT_TRUE(questions.asked.empty());
+            EXPECT_EQ(onDisk(), saved);
+            EXPECT_EQ(typingNow(), typed);
+
+            // The user types on where they were, and leaves the field.
+            questions.answer = "Create";
+            QTest::keyClicks(QApplication::focusWidget(), c.typedAfter);
+            if (c.leave == Leave::Tab) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                settle();
+                EXPECT_EQ(c.line(), c.stored);
+                ASSERT_TRUE(doc->isDocumentEdited());
+                questions.answer = "Save";
+                tick();
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+                ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
+                settle();
+                EXPECT_EQ(c.line(), c.stored);
+            }
+            EXPECT_FALSE(doc->isDocumentEdited());
+            EXPECT_NE(onDisk().find(c.stored), std::string::npos) << onDisk();
+        }
+        // A quit over the typing stores it, and saves it when asked to.
+        Questions questions;
+        BrowserController* wren = window("@I1@");
+        ASSERT_NE(wren, nullptr);
+        QWidget* date = dateField(*wren, "DEAT");
+        QTest::mouseClick(date, Qt::LeftButton);
+        QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(date, "2 jan 1952");
+        tick();
+        EXPECT_TRUE(questions.asked.empty());
+        questions.answer = "Save";
+        ASSERT_TRUE(application->docController().closeAllDocuments());
+        settle();
+        EXPECT_NE(onDisk().find("2 DATE 2 JAN 1952"), std::string::npos) << onDisk();
+        EXPECT_EQ(questions.asked, std::vector<std::string>{"Do you want to save the changes made to the document \u201C" +
+                                                            package.stem().string() + "\u201D?"});
+    }
+}
+
+}  // namespace
+}  // namespace kl
