@@ -533,7 +533,7 @@ std::optional<Value> Reader::leaf(const BinaryObject& o) {
 std::optional<Value> Reader::array(const BinaryObject& o, int depth) {
     Array out;
     out.reserve(std::size_t(o.count));
-    // A million values take 56 MB of fresh memory, whose faults page by
+    // A million values take 64 MB of fresh memory, whose faults page by
     // page cost several times the reading itself.
     const std::size_t bytes = std::size_t(o.count) * sizeof(Value);
     if (bytes >= kLargeArrayBytes) adviseHugePages(out.data(), bytes);
@@ -549,6 +549,7 @@ std::optional<Value> Reader::array(const BinaryObject& o, int depth) {
 
 std::optional<Value> Reader::dictionary(const BinaryObject& o, int depth) {
     Dictionary out;
+    out.reserve(std::size_t(o.count));
     for (std::uint64_t i = 0; i < o.count; ++i) {
         const std::optional<BinaryObject> key = list_.object(list_.reference(o, i));
         if (!key || !key->whole || (key->kind != binary::kAscii && key->kind != binary::kUtf16))

@@ -1,8 +1,11 @@
 #include "foundation/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
+#include "foundation/LargeText.h"
 #include "foundation/Numbers.h"
 
 namespace kl {
@@ -11,29 +14,86 @@ Dictionary::Dictionary(std::initializer_list<std::pair<std::string, Value>> entr
     for (const auto& [k, v] : entries) set(k, v);
 }
 
+Dictionary::Dictionary(const Dictionary& other)
+    : keys_(other.keys_),
+      values_(other.values_),
+      slots_(other.slots_ ? std::make_unique<std::vector<std::uint64_t>>(*other.slots_) : nullptr) {}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other) *this = Dictionary(other);
+    return *this;
+}
+
+namespace {
+
+constexpr std::uint64_t kPosition = 0xFFFFFFFFu;
+
+std::uint64_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+std::uint64_t slotEntry(std::uint64_t hash, std::size_t position) {
+    return (hash & ~kPosition) | (std::uint64_t(position) + 1);
+}
+
+// A million keys take some 100 MB of fresh memory, whose faults page by
+// page would cost several times the reading itself.
+template <class T>
+void adviseLarge(std::vector<T>& room) {
+    const std::size_t bytes = room.capacity() * sizeof(T);
+    if (bytes >= std::size_t{4} << 20) adviseHugePages(room.data(), bytes);
+}
+
+}  // namespace
+
 long Dictionary::find(std::string_view key) const {
-    if (!slots_.empty()) {
-        const std::size_t position = slots_[slotFor(key)];
-        return position == 0 ? -1 : static_cast<long>(position - 1);
+    if (slots_) {
+        const std::uint64_t entry = (*slots_)[slotFor(key, hashOf(key))];
+        return entry == 0 ? -1 : static_cast<long>((entry & kPosition) - 1);
     }
     for (std::size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i] == key) return static_cast<long>(i);
     return -1;
 }
 
-std::size_t Dictionary::slotFor(std::string_view key) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask)
-        if (slots_[slot] == 0 || keys_[slots_[slot] - 1] == key) return slot;
+std::size_t Dictionary::slotFor(std::string_view key, std::uint64_t hash) const {
+    const std::vector<std::uint64_t>& slots = *slots_;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t entry = slots[slot];
+        if (entry == 0) return slot;
+        if ((entry & ~kPosition) == (hash & ~kPosition) && keys_[(entry & kPosition) - 1] == key) return slot;
+    }
 }
 
-void Dictionary::reindex() {
-    slots_.clear();
-    if (keys_.size() < kIndexedFrom) return;
+void Dictionary::reindex(std::size_t room) {
+    const std::size_t count = std::max(keys_.size(), room);
+    if (count < kIndexedFrom) {
+        slots_.reset();
+        return;
+    }
+    // A position takes the low half of a slot.
+    if (count >= kPosition) throw std::length_error("A dictionary cannot hold so many keys.");
     std::size_t capacity = 2 * kIndexedFrom;
-    while (capacity < 2 * keys_.size()) capacity *= 2;
-    slots_.assign(capacity, 0);
-    for (std::size_t i = 0; i < keys_.size(); ++i) slots_[slotFor(keys_[i])] = i + 1;
+    while (capacity < 2 * count) capacity *= 2;
+    if (!slots_ || capacity > slots_->capacity()) {
+        slots_ = std::make_unique<std::vector<std::uint64_t>>();
+        slots_->reserve(capacity);
+        adviseLarge(*slots_);
+    }
+    slots_->assign(capacity, 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const std::uint64_t hash = hashOf(keys_[i]);
+        (*slots_)[slotFor(keys_[i], hash)] = slotEntry(hash, i);
+    }
+}
+
+void Dictionary::reserve(std::size_t keys) {
+    if (keys > keys_.capacity()) {
+        keys_.reserve(keys);
+        values_.reserve(keys);
+        adviseLarge(keys_);
+        adviseLarge(values_);
+    }
+    if (2 * keys > (slots_ ? slots_->size() : 0)) reindex(keys);
 }
 
 const Value* Dictionary::get(std::string_view key) const {
@@ -47,18 +107,28 @@ Value* Dictionary::get(std::string_view key) {
 }
 
 void Dictionary::set(std::string key, Value value) {
-    long i = find(key);
-    if (i >= 0) {
-        values_[static_cast<std::size_t>(i)] = std::move(value);
+    if (!slots_) {
+        const long i = find(key);
+        if (i >= 0) {
+            values_[static_cast<std::size_t>(i)] = std::move(value);
+            return;
+        }
+        keys_.push_back(std::move(key));
+        values_.push_back(std::move(value));
+        if (keys_.size() >= kIndexedFrom) reindex();
+        return;
+    }
+    const std::uint64_t hash = hashOf(key);
+    const std::size_t slot = slotFor(key, hash);
+    std::vector<std::uint64_t>& slots = *slots_;
+    if (slots[slot] != 0) {
+        values_[(slots[slot] & kPosition) - 1] = std::move(value);
         return;
     }
     keys_.push_back(std::move(key));
     values_.push_back(std::move(value));
-    if (slots_.empty() ? keys_.size() >= kIndexedFrom : 2 * keys_.size() > slots_.size()) {
-        reindex();
-        return;
-    }
-    if (!slots_.empty()) slots_[slotFor(keys_.back())] = keys_.size();
+    if (2 * keys_.size() > slots.size()) reindex();
+    else slots[slot] = slotEntry(hash, keys_.size() - 1);
 }
 
 bool Dictionary::remove(std::string_view key) {
@@ -74,7 +144,7 @@ bool Dictionary::remove(std::string_view key) {
 void Dictionary::clear() {
     keys_.clear();
     values_.clear();
-    slots_.clear();
+    slots_.reset();
 }
 
 bool Dictionary::operator==(const Dictionary& other) const {

@@ -59,6 +59,11 @@ class Dictionary {
 public:
     Dictionary() = default;
     Dictionary(std::initializer_list<std::pair<std::string, Value>> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary(Dictionary&&) noexcept = default;
+    Dictionary& operator=(Dictionary&&) noexcept = default;
+    ~Dictionary() = default;
 
     std::size_t size() const { return keys_.size(); }
     bool empty() const { return keys_.empty(); }
@@ -69,6 +74,8 @@ public:
     Value* get(std::string_view key);
     // Inserts at the end when new, replaces in place when present.
     void set(std::string key, Value value);
+    // Room for this many keys in all, made at once.
+    void reserve(std::size_t keys);
     bool remove(std::string_view key);
     void clear();
 
@@ -84,17 +91,22 @@ private:
     // Below this many keys a search through them is as quick as the index.
     static constexpr std::size_t kIndexedFrom = 16;
     long find(std::string_view key) const;
-    // The slot where `key` sits in the index, or the empty one where it
-    // would go.
-    std::size_t slotFor(std::string_view key) const;
-    // Made again from the keys, or dropped when they are few.
-    void reindex();
+    // The slot where `key` (of that hash) sits in the index, or the empty
+    // one where it would go.
+    std::size_t slotFor(std::string_view key, std::uint64_t hash) const;
+    // Made again from the keys, with room for `room` of them, or dropped
+    // when they are few.
+    void reindex(std::size_t room = 0);
     std::vector<std::string> keys_;
     std::vector<Value> values_;
     // Open addressing over a power of two of slots, at most half full: each
-    // holds a key's position plus one, 0 when empty. Positions rather than
+    // holds a key's position plus one in its low half (0 when empty) and
+    // the high half of the key's hash in its high half, so that a search
+    // reads a key only when its hash matches. Positions rather than
     // pointers, so a copy or a move of the dictionary keeps it right.
-    std::vector<std::size_t> slots_;
+    // Null when the keys are few; held by pointer, so that every Value
+    // grows by no more than one pointer.
+    std::unique_ptr<std::vector<std::uint64_t>> slots_;
 };
 
 using Array = std::vector<Value>;
