@@ -99,7 +99,7 @@ public:
                 application->docController().closeDocument(*left);
             }
         RecordWindowsOnTheBus::TearDown();
-        rest.stop();
+        questions.stop();
     }
 
     static std::string code(const std::string& body) {
@@ -134,28 +134,14 @@ public:
     // typing asked about again as the database closes) is answered by what
     // goes on: Create, Revert, Discard, else its default.
     void answerTheRest() {
-        if (rest.isActive()) return;
-        rest.setInterval(5);
-        QObject::connect(&rest, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == lastAnswered) return;
-            lastAnswered = box;
-            QAbstractButton* choice = box->defaultButton();
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == "Create" || button->text() == EditDateCell::kRevert ||
-                    box->buttonRole(button) == QMessageBox::DestructiveRole)
-                    choice = button;
-            QTimer::singleShot(0, box, [box, choice] {
-                if (choice) choice->click();
-                else box->reject();
-            });
+        questions.start([](QMessageBox& box, QAbstractButton& button) {
+            return button.text() == "Create" || button.text() == EditDateCell::kRevert ||
+                   box.buttonRole(&button) == QMessageBox::DestructiveRole;
         });
-        rest.start();
     }
 
     std::optional<QProcess> client;
-    QTimer rest;
-    QPointer<QMessageBox> lastAnswered;
+    test::QuestionsAnsweredAsTheyCome questions;
 };
 
 void typeInRecordWindow(ClientUnderAQuestion& t, bool place) {

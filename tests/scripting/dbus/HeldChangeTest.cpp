@@ -120,7 +120,7 @@ public:
         QDBusConnection::disconnectFromBus(kRawConnection);
         test::spinUntil([this] { return !scripts || !scripts->controller().isRunning(); });
         RecordWindowsOnTheBus::TearDown();
-        rest.stop();
+        questions.stop();
     }
 
     // ---- what the database holds
@@ -222,28 +222,16 @@ public:
     // From now on every question that comes next (one the answer raises)
     // is answered by what goes on: Create, else its default.
     void answerTheRest() {
-        if (rest.isActive()) return;
-        rest.setInterval(5);
-        QObject::connect(&rest, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box == lastAnswered) return;
-            lastAnswered = box;
-            QAbstractButton* choice = box->defaultButton();
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == "Create") choice = button;
-            QTimer::singleShot(0, box, [box, choice] {
-                if (choice) choice->click();
-                else box->reject();
-            });
+        questions.start([](QMessageBox&, QAbstractButton& button) {
+            return button.text() == "Create";
         });
-        rest.start();
     }
     // The user's answer that changes nothing: the panel's Cancel, the
     // question's Escape.
     void dismiss(QWidget& up) {
         answerTheRest();
         if (auto* box = qobject_cast<QMessageBox*>(&up)) {
-            lastAnswered = box;
+            questions.answeredByTheTest(box);
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(box, &escape);
             if (box->isVisible()) box->reject();
@@ -256,8 +244,7 @@ public:
     std::size_t notesBefore = 0;
     std::optional<QProcess> client;
     std::optional<QDBusPendingCall> pending;
-    QTimer rest;
-    QPointer<QMessageBox> lastAnswered;
+    test::QuestionsAnsweredAsTheyCome questions;
 };
 
 class HeldChange : public HeldForTheUser, public ::testing::WithParamInterface<HeldCase> {};

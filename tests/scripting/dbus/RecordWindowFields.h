@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -115,6 +118,38 @@ public:
             }
         return nullptr;
     }
+};
+
+// From start() on, every question that comes up modal (one an answer
+// raises, the typing asked about again as a database closes) is answered
+// with the button `pick` names, else its default, else closed; a question
+// the test answers itself is marked so it is not answered twice.
+class QuestionsAnsweredAsTheyCome {
+public:
+    using Pick = std::function<bool(QMessageBox&, QAbstractButton&)>;
+    void start(Pick pick) {
+        if (timer_.isActive()) return;
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, pick = std::move(pick)] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last_) return;
+            last_ = box;
+            QAbstractButton* choice = box->defaultButton();
+            for (QAbstractButton* button : box->buttons())
+                if (pick(*box, *button)) choice = button;
+            QTimer::singleShot(0, box, [box, choice] {
+                if (choice) choice->click();
+                else box->reject();
+            });
+        });
+        timer_.start();
+    }
+    void answeredByTheTest(QMessageBox* box) { last_ = box; }
+    void stop() { timer_.stop(); }
+
+private:
+    QTimer timer_;
+    QPointer<QMessageBox> last_;
 };
 
 }  // namespace kl::test
