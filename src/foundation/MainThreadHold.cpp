@@ -46,12 +46,72 @@ struct MainThreadHold::Park {
     std::uint64_t waitedAsked = 0;
     std::exception_ptr failure;
     Refusal why = Refusal::Ending;  // when it ends unheld
+    // The caller of a client's request that may change records: the
+    // request begins only while its caller still waits. None for a read
+    // and for the program's own workers.
+    std::shared_ptr<const Caller> caller;
 
-    // The main thread's side: waits, running the holder's tasks, until the
+    // When the caller stops waiting; none while it waits as long as it
+    // takes. The bound is read anew each time (tests change it).
+    std::optional<std::chrono::steady_clock::time_point> callersEnd() const {
+        if (!caller) return std::nullopt;
+        std::optional<std::chrono::steady_clock::time_point> end = caller->until;
+        if (caller->since) {
+            const auto bounded = *caller->since + std::chrono::milliseconds(clientWait().load());
+            if (!end || bounded < *end) end = bounded;
+        }
+        return end;
+    }
+    bool callerLeft() const { return caller && caller->gone && caller->gone(); }
+    // Its caller may stop waiting before it begins.
+    bool bounded() const { return caller && (caller->since || caller->until || caller->gone); }
+
+    // Under the mutex, while the request has not begun: the one check of a
+    // client's request, wherever it waited. A request nobody waits for any
+    // more (`left`: its caller has left) is let go of, unserved, and never
+    // begins; true then.
+    bool letGoUnlessAwaited(bool left, std::chrono::steady_clock::time_point now) {
+        if (!caller || state != State::Asked) return false;
+        std::optional<Refusal> reason;
+        if (left)
+            reason = Refusal::CallerGone;
+        else if (caller->until && now >= *caller->until)
+            reason = Refusal::TimeUp;
+        else if (caller->since && now - *caller->since >= std::chrono::milliseconds(clientWait().load()))
+            reason = Refusal::UserBusy;
+        if (!reason) return false;
+        state = State::Over;
+        why = *reason;
+        changed.notify_all();
+        return true;
+    }
+    // The main thread, looking at a request that waits: true once it will
+    // not begin (let go of now or before, or called off).
+    bool settled() {
+        const bool left = callerLeft();
+        std::lock_guard lock(mutex);
+        letGoUnlessAwaited(left, std::chrono::steady_clock::now());
+        return state != State::Asked;
+    }
+    // Lets the taker go, unheld, for that reason, unless it was served.
+    void letGo(Refusal reason) {
+        {
+            std::lock_guard lock(mutex);
+            if (state != State::Asked) return;
+            state = State::Over;
+            why = reason;
+        }
+        changed.notify_all();
+    }
+
+    // The main thread's side: the request begins, unless its caller no
+    // longer waits; then waits, running the holder's tasks, until the
     // holder lets go and every task it handed over has run.
     void serve() {
+        const bool left = callerLeft();
         std::unique_lock lock(mutex);
         if (state != State::Asked) return;  // called off before the main thread came to it
+        if (letGoUnlessAwaited(left, std::chrono::steady_clock::now())) return;
         state = State::Held;
         changed.notify_all();
         for (;;) {
@@ -94,12 +154,8 @@ namespace {
 // Travels with the request in the main thread's queue: a queue that drops
 // the request unrun (it is going away) lets the waiting worker go.
 struct Ticket {
-    std::shared_ptr<void> park;
-    std::function<void()> serve;  // the park's serve(); the ticket keeps the park
-    std::function<void(MainThreadHold::Refusal)> refuse;  // lets the taker go, unheld, for that reason
-    ~Ticket() {
-        if (refuse) refuse(MainThreadHold::Refusal::Ending);
-    }
+    std::shared_ptr<MainThreadHold::Park> park;
+    ~Ticket() { park->letGo(MainThreadHold::Refusal::Ending); }
 };
 
 // A request that reached the main thread and may have to wait there.
@@ -138,50 +194,66 @@ Gate& gate() {
     return *shared;
 }
 
-// Under the gate's mutex: why a client's change that waits is let go of
-// now, unserved; none while it may go on waiting.
-std::optional<MainThreadHold::Refusal> letGoOf(const Waiting& waiting, bool userAnswering,
-                                               std::chrono::steady_clock::time_point now) {
-    if (!waiting.clientsChange()) return std::nullopt;
-    const MainThreadHold::Caller& caller = *waiting.caller;
-    if (caller.gone && caller.gone()) return MainThreadHold::Refusal::CallerGone;
-    if (userAnswering && caller.since &&
-        now - *caller.since >= std::chrono::milliseconds(clientWait().load()))
-        return MainThreadHold::Refusal::UserBusy;
-    return std::nullopt;
+// The clients' requests that wait to begin, wherever they wait, whose
+// callers may stop waiting: their waits look again when the bound changes.
+// Never freed, as the gate.
+struct Waiters {
+    std::mutex mutex;
+    std::vector<MainThreadHold::Park*> parks;
+};
+
+Waiters& waiters() {
+    static Waiters* const shared = new Waiters;
+    return *shared;
 }
+
+// For the length of a client's wait to begin.
+class Registered {
+public:
+    explicit Registered(MainThreadHold::Park* park) : park_(park) {
+        if (!park_) return;
+        std::lock_guard lock(waiters().mutex);
+        waiters().parks.push_back(park_);
+    }
+    ~Registered() {
+        if (!park_) return;
+        std::lock_guard lock(waiters().mutex);
+        std::erase(waiters().parks, park_);
+    }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+
+private:
+    MainThreadHold::Park* park_;
+};
 
 // The main thread's side of a request: served now, unless a worker keeps
 // the records, or the request is a client's change and the user has a
-// question up; then it waits for the keeping to end, or the user, as long
-// as its caller allows.
+// question up; then it waits for the keeping to end, or the user. A
+// client's request whose caller no longer waits is let go of instead.
 void serveUnlessKept(Waiting waiting) {
+    MainThreadHold::Park& park = *waiting.ticket->park;
+    if (park.settled()) return;
     std::function<void()> watch;
-    std::optional<MainThreadHold::Refusal> refused;
     bool waits = false;
     {
         Gate& kept = gate();
         std::lock_guard lock(kept.mutex);
         const bool answering = waiting.clientsChange() && kept.userAnswering && kept.userAnswering();
-        refused = letGoOf(waiting, answering, std::chrono::steady_clock::now());
-        if (!refused && !kept.letsThrough(waiting.asker, waiting.readOnly)) {
+        if (!kept.letsThrough(waiting.asker, waiting.readOnly)) {
             // A client's change is looked at while it waits: its caller may
-            // leave, or the user's panel outlast its bound.
+            // leave.
             if (waiting.clientsChange()) watch = kept.watchUser;
             kept.deferred.push_back(waiting);
             waits = true;
-        } else if (!refused && answering) {
+        } else if (answering) {
             watch = kept.watchUser;
             kept.heldForUser.push_back(waiting);
             waits = true;
         }
     }
-    if (refused) {
-        waiting.ticket->refuse(*refused);
-        return;
-    }
     if (watch) watch();
-    if (!waits) waiting.ticket->serve();
+    if (!waits) park.serve();
 }
 
 }  // namespace
@@ -202,43 +274,48 @@ bool MainThreadHold::take() {
         return true;
     }
     const std::thread::id asker = std::this_thread::get_id();
-    {
+    // A request that has begun goes on to its end, whoever waits for it.
+    static const auto goesOn = std::make_shared<const Caller>();
+    auto caller = tClient && tookBefore_ ? goesOn : tClient;
+    const bool clientsChange = caller && !readOnly_;
+    if (!clientsChange) {
         // Another worker keeps the records to itself: its end, or a
-        // cancel, ends the wait.
+        // cancel, ends the wait. A client's change waits for it on the main
+        // thread's side, where its caller's leaving is seen.
         Gate& kept = gate();
         std::unique_lock lock(kept.mutex);
         kept.changed.wait(lock, [&] { return kept.letsThrough(asker, readOnly_) || cancelled_.load(); });
     }
     auto park = std::make_shared<Park>();
+    if (clientsChange) park->caller = caller;
     {
         std::lock_guard lock(cancelMutex_);
         if (cancelled_) return false;
         waiting_ = park;
     }
-    auto ticket = std::make_shared<Ticket>();
-    ticket->refuse = [weak = std::weak_ptr<Park>(park)](Refusal why) {
-        if (auto left = weak.lock()) {
-            std::lock_guard lock(left->mutex);
-            if (left->state == Park::State::Asked) {
-                left->state = Park::State::Over;
-                left->why = why;
-            }
-            left->changed.notify_all();
-        }
+    const Registered registered(park->bounded() ? park.get() : nullptr);
+    {
+        auto ticket = std::make_shared<Ticket>();
+        ticket->park = park;
+        Dispatcher::current().post([waiting = Waiting{std::move(ticket), asker, readOnly_, std::move(caller)}] {
+            serveUnlessKept(waiting);
+        });
+    }
+    // The caller's time may be up while the request waits, wherever it
+    // waits: it is let go of here then, so that its caller hears of it.
+    const auto waitsToBegin = [&park] {
+        park->letGoUnlessAwaited(false, std::chrono::steady_clock::now());
+        return park->state == Park::State::Asked;
     };
-    ticket->park = park;
-    ticket->serve = [served = park.get()] { served->serve(); };
-    // A request that has begun goes on to its end, whoever waits for it.
-    static const auto goesOn = std::make_shared<const Caller>();
-    auto caller = tClient && tookBefore_ ? goesOn : tClient;
-    Dispatcher::current().post([waiting = Waiting{ticket, asker, readOnly_, std::move(caller)}] {
-        serveUnlessKept(waiting);
-    });
-    ticket.reset();
     bool granted = false;
     {
         std::unique_lock lock(park->mutex);
-        park->changed.wait(lock, [&] { return park->state != Park::State::Asked; });
+        while (waitsToBegin()) {
+            if (const auto end = park->callersEnd())
+                park->changed.wait_until(lock, *end);
+            else
+                park->changed.wait(lock);
+        }
         granted = park->state == Park::State::Held;
         if (!granted) refusal_ = park->why;
     }
@@ -375,7 +452,15 @@ MainThreadHold::ForClient::ForClient(Caller caller)
 
 MainThreadHold::ForClient::~ForClient() { tClient = std::move(outer_); }
 
-void MainThreadHold::setClientWait(std::chrono::milliseconds bound) { clientWait() = bound.count(); }
+void MainThreadHold::setClientWait(std::chrono::milliseconds bound) {
+    clientWait() = bound.count();
+    // The waits already under way look at their callers' time again.
+    std::lock_guard lock(waiters().mutex);
+    for (Park* park : waiters().parks) {
+        std::lock_guard parked(park->mutex);
+        park->changed.notify_all();
+    }
+}
 
 void MainThreadHold::setUserAnswering(std::function<bool()> answering, std::function<void()> watch) {
     Gate& kept = gate();
@@ -398,28 +483,26 @@ bool clientsWait(const Gate& kept) {
 
 bool MainThreadHold::serveHeldForUser() {
     Gate& kept = gate();
-    std::vector<Waiting> held;
-    std::vector<std::pair<Waiting, Refusal>> refused;
-    {
-        std::lock_guard lock(kept.mutex);
-        if (!clientsWait(kept)) return false;
-        const bool answering = kept.userAnswering && kept.userAnswering();
-        const auto now = std::chrono::steady_clock::now();
-        for (auto* waitingFor : {&kept.heldForUser, &kept.deferred})
-            std::erase_if(*waitingFor, [&](const Waiting& waiting) {
-                const auto why = letGoOf(waiting, answering, now);
-                if (why) refused.emplace_back(waiting, *why);
-                return why.has_value();
-            });
-        if (!answering) held.swap(kept.heldForUser);
+    // One at a time, in the order they came: the others stay in the list
+    // while one is served, also while it runs a loop of its own (a
+    // question, a dialog), where they are looked at as before; and one
+    // that finds something up again (the one before it raised it) waits
+    // once more.
+    for (;;) {
+        std::optional<Waiting> next;
+        {
+            std::lock_guard lock(kept.mutex);
+            if (!clientsWait(kept)) return false;
+            for (auto* waitingFor : {&kept.heldForUser, &kept.deferred})
+                std::erase_if(*waitingFor, [](const Waiting& waiting) {
+                    return waiting.clientsChange() && waiting.ticket->park->settled();
+                });
+            if (kept.heldForUser.empty() || (kept.userAnswering && kept.userAnswering())) return clientsWait(kept);
+            next = std::move(kept.heldForUser.front());
+            kept.heldForUser.erase(kept.heldForUser.begin());
+        }
+        serveUnlessKept(std::move(*next));
     }
-    // Refused, they are never made: their callers hear so now.
-    for (auto& [waiting, why] : refused) waiting.ticket->refuse(why);
-    // In the order they came; one that finds a question up again (the one
-    // before it raised it) waits once more, behind those still waiting.
-    for (auto& request : held) serveUnlessKept(std::move(request));
-    std::lock_guard lock(kept.mutex);
-    return clientsWait(kept);
 }
 
 void MainThreadHold::dropHeldForUser() {
@@ -436,7 +519,18 @@ void MainThreadHold::dropHeldForUser() {
 std::size_t MainThreadHold::heldForUserCount() {
     Gate& kept = gate();
     std::lock_guard lock(kept.mutex);
-    return kept.heldForUser.size();
+    return static_cast<std::size_t>(std::count_if(kept.heldForUser.begin(), kept.heldForUser.end(), [](const Waiting& waiting) {
+        std::lock_guard parked(waiting.ticket->park->mutex);
+        return waiting.ticket->park->state == Park::State::Asked;
+    }));
+}
+
+std::size_t MainThreadHold::clientsWaitingCount() {
+    std::lock_guard lock(waiters().mutex);
+    return std::count_if(waiters().parks.begin(), waiters().parks.end(), [](Park* park) {
+        std::lock_guard parked(park->mutex);
+        return park->state == Park::State::Asked;
+    });
 }
 
 MainThreadHold::Pause::Pause() : hold_(tCurrent) {

@@ -40,12 +40,19 @@
 // may be waiting for. The main thread serves the held requests, in the order they
 // came, once nothing is up (serveHeldForUser).
 //
-// A bus client's change is made only while its caller still waits for the
-// answer: one held longer than kClientWait, counted from when its caller
-// sent it, while the user still has something up, is refused (UserBusy)
-// and never made later; one whose caller has left is dropped (CallerGone).
-// Only a request's first take is bounded: one that has begun and lets go
-// to breathe goes on to its end. A question the client asks, and an
+// A client's change begins only while its caller still waits for the
+// answer: within kClientWait from when its caller sent it, before the time
+// its caller gave of its own (a question's), and while its caller is still
+// there. Whatever it waited behind (the user's question or panel, another
+// client's question or dialog, a request served before it, a worker that
+// keeps the records), one check decides, at the moment it would begin: past
+// its time it is refused (UserBusy, TimeUp) and never made later; one whose
+// caller has left is dropped (CallerGone). The check runs where the main
+// thread comes to the request, and on the waiting thread when the time is
+// up, so that the caller hears of it then; whichever comes first settles
+// it, and nothing can both begin and be refused. Only a request's first
+// take is bounded: one that has begun and lets go to breathe goes on to
+// its end. A question the client asks with no time of its own, and an
 // internal script's command, whose callers wait as long as it takes, wait
 // as long as the user does.
 //
@@ -71,18 +78,20 @@ public:
     // What the holder does with the records while it holds.
     enum class Use { Change, ReadOnly };
 
-    // How long a client's change waits for the user before it is refused:
-    // well inside the 25 seconds a bus caller waits by default, so that the
-    // caller hears whether it was made.
+    // How long a client's change may wait before it begins, whatever it
+    // waits behind: well inside the 25 seconds a bus caller waits by
+    // default, so that the caller hears whether it was made.
     static constexpr std::chrono::milliseconds kClientWait{15000};
-    // Tests only: the bound from now on (kClientWait puts it back).
+    // Tests only: the bound from now on, also for the requests that wait
+    // already (kClientWait puts it back).
     static void setClientWait(std::chrono::milliseconds bound);
 
     // Why take() answered false.
     enum class Refusal {
         Ending,      // cancelled, or the main thread's queue went away
-        UserBusy,    // a client's change waited past its bound for the user
-        CallerGone,  // nobody waits for a client's change any more
+        UserBusy,    // a client's change waited past its bound before it could begin
+        TimeUp,      // the time its caller gave was up before it could begin
+        CallerGone,  // nobody waits for a client's request any more
     };
 
     explicit MainThreadHold(Use use = Use::Change) : readOnly_(use == Use::ReadOnly) {}
@@ -148,10 +157,13 @@ public:
 
     // Who waits for a client's request.
     struct Caller {
-        // When the caller sent it: a change waits for the user until
-        // kClientWait has passed from then. None: as long as it takes.
+        // When the caller sent it: a change begins only until kClientWait
+        // has passed from then. None: as long as it takes.
         std::optional<std::chrono::steady_clock::time_point> since;
-        // Asked on the main thread while the request waits: true once
+        // When the caller stops waiting, by its own word (a question's
+        // time): nothing begins from then on. None: no such word.
+        std::optional<std::chrono::steady_clock::time_point> until;
+        // Asked on the main thread before the request begins: true once
         // nobody waits for the answer (the client left). Quick; it takes
         // nothing of this class's and waits on no other thread.
         std::function<bool()> gone;
@@ -173,19 +185,23 @@ public:
     };
     // Installed by the windows' side, on the main thread: `answering` tells
     // whether the user has a question, dialog or panel up; `watch` is
-    // called when a client's request begins to wait for it, so that
-    // serveHeldForUser is called again from then on.
+    // called when a client's request begins to wait for it, or behind a
+    // keeping, so that serveHeldForUser is called again from then on.
     static void setUserAnswering(std::function<bool()> answering, std::function<void()> watch);
     // Main thread: serves the clients' requests that waited for the user,
-    // when nothing is up any more; while something is, refuses those past
-    // their bound. Drops those nobody waits for. True while some still
-    // wait (for the user, or behind a keeping).
+    // when nothing is up any more, in the order they came; lets go of
+    // those whose callers no longer wait. True while some still wait (for
+    // the user, or behind a keeping).
     static bool serveHeldForUser();
     // The clients' requests that wait for the user are not served: their
     // takes answer false (the clients' side is going away).
     static void dropHeldForUser();
     // How many clients' requests wait for the user now.
     static std::size_t heldForUserCount();
+    // How many clients' requests whose callers may stop waiting (a bus
+    // client's change or question) wait to begin now, whatever they wait
+    // behind.
+    static std::size_t clientsWaitingCount();
 
     // Lets go of the calling thread's hold for the length of a scope (a
     // sleep, a wait for something the main thread must do of its own
@@ -201,8 +217,10 @@ public:
         MainThreadHold* hold_;
     };
 
-private:
+    // What a holder and the main thread share (MainThreadHold.cpp).
     struct Park;
+
+private:
     bool readOnly_ = false;
     bool held_ = false;
     bool tookBefore_ = false;  // a client's request under way is not bounded again

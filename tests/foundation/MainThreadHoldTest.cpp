@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -221,27 +222,33 @@ TEST(MainThreadHold, TheMainThreadHoldsItselfAtOnce) {
 
 // A client's request while the user has something up: a change waits for
 // the user within its bound and is refused past it or once its caller has
-// left; a question, a change already under way and a read are never
-// refused for the user's sake.
+// left; a question waits as long as its caller gave it; a change already
+// under way and a read are never refused for the user's sake.
 TEST(MainThreadHold, AClientsChangeWaitsForTheUserOnlyWithinItsBound) {
     const struct {
         const char* name;
         MainThreadHold::Use use;
         bool bounded;        // the caller's wait counts (a change)
+        bool timeUp;         // the time the caller gave of its own is up
         std::chrono::milliseconds bound;
         bool callerGone;
         bool underWay;       // it held the main thread once before
         std::optional<MainThreadHold::Refusal> refused;
         bool waits;          // waits for the user before it is answered
     } cases[] = {
-        {"a change answered within its bound", MainThreadHold::Use::Change, true, 1h, false, false, std::nullopt, true},
-        {"a change past its bound", MainThreadHold::Use::Change, true, 0ms, false, false,
+        {"a change answered within its bound", MainThreadHold::Use::Change, true, false, 1h, false, false,
+         std::nullopt, true},
+        {"a change past its bound", MainThreadHold::Use::Change, true, false, 0ms, false, false,
          MainThreadHold::Refusal::UserBusy, false},
-        {"a change whose caller left", MainThreadHold::Use::Change, true, 1h, true, false,
+        {"a change whose caller left", MainThreadHold::Use::Change, true, false, 1h, true, false,
          MainThreadHold::Refusal::CallerGone, false},
-        {"a question of the client's own", MainThreadHold::Use::Change, false, 0ms, false, false, std::nullopt, true},
-        {"a change under way takes again", MainThreadHold::Use::Change, true, 0ms, false, true, std::nullopt, true},
-        {"a read", MainThreadHold::Use::ReadOnly, true, 0ms, false, false, std::nullopt, false},
+        {"a question of the client's own", MainThreadHold::Use::Change, false, false, 0ms, false, false, std::nullopt,
+         true},
+        {"a question whose caller's time is up", MainThreadHold::Use::Change, false, true, 1h, false, false,
+         MainThreadHold::Refusal::TimeUp, false},
+        {"a change under way takes again", MainThreadHold::Use::Change, true, false, 0ms, false, true, std::nullopt,
+         true},
+        {"a read", MainThreadHold::Use::ReadOnly, true, true, 0ms, true, false, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,17 +259,20 @@ TEST(MainThreadHold, AClientsChangeWaitsForTheUserOnlyWithinItsBound) {
         std::atomic<bool> done{false};
         bool granted = false;
         std::optional<MainThreadHold::Refusal> refused;
-        MainThreadHold::setClientWait(c.bound);
+        // A change under way began within its bound; the bound passes after.
+        MainThreadHold::setClientWait(c.underWay ? 1h : c.bound);
         MainThreadHold::setUserAnswering([&answering] { return answering.load(); }, [] {});
         std::thread client([&] {
             MainThreadHold::Caller caller;
             if (c.bounded) caller.since = std::chrono::steady_clock::now();
+            if (c.timeUp) caller.until = std::chrono::steady_clock::now();
             caller.gone = [gone = c.callerGone] { return gone; };
             const MainThreadHold::ForClient forClient(std::move(caller));
             MainThreadHold hold(c.use);
             if (c.underWay) {
-                EXPECT_TRUE(hold.take());
+                EXPECT_TRUE(hold.take()) << static_cast<int>(hold.refusal());
                 hold.release();
+                MainThreadHold::setClientWait(c.bound);
                 takenOnce = true;
                 // The user brings a question up before it takes again.
                 while (!answering) std::this_thread::yield();
@@ -290,6 +300,125 @@ TEST(MainThreadHold, AClientsChangeWaitsForTheUserOnlyWithinItsBound) {
         EXPECT_EQ(waited, c.waits);
         EXPECT_EQ(MainThreadHold::heldForUserCount(), 0u);
     }
+    MainThreadHold::setUserAnswering({}, {});
+    MainThreadHold::setClientWait(MainThreadHold::kClientWait);
+}
+
+// A client's change begins only while its caller still waits, whatever it
+// waited behind: a question of another client's served before it (the
+// user's panel let both go at once, and the question's loop runs), a
+// worker that keeps the records, or the main thread's own work. Past its
+// bound its waiting thread refuses it by itself, while what it waits behind
+// still stands; one whose caller left is dropped where it would begin.
+// Neither is made once the way is free.
+TEST(MainThreadHold, AClientsChangeBeginsOnlyWhileItsCallerWaitsWhateverItWaitsBehind) {
+    enum class Behind { AQuestionServedBeforeIt, AKeeping, TheMainThreadsWork };
+    enum class Ends { InTime, PastTheBound, CallerLeaves };
+    const struct {
+        const char* name;
+        Behind behind;
+    } waits[] = {
+        {"behind a question served before it", Behind::AQuestionServedBeforeIt},
+        {"behind a keeping", Behind::AKeeping},
+        {"behind the main thread's work", Behind::TheMainThreadsWork},
+    };
+    const struct {
+        const char* name;
+        Ends ends;
+        std::optional<MainThreadHold::Refusal> refused;
+    } endings[] = {
+        {"in time", Ends::InTime, std::nullopt},
+        {"past the bound", Ends::PastTheBound, MainThreadHold::Refusal::UserBusy},
+        {"its caller leaves", Ends::CallerLeaves, MainThreadHold::Refusal::CallerGone},
+    };
+    // Guards against a hang only: each wait asserts its condition.
+    const auto within = [](const std::function<bool()>& done, const std::function<void()>& turn) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - start < 120s) turn();
+        return done();
+    };
+    const auto pause = [] { std::this_thread::sleep_for(1ms); };
+    for (const auto& w : waits)
+        for (const auto& e : endings) {
+            SCOPED_TRACE(std::string(w.name) + ", " + e.name);
+            QueueDispatcher dispatcher;
+            Dispatcher::Scope scope(dispatcher);
+            const auto turn = [&dispatcher] {
+                dispatcher.waitForWork(5ms);
+                dispatcher.runPending();
+                MainThreadHold::serveHeldForUser();
+            };
+            MainThreadHold::setClientWait(1h);
+            std::atomic<bool> answering{false};
+            MainThreadHold::setUserAnswering([&answering] { return answering.load(); }, [] {});
+            std::atomic<bool> gone{false}, made{false}, changeDone{false}, refusedWhileItStood{false};
+            std::optional<MainThreadHold::Refusal> refused;
+            // What happens while the change waits, on the main thread.
+            const auto meanwhile = [&] {
+                if (e.ends == Ends::CallerLeaves) gone = true;
+                if (e.ends != Ends::PastTheBound) return;
+                MainThreadHold::setClientWait(0ms);
+                refusedWhileItStood = within([&] { return changeDone.load(); }, pause);
+            };
+            std::optional<std::thread> change;
+            const auto sendChange = [&] {
+                change.emplace([&] {
+                    MainThreadHold::Caller caller;
+                    caller.since = std::chrono::steady_clock::now();
+                    caller.gone = [&gone] { return gone.load(); };
+                    const MainThreadHold::ForClient forClient(std::move(caller));
+                    MainThreadHold hold;
+                    if (hold.take())
+                        made = true;
+                    else
+                        refused = hold.refusal();
+                    changeDone = true;
+                });
+            };
+            std::optional<std::thread> question;
+            std::optional<MainThreadHold::Sole> sole;
+            switch (w.behind) {
+                case Behind::AQuestionServedBeforeIt:
+                    answering = true;
+                    question.emplace([&] {
+                        const MainThreadHold::ForClient forClient;
+                        MainThreadHold hold;
+                        if (!hold.take()) return;
+                        // The question's loop: what happens meanwhile happens in it.
+                        Dispatcher::current().postAndWait(meanwhile);
+                    });
+                    ASSERT_TRUE(within([] { return MainThreadHold::heldForUserCount() == 1; }, turn));
+                    sendChange();
+                    ASSERT_TRUE(within([] { return MainThreadHold::heldForUserCount() == 2; }, turn));
+                    // The user's panel closes: both go at once, the question first.
+                    answering = false;
+                    MainThreadHold::serveHeldForUser();
+                    break;
+                case Behind::AKeeping:
+                    sole.emplace();
+                    sendChange();
+                    ASSERT_TRUE(within([] { return MainThreadHold::clientsWaitingCount() == 1; }, turn));
+                    meanwhile();
+                    sole.reset();
+                    break;
+                case Behind::TheMainThreadsWork:
+                    sendChange();
+                    ASSERT_TRUE(within([&] { return dispatcher.pendingCount() > 0; }, pause));
+                    meanwhile();
+                    break;
+            }
+            EXPECT_TRUE(within([&] { return changeDone.load(); }, turn));
+            change->join();
+            if (question) question->join();
+            dispatcher.runPending();
+            EXPECT_EQ(refused, e.refused);
+            EXPECT_EQ(made, !e.refused.has_value());
+            if (e.ends == Ends::PastTheBound) {
+                EXPECT_TRUE(refusedWhileItStood) << "refused at its bound";
+            }
+            EXPECT_EQ(MainThreadHold::clientsWaitingCount(), 0u);
+            EXPECT_EQ(MainThreadHold::heldForUserCount(), 0u);
+        }
     MainThreadHold::setUserAnswering({}, {});
     MainThreadHold::setClientWait(MainThreadHold::kClientWait);
 }

@@ -113,8 +113,18 @@ void MainLoopRequest::holdClientsWhileTheUserAnswers() {
                 if (!QCoreApplication::instance()) return;
                 watcher = new QTimer(QCoreApplication::instance());
                 watcher->setInterval(kLookAgainMilliseconds);
-                QObject::connect(watcher, &QTimer::timeout, [] {
-                    if (!MainThreadHold::serveHeldForUser() && watcher) watcher->stop();
+                // Served from a call of its own, not from the tick: a
+                // request served may run a loop of its own (a client's
+                // question), and a timer does not tick inside its own
+                // handler, so the ones still waiting would not be looked
+                // at while that loop runs.
+                QObject::connect(watcher, &QTimer::timeout, watcher, [] {
+                    QMetaObject::invokeMethod(
+                        watcher,
+                        [] {
+                            if (!MainThreadHold::serveHeldForUser() && watcher) watcher->stop();
+                        },
+                        Qt::QueuedConnection);
                 });
             }
             if (!watcher->isActive()) watcher->start();

@@ -60,7 +60,8 @@ public:
     // From now on a client's request that changes records, windows or
     // databases waits while the user has a question, a dialog, a panel or a
     // menu up, or an operation waits for its worker, and is served once
-    // that is over (foundation/MainThreadHold). Main thread; once is enough.
+    // that is over, as long as its caller still waits
+    // (foundation/MainThreadHold). Main thread; once is enough.
     static void holdClientsWhileTheUserAnswers();
 
     // The dynamic property that marks a question an end request closes

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -204,6 +206,47 @@ Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& err
 
 QVariant pathVariant(const std::string& path) { return QVariant::fromValue(QDBusObjectPath(qt(path))); }
 
+// When the caller of a Command stops waiting, by the time it gives it
+// ("timeout", in seconds from when the request came); none when it gives
+// none, or a year or more (as long as it takes). `wrong` when the time is
+// not a number of seconds, 0 or more. Read from the message as it came,
+// before anything is served: no object is looked up.
+std::optional<std::chrono::steady_clock::time_point> callersTime(const QDBusMessage& message,
+                                                                 std::chrono::steady_clock::time_point received,
+                                                                 bool& wrong) {
+    wrong = false;
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2) return std::nullopt;
+    // Read from a copy of the argument: the request reads it again.
+    const QVariantMap given = qdbus_cast<QVariantMap>(arguments.at(1));
+    const auto found = given.constFind(QStringLiteral("timeout"));
+    if (found == given.constEnd()) return std::nullopt;
+    QVariant time = *found;
+    if (time.userType() == qMetaTypeId<QDBusVariant>()) time = time.value<QDBusVariant>().variant();
+    double seconds = -1;
+    switch (time.userType()) {
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            seconds = time.toDouble();
+            break;
+        default:
+            break;
+    }
+    if (!(seconds >= 0)) {
+        wrong = true;
+        return std::nullopt;
+    }
+    if (seconds >= 366.0 * 24 * 3600) return std::nullopt;
+    return received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(seconds));
+}
+
 // The interface blocks of the shipped description, by name.
 QString interfaceXml(const QString& name) {
     static const QString description = [] {
@@ -388,12 +431,14 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
     }
     const QDBusMessage& message = next.message;
     const OutsideScripting::Kind kind = kindOf(message);
-    // Its caller waits for the answer: a change waits for the user only so
-    // long that the caller still hears whether it was made; a question of
-    // the client's own as long as its caller does. Neither is served once
+    // Its caller waits for the answer: a change begins only so long that
+    // the caller still hears whether it was made; a question of the
+    // client's own as long as its caller gave it. Neither begins once
     // nobody can hear the answer.
     MainThreadHold::Caller caller;
     if (kind == OutsideScripting::Kind::Changes) caller.since = next.received;
+    bool wrongTime = false;  // refused with its reason once served
+    if (kind == OutsideScripting::Kind::Asks) caller.until = callersTime(message, next.received, wrongTime);
     caller.gone = [this, client = next.client, connection = next.connection] {
         if (!connection.isConnected()) return true;
         std::lock_guard lock(queueMutex_);
@@ -411,10 +456,22 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
                     out = reply(message, next.received);
                 },
                 kind == OutsideScripting::Kind::Reads, &refused)) {
-            if (refused == MainThreadHold::Refusal::CallerGone) return;
-            if (refused != MainThreadHold::Refusal::UserBusy) throw std::runtime_error("Kinlore II is ending");
-            out = failed(message, ScriptReply::failure(OutsideScripting::kBusyText, OutsideScripting::kBusy),
-                         next.connection);
+            switch (refused) {
+                case MainThreadHold::Refusal::CallerGone:
+                    return;
+                case MainThreadHold::Refusal::UserBusy:
+                    out = failed(message, ScriptReply::failure(OutsideScripting::kBusyText, OutsideScripting::kBusy),
+                                 next.connection);
+                    break;
+                case MainThreadHold::Refusal::TimeUp:
+                    // Its question was never put to the user.
+                    out = failed(message,
+                                 ScriptReply::failure(ClientQuestions::kTimeUp, OutsideScripting::kNotAnswered),
+                                 next.connection);
+                    break;
+                case MainThreadHold::Refusal::Ending:
+                    throw std::runtime_error("Kinlore II is ending");
+            }
         }
     } catch (const std::exception& error) {
         // The model refuses bad requests itself; anything that still
@@ -556,21 +613,16 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message, std::chron
         if (signature != "sa{sv}") return wrongArguments("sa{sv}");
         Dictionary given;
         if (auto refused = dictionary(1, given)) return failed(message, *refused, QDBusConnection::sessionBus());
-        // How long the caller waits for the answer, in seconds: its
-        // question is taken down then, not left up for nobody.
-        if (const Value* seconds = given.get("timeout")) {
-            const double wait = seconds->isInteger() || seconds->isReal() ? seconds->toReal() : -1;
-            if (!(wait >= 0))
-                return failed(message,
-                              ScriptReply::failure("The argument 'timeout' must be a number of seconds, 0 or more",
-                                                   OutsideScripting::kWrongKind),
-                              QDBusConnection::sessionBus());
-            // Longer than a year is as long as it takes.
-            if (wait < 366.0 * 24 * 3600)
-                model.setDeadline(received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                 std::chrono::duration<double>(wait)));
-            given.remove("timeout");
-        }
+        // How long the caller waits for the answer: its question is taken
+        // down then, not left up for nobody.
+        bool wrongTime = false;
+        model.setDeadline(callersTime(message, received, wrongTime));
+        if (wrongTime)
+            return failed(message,
+                          ScriptReply::failure("The argument 'timeout' must be a number of seconds, 0 or more",
+                                               OutsideScripting::kWrongKind),
+                          QDBusConnection::sessionBus());
+        given.remove("timeout");
         return finish(model.command(path, text(0), given), asVariant);
     }
 

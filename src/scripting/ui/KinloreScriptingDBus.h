@@ -7,9 +7,12 @@
 // replies and turns its refusals into bus errors.
 //
 // A request that changes anything waits while the user answers a question
-// or has a panel up, at most MainThreadHold::kClientWait from when it came:
-// past that it is answered Busy and never made, and one whose client left
-// the bus is dropped. Requests that only read are answered at once.
+// or has a panel up, or a worker keeps the records (a save, an export),
+// and begins only within MainThreadHold::kClientWait from when it came,
+// whatever it waited behind: past that it is answered Busy and never made.
+// A question of the client's own is not put to the user once the time its
+// caller gave is up (NotAnswered). One whose client left the bus is
+// dropped. Requests that only read are answered at once.
 //
 // While a Python script runs in the run panel, a refusal of one of its own
 // requests also ends it and shows the reason in the panel, so the user sees
