@@ -62,18 +62,18 @@ struct MainThreadHold::Park {
         }
         return end;
     }
-    bool callerLeft() const { return caller && caller->gone && caller->gone(); }
     // Its caller may stop waiting before it begins.
     bool bounded() const { return caller && (caller->since || caller->until || caller->gone); }
 
     // Under the mutex, while the request has not begun: the one check of a
     // client's request, wherever it waited. A request nobody waits for any
-    // more (`left`: its caller has left) is let go of, unserved, and never
-    // begins; true then.
-    bool letGoUnlessAwaited(bool left, std::chrono::steady_clock::time_point now) {
+    // more is let go of, unserved, and never begins; true then. Whether its
+    // caller has left is asked (`askGone`) only of one not let go of yet:
+    // the caller's side may be gone once nothing of it waits.
+    bool letGoUnlessAwaited(bool askGone, std::chrono::steady_clock::time_point now) {
         if (!caller || state != State::Asked) return false;
         std::optional<Refusal> reason;
-        if (left)
+        if (askGone && caller->gone && caller->gone())
             reason = Refusal::CallerGone;
         else if (caller->until && now >= *caller->until)
             reason = Refusal::TimeUp;
@@ -88,9 +88,8 @@ struct MainThreadHold::Park {
     // The main thread, looking at a request that waits: true once it will
     // not begin (let go of now or before, or called off).
     bool settled() {
-        const bool left = callerLeft();
         std::lock_guard lock(mutex);
-        letGoUnlessAwaited(left, std::chrono::steady_clock::now());
+        letGoUnlessAwaited(true, std::chrono::steady_clock::now());
         return state != State::Asked;
     }
     // Lets the taker go, unheld, for that reason, unless it was served.
@@ -108,10 +107,9 @@ struct MainThreadHold::Park {
     // longer waits; then waits, running the holder's tasks, until the
     // holder lets go and every task it handed over has run.
     void serve() {
-        const bool left = callerLeft();
         std::unique_lock lock(mutex);
         if (state != State::Asked) return;  // called off before the main thread came to it
-        if (letGoUnlessAwaited(left, std::chrono::steady_clock::now())) return;
+        if (letGoUnlessAwaited(true, std::chrono::steady_clock::now())) return;
         state = State::Held;
         changed.notify_all();
         for (;;) {
@@ -526,11 +524,16 @@ std::size_t MainThreadHold::heldForUserCount() {
 }
 
 std::size_t MainThreadHold::clientsWaitingCount() {
-    std::lock_guard lock(waiters().mutex);
-    return std::count_if(waiters().parks.begin(), waiters().parks.end(), [](Park* park) {
-        std::lock_guard parked(park->mutex);
-        return park->state == Park::State::Asked;
-    });
+    Gate& kept = gate();
+    std::lock_guard lock(kept.mutex);
+    std::size_t waiting = 0;
+    for (const auto* waitingFor : {&kept.heldForUser, &kept.deferred})
+        waiting += static_cast<std::size_t>(std::count_if(waitingFor->begin(), waitingFor->end(), [](const Waiting& one) {
+            Park& park = *one.ticket->park;
+            std::lock_guard parked(park.mutex);
+            return park.bounded() && park.state == Park::State::Asked;
+        }));
+    return waiting;
 }
 
 MainThreadHold::Pause::Pause() : hold_(tCurrent) {

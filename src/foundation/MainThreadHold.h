@@ -163,9 +163,10 @@ public:
         // When the caller stops waiting, by its own word (a question's
         // time): nothing begins from then on. None: no such word.
         std::optional<std::chrono::steady_clock::time_point> until;
-        // Asked on the main thread before the request begins: true once
-        // nobody waits for the answer (the client left). Quick; it takes
-        // nothing of this class's and waits on no other thread.
+        // Asked on the main thread before the request begins, never once
+        // it began or was let go of: true once nobody waits for the answer
+        // (the client left). Quick; it takes nothing of this class's and
+        // waits on no other thread.
         std::function<bool()> gone;
     };
     // For the length of a scope, the holds the calling thread takes to
@@ -199,8 +200,8 @@ public:
     // How many clients' requests wait for the user now.
     static std::size_t heldForUserCount();
     // How many clients' requests whose callers may stop waiting (a bus
-    // client's change or question) wait to begin now, whatever they wait
-    // behind.
+    // client's change or question) wait now, for the user or behind a
+    // keeping.
     static std::size_t clientsWaitingCount();
 
     // Lets go of the calling thread's hold for the length of a scope (a

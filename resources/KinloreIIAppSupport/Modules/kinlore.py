@@ -25,9 +25,10 @@ number (-1708 for a refusal) as its number; when Kinlore II started the
 script, that refusal also ends it and the run panel shows why. A question
 put to the user that nobody answers (its timeout= passed, Kinlore II ended
 or closed it first) raises KinloreError -1712. A change that Kinlore II
-could not make because its user had a question or panel up for 15
-seconds raises KinloreError -1711 (Busy): nothing was changed, and nothing
-will be; the script may try again once the user has answered.
+could not begin within 15 seconds (its user had a question or panel up,
+or a save, export or consolidation kept the records) raises KinloreError
+-1711 (Busy): nothing was changed, and nothing will be; the script may try
+again once the user has answered.
 
 application() always reaches the Kinlore II that runs now, also after it
 was quit and started again; an object found in one that has ended stays

@@ -1,11 +1,14 @@
 // A client's change that comes while the user has a question or panel of
-// Kinlore II's up waits for it only so long that its caller still hears
-// what happened: answered within the bound, the change is made once and
-// the caller told so; still up past it, the caller is refused (Busy) and
-// the change is never made, then or after the panel closes; a caller that
-// leaves meanwhile has nothing made. Reads are answered at once, and a
-// question of the client's own waits as long as the user does. Kinlore
-// Editor's Save and Run meets the same refusal and says nothing was run.
+// Kinlore II's up, or behind another client's question or dialog, or while
+// a worker keeps the records (an export asking about its character set, a
+// consolidation copying), begins only while its caller still waits:
+// answered within the bound, the change is made once and the caller told
+// so; still up past it, the caller is refused (Busy) and the change is
+// never made, then or after everything closes; a caller that leaves
+// meanwhile has nothing made. Reads are answered at once; a question of the
+// client's own waits as long as the user does, and one whose caller has
+// gone is never put to the user. Kinlore Editor's Save and Run meets the
+// same refusal and says nothing was run.
 #include "AppOnTheBus.h"
 #include "RecordWindowFields.h"
 
@@ -20,18 +23,31 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <thread>
 
+#include "app/ui/ExportOptionsDialog.h"
+#include "app/ui/ProgressController.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/EditPlaceCell.h"
+#include "document/ConsolidationRun.h"
+#include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "editor/ui/FormatWindow.h"
@@ -44,6 +60,9 @@
 #include "index/ui/RecordsTableModel.h"
 #include "model/GEDCOMRecord.h"
 #include "model/ModelAlerts.h"
+#include "model/OBJERecord.h"
+#include "scripting/ClientQuestions.h"
+#include "scripting/MultimediaConsolidation.h"
 #include "scripting/OutsideScripting.h"
 #include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
@@ -60,13 +79,21 @@ constexpr const char* kRawConnection = "held-change-raw-client";
 
 class HeldForTheUser;
 
-// How the user brings the question or panel up; `dismiss` answers it so
-// that it changes nothing.
-struct UserPanel {
-    const char* name;
-    std::function<void(HeldForTheUser&)> open;
+// The two moments of the client's change: `send` sends it (`up` is what
+// stands when it is sent) and sees it wait; `meanwhile` runs in the loop it
+// waits in, `up` being what stands over it there.
+struct ChangeSteps {
+    std::function<void(QWidget& up)> send;
+    std::function<void(QWidget& up)> meanwhile;
 };
 
+// What the client's change waits behind: `stand` brings it up as the user
+// (or another client) does, takes the change's steps at their moments, and
+// then ends what stands the way that changes nothing.
+struct UserPanel {
+    const char* name;
+    std::function<void(HeldForTheUser&, const ChangeSteps&)> stand;
+};
 // What the client changes: as Python against the database `d` through the
 // module, and as the bus call a raw client makes; `{target}` is the ID of
 // a person the panel's code does not use. `made` counts what came of it.
@@ -91,10 +118,12 @@ void PrintTo(const HeldCase& c, std::ostream* out) {
     *out << c.panel.name << ", " << c.change.name << (c.caller == HowCalled::Module ? ", module" : ", raw");
 }
 
-// What the client was answered: "ok", else the error's name and text.
+// What the client was answered: "ok", else the error's name and text (and
+// number, as the module tells it).
 struct ClientAnswer {
     bool done = false;
     std::string error;
+    std::string number;
     std::string text;
 };
 
@@ -113,10 +142,13 @@ public:
         MainThreadHold::setClientWait(MainThreadHold::kClientWait);
         test::cancelModalWaits();
         answerTheRest();
-        if (client && client->state() != QProcess::NotRunning) {
-            client->kill();
-            client->waitForFinished();
-        }
+        copyMayGoOn = true;
+        for (auto* process : {&client, &first})
+            if (*process && (*process)->state() != QProcess::NotRunning) {
+                (*process)->kill();
+                (*process)->waitForFinished();
+            }
+        MultimediaConsolidation::setRunWatcher(nullptr);
         QDBusConnection::disconnectFromBus(kRawConnection);
         test::spinUntil([this] { return !scripts || !scripts->controller().isRunning(); });
         RecordWindowsOnTheBus::TearDown();
@@ -191,13 +223,15 @@ public:
         if (!test::spinUntil([this] { return answered(); })) return got;
         got.done = true;
         if (!pending) {
-            const std::string out = client->readAllStandardOutput().trimmed().toStdString();
+            std::string out = client->readAllStandardOutput().trimmed().toStdString();
+            // What a question's answer printed before "ok".
+            if (const auto last = out.rfind('\n'); last != std::string::npos) out = out.substr(last + 1);
             if (out == "ok") return got;
             const auto bar = out.find('|');
             const auto second = out.find('|', bar + 1);
             got.error = out.substr(0, bar);
             if (bar != std::string::npos && second != std::string::npos) {
-                EXPECT_EQ(out.substr(bar + 1, second - bar - 1), "-1711") << out;
+                got.number = out.substr(bar + 1, second - bar - 1);
                 got.text = out.substr(second + 1);
             } else {
                 got.text = out + client->readAllStandardError().toStdString();
@@ -240,11 +274,44 @@ public:
         }
     }
 
+    // Another client, whose question, dialog or long work the change
+    // meets.
+    void startFirst(const std::string& body) {
+        first.emplace();
+        ASSERT_TRUE(test::startPython(*first, moduleCode(body)));
+    }
+
+    // A consolidation that copies a file of gigabytes (no room on the disk
+    // until copied) and stops in it, the records kept, until copyMayGoOn.
+    void consolidationStopsInItsCopy() {
+        const fs::path media = root() / "media";
+        fs::create_directories(media);
+        document->setMultimediaRoot({media.string() + "/"});
+        const fs::path huge = media / "huge.mov";
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(std::uint64_t{6} << 30)), 0);
+        ::close(fd);
+        std::vector<std::string> added;
+        ASSERT_NE(document->gedcomModel().addMultimediaRecord(huge.string(), std::nullopt, added), nullptr);
+        MultimediaConsolidation::setRunWatcher([this](ConsolidationRun& run) {
+            run.setBytesCopied([this](std::uint64_t bytes) {
+                if (bytes < (std::uint64_t{4} << 20) || copying.exchange(true)) return;
+                // Bounded, so that a test that fails cannot hang here.
+                for (int wait = 0; !copyMayGoOn && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            });
+        });
+    }
+
     fs::path script;
     std::size_t notesBefore = 0;
     std::optional<QProcess> client;
+    std::optional<QProcess> first;
     std::optional<QDBusPendingCall> pending;
     test::QuestionsAnsweredAsTheyCome questions;
+    std::atomic<bool> copying{false};
+    std::atomic<bool> copyMayGoOn{false};
 };
 
 class HeldChange : public HeldForTheUser, public ::testing::WithParamInterface<HeldCase> {};
@@ -263,10 +330,56 @@ std::string targetBeside(QWidget& up) {
     return "@I4@";
 }
 
+// Runs `action` on the active modal widget as soon as one that `is` knows
+// is up.
+void whenModalThat(std::function<bool(QWidget&)> is, std::function<void(QWidget&)> action) {
+    test::whenModal<QWidget>([is = std::move(is), action = std::move(action)](QWidget& up) {
+        if (is(up))
+            action(up);
+        else
+            whenModalThat(is, action);
+    });
+}
+
+// The user's own panel or question, the first that comes up once `open`
+// ran: the change is sent and waits under it.
+std::function<void(HeldForTheUser&, const ChangeSteps&)> underTheFirstModal(
+    std::function<void(HeldForTheUser&)> open) {
+    return [open = std::move(open)](HeldForTheUser& t, const ChangeSteps& steps) {
+        test::whenModal<QWidget>([&t, steps](QWidget& up) {
+            steps.send(up);
+            steps.meanwhile(up);
+            t.dismiss(up);
+        });
+        open(t);
+    };
+}
+
+// Another client's request, held with the change under the user's Save
+// As, comes first when the panel closes and runs a loop of its own: the
+// change waits in it. `isItsLoop` knows that loop's window, `end` closes
+// it as its Cancel does.
+std::function<void(HeldForTheUser&, const ChangeSteps&)> releasedWithAClientsLoop(
+    const char* firstsRequest, std::function<bool(QWidget&)> isItsLoop, std::function<void(QWidget&)> end) {
+    return [=](HeldForTheUser& t, const ChangeSteps& steps) {
+        test::whenModal<QWidget>([=, &t](QWidget& saveAs) {
+            t.startFirst(firstsRequest);
+            ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 1; }))
+                << "the first client's request waits for the user";
+            steps.send(saveAs);
+            whenModalThat(isItsLoop, [=](QWidget& up) {
+                steps.meanwhile(up);
+                end(up);
+            });
+            qobject_cast<QDialog*>(&saveAs)->reject();
+        });
+        openSaveAs(t);
+    };
+}
+
 const UserPanel kUserPanels[] = {
-    {"SaveAs", openSaveAs},
-    {"NewPlaceQuestion",
-     [](HeldForTheUser& t) {
+    {"SaveAs", underTheFirstModal(openSaveAs)},
+    {"NewPlaceQuestion", underTheFirstModal([](HeldForTheUser& t) {
          IndexWindow* index = t.indexWindow();
          ASSERT_NE(index, nullptr);
          BrowserController* person = test::openRecordWindow(*index, *t.document, "@I1@");
@@ -274,9 +387,8 @@ const UserPanel kUserPanels[] = {
          QLineEdit* field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
          ASSERT_NE(field, nullptr);
          test::typeOverAndLeave(field, "Newtown, Vessland");
-     }},
-    {"MergeTwoRecordsQuestion",
-     [](HeldForTheUser& t) {
+     })},
+    {"MergeTwoRecordsQuestion", underTheFirstModal([](HeldForTheUser& t) {
          // Two people who may merge: the same name and sex, made by a
          // client that stays (one that left would have its leaving wait
          // for the question too).
@@ -315,6 +427,79 @@ const UserPanel kUserPanels[] = {
          ASSERT_NE(merge, nullptr);
          ASSERT_TRUE(merge->isEnabled());
          merge->trigger();
+     })},
+    {"ClientsQuestion",
+     releasedWithAClientsLoop(
+         "print(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', buttons=['Yes', 'No']))",
+         [](QWidget& up) {
+             auto* box = qobject_cast<QMessageBox*>(&up);
+             return box && (box->text() + box->informativeText()).contains("Go on?");
+         },
+         [](QWidget& up) {
+             for (QAbstractButton* button : qobject_cast<QMessageBox*>(&up)->buttons())
+                 if (button->text() == "No") button->click();
+         })},
+    {"ClientsPrintDialog",
+     releasedWithAClientsLoop(
+         "d.print_window(True)", [](QWidget& up) { return qobject_cast<QPrintDialog*>(&up) != nullptr; },
+         [](QWidget& up) { qobject_cast<QDialog*>(&up)->reject(); })},
+    {"ExportCharacterSetQuestion",
+     [](HeldForTheUser& t, const ChangeSteps& steps) {
+         // A name the ASCII character set cannot hold.
+         auto person = t.person("@I1@");
+         ASSERT_NE(person, nullptr);
+         person->firstChildWithTag("NAME")->setContents("Åsa /Øster/");
+         IndexWindow* index = t.indexWindow();
+         ASSERT_NE(index, nullptr);
+         // File > Export > GEDCOM File..., once the window has its Export menu.
+         QAction* exportGEDCOM = nullptr;
+         ASSERT_TRUE(test::spinUntil([&] {
+             t.menuItem("&File", [&exportGEDCOM](QAction& item) {
+                 if (item.menu() && item.menu()->title() == "Export")
+                     for (QAction* sub : item.menu()->actions())
+                         if (sub->text() == "GEDCOM File...") exportGEDCOM = sub;
+                 return false;
+             });
+             return exportGEDCOM != nullptr;
+         }));
+         exportGEDCOM->trigger();
+         ExportOptionsDialog* sheet = nullptr;
+         ASSERT_TRUE(test::spinUntil([&] {
+             const auto sheets = index->findChildren<ExportOptionsDialog*>();
+             sheet = sheets.isEmpty() ? nullptr : sheets.front();
+             return sheet && sheet->isVisible();
+         }));
+         sheet->charSetMenu()->setCurrentIndex(sheet->charSetMenu()->findText("ASCII"));
+         sheet->okButton()->click();
+         QFileDialog* panel = nullptr;
+         ASSERT_TRUE(test::spinUntil([&] {
+             const auto panels = index->findChildren<QFileDialog*>();
+             panel = panels.isEmpty() ? nullptr : panels.front();
+             return panel && panel->isVisible();
+         }));
+         panel->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString((t.root() / "Brennow.ged").string()));
+         // The export keeps the records while it asks.
+         test::whenModal<QMessageBox>([&t, steps](QMessageBox& question) {
+             EXPECT_TRUE(question.text().endsWith("cannot be written in the ASCII character set."))
+                 << question.text().toStdString();
+             steps.send(question);
+             steps.meanwhile(question);
+             t.dismiss(question);
+         });
+         static_cast<QDialog*>(panel)->accept();
+     }},
+    {"ClientsConsolidation",
+     [](HeldForTheUser& t, const ChangeSteps& steps) {
+         t.consolidationStopsInItsCopy();
+         t.startFirst("print(d.command('handleConsolidateMMScriptCommand', destFolder='" +
+                      (t.root() / "Gathered").string() + "', preservePaths=False)['cancelled'])");
+         test::whenModal<ProgressController>([&t, steps](ProgressController& panel) {
+             ASSERT_TRUE(test::spinUntil([&t] { return t.copying.load(); })) << "the copy is under way";
+             steps.send(panel);
+             steps.meanwhile(panel);
+             t.copyMayGoOn = true;
+             panel.cancelButton()->click();
+         });
      }},
 };
 
@@ -360,37 +545,41 @@ TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
     std::string target;
     ClientAnswer got;
     bool met = false;
-    // Everything while the panel is up happens inside its loop: the
-    // client's request comes and waits; the user answers, or the bound
-    // passes, or the client leaves.
-    test::whenModal<QWidget>([&](QWidget& up) {
-        met = true;
+    // Everything while it stands happens inside the loop the change waits
+    // in: the user answers, or the bound passes, or the client leaves.
+    ChangeSteps steps;
+    steps.send = [&](QWidget& up) {
         target = targetBeside(up);
+        const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
         start(c.caller, c.change, target);
-        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }))
-            << "the request reached the program and waits for the user";
-        EXPECT_EQ(c.change.made(*this, target), 0) << "nothing changed under the panel";
+        ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
+            << "the request reached the program and waits";
+    };
+    steps.meanwhile = [&](QWidget& up) {
+        met = true;
+        EXPECT_EQ(c.change.made(*this, target), 0) << "nothing changed under it";
         switch (c.outcome) {
             case HeldOutcome::Answered:
                 break;
             case HeldOutcome::NotAnswered:
-                // The bound passes while the panel stays up.
+                // The bound passes while it stands.
                 MainThreadHold::setClientWait(std::chrono::milliseconds(0));
                 got = answer();
                 EXPECT_TRUE(up.isVisible());
                 EXPECT_EQ(c.change.made(*this, target), 0);
                 break;
-            case HeldOutcome::Leaves:
+            case HeldOutcome::Leaves: {
+                const std::size_t waiting = MainThreadHold::clientsWaitingCount();
                 leave();
-                EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }))
-                    << "let go of while the panel is up";
+                EXPECT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() == waiting - 1; }))
+                    << "let go of while it stands";
                 EXPECT_TRUE(up.isVisible());
                 break;
+            }
         }
-        dismiss(up);
-    });
-    c.panel.open(*this);
-    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
+    };
+    c.panel.stand(*this, steps);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "it came up";
 
     switch (c.outcome) {
         case HeldOutcome::Answered:
@@ -402,14 +591,20 @@ TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
         case HeldOutcome::NotAnswered:
             ASSERT_TRUE(got.done);
             EXPECT_EQ(got.error, kBusyName) << got.text;
+            if (c.caller == HowCalled::Module) {
+                EXPECT_EQ(got.number, "-1711");
+            }
             EXPECT_EQ(got.text, OutsideScripting::kBusyText);
             break;
         case HeldOutcome::Leaves:
             break;
     }
-    // Whatever waited for the panel has been served (the word that a
-    // client left, which closes its undo groups, is a change too), and a
-    // later client's request is answered.
+    // Whatever waited has been served (the word that a client left, which
+    // closes its undo groups, is a change too), and a later client's
+    // request is answered.
+    if (first) {
+        EXPECT_EQ(test::finished(*first).exitCode, 0);
+    }
     EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
     EXPECT_FALSE(busDocumentPath().empty());
     if (c.outcome != HeldOutcome::Answered) {
@@ -480,18 +675,19 @@ const ClientRead kClientReads[] = {
 // is never held for the user, nor refused.
 TEST_P(ReadUnderAPanel, IsAnsweredAtOnce) {
     const ReadCase& c = GetParam();
-    MainThreadHold::setClientWait(std::chrono::milliseconds(0));
     bool met = false;
     test::Ran ran;
-    test::whenModal<QWidget>([&](QWidget& up) {
+    ChangeSteps steps;
+    steps.send = [](QWidget&) {};
+    steps.meanwhile = [&](QWidget& up) {
         met = true;
+        MainThreadHold::setClientWait(std::chrono::milliseconds(0));
         client.emplace();
         ASSERT_TRUE(test::startPython(*client, moduleCode(c.read.code)));
         ran = test::finished(*client);
         EXPECT_TRUE(up.isVisible()) << "answered while the panel is up";
-        dismiss(up);
-    });
-    c.panel.open(*this);
+    };
+    c.panel.stand(*this, steps);
     ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
     EXPECT_NE(ran.out.find(c.read.shows), std::string::npos) << ran.out;
@@ -507,6 +703,124 @@ std::vector<ReadCase> everyPanelAndRead() {
 
 INSTANTIATE_TEST_SUITE_P(EachPanel, ReadUnderAPanel, ::testing::ValuesIn(everyPanelAndRead()),
                          [](const auto& info) { return std::string(info.param.panel.name) + info.param.read.name; });
+
+// A question of a client's whose caller has gone while it waited, behind
+// the user's Save As or in the loop of another client's question released
+// with it: its time given passed (the caller is told NotAnswered then,
+// while the panel or question still stands) or its caller left the bus.
+// It is never put to the user.
+enum class Gone { TimeUp, Leaves };
+
+struct GoneCase {
+    const char* panel;  // of kUserPanels
+    Gone gone;
+    HowCalled caller;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) {
+    *out << c.panel << (c.gone == Gone::TimeUp ? ", time up" : ", leaves")
+         << (c.caller == HowCalled::Module ? ", module" : ", raw");
+}
+
+class QuestionWhoseCallerHasGone : public HeldForTheUser, public ::testing::WithParamInterface<GoneCase> {};
+
+// Notes every question saying "Late?" that is shown, however briefly.
+class LateQuestionShown : public QObject {
+public:
+    LateQuestionShown() { qApp->installEventFilter(this); }
+    ~LateQuestionShown() override { qApp->removeEventFilter(this); }
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                if ((box->text() + box->informativeText()).contains("Late?")) shown = true;
+        return false;
+    }
+};
+
+TEST_P(QuestionWhoseCallerHasGone, IsNeverPutToTheUser) {
+    const GoneCase& c = GetParam();
+    // The time given, in seconds: the caller waits it out on the bus
+    // while the panel stands.
+    const char* timeout = c.gone == Gone::TimeUp ? ", timeout=1" : "";
+    const std::string code =
+        std::string("app.command('scriptUserOptionScriptCommand', title='Late', message='Late?'") + timeout + ")";
+    const ClientChange question{"LateQuestion", code.c_str(),
+                                [&c](HeldForTheUser&, const std::string&) {
+                                    QDBusMessage call = QDBusMessage::createMethodCall(
+                                        KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                        KinloreScriptingDBus::kObjectInterface, "Command");
+                                    QVariantMap arguments{
+                                        {"title", QVariant::fromValue(QDBusVariant(QString("Late")))},
+                                        {"message", QVariant::fromValue(QDBusVariant(QString("Late?")))}};
+                                    if (c.gone == Gone::TimeUp)
+                                        arguments.insert("timeout", QVariant::fromValue(QDBusVariant(1.0)));
+                                    call << QString("scriptUserOptionScriptCommand") << arguments;
+                                    return call;
+                                },
+                                [](HeldForTheUser&, const std::string&) { return 0; }};
+    const LateQuestionShown late;
+    ClientAnswer got;
+    bool met = false;
+    ChangeSteps steps;
+    steps.send = [&](QWidget&) {
+        const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
+        start(c.caller, question, "");
+        ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
+            << "the question reached the program and waits";
+    };
+    steps.meanwhile = [&](QWidget& up) {
+        met = true;
+        if (c.gone == Gone::TimeUp) {
+            got = answer();
+        } else {
+            const std::size_t waiting = MainThreadHold::clientsWaitingCount();
+            leave();
+            EXPECT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() == waiting - 1; }))
+                << "let go of while the user's question stands";
+        }
+        EXPECT_TRUE(up.isVisible());
+    };
+    const auto panel = std::find_if(std::begin(kUserPanels), std::end(kUserPanels),
+                                    [&c](const UserPanel& one) { return std::string(one.name) == c.panel; });
+    ASSERT_NE(panel, std::end(kUserPanels));
+    panel->stand(*this, steps);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "it came up";
+    if (first) {
+        EXPECT_EQ(test::finished(*first).exitCode, 0);
+    }
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
+    EXPECT_FALSE(busDocumentPath().empty());
+    EXPECT_FALSE(late.shown) << "put to the user";
+    if (c.gone == Gone::TimeUp) {
+        ASSERT_TRUE(got.done);
+        EXPECT_EQ(got.error, "org.kinlore.KinloreII.Error.NotAnswered") << got.text;
+        if (c.caller == HowCalled::Module) {
+            EXPECT_EQ(got.number, "-1712");
+        }
+        EXPECT_EQ(got.text, ClientQuestions::kTimeUp);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BehindTheUserOrAnotherQuestion, QuestionWhoseCallerHasGone,
+    ::testing::ValuesIn(std::vector<GoneCase>{
+        {"SaveAs", Gone::TimeUp, HowCalled::Module},
+        {"SaveAs", Gone::TimeUp, HowCalled::Raw},
+        {"SaveAs", Gone::Leaves, HowCalled::Module},
+        {"SaveAs", Gone::Leaves, HowCalled::Raw},
+        {"ClientsQuestion", Gone::TimeUp, HowCalled::Module},
+        {"ClientsQuestion", Gone::TimeUp, HowCalled::Raw},
+        {"ClientsQuestion", Gone::Leaves, HowCalled::Module},
+        {"ClientsQuestion", Gone::Leaves, HowCalled::Raw},
+    }),
+    [](const auto& info) {
+        const GoneCase& c = info.param;
+        return std::string(c.panel) + (c.gone == Gone::TimeUp ? "TimeUp" : "CallerLeaves") +
+               (c.caller == HowCalled::Module ? "Module" : "Raw");
+    });
 
 // A question the client puts to the user is no change: it waits for the
 // user's panel as long as the user keeps it up, past the bound that
