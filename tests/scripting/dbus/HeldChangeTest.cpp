@@ -856,10 +856,13 @@ TEST_F(HeldForTheUser, AClientsQuestionWaitsAsLongAsTheUsersPanel) {
     EXPECT_EQ(peopleNamed("Client /Held/"), 0);
 }
 
-// Kinlore Editor's Save and Run while Kinlore II's user has Save As up:
-// past the bound the editor's alert says why and that nothing was run,
-// and the script does not run once the panel closes.
-TEST_F(HeldForTheUser, SaveAndRunUnderAPanelSaysNothingWasRun) {
+// Kinlore Editor's Save and Run while Kinlore II's user has Save As up,
+// or behind another client's question released with it: past the bound
+// the editor's alert says why and that nothing was run, and the script
+// does not run once everything closes.
+class SaveAndRunHeld : public HeldForTheUser, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveAndRunHeld, SaysNothingWasRun) {
     UserDefaults::configureStandard("Kinlore Editor", root() / "editor-config");
     std::vector<std::string> alerts;
     KXDocController editor;
@@ -901,17 +904,26 @@ TEST_F(HeldForTheUser, SaveAndRunUnderAPanelSaysNothingWasRun) {
     ASSERT_TRUE(fs::exists(package / "note.klscpt"));
 
     bool met = false;
-    test::whenModal<QFileDialog>([&](QFileDialog& up) {
-        met = true;
+    ChangeSteps steps;
+    steps.send = [&](QWidget&) {
+        const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
         ASSERT_TRUE(choose("File", "Save and Run"));
-        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }));
+        ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }));
+    };
+    steps.meanwhile = [&](QWidget& up) {
+        met = true;
         MainThreadHold::setClientWait(std::chrono::milliseconds(0));
         EXPECT_TRUE(test::spinUntil([&] { return !alerts.empty(); }));
         EXPECT_TRUE(up.isVisible());
-        dismiss(up);
-    });
-    openSaveAs(*this);
-    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "the panel came up";
+    };
+    const auto panel = std::find_if(std::begin(kUserPanels), std::end(kUserPanels),
+                                    [this](const UserPanel& one) { return std::string(one.name) == GetParam(); });
+    ASSERT_NE(panel, std::end(kUserPanels));
+    panel->stand(*this, steps);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "it came up";
+    if (first) {
+        EXPECT_EQ(test::finished(*first).exitCode, 0);
+    }
     EXPECT_EQ(alerts, std::vector<std::string>{"The script to run the selected script in Kinlore II failed. / Kinlore "
                                                "II is waiting for the user to answer a question or close a panel; "
                                                "nothing was run. Try again once it is answered."});
@@ -923,6 +935,9 @@ TEST_F(HeldForTheUser, SaveAndRunUnderAPanelSaysNothingWasRun) {
     editor.closeAllDocuments();
     QDBusConnection::disconnectFromBus("held-editor");
 }
+
+INSTANTIATE_TEST_SUITE_P(UnderAPanelOrAQuestion, SaveAndRunHeld, ::testing::Values("SaveAs", "ClientsQuestion"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace kl
