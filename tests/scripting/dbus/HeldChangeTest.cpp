@@ -59,6 +59,7 @@
 #include "index/IndexMenuValidation.h"
 #include "index/ui/RecordsTableModel.h"
 #include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
 #include "model/OBJERecord.h"
 #include "scripting/ClientQuestions.h"
