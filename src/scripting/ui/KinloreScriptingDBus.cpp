@@ -117,6 +117,21 @@ QVariant toBus(const Value& value, OutsideScripting& model) {
 // first thing that could not be read names itself in `error`.
 Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& error);
 
+// A whole number the bus carries that a signed 64-bit number holds.
+bool isSignedWhole(int type) {
+    switch (type) {
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return true;
+        default:
+            return false;
+    }
+}
+
 Value fromArgument(const QDBusArgument& argument, OutsideScripting& model, std::string& error) {
     switch (argument.currentType()) {
         case QDBusArgument::BasicType:
@@ -173,16 +188,10 @@ Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& err
         return object ? Value(object) : Value();
     }
     if (type == qMetaTypeId<QDBusSignature>()) return Value(variant.value<QDBusSignature>().signature().toStdString());
+    if (isSignedWhole(type)) return Value(static_cast<std::int64_t>(variant.toLongLong()));
     switch (type) {
         case QMetaType::Bool:
             return Value(variant.toBool());
-        case QMetaType::UChar:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            return Value(static_cast<std::int64_t>(variant.toLongLong()));
         case QMetaType::ULongLong:
             return Value(static_cast<std::int64_t>(std::min<qulonglong>(variant.toULongLong(), INT64_MAX)));
         case QMetaType::Double:
@@ -223,21 +232,9 @@ std::optional<std::chrono::steady_clock::time_point> callersTime(const QDBusMess
     if (found == given.constEnd()) return std::nullopt;
     QVariant time = *found;
     if (time.userType() == qMetaTypeId<QDBusVariant>()) time = time.value<QDBusVariant>().variant();
-    double seconds = -1;
-    switch (time.userType()) {
-        case QMetaType::UChar:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            seconds = time.toDouble();
-            break;
-        default:
-            break;
-    }
+    const int type = time.userType();
+    const bool number = isSignedWhole(type) || type == QMetaType::ULongLong || type == QMetaType::Double;
+    const double seconds = number ? time.toDouble() : -1;
     if (!(seconds >= 0)) {
         wrong = true;
         return std::nullopt;
