@@ -31,8 +31,8 @@ public:
     // The item names of the pictures of a format's "images" folder, one to
     // each file name, `shown` telling whether a file holds a picture whose
     // size reads, `savedAs(i, name)` the file the picture of file i is
-    // saved as when its item is named `name`, and `others` the entries of
-    // the folder that are no pictures (kept under their own names). Each
+    // saved as when its item is named `name`, and `others` the folder's
+    // entries that are no pictures, which no picture is saved over. Each
     // is its file's name less the extension, but files that differ only in
     // their extension would become items of one name: that name goes to
     // the picture Kinlore II shows for it ("<name>.png", else
