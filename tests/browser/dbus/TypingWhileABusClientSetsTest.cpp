@@ -835,21 +835,21 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 } else if (merge) {
                     EXPECT_EQ(model.recordWithID(std::string("@") + l.record + "@"), nullptr);
                     EXPECT_FALSE(browser) << "the window went with its record";
-                    ASSERT_EQ(told.size(), 1u);
-                    for (const std::string& value : m.named)
+                    EXPECT_EQ(told.size(), 1u);
+                    for (const std::string& value : told.empty() ? std::vector<std::string>{} : m.named)
                         EXPECT_NE(told.front().find(value), std::string::npos) << value << " in: " << told.front();
                 } else if (l.standsAgain) {
                     EXPECT_EQ(valueIn(l, "DATE"), "3 MAR 1951") << record->gedcomString();
                     EXPECT_EQ(valueIn(l, "PLAC"), "Holloway") << record->gedcomString();
-                    ASSERT_EQ(told.size(), 1u);
-                    if (dateStored) {
+                    EXPECT_EQ(told.size(), 1u);
+                    if (dateStored && !told.empty()) {
                         EXPECT_NE(told.front().find(dateShown), std::string::npos)
                             << "the alert says the date is back: " << told.front();
                     }
                 } else {
                     EXPECT_EQ(valueIn(l, "DATE"), "(no line)") << record->gedcomString();
-                    ASSERT_EQ(told.size(), 1u);
-                    for (const std::string& value : m.named)
+                    EXPECT_EQ(told.size(), 1u);
+                    for (const std::string& value : told.empty() ? std::vector<std::string>{} : m.named)
                         EXPECT_NE(told.front().find(value), std::string::npos) << value << " in: " << told.front();
                 }
                 alerts.clear();

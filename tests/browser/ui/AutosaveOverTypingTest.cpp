@@ -450,9 +450,9 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
 
             // The user types on where they were, and saves.
             questions.asked.clear();
-            QTest::keyClicks(QApplication::focusWidget(), e.typedAfter);
-            EXPECT_EQ(QApplication::focusWidget(), editor);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            ASSERT_EQ(QApplication::focusWidget(), editor) << "the keys after the tick go elsewhere";
+            QTest::keyClicks(editor, e.typedAfter);
+            QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
             ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
             settle();
             EXPECT_TRUE(questions.asked.empty());
