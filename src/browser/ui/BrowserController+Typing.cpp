@@ -567,8 +567,10 @@ void BrowserController::recordGone() {
         stopObservingRecord();
         needsReload_ = true;
         Dispatcher::current().postDeferred(this, [this] {
+            // The window may go meanwhile (its database closed).
+            const QPointer<BrowserController> alive(this);
             QGuiApplication::sync();
-            if (closing_) return;
+            if (!alive || closing_) return;
             typeHeldIntoField();
             tellTypingGoesWithRecord(true);
             closeSoon();
