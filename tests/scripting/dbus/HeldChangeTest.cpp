@@ -570,6 +570,10 @@ TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
                 EXPECT_EQ(c.change.made(*this, target), 0);
                 break;
             case HeldOutcome::Leaves: {
+                // Counted among the requests whose callers may stop waiting,
+                // not among all that wait for the user: the word that the
+                // client left is a change too, and comes to wait for the
+                // user as soon as its change is let go of.
                 const std::size_t waiting = MainThreadHold::clientsWaitingCount();
                 leave();
                 EXPECT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() == waiting - 1; }))
