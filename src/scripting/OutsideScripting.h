@@ -69,8 +69,9 @@ public:
     // took it down (the caller's time was up, the program ends or closed
     // it) before the person answered.
     static constexpr int kNotAnswered = -1712;
-    // A client's change that waited for the user's answer or panel past its
-    // bound (foundation/MainThreadHold): refused, and never made later.
+    // A client's change that could not begin within its bound, whatever it
+    // waited behind (foundation/MainThreadHold): refused, and never made
+    // later.
     static constexpr int kBusy = -1711;
     static constexpr const char* kBusyText =
         "Kinlore II is waiting for the user to answer a question or close a panel; nothing was changed. Try again "
