@@ -246,7 +246,7 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
     }
     // Refuse now what synchronize could not write later.
     std::string error;
-    if (!PropertyList::writeXML(value, &error)) {
+    if (!PropertyList::writable(value, &error)) {
         Logger::log("Preference \"{}\" not set: {}", key, error);
         return false;
     }
@@ -302,7 +302,7 @@ bool UserDefaults::writeLocked(bool quiet) {
         Dictionary saved;
         for (std::size_t i = 0; i < stored_.size(); ++i) {
             std::string why;
-            if (PropertyList::writeXML(stored_.valueAt(i), &why))
+            if (PropertyList::writable(stored_.valueAt(i), &why))
                 saved.set(stored_.keyAt(i), stored_.valueAt(i));
             else if (unsavedKeysTold_.insert(stored_.keyAt(i)).second)
                 say("Preference \"" + stored_.keyAt(i) + "\" is left out of the saved preferences: " + why);
