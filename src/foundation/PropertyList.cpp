@@ -57,7 +57,6 @@ void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-
 using LeftOut = PropertyList::LeftOut;
 
 // ---- bytes XML cannot hold ----
@@ -206,7 +205,6 @@ CivilDate civilFromDays(long long days) {
 }
 
 constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
-
 
 // ---- the XML form ----
 //
@@ -806,7 +804,6 @@ std::string BinaryList::text(const BinaryObject& o, bool key) const {
     unescapeText(out);
     return out;
 }
-
 
 Extent BinaryList::leafExtent(const BinaryObject& o, bool key) const {
     using namespace binary;

@@ -25,7 +25,7 @@ Dictionary::Dictionary(const Dictionary& other) {
         values_ = other.values_;
         if (other.index_) {
             index_ = std::make_unique<Index>();
-            index_->slots = other.index_->slots;
+            index_->table = other.index_->table;
         }
         return;
     }
@@ -96,7 +96,7 @@ std::size_t lowest(std::size_t i) { return i & (~i + 1); }
 
 long Dictionary::find(std::string_view key) const {
     if (index_) {
-        const std::uint64_t entry = index_->slots[slotFor(key, hashOf(key))];
+        const std::uint64_t entry = index_->table[slotFor(key, hashOf(key))];
         return entry == 0 ? -1 : static_cast<long>((entry & kPosition) - 1);
     }
     for (std::size_t i = 0; i < keys_.size(); ++i)
@@ -105,10 +105,10 @@ long Dictionary::find(std::string_view key) const {
 }
 
 std::size_t Dictionary::slotFor(std::string_view key, std::uint64_t hash) const {
-    const std::vector<std::uint64_t>& slots = index_->slots;
-    const std::size_t mask = slots.size() - 1;
+    const std::vector<std::uint64_t>& table = index_->table;
+    const std::size_t mask = table.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint64_t entry = slots[slot];
+        const std::uint64_t entry = table[slot];
         if (entry == 0) return slot;
         if ((entry & kPosition) == kRemovedSlot) continue;
         if ((entry & ~kPosition) == (hash & ~kPosition) && keys_[(entry & kPosition) - 1] == key) return slot;
@@ -173,17 +173,17 @@ void Dictionary::reindex(std::size_t room) {
     std::size_t capacity = 2 * kIndexedFrom;
     while (capacity < 2 * count) capacity *= 2;
     if (!index_) index_ = std::make_unique<Index>();
-    std::vector<std::uint64_t>& slots = index_->slots;
-    if (capacity > slots.capacity()) {
+    std::vector<std::uint64_t>& table = index_->table;
+    if (capacity > table.capacity()) {
         std::vector<std::uint64_t> room;
         room.reserve(capacity);
         adviseLarge(room);
-        slots = std::move(room);
+        table = std::move(room);
     }
-    slots.assign(capacity, 0);
+    table.assign(capacity, 0);
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         const std::uint64_t hash = hashOf(keys_[i]);
-        slots[slotFor(keys_[i], hash)] = slotEntry(hash, i);
+        table[slotFor(keys_[i], hash)] = slotEntry(hash, i);
     }
 }
 
@@ -194,7 +194,7 @@ void Dictionary::reserve(std::size_t keys) {
         adviseLarge(keys_);
         adviseLarge(values_);
     }
-    if (2 * keys > (index_ ? index_->slots.size() : 0)) reindex(keys);
+    if (2 * keys > (index_ ? index_->table.size() : 0)) reindex(keys);
 }
 
 const Value* Dictionary::get(std::string_view key) const {
@@ -222,8 +222,8 @@ void Dictionary::set(std::string key, Value value) {
     const std::uint64_t hash = hashOf(key);
     const std::size_t slot = slotFor(key, hash);
     Index& index = *index_;
-    if (index.slots[slot] != 0) {
-        values_[(index.slots[slot] & kPosition) - 1] = std::move(value);
+    if (index.table[slot] != 0) {
+        values_[(index.table[slot] & kPosition) - 1] = std::move(value);
         return;
     }
     keys_.push_back(std::move(key));
@@ -237,8 +237,8 @@ void Dictionary::set(std::string key, Value value) {
         index.held.push_back(held);
     }
     // The slots of removed keys count towards the half.
-    if (2 * keys_.size() > index.slots.size()) reindex();
-    else index.slots[slot] = slotEntry(hash, keys_.size() - 1);
+    if (2 * keys_.size() > index.table.size()) reindex();
+    else index.table[slot] = slotEntry(hash, keys_.size() - 1);
 }
 
 bool Dictionary::remove(std::string_view key) {
@@ -250,9 +250,9 @@ bool Dictionary::remove(std::string_view key) {
         return true;
     }
     const std::size_t slot = slotFor(key, hashOf(key));
-    const std::uint64_t entry = index_->slots[slot];
+    const std::uint64_t entry = index_->table[slot];
     if (entry == 0) return false;
-    index_->slots[slot] = kRemovedSlot;
+    index_->table[slot] = kRemovedSlot;
     markRemoved(static_cast<std::size_t>((entry & kPosition) - 1));
     // Closing up costs as much as the keys held, no more than the removals
     // since the last time.

@@ -110,7 +110,7 @@ private:
         // so that a search reads a key only when its hash matches. Places
         // rather than pointers, so a copy or a move of the dictionary keeps
         // it right.
-        std::vector<std::uint64_t> slots;
+        std::vector<std::uint64_t> table;
         // Places whose keys were removed and are not yet closed up; while
         // there are any, which places they are, and a Fenwick tree of the
         // places still held, to find the i-th.
