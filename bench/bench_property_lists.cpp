@@ -68,6 +68,14 @@ std::string xmlList(std::uint32_t count) {
 
 std::string keyNumber(std::uint32_t i) { return "key " + std::to_string(i); }
 
+// The odd number whose product with `a` is 1, modulo 2^64: each step of
+// Newton's doubles the bits that are right.
+constexpr std::uint64_t inverseOf(std::uint64_t a) {
+    std::uint64_t x = a;
+    for (int k = 0; k < 6; ++k) x *= 2 - a * x;
+    return x;
+}
+
 // Keys of 16 bytes that all have one hash under libstdc++'s std::hash, a
 // MurmurHash of fixed seed: each key's first eight bytes count, its last
 // eight undo the steps so far to reach the same state. None holds a zero
@@ -91,12 +99,7 @@ public:
 
 private:
     static constexpr std::uint64_t kMul = (std::uint64_t(0xc6a4a793) << 32) + 0x5bd1e995;
-    static constexpr std::uint64_t inverse(std::uint64_t a) {
-        std::uint64_t x = a;
-        for (int k = 0; k < 6; ++k) x *= 2 - a * x;
-        return x;
-    }
-    static constexpr std::uint64_t kInverse = inverse(kMul);
+    static constexpr std::uint64_t kInverse = inverseOf(kMul);
     static constexpr std::uint64_t kStart = 0xc70f6907ULL ^ (16 * kMul);
     static constexpr std::uint64_t kTarget = 0x5eed;
     // v ^ (v >> 47) undoes itself.
@@ -106,10 +109,12 @@ private:
     std::uint32_t skip_ = 0;
 };
 
+using KeyOf = std::function<std::string(std::uint32_t)>;
+
 // bplist00 of one dictionary: object 0 it, objects 1 to count its keys,
-// the last object the one string every key names; offsets and references
-// of four bytes.
-std::string binaryDictionary(std::uint32_t count, const std::function<std::string(std::uint32_t)>& keyOf = keyNumber) {
+// the last object the one value every key names, the string or, with
+// `flags`, true; offsets and references of four bytes.
+std::string binaryDictionary(std::uint32_t count, const KeyOf& keyOf = keyNumber, bool flags = false) {
     std::string out = "bplist00";
     std::string table;
     appendBigEndian(table, out.size(), 4);
@@ -130,8 +135,12 @@ std::string binaryDictionary(std::uint32_t count, const std::function<std::strin
         out += key;
     }
     appendBigEndian(table, out.size(), 4);
-    out += char(0x50 | std::string(kItem).size());
-    out += kItem;
+    if (flags) {
+        out += '\x09';
+    } else {
+        out += char(0x50 | std::string(kItem).size());
+        out += kItem;
+    }
     const std::uint64_t tableAt = out.size();
     out += table;
     out.append(6, '\0');
@@ -143,15 +152,16 @@ std::string binaryDictionary(std::uint32_t count, const std::function<std::strin
     return out;
 }
 
-kl::Dictionary dictionaryOf(std::uint32_t count, const std::function<std::string(std::uint32_t)>& keyOf = keyNumber) {
+kl::Dictionary dictionaryOf(std::uint32_t count, const KeyOf& keyOf = keyNumber, bool flags = false) {
     kl::Dictionary keys;
     keys.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) keys.set(keyOf(i), kl::Value(kItem));
+    for (std::uint32_t i = 0; i < count; ++i) keys.set(keyOf(i), flags ? kl::Value(true) : kl::Value(kItem));
     return keys;
 }
 
-std::string xmlDictionary(std::uint32_t count, const std::function<std::string(std::uint32_t)>& keyOf = keyNumber) {
-    return *kl::PropertyList::writeXML(kl::Value(dictionaryOf(count, keyOf)));
+// Empty when the list would be larger than a list may be.
+std::string xmlDictionary(std::uint32_t count, const KeyOf& keyOf = keyNumber, bool flags = false) {
+    return kl::PropertyList::writeXML(kl::Value(dictionaryOf(count, keyOf, flags))).value_or(std::string());
 }
 
 std::vector<std::string> collidingKeys(std::uint32_t count) {
@@ -175,6 +185,7 @@ std::size_t sizeOf(const kl::Value& value) {
 }
 
 void readBench(benchmark::State& state, const std::string& bytes) {
+    if (bytes.empty()) state.SkipWithError("larger than a list may be");
     for (auto _ : state) {
         auto value = kl::PropertyList::read(bytes);
         if (!value || sizeOf(*value) != std::size_t(state.range(0))) state.SkipWithError("not read");
@@ -194,16 +205,19 @@ void BM_ReadBinaryDictionary(benchmark::State& state) {
 
 void BM_ReadXMLDictionary(benchmark::State& state) { readBench(state, xmlDictionary(std::uint32_t(state.range(0)))); }
 
+// Most of their bytes are no UTF-8 and are written escaped, four bytes
+// each: with a string for each, a million of them would take more than a
+// list may, so each names true.
 void BM_ReadBinaryDictionaryOfCollidingKeys(benchmark::State& state) {
     const std::vector<std::string> keys = collidingKeys(std::uint32_t(state.range(0)));
     if (!shareAHash(keys)) state.SkipWithError("the keys do not share a hash");
-    readBench(state, binaryDictionary(std::uint32_t(keys.size()), [&](std::uint32_t i) { return keys[i]; }));
+    readBench(state, binaryDictionary(std::uint32_t(keys.size()), [&](std::uint32_t i) { return keys[i]; }, true));
 }
 
 void BM_ReadXMLDictionaryOfCollidingKeys(benchmark::State& state) {
     const std::vector<std::string> keys = collidingKeys(std::uint32_t(state.range(0)));
     if (!shareAHash(keys)) state.SkipWithError("the keys do not share a hash");
-    readBench(state, xmlDictionary(std::uint32_t(keys.size()), [&](std::uint32_t i) { return keys[i]; }));
+    readBench(state, xmlDictionary(std::uint32_t(keys.size()), [&](std::uint32_t i) { return keys[i]; }, true));
 }
 
 // Every key removed one by one, the `nth` removed n-th.
@@ -248,7 +262,8 @@ void BM_WriteDictionary(benchmark::State& state) {
 
 void BM_WriteDictionaryOfCollidingKeys(benchmark::State& state) {
     const std::vector<std::string> keys = collidingKeys(std::uint32_t(state.range(0)));
-    writeBench(state, kl::Value(dictionaryOf(std::uint32_t(keys.size()), [&](std::uint32_t i) { return keys[i]; })));
+    writeBench(state,
+               kl::Value(dictionaryOf(std::uint32_t(keys.size()), [&](std::uint32_t i) { return keys[i]; }, true)));
 }
 
 void BM_WriteCarriageReturns(benchmark::State& state) {

@@ -924,8 +924,13 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
             // Met before: its tree is made again here.
             shared[child] = true;
             if (stack.size() + height[child] > limit) return kTooDeep;
-            const std::optional<BinaryObject> o = list.object(child);
-            if (o && !binary::isContainer(o->kind)) measureLeaf(child, *o, isKey);
+            // A leaf is looked up again only the first time it is met the
+            // other way (as a key, or as a value): millions of references
+            // to one leaf cost no more than the references.
+            if ((isKey ? keyBytes : bytes)[child] == 0) {
+                const std::optional<BinaryObject> o = list.object(child);
+                if (o && !binary::isContainer(o->kind)) measureLeaf(child, *o, isKey);
+            }
             if (const char* refusal = within(top.index, child, isKey)) return refusal;
             continue;
         }
@@ -1339,6 +1344,12 @@ bool XMLListReader::place(Value value) {
         return true;
     }
     if (Array* array = parent.value.array()) {
+        // Its room doubled with the hint a large array's takes, as a
+        // binary list's array takes it at once.
+        if (array->size() == array->capacity() && array->size() * sizeof(Value) >= kLargeArrayBytes / 2) {
+            array->reserve(2 * array->size());
+            adviseHugePages(array->data(), array->capacity() * sizeof(Value));
+        }
         array->push_back(std::move(value));
         return true;
     }

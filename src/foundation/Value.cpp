@@ -88,6 +88,16 @@ void adviseLarge(std::vector<T>& room) {
     if (bytes >= std::size_t{4} << 20) adviseHugePages(room.data(), bytes);
 }
 
+// Room for one more in a large dictionary, doubled when there is none: an
+// XML list, read without its count, grows so to millions of keys, whose
+// room is fresh memory each time.
+template <class T>
+void makeRoom(std::vector<T>& items) {
+    if (items.size() < items.capacity() || items.size() < 4096) return;
+    items.reserve(2 * items.size());
+    adviseLarge(items);
+}
+
 // The Fenwick tree of held places: entry i (from 1) counts those of the
 // places i - lowest(i) to i - 1.
 std::size_t lowest(std::size_t i) { return i & (~i + 1); }
@@ -214,6 +224,8 @@ void Dictionary::set(std::string key, Value value) {
             values_[static_cast<std::size_t>(i)] = std::move(value);
             return;
         }
+        makeRoom(keys_);
+        makeRoom(values_);
         keys_.push_back(std::move(key));
         values_.push_back(std::move(value));
         if (keys_.size() >= kIndexedFrom) reindex();
@@ -226,6 +238,8 @@ void Dictionary::set(std::string key, Value value) {
         values_[(index.table[slot] & kPosition) - 1] = std::move(value);
         return;
     }
+    makeRoom(keys_);
+    makeRoom(values_);
     keys_.push_back(std::move(key));
     values_.push_back(std::move(value));
     if (index.removed != 0) {

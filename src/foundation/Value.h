@@ -130,7 +130,6 @@ private:
     // The removed places closed up, and the index made again from the keys
     // with room for `room` of them, or dropped when they are few.
     void reindex(std::size_t room = 0);
-    void closeUp();
     void markRemoved(std::size_t place);
     std::vector<std::string> keys_;
     std::vector<Value> values_;
