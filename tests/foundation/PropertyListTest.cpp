@@ -547,8 +547,8 @@ std::size_t restToTheBound(const Value& value) {
 
 // A binary list whose XML form takes exactly the 64 MB a list may hold
 // reads equal, whatever kind of value it holds and however often it refers
-// to it; one byte more, and it is refused before anything is made. Each
-// kind is measured by what the writer writes of it.
+// to it; one byte more, or one empty value more, and it is refused before
+// anything is made. Each kind is measured by what the writer writes of it.
 TEST(PropertyListBound, ABinaryListIsReadUpToItsXmlFormTakingTheBound) {
     const Value nested(nestedDictionary());
     const struct {
@@ -572,27 +572,38 @@ TEST(PropertyListBound, ABinaryListIsReadUpToItsXmlFormTakingTheBound) {
         SCOPED_TRACE(c.name);
         const std::size_t rest = restToTheBound(c.value);
         ASSERT_GT(rest, 0u);
-        for (const std::size_t more : {0, 1}) {
-            const Value list = padded(c.value, rest + more);
-            const auto binary = test::BinaryListWriter(true).write(list);
+        Value oneValueMore = padded(c.value, rest);
+        oneValueMore.dictionary()->get("value")->array()->push_back(Value(""));
+        const struct {
+            const char* name;
+            Value list;
+            bool reads;
+        } variants[] = {
+            {"at the bound", padded(c.value, rest), true},
+            {"one byte more", padded(c.value, rest + 1), false},
+            {"one empty string more", std::move(oneValueMore), false},
+        };
+        for (const auto& v : variants) {
+            SCOPED_TRACE(v.name);
+            const auto binary = test::BinaryListWriter(true).write(v.list);
             ASSERT_TRUE(binary);
             std::string error;
             const auto back = PropertyList::read(*binary, &error);
-            if (more) {
+            if (!v.reads) {
                 EXPECT_FALSE(back);
                 EXPECT_EQ(error, test::kTooMuchMade);
                 continue;
             }
             ASSERT_TRUE(back) << error;
-            EXPECT_TRUE(*back == list);
+            EXPECT_TRUE(*back == v.list);
         }
     }
 }
 
 // An XML list is measured the same way, by what it would be written as
 // rather than by its own text: spelled without the writer's tabs, the list
-// at the bound reads equal and one byte more is refused, though its text
-// is shorter than the bound.
+// at the bound reads equal, and one byte or one value more is refused,
+// though its text is shorter than the bound.
 TEST(PropertyListBound, AnXmlListIsMeasuredAsItWouldBeWritten) {
     // No text of it spans lines, whose tabs would be the text's own.
     const Value value(Array{Value(nestedDictionary()), Value(Array{Value("a<b&\r"), Value(Data(100, 9))})});
@@ -608,10 +619,15 @@ TEST(PropertyListBound, AnXmlListIsMeasuredAsItWouldBeWritten) {
     ASSERT_TRUE(back) << error;
     EXPECT_TRUE(*back == padded(value, rest));
 
-    text.insert(text.find("</string>"), "x");
-    ASSERT_LT(text.size(), PropertyList::maxFileSize);
-    EXPECT_FALSE(PropertyList::read(text, &error));
-    EXPECT_EQ(error, test::kTooMuchMade);
+    std::string oneByteMore = text;
+    oneByteMore.insert(oneByteMore.find("</string>"), "x");
+    std::string oneValueMore = text;
+    oneValueMore.insert(oneValueMore.find("<array>", oneValueMore.find("<key>value</key>")) + 7, "<true/>");
+    for (const std::string* more : {&oneByteMore, &oneValueMore}) {
+        ASSERT_LT(more->size(), PropertyList::maxFileSize);
+        EXPECT_FALSE(PropertyList::read(*more, &error));
+        EXPECT_EQ(error, test::kTooMuchMade);
+    }
 }
 
 // XML text as other writers leave it reads to the values it spells.
