@@ -118,9 +118,11 @@ Dictionary readDictionary(const fs::path& folder, const std::string& name, const
     if (!list) readError(reason, why);
     // Every list is written again at each save: one that holds a value no
     // list can hold (a date another program wrote beyond the year 9999)
-    // is named now, rather than by a save that cannot keep it.
-    if (!PropertyList::writeXML(Value(*list), &why)) readError(reason, "\"" + file->string() + "\": " + why);
-    return std::move(*list);
+    // is named now, rather than by a save that cannot keep it. Measured,
+    // not written: it costs no more than the read.
+    Value read(std::move(*list));
+    if (!PropertyList::writable(read, &why)) readError(reason, "\"" + file->string() + "\": " + why);
+    return std::move(*read.dictionary());
 }
 
 bool endsWith(const std::string& text, std::string_view tail) {

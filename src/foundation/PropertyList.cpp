@@ -5,13 +5,14 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
-#include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -34,14 +36,8 @@ namespace {
 
 constexpr const char* kTooDeep = "The property list is nested too deeply.";
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-// libplist parses and prints reals with strtod/snprintf, which follow
-// LC_NUMERIC. The GUI sets the user's locale, so every call into the library
-// runs with the thread switched to "C" for its length.
+// strtod follows LC_NUMERIC, and the GUI sets the user's locale: a real's
+// text is read with the thread switched to "C" for the length of the call.
 class CNumericScope {
 public:
     CNumericScope() : previous_(uselocale(cLocale())) {}
@@ -61,13 +57,502 @@ void setError(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-// ---- reading ----
-
-// Each escape character of a string back as its byte (defined with the
-// escaping below): the writer's one rule, whichever form the list has.
-void unescapeText(std::string& text);
-
 using LeftOut = PropertyList::LeftOut;
+
+// ---- bytes XML cannot hold ----
+//
+// A string is bytes, and some are no text XML holds, not even as a
+// reference: a file name from an older system in Latin-1, a control
+// character a pasted note brings, an imported ID holding U+FFFE. So that
+// every string reads back as it was written, each byte of a string that is
+// not part of such a character is written as one private-use character of
+// plane 16, U+10FF00 plus the byte, and the reader turns each of those
+// characters back into its byte. The same characters in a user's own text
+// are written byte by byte the same way, so they too read back unchanged.
+//
+// Lists written before held such bytes as they stood, which the parser
+// refuses. They are carried through it in the same form (any byte that is
+// not part of a character XML holds becomes its escape character), which
+// changes no text the parser would take, so they read back as written.
+
+constexpr std::uint32_t kEscapeBase = 0x10FF00;
+
+// The length of the character at `at` when it is UTF-8 of a character XML
+// holds, 0 otherwise; escape characters count as held only when `escapes`
+// is set.
+std::size_t heldCharacter(std::string_view text, std::size_t at, bool escapes) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+    std::size_t length;
+    std::uint32_t c, least;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0Fu, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u, least = 0x10000;
+    else return 0;
+    if (text.size() - at < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (byte(k) & 0x3Fu);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return 0;
+    if (c >= kEscapeBase && !escapes) return 0;
+    return length;
+}
+
+// The escape character of a byte, as UTF-8.
+std::array<char, 4> escapeOf(unsigned char b) {
+    return {'\xF4', '\x8F', char(0xBC + (b >> 6)), char(0x80 + (b & 0x3F))};
+}
+
+void appendEscape(std::string& out, unsigned char b) {
+    const std::array<char, 4> escape = escapeOf(b);
+    out.append(escape.data(), escape.size());
+}
+
+// The text with each byte outside a held character as its escape
+// character; nullopt when every byte is held.
+std::optional<std::string> escapedText(std::string_view text, bool escapes) {
+    std::size_t at = 0;
+    std::size_t held;
+    while (at < text.size() && (held = heldCharacter(text, at, escapes)) != 0) at += held;
+    if (at == text.size()) return std::nullopt;
+    std::string out(text.substr(0, at));
+    out.reserve(text.size() + 64);
+    while (at < text.size()) {
+        held = heldCharacter(text, at, escapes);
+        if (held) {
+            out.append(text, at, held);
+            at += held;
+        } else {
+            appendEscape(out, static_cast<unsigned char>(text[at++]));
+        }
+    }
+    return out;
+}
+
+// Each escape character of text read back as its byte.
+void unescapeText(std::string& text) {
+    std::size_t at = text.find("\xF4\x8F");
+    if (at == std::string::npos) return;
+    std::string out(text, 0, at);
+    while (at < text.size()) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+        if (text.size() - at >= 4 && byte(0) == 0xF4 && byte(1) == 0x8F && byte(2) >= 0xBC && byte(2) <= 0xBF &&
+            (byte(3) & 0xC0) == 0x80) {
+            out += char(((byte(2) - 0xBC) << 6) | (byte(3) & 0x3F));
+            at += 4;
+        } else {
+            out += text[at++];
+        }
+    }
+    text = std::move(out);
+}
+
+// Whether XML text is UTF-8 by its own declaration (naming no encoding, or
+// UTF-8). Text that names another encoding is left to the parser as it is.
+bool declaredUTF8(std::string_view text) {
+    if (!text.starts_with("<?xml")) return true;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    const std::size_t name = declaration.find("encoding");
+    if (name == std::string_view::npos) return true;
+    const std::size_t open = declaration.find_first_of("\"'", name);
+    if (open == std::string_view::npos) return true;
+    const std::size_t close = declaration.find(declaration[open], open + 1);
+    if (close == std::string_view::npos) return true;
+    const std::string_view named = declaration.substr(open + 1, close - open - 1);
+    return ascii::equalsNoCase(named, "utf-8") || ascii::equalsNoCase(named, "utf8");
+}
+
+// The list's text with what the parser cannot take carried as escape
+// characters; nullopt when there is nothing to carry, or the text is in
+// another encoding (UTF-16 holds zero bytes).
+std::optional<std::string> carriedText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || !declaredUTF8(text)) return std::nullopt;
+    return escapedText(text, true);
+}
+
+// ---- dates ----
+
+// The civil date of year 0000 to 9999 as days from 1970-01-01, in the
+// proleptic Gregorian calendar; and back. The divisions floor: the days of
+// January and February of year 0 lie in the era before 0000-03-01.
+constexpr long long floorDivision(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+long long daysFromCivil(long long year, long long month, long long day) {
+    const long long y = year - (month <= 2 ? 1 : 0);
+    const long long era = floorDivision(y, 400);
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+struct CivilDate {
+    long long year, month, day;
+};
+
+CivilDate civilFromDays(long long days) {
+    const long long z = days + 719468;
+    const long long era = floorDivision(z, 146097);
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
+
+// ---- the XML form ----
+//
+// What the writer writes, made by the same code whether it is written or
+// only measured. A list is read only when its XML form fits the bound, in
+// either form, so a list read is never refused when written again, and a
+// small binary list that refers to one value many times is measured by
+// what it would make before anything is made.
+//
+// Each value takes one line or more, each begun by a tab for every level
+// it sits below the top: a container its opening and closing lines and its
+// values' lines between them (a dictionary's keys a line each), data a
+// line for each 54 of its bytes besides its tags' two. So a value written
+// `depth` levels down takes its bytes at the top plus `depth` for each of
+// its lines.
+
+constexpr std::string_view kProlog =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+constexpr std::string_view kEpilog = "</plist>\n";
+// The most a list's top value may take, written at the top.
+constexpr std::uint64_t kMaxWritten = PropertyList::maxFileSize - kProlog.size() - kEpilog.size();
+static_assert(PropertyList::maxFileSize == std::uint64_t(64) << 20, "the refusal below names the bound");
+constexpr const char* kTooLarge = "The property list would take more than the 64 MB a list may hold.";
+// Bytes of data on one line: 72 characters of Base64.
+constexpr std::size_t kDataLine = 54;
+
+// A value's XML form written at the top.
+struct Extent {
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0;
+};
+
+// Where the writer puts its text: into a string, or only counted.
+class TextSink {
+public:
+    explicit TextSink(std::string& out) : out_(out) {}
+    void append(std::string_view text) { out_.append(text); }
+    // A new line, `depth` levels down.
+    void line(std::size_t depth) { out_.append(depth, '\t'); }
+    void base64(const unsigned char* bytes, std::size_t count);
+
+private:
+    std::string& out_;
+};
+
+class CountingSink {
+public:
+    void append(std::string_view text) { extent.bytes += text.size(); }
+    void line(std::size_t depth) {
+        extent.bytes += depth;
+        ++extent.lines;
+    }
+    void base64(const unsigned char*, std::size_t count) { extent.bytes += (std::uint64_t(count) + 2) / 3 * 4; }
+    Extent extent;
+};
+
+// One line's bytes at most.
+void TextSink::base64(const unsigned char* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char text[(kDataLine + 2) / 3 * 4];
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < count; i += 3) {
+        const std::size_t here = std::min<std::size_t>(3, count - i);
+        std::uint32_t bits = std::uint32_t(bytes[i]) << 16;
+        if (here > 1) bits |= std::uint32_t(bytes[i + 1]) << 8;
+        if (here > 2) bits |= bytes[i + 2];
+        text[length++] = kDigits[bits >> 18];
+        text[length++] = kDigits[(bits >> 12) & 0x3F];
+        text[length++] = here > 1 ? kDigits[(bits >> 6) & 0x3F] : '=';
+        text[length++] = here > 2 ? kDigits[bits & 0x3F] : '=';
+    }
+    out_.append(text, length);
+}
+
+// A string's or key's text: "&", "<" and ">" as XML's references, a
+// carriage return as one too (a parser takes a bare one for a line feed),
+// and each byte that is no part of a character XML holds (see above) as
+// its escape character. One pass, whatever the text holds.
+template <class Sink>
+void putText(Sink& out, std::string_view text) {
+    std::size_t from = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if ((c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>') || c == '\t' || c == '\n') {
+            ++at;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const std::size_t held = heldCharacter(text, at, false)) {
+                at += held;
+                continue;
+            }
+        }
+        out.append(text.substr(from, at - from));
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        case '\r': out.append("&#13;"); break;
+        default: {
+            const std::array<char, 4> escape = escapeOf(c);
+            out.append(std::string_view(escape.data(), escape.size()));
+        }
+        }
+        from = ++at;
+    }
+    out.append(text.substr(from));
+}
+
+template <class Sink>
+void putLine(Sink& out, std::size_t depth, std::string_view text) {
+    out.line(depth);
+    out.append(text);
+    out.append("\n");
+}
+
+template <class Sink>
+void putElement(Sink& out, std::size_t depth, std::string_view open, std::string_view text, std::string_view close) {
+    out.line(depth);
+    out.append(open);
+    out.append(text);
+    out.append(close);
+}
+
+template <class Sink>
+void putKey(Sink& out, std::string_view key, std::size_t depth) {
+    out.line(depth);
+    out.append("<key>");
+    putText(out, key);
+    out.append("</key>\n");
+}
+
+template <class Sink>
+void putString(Sink& out, std::string_view text, std::size_t depth) {
+    out.line(depth);
+    out.append("<string>");
+    putText(out, text);
+    out.append("</string>\n");
+}
+
+template <class Sink>
+void putBool(Sink& out, bool value, std::size_t depth) {
+    putLine(out, depth, value ? "<true/>" : "<false/>");
+}
+
+template <class Sink>
+void putInteger(Sink& out, std::int64_t value, std::size_t depth) {
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    putElement(out, depth, "<integer>", std::string_view(text, std::size_t(written.ptr - text)), "</integer>\n");
+}
+
+// Seventeen digits, which read back to the same double; signs and words
+// as strtod reads them.
+template <class Sink>
+void putReal(Sink& out, double value, std::size_t depth) {
+    char text[32];
+    std::string_view written;
+    if (std::isnan(value)) {
+        written = "nan";
+    } else if (std::isinf(value)) {
+        written = value > 0 ? "+infinity" : "-infinity";
+    } else if (value == 0) {
+        written = std::signbit(value) ? "-0.0" : "0.0";
+    } else {
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+        written = std::string_view(text, std::size_t(end.ptr - text));
+    }
+    putElement(out, depth, "<real>", written, "</real>\n");
+}
+
+// "2001-01-01T00:00:01.25Z": to the microsecond, as a date holds it. The
+// form holds the years 0 to 9999 alone; the text of a date outside them,
+// which only another program's binary list brings, is only measured.
+std::string writtenDate(Date d, bool& inYears) {
+    const long long seconds = floorDivision(d.microseconds(), 1000000);
+    const long long micro = (d.microseconds() % 1000000 + 1000000) % 1000000;
+    const long long fromEpoch = seconds + k2001;
+    const long long days = floorDivision(fromEpoch, 86400);
+    const long long ofDay = fromEpoch - days * 86400;
+    const CivilDate civil = civilFromDays(days);
+    inYears = civil.year >= 0 && civil.year <= 9999;
+    char text[80];
+    int length = std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", civil.year,
+                               civil.month, civil.day, ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
+    if (micro > 0) {
+        length += std::snprintf(text + length, sizeof text - std::size_t(length), ".%06lld", micro);
+        while (text[length - 1] == '0') --length;
+    }
+    text[length++] = 'Z';
+    return std::string(text, std::size_t(length));
+}
+
+template <class Sink>
+void putDate(Sink& out, Date date, std::size_t depth) {
+    bool inYears;
+    putElement(out, depth, "<date>", writtenDate(date, inYears), "</date>\n");
+}
+
+template <class Sink>
+void putData(Sink& out, const unsigned char* bytes, std::size_t count, std::size_t depth) {
+    putLine(out, depth, "<data>");
+    for (std::size_t at = 0; at < count; at += kDataLine) {
+        out.line(depth);
+        out.base64(bytes + at, std::min(kDataLine, count - at));
+        out.append("\n");
+    }
+    putLine(out, depth, "</data>");
+}
+
+// A container's opening line, or its only line when it is empty.
+template <class Sink>
+void putOpening(Sink& out, bool dictionary, bool empty, std::size_t depth) {
+    putLine(out, depth, dictionary ? (empty ? "<dict/>" : "<dict>") : (empty ? "<array/>" : "<array>"));
+}
+
+template <class Sink>
+void putClosing(Sink& out, bool dictionary, std::size_t depth) {
+    putLine(out, depth, dictionary ? "</dict>" : "</array>");
+}
+
+// A container's lines of its own, without its values'.
+Extent containerExtent(bool dictionary, bool empty) {
+    CountingSink out;
+    putOpening(out, dictionary, empty, 0);
+    if (!empty) putClosing(out, dictionary, 0);
+    return out.extent;
+}
+
+// A value that holds no others; the date outside the years that it
+// cannot write answers why, and is not written.
+template <class Sink>
+const char* putLeaf(Sink& out, const Value& v, std::size_t depth) {
+    switch (v.type()) {
+    case Value::Type::Null: return "A null value cannot be written to a property list";
+    case Value::Type::Object: return "An object value cannot be written to a property list";
+    case Value::Type::Bool: putBool(out, v.toBool(), depth); break;
+    case Value::Type::Integer: putInteger(out, v.toInteger(), depth); break;
+    case Value::Type::Real: putReal(out, v.toReal(), depth); break;
+    case Value::Type::String: putString(out, *v.string(), depth); break;
+    case Value::Type::Data: putData(out, v.data()->data(), v.data()->size(), depth); break;
+    case Value::Type::Date: {
+        bool inYears;
+        const std::string text = writtenDate(*v.date(), inYears);
+        if (!inYears) return "A date lies outside the years 0 to 9999 that a property list can store";
+        putElement(out, depth, "<date>", text, "</date>\n");
+        break;
+    }
+    case Value::Type::Array:
+    case Value::Type::Dictionary: return "A container is no single value";
+    }
+    return nullptr;
+}
+
+Extent leafExtent(const Value& leaf) {
+    CountingSink out;
+    (void)putLeaf(out, leaf, 0);
+    return out.extent;
+}
+
+Extent keyExtent(std::string_view key) {
+    CountingSink out;
+    putKey(out, key, 0);
+    return out.extent;
+}
+
+// Writes a value and all it holds, recursing once for each level: no more
+// than the depth a list may have, past which it refuses.
+template <class Sink>
+class XMLWriter {
+public:
+    explicit XMLWriter(Sink& out) : out_(out) {}
+    // False when the value cannot be written, with `error` naming where
+    // it sits ("albums/2").
+    bool write(const Value& value, std::size_t depth);
+    std::string error;
+
+private:
+    bool fail(const char* what);
+    Sink& out_;
+    // An array's index, or a dictionary's key (the dictionary's own).
+    struct Step {
+        std::size_t index;
+        const std::string* key;
+    };
+    std::vector<Step> path_;
+};
+
+template <class Sink>
+bool XMLWriter<Sink>::fail(const char* what) {
+    std::string where;
+    for (const Step& step : path_) {
+        if (!where.empty()) where += '/';
+        where += step.key ? *step.key : std::to_string(step.index);
+    }
+    error = std::string(what) + (where.empty() ? "" : " at \"" + where + "\"") + ".";
+    return false;
+}
+
+template <class Sink>
+bool XMLWriter<Sink>::write(const Value& value, std::size_t depth) {
+    if (path_.size() > std::size_t(PropertyList::maxDepth)) return fail("The value is nested too deeply");
+    if (const Array* array = value.array()) {
+        putOpening(out_, false, array->empty(), depth);
+        if (array->empty()) return true;
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            path_.push_back({i, nullptr});
+            if (!write((*array)[i], depth + 1)) return false;
+            path_.pop_back();
+        }
+        putClosing(out_, false, depth);
+        return true;
+    }
+    if (const Dictionary* dictionary = value.dictionary()) {
+        putOpening(out_, true, dictionary->empty(), depth);
+        if (dictionary->empty()) return true;
+        for (std::size_t i = 0; i < dictionary->size(); ++i) {
+            const std::string& key = dictionary->keyAt(i);
+            putKey(out_, key, depth + 1);
+            path_.push_back({0, &key});
+            if (!write(dictionary->valueAt(i), depth + 1)) return false;
+            path_.pop_back();
+        }
+        putClosing(out_, true, depth);
+        return true;
+    }
+    const char* refusal = putLeaf(out_, value, depth);
+    return refusal ? fail(refusal) : true;
+}
+
+// The size of the list writeXML writes of the value, its prolog and
+// epilog included; nullopt with the reason when it writes none.
+std::optional<std::uint64_t> writtenSize(const Value& value, std::string* error) {
+    CountingSink counted;
+    XMLWriter<CountingSink> writer(counted);
+    if (!writer.write(value, 0)) {
+        setError(error, writer.error);
+        return std::nullopt;
+    }
+    if (counted.extent.bytes > kMaxWritten) {
+        setError(error, kTooLarge);
+        return std::nullopt;
+    }
+    return kProlog.size() + counted.extent.bytes + kEpilog.size();
+}
 
 // ---- binary lists ----
 //
@@ -80,24 +565,17 @@ using LeftOut = PropertyList::LeftOut;
 // refused.
 //
 // Two passes: a walk from the root without recursion measures how deep
-// the list nests and how many values, and bytes of strings and data, its
-// tree holds (an object referred to twice counts twice, as it is made
-// twice) and finds damage, and lists
-// past the bounds are refused unread; then the values are made, recursing
-// no deeper than the walk allowed.
+// the list nests and what its values would take written as XML (an object
+// referred to twice counts twice, as it is made twice), and finds damage;
+// lists past the bounds are refused unread. Then the values are made,
+// recursing no deeper than the walk allowed.
 
 constexpr const char* kUnreadable = "The data is not a readable property list.";
-// A binary list's tree may hold this many values: as many as an XML list of
-// the 64 MB limit can write out ("<true/>" takes 7 bytes).
+// A binary list may hold this many objects, so that the walk's tables of
+// them stay small: no more than an XML list of the 64 MB limit can write
+// out ("<true/>" and its line's end take 8 bytes). An object no value
+// refers to is counted too.
 constexpr std::uint64_t kMaxValues = std::uint64_t(1) << 23;
-// And this many bytes of strings, data and keys, each counted again at
-// every reference to it, as it is made again there: no more than an XML
-// list of the 64 MB limit holds, each of whose bytes is written as at least
-// one byte of its text. A list of a few kilobytes could otherwise refer
-// to one long string millions of times over.
-constexpr std::uint64_t kMaxBytes = PropertyList::maxFileSize;
-static_assert(kMaxBytes == std::uint64_t(64) << 20, "the refusal below names the bound");
-constexpr const char* kTooLarge = "The property list would hold more than the 64 MB of strings and data a list may hold.";
 // An array's room is advised huge pages from this size on; below it the
 // few faults saved are not worth a system call.
 constexpr std::size_t kLargeArrayBytes = std::size_t{4} << 20;
@@ -155,8 +633,9 @@ public:
     double real(const BinaryObject& o) const;
     std::string text(const BinaryObject& o, bool key) const;
     Data data(const BinaryObject& o) const { return Data(b_ + o.at, b_ + o.at + o.count); }
-    // The bytes of the string or data made of a whole object, at most.
-    std::uint64_t madeBytes(const BinaryObject& o) const;
+    // The XML form of what an object that holds no others is read to, as a
+    // value or as a dictionary's key; of one that does not read, any.
+    Extent leafExtent(const BinaryObject& o, bool key) const;
 
 private:
     std::uint64_t bigEndian(std::size_t at, unsigned width) const {
@@ -292,14 +771,6 @@ void eachUtf16Character(const unsigned char* p, std::uint64_t count, Put put) {
     }
 }
 
-std::uint64_t utf8Length(const unsigned char* p, std::uint64_t count) {
-    std::uint64_t length = 0;
-    eachUtf16Character(p, count, [&length](std::uint32_t code) {
-        length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    });
-    return length;
-}
-
 // UTF-16 as UTF-8, as the library turned it.
 void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) {
     out.reserve(std::size_t(count) * 3);
@@ -322,13 +793,6 @@ void appendUtf16(std::string& out, const unsigned char* p, std::uint64_t count) 
     });
 }
 
-std::uint64_t BinaryList::madeBytes(const BinaryObject& o) const {
-    if (!o.whole) return 0;
-    if (o.kind == binary::kData || o.kind == binary::kAscii) return o.count;
-    if (o.kind == binary::kUtf16) return utf8Length(b_ + o.at, o.count);
-    return 0;
-}
-
 // ASCII text ends at its first NUL, as the library kept it as a C string;
 // a key ends there in either kind, as the library answered keys as C
 // strings. The writer's escapes are bytes again.
@@ -339,6 +803,28 @@ std::string BinaryList::text(const BinaryObject& o, bool key) const {
     if (key || o.kind == binary::kAscii) out.resize(std::min(out.size(), out.find('\0')));
     unescapeText(out);
     return out;
+}
+
+Extent BinaryList::leafExtent(const BinaryObject& o, bool key) const {
+    using namespace binary;
+    const bool isText = o.kind == kAscii || o.kind == kUtf16;
+    if (!o.whole || (key && !isText)) return {1, 1};
+    CountingSink out;
+    if (key) {
+        putKey(out, text(o, true), 0);
+        return out.extent;
+    }
+    switch (o.kind) {
+    case kSimple: putBool(out, o.low == kTrue, 0); break;
+    case kInteger:
+    case kUid: putInteger(out, static_cast<std::int64_t>(number(o.at, o.count)), 0); break;
+    case kReal: putReal(out, real(o), 0); break;
+    // One that is no point in time is refused when it is read.
+    case kDate: putDate(out, Date::nearestTo(real(o)).value_or(Date()), 0); break;
+    case kData: putData(out, b_ + o.at, std::size_t(o.count), 0); break;
+    default: putString(out, text(o, false), 0); break;
+    }
+    return out.extent;
 }
 
 // The walk: answers nullptr when the list reads within the bounds, the
@@ -359,20 +845,34 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
     enum : std::uint8_t { kUnseen, kOpen, kDone };
     const std::uint64_t objects = list.objects();
     std::vector<std::uint8_t> state(objects, kUnseen);
-    std::vector<std::uint16_t> height(objects, 0);    // levels below and including the object
-    std::vector<std::uint32_t> values(objects, 0);    // values in its tree, at most kMaxValues + 1
-    std::vector<std::uint32_t> bytes(objects, 0);     // bytes of its tree's leaves, at most kMaxBytes + 1
+    std::vector<std::uint16_t> height(objects, 0);  // levels below and including the object
+    // Each object's XML form at the top, its tree's included: bytes (at
+    // most kMaxWritten + 1, 0 until measured) and lines; and a text's form
+    // as a key, which takes one line.
+    std::vector<std::uint32_t> bytes(objects, 0);
+    std::vector<std::uint32_t> lines(objects, 0);
+    std::vector<std::uint32_t> keyBytes(objects, 0);
     shared.assign(objects, false);
     struct Frame {
         std::uint64_t index;
         BinaryObject object;
         Children children;
         std::uint64_t next;
+        bool key;  // met as a dictionary's key
     };
     std::vector<Frame> stack;
     bool damaged = false;
     const std::size_t limit = std::size_t(PropertyList::maxDepth) + 1;
-    const auto open = [&](std::uint64_t index) {
+    const auto bounded = [](std::uint64_t n) { return std::uint32_t(std::min(n, kMaxWritten + 1)); };
+    // A leaf's form, measured once for each way it is met.
+    const auto measureLeaf = [&](std::uint64_t index, const BinaryObject& o, bool key) {
+        std::vector<std::uint32_t>& measured = key ? keyBytes : bytes;
+        if (measured[index] != 0) return;
+        const Extent extent = list.leafExtent(o, key);
+        measured[index] = bounded(extent.bytes);
+        if (!key) lines[index] = bounded(extent.lines);
+    };
+    const auto open = [&](std::uint64_t index, bool key) {
         const std::optional<BinaryObject> o = list.object(index);
         if (!o) return false;
         damaged = damaged || !o->whole;
@@ -380,35 +880,38 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
         if (binary::isContainer(o->kind)) {
             const bool dictionary = o->kind == binary::kDictionary;
             c = {o->at, dictionary ? 2 * o->count : o->count, dictionary ? o->count : 0};
+            const Extent own = containerExtent(dictionary, o->count == 0);
+            bytes[index] = bounded(own.bytes);
+            lines[index] = bounded(own.lines);
+        } else {
+            measureLeaf(index, *o, key);
         }
         state[index] = kOpen;
         height[index] = 1;
-        values[index] = 1;
-        bytes[index] = std::uint32_t(std::min(list.madeBytes(*o), kMaxBytes + 1));
-        stack.push_back({index, *o, c, 0});
+        stack.push_back({index, *o, c, 0, key});
         return true;
     };
-    // A child's tree made (again) within its parent's; the refusal when the
-    // parent's tree is then past a bound.
-    const auto within = [&](std::uint64_t parent, std::uint64_t child) -> const char* {
+    // A child's tree made (again) one level below its parent, as a key or
+    // a value; the refusal when the parent's is then past a bound.
+    const auto within = [&](std::uint64_t parent, std::uint64_t child, bool key) -> const char* {
         height[parent] = std::max<std::uint16_t>(height[parent], std::uint16_t(height[child] + 1));
-        values[parent] =
-            std::uint32_t(std::min<std::uint64_t>(std::uint64_t(values[parent]) + values[child], kMaxValues + 1));
-        if (values[parent] > kMaxValues) return "The property list holds too many values.";
-        bytes[parent] = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(bytes[parent]) + bytes[child], kMaxBytes + 1));
-        if (bytes[parent] > kMaxBytes) return kTooLarge;
-        return nullptr;
+        const std::uint64_t childLines = key ? 1 : lines[child];
+        const std::uint64_t childBytes = (key ? keyBytes[child] : bytes[child]) + childLines;
+        bytes[parent] = bounded(std::uint64_t(bytes[parent]) + childBytes);
+        lines[parent] = bounded(std::uint64_t(lines[parent]) + childLines);
+        return bytes[parent] > kMaxWritten ? kTooLarge : nullptr;
     };
-    if (!open(list.root())) return kUnreadable;
-    if (bytes[list.root()] > kMaxBytes) return kTooLarge;
+    if (!open(list.root(), false)) return kUnreadable;
+    if (bytes[list.root()] > kMaxWritten) return kTooLarge;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.children.count) {
             state[top.index] = kDone;
             const std::uint64_t done = top.index;
+            const bool key = top.key;
             stack.pop_back();
             if (!stack.empty())
-                if (const char* refusal = within(stack.back().index, done)) return refusal;
+                if (const char* refusal = within(stack.back().index, done, key)) return refusal;
             continue;
         }
         const std::uint64_t child = list.reference(top.object, top.next);
@@ -421,18 +924,24 @@ const char* binaryRefusal(const BinaryList& list, std::vector<bool>& shared) {
             // Met before: its tree is made again here.
             shared[child] = true;
             if (stack.size() + height[child] > limit) return kTooDeep;
-            if (const char* refusal = within(top.index, child)) return refusal;
+            // A leaf is looked up again only the first time it is met the
+            // other way (as a key, or as a value): millions of references
+            // to one leaf cost no more than the references.
+            if ((isKey ? keyBytes : bytes)[child] == 0) {
+                const std::optional<BinaryObject> o = list.object(child);
+                if (o && !binary::isContainer(o->kind)) measureLeaf(child, *o, isKey);
+            }
+            if (const char* refusal = within(top.index, child, isKey)) return refusal;
             continue;
         }
         if (stack.size() + 1 > limit) return kTooDeep;
-        if (!open(child)) return kUnreadable;
+        if (!open(child, isKey)) return kUnreadable;
+        const std::uint32_t measured = isKey ? keyBytes[child] : bytes[child];
+        if (measured > kMaxWritten) return kTooLarge;
     }
     return damaged ? kUnreadable : nullptr;
 }
 
-// Makes the values of a list the walk let through, each container where
-// it is referred to. On bytes the walk did not measure it still refuses
-// rather than read outside them or recurse past the depth bound.
 class Reader {
 public:
     // `shared` as the walk marked it. With leftOut, an entry of the top
@@ -668,38 +1177,6 @@ std::optional<double> realText(std::string_view text) {
     return v;
 }
 
-// The civil date of year 0000 to 9999 as days from 1970-01-01, in the
-// proleptic Gregorian calendar; and back. The divisions floor: the days of
-// January and February of year 0 lie in the era before 0000-03-01.
-constexpr long long floorDivision(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-long long daysFromCivil(long long year, long long month, long long day) {
-    const long long y = year - (month <= 2 ? 1 : 0);
-    const long long era = floorDivision(y, 400);
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-struct CivilDate {
-    long long year, month, day;
-};
-
-CivilDate civilFromDays(long long days) {
-    const long long z = days + 719468;
-    const long long era = floorDivision(z, 146097);
-    const long long dayOfEra = z - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long mp = (5 * dayOfYear + 2) / 153;
-    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const long long month = mp < 10 ? mp + 3 : mp - 9;
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-constexpr long long k2001 = 978307200;  // 2001-01-01 in seconds since 1970
-
 // "2001-01-01T00:00:00Z", seconds with an optional fraction, kept to the
 // microsecond (a seventh digit and on are beneath what a date holds).
 std::optional<Date> dateText(std::string_view text) {
@@ -774,116 +1251,6 @@ std::optional<Data> dataText(std::string_view text) {
     return out;
 }
 
-// ---- bytes XML cannot hold ----
-//
-// A string is bytes, and some are no text XML holds, not even as a
-// reference: a file name from an older system in Latin-1, a control
-// character a pasted note brings, an imported ID holding U+FFFE. So that
-// every string reads back as it was written, each byte of a string that is
-// not part of such a character is written as one private-use character of
-// plane 16, U+10FF00 plus the byte, and the reader turns each of those
-// characters back into its byte. The same characters in a user's own text
-// are written byte by byte the same way, so they too read back unchanged.
-//
-// Lists written before held such bytes as they stood, which the parser
-// refuses. They are carried through it in the same form (any byte that is
-// not part of a character XML holds becomes its escape character), which
-// changes no text the parser would take, so they read back as written.
-
-constexpr std::uint32_t kEscapeBase = 0x10FF00;
-
-// The length of the character at `at` when it is UTF-8 of a character XML
-// holds, 0 otherwise; escape characters count as held only when `escapes`
-// is set.
-std::size_t heldCharacter(std::string_view text, std::size_t at, bool escapes) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
-    std::size_t length;
-    std::uint32_t c, least;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1Fu, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0Fu, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07u, least = 0x10000;
-    else return 0;
-    if (text.size() - at < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (byte(k) & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return 0;
-    if (c >= kEscapeBase && !escapes) return 0;
-    return length;
-}
-
-void appendEscape(std::string& out, unsigned char b) {
-    out += '\xF4';
-    out += '\x8F';
-    out += char(0xBC + (b >> 6));
-    out += char(0x80 + (b & 0x3F));
-}
-
-// The text with each byte outside a held character as its escape
-// character; nullopt when every byte is held.
-std::optional<std::string> escapedText(std::string_view text, bool escapes) {
-    std::size_t at = 0;
-    std::size_t held;
-    while (at < text.size() && (held = heldCharacter(text, at, escapes)) != 0) at += held;
-    if (at == text.size()) return std::nullopt;
-    std::string out(text.substr(0, at));
-    out.reserve(text.size() + 64);
-    while (at < text.size()) {
-        held = heldCharacter(text, at, escapes);
-        if (held) {
-            out.append(text, at, held);
-            at += held;
-        } else {
-            appendEscape(out, static_cast<unsigned char>(text[at++]));
-        }
-    }
-    return out;
-}
-
-// Each escape character of text read back as its byte.
-void unescapeText(std::string& text) {
-    std::size_t at = text.find("\xF4\x8F");
-    if (at == std::string::npos) return;
-    std::string out(text, 0, at);
-    while (at < text.size()) {
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-        if (text.size() - at >= 4 && byte(0) == 0xF4 && byte(1) == 0x8F && byte(2) >= 0xBC && byte(2) <= 0xBF &&
-            (byte(3) & 0xC0) == 0x80) {
-            out += char(((byte(2) - 0xBC) << 6) | (byte(3) & 0x3F));
-            at += 4;
-        } else {
-            out += text[at++];
-        }
-    }
-    text = std::move(out);
-}
-
-// Whether XML text is UTF-8 by its own declaration (naming no encoding, or
-// UTF-8). Text that names another encoding is left to the parser as it is.
-bool declaredUTF8(std::string_view text) {
-    if (!text.starts_with("<?xml")) return true;
-    const std::string_view declaration = text.substr(0, text.find("?>"));
-    const std::size_t name = declaration.find("encoding");
-    if (name == std::string_view::npos) return true;
-    const std::size_t open = declaration.find_first_of("\"'", name);
-    if (open == std::string_view::npos) return true;
-    const std::size_t close = declaration.find(declaration[open], open + 1);
-    if (close == std::string_view::npos) return true;
-    const std::string_view named = declaration.substr(open + 1, close - open - 1);
-    return ascii::equalsNoCase(named, "utf-8") || ascii::equalsNoCase(named, "utf8");
-}
-
-// The list's text with what the parser cannot take carried as escape
-// characters; nullopt when there is nothing to carry, or the text is in
-// another encoding (UTF-16 holds zero bytes).
-std::optional<std::string> carriedText(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos || !declaredUTF8(text)) return std::nullopt;
-    return escapedText(text, true);
-}
-
 struct ReaderFree {
     void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
@@ -913,7 +1280,13 @@ private:
     bool endElement();
     bool endLeaf();
     bool place(Value value);
+    // A value that holds no others, counted and placed.
+    bool placeLeaf(Value value);
     bool unreadableLeaf();
+    // Adds what a value takes written at the top, its lines one level
+    // below each open container; false, refusing the list, once what the
+    // list would take written is past the bound.
+    bool counted(const Extent& extent);
 
     static void onError(void* self, xmlErrorPtr e);
 
@@ -931,7 +1304,17 @@ private:
     // Why the entry of the top dictionary being read is left out, once a
     // value inside it has not read.
     std::optional<std::string> spoiled_;
+    // What the values read so far take written, where they sit. A key
+    // given twice is counted twice, as each is read.
+    std::uint64_t written_ = 0;
 };
+
+bool XMLListReader::counted(const Extent& extent) {
+    written_ += extent.bytes + open_.size() * extent.lines;
+    return written_ <= kMaxWritten || refuse(kTooLarge);
+}
+
+bool XMLListReader::placeLeaf(Value value) { return counted(leafExtent(value)) && place(std::move(value)); }
 
 void XMLListReader::onError(void* self, xmlErrorPtr e) {
     if (!e || e->level < XML_ERR_ERROR) return;
@@ -961,6 +1344,12 @@ bool XMLListReader::place(Value value) {
         return true;
     }
     if (Array* array = parent.value.array()) {
+        // Its room doubled with the hint a large array's takes, as a
+        // binary list's array takes it at once.
+        if (array->size() == array->capacity() && array->size() * sizeof(Value) >= kLargeArrayBytes / 2) {
+            array->reserve(2 * array->size());
+            adviseHugePages(array->data(), array->capacity() * sizeof(Value));
+        }
         array->push_back(std::move(value));
         return true;
     }
@@ -981,7 +1370,7 @@ bool XMLListReader::startElement(std::string_view name, bool empty) {
     if (open_.size() > std::size_t(PropertyList::maxDepth)) return refuse(kTooDeep);
     if (name == "array" || name == "dict") {
         Open container{name == "array" ? Value(Array()) : Value(Dictionary()), std::nullopt};
-        if (empty) return place(std::move(container.value));
+        if (empty) return counted(containerExtent(name == "dict", true)) && place(std::move(container.value));
         open_.push_back(std::move(container));
         return true;
     }
@@ -1011,30 +1400,31 @@ bool XMLListReader::endLeaf() {
         unescapeText(text_);
         if (!open_.empty() && open_.back().value.dictionary()) {
             if (open_.back().key) return refuse("A dictionary in the property list holds a key without a value.");
+            if (!counted(keyExtent(text_))) return false;
             open_.back().key = std::move(text_);
             return true;
         }
-        return place(Value(std::move(text_)));
+        return placeLeaf(Value(std::move(text_)));
     case Leaf::String:
         unescapeText(text_);
-        return place(Value(std::move(text_)));
-    case Leaf::True: return place(Value(true));
-    case Leaf::False: return place(Value(false));
+        return placeLeaf(Value(std::move(text_)));
+    case Leaf::True: return placeLeaf(Value(true));
+    case Leaf::False: return placeLeaf(Value(false));
     case Leaf::Integer: {
         const auto v = integerText(text_);
-        return v ? place(Value(*v)) : unreadableLeaf();
+        return v ? placeLeaf(Value(*v)) : unreadableLeaf();
     }
     case Leaf::Real: {
         const auto v = realText(text_);
-        return v ? place(Value(*v)) : unreadableLeaf();
+        return v ? placeLeaf(Value(*v)) : unreadableLeaf();
     }
     case Leaf::Date: {
         const auto v = dateText(text_);
-        return v ? place(Value(*v)) : unreadableLeaf();
+        return v ? placeLeaf(Value(*v)) : unreadableLeaf();
     }
     case Leaf::Data: {
         auto v = dataText(text_);
-        return v ? place(Value(std::move(*v))) : unreadableLeaf();
+        return v ? placeLeaf(Value(std::move(*v))) : unreadableLeaf();
     }
     case Leaf::None: break;
     }
@@ -1047,7 +1437,9 @@ bool XMLListReader::endElement() {
         Open done = std::move(open_.back());
         open_.pop_back();
         if (done.key) return refuse("A dictionary in the property list holds a key without a value.");
-        return place(std::move(done.value));
+        const Dictionary* dictionary = done.value.dictionary();
+        const bool empty = dictionary ? dictionary->empty() : done.value.array()->empty();
+        return counted(containerExtent(dictionary != nullptr, empty)) && place(std::move(done.value));
     }
     inPlist_ = false;  // </plist>
     return true;
@@ -1139,104 +1531,6 @@ std::optional<Value> readXML(std::string_view bytes, std::vector<LeftOut>* leftO
     if (value && leftOut) std::move(dropped.begin(), dropped.end(), std::back_inserter(*leftOut));
     if (!value) setError(error, why);
     return value;
-}
-
-// ---- writing ----
-
-struct Writer {
-    std::string error;
-    std::vector<std::string> path;
-    // The text of each date, in the order the library writes them.
-    std::vector<std::string> dates;
-
-    PlistPtr convert(const Value& v);
-
-private:
-    PlistPtr fail(const char* what);
-    PlistPtr array(const Array& a);
-    PlistPtr dictionary(const Dictionary& d);
-    PlistPtr date(Date d);
-};
-
-PlistPtr Writer::fail(const char* what) {
-    std::string where;
-    for (const auto& part : path) where += (where.empty() ? "" : "/") + part;
-    error = std::string(what) + (where.empty() ? "" : " at \"" + where + "\"") + ".";
-    return nullptr;
-}
-
-PlistPtr Writer::array(const Array& a) {
-    PlistPtr out(plist_new_array());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        path.push_back(std::to_string(i));
-        PlistPtr item = convert(a[i]);
-        if (!item) return nullptr;
-        path.pop_back();
-        plist_array_append_item(out.get(), item.release());
-    }
-    return out;
-}
-
-PlistPtr Writer::dictionary(const Dictionary& d) {
-    PlistPtr out(plist_new_dict());
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        path.push_back(d.keyAt(i));
-        PlistPtr item = convert(d.valueAt(i));
-        if (!item) return nullptr;
-        path.pop_back();
-        const std::optional<std::string> key = escapedText(d.keyAt(i), false);
-        plist_dict_set_item(out.get(), key ? key->c_str() : d.keyAt(i).c_str(), item.release());
-    }
-    return out;
-}
-
-// libplist keeps a date in 32-bit seconds (1932 to 2069), where the
-// reader takes years 0 to 9999. So the library writes a stand-in for each
-// date and writeXML puts the text made here in its place.
-PlistPtr Writer::date(Date d) {
-    const long long seconds = floorDivision(d.microseconds(), 1000000);
-    const long long micro = (d.microseconds() % 1000000 + 1000000) % 1000000;
-    const long long fromEpoch = seconds + k2001;
-    const long long days = floorDivision(fromEpoch, 86400);
-    const long long ofDay = fromEpoch - days * 86400;
-    const CivilDate civil = civilFromDays(days);
-    if (civil.year < 0 || civil.year > 9999)
-        return fail("A date lies outside the years 0 to 9999 that a property list can store");
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", civil.year, civil.month, civil.day,
-                  ofDay / 3600, ofDay / 60 % 60, ofDay % 60);
-    std::string written = text;
-    if (micro > 0) {
-        std::snprintf(text, sizeof text, ".%06lld", micro);
-        std::string fraction = text;
-        while (fraction.back() == '0') fraction.pop_back();
-        written += fraction;
-    }
-    dates.push_back(written + "Z");
-    return PlistPtr(plist_new_date(0, 0));
-}
-
-PlistPtr Writer::convert(const Value& v) {
-    if (path.size() > std::size_t(PropertyList::maxDepth)) return fail("The value is nested too deeply");
-    switch (v.type()) {
-    case Value::Type::Null: return fail("A null value cannot be written to a property list");
-    case Value::Type::Object: return fail("An object value cannot be written to a property list");
-    case Value::Type::Bool: return PlistPtr(plist_new_bool(v.toBool() ? 1 : 0));
-    case Value::Type::Integer: return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(v.toInteger())));
-    case Value::Type::Real: return PlistPtr(plist_new_real(v.toReal()));
-    case Value::Type::String: {
-        const std::optional<std::string> text = escapedText(*v.string(), false);
-        return PlistPtr(plist_new_string(text ? text->c_str() : v.string()->c_str()));
-    }
-    case Value::Type::Data: {
-        const Data& data = *v.data();
-        return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
-    }
-    case Value::Type::Date: return date(*v.date());
-    case Value::Type::Array: return array(*v.array());
-    case Value::Type::Dictionary: return dictionary(*v.dictionary());
-    }
-    return fail("A value of unknown type cannot be written");
 }
 
 // ---- files ----
@@ -1407,49 +1701,20 @@ std::optional<Dictionary> PropertyList::readDictionaryFile(const std::filesystem
 }
 
 std::optional<std::string> PropertyList::writeXML(const Value& value, std::string* error) {
-    Writer writer;
-    PlistPtr root = writer.convert(value);
-    if (!root) {
-        setError(error, writer.error);
-        return std::nullopt;
-    }
-    char* xml = nullptr;
-    std::uint32_t length = 0;
-    {
-        CNumericScope cLocale;
-        plist_to_xml(root.get(), &xml, &length);
-    }
-    if (!xml) {
-        setError(error, "The property list could not be written.");
-        return std::nullopt;
-    }
-    std::string out(xml, length);
-    plist_to_xml_free(xml);
-    // libplist writes a carriage return in a string as it stands, which an
-    // XML reader takes for the end of a line (a line feed); as a reference
-    // it reads back as written. The library puts none in its markup.
-    for (std::size_t at = 0; (at = out.find('\r', at)) != std::string::npos; at += 5) out.replace(at, 1, "&#13;");
-    // The dates in order: a string's "<" is written as "&lt;", so each
-    // "<date>" is one of them.
-    std::size_t at = 0;
-    for (const std::string& date : writer.dates) {
-        const std::size_t open = out.find("<date>", at);
-        const std::size_t close = open == std::string::npos ? open : out.find("</date>", open);
-        if (close == std::string::npos) {
-            setError(error, "The property list could not be written.");
-            return std::nullopt;
-        }
-        out.replace(open + 6, close - open - 6, date);
-        at = open + 6 + date.size() + 7;
-    }
-    // What readFile would refuse is not written.
-    if (out.size() > maxFileSize) {
-        setError(error, "The property list would take more than the " + std::to_string(maxFileSize >> 20) +
-                            " MB a list may hold.");
-        return std::nullopt;
-    }
+    // Measured first: what cannot be written is refused before any of it
+    // is, and the text takes its room once.
+    const std::optional<std::uint64_t> size = writtenSize(value, error);
+    if (!size) return std::nullopt;
+    std::string out;
+    reserveLargeText(out, std::size_t(*size));
+    out.append(kProlog);
+    TextSink sink(out);
+    XMLWriter<TextSink>(sink).write(value, 0);
+    out.append(kEpilog);
     return out;
 }
+
+bool PropertyList::writable(const Value& value, std::string* error) { return writtenSize(value, error).has_value(); }
 
 bool PropertyList::writeFile(const Value& value, const std::filesystem::path& path, std::string* error,
                              bool atomically) {
@@ -1464,3 +1729,4 @@ bool PropertyList::writeBytesAtomically(std::string_view bytes, const std::files
 }
 
 }  // namespace kl
+

@@ -1,9 +1,10 @@
 #pragma once
 // PropertyList: property lists in and out of Value. Reads XML lists (with a
 // conforming XML parser, building the values without recursion) and binary
-// ones, writes XML. Dictionaries keep the key order of the file when read
-// and their insertion order when written. Both readers apply the writer's
-// rules: strings by its escapes, dates to the microsecond. Damaged input
+// ones, writes XML with its own writer, in time in proportion to the keys
+// and text. Dictionaries keep the key order of the file when read and their
+// insertion order when written. Both readers apply the writer's rules:
+// strings by its escapes, dates to the microsecond. Damaged input
 // answers nullopt with a message, never a crash, as does a binary list's
 // date that is no point in time (naming where it sits). Stateless and safe
 // on any thread: numbers convert under the "C" locale of the calling thread
@@ -27,9 +28,11 @@ public:
     // list is a few kilobytes, the largest (an album's column styles or a
     // format's templates) a few megabytes. Links are followed, so a list
     // that links to a device is refused rather than read forever. Nor is a
-    // binary list read whose values would hold more bytes of strings, data
-    // and keys than a list of this size can: one that refers to a long
-    // string many times over makes the string again at every reference.
+    // list read, in either form, whose XML form as writeXML writes it would
+    // be larger: so every list read can be written again, and a small
+    // binary list that refers to one value many times over (which makes
+    // the value again at every reference) is refused before anything is
+    // made.
     static constexpr std::uintmax_t maxFileSize = std::uintmax_t(64) << 20;
 
     // XML or binary, told apart by the content.
@@ -60,6 +63,8 @@ public:
     // written escaped and read back as they were.
     // A list larger than readFile takes is refused.
     static std::optional<std::string> writeXML(const Value& value, std::string* error = nullptr);
+    // Whether writeXML writes the value, and why not, without the text.
+    static bool writable(const Value& value, std::string* error = nullptr);
     // An atomic write goes through a temporary file beside the target, so a
     // failed write leaves the old file whole.
     static bool writeFile(const Value& value, const std::filesystem::path& path,

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "foundation/Logger.h"
 #include "foundation/Numbers.h"
@@ -246,7 +250,7 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
     }
     // Refuse now what synchronize could not write later.
     std::string error;
-    if (!PropertyList::writeXML(value, &error)) {
+    if (!PropertyList::writable(value, &error)) {
         Logger::log("Preference \"{}\" not set: {}", key, error);
         return false;
     }
@@ -294,20 +298,37 @@ bool UserDefaults::writeLocked(bool quiet) {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     std::string error;
-    std::optional<std::string> xml = PropertyList::writeXML(Value(stored_), &error);
+    std::optional<std::string> xml;
+    {
+        // Written from the preferences themselves, lent to a value for the
+        // length of the call and given back however it ends: a copy of a
+        // list near the largest would cost as much again.
+        struct Lent {
+            Dictionary& owner;
+            Value whole;
+            ~Lent() { owner = std::move(*whole.dictionary()); }
+        } lent{stored_, Value(std::move(stored_))};
+        xml = PropertyList::writeXML(lent.whole, &error);
+    }
     if (!xml) {
         // A value read from the file that no list can hold again (a date
         // another program wrote beyond the year 9999) stays in this run as
-        // it was read; the others are saved without it.
-        Dictionary saved;
+        // it was read; the others are saved without it. When every value
+        // can be written, the list is too large as a whole, and no copy
+        // without some of them is made.
+        std::vector<bool> writable(stored_.size());
         for (std::size_t i = 0; i < stored_.size(); ++i) {
             std::string why;
-            if (PropertyList::writeXML(stored_.valueAt(i), &why))
-                saved.set(stored_.keyAt(i), stored_.valueAt(i));
-            else if (unsavedKeysTold_.insert(stored_.keyAt(i)).second)
+            writable[i] = PropertyList::writable(stored_.valueAt(i), &why);
+            if (!writable[i] && unsavedKeysTold_.insert(stored_.keyAt(i)).second)
                 say("Preference \"" + stored_.keyAt(i) + "\" is left out of the saved preferences: " + why);
         }
-        xml = PropertyList::writeXML(Value(std::move(saved)), &error);
+        if (std::find(writable.begin(), writable.end(), false) != writable.end()) {
+            Dictionary saved;
+            for (std::size_t i = 0; i < stored_.size(); ++i)
+                if (writable[i]) saved.set(stored_.keyAt(i), stored_.valueAt(i));
+            xml = PropertyList::writeXML(Value(std::move(saved)), &error);
+        }
     }
     if (!xml || !PropertyList::writeBytesAtomically(*xml, folder_ / (domain_ + ".plist"), &error)) {
         say("Preferences not saved: " + error);

@@ -3,11 +3,15 @@
 // defaults, notification user info and script values all speak it. Model
 // objects ride along as shared Objects so that a value never outlives what
 // it names.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -54,7 +58,12 @@ private:
 // A dictionary that keeps its keys in insertion order, as stored lists of
 // albums and column styles must come back in the order they were written.
 // A large one finds its keys through a hash index of their positions, so
-// that building one of a million keys takes no longer than reading them.
+// that building one of a million keys takes no longer than reading them;
+// the index hashes with a key made at random for each run, so that no file
+// can choose keys that all land on one slot. A key removed from a large
+// one leaves its place empty until as many are empty as are held, then
+// the held ones close up in order: emptying one key by key costs time in
+// proportion to its keys, in whatever order they go.
 class Dictionary {
 public:
     Dictionary() = default;
@@ -65,11 +74,11 @@ public:
     Dictionary& operator=(Dictionary&&) noexcept = default;
     ~Dictionary() = default;
 
-    std::size_t size() const { return keys_.size(); }
-    bool empty() const { return keys_.empty(); }
+    std::size_t size() const { return keys_.size() - (index_ ? index_->removed : 0); }
+    bool empty() const { return size() == 0; }
     bool contains(std::string_view key) const { return find(key) >= 0; }
 
-    // nullptr when absent.
+    // nullptr when absent. Stays where it is until the dictionary changes.
     const Value* get(std::string_view key) const;
     Value* get(std::string_view key);
     // Inserts at the end when new, replaces in place when present.
@@ -79,9 +88,12 @@ public:
     bool remove(std::string_view key);
     void clear();
 
-    const std::vector<std::string>& keys() const { return keys_; }
-    const std::vector<Value>& values() const { return values_; }
-    const std::string& keyAt(std::size_t i) const { return keys_[i]; }
+    // Copies, in order.
+    std::vector<std::string> keys() const;
+    std::vector<Value> values() const;
+    // The i-th in order: at once, or after removals not yet closed up, in
+    // steps as many as the bits of the size.
+    const std::string& keyAt(std::size_t i) const { return keys_[placeOf(i)]; }
     // Defined below, once Value is complete.
     const Value& valueAt(std::size_t i) const;
 
@@ -90,23 +102,40 @@ public:
 private:
     // Below this many keys a search through them is as quick as the index.
     static constexpr std::size_t kIndexedFrom = 16;
+    struct Index {
+        // Open addressing over a power of two of slots, at most half full
+        // (counting those of removed keys): each holds a key's place plus
+        // one in its low half (0 when empty, all ones when its key was
+        // removed) and the high half of the key's hash in its high half,
+        // so that a search reads a key only when its hash matches. Places
+        // rather than pointers, so a copy or a move of the dictionary keeps
+        // it right.
+        std::vector<std::uint64_t> table;
+        // Places whose keys were removed and are not yet closed up; while
+        // there are any, which places they are, and a Fenwick tree of the
+        // places still held, to find the i-th.
+        std::size_t removed = 0;
+        std::vector<bool> gone;
+        std::vector<std::uint32_t> held;
+    };
     long find(std::string_view key) const;
+    // The place of the i-th key in order.
+    std::size_t placeOf(std::size_t i) const {
+        return index_ && index_->removed != 0 ? heldPlace(i) : i;
+    }
+    std::size_t heldPlace(std::size_t i) const;
     // The slot where `key` (of that hash) sits in the index, or the empty
     // one where it would go.
     std::size_t slotFor(std::string_view key, std::uint64_t hash) const;
-    // Made again from the keys, with room for `room` of them, or dropped
-    // when they are few.
+    // The removed places closed up, and the index made again from the keys
+    // with room for `room` of them, or dropped when they are few.
     void reindex(std::size_t room = 0);
+    void markRemoved(std::size_t place);
     std::vector<std::string> keys_;
     std::vector<Value> values_;
-    // Open addressing over a power of two of slots, at most half full: each
-    // holds a key's position plus one in its low half (0 when empty) and
-    // the high half of the key's hash in its high half, so that a search
-    // reads a key only when its hash matches. Positions rather than
-    // pointers, so a copy or a move of the dictionary keeps it right.
     // Null when the keys are few; held by pointer, so that every Value
     // grows by no more than one pointer.
-    std::unique_ptr<std::vector<std::uint64_t>> slots_;
+    std::unique_ptr<Index> index_;
 };
 
 using Array = std::vector<Value>;
@@ -173,6 +202,6 @@ private:
         v_;
 };
 
-inline const Value& Dictionary::valueAt(std::size_t i) const { return values_[i]; }
+inline const Value& Dictionary::valueAt(std::size_t i) const { return values_[placeOf(i)]; }
 
 }  // namespace kl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "foundation/TextCompare.h"
@@ -52,7 +53,7 @@ std::shared_ptr<Object> ISDictType::klis_getObjectAttribute(const std::string& n
         });
     if (name == "keysSortedByNumericValues") return keysSortedByNumericValues();
     if (name == "keysSortedByStringValues") return keysSortedByStringValues();
-    if (name == "allValues") return ISListType::initWithCopiedList(&dict_.values());
+    if (name == "allValues") return ISListType::listWithList(std::make_shared<Array>(dict_.values()));
     const Value* v = dict_.get(name);
     return v ? v->object() : nullptr;
 }

@@ -411,8 +411,8 @@ TEST_F(PackageFixture, LinksToDevicesAndOutsideFilesAreNotRead) {
     EXPECT_NE(error.find("attributes.plist\" is not a regular file"), std::string::npos) << error;
 }
 
-// A settings list of a few kilobytes that would make one long string
-// millions of times over is passed over as a damaged one is: the package
+// A settings list of a few kilobytes that would make one string, long,
+// short or empty, millions of times over is passed over as a damaged one is: the package
 // opens with its records and the settings' defaults, and the list stays as
 // it was. One that makes its string fewer times is read whole.
 TEST_F(PackageFixture, SettingsMakingMoreThanTheLargestListHoldsArePassedOver) {
@@ -424,6 +424,8 @@ TEST_F(PackageFixture, SettingsMakingMoreThanTheLargestListHoldsArePassedOver) {
     } cases[] = {
         {"2,000 x 2,000 x 50,000 bytes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000, album), {}},
         {"1,000 x 1,000 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 1000, 1000, 1000, album), {}},
+        {"2,000 x 2,000 x 16 bytes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 16, album), {}},
+        {"2,895 x 2,895 empty strings at the top", test::eightMillionValuesList(), {}},
         {"100 x 100 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 100, 100, 1000, album), "FAM"},
     };
     for (const auto& c : cases) {

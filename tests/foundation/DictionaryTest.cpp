@@ -84,5 +84,66 @@ TEST(Dictionary, KeysAreFoundAfterEverySetRemovalCopyAndMove) {
     expectDictionaryHolds(d, model, kKeys, "cleared");
 }
 
+// Keys removed one by one, in any order, among sets, reads by place,
+// copies and comparisons: the dictionary holds what the plain list of
+// pairs holds, in its order, and a key set again after its removal goes to
+// the end.
+TEST(Dictionary, KeysRemovedInAnyOrderLeaveTheOthersInTheirOrder) {
+    constexpr int kKeys = 300;
+    const struct {
+        const char* name;
+        int (*nth)(int);  // the key removed n-th
+    } orders[] = {
+        {"first to last", [](int n) { return n; }},
+        {"last to first", [](int n) { return kKeys - 1 - n; }},
+        {"scattered", [](int n) { return n * 7919 % kKeys; }},
+        {"from the middle out", [](int n) { return n % 2 ? kKeys / 2 + (n - 1) / 2 : kKeys / 2 - 1 - n / 2; }},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        Dictionary d;
+        DictionaryModel model;
+        for (int k = 0; k < kKeys; ++k) {
+            d.set("k" + std::to_string(k), Value(k));
+            model.emplace_back("k" + std::to_string(k), k);
+        }
+        for (int n = 0; n < kKeys; ++n) {
+            const std::string key = "k" + std::to_string(order.nth(n));
+            ASSERT_TRUE(d.remove(key)) << key;
+            EXPECT_FALSE(d.remove(key)) << key;
+            model.erase(std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == key; }));
+            if (n % 37 == 5) {
+                // One removed earlier comes back, at the end.
+                const std::string again = "k" + std::to_string(order.nth(n - 5));
+                d.set(again, Value(-n));
+                model.emplace_back(again, -n);
+            }
+            if (n % 41 == 3) d.set(model.front().first, Value(model.front().second = n));
+            if (n % 29 != 0) continue;
+            expectDictionaryHolds(d, model, kKeys, "after " + std::to_string(n + 1) + " removed");
+            std::vector<std::string> keys;
+            std::vector<Value> values;
+            for (const auto& [k, v] : model) {
+                keys.push_back(k);
+                values.push_back(Value(v));
+            }
+            ASSERT_EQ(d.keys(), keys);
+            ASSERT_EQ(d.values(), values);
+            const Dictionary copy = d;
+            expectDictionaryHolds(copy, model, kKeys, "a copy");
+            ASSERT_TRUE(copy == d);
+            Dictionary other;
+            for (const auto& [k, v] : model) other.set(k, Value(v));
+            ASSERT_TRUE(other == d);
+            ASSERT_TRUE(d == other);
+            if (!model.empty()) {
+                other.set(model.back().first, Value(12345));
+                ASSERT_FALSE(other == d);
+            }
+        }
+        expectDictionaryHolds(d, model, kKeys, "all removed");
+    }
+}
+
 }  // namespace
 }  // namespace kl

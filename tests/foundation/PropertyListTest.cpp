@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BinaryPropertyList.h"
 #include "support/DeepPropertyList.h"
 #include "support/ScratchPath.h"
 #include "foundation/BinaryPreferences.h"
@@ -34,6 +35,8 @@ Data allBytes() {
     for (int i = 0; i < 256; ++i) d.push_back(std::uint8_t(i));
     return d;
 }
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 Dictionary nestedDictionary() {
     Array inner{Value(1), Value("two"), Value(Array{Value(3.5), Value(Array{})})};
@@ -60,6 +63,22 @@ TEST_P(PropertyListRoundTrip, XmlWrittenReadsBackEqual) {
     auto back = PropertyList::read(*xml, &error);
     ASSERT_TRUE(back) << error << "\n" << *xml;
     EXPECT_EQ(*back, value) << *xml;
+}
+
+// The same value in a binary list another program wrote, each object once
+// or each met again referred to where it is met, reads as the XML writer's
+// list of it: the two forms keep one set of rules.
+TEST_P(PropertyListRoundTrip, BinaryReadsBackEqualToXml) {
+    const Value& value = GetParam().value;
+    for (const bool share : {false, true}) {
+        SCOPED_TRACE(share ? "objects shared" : "each object once");
+        const auto binary = test::BinaryListWriter(share).write(value);
+        if (!binary) GTEST_SKIP() << "no binary list holds this date to the microsecond";
+        std::string error;
+        const auto back = PropertyList::read(*binary, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, value);
+    }
 }
 
 const RoundTripCase roundTripCases[] = {
@@ -95,11 +114,15 @@ const RoundTripCase roundTripCases[] = {
          return s;
      }())},
     {"escapeCharactersTyped", Value("\xF4\x8F\xBC\x81\xF4\x8F\xBF\xBF \xF4\x8F\xBB\xBF")},
+    {"carriageReturns", Value(std::string(3, '\r') + "a\r\nb\r")},
+    {"keysOfEveryKind", Value(Dictionary{{std::string("a\0b", 3), 1}, {"\r&<>", 2}, {"\xFF\x01", 3}, {"\xE2\x82\xAC", 4}})},
     // libxml2 takes a text of 10,000,000 bytes unless told otherwise.
     {"textAtTheParserBound", Value(std::string(10'000'000, 'x'))},
     {"textOverTheParserBound", Value(std::string(10'000'001, 'x'))},
     {"dataOverTheParserBound", Value(Data(7'600'000, 0xA5))},
     {"emptyData", Value(Data{})},
+    {"dataAtLineEnds", Value(Array{Value(Data(53, 1)), Value(Data(54, 2)), Value(Data(55, 3)), Value(Data(109, 4))})},
+    {"realsAtTheEnds", Value(Array{Value(kInfinity), Value(-kInfinity), Value(-0.0), Value(5e-324), Value(1e22)})},
     {"allBytes", Value(allBytes())},
     {"epoch", Value(Date::fromSeconds(0))},
     {"before2001", Value(Date::fromSeconds(-1000000000))},
@@ -117,6 +140,11 @@ const RoundTripCase roundTripCases[] = {
     {"mixedArray", Value(Array{Value(1), Value("x"), Value(false), Value(Date::fromSeconds(60))})},
     {"nested", Value(nestedDictionary())},
     {"arrayOfDictionaries", Value(Array{Value(nestedDictionary()), Value(Dictionary{{"b", 1}, {"a", 2}})})},
+    {"emptyOfEveryKind", Value(Dictionary{{"", Value("")}, {"array", Array{}}, {"dictionary", Dictionary{}}, {"data", Data{}}})},
+    // Met at one level and again further down.
+    {"sameValuesAtManyLevels",
+     Value(Array{Value(nestedDictionary()), Value(Array{Value(nestedDictionary()), Value("\x01"),
+                                                        Value(Array{Value(nestedDictionary()), Value("\x01")})})})},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, PropertyListRoundTrip, ::testing::ValuesIn(roundTripCases),
@@ -472,8 +500,12 @@ const BoundsCase boundsCases[] = {
     {"quotedInstructionEndAtTheBound",
      test::deepXMLPropertyList(PropertyList::maxDepth + 1, DeepForm::QuotedInstructionEnd),
      test::kMoreThanOneTopValue},
-    {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), "The property list holds too many values."},
+    {"binarySharedChildrenDoubling", test::deepBinaryPropertyList(64, 2), test::kTooMuchMade},
     {"binaryReferringToItself", selfReferringBinary(), "The property list refers to itself."},
+    // 4 KB and 6 KB that would make 148 MB and 168 MB of XML: four
+    // million 16-byte strings, eight million empty ones.
+    {"binaryFourMillionShortStrings", test::fourMillionStringsList(), test::kTooMuchMade},
+    {"binaryEightMillionEmptyStrings", test::eightMillionValuesList(), test::kTooMuchMade},
     // 54 KB and 3 KB that would make 200 GB and 1 GB of one string.
     {"binaryOneStringMadeFourMillionTimes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000),
      test::kTooMuchMade},
@@ -495,22 +527,107 @@ const BoundsCase boundsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Hostile, PropertyListBounds, ::testing::ValuesIn(boundsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A binary list whose strings, made again at every reference, hold as
-// much as an XML list of the file limit can reads to them all; one byte
-// more is refused before anything is made.
-TEST(PropertyListRead, ABinaryListMakingUpToTheBytesOfTheLargestFileReadsEqual) {
-    // 64 x 64 strings of 16,383 bytes and a key of 4,096: 64 MB in all.
-    constexpr std::uint32_t kSide = 64, kBytes = 16383;
-    const std::string key(4096, 'k');
-    ASSERT_EQ(key.size() + std::uint64_t(kSide) * kSide * kBytes, PropertyList::maxFileSize);
-    std::string error;
-    const auto value = PropertyList::read(test::sharedBinaryPropertyList(key, kSide, kSide, kBytes), &error);
-    ASSERT_TRUE(value) << error;
-    const Value inner(Array(kSide, Value(std::string(kBytes, 'x'))));
-    EXPECT_TRUE(*value == Value(Dictionary{{key, Value(Array(kSide, inner))}}));
+// ---- the bound, by the XML form ----
 
-    EXPECT_FALSE(PropertyList::read(test::sharedBinaryPropertyList(key + "k", kSide, kSide, kBytes), &error));
-    EXPECT_EQ(error, test::kTooMuchMade);
+// A dictionary of 60 texts of a megabyte and one of `rest` bytes, then
+// `value` two levels down: a binary list refers to the one megabyte text
+// 60 times over, so that measuring it costs little.
+Value padded(const Value& value, std::size_t rest, std::size_t megabyte = std::size_t(1) << 20) {
+    Array pad(60, Value(std::string(megabyte, 'x')));
+    pad.push_back(Value(std::string(rest, 'x')));
+    return Value(Dictionary{{"pad", Value(std::move(pad))}, {"value", Value(Array{value})}});
+}
+
+// The rest that makes the XML form of padded(value, rest) take the 64 MB a
+// list may hold.
+std::size_t restToTheBound(const Value& value) {
+    const auto shell = PropertyList::writeXML(padded(value, 0, 0));
+    return shell ? PropertyList::maxFileSize - shell->size() - 60 * (std::size_t(1) << 20) : 0;
+}
+
+// A binary list whose XML form takes exactly the 64 MB a list may hold
+// reads equal, whatever kind of value it holds and however often it refers
+// to it; one byte more, or one empty value more, and it is refused before
+// anything is made. Each kind is measured by what the writer writes of it.
+TEST(PropertyListBound, ABinaryListIsReadUpToItsXmlFormTakingTheBound) {
+    const Value nested(nestedDictionary());
+    const struct {
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"leaves",
+         Value(Array{Value("a<b & c>d \"q\""), Value("Br\xC3\xA4utigam \xF0\x9D\x84\x9E"), Value("a\x01\r\n\t"),
+                     Value("Famille_\xE9t\xE9"), Value(std::string("a\0b", 3)), Value("\xF4\x8F\xBC\x81 \xEF\xBF\xBE"),
+                     Value(""), Value(Dictionary{{std::string("k\0\x02\xFF&", 5), 1}}), Value(-42),
+                     Value(std::numeric_limits<long long>::min()), Value(0.1), Value(-0.0), Value(kInfinity),
+                     Value(5e-324), Value(1e22), Value(true), Value(false), Value(Date::fromSeconds(0)),
+                     Value(Date::fromSeconds(-63113904000)), Value(Date::fromSeconds(252423993599)),
+                     Value(Date::fromSeconds(-10000000000, 500000)), Value(Data{}), Value(Data(54, 7)),
+                     Value(Data(55, 8)), Value(allBytes())})},
+        // The same dictionary, written once, met at three levels.
+        {"containers", Value(Array{Value(Array{}), Value(Dictionary{}), nested,
+                                   Value(Array{nested, Value(Array{nested})})})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t rest = restToTheBound(c.value);
+        ASSERT_GT(rest, 0u);
+        Value oneValueMore = padded(c.value, rest);
+        oneValueMore.dictionary()->get("value")->array()->push_back(Value(""));
+        const struct {
+            const char* name;
+            Value list;
+            bool reads;
+        } variants[] = {
+            {"at the bound", padded(c.value, rest), true},
+            {"one byte more", padded(c.value, rest + 1), false},
+            {"one empty string more", std::move(oneValueMore), false},
+        };
+        for (const auto& v : variants) {
+            SCOPED_TRACE(v.name);
+            const auto binary = test::BinaryListWriter(true).write(v.list);
+            ASSERT_TRUE(binary);
+            std::string error;
+            const auto back = PropertyList::read(*binary, &error);
+            if (!v.reads) {
+                EXPECT_FALSE(back);
+                EXPECT_EQ(error, test::kTooMuchMade);
+                continue;
+            }
+            ASSERT_TRUE(back) << error;
+            EXPECT_TRUE(*back == v.list);
+        }
+    }
+}
+
+// An XML list is measured the same way, by what it would be written as
+// rather than by its own text: spelled without the writer's tabs, the list
+// at the bound reads equal, and one byte or one value more is refused,
+// though its text is shorter than the bound.
+TEST(PropertyListBound, AnXmlListIsMeasuredAsItWouldBeWritten) {
+    // No text of it spans lines, whose tabs would be the text's own.
+    const Value value(Array{Value(nestedDictionary()), Value(Array{Value("a<b&\r"), Value(Data(100, 9))})});
+    const std::size_t rest = restToTheBound(value);
+    ASSERT_GT(rest, 0u);
+    const auto written = PropertyList::writeXML(padded(value, rest));
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->size(), PropertyList::maxFileSize);
+    std::string text = *written;
+    std::erase(text, '\t');
+    std::string error;
+    const auto back = PropertyList::read(text, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_TRUE(*back == padded(value, rest));
+
+    std::string oneByteMore = text;
+    oneByteMore.insert(oneByteMore.find("</string>"), "x");
+    std::string oneValueMore = text;
+    oneValueMore.insert(oneValueMore.find("<array>", oneValueMore.find("<key>value</key>")) + 7, "<true/>");
+    for (const std::string* more : {&oneByteMore, &oneValueMore}) {
+        ASSERT_LT(more->size(), PropertyList::maxFileSize);
+        EXPECT_FALSE(PropertyList::read(*more, &error));
+        EXPECT_EQ(error, test::kTooMuchMade);
+    }
 }
 
 // XML text as other writers leave it reads to the values it spells.

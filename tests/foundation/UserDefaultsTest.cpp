@@ -272,8 +272,8 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptBesideAndTheRunStartsOnTheDefaults)
     EXPECT_EQ(again.integerForKey("Font Size"), 14);
 }
 
-// A preferences file of a few kilobytes that would make one long string
-// millions of times over is set aside as an unreadable one is, the log
+// A preferences file of a few kilobytes that would make one string, long,
+// short or empty, millions of times over is set aside as an unreadable one is, the log
 // naming it and why, and the run starts on the defaults; one that makes
 // its string fewer times is read whole.
 TEST_F(UserDefaultsTest, AFileMakingMoreThanTheLargestListHoldsIsKeptBeside) {
@@ -285,6 +285,8 @@ TEST_F(UserDefaultsTest, AFileMakingMoreThanTheLargestListHoldsIsKeptBeside) {
     } cases[] = {
         {"2,000 x 2,000 x 50,000 bytes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000, format), false},
         {"1,000 x 1,000 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 1000, 1000, 1000, format), false},
+        {"2,000 x 2,000 x 16 bytes", test::sharedBinaryPropertyList("Shared", 2000, 2000, 16, format), false},
+        {"2,895 x 2,895 empty strings at the top", test::eightMillionValuesList(), false},
         {"100 x 100 x 1,000 bytes", test::sharedBinaryPropertyList("Shared", 100, 100, 1000, format), true},
     };
     for (const auto& c : cases) {

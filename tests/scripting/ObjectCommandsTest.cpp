@@ -119,6 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "a", nullptr},
         ScriptCase{"RemoveValueForKey",
                    "createdictionary d\nd.setstringforkey x, k\nd.removevalueforkey k\nwrite @d.count", "0", nullptr},
+        // Thirty keys, every third removed from the last back, then one
+        // more; the one set again goes to the end.
+        ScriptCase{"RemovalsKeepTheOthersInOrder",
+                   "createdictionary d\nrepeat \"#i\", 1, 30\nd.setnumberforkey #i, #i\nendrepeat\n"
+                   "repeat \"#i\", 30, 1, -3\nd.removevalueforkey #i\nendrepeat\nd.removevalueforkey 2\n"
+                   "d.setnumberforkey 30, 30\nrepeatwith \"#v\" from d\nwrite (#v & \" \")\nendrepeat\nwrite @d.count",
+                   "1 4 5 7 8 10 11 13 14 16 17 19 20 22 23 25 26 28 29 30 20", nullptr},
         ScriptCase{"NumberMustBeNumeric", "createdictionary d\nd.setnumberforkey x, k", "",
                    "First parameter for setNumberForKey must be a numeric expression"},
         ScriptCase{"SetObjectNeedsAnObject", "createdictionary d\nd.setobjectforkey nosuch, k", "",

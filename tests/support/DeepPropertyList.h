@@ -25,8 +25,7 @@ enum class DeepForm { Plain, QuotedEmptyTag, QuotedInstructionEnd, QuotedCloseIn
 // What the readers say of the lists below, as every door shows it.
 inline constexpr const char* kNestedTooDeeply = "The property list is nested too deeply.";
 inline constexpr const char* kMoreThanOneTopValue = "The property list holds more than one value at its top.";
-inline constexpr const char* kTooMuchMade =
-    "The property list would hold more than the 64 MB of strings and data a list may hold.";
+inline constexpr const char* kTooMuchMade = "The property list would take more than the 64 MB a list may hold.";
 
 // `levels` arrays, each within the one before, as XML text of one value.
 inline std::string deepXMLArrays(int levels, DeepForm form = DeepForm::Plain) {
@@ -87,13 +86,13 @@ inline std::string deepBinaryPropertyList(int levels, int width = 1) {
     return out;
 }
 
-// A dictionary whose entry `key` is an array of `outer` references to one
-// array of `inner` references to one string of `bytes` "x"s, each object
-// written once, and, when `also` names a key, that entry of one string
-// after it. Reading it makes `outer` times `inner` strings.
-inline std::string sharedBinaryPropertyList(const std::string& key, std::uint32_t outer, std::uint32_t inner,
-                                            std::uint32_t bytes,
-                                            const std::pair<std::string, std::string>& also = {}) {
+// An array of `outer` references to one array of `inner` references to
+// one string of `bytes` "x"s, each object written once: as the list's top
+// value when `key` is null, else as the entry `key` of a dictionary with,
+// when `also` names a key, that entry of one string after it. Reading it
+// makes `outer` times `inner` strings.
+inline std::string sharedBinaryList(const std::string* key, std::uint32_t outer, std::uint32_t inner,
+                                    std::uint32_t bytes, const std::pair<std::string, std::string>& also = {}) {
     const auto bigEndian = [](std::string& out, std::uint64_t v, int width) {
         for (int k = width - 1; k >= 0; --k) out += char((v >> (8 * k)) & 0xFF);
     };
@@ -103,22 +102,26 @@ inline std::string sharedBinaryPropertyList(const std::string& key, std::uint32_
         out += '\x12';
         bigEndian(out, count, 4);
     };
-    const bool two = !also.first.empty();
+    const bool two = key && !also.first.empty();
+    // The dictionary and its key come first, when there is one.
+    const std::uint8_t first = key ? 2 : 0;
     std::string out = "bplist00";
     std::string table;
     const auto object = [&] { bigEndian(table, out.size(), 4); };
-    object();  // 0: the dictionary, its keys 1 (and 5), their values 2 (and 6)
-    out += two ? "\xD2\x01\x05\x02\x06" : "\xD1\x01\x02";
-    object();  // 1: its key
-    marker(out, 0x50, key.size());
-    out += key;
-    object();  // 2: the outer array
+    if (key) {
+        object();  // 0: the dictionary, its keys 1 (and 5), their values 2 (and 6)
+        out += two ? "\xD2\x01\x05\x02\x06" : "\xD1\x01\x02";
+        object();  // 1: its key
+        marker(out, 0x50, key->size());
+        out += *key;
+    }
+    object();  // the outer array
     marker(out, 0xA0, outer);
-    out.append(outer, '\x03');
-    object();  // 3: the inner one
+    out.append(outer, char(first + 1));
+    object();  // the inner one
     marker(out, 0xA0, inner);
-    out.append(inner, '\x04');
-    object();  // 4: the string
+    out.append(inner, char(first + 2));
+    object();  // the string
     marker(out, 0x50, bytes);
     out.append(bytes, 'x');
     for (const std::string* text : {&also.first, &also.second}) {
@@ -132,10 +135,23 @@ inline std::string sharedBinaryPropertyList(const std::string& key, std::uint32_
     out += std::string(6, '\0');
     out += char(4);  // offset size
     out += char(1);  // reference size
-    bigEndian(out, two ? 7 : 5, 8);
+    bigEndian(out, two ? 7 : first + 3, 8);
     bigEndian(out, 0, 8);
     bigEndian(out, tableAt, 8);
     return out;
 }
+
+inline std::string sharedBinaryPropertyList(const std::string& key, std::uint32_t outer, std::uint32_t inner,
+                                            std::uint32_t bytes,
+                                            const std::pair<std::string, std::string>& also = {}) {
+    return sharedBinaryList(&key, outer, inner, bytes, also);
+}
+
+// The lists of a few kilobytes that would make gigabytes, each as its
+// kind of list:
+// {"Shared": [2,000 x [2,000 x one 16-byte string]]}, 64,000,000 bytes of
+// strings, and [2,895 x [2,895 x ""]], 8,383,921 values.
+inline std::string fourMillionStringsList() { return sharedBinaryPropertyList("Shared", 2000, 2000, 16); }
+inline std::string eightMillionValuesList() { return sharedBinaryList(nullptr, 2895, 2895, 0); }
 
 }  // namespace kl::test

@@ -1,8 +1,8 @@
 // A format's list or an extension's manifest of a few kilobytes that refers
-// to one long string millions of times, opened in Kinlore Editor: the open
-// is refused at once with the file named, as a damaged list is, the file
-// is left as it was and the editor goes on. A list that makes its string
-// fewer times opens, holding every copy.
+// to one string millions of times, long or short or empty, opened in
+// Kinlore Editor: the open is refused at once with the file named, as a
+// damaged list is, the file is left as it was and the editor goes on. A
+// list that makes its string fewer times opens, holding every copy.
 #include "FormatWindowFixture.h"
 #include "foundation/PropertyList.h"
 #include "support/DeepPropertyList.h"
@@ -46,6 +46,8 @@ TEST_F(SharedValueList, MakingMoreThanTheLargestListHoldsIsRefusedWithTheFileNam
     } lists[] = {
         {"a 50,000-byte string, 2,000 x 2,000 times", test::sharedBinaryPropertyList("Shared", 2000, 2000, 50000)},
         {"a 1,000-byte string, 1,000 x 1,000 times", test::sharedBinaryPropertyList("Shared", 1000, 1000, 1000)},
+        {"a 16-byte string, 2,000 x 2,000 times", test::fourMillionStringsList()},
+        {"an empty string, 2,895 x 2,895 times", test::eightMillionValuesList()},
     };
     for (const Door& door : kDoors) {
         for (const auto& list : lists) {
