@@ -110,6 +110,8 @@ public:
     void startNewLine() { layout_.startNewLine(variables_); }
     CustomCell& verifyInCell();
     CustomCell& verifyValidInCell(std::string_view selector);
+    // Ends the build with a template error naming the command given, else
+    // the one whose handler is running, else none.
     [[noreturn]] void causeError(const std::string& message, const Command* command = nullptr);
     void readArguments(const std::string& base);
     std::vector<std::string> saveArguments(const std::string& base) const;
@@ -121,7 +123,8 @@ public:
     static const std::map<std::string, Handler, std::less<>>& handlers();
 
     // ---- ExpressionEvaulator
-    std::optional<std::string> evaulateCommandExpression(const std::string& expression) override;
+    std::optional<std::string> evaulateCommandExpression(const std::string& expression,
+                                                         const Command& command) override;
     std::optional<std::string> subReturnValue() const override { return subReturnValue_; }
     void setSubReturnValue(std::optional<std::string> value) override { subReturnValue_ = std::move(value); }
 
@@ -270,7 +273,7 @@ public:
     void doLog(GEDCOMTemporary& frame);
 
 private:
-    void runCommand(Command command, GEDCOMTemporary& frame);
+    void runCommand(const Command& written, GEDCOMTemporary& frame);
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);
     // The cell properties that only pass their words on.
