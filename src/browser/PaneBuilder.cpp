@@ -52,6 +52,7 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     record_ = record;
     failure_.reset();
     hasEditPane_ = false;
+    commandsRun_ = 0;
     static const EditingPrefs fallbackPrefs;
     const EditingPrefs& prefs = env_.prefs ? *env_.prefs : fallbackPrefs;
     layout_.reset(firstLoad, prefs, rightMargin, displayHeight);
@@ -168,6 +169,8 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
 }
 
 void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
+    if (++commandsRun_ > env_.maxCommands)
+        causeError("Template ran too many commands (a loop that never ends?)", &written);
     if (layout_.layoutLogFlags & 1) Logger::log("[PARSED COMMAND]: {}", commandText(written));
     const int code = commandCodeOf(written).value_or(CommandCodeCommand);
     if (code >= CommandCodeRunError) {

@@ -17,6 +17,7 @@
 // the record, the templates, the settings and the model are borrowed for
 // the length of a build. Thread: main thread; one build runs to its end.
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,12 @@ class PaneBuilder : public ExpressionEvaulator, public ExpressionAtDelegate, pub
 public:
     using Handler = void (PaneBuilder::*)(GEDCOMTemporary& frame);
 
+    // The most template commands one build carries out, far above what any
+    // record's pane takes. A format is anybody's: a template whose loop
+    // never ends stops with a template error instead of holding the
+    // program for ever.
+    static constexpr std::size_t kMaxCommands = 10'000'000;
+
     // What a build runs with.
     struct Environment {
         Templates* templates = nullptr;
@@ -64,6 +71,8 @@ public:
         std::function<bool(const std::string&)> systemFontExists;
         // The view of a new cell; none keeps the cells without views.
         std::function<std::unique_ptr<CellView>(CustomCell&)> makeView;
+        // Tests and fuzzing: a smaller bound.
+        std::size_t maxCommands = kMaxCommands;
     };
 
     explicit PaneBuilder(EditBackgroundView& background) : background_(background) {}
@@ -318,6 +327,7 @@ private:
     bool resizeWindow_ = false;
     bool locked_ = false;
     bool hasEditPane_ = false;
+    std::size_t commandsRun_ = 0;
     CustomCell* firstCell_ = nullptr;
     std::shared_ptr<EditPaneCell> splitCell_;
     PaneLayoutState::KeptLayout groupKept_;

@@ -225,6 +225,14 @@ TEST_F(PaneTest, AnErrorOutsideAHandlerNamesItsLine) {
     }
 }
 
+TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
+    maxCommands = 100;
+    ASSERT_TRUE(build("Hideexcess\nRepeat \"#i\" 1 40\nEndrepeat\n")) << failure();
+    EXPECT_FALSE(build("Hideexcess\nRepeat\nEndrepeat\n"));
+    EXPECT_EQ(failure(), "Template ran too many commands (a loop that never ends?) (command 'doEndrepeat:' in template "
+                         "'INDI Record Editing.txt')");
+}
+
 TEST_F(PaneTest, ATagWithoutTemplateOrUnknownStopsTheBuild) {
     EXPECT_FALSE(build("Show XYZ\n"));
     EXPECT_EQ(failure(), "Editing template named 'XYZ' was not found (command 'doShow: XYZ' in template '')");

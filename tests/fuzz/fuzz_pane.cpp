@@ -9,8 +9,10 @@
 //
 // A template error ends the build soundly, with its message. A crash, a
 // sanitizer report, any other exception leaving the build, or a hang is a
-// finding. Templates that name a file to read or write (Import, Export)
-// are not run: the fuzzer would write wherever its bytes point.
+// finding; a template's loop that never ends stops at a bound of commands
+// as a template error. Templates that name a file to read or write
+// (Import, Export) are not run: the fuzzer would write wherever its bytes
+// point.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -70,6 +72,8 @@ constexpr const char* kPerson =
     "0 @M1@ OBJE\n1 FILE portrait.jpg\n2 FORM jpeg\n"
     "0 TRLR\n";
 
+constexpr std::size_t kCommands = 20000;
+
 bool namesAFile(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text.find("import") != std::string::npos || text.find("export") != std::string::npos;
@@ -100,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment.templates = &format.templates;
         environment.prefs = &format.prefs;
         environment.model = &model;
+        // Loops that never end stop well inside the fuzzer's timeout, far
+        // above what the shipped person template runs.
+        environment.maxCommands = kCommands;
         kl::EditBackgroundView background;
         kl::PaneBuilder builder(background);
         builder.buildCustomEdit(model.recordWithID("@I1@"), true, environment, 500, 400);
