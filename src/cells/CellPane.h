@@ -62,7 +62,7 @@ public:
     // the user the value now stored.
     virtual void changedWhileTyped(const CustomCell& cell, const std::string& stored) { (void)cell, (void)stored; }
     // The user's typing in the field was just stored, as `typed` (the
-    // field's text).
+    // field's text); what the pane changes meanwhile is the same undo step.
     virtual void typingStored(const CustomCell& cell, const std::string& typed) { (void)cell, (void)typed; }
     // Runs an alert that comes up over the user's typing (a question that
     // leaving a field raises): the keys they typed on before it showed

@@ -269,6 +269,16 @@ int CustomCell::editStructure(const std::string& text, const std::optional<std::
     return result;
 }
 
+int CustomCell::storeTypedValue(const std::string& text, const std::string& undoMessage, const std::string& typed) {
+    const std::shared_ptr<GEDCOMRecord> record = theRecord();
+    UndoManager* undo = record ? record->undoManager() : nullptr;
+    if (undo) undo->beginUndoGrouping();
+    const int result = editStructure(text, undoMessage);
+    if (pane_ && structure() && !text.empty()) pane_->typingStored(*this, typed);
+    if (undo) undo->endUndoGrouping();
+    return result;
+}
+
 CustomCell::Location CustomCell::locateAfterStructure(const std::vector<CustomCell*>& dataCells,
                                                       const std::shared_ptr<GEDCOMObject>& structure, int level,
                                                       const CellPane* pane) {

@@ -177,6 +177,10 @@ public:
     // The new text differs from the structure's contents (or there is text
     // for a missing structure); sets, removes or creates the structure.
     int editStructure(const std::string& text, const std::optional<std::string>& undoMessage);
+    // The commit of what the user typed (`typed`, as the field shows it):
+    // editStructure, then the pane hears of the value stored; what the
+    // pane adds to the line with it is the same undo step.
+    int storeTypedValue(const std::string& text, const std::string& undoMessage, const std::string& typed);
 
     // The insertion-point search over the data cells before a cell.
     struct Location {

@@ -107,10 +107,7 @@ int EditValueCell::endStructureEditing(bool) {
 }
 
 int EditValueCell::storeTyping(const std::string& value, const char* undoName) {
-    const std::string typed = fieldText();
-    const int result = editStructure(value, std::string(undoName));
-    if (pane() && structure() && !value.empty()) pane()->typingStored(*this, typed);
-    return result;
+    return storeTypedValue(value, undoName, fieldText());
 }
 
 std::vector<EditValueCell::MenuItem> EditValueCell::menuItems() const {

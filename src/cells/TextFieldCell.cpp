@@ -116,7 +116,7 @@ int EditTextCell::endStructureEditing(bool) {
     auto shown = structure();
     if (shown ? shown->contents() == typed : typed.empty()) return EditSet;
     setText(typed);
-    return editStructure(typed, std::string(kUndoName));
+    return storeTypedValue(typed, kUndoName, typed);
 }
 
 std::vector<EditValueCell::MenuItem> EditTextCell::menuItems() const {

@@ -7,6 +7,7 @@
 #include "document/ImageCost.h"
 #include "editor/ImagePort.h"
 #include "editor/PackageImport.h"
+#include "editor/Template.h"
 #include "foundation/AsciiText.h"
 #include "foundation/Exception.h"
 #include "foundation/InsidePath.h"
@@ -220,10 +221,22 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
     std::vector<std::string> files;
     std::vector<bool> shown;
     std::vector<std::shared_ptr<FormatPicture>> pictures;
+    std::vector<std::string> others;
     for (const std::string& name : *names) {
         // Folders of version control, and the notes desktops leave behind
         // (".DS_Store", ".directory"), are no images of the format.
-        if (isVersionControl(name) || name.starts_with(".")) continue;
+        if (isVersionControl(name) || name.starts_with(".")) {
+            others.push_back(name);
+            continue;
+        }
+        // Nor is what is no file (a folder, a link to none): Kinlore II's
+        // buttons pass it over, and a save keeps it as it is.
+        std::error_code error;
+        if (!fs::is_regular_file(imagesFolder / name, error)) {
+            others.push_back(name);
+            carriedFormatFiles_.push_back("images/" + name);
+            continue;
+        }
         // An image is read only as a regular file inside the package: a
         // pipe would hold the reader for ever.
         std::string why;
@@ -255,7 +268,10 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
         shown.push_back(size.has_value());
         pictures.push_back(std::move(picture));
     }
-    const std::vector<std::string> itemNames = PackageImport::pictureNames(files, shown);
+    const std::vector<std::string> itemNames =
+        PackageImport::pictureNames(files, shown, others, [&pictures](std::size_t i, const std::string& name) {
+            return Template::pictureFileName(name, *pictures[i]);
+        });
     for (std::size_t i = 0; i < pictures.size(); ++i)
         list(4).addTemplate(Value(std::static_pointer_cast<Object>(std::move(pictures[i]))), itemNames[i]);
 }

@@ -47,17 +47,20 @@ std::optional<std::string> FormatDocument::writeContentsToPkg(const fs::path& fo
     std::string reason;
     if (!PropertyList::writeFile(Value(version), folder / "formatVersion.plist", &reason, false))
         return "Could not write the format version information: " + reason;
+    // What the layout does not read survives the save, as an extension's
+    // other files do. It is there before the items are written, so that
+    // an item is never written over it, nor it over an item.
+    const std::optional<fs::path> from =
+        fromPath ? std::optional<fs::path>(PackageSwap::packagePath(*fromPath)) : std::nullopt;
+    if (from)
+        for (const std::string& name : carriedFormatFiles_)
+            if (entryExists(*from / name)) copyEntry(*from / name, folder / name);
     std::string why;
     for (const ListPtr& list : rootLevel_)
         if (!list->writeToFile(folderText(folder), images_, &why)) return "Could not save a template " + why;
-    if (!fromPath) return std::nullopt;
-    const fs::path from = PackageSwap::packagePath(*fromPath);
+    if (!from) return std::nullopt;
     for (const char* name : {".svn", "CVS", "images/.svn", "images/CVS"})
-        if (!saveVCFiles(name, from, folder, name)) return "Error copying version control files";
-    // What the layout does not read survives the save, as an extension's
-    // other files do.
-    for (const std::string& name : carriedFormatFiles_)
-        if (!entryExists(folder / name) && entryExists(from / name)) copyEntry(from / name, folder / name);
+        if (!saveVCFiles(name, *from, folder, name)) return "Error copying version control files";
     return std::nullopt;
 }
 

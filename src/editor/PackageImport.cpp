@@ -35,8 +35,9 @@ std::string PackageImport::uniqueImageName(const std::string& base,
     return name;
 }
 
-std::vector<std::string> PackageImport::pictureNames(const std::vector<std::string>& fileNames,
-                                                     const std::vector<bool>& shown) {
+std::vector<std::string> PackageImport::pictureNames(
+    const std::vector<std::string>& fileNames, const std::vector<bool>& shown, const std::vector<std::string>& others,
+    const std::function<std::string(std::size_t, const std::string&)>& savedAs) {
     // The file that keeps each plain name, by its index.
     std::map<std::string, std::size_t> keeps;
     const auto rank = [&](std::size_t i, const std::string& plain) {
@@ -53,19 +54,39 @@ std::vector<std::string> PackageImport::pictureNames(const std::vector<std::stri
         const int mine = rank(i, plain), theirs = rank(other, plain);
         if (mine < theirs || (mine == theirs && fileNames[i] < fileNames[other])) kept->second = i;
     }
+    const std::set<std::string> carried(others.begin(), others.end());
+    std::set<std::string> entries(fileNames.begin(), fileNames.end());
+    entries.insert(others.begin(), others.end());
     std::set<std::string> taken;
     for (const auto& [plain, file] : keeps) taken.insert(plain);
-    std::vector<std::string> names(fileNames.size());
-    for (std::size_t i = 0; i < fileNames.size(); ++i) {
-        const std::string plain = deletingPathExtension(fileNames[i]);
-        if (keeps.at(plain) == i) {
-            names[i] = plain;
-            continue;
-        }
-        names[i] = uniqueImageName(plain, [&taken](const std::string& name) { return taken.contains(name); });
-        taken.insert(names[i]);
+    // The files the pictures are saved as.
+    std::set<std::string> saved;
+    std::vector<std::optional<std::string>> names(fileNames.size());
+    for (const auto& [plain, i] : keeps) {
+        const std::string file = savedAs(i, plain);
+        if (!carried.contains(file) && saved.insert(file).second) names[i] = plain;
     }
-    return names;
+    // The count of a plain name goes on from where its last one stopped:
+    // what is taken only grows, so no count is tried twice, however many
+    // files share the name.
+    std::map<std::string, int> counts;
+    for (std::size_t i = 0; i < fileNames.size(); ++i) {
+        if (names[i]) continue;
+        const std::string plain = deletingPathExtension(fileNames[i]);
+        int& count = counts[plain];
+        std::string name, file;
+        do {
+            name = plain + "_" + std::to_string(++count);
+            file = savedAs(i, name);
+        } while (taken.contains(name) || entries.contains(file) || saved.contains(file));
+        taken.insert(name);
+        saved.insert(file);
+        names[i] = std::move(name);
+    }
+    std::vector<std::string> result;
+    result.reserve(names.size());
+    for (std::optional<std::string>& name : names) result.push_back(std::move(*name));
+    return result;
 }
 
 std::optional<std::string> PackageImport::listForFile(const std::string& fileName) {

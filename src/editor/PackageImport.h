@@ -30,15 +30,21 @@ public:
     static std::string uniqueImageName(const std::string& base, const std::function<bool(const std::string&)>& taken);
     // The item names of the pictures of a format's "images" folder, one to
     // each file name, `shown` telling whether a file holds a picture whose
-    // size reads. Each is its file's name less the extension, but files
-    // that differ only in their extension would become items of one name,
-    // written to one file: that name goes to the picture Kinlore II shows
-    // for it ("<name>.png", else "<name>.tiff", each only when it reads;
-    // else the first file in sorted order), so that a save keeps it there.
-    // The others take names by the rule above, passing over any name a
-    // file of the folder has, so that no file's picture moves.
+    // size reads, `savedAs(i, name)` the file the picture of file i is
+    // saved as when its item is named `name`, and `others` the folder's
+    // entries that are no pictures, which no picture is saved over. Each
+    // is its file's name less the extension, but files that differ only in
+    // their extension would become items of one name: that name goes to
+    // the picture Kinlore II shows for it ("<name>.png", else
+    // "<name>.tiff", each only when it reads; else the first file in
+    // sorted order), so that a save keeps it there. The others take names
+    // by the rule above, passing over any name a file of the folder has,
+    // so that no file's picture moves. No two pictures are ever saved as
+    // one file: a picture whose file would be another's, or would replace
+    // an entry of the folder, takes the next name by the same rule.
     static std::vector<std::string> pictureNames(const std::vector<std::string>& fileNames,
-                                                 const std::vector<bool>& shown);
+                                                 const std::vector<bool>& shown, const std::vector<std::string>& others,
+                                                 const std::function<std::string(std::size_t, const std::string&)>& savedAs);
     // The list an imported extension file becomes an item of ("Scripts",
     // "Text Files" or "Documentation"); nullopt for a file that is carried.
     static std::optional<std::string> listForFile(const std::string& fileName);

@@ -48,6 +48,11 @@ bool writeBytes(const fs::path& file, std::string_view bytes) {
     return std::fclose(out) == 0 && wrote;
 }
 
+bool pathExists(const std::string& file) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(file, error));
+}
+
 bool isOneOf(const std::string& name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -128,8 +133,15 @@ std::optional<std::string> Template::validName(const std::string& newName, std::
 std::optional<std::string> Template::pictureFileName() const {
     const auto picture = type_ == ImageType ? templateObject_.objectAs<FormatPicture>() : nullptr;
     if (!picture) return std::nullopt;
-    const std::string extension = keepsPictureFile(*picture) ? pathExtension(picture->fileName) : "png";
-    return extension.empty() ? name_ : name_ + "." + extension;
+    return pictureFileName(name_, *picture);
+}
+
+std::string Template::pictureFileName(const std::string& name, const FormatPicture& picture) {
+    if (!keepsPictureFile(picture)) return name + ".png";
+    // The extension as the reader took it off, so that an unrenamed
+    // picture is saved under the very name it came with: "Logo.png." (a
+    // copy gone wrong) stays so, and does not land on "Logo.png".
+    return name + fs::path(picture.fileName).extension().string();
 }
 
 std::string Template::nameForTitle() const {
@@ -210,8 +222,13 @@ bool Template::writeToFile(const std::string& folder, const ImagePort* images, s
     }
     case ImageType: {
         const auto image = templateObject_.object();
-        if (const auto* picture = dynamic_cast<const FormatPicture*>(image.get())) {
-            const std::string file = folder + "images/" + *pictureFileName();
+        const auto* picture = dynamic_cast<const FormatPicture*>(image.get());
+        const std::string file = folder + "images/" + (picture ? *pictureFileName() : name_ + ".png");
+        // The folder is new at every save: what is there already is another
+        // picture, or an entry carried from the old folder, that this one
+        // would replace (a renamed or imported picture can take its name).
+        if (pathExists(file)) return failed(file, "the format holds another file of this name; rename the picture.");
+        if (picture) {
             if (!keepsPictureFile(*picture))
                 return (images && images->writePNG(*picture->image, file)) || failed(file, "The picture could not be written.");
             // The package's file again, by the reader's rules: another
@@ -222,7 +239,6 @@ bool Template::writeToFile(const std::string& folder, const ImagePort* images, s
             if (!bytes) return failed(file, reason);
             return written(file, *bytes);
         }
-        const std::string file = folder + "images/" + name_ + ".png";
         return (image && images && images->writePNG(*image, file)) || failed(file, "The picture could not be written.");
     }
     default: return true;

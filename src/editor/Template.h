@@ -16,6 +16,7 @@
 
 namespace kl {
 
+class FormatPicture;
 class ImagePort;
 
 // The type codes of items and item lists.
@@ -61,10 +62,13 @@ public:
     // extension's tag or subroutines file; nullopt for any other kind.
     std::optional<std::string> fileName() const;
     // The file in "images" a picture read from a package is saved as
-    // (FormatPicture): the item's name with its file's extension, or
+    // (FormatPicture): the item's name with its file's extension as the
+    // file has it (a name ending in a full stop keeps that stop), or
     // ".png" for one decoded from another kind of file; nullopt for any
     // other item.
     std::optional<std::string> pictureFileName() const;
+    // The same for the picture as an item of that name.
+    static std::string pictureFileName(const std::string& name, const FormatPicture& picture);
     // Writes the item into a folder path ending in "/"; images go through
     // the port. True on success; otherwise `why` names the file and the
     // reason.

@@ -905,8 +905,8 @@ bool IndexController::valueBeingTyped() const {
     return false;
 }
 
-void IndexController::documentWillSave() {
-    textDidEndEditing();
+void IndexController::documentWillSave(bool endTyping) {
+    if (endTyping) textDidEndEditing();
     if (shown_) shown_->setSelectedRecords(selectedRecordIDs().value_or(std::vector<std::string>{}));
 }
 

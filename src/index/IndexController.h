@@ -331,7 +331,10 @@ public:
     MenuAnswer validateMenuTag(int tag) { return IndexMenuValidation::validateMenuTag(tag, menuState()); }
     void disableViewUpdates() { updateViews_ = false; }
     void enableViewUpdates();
-    void documentWillSave();
+    // Before a save is written: the selection is kept for the package, and
+    // with `endTyping` the source pane's text is committed (an autosave
+    // leaves it typed).
+    void documentWillSave(bool endTyping = true);
     // Before a save: the source pane's text, then the value typed in each of
     // the document's record windows, key window first; false when one of
     // them cannot be taken.

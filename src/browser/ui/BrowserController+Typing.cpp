@@ -1,16 +1,25 @@
 // Keys typed into a record window's pane: held while the pane is rebuilt
 // and typed into the field that has the focus once it is back; Tab through
-// the pane's text fields in reading order.
+// the pane's text fields in reading order. The user's line: what they
+// stored into the line they are in goes with their typing when a client
+// deletes the line or its record.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/FocusedText.h"
@@ -25,6 +34,8 @@
 #include "cells/ui/PaneScroller.h"
 #include "cells/ui/WidgetCellView.h"
 #include "foundation/MainThread.h"
+#include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
 
 namespace kl {
@@ -43,12 +54,6 @@ int tellChangedValue(const std::string& informative) {
 
 bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     if (replaying_ || closing_ || receiver.window() != this) return false;
-    // A pause ends the run of keys: what was stored before it was seen.
-    if (key.type() == QEvent::KeyPress && key.spontaneous() && key.timestamp() != 0) {
-        if (lastKeyTime_ == 0 || static_cast<long long>(key.timestamp() - lastKeyTime_) >= KeysTypedAhead::kMoment)
-            storedThisRun_.clear();
-        lastKeyTime_ = key.timestamp();
-    }
     // Keys wait while the pane is rebuilt, and after it as long as keys
     // typed before them still wait: each is typed in its turn.
     if (!needsReload_ && heldKeys_.empty()) return false;
@@ -255,16 +260,101 @@ std::string BrowserController::lineTagAbove(const CustomCell& cell) const {
     return "";
 }
 
+// ---- the user's line
+
+std::vector<std::shared_ptr<GEDCOMObject>> BrowserController::lineChain(const std::shared_ptr<GEDCOMObject>& node) {
+    GEDCOMRecord* record = node ? node->theRecord() : nullptr;
+    if (!record || static_cast<GEDCOMObject*>(record) == node.get()) return {};
+    // One pass down the record, the way to the node kept as it goes: no
+    // search for each level's parent, however deep the node lies.
+    struct Step {
+        const GEDCOMObject* parent;
+        std::size_t next;
+    };
+    std::vector<Step> steps{{record, 0}};
+    std::vector<GEDCOMStructure*> down;
+    while (!steps.empty()) {
+        const GEDCOMObject::Children children = steps.back().parent->structures();
+        if (steps.back().next == children.size()) {
+            steps.pop_back();
+            if (!down.empty()) down.pop_back();
+            continue;
+        }
+        GEDCOMStructure* child = children[steps.back().next++].get();
+        down.push_back(child);
+        if (static_cast<GEDCOMObject*>(child) == node.get()) {
+            std::vector<std::shared_ptr<GEDCOMObject>> chain;
+            for (GEDCOMStructure* line : down) chain.push_back(structureRefOf(line));
+            return chain;
+        }
+        steps.push_back({child, 0});
+    }
+    return {};
+}
+
+std::shared_ptr<GEDCOMObject> BrowserController::lineOfField(const CustomCell& cell) const {
+    std::shared_ptr<GEDCOMObject> at = cell.structure();
+    // A field without a structure stores into the parent its commit finds:
+    // none, or the record, while its line does not exist.
+    if (!at && cell.editLevel() > 1)
+        at = CustomCell::locateAfterStructure(background_.dataCellsToCell(&cell), nullptr, cell.editLevel(),
+                                              &background_)
+                 .parent;
+    const auto chain = lineChain(at);
+    return chain.empty() ? nullptr : chain.front();
+}
+
+std::vector<CustomCell*> BrowserController::lineCells(const CustomCell& cell) const {
+    std::vector<CustomCell*> data;
+    for (const auto& each : background_.customCells())
+        if (each->holdsDataCell()) data.push_back(each.get());
+    const auto at = std::find(data.begin(), data.end(), &cell);
+    if (at == data.end()) return {};
+    // From the line's own cell, the nearest at level 1 back from the
+    // field, to the next line's.
+    auto first = at;
+    while (first != data.begin() && (*first)->editLevel() > 1) --first;
+    if ((*first)->editLevel() != 1) return {};
+    auto last = std::next(first);
+    while (last != data.end() && (*last)->editLevel() > 1) ++last;
+    return {first, last};
+}
+
+void BrowserController::focusCameTo(QWidget& widget) {
+    if (needsReload_ || closing_ || widget.window() != this) return;
+    CustomCell* cell = nullptr;
+    for (QWidget* at = &widget; at && at != this && !cell; at = at->parentWidget()) cell = cellOfField(*at);
+    if (!cell) return;
+    // Leaving the line that owes values, the user leaves them as typing
+    // left in a field: they are stored.
+    if (!owed_.empty() && std::find(owedLine_.begin(), owedLine_.end(), cell) == owedLine_.end()) storeOwed();
+    const auto line = lineOfField(*cell);
+    if (line == lineAtFocus_.lock()) return;
+    storedInLine_.clear();
+    lineAtFocus_ = line;
+}
+
 void BrowserController::noteTypingStored(const CustomCell& cell, const std::string& typed) {
-    // Held for the run of keys only: stored before a pause, a value was
-    // the user's to see go.
-    storedThisRun_.push_back({cell.structure(), cell.editTag(), cell.editLevel(), lineTagAbove(cell), typed});
+    const auto chain = lineChain(cell.structure());
+    if (chain.empty()) return;
+    const std::shared_ptr<GEDCOMObject>& line = chain.front();
+    std::vector<std::string> path;
+    for (const auto& node : chain) path.push_back(node->gtag());
+    if (line != lineAtFocus_.lock()) {
+        storedInLine_.clear();
+        lineAtFocus_ = line;
+    }
+    // Stored into the line that stands for one deleted under the user's
+    // typing: what the deletion took from them goes with it.
+    if (!owed_.empty() && std::find(owedLine_.begin(), owedLine_.end(), &cell) != owedLine_.end())
+        storeOwedInto(*line, path);
+    storedInLine_.push_back({chain.back(), std::move(path), std::string(chain.back()->contents()), typed});
 }
 
 std::vector<BrowserController::StoredTyping> BrowserController::takeStoredTypingGone() {
     std::vector<StoredTyping> gone;
     std::vector<StoredTyping> held;
-    for (StoredTyping& stored : storedThisRun_) {
+    for (StoredTyping& stored : storedInLine_) {
         const auto structure = stored.structure.lock();
         bool inRecord = false;
         if (structure && record_)
@@ -274,41 +364,141 @@ std::vector<BrowserController::StoredTyping> BrowserController::takeStoredTyping
             });
         (inRecord ? held : gone).push_back(std::move(stored));
     }
-    storedThisRun_ = std::move(held);
+    storedInLine_ = std::move(held);
     return gone;
 }
 
-std::vector<std::string> BrowserController::typeStoredAgain(const SavedPlace& place, const CustomCell& typedInto) {
-    // The fields of the line typed into, made empty by the deletion, come
-    // after the same structure as that field.
-    const auto anchor = place.typedAnchor.lock();
-    std::vector<std::string> again;
-    for (const StoredTyping& stored : place.storedBefore) {
-        for (CustomCell* cell : background_.respondingCells()) {
-            auto* value = dynamic_cast<EditValueCell*>(cell);
-            if (!value || cell == &typedInto || cell->structure() || value->changed() ||
-                cell->editTag() != stored.tag || cell->editLevel() != stored.level ||
-                lineTagAbove(*cell) != stored.under || anchorOf(*cell) != anchor)
-                continue;
-            auto* view = dynamic_cast<WidgetCellView*>(cell->view());
-            QWidget* field = view ? view->widget() : nullptr;
-            if (auto* box = qobject_cast<QComboBox*>(field)) field = box->lineEdit();
-            auto* line = qobject_cast<QLineEdit*>(field);
-            if (!line || line->isReadOnly()) continue;
-            line->setText(QString::fromStdString(stored.typed));
-            // Stored again as the user leaves the field typed in (or the
-            // window comes back to them), as typing left in a field is.
-            value->setChanged(true);
-            again.push_back(stored.typed);
-            break;
-        }
+EditValueCell* BrowserController::owedField(const StoredTyping& owed, const CustomCell* typing) const {
+    if (owed.path.empty()) return nullptr;
+    const int level = static_cast<int>(owed.path.size());
+    for (CustomCell* cell : owedLine_) {
+        auto* value = dynamic_cast<EditValueCell*>(cell);
+        if (!value || cell == typing || cell->structure() || value->changed() || !value->fieldEditable() ||
+            cell->editTag() != owed.path.back() || cell->editLevel() != level ||
+            (level > 1 && lineTagAbove(*cell) != owed.path[owed.path.size() - 2]))
+            continue;
+        return value;
     }
-    return again;
+    return nullptr;
 }
 
-void BrowserController::tellChangedWhileTyped(const std::string& stored, const std::vector<std::string>& typedAgain) {
+BrowserController::OwedNews BrowserController::showOwed(CustomCell* standing, const CustomCell* typing,
+                                                       std::size_t firstNew) {
+    OwedNews news;
+    owedLine_.clear();
+    if (owed_.empty()) return news;
+    if (standing) owedLine_ = lineCells(*standing);
+    // The line itself, when it stands: a value with no field of its own
+    // still goes into it.
+    std::shared_ptr<GEDCOMObject> line;
+    for (CustomCell* cell : owedLine_)
+        if (!line && cell->structure()) line = lineOfField(*cell);
+    std::vector<StoredTyping> still;
+    for (std::size_t i = 0; i < owed_.size(); ++i) {
+        StoredTyping& owed = owed_[i];
+        const bool told = i < firstNew;
+        if (EditValueCell* field = owedField(owed, typing)) {
+            auto* view = dynamic_cast<WidgetCellView*>(field->view());
+            QWidget* shown = view ? view->widget() : nullptr;
+            if (auto* box = qobject_cast<QComboBox*>(shown)) shown = box->lineEdit();
+            if (auto* text = qobject_cast<QLineEdit*>(shown)) text->setText(QString::fromStdString(owed.typed));
+            if (!told) news.back.push_back(owed.typed);
+        } else if (line && owed.path.front() == line->gtag()) {
+            if (!told) news.kept.push_back(owed.typed);
+        } else {
+            news.lost.push_back(owed.typed);
+            continue;
+        }
+        still.push_back(std::move(owed));
+    }
+    owed_ = std::move(still);
+    if (owed_.empty()) owedLine_.clear();
+    return news;
+}
+
+void BrowserController::storeOwedInto(GEDCOMObject& line, const std::vector<std::string>& storedPath) {
+    std::vector<StoredTyping> owed = std::exchange(owed_, {});
+    owedLine_.clear();
+    GEDCOMRecord* record = line.theRecord();
+    if (!record) return;
+    // Each goes first into its parent, the last stored first: they stand
+    // in the order the user stored them, before what they type now.
+    std::vector<StoredTyping> stored;
+    for (auto it = owed.rbegin(); it != owed.rend(); ++it) {
+        const std::vector<std::string>& path = it->path;
+        // What the user typed into the same field anew is theirs now.
+        if (path.empty() || path == storedPath || path.front() != line.gtag()) continue;
+        if (path.size() == 1) {
+            // The line's own value: its commit made it empty.
+            auto own = structureRefOf(&line);
+            if (!own || !own->contents().empty()) continue;
+            own->setContents(it->contents);
+            stored.push_back({own, path, it->contents, it->typed});
+            continue;
+        }
+        std::shared_ptr<GEDCOMObject> parent = line.shared_from_this();
+        std::size_t depth = 1;
+        for (; depth + 1 < path.size(); ++depth) {
+            StructureRef child = parent->firstChildWithTag(path[depth]);
+            if (!child) break;
+            parent = child;
+        }
+        // A value set there since stands.
+        if (depth + 1 == path.size() && parent->firstChildWithTag(path.back())) continue;
+        const auto contentsAt = [&](std::size_t k) { return k + 1 == path.size() ? it->contents : std::string(); };
+        StructureRef top = GEDCOMStructure::make(record, static_cast<int>(depth) + 1, path[depth], contentsAt(depth));
+        StructureRef leaf = top;
+        for (std::size_t k = depth + 1; k < path.size(); ++k)
+            leaf = leaf->addLevel(static_cast<int>(k) + 1, path[k], contentsAt(k));
+        record->addStructure(top, parent.get(), nullptr, false);
+        stored.push_back({leaf, path, it->contents, it->typed});
+    }
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) storedInLine_.push_back(std::move(*it));
+}
+
+int BrowserController::storeOwed() {
+    if (owed_.empty() || needsReload_) return EditSet;
+    // A field of the line stands for one of them: its commit makes the
+    // line again where it stood, and the others go into it with it.
+    for (const StoredTyping& owed : owed_)
+        if (EditValueCell* field = owedField(owed)) {
+            field->setChanged(true);
+            return field->endStructureEditing(true);
+        }
+    for (CustomCell* cell : owedLine_)
+        if (auto line = cell->structure() ? lineOfField(*cell) : nullptr) {
+            storeOwedInto(*line, {});
+            return EditSet;
+        }
+    owed_.clear();
+    owedLine_.clear();
+    return EditSet;
+}
+
+// ---- telling
+
+namespace {
+
+std::string quoted(const std::vector<std::string>& values) {
+    std::string list;
+    for (std::size_t i = 0; i < values.size(); ++i) list += (i ? ", \u201C" : "\u201C") + values[i] + "\u201D";
+    return list;
+}
+
+// The values of the user's line back in their fields (or, without one,
+// in the line), as the alert names them.
+std::string backIn(const std::vector<std::string>& back, const std::vector<std::string>& kept) {
+    std::string said;
+    if (!back.empty()) said = std::string("back in its field") + (back.size() == 1 ? " (" : "s (") + quoted(back) + ")";
+    if (!kept.empty()) said += (back.empty() ? "back in the line (" : ", and in the line (") + quoted(kept) + ")";
+    return said;
+}
+
+}  // namespace
+
+void BrowserController::tellChangedWhileTyped(const std::string& stored, const OwedNews& owed) {
     // Not from within the change: the alert waits for the next turn.
-    Dispatcher::current().postDeferred(this, [this, stored, typedAgain] {
+    Dispatcher::current().postDeferred(this, [this, stored, owed] {
         if (closing_) return;
         // The field keeps the focus and its typing while the alert is up.
         const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
@@ -319,52 +509,130 @@ void BrowserController::tellChangedWhileTyped(const std::string& stored, const s
                                          "field and is stored when you leave the field.")
                            : "It is now stored as \u201C" + stored +
                                  "\u201D. What you typed stays in the field and replaces it when you leave the field.";
-        if (!typedAgain.empty()) {
-            told += " What you had just typed in its line is back in its field";
-            told += typedAgain.size() == 1 ? " (" : "s (";
-            for (std::size_t i = 0; i < typedAgain.size(); ++i)
-                told += (i ? ", \u201C" : "\u201C") + typedAgain[i] + "\u201D";
-            told += ") and is stored with it.";
-        }
+        if (!owed.back.empty() || !owed.kept.empty())
+            told += " What you had just typed in its line is " + backIn(owed.back, owed.kept) + " and is stored with it.";
         // The keys typed on meanwhile go into the field after the answer.
         askOverTyping([&] { return tellChangedValue(told); });
         AppAlerts::askingOverTyping() = asking;
     });
 }
 
-void BrowserController::tellTypingOrphaned(const std::string& typed) {
-    Dispatcher::current().postDeferred(this, [this, typed] {
+void BrowserController::tellStoredBack(const OwedNews& owed) {
+    if (owed.back.empty() && owed.kept.empty()) return;
+    Dispatcher::current().postDeferred(this, [this, owed] {
+        if (closing_) return;
+        const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
+        const std::string told = "What you had just typed in it was deleted. It is " + backIn(owed.back, owed.kept) +
+                                 " and is stored with what you type there, or as you leave the line.";
+        askOverTyping([&] {
+            return ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational,
+                                                    "The line you are typing in was changed while you typed in it.",
+                                                    told, {});
+        });
+        AppAlerts::askingOverTyping() = asking;
+    });
+}
+
+void BrowserController::tellTypingOrphaned(const std::optional<std::string>& typed,
+                                           const std::vector<std::string>& stored) {
+    Dispatcher::current().postDeferred(this, [this, typed, stored] {
         if (closing_) return;
         // What was typed is in the alert, to be copied and typed again;
         // the keys typed on for the field before the alert was read are
         // not typed into another.
         askOverTyping([&] {
-            return tellChangedValue("Its line was deleted, and no field stands for it now. You had typed \u201C" +
-                                    typed + "\u201D.");
+            if (!typed)
+                return ModelAlerts::current()->runAlert(
+                    ModelAlerts::Style::Informational, "The line you are typing in was changed while you typed in it.",
+                    "It was deleted, and no field stands for it now. You had typed " + quoted(stored) + " in it.", {});
+            std::string told = "Its line was deleted, and no field stands for it now. You had typed \u201C" + *typed +
+                               "\u201D";
+            told += stored.empty() ? "." : ", and before it " + quoted(stored) + " in the same line.";
+            return tellChangedValue(told);
         });
         typedAheadRefused();
     });
 }
 
-void BrowserController::tellTypingGoesWithRecord() {
-    // Deleted, or merged into another record, from elsewhere (a client, a
-    // script): the window goes with its record, and what was still typed
-    // in it has no line to be stored in. It is quoted, to be typed again
-    // where it belongs, rather than dropped without a word.
-    if (!valueBeingTyped()) return;
+void BrowserController::recordGone() {
+    const bool fromElsewhere = Dispatcher::runningHandedOverWork();
+    // The user at the window may have typed on before the window system
+    // handed their keys to the program: a client's change is no reason to
+    // lose them. What they typed before the program could tell them is
+    // taken in first (held as keys are while a pane is rebuilt, so that
+    // nothing of it is stored into the record that went), then named.
+    if (fromElsewhere && isActiveWindow() && !closing_) {
+        // No rebuild of the pane of a record gone, and no alert over it.
+        Dispatcher::current().cancelDeferred(this);
+        stopObservingRecord();
+        needsReload_ = true;
+        Dispatcher::current().postDeferred(this, [this] {
+            // The window may go meanwhile (its database closed).
+            const QPointer<BrowserController> alive(this);
+            QGuiApplication::sync();
+            if (!alive || closing_) return;
+            typeHeldIntoField();
+            tellTypingGoesWithRecord(true);
+            closeSoon();
+        });
+        return;
+    }
+    tellTypingGoesWithRecord(fromElsewhere);
+    closeSoon();
+}
+
+void BrowserController::typeHeldIntoField() {
+    std::deque<std::unique_ptr<QKeyEvent>> keys = std::exchange(heldKeys_, {});
     QWidget* editor = focused_text::editorIn(*this);
     if (!editor) return;
-    const std::string typed = focused_text::wholeText(*editor);
+    const QPointer<QWidget> into(editor);
+    ++replaying_;
+    for (const auto& key : keys) {
+        if (!into) break;
+        if (key->type() == QEvent::KeyPress) {
+            const int code = key->key();
+            if (code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Return || code == Qt::Key_Enter ||
+                code == Qt::Key_Escape)
+                break;
+            // A key with a modifier edits the text only when the field
+            // takes it as typing (Select All); no shortcut acts here.
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+                QKeyEvent asked(QEvent::ShortcutOverride, code, key->modifiers(), key->text());
+                asked.ignore();
+                QApplication::sendEvent(into, &asked);
+                if (!asked.isAccepted()) continue;
+            }
+        }
+        QApplication::sendEvent(into, key.get());
+    }
+    --replaying_;
+}
+
+void BrowserController::tellTypingGoesWithRecord(bool fromElsewhere) {
+    // Deleted, or merged into another record, from elsewhere (a client, a
+    // script): the window goes with its record, and what was still typed
+    // in it, and by a client's change what had been stored into the line
+    // the user was in, has no line to be stored in. It is quoted, to be
+    // typed again where it belongs, rather than dropped without a word.
+    std::optional<std::string> typed;
+    if (valueBeingTyped())
+        if (QWidget* editor = focused_text::editorIn(*this)) typed = focused_text::wholeText(*editor);
+    std::vector<std::string> stored;
+    if (fromElsewhere) {
+        for (const StoredTyping& value : storedInLine_) stored.push_back(value.typed);
+        for (const StoredTyping& value : owed_) stored.push_back(value.typed);
+    }
+    if (!typed && stored.empty()) return;
     const std::string name = record_ ? record_->viewName() : std::string();
     heldKeys_.clear();
+    std::string told = "Its record " + (name.empty() ? std::string() : "\u201C" + name + "\u201D ") +
+                       "was deleted or merged into another record, and its window closed. You had typed ";
+    if (!typed) told += quoted(stored) + " in the line you were at.";
+    else told += "\u201C" + *typed + "\u201D" + (stored.empty() ? "." : ", and before it " + quoted(stored) + " in the same line.");
     // Not from within the deletion, and not under this window, which goes.
-    Dispatcher::current().post([typed, name] {
-        ModelAlerts::current()->runAlert(
-            ModelAlerts::Style::Informational, "The value you are typing was changed while you typed it.",
-            "Its record " + (name.empty() ? std::string() : "\u201C" + name + "\u201D ") +
-                "was deleted or merged into another record, and its window closed. You had typed \u201C" + typed +
-                "\u201D.",
-            {});
+    Dispatcher::current().post([told] {
+        ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational,
+                                         "The value you are typing was changed while you typed it.", told, {});
     });
 }
 

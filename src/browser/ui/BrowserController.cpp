@@ -252,6 +252,20 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
             center.addObserver(EditBackgroundView::BrowserWindowWillReload, parentWindow, parentGoes);
         parentCloseObservation_ = center.addObserver(kBrowserWindowWillClose, parentWindow, parentGoes);
     }
+    // A value the user stored into their line that a client or a script
+    // deletes is theirs still; one their own command or Undo deletes is not.
+    storedRemovalObservation_ = center.addObserver(
+        notification_names::RecordStructureWillRemove, nullptr, [this](const Notification& note) {
+            if (storedInLine_.empty()) return;
+            const bool elsewhere = Dispatcher::runningHandedOverWork();
+            for (StoredTyping& stored : storedInLine_)
+                if (const auto node = stored.structure.lock(); node && node.get() == note.object)
+                    stored.takenFromElsewhere = elsewhere;
+        });
+    // Which line the user is in follows the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now) focusCameTo(*now);
+    });
     refreshTitle();
     // The window is on screen before its pane is built.
     Dispatcher::current().postDeferred(this, [this] { firstBuild(); });
@@ -581,22 +595,25 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
             // typing: it goes into the rebuilt field, still to be committed.
             if (valueBeingTyped()) {
                 place.typed = focused_text::wholeText(*editor);
-                place.typedHadStructure = focused->structure() != nullptr;
-                place.typedAnchor = anchorOf(*focused);
-                place.typedTag = focused->editTag();
-                place.typedLevel = focused->editLevel();
-                place.typedUnder = lineTagAbove(*focused);
                 if (auto* value = dynamic_cast<EditValueCell*>(focused))
                     place.typedOverDeletion = value->typedOverDeletion();
             }
         }
+        // Where the field stood, for the rebuilt one that stands for it.
+        place.typedHadStructure = focused->structure() != nullptr;
+        place.typedAnchor = anchorOf(*focused);
+        place.typedTag = focused->editTag();
+        place.typedLevel = focused->editLevel();
+        place.typedUnder = lineTagAbove(*focused);
     }
-    // A deletion from elsewhere over the typing took with it what the user
-    // had typed into its line a moment before, the keys still coming: it
-    // goes back into its field with the typing, as the user had not seen
-    // it go. Gone otherwise (an Undo), it stays gone.
-    std::vector<StoredTyping> gone = takeStoredTypingGone();
-    if (place.typedOverDeletion) place.storedBefore = std::move(gone);
+    // A client or a script deleted what the user had stored into the line
+    // they are in: it goes back into its field, to be stored with their
+    // typing, as they had not seen it go. Deleted by their own command or
+    // Undo, it stays gone.
+    place.firstNewlyOwed = owed_.size();
+    for (StoredTyping& gone : takeStoredTypingGone())
+        if (gone.takenFromElsewhere) owed_.push_back(std::move(gone));
+    owedLine_.clear();
     place.hScroll = scroller_->horizontalScrollBar()->value();
     place.vScroll = scroller_->verticalScrollBar()->value();
     place.newStructure = select;
@@ -630,8 +647,12 @@ void BrowserController::selectCell(const SavedPlace& place) {
     long start = place.selectionStart;
     long length = place.selectionLength;
     CustomCell* typedInto = place.typed ? typedFieldAgain(place) : nullptr;
-    if (typedInto) target = typedInto;
-    if (auto wanted = place.newStructure.lock(); wanted && !typedInto)
+    // The field the user was at, in the line that stands for theirs when a
+    // deletion took from it what they had stored there.
+    CustomCell* standing = typedInto;
+    if (!standing && !owed_.empty() && place.hadFocus && !place.inTextPane) standing = typedFieldAgain(place);
+    if (standing) target = standing;
+    if (auto wanted = place.newStructure.lock(); wanted && !standing)
         if (CustomCell* cell = background_.respondingCellForStructure(wanted.get())) {
             if (cell->respondingCell()) {
                 // A structure just made or scrolled to comes with its whole
@@ -646,6 +667,8 @@ void BrowserController::selectCell(const SavedPlace& place) {
         }
     if (target) firstCell_ = target;
     needsReload_ = false;
+    // Before the focus comes back, which is no leaving of the line.
+    const OwedNews owed = showOwed(standing, typedInto, place.firstNewlyOwed);
     focusCell(target);
     if (typedInto)
         if (QWidget* editor = focused_text::editorIn(*this)) {
@@ -659,16 +682,20 @@ void BrowserController::selectCell(const SavedPlace& place) {
                 // meanwhile (a line its typing would have made), or for
                 // one deleted meanwhile.
                 if (!place.typedHadStructure && typedInto->structure() && stored != *place.typed)
-                    tellChangedWhileTyped(typedInto->structureContents());
+                    tellChangedWhileTyped(typedInto->structureContents(), owed);
                 else if (place.typedOverDeletion)
-                    tellChangedWhileTyped(std::string(), typeStoredAgain(place, *typedInto));
+                    tellChangedWhileTyped(std::string(), owed);
+                else
+                    tellStoredBack(owed);
             }
         }
+    if (!typedInto && standing) tellStoredBack(owed);
     // The line typed in went, and no field of the pane stands for it: the
     // keys typed on for it go with it, not into the field now focused.
-    if (place.typed && !typedInto && place.typedOverDeletion) {
+    const bool typedOrphaned = place.typed && !typedInto && place.typedOverDeletion;
+    if (typedOrphaned || !owed.lost.empty()) {
         heldKeys_.clear();
-        tellTypingOrphaned(*place.typed);
+        tellTypingOrphaned(typedOrphaned ? place.typed : std::nullopt, owed.lost);
     }
     // The field comes back as the user left it: what was selected is
     // selected, the caret where it was. An address keeps the caret that
@@ -701,7 +728,10 @@ void BrowserController::changeRecord(const RecordPtr& record, const std::string&
     }
     if (endActiveCell(1) == EditRefused) return;
     // What was typed into the record shown before is no line of this one.
-    storedThisRun_.clear();
+    storedInLine_.clear();
+    lineAtFocus_.reset();
+    owed_.clear();
+    owedLine_.clear();
     const bool sameType = record_ && record_->recordType() == record->recordType();
     // The window's frame is now kept for the type it shows.
     if (!sameType && !isPrinting_)
@@ -753,6 +783,9 @@ int BrowserController::endActiveCell(int mode) {
     CustomCell* cell = focusedCell();
     int result = EditSet;
     if (cell) result = cell->endStructureEditing(mode != 2);
+    // What a deletion took from the user's line and waits in its fields is
+    // their typing too. (Stored with what they typed, it is done.)
+    if (result == EditSet && !owed_.empty()) result = storeOwed();
     if (mode == 1 && result == EditRefused) observeRecord();
     return result;
 }
@@ -762,8 +795,7 @@ int BrowserController::endActiveCell(int mode) {
 void BrowserController::recordDeleted(const Notification& note) {
     const Value* deleted = note.userInfo.get(user_info_keys::TheRecord);
     if (deleted && record_ && deleted->object() == std::static_pointer_cast<Object>(record_)) {
-        tellTypingGoesWithRecord();
-        closeSoon();
+        recordGone();
         return;
     }
     if (picker_ && deleted)

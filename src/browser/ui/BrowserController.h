@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ui/GEDCOMWindowController.h"
 #include "browser/BrowserNavigation.h"
@@ -63,6 +64,7 @@ class BackForwardToolbarItem;
 class ChildBrowserController;
 class GroupedRecord;
 class DocumentMenus;
+class EditValueCell;
 class FAMRecord;
 class IndexToolbarWidget;
 class IndexView;
@@ -489,14 +491,17 @@ protected:
     virtual void attachOptionalNow(const RecordPtr& entry, const Dictionary& info);
 
 private:
-    // A value the user typed and stored, by leaving its field, in the run
-    // of keys still under way, and where its field stood.
+    // A value the user typed and stored into the line they are in.
     struct StoredTyping {
         GEDCOMObjectWeak structure;
-        std::string tag;
-        int level = 0;
-        std::string under;
-        std::string typed;
+        // The tags from the line (its level-1 structure) down to the value's
+        // own: its field's tag and level, and the line it stands under.
+        std::vector<std::string> path;
+        std::string contents;  // as stored
+        std::string typed;     // as its field showed it
+        // Deleted by a client or a script, not by the user's own command
+        // or Undo.
+        bool takenFromElsewhere = false;
     };
     struct SavedPlace {
         std::size_t index = 0;
@@ -512,10 +517,11 @@ private:
         int vScroll = 0;
         GEDCOMObjectWeak newStructure;
         // What the user had typed into the focused field and not yet
-        // committed, and where that field stood: its structure, or for a
-        // field without one (yet, or any more) its tag and level under a
-        // line of its tag, after the structure shown before it.
+        // committed.
         std::optional<std::string> typed;
+        // Where the focused field stood: its structure, or for a field
+        // without one (yet, or any more) its tag and level under a line of
+        // its tag, after the structure shown before it.
         bool typedHadStructure = false;
         GEDCOMObjectWeak typedAnchor;
         std::string typedTag;
@@ -523,9 +529,16 @@ private:
         std::string typedUnder;
         // Its structure was deleted from elsewhere while it was typed in.
         bool typedOverDeletion = false;
-        // Values typed and stored in its line a moment before, in the same
-        // run of keys, that the deletion took with it.
-        std::vector<StoredTyping> storedBefore;
+        // The values owed to the user's line from this rebuild on (owed_
+        // from this index): the deletion that brought it took them.
+        std::size_t firstNewlyOwed = 0;
+    };
+    // What became of the values owed to the user's line at a rebuild, as
+    // they showed in their fields.
+    struct OwedNews {
+        std::vector<std::string> back;  // in their fields again
+        std::vector<std::string> kept;  // in a line that stands, without a field
+        std::vector<std::string> lost;  // no line stands for them
     };
     void firstBuild();
     void addFileMenu();
@@ -558,23 +571,61 @@ private:
     void selectStarterText(CustomCell* cell);
     CustomCell* cellOfField(const QWidget& field) const;
     // Tells the user that the value they are typing was changed from
-    // elsewhere, once the change is done.
-    // `typedAgain`: values the user had stored in the same line a moment
-    // before, typed into their fields again.
-    void tellChangedWhileTyped(const std::string& stored, const std::vector<std::string>& typedAgain = {});
-    // Notes a value the user typed and stored in a field of the pane.
+    // elsewhere, once the change is done, and what of their line is back.
+    void tellChangedWhileTyped(const std::string& stored, const OwedNews& owed = {});
+    // Tells the user that what they had stored into the line they are in
+    // was deleted and is back, to be stored with what they type there.
+    void tellStoredBack(const OwedNews& owed);
+    // ---- the user's line: what they stored into it since they came into
+    // it goes with their typing when a client deletes it
+    // The level-1 structure `node` is in (the node itself at level 1),
+    // then the structures down to the node; empty for a record, or a node
+    // no longer in its record.
+    static std::vector<std::shared_ptr<GEDCOMObject>> lineChain(const std::shared_ptr<GEDCOMObject>& node);
+    // The line a field stores into: its structure's, else the one its
+    // commit would find (nullptr while that line does not exist).
+    std::shared_ptr<GEDCOMObject> lineOfField(const CustomCell& cell) const;
+    // The data cells of the line a field is in, from the line's own.
+    std::vector<CustomCell*> lineCells(const CustomCell& cell) const;
+    // The focus came to a field of the pane: a field of another line
+    // leaves the user's line.
+    void focusCameTo(QWidget& widget);
+    // Notes a value the user typed and stored in a field of the pane; a
+    // store into the line owed values stores them with it.
     void noteTypingStored(const CustomCell& cell, const std::string& typed);
-    // The values stored in the run of keys still under way whose lines
-    // have left the record since the pane was last built; forgotten.
+    // The values stored into the user's line that have left the record
+    // since the pane was last built; forgotten.
     std::vector<StoredTyping> takeStoredTypingGone();
-    // Types them into the rebuilt pane's fields that stand for them, in
-    // the line of the field typed into; what was typed again.
-    std::vector<std::string> typeStoredAgain(const SavedPlace& place, const CustomCell& typedInto);
+    // After a rebuild: the owed values go into the fields of the line that
+    // stands for theirs, the line of `standing`; those no line stands for
+    // are dropped, to be named.
+    // `typing`: the field the user's typing went back into, no field for
+    // an owed value.
+    OwedNews showOwed(CustomCell* standing, const CustomCell* typing, std::size_t firstNew);
+    // The rebuilt field of the owed line that stands for `owed`, other
+    // than `typing`.
+    EditValueCell* owedField(const StoredTyping& owed, const CustomCell* typing = nullptr) const;
+    // Adds the owed values (but the one at `storedPath`, which the user
+    // typed anew) to `line`, where the user's typing was just stored.
+    void storeOwedInto(GEDCOMObject& line, const std::vector<std::string>& storedPath);
+    // The user leaves the owed line, or ends editing: the owed values are
+    // stored without more typing; answers as a cell's commit does.
+    int storeOwed();
     // Tells the user that the line they were typing in was deleted from
-    // elsewhere and no field stands for it now, with what they typed.
-    void tellTypingOrphaned(const std::string& typed);
-    // The record went from elsewhere while a value was typed in its window.
-    void tellTypingGoesWithRecord();
+    // elsewhere and no field stands for it now, with what they typed in it
+    // (nullopt: nothing was being typed) and stored into it before.
+    void tellTypingOrphaned(const std::optional<std::string>& typed, const std::vector<std::string>& stored);
+    // The window's record went from elsewhere: what the user typed before
+    // the window could know is taken in first, then named, and the window
+    // closes.
+    void recordGone();
+    // The held keys that edit the focused field's text go into it, up to
+    // the first that would leave it; none acts as a shortcut.
+    void typeHeldIntoField();
+    // The record went while a value was typed in its window, or, taken by
+    // a client or a script (`fromElsewhere`), while the user was in one of
+    // its lines: what they typed and stored there is named.
+    void tellTypingGoesWithRecord(bool fromElsewhere);
     // Types the keys held while the pane was rebuilt into the field that
     // has the focus now, until one of them makes the pane rebuild again.
     // A key of a shortcut the field does not take acts as the shortcut.
@@ -712,10 +763,16 @@ private:
     std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
     // A held key is being typed: nothing it brings about is held.
     int replaying_ = 0;
-    // The user's keys come without a pause since the first of these was
-    // stored; the time of the last key, as the window system stamped it.
-    std::vector<StoredTyping> storedThisRun_;
-    unsigned long long lastKeyTime_ = 0;
+    // The line of the field the focus came to last (nullptr while that
+    // line does not exist), and what the user stored into it since.
+    GEDCOMObjectWeak lineAtFocus_;
+    std::vector<StoredTyping> storedInLine_;
+    // Stored into the user's line and deleted under their typing: back in
+    // the fields of the line that stands for theirs (owedLine_, the cells
+    // of the pane built last), stored with what they store there next.
+    std::vector<StoredTyping> owed_;
+    std::vector<CustomCell*> owedLine_;
+    Observation storedRemovalObservation_;
     // The window has just lost the keyboard to another: a field it takes
     // the focus from is left for that window.
     bool leftForAnother_ = false;

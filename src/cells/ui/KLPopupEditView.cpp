@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/ui/AppAlerts.h"
 #include "cells/CustomCell.h"
 #include "cells/QuickComment.h"
 #include "model/GEDCOMStructure.h"
@@ -100,8 +101,12 @@ void KLPopupEditView::keyPressEvent(QKeyEvent* event) {
 
 void KLPopupEditView::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    // The context menu of the editor itself keeps it open.
-    if (event->reason() != Qt::PopupFocusReason) finish();
+    // The context menu of the editor itself keeps it open, and so does a
+    // question that comes up over the typing (the autosave's): the comment
+    // is still being typed, and the keys after the answer go on into it.
+    if (event->reason() == Qt::PopupFocusReason) return;
+    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
+    finish();
 }
 
 void KLPopupEditView::fitToText() {

@@ -2,7 +2,8 @@
 // KLPopupEditView: the quick-comment editor, a small pale-yellow text view
 // laid over the record pane next to the commented cell. Return, Tab or a
 // click elsewhere saves the comment (on one line; empty removes it) and
-// takes the editor away. It grows with its text and moves up rather than
+// takes the editor away; a question over the typing (the autosave's) does
+// neither. It grows with its text and moves up rather than
 // reach below the pane's bottom edge.
 //
 // Ownership: a child of the pane's background widget, deleted later once

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "app/ui/MultimediaImages.h"
+
 namespace kl {
 
 namespace {
@@ -20,13 +22,18 @@ struct BytesReader {
     QImageReader reader;
 };
 
-}  // namespace
-
-std::shared_ptr<Object> QtImagePort::readImage(const std::filesystem::path& file) const {
-    QImageReader reader(QString::fromStdString(file.string()));
-    QImage image = reader.read();
+std::shared_ptr<Object> madeImage(QImage image) {
     if (image.isNull()) return nullptr;
     return std::make_shared<QtImage>(std::move(image));
+}
+
+}  // namespace
+
+// Pictures are decoded as Kinlore II's windows decode them, their stored
+// orientation applied: one the editor writes as PNG must look as Kinlore II
+// showed it, and PNG keeps no orientation.
+std::shared_ptr<Object> QtImagePort::readImage(const std::filesystem::path& file) const {
+    return madeImage(MultimediaImages::readImage(std::nullopt, file.string(), QSize()));
 }
 
 std::optional<ImagePort::Size> QtImagePort::pictureSize(const std::string& bytes) const {
@@ -42,10 +49,7 @@ std::optional<ImagePort::Size> QtImagePort::pictureSize(const std::string& bytes
 }
 
 std::shared_ptr<Object> QtImagePort::decodeImage(const std::string& bytes) const {
-    BytesReader read(bytes);
-    QImage image = read.reader.read();
-    if (image.isNull()) return nullptr;
-    return std::make_shared<QtImage>(std::move(image));
+    return madeImage(MultimediaImages::readImage(bytes, std::nullopt, QSize()));
 }
 
 bool QtImagePort::writePNG(const Object& image, const std::filesystem::path& file) const {

@@ -1,6 +1,7 @@
 #pragma once
 // QtImagePort: the editor core's images as QImage, read in any format the
-// Qt image plugins know and written as PNG. Main thread only.
+// Qt image plugins know, by Kinlore II's own reader (MultimediaImages), and
+// written as PNG. Main thread only.
 #include <QImage>
 
 #include "editor/ImagePort.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/ui/AppAlerts.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
@@ -94,6 +95,9 @@ void GEDCOMTextView::keyPressEvent(QKeyEvent* event) {
 
 void GEDCOMTextView::focusOutEvent(QFocusEvent* event) {
     KLSpellCheckField::focusOutEvent(event);
+    // A question over the typing (the autosave's) is no leaving of the
+    // pane: its text stays typed, for the keys after the answer.
+    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
     if (parent_) parent_->textDidEndEditing();
 }
 

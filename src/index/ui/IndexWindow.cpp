@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/AppController.h"
 #include "app/EditingPrefs.h"
@@ -116,7 +117,7 @@ public:
     }
     bool valueBeingTyped() override { return index_.valueBeingTyped() || inner_.valueBeingTyped(); }
     void documentWillSave() override {
-        index_.documentWillSave();
+        index_.documentWillSave(!autosaving_);
         inner_.documentWillSave();
     }
     void doneReading(GEDCOMDocument& doc) override { inner_.doneReading(doc); }
@@ -128,7 +129,13 @@ public:
         return inner_.confirmSaveOverChanges(doc, message, informative);
     }
     void saveDocument(GEDCOMDocument& doc) override { inner_.saveDocument(doc); }
-    void autosaveDocument(GEDCOMDocument& doc) override { inner_.autosaveDocument(doc); }
+    // An autosave saves what is stored: text typed into the source pane
+    // stays typed there.
+    void autosaveDocument(GEDCOMDocument& doc) override {
+        const bool outer = std::exchange(autosaving_, true);
+        inner_.autosaveDocument(doc);
+        autosaving_ = outer;
+    }
     std::shared_ptr<void> keepTypingAsItIs() override { return inner_.keepTypingAsItIs(); }
     bool saveDocumentTo(GEDCOMDocument& doc, const std::filesystem::path& path, std::string* error) override {
         return inner_.saveDocumentTo(doc, path, error);
@@ -147,6 +154,7 @@ public:
 private:
     DocumentUI& inner_;
     IndexController& index_;
+    bool autosaving_ = false;
 };
 
 }  // namespace
@@ -655,7 +663,11 @@ bool IndexWindow::dropRecords(const QMimeData* data, int row, bool perform) {
 
 void IndexWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && controller_) controller_->textDidEndEditing();
+    // A question over the typing (the autosave's) leaves the source pane's
+    // text typed.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && controller_ &&
+        !AppAlerts::askingOverTyping())
+        controller_->textDidEndEditing();
 }
 
 void IndexWindow::closeEvent(QCloseEvent* event) {

@@ -10,13 +10,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/ui/BrowserController.h"
@@ -64,8 +67,13 @@ constexpr const char* kMarriage = R"(0 HEAD
 0 @F1@ FAM
 1 HUSB @I1@
 1 WIFE @I2@
+1 ENGA
+2 DATE 1849
 1 MARR
 2 DATE 1 JAN 1850
+0 @F2@ FAM
+1 MARR
+2 DATE 1851
 0 @P1@ _PLC
 1 _PLACE Oxford
 0 @I5@ INDI
@@ -79,6 +87,24 @@ constexpr const char* kMarriage = R"(0 HEAD
 1 _PLACE Dunmere
 0 @P3@ _PLC
 1 _PLACE Holloway
+0 @I6@ INDI
+1 NAME Cole /Marsh/
+1 SEX M
+1 BIRT
+2 DATE 1880
+2 PLAC Dunmere
+1 DEAT
+2 DATE 1950
+2 PLAC Dunmere
+1 RESI
+2 DATE 1920
+2 PLAC Dunmere
+1 OCCU Miller
+2 DATE 1910
+2 PLAC Dunmere
+0 @I7@ INDI
+1 NAME Cole /Marsh/
+1 SEX M
 0 @N1@ NOTE Born at home.
 1 CONT Second line.
 0 @N2@ NOTE <div>
@@ -166,11 +192,15 @@ protected:
     }
     // The field of the marriage's line with this tag (the place: its box).
     static QWidget* marriageField(BrowserController& browser, const std::string& tag) {
+        return lineField(browser, "MARR", tag);
+    }
+    // The field with this tag of the first line of that tag.
+    static QWidget* lineField(BrowserController& browser, const std::string& line, const std::string& tag) {
         std::string under;
         for (const auto& cell : browser.backgroundView().customCells()) {
             if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
             auto* value = dynamic_cast<EditValueCell*>(cell.get());
-            if (!value || under != "MARR" || value->editTag() != tag || value->editLevel() != 2) continue;
+            if (!value || under != line || value->editTag() != tag || value->editLevel() != 2) continue;
             if (auto* view = dynamic_cast<QtCellView*>(value->view())) return view->widget();
         }
         return nullptr;
@@ -504,10 +534,9 @@ TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItGoesInAtTheCa
 // comes, what the user typed is stored as typed in the death line that now
 // stands for it, as when the deletion comes first; typing under way in a
 // field of the deleted line stays in the field and the user is told, and
-// what the user had stored in that line a moment before, in the keys still
-// coming (the date, as they type the place), comes back into its field and
-// is stored with it. What was stored before the user's last pause goes
-// with the line, as the client asked.
+// what the user had stored in that line since they came into it (the date,
+// as they go on to the place) comes back into its field and is stored with
+// it. Once they have left the line, it goes as the client asked.
 TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped) {
     realAlerts();
     using Action = std::function<void(test::TypedKeys&)>;
@@ -521,18 +550,20 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
     const std::size_t dateLeft = typing.size();
     type("Holloway");
     tab();
+    const char* typedOver = "The value you are typing was changed while you typed it.";
+    const char* lineChanged = "The line you are typing in was changed while you typed in it.";
     struct Case {
         const char* name;
         std::size_t typedBefore;  // actions before the deletion
         const char* date;
         const char* place;
-        bool told;
+        const char* told;  // the alert's message, if one comes
     } cases[] = {
-        {"before the first key", 0, "3 MAR 1951", "Holloway", false},
-        {"while the date is typed", 5, "3 MAR 1951", "Holloway", true},
-        {"right after the date is left", dateLeft, "(none)", "Holloway", false},
-        {"while the place is typed", dateLeft + 5, "3 MAR 1951", "Holloway", true},
-        {"after the last key", typing.size(), "(none)", "(none)", false},
+        {"before the first key", 0, "3 MAR 1951", "Holloway", nullptr},
+        {"while the date is typed", 5, "3 MAR 1951", "Holloway", typedOver},
+        {"right after the date is left", dateLeft, "3 MAR 1951", "Holloway", lineChanged},
+        {"while the place is typed", dateLeft + 5, "3 MAR 1951", "Holloway", typedOver},
+        {"after the last key", typing.size(), "(none)", "(none)", nullptr},
     };
     auto nell = document->gedcomModel().recordWithID("@I5@");
     for (const Case& c : cases) {
@@ -586,8 +617,8 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
         for (const auto& structure : nell->structures()) deaths += structure->gtag() == "DEAT";
         EXPECT_EQ(deaths, std::string(c.date) == "(none)" && std::string(c.place) == "(none)" ? 0 : 1);
         EXPECT_EQ(alerts.size(), c.told ? 1u : 0u);
-        if (!alerts.empty()) {
-            EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+        if (c.told && !alerts.empty()) {
+            EXPECT_EQ(alerts.front(), c.told);
         }
         alerts.clear();
         while (document->undoManager()->canUndo()) document->undoManager()->undo();
@@ -643,6 +674,193 @@ TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesWithNoFieldLeftFo
     while (document->undoManager()->canUndo()) document->undoManager()->undo();
     settle();
     EXPECT_NE(nell->gedcomString().find("1 OCCU Weaver"), std::string::npos);
+}
+
+// A person's Birth, Death, Residence and Occupation, a family's Marriage,
+// and a line below an event (the birth's date): the user types the line's
+// date, Tab, its place and Tab, and a client deletes the line or merges
+// its record into another, at each moment of that. What the user had stored
+// into the line since their typing came into it goes with their typing,
+// whenever the change lands and after a pause as without one: back into the
+// line that stands for it and stored with it, or named in the alert where
+// none stands for it. Once the user has gone on to another line, the line
+// is the client's to take.
+TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping) {
+    realAlerts();
+    struct Line {
+        const char* name;
+        const char* record;
+        const char* tag;
+        bool childLine;    // the client deletes the event's date line, not the event
+        bool standsAgain;  // the pane offers the line once it is gone
+        const char* mergedInto;
+        const char* elsewhere;  // a field of another line: the tag of its line, and its own
+        const char* elsewhereTag;
+    } lines[] = {
+        {"Birth", "I6", "BIRT", false, true, "I7", "DEAT", "DATE"},
+        {"Death", "I6", "DEAT", false, true, "I7", "BIRT", "DATE"},
+        {"Residence", "I6", "RESI", false, false, "I7", "BIRT", "DATE"},
+        {"Occupation", "I6", "OCCU", false, false, "I7", "BIRT", "DATE"},
+        {"a family's Marriage", "F1", "MARR", false, true, "F2", "ENGA", "DATE"},
+        {"the birth's date line", "I6", "BIRT", true, true, nullptr, "DEAT", "DATE"},
+    };
+    const QString date = "3 MAR 1951";
+    const QString place = "Holloway";
+    const std::string dateShown = "\u201C3 MAR 1951\u201D";
+    struct Moment {
+        const char* name;
+        std::size_t before;     // keys typed before the change
+        std::size_t asItLands;  // keys typed while it lands, the window still to know of it
+        bool pause;             // the user stops after the date's Tab
+        bool leftTheLine;       // the user clicked into another line first
+        std::vector<std::string> named;  // in the alert where no line stands again, and in a merge's
+    };
+    // Keys: Ctrl+A, the date, Tab, (a pause,) the place, Tab. The place box
+    // completes a known name as it is typed.
+    const std::size_t tab = 1 + static_cast<std::size_t>(date.size());
+    const std::size_t placeAt = tab + 1;
+    const std::size_t all = placeAt + static_cast<std::size_t>(place.size()) + 1;
+    const std::string placeShown = "\u201CHolloway\u201D";
+    const Moment moments[] = {
+        {"before the date's Tab", tab, 0, false, false, {dateShown}},
+        {"as the date's Tab is pressed", tab, 4, false, false, {dateShown}},
+        {"right after the date's Tab", placeAt, 0, false, false, {dateShown}},
+        {"after a pause, the place begun", placeAt + 4, 0, true, false, {placeShown, dateShown}},
+        {"while the place is typed", placeAt + 5, 0, false, false, {placeShown, dateShown}},
+        {"as the place's last keys and Tab are typed", placeAt + 5, 4, false, false, {placeShown, dateShown}},
+        {"once the user is in another line", all, 0, false, true, {}},
+    };
+    auto& model = document->gedcomModel();
+    auto valueIn = [&](const Line& l, const char* tag) {
+        auto record = model.recordWithID(std::string("@") + l.record + "@");
+        auto line = record ? record->findChild(l.tag, false) : nullptr;
+        if (!line) return std::string("(no line)");
+        auto value = line->findChild(tag, false);
+        return value ? std::string(value->contents()) : std::string("(none)");
+    };
+    for (const Line& l : lines) {
+        const std::string dateBefore = valueIn(l, "DATE");
+        const std::string placeBefore = valueIn(l, "PLAC");
+        for (const Moment& m : moments)
+            for (const bool merge : {false, true}) {
+                if (merge && !l.mergedInto) continue;
+                SCOPED_TRACE(std::string(l.name) + (merge ? ", merged " : ", deleted ") + m.name);
+                auto record = model.recordWithID(std::string("@") + l.record + "@");
+                const QPointer<BrowserController> browser = openRecord(std::string("@") + l.record + "@");
+                ASSERT_NE(browser, nullptr);
+                using Action = std::function<void(test::TypedKeys&)>;
+                std::vector<Action> typing{[](test::TypedKeys& keys) { keys.press(Qt::Key_A, Qt::ControlModifier); }};
+                auto type = [&](const QString& text) {
+                    for (QChar ch : text) typing.push_back([ch](test::TypedKeys& keys) { keys.type(QString(ch)); });
+                };
+                auto tabKey = [](test::TypedKeys& keys) { keys.press(Qt::Key_Tab); };
+                type(date);
+                typing.push_back(tabKey);
+                if (m.pause) typing.push_back([](test::TypedKeys& keys) { keys.pause(); });
+                type(place);
+                typing.push_back(tabKey);
+                test::TypedKeys keys;
+                std::size_t next = 0;
+                auto typeOn = [&](std::size_t upTo) {
+                    for (upTo = std::min(upTo, typing.size()); next < upTo; ++next) typing[next](keys);
+                };
+                clickInto(lineField(*browser, l.tag, "DATE"));
+                typeOn(m.before);
+                if (m.leftTheLine) {
+                    settle();
+                    clickInto(lineField(*browser, l.elsewhere, l.elsewhereTag));
+                    settle();
+                }
+                // Every alert is answered once read; the keys the user typed
+                // on before they could read it wait behind it (a merge's
+                // closed the window they were for).
+                std::vector<std::string> told;
+                std::function<void()> answerAlerts = [&] {
+                    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+                        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+                        alerts.push_back(box.text().toStdString());
+                        told.push_back(box.informativeText().toStdString());
+                        if (!merge) typeOn(typing.size());
+                        keys.pause();
+                        answerAlerts();
+                        keys.press(Qt::Key_Return);
+                    });
+                };
+                answerAlerts();
+                std::size_t landing = m.asItLands;
+                const Observation lands = NotificationCenter::defaultCenter().addObserver(
+                    merge ? notification_names::GEDCOMRecordDeleted : notification_names::RecordStructuresChanged,
+                    merge ? static_cast<const void*>(&model) : static_cast<const void*>(record.get()),
+                    [&](const Notification&) { typeOn(next + std::exchange(landing, 0)); });
+                const std::string path = documentPath + "/records/" + l.record;
+                Ran ran;
+                if (merge) {
+                    ran = gdbus(documentPath + "/records/" + l.mergedInto, "org.kinlore.KinloreII.Object.Command",
+                                {"handleMergeRecordsScriptCommand",
+                                 QString::fromStdString("{'otherRecord': <objectpath '" + path + "'>, 'forceit': <true>}")});
+                } else {
+                    std::size_t at = 0;
+                    while (at < record->structures().size() && record->structures()[at]->gtag() != l.tag) ++at;
+                    ASSERT_LT(at, record->structures().size());
+                    std::string from = path;
+                    if (l.childLine) {
+                        // The event's own object, whose first line is the date.
+                        const Ran listed = gdbus(path, "org.kinlore.KinloreII.Object.Get", {"structures"});
+                        std::size_t found = 0;
+                        for (std::size_t i = 0; i <= at; ++i) {
+                            found = listed.out.find("'/org/", found);
+                            ASSERT_NE(found, std::string::npos) << listed.out << listed.err;
+                            if (i < at) ++found;
+                        }
+                        from = listed.out.substr(found + 1, listed.out.find('\'', found + 1) - found - 1);
+                        at = 0;
+                    }
+                    ran = gdbus(from, "org.kinlore.KinloreII.Structures.DeleteAt", {QString::number(at)});
+                }
+                ASSERT_EQ(ran.exitCode, 0) << ran.err;
+                settle();
+                if (browser) backAt(*browser);
+                if (!merge) typeOn(typing.size());
+                settle();
+                if (browser) backAt(*browser);
+                test::cancelModalWaits();
+
+                const bool dateStored = m.before > tab;
+                if (m.leftTheLine) {
+                    EXPECT_TRUE(alerts.empty()) << told.front();
+                    if (!merge) {
+                        EXPECT_EQ(valueIn(l, "DATE"), l.childLine ? "(none)" : "(no line)");
+                        EXPECT_EQ(valueIn(l, "PLAC"), l.childLine ? "Holloway" : "(no line)");
+                    }
+                } else if (merge) {
+                    EXPECT_EQ(model.recordWithID(std::string("@") + l.record + "@"), nullptr);
+                    EXPECT_FALSE(browser) << "the window went with its record";
+                    EXPECT_EQ(told.size(), 1u);
+                    for (const std::string& value : told.empty() ? std::vector<std::string>{} : m.named)
+                        EXPECT_NE(told.front().find(value), std::string::npos) << value << " in: " << told.front();
+                } else if (l.standsAgain) {
+                    EXPECT_EQ(valueIn(l, "DATE"), "3 MAR 1951") << record->gedcomString();
+                    EXPECT_EQ(valueIn(l, "PLAC"), "Holloway") << record->gedcomString();
+                    EXPECT_EQ(told.size(), 1u);
+                    if (dateStored && !told.empty()) {
+                        EXPECT_NE(told.front().find(dateShown), std::string::npos)
+                            << "the alert says the date is back: " << told.front();
+                    }
+                } else {
+                    EXPECT_EQ(valueIn(l, "DATE"), "(no line)") << record->gedcomString();
+                    EXPECT_EQ(told.size(), 1u);
+                    for (const std::string& value : told.empty() ? std::vector<std::string>{} : m.named)
+                        EXPECT_NE(told.front().find(value), std::string::npos) << value << " in: " << told.front();
+                }
+                alerts.clear();
+                if (browser) browser->close();
+                settle();
+                while (document->undoManager()->canUndo()) document->undoManager()->undo();
+                settle();
+                ASSERT_EQ(valueIn(l, "DATE"), dateBefore);
+                ASSERT_EQ(valueIn(l, "PLAC"), placeBefore);
+            }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // An autosave tick while the user is half way through typing a value in a
-// record window (a date, a place new or known, a name, a note), with the
+// record window (a date, a place new or known, a name, a note, a quick
+// comment) or in the index window's GEDCOM source pane, with the
 // autosave's question and without: the tick saves what is stored and
 // nothing else. The field keeps its text, caret, selection and focus, no
 // question about the typing comes up, and the package on disk holds the
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,9 +30,12 @@
 
 #include "app/ui/QtDocumentUI.h"
 #include "browser/ui/ValueFieldSupport.h"
-#include "cells/ui/PaneScroller.h"
 #include "cells/ui/HTMLTextView.h"
+#include "cells/ui/KLPopupEditView.h"
+#include "cells/ui/KLTextField.h"
+#include "cells/ui/PaneScroller.h"
 #include "document/AutosaveTimer.h"
+#include "index/ui/GEDCOMTextView.h"
 #include "model/GEDCOMStructure.h"
 #include "model/NOTERecord.h"
 
@@ -358,6 +363,102 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
         EXPECT_EQ(questions.asked, std::vector<std::string>{"Do you want to save the changes made to the document \u201C" +
                                                             package.stem().string() + "\u201D?"});
     }
+}
+
+// The quick-comment editor over Death Date's field and the index window's
+// GEDCOM source pane, half typed at a tick, with the autosave's question
+// answered Save or Skip and without the question: the tick neither stores
+// nor closes them, and the keys typed after it go on into them. Left, they
+// store the whole text, and the save writes it.
+TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
+    using Open = std::function<QPlainTextEdit*(BrowserController&)>;
+    using Stored = std::function<std::string()>;
+    const Open quickComment = [](BrowserController& browser) -> QPlainTextEdit* {
+        auto* date = qobject_cast<KLTextField*>(dateField(browser, "DEAT"));
+        if (!date) return nullptr;
+        test::HeldMenu menu(date->makeContextMenu());
+        for (QAction* item : menu->actions())
+            if (item->text() == "Attach/Edit Memo") item->trigger();
+        settle();
+        return browser.memoEditor();
+    };
+    const Open sourcePane = [this](BrowserController& browser) -> QPlainTextEdit* {
+        QAction* source = recordsItem(browser, BrowserController::kShowSourceTag);
+        if (!source) return nullptr;
+        source->trigger();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(index));
+        settle();
+        QTest::keyClick(index->sourcePane(), Qt::Key_End, Qt::ControlModifier);
+        return index->sourcePane();
+    };
+    const Stored comment = [this] {
+        const auto date = record("@I1@")->findChild("DEAT", false)->findChild("DATE", false);
+        return date->quickComment().value_or("(none)");
+    };
+    const Stored person = [this] { return record("@I1@")->gedcomString(); };
+    struct Editor {
+        const char* name;
+        Open open;
+        Stored stored;
+        bool onALineOfItsOwn;        // Return first
+        const char* typedAtTheTick;  // at the end of its text
+        const char* typedAfter;
+        const char* half;   // what the package never holds
+        const char* whole;  // what it holds once the editor is left
+    } editors[] = {
+        {"the quick-comment editor", quickComment, comment, false, "Seen in the par", "ish book",
+         "_MEMO Seen in the par\n", "3 _MEMO Seen in the parish book\n"},
+        {"the GEDCOM source pane", sourcePane, person, true, "1 OCCU Farm", "er", "1 OCCU Farm\n", "1 OCCU Farmer\n"},
+    };
+    struct Answer {
+        const char* name;
+        bool prompts;
+        const char* button;
+    } answers[] = {{"Quiet", false, ""}, {"Save", true, "Save"}, {"Skip", true, "Skip"}};
+    int packages = 0;
+    for (const Editor& e : editors)
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(e.name) + ", " + a.name);
+            UserDefaults::standard().setObject(Value(a.prompts), "Autosave prompts");
+            openPackage(std::string(a.name) + std::to_string(++packages));
+            if (HasFatalFailure()) return;
+            Questions questions;
+            BrowserController* wren = window("@I1@");
+            ASSERT_NE(wren, nullptr);
+            typeInto(field(*wren, "OCCU", 1), "Weaver and dyer");
+            settle();
+            ASSERT_TRUE(doc->isDocumentEdited());
+
+            QPlainTextEdit* editor = e.open(*wren);
+            ASSERT_NE(editor, nullptr);
+            ASSERT_EQ(QApplication::focusWidget(), editor);
+            if (e.onALineOfItsOwn) QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, e.typedAtTheTick);
+            settle();
+            const Typing typed = typingNow();
+            const std::string before = e.stored();
+
+            questions.answer = a.button;
+            tick();
+            EXPECT_EQ(typingNow(), typed) << "the tick changed or closed the editor";
+            const std::vector<std::string> autosaveQuestion{"Would you like to save your recent changes now?"};
+            EXPECT_EQ(questions.asked, a.prompts ? autosaveQuestion : std::vector<std::string>{});
+            EXPECT_EQ(e.stored(), before) << "the tick stored what is being typed";
+            const bool saved = std::string(a.button) != "Skip";
+            EXPECT_EQ(onDisk().find("1 OCCU Weaver and dyer") != std::string::npos, saved) << onDisk();
+            EXPECT_EQ(onDisk().find(e.half), std::string::npos) << onDisk();
+
+            // The user types on where they were, and saves.
+            questions.asked.clear();
+            ASSERT_EQ(QApplication::focusWidget(), editor) << "the keys after the tick go elsewhere";
+            QTest::keyClicks(editor, e.typedAfter);
+            QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+            ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
+            settle();
+            EXPECT_TRUE(questions.asked.empty());
+            EXPECT_NE(onDisk().find(e.whole), std::string::npos) << onDisk();
+            EXPECT_NE(onDisk().find("1 OCCU Weaver and dyer"), std::string::npos) << onDisk();
+        }
 }
 
 }  // namespace

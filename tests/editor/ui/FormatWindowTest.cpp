@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include "app/ui/TerminationSignal.h"
 #include "editor/ui/OpenPanel.h"
+#include "app/ui/MultimediaImages.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/ImageCost.h"
 #include "editor/ui/QtImagePort.h"
@@ -36,7 +37,7 @@
 #include "support/ListDates.h"
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
+#include <QImageWriter>
 #include <map>
 #include "../EditorTestSupport.h"
 #include "editor/FormatDocument.h"
@@ -793,31 +794,36 @@ TEST_F(FormatWindowTest, PicturesThatDoNotDecodeShowWhyAndAreSavedAsTheyCame) {
 }
 
 // Pictures whose file names differ only in their kind ("Logo.png" and
-// "Logo.gif"), whole or cut short, opened and saved with no edit: the
-// format keeps as many pictures as it had, each written as PNG from the
+// "Logo.gif"), whole or cut short, turned by their stored orientation, or
+// beside folders, opened and saved with no edit: the format keeps as many
+// pictures as it had, each a file of its own, written as PNG from the
 // picture it decoded to or, when it did not decode, as it came; for every
-// name, Kinlore II shows the picture it showed before; and a second save
-// writes the same files.
+// name, Kinlore II shows the picture it showed before; the folders are
+// kept; and a second save writes the same files.
 struct SameNamePicture {
     const char* file;
     const char* format;  // Qt's writer, or nullptr for the GIF made here
     bool cut;            // half of its bytes, as a failed copy leaves it
+    // Stored in the file for the viewer to apply (TIFF).
+    QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone;
 };
 struct SameNameCase {
-    const char* name;
+    std::string name;
     std::vector<SameNamePicture> pictures;
     // The item each file is read as.
     std::map<std::string, std::string> items;
+    // Folders beside the pictures, each holding a file.
+    std::vector<std::string> folders = {};
 };
 void PrintTo(const SameNameCase& c, std::ostream* out) { *out << c.name; }
 
 class FormatPicturesSharingAName : public FormatWindowTest, public ::testing::WithParamInterface<SameNameCase> {
 protected:
     // Each picture of a case its own, so that one shown in another's place
-    // is told apart.
+    // is told apart; wider than high, so that one shown turned is too.
     static QImage sample(int variant) {
-        QImage picture(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
+        QImage picture(64, 40, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, (y * 4 + variant * 40) % 256, (x * y) % 256));
         return picture;
     }
@@ -861,7 +867,9 @@ protected:
             QByteArray written;
             QBuffer buffer(&written);
             buffer.open(QIODevice::WriteOnly);
-            if (!sample(variant).save(&buffer, picture.format)) return std::nullopt;
+            QImageWriter writer(&buffer, picture.format);
+            writer.setTransformation(picture.orientation);
+            if (!writer.write(sample(variant))) return std::nullopt;
             bytes = written.toStdString();
         }
         return picture.cut ? bytes.substr(0, bytes.size() / 2) : bytes;
@@ -869,23 +877,19 @@ protected:
     static QImage decoded(const std::string& bytes) {
         return QImage::fromData(QByteArray::fromStdString(bytes)).convertToFormat(QImage::Format_ARGB32);
     }
-    // What a button of Kinlore II shows for `name` ("Image Logo"): the
-    // picture of "images/<name>.png", else of "images/<name>.tiff", of the
-    // first whose size reads; nullopt for neither.
+    // What a button of Kinlore II shows for `name` ("Image Logo"), read as
+    // it reads it: the picture of "images/<name>.png", else of
+    // "images/<name>.tiff", of the first that is a file whose size reads;
+    // nullopt for neither.
     static std::optional<QImage> shownFor(const path& package, const std::string& name) {
         for (const char* extension : {".png", ".tiff"}) {
-            const path file = package / "images" / (name + extension);
+            const std::string file = (package / "images" / (name + extension)).string();
             if (!test::fs::is_regular_file(file)) continue;
-            QImageReader reader(QString::fromStdString(file.string()));
-            if (!reader.size().isValid() || reader.size().isEmpty()) continue;
-            return decoded(test::readFile(file));
+            const std::optional<QSize> size = MultimediaImages::imageSize(std::nullopt, file);
+            if (!size) continue;
+            return MultimediaImages::readImage(std::nullopt, file, *size).convertToFormat(QImage::Format_ARGB32);
         }
         return std::nullopt;
-    }
-    static std::map<std::string, std::string> filesOf(const path& folder) {
-        std::map<std::string, std::string> files;
-        for (const std::string& name : test::entryNames(folder)) files[name] = test::readFile(folder / name);
-        return files;
     }
 };
 
@@ -905,12 +909,20 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySaveWhereKinloreShowsThem) {
         files[picture.file] = *bytes;
         test::writeFile(package / "images" / picture.file, *bytes);
     }
+    for (const std::string& folder : GetParam().folders) test::writeFile(package / "images" / folder / "notes.txt", folder);
     std::map<std::string, std::optional<QImage>> shown;
     for (const auto& [file, bytes] : files) {
         const std::string name = fs::path(file).stem().string();
         shown[name] = shownFor(package, name);
     }
-    open(package);
+    // Kinlore II shows a picture turned as its file says.
+    for (const SameNamePicture& picture : GetParam().pictures) {
+        if (picture.orientation == QImageIOHandler::TransformationNone) continue;
+        const std::optional<QImage>& before = shown.at(fs::path(picture.file).stem().string());
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(*before != decoded(files.at(picture.file))) << "the picture is not shown turned";
+    }
+    ASSERT_NO_FATAL_FAILURE(open(package));
 
     // What each item must be saved as: the picture it decoded to, or the
     // bytes it came with.
@@ -929,7 +941,7 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySaveWhereKinloreShowsThem) {
         const std::string& bytes = files.at(picture->fileName);
         // A cut picture decodes in part, the rest whatever the decoder
         // leaves: the saved one must be what this document holds. A PNG,
-        // of either case, is kept as it came.
+        // of either case, is kept as it came, under its own extension.
         const std::string extension = fs::path(picture->fileName).extension().string();
         const QtImage* image = QtImagePort::shownImage(item->templateObject());
         if (image && extension != ".png" && extension != ".PNG")
@@ -942,7 +954,7 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySaveWhereKinloreShowsThem) {
 
     choose("File", "Save");
     ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
-    EXPECT_EQ(test::entryNames(package / "images").size(), files.size());
+    EXPECT_EQ(test::entryNames(package / "images").size(), files.size() + GetParam().folders.size());
     for (const Expected& e : expected) {
         const std::string saved = test::readFile(package / "images" / (e.item + e.extension));
         if (e.image)
@@ -950,6 +962,8 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySaveWhereKinloreShowsThem) {
         else
             EXPECT_EQ(saved, e.bytes) << e.item;
     }
+    for (const std::string& folder : GetParam().folders)
+        EXPECT_EQ(test::readFile(package / "images" / folder / "notes.txt"), folder);
     // A name Kinlore II showed no picture for may show the one the editor
     // wrote as PNG; any other shows the same picture.
     for (const auto& [name, before] : shown) {
@@ -958,49 +972,90 @@ TEST_P(FormatPicturesSharingAName, AreEveryOneKeptBySaveWhereKinloreShowsThem) {
         ASSERT_TRUE(now) << "Kinlore II shows no picture for " << name;
         EXPECT_TRUE(*now == *before) << "Kinlore II shows another picture for " << name;
     }
-    const std::map<std::string, std::string> saved = filesOf(package / "images");
+    const std::map<std::string, std::string> saved = test::folderContents(package / "images");
     ASSERT_TRUE(controller_.closeDocument(*document_));
     QApplication::processEvents();
-    open(package);
+    ASSERT_NO_FATAL_FAILURE(open(package));
     EXPECT_EQ(document_->listForName("Images")->count(), files.size());
     choose("File", "Save");
     ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
-    EXPECT_TRUE(filesOf(package / "images") == saved) << "a second save wrote other files";
+    EXPECT_TRUE(test::folderContents(package / "images") == saved) << "a second save wrote other files";
 }
 
-const SameNameCase sameNameCases[] = {
-    {"PngAndGif", {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}}, {{"Logo.gif", "Logo_1"}, {"Logo.png", "Logo"}}},
-    {"PngAndBmp", {{"Crest.png", "PNG", false}, {"Crest.bmp", "BMP", false}}, {{"Crest.bmp", "Crest_1"}, {"Crest.png", "Crest"}}},
-    {"PngAndDamagedBmp",
-     {{"Crest.png", "PNG", false}, {"Crest.bmp", "BMP", true}},
-     {{"Crest.bmp", "Crest_1"}, {"Crest.png", "Crest"}}},
-    {"PngAndJpeg", {{"P.png", "PNG", false}, {"P.jpg", "JPEG", false}}, {{"P.jpg", "P_1"}, {"P.png", "P"}}},
-    {"PngAndTiff", {{"T.png", "PNG", false}, {"T.tiff", "TIFF", false}}, {{"T.png", "T"}, {"T.tiff", "T_1"}}},
-    {"PngAndWebp", {{"W.png", "PNG", false}, {"W.webp", "WEBP", false}}, {{"W.png", "W"}, {"W.webp", "W_1"}}},
-    // The file system tells the cases apart, as Kinlore II does.
-    {"PngAndUpperCasePng", {{"U.png", "PNG", false}, {"U.PNG", "PNG", false}}, {{"U.PNG", "U_1"}, {"U.png", "U"}}},
-    {"TiffAndGifWithoutPng", {{"G.tiff", "TIFF", false}, {"G.gif", nullptr, false}}, {{"G.gif", "G_1"}, {"G.tiff", "G"}}},
-    {"FiveKindsWithoutPng",
-     {{"W.bmp", "BMP", false},
-      {"W.gif", nullptr, false},
-      {"W.jpg", "JPEG", false},
-      {"W.tiff", "TIFF", false},
-      {"W.webp", "WEBP", false}},
-     {{"W.bmp", "W_1"}, {"W.gif", "W_2"}, {"W.jpg", "W_3"}, {"W.tiff", "W"}, {"W.webp", "W_4"}}},
-    // None Kinlore II would show: the first keeps the name.
-    {"CutShort",
-     {{"H.bmp", "BMP", true}, {"H.gif", nullptr, true}, {"H.jpg", "JPEG", true}},
-     {{"H.bmp", "H"}, {"H.gif", "H_1"}, {"H.jpg", "H_2"}}},
-    // A name the counter would give is a file's own already.
-    {"FirstCountTaken",
-     {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}, {"Logo_1.png", "PNG", false}},
-     {{"Logo.gif", "Logo_2"}, {"Logo.png", "Logo"}, {"Logo_1.png", "Logo_1"}}},
-    {"CutPngAndFirstCountTaken",
-     {{"M.png", "PNG", true}, {"M.gif", nullptr, false}, {"M_1.png", "PNG", false}},
-     {{"M.gif", "M_2"}, {"M.png", "M"}, {"M_1.png", "M_1"}}},
-};
-INSTANTIATE_TEST_SUITE_P(Formats, FormatPicturesSharingAName, ::testing::ValuesIn(sameNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::vector<SameNameCase> sameNameCases() {
+    std::vector<SameNameCase> cases{
+        {"PngAndGif", {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}}, {{"Logo.gif", "Logo_1"}, {"Logo.png", "Logo"}}},
+        {"PngAndBmp", {{"Crest.png", "PNG", false}, {"Crest.bmp", "BMP", false}}, {{"Crest.bmp", "Crest_1"}, {"Crest.png", "Crest"}}},
+        {"PngAndDamagedBmp",
+         {{"Crest.png", "PNG", false}, {"Crest.bmp", "BMP", true}},
+         {{"Crest.bmp", "Crest_1"}, {"Crest.png", "Crest"}}},
+        {"PngAndJpeg", {{"P.png", "PNG", false}, {"P.jpg", "JPEG", false}}, {{"P.jpg", "P_1"}, {"P.png", "P"}}},
+        {"PngAndTiff", {{"T.png", "PNG", false}, {"T.tiff", "TIFF", false}}, {{"T.png", "T"}, {"T.tiff", "T_1"}}},
+        {"PngAndWebp", {{"W.png", "PNG", false}, {"W.webp", "WEBP", false}}, {{"W.png", "W"}, {"W.webp", "W_1"}}},
+        // The file system tells the cases apart, as Kinlore II does.
+        {"PngAndUpperCasePng", {{"U.png", "PNG", false}, {"U.PNG", "PNG", false}}, {{"U.PNG", "U_1"}, {"U.png", "U"}}},
+        {"TiffAndGifWithoutPng", {{"G.tiff", "TIFF", false}, {"G.gif", nullptr, false}}, {{"G.gif", "G_1"}, {"G.tiff", "G"}}},
+        {"FiveKindsWithoutPng",
+         {{"W.bmp", "BMP", false},
+          {"W.gif", nullptr, false},
+          {"W.jpg", "JPEG", false},
+          {"W.tiff", "TIFF", false},
+          {"W.webp", "WEBP", false}},
+         {{"W.bmp", "W_1"}, {"W.gif", "W_2"}, {"W.jpg", "W_3"}, {"W.tiff", "W"}, {"W.webp", "W_4"}}},
+        // None Kinlore II would show: the first keeps the name.
+        {"CutShort",
+         {{"H.bmp", "BMP", true}, {"H.gif", nullptr, true}, {"H.jpg", "JPEG", true}},
+         {{"H.bmp", "H"}, {"H.gif", "H_1"}, {"H.jpg", "H_2"}}},
+        // A name the counter would give is a file's own already.
+        {"FirstCountTaken",
+         {{"Logo.png", "PNG", false}, {"Logo.gif", nullptr, false}, {"Logo_1.png", "PNG", false}},
+         {{"Logo.gif", "Logo_2"}, {"Logo.png", "Logo"}, {"Logo_1.png", "Logo_1"}}},
+        {"CutPngAndFirstCountTaken",
+         {{"M.png", "PNG", true}, {"M.gif", nullptr, false}, {"M_1.png", "PNG", false}},
+         {{"M.gif", "M_2"}, {"M.png", "M"}, {"M_1.png", "M_1"}}},
+        // A copy gone wrong, its name ending in a full stop: read as the
+        // item "Logo.png", it is saved under its own name, never over the
+        // file the picture "Logo" is saved as.
+        {"DamagedNameEndingInAStopBesidePng",
+         {{"Logo.png", "PNG", false}, {"Logo.png.", "PNG", true}},
+         {{"Logo.png", "Logo"}, {"Logo.png.", "Logo.png"}}},
+        {"DamagedNameEndingInAStopBesideGif",
+         {{"Logo.gif", nullptr, false}, {"Logo.png.", "PNG", true}},
+         {{"Logo.gif", "Logo"}, {"Logo.png.", "Logo.png"}}},
+        {"DamagedNameEndingInAStopBesideFirstCount",
+         {{"Logo.png.", "PNG", true}, {"Logo_1.png", "PNG", false}},
+         {{"Logo.png.", "Logo.png"}, {"Logo_1.png", "Logo_1"}}},
+        // A folder is no picture, and is kept.
+        {"Folder", {{"F.png", "PNG", false}, {"F.gif", nullptr, false}}, {{"F.gif", "F_1"}, {"F.png", "F"}}, {"sub"}},
+        // The picture is saved as no folder's name.
+        {"FolderNamedAsAPicture", {{"F.gif", nullptr, false}}, {{"F.gif", "F_1"}}, {"F.png"}},
+    };
+    // The eight orientations a TIFF stores, by the corner its first row
+    // starts at.
+    const struct {
+        const char* name;
+        QImageIOHandler::Transformations orientation;
+    } orientations[] = {
+        {"TopLeft", QImageIOHandler::TransformationNone},
+        {"TopRight", QImageIOHandler::TransformationMirror},
+        {"BottomRight", QImageIOHandler::TransformationRotate180},
+        {"BottomLeft", QImageIOHandler::TransformationFlip},
+        {"LeftTop", QImageIOHandler::TransformationFlipAndRotate90},
+        {"RightTop", QImageIOHandler::TransformationRotate90},
+        {"RightBottom", QImageIOHandler::TransformationMirrorAndRotate90},
+        {"LeftBottom", QImageIOHandler::TransformationRotate270},
+    };
+    for (const auto& o : orientations) {
+        const SameNamePicture tiff{"Rot.tiff", "TIFF", false, o.orientation};
+        cases.push_back({std::string("Tiff") + o.name, {tiff}, {{"Rot.tiff", "Rot"}}});
+        cases.push_back({std::string("Tiff") + o.name + "AndGif",
+                         {tiff, {"Rot.gif", nullptr, false}},
+                         {{"Rot.gif", "Rot_1"}, {"Rot.tiff", "Rot"}}});
+    }
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(Formats, FormatPicturesSharingAName, ::testing::ValuesIn(sameNameCases()),
+                         [](const auto& info) { return info.param.name; });
 
 // An extension whose manifest holds dates of any year a list takes (as
 // another tool or a hand may write them): it opens, an edit is saved, and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -56,6 +57,24 @@ TEST_F(ImportImagesTest, ImagesBecomeItemsNamedAfterTheirFilesInOneUndoStep) {
     undo();
     EXPECT_EQ(images().objectNamed("Seal"), nullptr);
     EXPECT_EQ(images().count(), before + 2);
+}
+
+// A picture whose file says it is to be shown turned (a TIFF stored on its
+// side) is imported as it is shown, and saved so: PNG keeps no turn.
+TEST_F(ImportImagesTest, ATurnedPictureIsImportedAsItIsShown) {
+    const path file = scratch("pictures/Turned.tiff");
+    test::fs::create_directories(file.parent_path());
+    QImage picture(160, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    QImageWriter writer(QString::fromStdString(file.string()), "TIFF");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    if (!writer.write(picture)) GTEST_SKIP() << "Qt writes no TIFF here";
+    importFiles_ = {file};
+    choose("Templates", "Import Images...");
+    ASSERT_NE(images().objectNamed("Turned"), nullptr);
+    EXPECT_EQ(window_->imageView()->pixmap().size(), QSize(100, 160));
+    choose("File", "Save");
+    EXPECT_EQ(QImage(QString::fromStdString((package_ / "images/Turned.png").string())).size(), QSize(100, 160));
 }
 
 TEST_F(ImportImagesTest, AFileThatIsNoImageEndsTheImportAndKeepsWhatCameBefore) {
