@@ -53,11 +53,11 @@ class PaneBuilder : public ExpressionEvaulator, public ExpressionAtDelegate, pub
 public:
     using Handler = void (PaneBuilder::*)(GEDCOMTemporary& frame);
 
-    // The most template commands one build carries out, far above what any
-    // record's pane takes. A format is anybody's: a template whose loop
-    // never ends stops with a template error instead of holding the
-    // program for ever.
-    static constexpr std::size_t kMaxCommands = 10'000'000;
+    // The most template commands one build carries out: a record's pane
+    // takes hundreds, and a million take seconds. A format is anybody's: a
+    // template whose loop never ends stops with a template error instead
+    // of holding the program for ever.
+    static constexpr std::size_t kMaxCommands = 1'000'000;
 
     // What a build runs with.
     struct Environment {
