@@ -52,6 +52,7 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     record_ = record;
     failure_.reset();
     hasEditPane_ = false;
+    commandsRun_ = 0;
     static const EditingPrefs fallbackPrefs;
     const EditingPrefs& prefs = env_.prefs ? *env_.prefs : fallbackPrefs;
     layout_.reset(firstLoad, prefs, rightMargin, displayHeight);
@@ -89,7 +90,6 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     layout_.layoutFrame = nullptr;
     currentCell_.reset();
     variablesStack_.clear();
-    read_.setCommand(nullptr);
     if (!built) return false;
     background_.setHeight(layout_.layoutContentBottom + prefs.bottomMargin());
     firstCell_ = background_.setEditTabKeyLoop();
@@ -150,7 +150,7 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
     parser.setExpressionServer(this);
     if (auto error = parser.findSubroutinesByTokens()) causeError("Error in template subroutines: " + *error);
 
-    while (auto command = parser.nextTokenCommand()) runCommand(std::move(*command), *frame);
+    while (auto command = parser.nextTokenCommand()) runCommand(*command, *frame);
 
     // What the template did not show is shown by the template of its tag.
     while (!frame->hideExcess() && !frame->structures().empty()) {
@@ -168,17 +168,24 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
     templates.removeLastTemplate(withContents);
 }
 
-void PaneBuilder::runCommand(Command command, GEDCOMTemporary& frame) {
-    if (layout_.layoutLogFlags & 1) Logger::log("[PARSED COMMAND]: {}", commandText(command));
-    const int code = commandCodeOf(command).value_or(CommandCodeCommand);
+void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
+    if (++commandsRun_ > env_.maxCommands)
+        causeError("Template ran too many commands (a loop that never ends?)", &written);
+    if (layout_.layoutLogFlags & 1) Logger::log("[PARSED COMMAND]: {}", commandText(written));
+    const int code = commandCodeOf(written).value_or(CommandCodeCommand);
     if (code >= CommandCodeRunError) {
-        const std::string message = command.size() > 2 ? command[2].toString() : std::string();
-        command.erase(command.begin() + 1, command.begin() + std::min<std::size_t>(3, command.size()));
-        causeError(message, &command);
+        // The message goes; the word and every argument stay to name the line.
+        Command failed = written;
+        const std::string message = failed.size() > 2 ? failed[2].toString() : std::string();
+        if (failed.size() > 2) failed.erase(failed.begin() + 2);
+        causeError(message, &failed);
     }
     layout_.layoutFrame = &frame;
+    // An argument that fails names the line as it is written, not half
+    // evaluated.
+    Command command = written;
     const std::size_t first = code == CommandCodeAssignment ? 3 : 2;
-    for (std::size_t i = first; i < command.size(); ++i) command[i] = Value(evaluateItem(command[i], command));
+    for (std::size_t i = first; i < command.size(); ++i) command[i] = Value(evaluateItem(written[i], written));
     if (layout_.layoutLogFlags & 2) Logger::log("[EVALUATED COMMAND]: {}", commandText(command));
     if (code == CommandCodeAssignment) {
         const std::string target = command.size() > 2 ? command[2].toString() : std::string();
@@ -190,7 +197,7 @@ void PaneBuilder::runCommand(Command command, GEDCOMTemporary& frame) {
             auto named = variables_.find(*inner);
             if (named != variables_.end()) key = Expression::getVariable(named->second, variables_, parce_);
         }
-        if (!key) causeError("Expression set equal to an invalid variable", &command);
+        if (!key) causeError("Expression set equal to an invalid variable", &written);
         variables_[*key] = command.size() > 4 ? command[4].toString() : std::string();
         return;
     }
@@ -201,7 +208,7 @@ void PaneBuilder::dispatch(const Command& command, GEDCOMTemporary& frame) {
     const auto& table = handlers();
     auto handler = table.find(command.empty() ? std::string_view() : std::string_view(command[0].toString()));
     if (handler == table.end()) causeError("Unrecognized command", &command);
-    read_.setCommand(&command);
+    const CommandReader::Loaded loaded(read_, command);
     (this->*(handler->second))(frame);
 }
 
@@ -290,13 +297,9 @@ CustomCell& PaneBuilder::verifyValidInCell(std::string_view selector) {
 
 void PaneBuilder::causeError(const std::string& message, const Command* command) {
     endGroup(false);
-    // A handler's error names the command it was reading.
+    // A handler's error names the command it is reading.
     if (!command) command = read_.nextCmd();
-    std::string text;
-    if (command && !command->empty()) {
-        text = (*command)[0].toString();
-        for (std::size_t i = 2; i < command->size(); ++i) text += " " + (*command)[i].toString();
-    }
+    const std::string text = command ? commandText(*command) : std::string();
     const std::string name =
         env_.templates ? env_.templates->currentTemplate().value_or(std::string()) : std::string();
     raise(exception_names::CustomEditError, message + " (command '" + text + "' in template '" + name + "')");
@@ -334,11 +337,11 @@ double PaneBuilder::lineWidthLimit() const {
 
 // ---- the expression server
 
-std::optional<std::string> PaneBuilder::evaulateCommandExpression(const std::string& text) {
+std::optional<std::string> PaneBuilder::evaulateCommandExpression(const std::string& text, const Command& command) {
     CustomExpression expression(text, this);
     expression.setAtDelegate(this);
     expression.setParce(parce_);
-    if (auto error = expression.evaluateWith(variables_)) causeError(*error);
+    if (auto error = expression.evaluateWith(variables_)) causeError(*error, &command);
     return expression.value();
 }
 

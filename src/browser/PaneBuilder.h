@@ -17,6 +17,7 @@
 // the record, the templates, the settings and the model are borrowed for
 // the length of a build. Thread: main thread; one build runs to its end.
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,12 @@ class PaneBuilder : public ExpressionEvaulator, public ExpressionAtDelegate, pub
 public:
     using Handler = void (PaneBuilder::*)(GEDCOMTemporary& frame);
 
+    // The most template commands one build carries out: a record's pane
+    // takes hundreds, and a million take seconds. A format is anybody's: a
+    // template whose loop never ends stops with a template error instead
+    // of holding the program for ever.
+    static constexpr std::size_t kMaxCommands = 1'000'000;
+
     // What a build runs with.
     struct Environment {
         Templates* templates = nullptr;
@@ -64,6 +71,8 @@ public:
         std::function<bool(const std::string&)> systemFontExists;
         // The view of a new cell; none keeps the cells without views.
         std::function<std::unique_ptr<CellView>(CustomCell&)> makeView;
+        // Tests and fuzzing: a smaller bound.
+        std::size_t maxCommands = kMaxCommands;
     };
 
     explicit PaneBuilder(EditBackgroundView& background) : background_(background) {}
@@ -110,6 +119,8 @@ public:
     void startNewLine() { layout_.startNewLine(variables_); }
     CustomCell& verifyInCell();
     CustomCell& verifyValidInCell(std::string_view selector);
+    // Ends the build with a template error naming the command given, else
+    // the one whose handler is running, else none.
     [[noreturn]] void causeError(const std::string& message, const Command* command = nullptr);
     void readArguments(const std::string& base);
     std::vector<std::string> saveArguments(const std::string& base) const;
@@ -121,7 +132,8 @@ public:
     static const std::map<std::string, Handler, std::less<>>& handlers();
 
     // ---- ExpressionEvaulator
-    std::optional<std::string> evaulateCommandExpression(const std::string& expression) override;
+    std::optional<std::string> evaulateCommandExpression(const std::string& expression,
+                                                         const Command& command) override;
     std::optional<std::string> subReturnValue() const override { return subReturnValue_; }
     void setSubReturnValue(std::optional<std::string> value) override { subReturnValue_ = std::move(value); }
 
@@ -270,7 +282,7 @@ public:
     void doLog(GEDCOMTemporary& frame);
 
 private:
-    void runCommand(Command command, GEDCOMTemporary& frame);
+    void runCommand(const Command& written, GEDCOMTemporary& frame);
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);
     // The cell properties that only pass their words on.
@@ -315,6 +327,7 @@ private:
     bool resizeWindow_ = false;
     bool locked_ = false;
     bool hasEditPane_ = false;
+    std::size_t commandsRun_ = 0;
     CustomCell* firstCell_ = nullptr;
     std::shared_ptr<EditPaneCell> splitCell_;
     PaneLayoutState::KeptLayout groupKept_;

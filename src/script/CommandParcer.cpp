@@ -200,7 +200,8 @@ std::optional<Command> CommandParcer::dispatchSourceWord(Command& command, const
         const std::string rest = restOfCommand();
         if (expressionServer_) {
             if (word == "return" && !rest.empty())
-                expressionServer_->setSubReturnValue(expressionServer_->evaulateCommandExpression(rest));
+                expressionServer_->setSubReturnValue(
+                    expressionServer_->evaulateCommandExpression(rest, Command{command[0], Value(rest)}));
             else
                 expressionServer_->setSubReturnValue(std::nullopt);
         }
@@ -436,7 +437,7 @@ std::optional<Command> CommandParcer::nextTokenCommand() {
             if (expressionServer_) {
                 if (code == CommandCodeReturn && command.size() > 2)
                     expressionServer_->setSubReturnValue(
-                        expressionServer_->evaulateCommandExpression(command[2].toString()));
+                        expressionServer_->evaulateCommandExpression(command[2].toString(), command));
                 else
                     expressionServer_->setSubReturnValue(std::nullopt);
             }

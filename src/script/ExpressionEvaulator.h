@@ -6,14 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "script/CommandCode.h"
+
 namespace kl {
 
 class ExpressionEvaulator {
 public:
     virtual ~ExpressionEvaulator() = default;
     // The value of the expression written after "return"; nullopt when it
-    // failed (the server reports the failure itself).
-    virtual std::optional<std::string> evaulateCommandExpression(const std::string& expression) = 0;
+    // failed (the server reports the failure itself). command is that
+    // "return" as the parser holds it, for the report to name its line; it
+    // lives only as long as the call.
+    virtual std::optional<std::string> evaulateCommandExpression(const std::string& expression,
+                                                                 const Command& command) = 0;
     // The value of the last "return"; nullopt after "endsub" or a bare "return".
     virtual std::optional<std::string> subReturnValue() const = 0;
     virtual void setSubReturnValue(std::optional<std::string> value) = 0;

@@ -32,9 +32,11 @@ bool sameObject(const Value& a, const Value& b) {
 // The name a list locator matches: a structure's tag, a record's shown
 // name; other objects have none.
 std::optional<std::string> locatorName(const Value& item) {
-    auto object = item.object();
-    if (auto structure = structureRefOf(object)) return structure->readTag();
-    if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(object)) return record->viewName();
+    // A list holds any object (another list too): only a node of a record
+    // is taken for a line or a record.
+    auto node = item.objectAs<GEDCOMObject>();
+    if (auto structure = structureRefOf(node)) return structure->readTag();
+    if (auto record = std::dynamic_pointer_cast<GEDCOMRecord>(node)) return record->viewName();
     return std::nullopt;
 }
 

@@ -156,7 +156,9 @@ void RunServer::commandLoop() {
     // works and lets it run between slices of a few milliseconds, so the
     // windows stay responsive and nothing changes under a command.
     MainThreadHold hold;
+    std::size_t carriedOut = 0;
     while (auto command = parce_->nextCommand()) {
+        if (commandLimit_ && ++carriedOut > *commandLimit_) break;
         if (!hold.breathe()) {
             const Command ending{Value("Continuing")};
             outputError("The program is ending", &ending);
@@ -371,11 +373,15 @@ void RunServer::flushPendingError() {
     }
 }
 
-std::optional<std::string> RunServer::evaulateCommandExpression(const std::string& text) {
+std::optional<std::string> RunServer::evaulateCommandExpression(const std::string& text, const Command& command) {
+    // The parser reads on past a failed "return" to leave its subroutine,
+    // and may meet the caller's "return" on the way: a stopped run
+    // evaluates nothing more, so the first failure is the one reported.
+    if (control_ != Running) return std::nullopt;
     ISExpression expression(text, this);
     expression.setParce(parce_.get());
     if (auto error = expression.evaluateWith(variables_)) {
-        outputError(*error, &origCmd_);
+        outputError(*error, &command);
         return std::nullopt;
     }
     return expression.value();

@@ -20,6 +20,7 @@
 // the model or the panel is handed to the main thread through the
 // Dispatcher and waited for.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,10 @@ public:
 
     int control() const { return control_.load(); }
     void setControl(int value) { control_.store(value); }
+    // Tests and fuzzing only, before a run starts: the run ends quietly once
+    // it has carried out this many commands. Without one a script loops as
+    // long as its user lets it.
+    void setCommandLimit(std::optional<std::size_t> limit) { commandLimit_ = limit; }
     int dump() const { return dump_.load(); }
     // The report of the last run that failed; nullopt after a sound run.
     std::optional<std::string> scriptError() const {
@@ -93,7 +98,8 @@ public:
     void outputError(const std::string& message, const Command* command);
 
     // ---- ExpressionEvaulator
-    std::optional<std::string> evaulateCommandExpression(const std::string& expression) override;
+    std::optional<std::string> evaulateCommandExpression(const std::string& expression,
+                                                         const Command& command) override;
     std::optional<std::string> subReturnValue() const override { return subReturnValue_; }
     void setSubReturnValue(std::optional<std::string> value) override { subReturnValue_ = std::move(value); }
     // ---- ExpressionAtDelegate
@@ -397,6 +403,7 @@ private:
     std::atomic<int> dump_{0};
     std::atomic<bool> running_{false};
     std::atomic<std::thread::id> runThread_{};
+    std::optional<std::size_t> commandLimit_;
 
     // Per-run state, used by the run's thread only.
     std::unique_ptr<CommandParcer> parce_;

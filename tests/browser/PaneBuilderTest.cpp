@@ -182,6 +182,57 @@ TEST_F(PaneTest, TemplateErrorsStopTheBuildWithOneMessage) {
     }
 }
 
+// Errors met while no handler reads its command: the language's own words,
+// the arguments evaluated before a handler runs, and what comes between the
+// commands of a child template. Each names the line it comes from.
+TEST_F(PaneTest, AnErrorOutsideAHandlerNamesItsLine) {
+    const std::string increment = "sub inc #a\nreturn #a + 1\nendsub\n";
+    struct Case {
+        const char* what;
+        std::string recordTemplate;
+        std::map<std::string, std::string> tagTemplates;
+        const char* command;
+        const char* message;
+        const char* templateName = "INDI Record Editing.txt";
+    } cases[] = {
+        {"return", increment + "gosub inc(1)\n#r = #returnValue$\n", {}, "return #a + 1",
+         "Undefined variable #a  used in expression"},
+        {"return in a child template", "Show BIRT\n", {{"BIRT", increment + "gosub inc(1)\n"}}, "return #a + 1",
+         "Undefined variable #a  used in expression", "BIRT Editing.txt"},
+        {"endsub", "sub s\nrepeat\nendsub\ngosub s\n", {}, "endsub",
+         "Subroutine ended with endSub while still in a repeat loop"},
+        {"gosub arguments", increment + "gosub inc(#b)\n", {}, "doGosub: inc #b",
+         "Undefined variable #b used in expression"},
+        {"if", "if #b > 1\nendif\n", {}, "doIf: #b > 1", "Undefined variable #b used in expression"},
+        {"else if", "if 1 == 2\nelse if #b > 1\nendif\n", {}, "doIf: #b > 1",
+         "Undefined variable #b used in expression"},
+        {"repeat", "Repeat \"#i\" 1 #n\nEndrepeat\n", {}, "doRepeat: \"#i\" 1 #n",
+         "Undefined variable #n used in expression"},
+        {"assignment", "#r = #b + 1\n", {}, "#r = #b+1", "Undefined variable #b used in expression"},
+        {"every argument of a misplaced word", "local #a #b\n", {}, "local #a #b",
+         "Local command not in a subroutine"},
+        // The second child's template fails before it runs a command, after
+        // the first child's commands are gone.
+        {"between children", "Showall all\n", {{"NAME", "Hideexcess\n"}, {"SEX", "sub s x\nendsub\n"}},
+         "doShowall: all", "Error in template subroutines: Subroutine s has invalid variable name: x",
+         "SEX Editing.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(build(c.recordTemplate + "Hideexcess\n", c.tagTemplates));
+        EXPECT_EQ(failure(), std::string(c.message) + " (command '" + c.command + "' in template '" + c.templateName +
+                                 "')");
+    }
+}
+
+TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
+    maxCommands = 100;
+    ASSERT_TRUE(build("Hideexcess\nRepeat \"#i\" 1 40\nEndrepeat\n")) << failure();
+    EXPECT_FALSE(build("Hideexcess\nRepeat\nEndrepeat\n"));
+    EXPECT_EQ(failure(), "Template ran too many commands (a loop that never ends?) (command 'doEndrepeat:' in template "
+                         "'INDI Record Editing.txt')");
+}
+
 TEST_F(PaneTest, ATagWithoutTemplateOrUnknownStopsTheBuild) {
     EXPECT_FALSE(build("Show XYZ\n"));
     EXPECT_EQ(failure(), "Editing template named 'XYZ' was not found (command 'doShow: XYZ' in template '')");

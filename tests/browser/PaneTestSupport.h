@@ -3,6 +3,7 @@
 // invented people, with the spacing settings of the shipped Default Format.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,6 +50,7 @@ protected:
         environment.templates = &templates;
         environment.prefs = &prefs;
         environment.model = model.get();
+        environment.maxCommands = maxCommands;
         background.removeCustomCells(false);
         return builder.buildCustomEdit(record, true, environment, 500, 400);
     }
@@ -66,6 +68,7 @@ protected:
     }
     std::string failure() const { return builder.failure().value_or(""); }
 
+    std::size_t maxCommands = PaneBuilder::kMaxCommands;
     EditingPrefs prefs;
     Templates templates;
     std::unique_ptr<GEDCOMModel> model;

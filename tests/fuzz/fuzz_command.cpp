@@ -14,7 +14,7 @@ namespace {
 class Server : public kl::ExpressionEvaulator {
 public:
     explicit Server(kl::CommandParcer& parser) : parser_(parser) {}
-    std::optional<std::string> evaulateCommandExpression(const std::string& text) override {
+    std::optional<std::string> evaulateCommandExpression(const std::string& text, const kl::Command&) override {
         kl::Expression expression(text);
         expression.setParce(&parser_);
         if (expression.evaluateWith(variables)) return std::nullopt;

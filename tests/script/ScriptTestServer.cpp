@@ -53,7 +53,8 @@ void ScriptTestServer::runTokens() {
         if (!run(std::move(*command))) return;
 }
 
-std::optional<std::string> ScriptTestServer::evaulateCommandExpression(const std::string& expression) {
+std::optional<std::string> ScriptTestServer::evaulateCommandExpression(const std::string& expression,
+                                                                      const Command&) {
     Expression e(expression);
     e.setParce(&parser_);
     if (auto message = e.evaluateWith(variables)) {

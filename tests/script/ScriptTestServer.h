@@ -22,7 +22,8 @@ public:
     // Token mode: findSubroutinesByTokens, then nextTokenCommand to the end.
     void runTokens();
 
-    std::optional<std::string> evaulateCommandExpression(const std::string& expression) override;
+    std::optional<std::string> evaulateCommandExpression(const std::string& expression,
+                                                         const Command& command) override;
     std::optional<std::string> subReturnValue() const override { return subReturn_; }
     void setSubReturnValue(std::optional<std::string> value) override { subReturn_ = std::move(value); }
 

@@ -73,6 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"StopWithoutTexts", "stop", "", "script stopped at char"},
         ScriptCase{"TooFewArguments", "createlist l\nl.remove", "", "Command needs more than 0 arguments"},
         ScriptCase{"ReturnValueBeforeAnyReturn", "write #returnValue$", "????", nullptr},
+        // A failure in what the parser runs itself, or in the arguments
+        // before a command runs, names the line it comes from; the first
+        // failure stands, though the run leaves its subroutines after it.
+        ScriptCase{"FailingReturnNamesItsLine", "sub inc #a\nreturn #b+1\nendsub\ninc(1)\nwrite \"after\"", "",
+                   "Undefined variable #b used in expression at char 11 in line 2:\n     return #b+1\n"},
+        ScriptCase{"FirstFailingReturnIsReported",
+                   "sub outer\ninner()\nreturn #x+1\nendsub\nsub inner\nreturn #y+1\nendsub\nouter()\nwrite \"after\"",
+                   "", "Undefined variable #y used in expression at char 11 in line 6:\n     return #y+1\n"},
+        ScriptCase{"FailingGosubArgumentNamesItsLine", "sub inc #a\nreturn #a+1\nendsub\ninc(#b)\nwrite \"after\"",
+                   "", "Undefined variable #b used in expression at char 7 in line 4:\n     GoSub inc,#b\n"},
+        ScriptCase{"FailingConditionNamesItsLine", "if #b > 1\nendif\nwrite \"after\"", "",
+                   "Undefined variable #b used in expression at char 9 in line 1:\n     if #b,>,1\n"},
+        ScriptCase{"FailingElseIfNamesItsLine", "if 1 == 2\nelse if #b > 1\nendif\nwrite \"after\"", "",
+                   "Undefined variable #b used in expression at char 14 in line 2:\n     if #b,>,1\n"},
+        ScriptCase{"FailingRepeatNamesItsLine", "repeat \"#i\", 1, #n\nendrepeat\nwrite \"after\"", "",
+                   "Undefined variable #n used in expression at char 18 in line 1:\n     repeat \"#i\",1,#n\n"},
+        ScriptCase{"FailingAssignmentNamesItsLine", "#r = #b+1\nwrite \"after\"", "",
+                   "Undefined variable #b used in expression at char 9 in line 1:\n     #r = #b+1\n"},
         ScriptCase{"SubroutineReturnValue", "sub twice #a\nreturn #a*2\nendsub\ntwice(4)\nwrite #returnValue$", "8",
                    nullptr},
         ScriptCase{"BuiltInVariables", "write #macOS$, #appName$", "1300,Kinlore II", nullptr},
@@ -96,6 +114,17 @@ TEST(ScriptReports, RunawayTextAndDeepNestingStopTheRunWithTheirMessages) {
     const ScriptOutcome deep = harness.run(nested);
     EXPECT_EQ(deep.output, "");
     EXPECT_NE(deep.report.find("Expression is nested too deeply."), std::string::npos) << deep.report.substr(0, 200);
+}
+
+// The bound tests and fuzzers set: a script that loops for ever ends after
+// that many commands, without a report.
+TEST(ScriptLimits, AnEndlessLoopEndsAtTheCommandLimit) {
+    ScriptHarness harness;
+    harness.controller.openServer();
+    harness.controller.server()->setCommandLimit(50);
+    const ScriptOutcome outcome = harness.run("repeat\nwrite \"x\"\nendrepeat");
+    EXPECT_EQ(outcome.output, std::string(25, 'x'));
+    EXPECT_EQ(outcome.report, "");
 }
 
 TEST(ScriptReports, InsideAModuleEndWithTheSubroutineChain) {

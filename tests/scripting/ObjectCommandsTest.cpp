@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"LocatorPastTheEnd", "createlist l a\nwrite @l.4", "Expression error", "list index is out of bounds."},
         ScriptCase{"IncompleteReference", "createlist l\nwrite @l", "Expression error", "an incomplete @ expression."},
         ScriptCase{"UnknownObject", "write @nosuch.count", "Expression error", "object in @ expression is invalid."},
+        ScriptCase{"NamedLocatorPassesAListItem", "createlist inner\ncreatelist l inner\nwrite @l.x", "Expression error",
+                   "list objects must be followed by a valid locator or by list property."},
         ScriptCase{"ObjectWithoutProperty", "createlist inner\ncreatelist l inner\nwrite @l.0", "Expression error",
                    "object expression is lacking a property"},
         ScriptCase{"DictionaryEntryObject",

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <filesystem>
 
+#include "app/AppController.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
@@ -266,32 +267,54 @@ TEST_F(BrowserWindows, TheFittedHeightKeepsToTheRangeAndTheTopEdge) {
     }
 }
 
+// The alert comes once, whether a command's handler meets the error or the
+// language's own "return" does while no command is being read (here in the
+// shipped person template, right after its "load" line).
 TEST_F(BrowserWindows, ABrokenTemplateGivesOneAlertAndClosesTheWindow) {
-    useTemplate("SOUR Record Editing.txt", "Hideexcess\nCell static x\nFontsize 0\n");
-    std::vector<std::string> edited;
-    BrowserController::setEditFormatHandler(
-        [&](const std::optional<std::string>&, const std::string& name, const std::string& list) {
-            edited.push_back(name + " / " + list);
+    const Value* person = AppController::sharedLibrary()->templates().templatesByName().get("INDI Record Editing.txt");
+    ASSERT_NE(person, nullptr);
+    std::string failingReturn = person->toString();
+    failingReturn.insert(failingReturn.find('\n') + 1,
+                         "sub inc #a\nreturn #a + 1\nendsub\ngosub inc(1)\n#r = #returnValue$\n");
+    struct Case {
+        const char* type;
+        std::string text;
+        const char* information;
+    } cases[] = {
+        {"SOUR", "Hideexcess\nCell static x\nFontsize 0\n",
+         "fontSize must be positive. (command 'doFontsize: 0' in template 'SOUR Record Editing.txt')"},
+        {"INDI", failingReturn,
+         "Undefined variable #a  used in expression (command 'return #a + 1' in template 'INDI Record Editing.txt')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        useTemplate(std::string(c.type) + " Record Editing.txt", c.text);
+        std::vector<std::string> edited;
+        BrowserController::setEditFormatHandler(
+            [&](const std::optional<std::string>&, const std::string& name, const std::string& list) {
+                edited.push_back(name + " / " + list);
+            });
+        IndexWindow* window = openSample();
+        ASSERT_NE(window, nullptr);
+        auto record = doc->gedcomModel().recordsIndex().collectRecords(std::string(c.type)).front();
+        int alerts = 0;
+        std::string message, information;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            ++alerts;
+            message = box.text().toStdString();
+            information = box.informativeText().toStdString();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == "Edit Template") button->click();
         });
-    IndexWindow* window = openSample();
-    ASSERT_NE(window, nullptr);
-    auto source = doc->gedcomModel().recordsIndex().collectRecords(std::string("SOUR")).front();
-    int alerts = 0;
-    std::string message, information;
-    test::whenModal<QMessageBox>([&](QMessageBox& box) {
-        ++alerts;
-        message = box.text().toStdString();
-        information = box.informativeText().toStdString();
-        for (QAbstractButton* button : box.buttons())
-            if (button->text() == "Edit Template") button->click();
-    });
-    window->documentWindows().openNewRecordBrowser(source);
-    ASSERT_TRUE(test::processUntil([&] { return alerts == 1 && browsers(*window).empty(); }));
-    settle();
-    EXPECT_EQ(message, "'" + source->viewName() + "' could not be formatted for display");
-    EXPECT_EQ(information,
-              "fontSize must be positive. (command 'doFontsize: 0' in template 'SOUR Record Editing.txt')");
-    EXPECT_EQ(edited, (std::vector<std::string>{"SOUR Record Editing / Record Editing"}));
+        window->documentWindows().openNewRecordBrowser(record);
+        ASSERT_TRUE(test::processUntil([&] { return alerts == 1 && browsers(*window).empty(); }));
+        settle();
+        EXPECT_EQ(message, "'" + record->viewName() + "' could not be formatted for display");
+        EXPECT_EQ(information, c.information);
+        EXPECT_EQ(edited, (std::vector<std::string>{std::string(c.type) + " Record Editing / Record Editing"}));
+        application->docController().closeAllDocuments();
+        settle();
+    }
 }
 
 TEST_F(BrowserWindows, TheBackgroundDragsTheRecord) {
