@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/EditingPrefs.h"
@@ -83,12 +82,6 @@ bool namesAFile(std::string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Format format;
-    static const auto pin = [] {
-        auto m = std::make_unique<kl::GEDCOMModel>();
-        m->setInputGed(kPerson);
-        m->setRecordsFromStringVerifyIDs(true, false);
-        return m;
-    }();
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (namesAFile(text)) return 0;
 
