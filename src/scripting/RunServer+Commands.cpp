@@ -148,6 +148,7 @@ const RunServer::Tables& RunServer::commandTables() {
             "get", "evaluateexpression", "pop", "join", "valueforkey", "canlink", "copyfile", "description",
             "closechild", "safehtml", "userselect", "write",
         },
+        {"unset"},
     };
     return tables;
 }

@@ -272,10 +272,11 @@ bool RunServer::evaluateArguments(const std::string& word) {
     const auto& tables = commandTables();
     const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
                                                   : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
+    const bool naming = dot == std::string::npos && tables.plainNaming.contains(word);
     for (std::size_t i = 1; i < nextCmd_.size(); ++i) {
         const std::string text = nextCmd_[i].toString();
-        if (i == 1 && storing) {
-            // The variable a command stores into is named, not read:
+        if ((i == 1 && storing) || naming) {
+            // The variable a command stores into (or removes) is named, not read:
             // written plainly (#n, #n[#i]) it is that variable whether it
             // exists yet or not; an expression (a quoted "#n") gives the
             // name as its value. Its indexes are worked out either way.

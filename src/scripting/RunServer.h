@@ -166,9 +166,11 @@ private:
         std::unordered_map<std::string, PlainHandler> plain;
         std::unordered_map<std::string, ObjectHandler> object;
         // The commands of each table whose first argument names the
-        // variable they store into.
+        // variable they store into, and the plain commands every argument
+        // of which names a variable.
         std::unordered_set<std::string> plainStoring;
         std::unordered_set<std::string> objectStoring;
+        std::unordered_set<std::string> plainNaming;
     };
     // The command words scripts may use, lower case, and their handlers.
     static const Tables& commandTables();

@@ -38,7 +38,11 @@ struct Call {
 TEST(ShippedModule, EverySubroutineGivesWhatItsCommentSays) {
     const std::map<std::string, std::vector<Call>> calls{
         {"AgeInYears",
-         {{"AgeInYears(1850, 1900)", "50"}, {"AgeInYears(\"\", 1900)", ""}, {"AgeInYears(1850, \"\")", ""}}},
+         {{"AgeInYears(1850, 1900)", "50"},
+          {"AgeInYears(\"\", 1900)", ""},
+          {"AgeInYears(1850, \"\")", ""},
+          {"AgeInYears(\"c1850\", 1900)", ""},
+          {"AgeInYears(1850, \"<1901\")", ""}}},
         {"SurnameFirst",
          {{"SurnameFirst(\"Wren /Ashby/\")", "Ashby, Wren"},
           {"SurnameFirst(\"Wren Ivo /Ashby/\")", "Ashby, Wren Ivo"},

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Indexes of the name are worked out, written plainly or in quotes; an
 // expression in parentheses gives the name as its value, which is how a
-// script stores into the variable another one names.
+// script stores into the variable another one names. unset takes the
+// variables it removes as names too.
 TEST(StoreInto, IndexesAreWorkedOutAndAnExpressionNamesTheVariable) {
     ScriptHarness harness;
     const ScriptCase cases[] = {
@@ -91,6 +92,8 @@ TEST(StoreInto, IndexesAreWorkedOutAndAnExpressionNamesTheVariable) {
          "Invalid variable name or array indexing error at char"},
         {"ExpressionNamesIt", "#target = \"#result\"\nreplace (#target), a, b, \"banana\"\nwrite #result, #target",
          "bbnbnb,#result", nullptr},
+        {"UnsetRemovesTheVariablesNamed", "#x = 1\n#y = \"#x\"\nunset #y, #never\nifndef #y\nwrite #x\nendif", "1",
+         nullptr},
         {"AValueThatIsNoName", "#v = \"plain text\"\nreplace (#v), a, b, \"banana\"", "",
          "First parameter to this command must evaluate to a variable starting in '#'"},
     };
