@@ -235,6 +235,12 @@ void LibraryFolder::keepLoadedFormat() {
 
 void LibraryFolder::openFormat(const std::string& path) {
     templates_->readFormatAtPath(path);
+    // Whatever loaded it (the menu, a file opened, Save and Run in Kinlore
+    // Editor, a client on the bus), the format loaded is the current one:
+    // the next start opens it, the menu marks it and it is the one that
+    // cannot be removed.
+    defaults_.setObject(Value(abbreviateWithTilde(withoutSlash(templates_->templateFolder()))), currentFormatKey);
+    checkCurrentFormat();
     if (prompts_.formatChanged) prompts_.formatChanged();
 }
 

@@ -38,13 +38,15 @@ std::optional<std::string> CommandParcer::readTextFile(const std::string& path, 
 
 std::optional<std::string> CommandParcer::loadOneCommand(const Command& command, const Value& modules,
                                                          const std::optional<std::string>& append,
-                                                         std::string& inserted) {
+                                                         std::string& inserted,
+                                                         std::vector<ModuleText>* loaded) {
     if (command.size() < 2) return std::string("Name to be loaded is missing.");
     for (std::size_t i = 1; i < command.size(); ++i) {
         const std::string raw = command[i].toString();
         const std::string name = unquote(raw);
         if (raw.empty() || name.empty()) return std::string("Load name is blank.");
         std::optional<std::string> text;
+        std::string file;
         // A file that is there but cannot be read (a pipe, a device, one too
         // large) is passed over like a missing one; when no folder has the
         // module, the refusal tells why rather than "not found".
@@ -59,12 +61,16 @@ std::optional<std::string> CommandParcer::loadOneCommand(const Command& command,
                 const std::string path = (*places)[f].toString() + "/" + name + extension;
                 std::string why;
                 text = readTextFile(path, &why);
+                if (text) file = path;
                 std::error_code error;
                 if (!text && refused.empty() && std::filesystem::exists(path, error)) refused = why;
             }
         }
         if (!text && !refused.empty()) return "Load subroutines in '" + name + "' could not be read: " + refused;
         if (!text) return "Load subroutines in '" + name + "' not found";
+        // Offsets within the inserted text; the caller moves them to where
+        // the text lands.
+        if (loaded) loaded->push_back({inserted.size(), inserted.size() + text->size() + 1, file});
         inserted += *text + "\n";
     }
     return std::nullopt;
@@ -88,7 +94,13 @@ std::optional<std::string> CommandParcer::loadPreambles(const Value& modules,
         const std::size_t lineStart = lineBreak == std::string::npos ? 0 : lineBreak + 1;
 
         std::string inserted;
-        if (auto error = loadOneCommand(command, modules, append, inserted)) return error;
+        std::vector<ModuleText> loaded;
+        if (auto error = loadOneCommand(command, modules, append, inserted, append ? nullptr : &loaded)) return error;
+        for (ModuleText& module : loaded) {
+            module.start += lineStart;
+            module.end += lineStart;
+            moduleTexts_.push_back(std::move(module));
+        }
         if (!append) {
             if (!firstOriginal) {
                 firstOriginal = lineStart - shift;
@@ -114,7 +126,16 @@ CommandParcer::CommandPosition CommandParcer::commandLine() {
     std::string_view after;
     const auto start = static_cast<std::size_t>(preambleStart_);
     const auto end = static_cast<std::size_t>(preambleEnd_);
-    if (removedCommands_ && loc >= start && loc < end) {
+    // The cursor stands after the failing command, so a command of a
+    // module's text leaves it past that text's start and at most at its end.
+    const auto module = std::find_if(moduleTexts_.begin(), moduleTexts_.end(),
+                                     [loc](const ModuleText& m) { return loc > m.start && loc <= m.end; });
+    if (module != moduleTexts_.end()) {
+        text = commands_.substr(module->start, loc - module->start);
+        after = std::string_view(commands_).substr(loc, module->end - loc);
+        position.file = module->file;
+        for (std::size_t i = subStack_.size(); i-- > 1;) position.stackTrace += "\n     " + subStack_[i]->subName();
+    } else if (removedCommands_ && loc >= start && loc < end) {
         text = commands_.substr(0, start) + removedCommands_->substr(0, 1);
         after = std::string_view(*removedCommands_).substr(std::min<std::size_t>(1, removedCommands_->size()));
         for (std::size_t i = subStack_.size(); i-- > 1;) position.stackTrace += "\n     " + subStack_[i]->subName();
@@ -125,7 +146,8 @@ CommandParcer::CommandPosition CommandParcer::commandLine() {
         text = commands_.substr(0, loc);
         after = std::string_view(commands_).substr(loc);
     }
-    commandLoc_ = text.size();
+    // A module's own count says nothing of where it stands in the source.
+    commandLoc_ = module != moduleTexts_.end() ? loc : text.size();
     const auto lines = wex::linesToArray(text);
     position.line = lines.size();
     position.column = lines.size() >= 2 ? countCharacters(lines.back()) + 1 : countCharacters(text);

@@ -98,8 +98,12 @@ public:
         std::size_t line = 0;
         std::size_t column = 0;
         std::string stackTrace;
+        // The module file the command stands in (its line and column are
+        // counted in that file); empty for the script's own text.
+        std::string file;
     };
-    // Where the last command read stands in the file as it was written.
+    // Where the last command read stands in the file as it was written:
+    // the script, or the loaded module whose text it is.
     // Moves the cursor: the parser is not used after an error.
     CommandPosition commandLine();
 
@@ -167,9 +171,16 @@ private:
     std::optional<Command> tokenError(Command command, const std::string& message) const;
     void compileOne(Command command, CommandCompiler& compiler, std::vector<Command>& compiled,
                     int& openIfs);
+    // The text inserted for each loaded module: where it stands in the
+    // source and the file it came from.
+    struct ModuleText {
+        std::size_t start = 0;
+        std::size_t end = 0;
+        std::string file;
+    };
     std::optional<std::string> loadOneCommand(const Command& command, const Value& modules,
                                               const std::optional<std::string>& append,
-                                              std::string& inserted);
+                                              std::string& inserted, std::vector<ModuleText>* loaded);
 
     std::string commands_;
     std::shared_ptr<const CompiledCommands> tokens_;
@@ -192,6 +203,7 @@ private:
     std::int64_t preambleStart_ = 0;
     std::int64_t preambleEnd_ = 0;
     std::optional<std::string> removedCommands_;
+    std::vector<ModuleText> moduleTexts_;
 
     static std::atomic<std::int64_t> startTime_;
 };

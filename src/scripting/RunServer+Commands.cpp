@@ -138,6 +138,17 @@ const RunServer::Tables& RunServer::commandTables() {
             {"head", &RunServer::doObjectHead},
             {"write", &RunServer::doObjectWrite},
         },
+        {
+            "repeat", "repeatwith", "readpasteboard", "lines", "words", "replace", "offset", "formatname",
+            "nameparts", "datenumbers", "dateparts", "datestyle", "datetext", "sdnrange", "safetex", "safehtml",
+            "import", "makefolder", "uniquefile", "compress", "useroption", "userinput", "userchoice",
+            "useropenfile", "useropenfolder", "usersavefile", "subprocess",
+        },
+        {
+            "get", "evaluateexpression", "pop", "join", "valueforkey", "canlink", "copyfile", "description",
+            "closechild", "safehtml", "userselect", "write",
+        },
+        {"unset"},
     };
     return tables;
 }

@@ -42,13 +42,18 @@ Value scriptValueOf(const Value& stored) {
 
 // ---- The walk to the target ---------------------------------------------------------
 
+std::string RunServer::objectCommandWord(const std::string& path) const {
+    const std::vector<std::string> parts = splitPath(trimmedText(path));
+    return asciiLower(grabAtom(parts, parts.size() - 1));
+}
+
 void RunServer::doObjectCommand(const Value& target, const std::string& path) {
     if (path.empty()) {
         outputError("Object command is empty", &origCmd_);
         return;
     }
     const std::vector<std::string> parts = splitPath(trimmedText(path));
-    const std::string word = asciiLower(grabAtom(parts, parts.size() - 1));
+    const std::string word = objectCommandWord(path);
     Value current = target;
     Value container = target;
     long index = NotFound;

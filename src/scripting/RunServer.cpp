@@ -267,8 +267,42 @@ bool RunServer::parserMarker(const std::string& word) {
 }
 
 bool RunServer::evaluateArguments(const std::string& word) {
+    const std::string head = nextCmd_.empty() ? std::string() : nextCmd_[0].toString();
+    const auto dot = head.find('.');
+    const auto& tables = commandTables();
+    const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
+                                                  : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
+    const bool naming = dot == std::string::npos && tables.plainNaming.contains(word);
     for (std::size_t i = 1; i < nextCmd_.size(); ++i) {
         const std::string text = nextCmd_[i].toString();
+        if ((i == 1 && storing) || naming) {
+            // The variable a command stores into (or removes) is named, not read:
+            // written plainly (#n, #n[#i]) it is that variable whether it
+            // exists yet or not; an expression (a quoted "#n") gives the
+            // name as its value. Its indexes are worked out either way.
+            std::optional<std::string> name;
+            if (Expression::validVarname(text)) {
+                name = text;
+            } else {
+                ISExpression expression(text, this);
+                expression.setParce(parce_.get());
+                if (auto error = expression.evaluateWith(variables_)) {
+                    outputError(*error, &origCmd_);
+                    return false;
+                }
+                name = expression.value();
+            }
+            if (name->find('[') != std::string::npos && Expression::validVarname(*name)) {
+                auto key = Expression::getVariable(*name, variables_, parce_.get());
+                if (!key) {
+                    outputError("Invalid variable name or array indexing error", &origCmd_);
+                    return false;
+                }
+                name = std::move(key);
+            }
+            nextCmd_[i] = Value(std::move(*name));
+            continue;
+        }
         ISExpression expression(text, this);
         expression.setParce(parce_.get());
         if (auto error = expression.evaluateWith(variables_)) {
@@ -353,7 +387,8 @@ void RunServer::outputError(const std::string& message, const Command* command) 
     CommandParcer::CommandPosition position;
     if (parce_) position = parce_->commandLine();
     std::string report = message + " at char " + std::to_string(position.column) + " in line " +
-                         std::to_string(position.line) + (text.empty() ? "\n" : ":\n     " + text + "\n");
+                         std::to_string(position.line) + (position.file.empty() ? "" : " of " + position.file) +
+                         (text.empty() ? "\n" : ":\n     " + text + "\n");
     if (!position.stackTrace.empty()) report += "...In loaded subroutines:" + position.stackTrace;
     std::lock_guard lock(errorMutex_);
     scriptError_ = std::move(report);

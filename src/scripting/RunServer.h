@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/Value.h"
@@ -164,6 +165,12 @@ private:
     struct Tables {
         std::unordered_map<std::string, PlainHandler> plain;
         std::unordered_map<std::string, ObjectHandler> object;
+        // The commands of each table whose first argument names the
+        // variable they store into, and the plain commands every argument
+        // of which names a variable.
+        std::unordered_set<std::string> plainStoring;
+        std::unordered_set<std::string> objectStoring;
+        std::unordered_set<std::string> plainNaming;
     };
     // The command words scripts may use, lower case, and their handlers.
     static const Tables& commandTables();
@@ -175,6 +182,9 @@ private:
     bool runOneCommand(Command command);
     bool parserMarker(const std::string& word);
     bool evaluateArguments(const std::string& word);
+    // The word of an object command: the last part of its path after the
+    // target, lower case.
+    std::string objectCommandWord(const std::string& path) const;
     bool doAssign(const std::string& op);
     void storeAssignment();
     void assignVariable();

@@ -46,6 +46,14 @@ std::optional<std::pair<std::string, TPScripting::Arguments>> call(const std::st
     return std::make_pair(command, arguments);
 }
 
+// The date a text names, written in full in its own calendar; the text
+// itself when the engine reads no date in it.
+std::string sameDay(const CalcEngine& engine, const std::string& text) {
+    FullDate date;
+    if (engine.parseDate(date, text) != 0) return "no date: " + text;
+    return engine.formatDate(date, "%E %d %M %y %B");
+}
+
 TEST(TempolinHelp, EveryBusExampleAnswersWhatThePageShows) {
     const CalcEngine engine;
     const TPScripting scripting(engine);
@@ -59,6 +67,7 @@ TEST(TempolinHelp, EveryBusExampleAnswersWhatThePageShows) {
     std::size_t at = 0;
     int examples = 0;
     std::set<std::string> shown;
+    int formatted = 0;
     while (const auto example = nextPre(page, "tempolin", at)) {
         SCOPED_TRACE(*example);
         const auto output = nextPre(page, "output", at);
@@ -68,10 +77,24 @@ TEST(TempolinHelp, EveryBusExampleAnswersWhatThePageShows) {
         const auto command = commands.find(sent->first);
         ASSERT_NE(command, commands.end()) << sent->first;
         EXPECT_EQ(command->second(sent->second), *output);
+        // A date answered in a display format of the example's own still
+        // names the day the engine's GEDCOM answer names: no part of the
+        // date (its month, its calendar) is lost to a code that writes
+        // something else.
+        if (const auto form = sent->second.find("DateForm");
+            form != sent->second.end() && !sent->second.contains("ConTime")) {
+            SCOPED_TRACE("DateForm " + form->second);
+            auto plain = sent->second;
+            plain.erase("DateForm");
+            const std::string gedcom = command->second(plain);
+            ++formatted;
+            EXPECT_EQ(sameDay(engine, *output), sameDay(engine, gedcom)) << gedcom;
+        }
         shown.insert(sent->first);
         ++examples;
     }
     EXPECT_GE(examples, 4);
+    EXPECT_GE(formatted, 2) << "no example of a date answer in a display format";
     for (const auto& [name, run] : commands) EXPECT_TRUE(shown.contains(name)) << name << " has no example";
 }
 

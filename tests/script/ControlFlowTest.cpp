@@ -109,7 +109,9 @@ TEST_F(LoadedScript, FailureIsReportedOnTheLineAsWritten) {
     EXPECT_EQ(server.handed.size(), 10u);
 }
 
-TEST_F(LoadedScript, FailureInsideAModuleNamesTheLoadLineAndTheCalls) {
+// The line is the module's own, in the module's file; a later failure in
+// the script itself is counted in the script as written.
+TEST_F(LoadedScript, FailureInsideAModuleNamesTheModulesFileLineAndTheCalls) {
     const char* script = "! header\nload \"mine\", two\nsub outer\ngosub show(#x)\nendsub\n#x = twice(4)\n"
                          "gosub outer()\n";
     CommandParcer parser(script);
@@ -118,8 +120,17 @@ TEST_F(LoadedScript, FailureInsideAModuleNamesTheLoadLineAndTheCalls) {
     server.runSource();
     ASSERT_TRUE(server.error);
     EXPECT_EQ(server.handed, (std::vector<std::string>{"say shown 8"}));
-    EXPECT_EQ(server.errorLine, 2u);
+    EXPECT_EQ(server.errorLine, 3u);
+    EXPECT_EQ(server.errorFile, (folder_ / "mine.klscpt").string());
     EXPECT_EQ(server.errorTrace, "\n     show");
+
+    CommandParcer after("load mine, two\nsay 2\nfail\n");
+    test::ScriptTestServer afterServer(after);
+    ASSERT_FALSE(after.loadPreambles(modules(), std::nullopt));
+    afterServer.runSource();
+    ASSERT_TRUE(afterServer.error);
+    EXPECT_EQ(afterServer.errorLine, 3u);
+    EXPECT_EQ(afterServer.errorFile, "");
 }
 
 struct LoadErrorCase {

@@ -71,6 +71,7 @@ bool ScriptTestServer::fail(const std::string& message) {
         auto position = parser_.commandLine();
         errorLine = position.line;
         errorTrace = position.stackTrace;
+        errorFile = position.file;
     }
     return false;
 }

@@ -32,6 +32,7 @@ public:
     std::optional<std::string> error;
     std::size_t errorLine = 0;
     std::string errorTrace;
+    std::string errorFile;
 
 private:
     bool run(Command command);  // false stops the run

@@ -127,15 +127,17 @@ TEST(ScriptLimits, AnEndlessLoopEndsAtTheCommandLimit) {
     EXPECT_EQ(outcome.report, "");
 }
 
-TEST(ScriptReports, InsideAModuleEndWithTheSubroutineChain) {
+// A failure inside a loaded module names the module's file and the line
+// in it, then the chain of calls that led there.
+TEST(ScriptReports, InsideAModuleNameTheModulesFileAndLine) {
     const auto folder = std::filesystem::temp_directory_path() / "kl-scripting-module-report";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Failing.klscpt") << "sub Outer\nInner()\nendsub\nsub Inner\nnosuchcommand\nendsub\n";
+    std::ofstream(folder / "Other.klscpt") << "sub Unused\nendsub\n";
     ScriptHarness harness;
-    const ScriptOutcome outcome = harness.run("load \"Failing\"\nOuter()\n", {}, folder);
-    EXPECT_TRUE(outcome.report.starts_with("Unknown command encountered: at char 1 in line 1:\n     nosuchcommand\n"))
-        << outcome.report;
-    EXPECT_TRUE(outcome.report.ends_with("...In loaded subroutines:\n     Inner")) << outcome.report;
+    const ScriptOutcome outcome = harness.run("! two modules\nload \"Other\", \"Failing\"\nOuter()\n", {}, folder);
+    EXPECT_EQ(outcome.report, "Unknown command encountered: at char 13 in line 5 of " + (folder / "Failing.klscpt").string() +
+                                  ":\n     nosuchcommand\n...In loaded subroutines:\n     Inner");
     std::filesystem::remove_all(folder);
 }
 

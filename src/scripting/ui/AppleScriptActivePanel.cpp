@@ -85,6 +85,7 @@ void AppleScriptActivePanel::windowDidLoad() {
     isRunning_ = true;
     hasOutput_ = false;
     stopped_ = false;
+    failed_ = false;
     scriptName_->setText(qt(ScriptStatusTexts::runningMessage(holdName_, -1)));
     pending_.clear();
     endsAtLineStart_ = true;
@@ -160,6 +161,12 @@ void AppleScriptActivePanel::abortScript() {
     myTask_->stopProcess(true);
 }
 
+void AppleScriptActivePanel::failScript(const std::string& reason) {
+    appendError(reason);
+    failed_ = true;
+    myTask_->stopProcess(true);
+}
+
 bool AppleScriptActivePanel::isTaskScript() const {
     return myTask_->findRunning() || !runServe_.expired();
 }
@@ -183,6 +190,10 @@ void AppleScriptActivePanel::processFinished(int status) {
     // not, rather than that it is done or failed.
     if (stopped_) {
         doneTitle("", stoppedCode);
+        return;
+    }
+    if (failed_) {
+        doneTitle("", 2);
         return;
     }
     // A failing child is told apart from a sound one, silent or not.

@@ -71,6 +71,9 @@ public:
     void processFailedToLaunch(const std::string& reason) override;
     // Stop: an internal script is killed, else the child is stopped.
     void abortScript();
+    // The child is ended for a failure of its own (a request of its that
+    // was refused): the panel shows the reason and that the script failed.
+    void failScript(const std::string& reason);
     // Whether a process or an internal script is under way.
     bool isTaskScript() const;
     // Starts a child (launch path, then arguments) under the panel.
@@ -115,6 +118,8 @@ private:
     bool hasOutput_ = false;
     // Stop was pressed during this run.
     bool stopped_ = false;
+    // The run was ended for a failure of the script's own.
+    bool failed_ = false;
     std::optional<std::chrono::steady_clock::time_point> taskStartTime_;
     std::weak_ptr<RunServer> runServe_;
     static constexpr qsizetype flushLimit = 16384;

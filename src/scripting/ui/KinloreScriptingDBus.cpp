@@ -499,8 +499,7 @@ void KinloreScriptingDBus::deliver(const QDBusMessage& message, const QDBusMessa
         if (running != 0 && connection.interface()) {
             const auto caller = connection.interface()->servicePid(message.service());
             if (caller.isValid() && static_cast<qint64>(caller.value()) == running) {
-                panel.appendError(out.errorMessage().toStdString() + "\n");
-                panel.abortScript();
+                panel.failScript(out.errorMessage().toStdString() + "\n");
             }
         }
     }

@@ -11,10 +11,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <regex>
+
 #include "app/ui/SingleInstance.h"
 #include "app/ui/TempolinClient.h"
 #include "calculator/ui/CalculatorTestSupport.h"
 #include "calculator/ui/TempolinDBus.h"
+#include "support/HtmlPre.h"
 
 namespace kl::test {
 namespace {
@@ -179,6 +182,33 @@ TEST(TempolinProgram, OffersTheCalculatorOnTheBus) {
     EXPECT_EQ(call("DowCalc", {{"DayDate", "8 DEC 2026"}}).toStdString(), "Tuesday");
     tempolin.terminate();
     EXPECT_TRUE(tempolin.waitForFinished());
+}
+
+// The help page's Python example, run as printed by the Python a user
+// has: it prints the answer the page shows for the same command.
+TEST_F(TempolinOnTheBus, TheHelpPagesPythonExamplePrintsThePagesAnswer) {
+    const std::string page = readPageText(std::filesystem::path(KL_SOURCE_DIR) / "resources/TPHelp/index.html");
+    std::size_t at = 0;
+    const auto code = nextPre(page, "code", at);
+    ASSERT_TRUE(code) << "the page has no Python example";
+    std::smatch sent;
+    ASSERT_TRUE(std::regex_search(*code, sent, std::regex(R"(tempolin\.(\w+)\((\{[^)]*\})\))"))) << *code;
+    // The same command among the page's examples, and its answer.
+    const std::string example = sent[1].str() + " " + sent[2].str();
+    std::optional<std::string> shown;
+    at = 0;
+    while (const auto listed = nextPre(page, "tempolin", at)) {
+        const auto output = nextPre(page, "output", at);
+        if (*listed == example) shown = output;
+    }
+    ASSERT_TRUE(shown) << "no example shows " << example;
+
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", QString::fromStdString(*code)});
+    ASSERT_TRUE(python.waitForStarted());
+    ASSERT_TRUE(spinUntil([&python] { return python.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), *shown);
 }
 
 TEST(TempolinProgram, SecondStartHandsOverAndEnds) {

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
@@ -27,6 +29,7 @@
 #include "model/GEDCOMRecord.h"
 #include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
+#include "scripting/ui/UserInputPanel.h"
 #include "support/ExtensionsMenu.h"
 
 namespace kl {
@@ -377,6 +380,80 @@ TEST_F(ScriptsBesideTheUser, TheUsersEditWhileAClientHoldsAGroupIsItsOwnStep) {
     EXPECT_TRUE(undo().canUndo());
     undo().undo();
     EXPECT_EQ(count(*document, "NOTE"), notes) << "the client's step undoes on its own";
+}
+
+// The user's own Extensions menu item, in a submenu when one is named.
+QAction* userItem(QMenu& menu, const QString& title, const QString& submenu = {}) {
+    emit menu.aboutToShow();
+    if (submenu.isEmpty()) return test::menuItemTitled(menu, title);
+    QAction* holder = test::menuItemTitled(menu, submenu);
+    return holder && holder->menu() ? test::menuItemTitled(*holder->menu(), title) : nullptr;
+}
+
+// A Python script picked from the Extensions menu whose request Kinlore II
+// refuses is ended: the panel shows why and that the script failed, not
+// that somebody stopped it.
+TEST_F(ScriptsBesideTheUser, APythonScriptWhoseRequestIsRefusedEndsAsFailed) {
+    LibraryFolder* library = AppController::sharedLibrary();
+    const fs::path folder = library->libraryFile("Scripts");
+    fs::create_directories(folder);
+    std::ofstream(folder / "Refused.py") << "import kinlore\n"
+                                            "print('asking')\n"
+                                            "kinlore.application().currentInterfaceFormat = '"
+                                         << (root() / "Gone").string()
+                                         << "'\n"
+                                            "print('never')\n";
+    library->buildScriptsMenu();
+    QMenu* menu = test::extensionsMenuOf(*windowOf(*document));
+    ASSERT_NE(menu, nullptr);
+    QAction* refused = userItem(*menu, "Refused");
+    ASSERT_NE(refused, nullptr);
+    refused->trigger();
+    AppleScriptActivePanel& panel = scripts->panel();
+    ASSERT_TRUE(test::processUntil([&] { return panel.isVisible() && !panel.isRunning(); }));
+    EXPECT_EQ(panel.statusText().toStdString(), "The script 'Refused' encountered an error");
+    const std::string shown = panel.outputText().toStdString();
+    EXPECT_TRUE(shown.starts_with("asking\n")) << shown;
+    EXPECT_NE(shown.find("The format file 'Gone.kfrmt' could not be opened"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("never"), std::string::npos) << shown;
+}
+
+// A format saved and run from Kinlore Editor is the current one from then
+// on: the menu marks it, and Remove User Extensions… leaves it out but
+// lists the user's format that was current before.
+TEST_F(ScriptsBesideTheUser, AFormatSavedAndRunIsTheOneRemovalLeavesOut) {
+    LibraryFolder* library = AppController::sharedLibrary();
+    const fs::path formats = library->libraryFile("Formats");
+    for (const char* name : {"Old.kfrmt", "New.kfrmt"})
+        fs::copy(shipped() / "KinloreIIAppSupport/Formats/Default Format.kfrmt", formats / name,
+                 fs::copy_options::recursive);
+    library->buildScriptsMenu();
+    QMenu* menu = test::extensionsMenuOf(*windowOf(*document));
+    ASSERT_NE(menu, nullptr);
+    QAction* old = userItem(*menu, "Old", "Browser Styles");
+    ASSERT_NE(old, nullptr);
+    old->trigger();
+    ASSERT_EQ(library->templates().templateFolder(), (formats / "Old.kfrmt").string() + "/");
+
+    const Ran ran = gdbus(KinloreScriptingDBus::kPath, std::string(KinloreScriptingDBus::kInterface) + ".RunScript",
+                          {qt("'" + (formats / "New.kfrmt").string() + "'")});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    ASSERT_TRUE(test::processUntil(
+        [&] { return library->templates().templateFolder() == (formats / "New.kfrmt").string() + "/"; }));
+    QAction* made = userItem(*menu, "New", "Browser Styles");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isChecked());
+    EXPECT_FALSE(userItem(*menu, "Old", "Browser Styles")->isChecked());
+
+    QAction* remove = userItem(*menu, "Remove User Extensions…");
+    ASSERT_TRUE(remove && remove->isEnabled());
+    QStringList offered;
+    test::whenModal<UserListPanel>([&](UserListPanel& panel) {
+        for (int row = 0; row < panel.list()->count(); ++row) offered << panel.list()->item(row)->text();
+        panel.button(1)->click();
+    });
+    remove->trigger();
+    EXPECT_EQ(offered, QStringList{"Browser Styles - Old"});
 }
 
 }  // namespace
