@@ -130,53 +130,87 @@ TEST_P(EachLargeAnswer, IsRefusedNamingTheLimitAndTheNextCallIsAnswered) {
 INSTANTIATE_TEST_SUITE_P(EachMethod, EachLargeAnswer, ::testing::ValuesIn(kLargeAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A list of texts whose items take exactly `bytes` on the bus (each text
-// its length, its characters and a NUL, padded to 4): one shared text,
-// so that 64 MiB of answer costs a few kilobytes here.
-QStringList textsTaking(qint64 bytes) {
+// A list whose items take exactly `bytes` on the bus, made of one shared
+// text, so that 64 MiB of answer costs a few kilobytes here. Each item of
+// a shape takes `over` bytes more than its text's characters (its length,
+// its NUL, a variant's signature), and all but the last item are padded to
+// 4 bytes: the last takes its own length.
+struct ListShape {
+    const char* name;
+    qint64 over;
+    std::function<QVariant(const QString& text, const QString& last, qint64 items)> make;
+};
+
+void PrintTo(const ListShape& shape, std::ostream* out) { *out << shape.name; }
+
+const ListShape kListShapes[] = {
+    {"Texts", 4 + 1,
+     [](const QString& text, const QString& last, qint64 items) {
+         QStringList list(items, text);
+         list.push_back(last);
+         return QVariant(list);
+     }},
+    {"ObjectPaths", 4 + 1,
+     [](const QString& text, const QString& last, qint64 items) {
+         QList<QDBusObjectPath> list(items, QDBusObjectPath(QLatin1Char('/') + text.mid(1)));
+         list.push_back(QDBusObjectPath(QLatin1Char('/') + last.mid(1)));
+         return QVariant::fromValue(list);
+     }},
+    // Each a variant: its signature "s" (3 bytes) and a byte of padding.
+    {"Variants", 3 + 1 + 4 + 1,
+     [](const QString& text, const QString& last, qint64 items) {
+         QVariantList list(items, QVariant(text));
+         list.push_back(QVariant(last));
+         return QVariant(list);
+     }},
+};
+
+QVariant listTaking(const ListShape& shape, qint64 bytes) {
     constexpr qint64 each = 4096;
-    const QString text(each - 4 - 1, QLatin1Char('k'));
-    // The last item's padding does not count: it takes its own length,
-    // which an empty text's 5 bytes at least.
     qint64 last = bytes % each;
-    if (last < 5) last += each;
-    QStringList texts;
-    for (qint64 taken = 0; taken < (bytes - last) / each; ++taken) texts.push_back(text);
-    texts.push_back(QString(last - 4 - 1, QLatin1Char('k')));
-    return texts;
+    if (last < shape.over + 1) last += each;
+    return shape.make(QString(each - shape.over, QLatin1Char('k')), QString(last - shape.over, QLatin1Char('k')),
+                      (bytes - last) / each);
 }
 
 // Sent to the bus itself, which reads every message whole before it
 // answers: whether the connection is still on the bus afterwards.
-bool staysOnTheBus(const char* name, const QDBusMessage& carrying) {
+bool staysOnTheBus(const char* name, const QVariant& carrying) {
     QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(name));
     EXPECT_TRUE(connection.isConnected());
-    QDBusMessage message = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                          "org.freedesktop.DBus", "GetId");
-    message.setArguments(carrying.arguments());
+    const auto getId = [] {
+        return QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                              "GetId");
+    };
+    QDBusMessage message = getId();
+    message << carrying;
     answerOn(connection, message);
-    QDBusMessage ping = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                       "org.freedesktop.DBus", "GetId");
-    const bool stays = answerOn(connection, ping).type() == QDBusMessage::ReplyMessage;
+    const bool stays = answerOn(connection, getId()).type() == QDBusMessage::ReplyMessage;
     QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
     return stays;
 }
 
-TEST(TheBusLimits, AreTheBussOwn) {
+class TheBusLimits : public ::testing::TestWithParam<ListShape> {};
+
+TEST_P(TheBusLimits, AreTheBussOwn) {
+    const ListShape& shape = GetParam();
     const KinloreScriptingDBus::BusLimits bus;
     QDBusMessage atTheLimit = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/", "org.freedesktop.DBus", "GetId");
-    atTheLimit << textsTaking(bus.list);
+    atTheLimit << listTaking(shape, bus.list);
     const auto fits = KinloreScriptingDBus::pastTheBusLimits(atTheLimit);
     EXPECT_FALSE(fits) << fits.value_or(QString()).toStdString();
-    EXPECT_TRUE(staysOnTheBus("limit-probe-at", atTheLimit));
+    EXPECT_TRUE(staysOnTheBus("limit-probe-at", atTheLimit.arguments().front()));
 
     QDBusMessage past = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/", "org.freedesktop.DBus", "GetId");
-    past << textsTaking(bus.list + 1);
+    past << listTaking(shape, bus.list + 1);
     const auto refused = KinloreScriptingDBus::pastTheBusLimits(past);
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->contains("64 MiB in one list")) << refused->toStdString();
-    EXPECT_FALSE(staysOnTheBus("limit-probe-past", past)) << "the bus carries more than the limit";
+    EXPECT_FALSE(staysOnTheBus("limit-probe-past", past.arguments().front())) << "the bus carries more than the limit";
 }
+
+INSTANTIATE_TEST_SUITE_P(EachShapeOfList, TheBusLimits, ::testing::ValuesIn(kListShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl
