@@ -34,7 +34,8 @@ QDBusMessage answerOn(const QDBusConnection& connection, const QDBusMessage& mes
     return pending.reply();
 }
 
-QDBusMessage askTheProgram(const QString& path, const char* interface, const char* member, const QVariantList& arguments) {
+QDBusMessage askTheProgram(const QString& path, const char* interface, const char* member,
+                           const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, path,
                                                           QString::fromLatin1(interface), QString::fromLatin1(member));
     message.setArguments(arguments);
@@ -55,8 +56,9 @@ protected:
     }
 
     QString documentPath() {
-        const QDBusMessage reply =
-            askTheProgram(KinloreScriptingDBus::kPath, KinloreScriptingDBus::kApplicationInterface, "DocumentAt", {qlonglong(0)});
+        const QDBusMessage reply = askTheProgram(KinloreScriptingDBus::kPath,
+                                                 KinloreScriptingDBus::kApplicationInterface, "DocumentAt",
+                                                 {qlonglong(0)});
         return reply.arguments().isEmpty() ? QString() : reply.arguments().front().value<QDBusObjectPath>().path();
     }
 };
@@ -85,17 +87,18 @@ const LargeAnswer kLargeAnswers[] = {
          const QVariantMap arguments{{"target", QVariant::fromValue(QDBusVariant(people))},
                                      {"selector", QVariant::fromValue(QDBusVariant(QStringList{"gedcom"}))}};
          return askTheProgram(document, KinloreScriptingDBus::kObjectInterface, "Command",
-                     {QString("scriptBulkReaderCommand"), QVariant::fromValue(arguments)});
+                              {QString("scriptBulkReaderCommand"), QVariant::fromValue(arguments)});
      }},
     // One text of 40,000 characters: no list, the whole message.
     {"Get", {KinloreScriptingDBus::BusLimits{}.list, 32768}, "32768 bytes in all",
      [](const QString&, const QVariantList&) {
-         const QDBusMessage set = askTheProgram(KinloreScriptingDBus::kPath, KinloreScriptingDBus::kObjectInterface, "Set",
-                                       {QString("scriptMessage"),
-                                        QVariant::fromValue(QDBusVariant(QString(40000, QLatin1Char('x'))))});
+         const QDBusMessage set =
+             askTheProgram(KinloreScriptingDBus::kPath, KinloreScriptingDBus::kObjectInterface, "Set",
+                           {QString("scriptMessage"),
+                            QVariant::fromValue(QDBusVariant(QString(40000, QLatin1Char('x'))))});
          EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
          return askTheProgram(KinloreScriptingDBus::kPath, KinloreScriptingDBus::kObjectInterface, "Get",
-                     {QString("scriptMessage")});
+                              {QString("scriptMessage")});
      }},
 };
 
@@ -119,7 +122,7 @@ TEST_P(EachLargeAnswer, IsRefusedNamingTheLimitAndTheNextCallIsAnswered) {
 
     // Still on the bus: the next call, a small one, is answered.
     const QDBusMessage next = askTheProgram(document, KinloreScriptingDBus::kDocumentInterface, "ElementAt",
-                                   {QString("indiRecords"), qlonglong(0)});
+                                            {QString("indiRecords"), qlonglong(0)});
     EXPECT_EQ(next.type(), QDBusMessage::ReplyMessage) << next.errorMessage().toStdString();
     // Within the bus's own limits the same request is answered.
     KinloreScriptingDBus::setBusLimits({});
@@ -195,7 +198,8 @@ class TheBusLimits : public ::testing::TestWithParam<ListShape> {};
 TEST_P(TheBusLimits, AreTheBussOwn) {
     const ListShape& shape = GetParam();
     const KinloreScriptingDBus::BusLimits bus;
-    QDBusMessage atTheLimit = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/", "org.freedesktop.DBus", "GetId");
+    QDBusMessage atTheLimit =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/", "org.freedesktop.DBus", "GetId");
     atTheLimit << listTaking(shape, bus.list);
     const auto fits = KinloreScriptingDBus::pastTheBusLimits(atTheLimit);
     EXPECT_FALSE(fits) << fits.value_or(QString()).toStdString();

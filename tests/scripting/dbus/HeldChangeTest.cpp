@@ -972,10 +972,14 @@ const TimedCall kTimedCalls[] = {
      [](HeldForTheUser& t) { return static_cast<int>(t.count("NOTE") - t.notesBefore); }},
     {"ExportGEDCOM", "d.export_gedcom('{root}/Exported.ged', timeout={timeout})",
      "handleExportGEDCOMFileScriptCommand", true,
-     [](HeldForTheUser& t) { return QVariantMap{{"gedFileName", QString::fromStdString((t.root() / "Exported.ged").string())}}; },
+     [](HeldForTheUser& t) {
+         return QVariantMap{{"gedFileName", QString::fromStdString((t.root() / "Exported.ged").string())}};
+     },
      [](HeldForTheUser& t) { return fileThere(t.root() / "Exported.ged"); }},
     {"Save", "d.save('{root}/Saved.gedpkg', timeout={timeout})", "handleSaveScriptCommand", true,
-     [](HeldForTheUser& t) { return QVariantMap{{"in", QString::fromStdString((t.root() / "Saved.gedpkg").string())}}; },
+     [](HeldForTheUser& t) {
+         return QVariantMap{{"in", QString::fromStdString((t.root() / "Saved.gedpkg").string())}};
+     },
      [](HeldForTheUser& t) { return fileThere(t.root() / "Saved.gedpkg"); }},
     {"PrintWindow",
      "d.print_window(False, {'NSJobDisposition': 'NSPrintSaveJob', 'NSJobSavingURL': '{root}/Printed.pdf'}, "
