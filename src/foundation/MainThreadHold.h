@@ -41,13 +41,14 @@
 // came, once nothing is up (serveHeldForUser).
 //
 // A client's change begins only while its caller still waits for the
-// answer: within kClientWait from when its caller sent it, before the time
-// its caller gave of its own (a question's), and while its caller is still
-// there. Whatever it waited behind (the user's question or panel, another
-// client's question or dialog, a request served before it, a worker that
-// keeps the records), one check decides, at the moment it would begin: past
-// its time it is refused (UserBusy, TimeUp) and never made later; one whose
-// caller has left is dropped (CallerGone). The check runs where the main
+// answer: before the time its caller gave of its own, or within
+// kClientWait from when its caller sent it when it gave none, and while
+// its caller is still there. Whatever it waited behind (the user's
+// question or panel, another client's question or dialog, a request
+// served before it, a worker that keeps the records), one check decides,
+// at the moment it would begin: past its time it is refused (UserBusy,
+// TimeUp) and never made later; one whose caller has left is dropped
+// (CallerGone). The check runs where the main
 // thread comes to the request, and on the waiting thread when the time is
 // up, so that the caller hears of it then; whichever comes first settles
 // it, and nothing can both begin and be refused. Only a request's first
@@ -90,7 +91,7 @@ public:
     enum class Refusal {
         Ending,      // cancelled, or the main thread's queue went away
         UserBusy,    // a client's change waited past its bound before it could begin
-        TimeUp,      // the time its caller gave was up before it could begin
+        TimeUp,      // the time its caller gave (a question's, a change's) was up before it could begin
         CallerGone,  // nobody waits for a client's request any more
     };
 
@@ -157,11 +158,13 @@ public:
 
     // Who waits for a client's request.
     struct Caller {
-        // When the caller sent it: a change begins only until kClientWait
-        // has passed from then. None: as long as it takes.
+        // When the caller sent it, for a caller that gave no time of its
+        // own: a change begins only until kClientWait has passed from
+        // then. None: as long as it takes.
         std::optional<std::chrono::steady_clock::time_point> since;
-        // When the caller stops waiting, by its own word (a question's
-        // time): nothing begins from then on. None: no such word.
+        // When the caller stops waiting, by its own word (the time it gave
+        // a question or a change): nothing begins from then on. None: no
+        // such word.
         std::optional<std::chrono::steady_clock::time_point> until;
         // Asked on the main thread before the request begins, never once
         // it began or was let go of: true once nobody waits for the answer

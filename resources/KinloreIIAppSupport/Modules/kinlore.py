@@ -25,10 +25,11 @@ number (-1708 for a refusal) as its number; when Kinlore II started the
 script, that refusal also ends it and the run panel shows why. A question
 put to the user that nobody answers (its timeout= passed, Kinlore II ended
 or closed it first) raises KinloreError -1712. A change that Kinlore II
-could not begin within 15 seconds (its user had a question or panel up,
-or a save, export or consolidation kept the records) raises KinloreError
--1711 (Busy): nothing was changed, and nothing will be; the script may try
-again once the user has answered.
+could not begin within its timeout= (15 seconds for a call given none)
+because its user had a question or panel up, or a save, export or
+consolidation kept the records, raises KinloreError -1711 (Busy): nothing
+was changed, and nothing will be; the script may try again once the user
+has answered.
 
 application() always reaches the Kinlore II that runs now, also after it
 was quit and started again; an object found in one that has ended stays
@@ -151,9 +152,10 @@ _WAITING_COMMANDS = frozenset((
     "handleChooseOneRecordCommand", "handlePrintScriptCommand", "handleConsolidateMMScriptCommand",
     "handleSaveScriptCommand", "handleExportGEDCOMFileScriptCommand",
 ))
-# The questions Kinlore II takes down when the caller's time is up. The
-# caller waits a moment longer than its time for Kinlore II's word, so that
-# an answer given just before the end is never lost.
+# The questions to the person, which Kinlore II takes down when the
+# caller's time is up, as it refuses a change that could not begin by then.
+# The caller waits a moment longer than its time for Kinlore II's word, so
+# that an answer given or a change begun just before the end is never lost.
 _QUESTIONS = frozenset((
     "scriptUserOptionScriptCommand", "scriptUserOpenFile", "scriptUserOpenFolder", "scriptUserSaveFile",
     "scriptUserInputCommand", "scriptUserChoiceCommand",
@@ -297,15 +299,16 @@ class Object:
         A command that waits on a person or on long work waits as long as
         it takes, any other the bus's 25 seconds; timeout= (seconds, 0 or
         more) says how long instead. A question to the person whose
-        timeout= passes is taken down, unanswered."""
+        timeout= passes is taken down, unanswered; a change that could not
+        begin by then is refused (Busy) and never made."""
         wait = _seconds(timeout)
-        if wait is None and name in _WAITING_COMMANDS:
-            wait = WAIT_AS_LONG_AS_IT_TAKES
         values = {k: _bus_value(v) for k, v in arguments.items()}
         asks = name in _QUESTIONS
-        if asks and wait is not None and wait < WAIT_AS_LONG_AS_IT_TAKES:
+        if wait is not None:
             values["timeout"] = dbus.Double(wait)
             wait = min(wait + _LAST_WORD, WAIT_AS_LONG_AS_IT_TAKES)
+        elif name in _WAITING_COMMANDS:
+            wait = WAIT_AS_LONG_AS_IT_TAKES
         return self._call(_OBJECT, "Command", "sa{sv}", name, dbus.Dictionary(values, signature="sv"),
                           wait=wait, asks=asks, given=tuple(arguments.values()))
 
@@ -498,8 +501,8 @@ class Application(Object):
         self._call(_APPLICATION, "DeleteDocument", "o", dbus.ObjectPath(document.path), given=(document,))
 
     def run_script(self, path, timeout=None):
-        wait = _seconds(timeout)
-        self._call(_SCRIPTING, "RunScript", "s", path, wait=WAIT_AS_LONG_AS_IT_TAKES if wait is None else wait)
+        # The command, not RunScript, carries the caller's time.
+        self.command("scriptRunScriptCommand", timeout=timeout, scriptPath=path)
 
 
 def application():

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -215,21 +217,26 @@ Value fromBus(const QVariant& variant, OutsideScripting& model, std::string& err
 
 QVariant pathVariant(const std::string& path) { return QVariant::fromValue(QDBusObjectPath(qt(path))); }
 
-// When the caller of a Command stops waiting, by the time it gives it
-// ("timeout", in seconds from when the request came); none when it gives
-// none, or a year or more (as long as it takes). `wrong` when the time is
-// not a number of seconds, 0 or more. Read from the message as it came,
-// before anything is served: no object is looked up.
-std::optional<std::chrono::steady_clock::time_point> callersTime(const QDBusMessage& message,
-                                                                 std::chrono::steady_clock::time_point received,
-                                                                 bool& wrong) {
+// The time the caller of a Command gives of its own ("timeout", in seconds
+// from when the request came): `given` when it gave one, `until` when it
+// stops waiting then (none for a year or more: as long as it takes).
+// `wrong` when the time is not a number of seconds, 0 or more; nothing is
+// given then. Read from the message as it came, before anything is
+// served: no object is looked up.
+struct CallersTime {
+    bool given = false;
+    std::optional<std::chrono::steady_clock::time_point> until;
+};
+
+CallersTime callersTime(const QDBusMessage& message, std::chrono::steady_clock::time_point received, bool& wrong) {
     wrong = false;
+    if (message.member() != QLatin1String("Command")) return {};
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2) return std::nullopt;
+    if (arguments.size() < 2) return {};
     // Read from a copy of the argument: the request reads it again.
     const QVariantMap given = qdbus_cast<QVariantMap>(arguments.at(1));
     const auto found = given.constFind(QStringLiteral("timeout"));
-    if (found == given.constEnd()) return std::nullopt;
+    if (found == given.constEnd()) return {};
     QVariant time = *found;
     if (time.userType() == qMetaTypeId<QDBusVariant>()) time = time.value<QDBusVariant>().variant();
     const int type = time.userType();
@@ -237,11 +244,11 @@ std::optional<std::chrono::steady_clock::time_point> callersTime(const QDBusMess
     const double seconds = number ? time.toDouble() : -1;
     if (!(seconds >= 0)) {
         wrong = true;
-        return std::nullopt;
+        return {};
     }
-    if (seconds >= 366.0 * 24 * 3600) return std::nullopt;
-    return received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(seconds));
+    if (seconds >= 366.0 * 24 * 3600) return {true, std::nullopt};
+    return {true, received + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(seconds))};
 }
 
 // The interface blocks of the shipped description, by name.
@@ -259,7 +266,149 @@ QString interfaceXml(const QString& name) {
     return description.mid(start, end + closing.size() - start) + QLatin1Char('\n');
 }
 
+// ---- how large an answer is on the bus
+
+// Room for a message's header: a handful of fields, each a name of at most
+// 255 bytes or a number, whatever the answer carries.
+constexpr qint64 kHeaderRoom = 4096;
+
+std::atomic<qint64> gListLimit{KinloreScriptingDBus::BusLimits{}.list};
+std::atomic<qint64> gMessageLimit{KinloreScriptingDBus::BusLimits{}.message};
+
+qint64 utf8Length(QStringView text) {
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;  // a lone surrogate goes as the replacement character
+        }
+    }
+    return bytes;
+}
+
+// A message's body as the bus writes it: each value aligned to its own
+// size from the body's start; a text as its length, its UTF-8 bytes and a
+// NUL; a list as its length in bytes and, aligned to its items, the items;
+// a variant as its signature and its value. Keeps the longest list.
+class BodySize {
+public:
+    void add(const QVariant& argument) { value(argument); }
+    qint64 bytes() const { return at_; }
+    qint64 longestList() const { return longest_; }
+
+private:
+    void align(qint64 to) { at_ = (at_ + to - 1) / to * to; }
+    void fixed(qint64 size) {
+        align(size);
+        at_ += size;
+    }
+    void text(QStringView text) {
+        align(4);
+        at_ += 4 + utf8Length(text) + 1;
+    }
+    void signature(qint64 length) { at_ += 1 + length + 1; }
+    template <class Items>
+    void list(qint64 itemAlignment, Items&& items) {
+        align(4);
+        at_ += 4;
+        align(itemAlignment);
+        const qint64 start = at_;
+        items();
+        longest_ = std::max(longest_, at_ - start);
+    }
+    void variant(const QVariant& inner) {
+        const char* itsSignature = QDBusMetaType::typeToSignature(inner.metaType());
+        signature(itsSignature ? static_cast<qint64>(std::strlen(itsSignature)) : 1);
+        value(inner);
+    }
+    void value(const QVariant& value) {
+        const int type = value.userType();
+        if (type == qMetaTypeId<QDBusVariant>()) return variant(value.value<QDBusVariant>().variant());
+        if (type == qMetaTypeId<QDBusObjectPath>()) return text(value.value<QDBusObjectPath>().path());
+        if (type == qMetaTypeId<QDBusSignature>())
+            return signature(value.value<QDBusSignature>().signature().toUtf8().size());
+        if (type == qMetaTypeId<QList<QDBusObjectPath>>())
+            return list(4, [&] {
+                for (const QDBusObjectPath& path : value.value<QList<QDBusObjectPath>>()) text(path.path());
+            });
+        switch (type) {
+            case QMetaType::QVariantList:
+                return list(1, [&] {
+                    for (const QVariant& item : value.toList()) variant(item);
+                });
+            case QMetaType::QVariantMap:
+                return list(8, [&] {
+                    const QVariantMap entries = value.toMap();
+                    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+                        align(8);
+                        text(it.key());
+                        variant(it.value());
+                    }
+                });
+            case QMetaType::QStringList:
+                return list(4, [&] {
+                    for (const QString& item : value.toStringList()) text(item);
+                });
+            case QMetaType::QByteArray:
+                return list(1, [&] { at_ += value.toByteArray().size(); });
+            case QMetaType::UChar:
+                return fixed(1);
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                return fixed(2);
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+                return fixed(4);
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+                return fixed(8);
+            default:
+                // Texts, and anything the answers do not hold, as text.
+                return text(value.toString());
+        }
+    }
+
+    qint64 at_ = 0;
+    qint64 longest_ = 0;
+};
+
+QString sizeInWords(qint64 bytes) {
+    constexpr qint64 mebibyte = qint64{1} << 20;
+    return bytes % mebibyte == 0 ? QStringLiteral("%1 MiB").arg(bytes / mebibyte)
+                                 : QStringLiteral("%1 bytes").arg(bytes);
+}
+
 }  // namespace
+
+std::optional<QString> KinloreScriptingDBus::pastTheBusLimits(const QDBusMessage& answer) {
+    BodySize size;
+    for (const QVariant& argument : answer.arguments()) size.add(argument);
+    const auto refused = [](const QString& limit) {
+        return QStringLiteral("Kinlore II's answer is larger than the session bus carries in one message (%1), so it "
+                              "was not sent. Ask for less at a time, such as the elements one by one with ElementAt "
+                              "and their index.")
+            .arg(limit);
+    };
+    if (const qint64 list = gListLimit.load(); size.longestList() > list)
+        return refused(sizeInWords(list) + QStringLiteral(" in one list"));
+    if (const qint64 message = gMessageLimit.load(); size.bytes() + kHeaderRoom > message)
+        return refused(sizeInWords(message) + QStringLiteral(" in all"));
+    return std::nullopt;
+}
+
+void KinloreScriptingDBus::setBusLimits(BusLimits limits) {
+    gListLimit = limits.list;
+    gMessageLimit = limits.message;
+}
 
 KinloreScriptingDBus::KinloreScriptingDBus(ScriptsDesktop& scripts)
     : scripts_(scripts),
@@ -428,14 +577,16 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
     }
     const QDBusMessage& message = next.message;
     const OutsideScripting::Kind kind = kindOf(message);
-    // Its caller waits for the answer: a change begins only so long that
-    // the caller still hears whether it was made; a question of the
-    // client's own as long as its caller gave it. Neither begins once
+    // Its caller waits for the answer: a change or a question begins only
+    // within the time its caller gave of its own; a change whose caller
+    // gave none only so long that the caller still hears whether it was
+    // made, a question as long as the user takes. Neither begins once
     // nobody can hear the answer.
     MainThreadHold::Caller caller;
-    if (kind == OutsideScripting::Kind::Changes) caller.since = next.received;
     bool wrongTime = false;  // refused with its reason once served
-    if (kind == OutsideScripting::Kind::Asks) caller.until = callersTime(message, next.received, wrongTime);
+    const CallersTime given = callersTime(message, next.received, wrongTime);
+    if (kind != OutsideScripting::Kind::Reads) caller.until = given.until;
+    if (kind == OutsideScripting::Kind::Changes && !given.given) caller.since = next.received;
     caller.gone = [this, client = next.client, connection = next.connection] {
         if (!connection.isConnected()) return true;
         std::lock_guard lock(queueMutex_);
@@ -461,10 +612,15 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
                                  next.connection);
                     break;
                 case MainThreadHold::Refusal::TimeUp:
-                    // Its question was never put to the user.
-                    out = failed(message,
-                                 ScriptReply::failure(ClientQuestions::kTimeUp, OutsideScripting::kNotAnswered),
-                                 next.connection);
+                    // Its question was never put to the user; its change
+                    // was never begun.
+                    out = kind == OutsideScripting::Kind::Asks
+                              ? failed(message,
+                                       ScriptReply::failure(ClientQuestions::kTimeUp, OutsideScripting::kNotAnswered),
+                                       next.connection)
+                              : failed(message,
+                                       ScriptReply::failure(OutsideScripting::kBusyText, OutsideScripting::kBusy),
+                                       next.connection);
                     break;
                 case MainThreadHold::Refusal::Ending:
                     throw std::runtime_error("Kinlore II is ending");
@@ -476,12 +632,16 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
         Logger::log("Scripting request {} failed: {}", message.member().toStdString(), error.what());
         out = message.createErrorReply(errorName(ScriptReply::kErrorNumber), qt(error.what()));
     }
+    // An answer the bus cannot carry would have the bus drop the program
+    // for good: the caller is refused instead, told the limit.
+    if (auto past = pastTheBusLimits(out))
+        out = message.createErrorReply(errorName(ScriptReply::kErrorNumber), *past);
     // An answer goes out from here at once (the bus connection may be
-    // used from any thread); only a refusal, which may end the running
-    // Python script and show in its panel, goes by the main thread. A
-    // question not answered is no refusal: the program may be ending, its
-    // loop no longer running, and the caller must still hear of it.
-    if (out.type() != QDBusMessage::ErrorMessage || out.errorName() == errorName(OutsideScripting::kNotAnswered)) {
+    // used from any thread), also while the main thread is held for long
+    // (a save's last step): a change refused at its bound is told then.
+    // Only a refusal that ends the running Python script it came from,
+    // and shows in its panel, goes by the main thread.
+    if (out.type() != QDBusMessage::ErrorMessage || out.errorName() != errorName(ScriptReply::kErrorNumber)) {
         if (message.isReplyRequired()) next.connection.send(out);
         return;
     }
@@ -491,16 +651,14 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
 }
 
 void KinloreScriptingDBus::deliver(const QDBusMessage& message, const QDBusMessage& out, QDBusConnection connection) {
-    if (out.type() == QDBusMessage::ErrorMessage && out.errorName() == errorName(ScriptReply::kErrorNumber)) {
-        // A running Python script whose own request was refused ends, and
-        // the panel says why.
-        AppleScriptActivePanel& panel = scripts_.panel();
-        const qint64 running = panel.task().processId();
-        if (running != 0 && connection.interface()) {
-            const auto caller = connection.interface()->servicePid(message.service());
-            if (caller.isValid() && static_cast<qint64>(caller.value()) == running) {
-                panel.failScript(out.errorMessage().toStdString() + "\n");
-            }
+    // A running Python script whose own request was refused ends, and the
+    // panel says why.
+    AppleScriptActivePanel& panel = scripts_.panel();
+    const qint64 running = panel.task().processId();
+    if (running != 0 && connection.interface()) {
+        const auto caller = connection.interface()->servicePid(message.service());
+        if (caller.isValid() && static_cast<qint64>(caller.value()) == running) {
+            panel.failScript(out.errorMessage().toStdString() + "\n");
         }
     }
     if (message.isReplyRequired()) connection.send(out);
@@ -612,7 +770,7 @@ QDBusMessage KinloreScriptingDBus::reply(const QDBusMessage& message, std::chron
         // How long the caller waits for the answer: its question is taken
         // down then, not left up for nobody.
         bool wrongTime = false;
-        model.setDeadline(callersTime(message, received, wrongTime));
+        model.setDeadline(callersTime(message, received, wrongTime).until);
         if (wrongTime)
             return failed(message,
                           ScriptReply::failure("The argument 'timeout' must be a number of seconds, 0 or more",

@@ -8,11 +8,13 @@
 //
 // A request that changes anything waits while the user answers a question
 // or has a panel up, or a worker keeps the records (a save, an export),
-// and begins only within MainThreadHold::kClientWait from when it came,
+// and begins only within the time its caller gave (a Command's "timeout"),
+// or MainThreadHold::kClientWait from when it came when it gave none,
 // whatever it waited behind: past that it is answered Busy and never made.
 // A question of the client's own is not put to the user once the time its
 // caller gave is up (NotAnswered). One whose client left the bus is
-// dropped. Requests that only read are answered at once.
+// dropped. Requests that only read are answered at once. No answer passes
+// the bus's limits on one message: one that would is refused instead.
 //
 // While a Python script runs in the run panel, a refusal of one of its own
 // requests also ends it and shows the reason in the panel, so the user sees
@@ -72,6 +74,18 @@ public:
 
     // The bus error's name for a reply's number.
     static QString errorName(int number);
+
+    // The most one message carries on the bus, by the bus's own rules: a
+    // program that sends more is dropped from the bus.
+    struct BusLimits {
+        qint64 list = qint64{1} << 26;     // bytes of one list's items
+        qint64 message = qint64{1} << 27;  // bytes of the whole message, its header too
+    };
+    // Why the answer would pass the limits, in words for its caller; none
+    // when the bus carries it. Any thread.
+    static std::optional<QString> pastTheBusLimits(const QDBusMessage& answer);
+    // Tests only: the limits from now on (BusLimits{} puts the bus's back).
+    static void setBusLimits(BusLimits limits);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;

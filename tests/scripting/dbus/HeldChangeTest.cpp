@@ -39,7 +39,10 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/ui/ExportOptionsDialog.h"
 #include "app/ui/ProgressController.h"
@@ -48,6 +51,7 @@
 #include "cells/EditPlaceCell.h"
 #include "document/ConsolidationRun.h"
 #include "document/GEDCOMModel.h"
+#include "document/PackageFolder.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "editor/ui/FormatWindow.h"
@@ -943,6 +947,192 @@ TEST_P(SaveAndRunHeld, SaysNothingWasRun) {
 
 INSTANTIATE_TEST_SUITE_P(UnderAPanelOrAQuestion, SaveAndRunHeld, ::testing::Values("SaveAs", "ClientsQuestion"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The calls on long work, made with the time their caller gives (the
+// module's timeout=, a raw Command's "timeout" argument) while the user has
+// Save As up: that time, not the bound of a caller that gives none, says
+// until when the change may begin. Past it the caller is told Busy while
+// the panel still stands, and nothing is made once it closes; within it
+// the change is made once, however long the bound of a caller that gives
+// none has passed.
+struct TimedCall {
+    const char* name;
+    const char* module;  // {timeout}, {root} and {script} stand for theirs
+    const char* command;
+    bool ofTheDocument;  // else the application's
+    std::function<QVariantMap(HeldForTheUser&)> arguments;
+    std::function<int(HeldForTheUser&)> made;
+};
+
+int fileThere(const fs::path& path) { return fs::exists(path) ? 1 : 0; }
+
+const TimedCall kTimedCalls[] = {
+    {"RunScript", "app.run_script('{script}', timeout={timeout})", "scriptRunScriptCommand", false,
+     [](HeldForTheUser& t) { return QVariantMap{{"scriptPath", QString::fromStdString(t.script.string())}}; },
+     [](HeldForTheUser& t) { return static_cast<int>(t.count("NOTE") - t.notesBefore); }},
+    {"ExportGEDCOM", "d.export_gedcom('{root}/Exported.ged', timeout={timeout})",
+     "handleExportGEDCOMFileScriptCommand", true,
+     [](HeldForTheUser& t) {
+         return QVariantMap{{"gedFileName", QString::fromStdString((t.root() / "Exported.ged").string())}};
+     },
+     [](HeldForTheUser& t) { return fileThere(t.root() / "Exported.ged"); }},
+    {"Save", "d.save('{root}/Saved.gedpkg', timeout={timeout})", "handleSaveScriptCommand", true,
+     [](HeldForTheUser& t) {
+         return QVariantMap{{"in", QString::fromStdString((t.root() / "Saved.gedpkg").string())}};
+     },
+     [](HeldForTheUser& t) { return fileThere(t.root() / "Saved.gedpkg"); }},
+    {"PrintWindow",
+     "d.print_window(False, {'NSJobDisposition': 'NSPrintSaveJob', 'NSJobSavingURL': '{root}/Printed.pdf'}, "
+     "timeout={timeout})",
+     "handlePrintScriptCommand", true,
+     [](HeldForTheUser& t) {
+         return QVariantMap{
+             {"ShowPrintDialog", false},
+             {"PrintSettings",
+              QVariantMap{{"NSJobDisposition", QString("NSPrintSaveJob")},
+                          {"NSJobSavingURL", QString::fromStdString((t.root() / "Printed.pdf").string())}}}};
+     },
+     [](HeldForTheUser& t) { return fileThere(t.root() / "Printed.pdf"); }},
+};
+
+struct TimedCase {
+    TimedCall call;
+    HowCalled caller;
+    bool inTime;  // the panel closes within the time given
+};
+
+void PrintTo(const TimedCase& c, std::ostream* out) {
+    *out << c.call.name << (c.caller == HowCalled::Module ? ", module" : ", raw")
+         << (c.inTime ? ", in time" : ", time up");
+}
+
+class ChangeWithItsCallersTime : public HeldForTheUser, public ::testing::WithParamInterface<TimedCase> {};
+
+TEST_P(ChangeWithItsCallersTime, BeginsOnlyWithinIt) {
+    const TimedCase& c = GetParam();
+    // Seconds: one that passes while the panel stands, one that does not.
+    const char* seconds = c.inTime ? "600" : "1";
+    std::string code = c.call.module;
+    for (const auto& [key, by] : {std::pair<std::string, std::string>{"{timeout}", seconds},
+                                  {"{root}", root().string()},
+                                  {"{script}", script.string()}})
+        if (const auto at = code.find(key); at != std::string::npos) code.replace(at, key.size(), by);
+    const ClientChange change{
+        c.call.name, code.c_str(),
+        [&c, seconds](HeldForTheUser& t, const std::string&) {
+            const QString path = c.call.ofTheDocument ? QString::fromStdString(t.busDocumentPath())
+                                                      : QString::fromLatin1(KinloreScriptingDBus::kPath);
+            QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, path,
+                                                              KinloreScriptingDBus::kObjectInterface, "Command");
+            QVariantMap arguments;
+            const QVariantMap given = c.call.arguments(t);
+            for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+                arguments.insert(it.key(), QVariant::fromValue(QDBusVariant(it.value())));
+            arguments.insert("timeout", QVariant::fromValue(QDBusVariant(std::stod(seconds))));
+            call << QString::fromLatin1(c.call.command) << arguments;
+            return call;
+        },
+        [&c](HeldForTheUser& t, const std::string&) { return c.call.made(t); }};
+    ClientAnswer got;
+    bool met = false;
+    ChangeSteps steps;
+    steps.send = [&](QWidget&) {
+        const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
+        if (c.caller == HowCalled::Module) {
+            start(c.caller, change, "");
+        } else {
+            // As the module does: the caller waits a moment longer than
+            // the time it gives, for the word that its time was up.
+            const int waits = (std::stoi(seconds) + 2) * 1000;
+            pending.emplace(rawConnection().asyncCall(change.raw(*this, ""), waits));
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
+            << "the call reached the program and waits";
+    };
+    steps.meanwhile = [&](QWidget& up) {
+        met = true;
+        if (c.inTime) {
+            // The bound of a caller that gives no time is not this one's.
+            MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+        } else {
+            got = answer();
+            EXPECT_TRUE(up.isVisible()) << "told while the panel stands";
+        }
+        EXPECT_EQ(c.call.made(*this), 0) << "nothing changed under the panel";
+    };
+    kUserPanels[0].stand(*this, steps);
+    ASSERT_TRUE(test::spinUntil([&] { return met && !QApplication::activeModalWidget(); })) << "Save As came up";
+    if (c.inTime) got = answer();
+    ASSERT_TRUE(got.done);
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
+    EXPECT_FALSE(busDocumentPath().empty()) << "a later call is answered";
+    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning(); }));
+    if (c.inTime) {
+        EXPECT_EQ(got.error, "") << got.text;
+        EXPECT_EQ(c.call.made(*this), 1) << "made once";
+    } else {
+        EXPECT_EQ(got.error, kBusyName) << got.text;
+        if (c.caller == HowCalled::Module) {
+            EXPECT_EQ(got.number, "-1711");
+        }
+        EXPECT_EQ(got.text, OutsideScripting::kBusyText);
+        EXPECT_EQ(c.call.made(*this), 0) << "made after the panel closed";
+        EXPECT_EQ(scripts->panel().outputText().toStdString(), "");
+    }
+}
+
+std::vector<TimedCase> everyTimedCall() {
+    std::vector<TimedCase> cases;
+    for (const TimedCall& call : kTimedCalls)
+        for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
+            for (bool inTime : {false, true}) cases.push_back({call, caller, inTime});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderSaveAs, ChangeWithItsCallersTime, ::testing::ValuesIn(everyTimedCall()),
+                         [](const auto& info) {
+                             const TimedCase& c = info.param;
+                             return std::string(c.call.name) + (c.caller == HowCalled::Module ? "Module" : "Raw") +
+                                    (c.inTime ? "InTime" : "TimeUp");
+                         });
+
+// A save whose last step (the written package flushed and moved into
+// place) is slow holds the main thread meanwhile: a change that waited
+// behind the save is still told Busy at its bound, while that step goes
+// on, not once the save ends.
+TEST_F(HeldForTheUser, AChangeBehindASaveIsRefusedAtItsBoundWhileTheSavesLastStepGoesOn) {
+    std::optional<MainThreadHold::Sole> before;
+    // The records kept before the save begins, so that the change waits
+    // behind a keeping from the start, as behind a save's slices.
+    before.emplace();
+    start(HowCalled::Raw, kClientChanges[0], "");
+    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }))
+        << "the change waits behind the keeping";
+    std::atomic<bool> toldInTheLastStep{false};
+    std::atomic<int> flushes{0};
+    const QDBusPendingCall& change = *pending;
+    document->setPathSync([&](const fs::path& path) {
+        if (flushes++ == 0) {
+            // The worker holds the main thread here: the bound passes, and
+            // the caller must hear of it before this step ends.
+            MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+            for (int wait = 0; !change.isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            toldInTheLastStep = change.isFinished();
+        }
+        return PackageFolder::synchronize(path);
+    });
+    std::string error;
+    EXPECT_TRUE(document->saveToURL(*document->myFileName(), &error)) << error;
+    before.reset();
+    EXPECT_TRUE(toldInTheLastStep) << "told only once the save ended";
+    const ClientAnswer got = answer();
+    EXPECT_EQ(got.error, kBusyName) << got.text;
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 0; }));
+    EXPECT_FALSE(busDocumentPath().empty());
+    EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "made after the save";
+    document->setPathSync(nullptr);
+}
 
 }  // namespace
 }  // namespace kl
