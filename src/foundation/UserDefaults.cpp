@@ -112,18 +112,6 @@ std::optional<std::filesystem::path> keepAside(const std::filesystem::path& path
     return std::nullopt;
 }
 
-// The preferences written or measured from themselves, lent to a value
-// for the length of the call and given back however it ends: a copy of a
-// list near the largest would cost as much again.
-struct Lent {
-    explicit Lent(Dictionary& owner) : owner(owner), whole(std::move(owner)) {}
-    ~Lent() { owner = std::move(*whole.dictionary()); }
-    Lent(const Lent&) = delete;
-    Lent& operator=(const Lent&) = delete;
-    Dictionary& owner;
-    Value whole;
-};
-
 }  // namespace
 
 UserDefaults::UserDefaults(std::string domain, std::filesystem::path folder)
@@ -355,7 +343,14 @@ bool UserDefaults::writeLocked(bool quiet, std::string* reason) {
     std::string error;
     std::optional<std::string> xml;
     {
-        const Lent lent(stored_);
+        // Written from the preferences themselves, lent to a value for the
+        // length of the call and given back however it ends: a copy of a
+        // list near the largest would cost as much again.
+        struct Lent {
+            Dictionary& owner;
+            Value whole;
+            ~Lent() { owner = std::move(*whole.dictionary()); }
+        } lent{stored_, Value(std::move(stored_))};
         xml = PropertyList::writeXML(lent.whole, &error);
     }
     if (!xml) {
@@ -401,16 +396,18 @@ std::optional<std::string> UserDefaults::makeRoomForThisRun(std::string& error,
     std::optional<std::string> xml = PropertyList::writeXML(Value(own), &why);
     if (!xml) return std::nullopt;
     const std::filesystem::path path = folder_ / (domain_ + ".plist");
-    const std::string tooLarge = "With what was set in this run the preferences would not fit in a list: " + error;
+    const std::string tooLarge =
+        "The preferences read and what was set in this run would not fit in one list: " + error;
     std::string told;
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         const std::optional<std::filesystem::path> kept = keepAside(path);
         if (!kept) {
-            error = tooLarge + " They could not be moved aside to make room.";
+            error = tooLarge + " The preferences read could not be moved aside to make room.";
             return std::nullopt;
         }
-        told = tooLarge + " They are kept as \"" + kept->filename().string() + "\"; what was set in this run is saved without them.";
+        told = tooLarge + " The preferences read are kept as \"" + kept->filename().string() +
+               "\"; what was set in this run is saved without them.";
     } else {
         told = tooLarge + " What was set in this run is saved without the others.";
     }

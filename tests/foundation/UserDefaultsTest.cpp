@@ -491,7 +491,8 @@ TEST_F(UserDefaultsTest, ASaveThatFailsIsToldWithItsReasonAndLeavesNothingBeside
         }
         fault = c.error;
         faultStep = c.step;
-        PropertyList::setWriteFaultForTesting([](PropertyList::WriteStep step) { return step == faultStep ? fault : 0; });
+        PropertyList::setWriteFaultForTesting(
+            [](PropertyList::WriteStep step) { return step == faultStep ? fault : 0; });
         Logger::setSink([](const std::string&) {});
         EXPECT_FALSE(defaults.synchronize());
         EXPECT_FALSE(defaults.synchronize());
