@@ -38,7 +38,7 @@ void PreferencesWriter::tell(const UserDefaults::Trouble& trouble) {
     told = true;
     // Every change is saved again as it is made, and at the end of the
     // run: one window says it, not one a change.
-    const QString message = setAside ? tr("Your preferences could not be read.")
+    const QString message = setAside ? tr("Your earlier preferences were set aside.")
                                      : tr("Your preferences could not be saved.");
     const QString more = setAside ? QString()
                                   : tr(" What you change is kept while the program runs, and saved once that is "

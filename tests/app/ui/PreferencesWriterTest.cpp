@@ -50,22 +50,31 @@ int fault = 0;
 PropertyList::WriteStep faultStep = PropertyList::WriteStep::Create;
 
 TEST(PreferencesWriter, ToldOnceARunInAWindowAndNothingLeftBeside) {
+    // The file there at the start.
+    enum class Found { None, NearTheBound, Damaged };
     const struct {
         const char* name;
-        bool nearTheBound;  // the file read takes the bound but for 1,218 bytes
+        Found found;
         PropertyList::WriteStep step;
         int error;
         const char* reason;
         std::vector<std::string> left;
     } cases[] = {
         {"a file leaving no room",
-         true,
+         Found::NearTheBound,
          PropertyList::WriteStep::Create,
          0,
          "64 MB",
          {"Kinlore II (unreadable).plist", "Kinlore II.plist"}},
-        {"a full disk", false, PropertyList::WriteStep::Write, ENOSPC, "No space left on device", {"Kinlore II.plist"}},
-        {"a read-only folder", false, PropertyList::WriteStep::Create, EROFS, "Read-only file system",
+        {"a file that does not read",
+         Found::Damaged,
+         PropertyList::WriteStep::Create,
+         0,
+         "kept as \"Kinlore II (unreadable).plist\"",
+         {"Kinlore II (unreadable).plist", "Kinlore II.plist"}},
+        {"a full disk", Found::None, PropertyList::WriteStep::Write, ENOSPC, "No space left on device",
+         {"Kinlore II.plist"}},
+        {"a read-only folder", Found::None, PropertyList::WriteStep::Create, EROFS, "Read-only file system",
          {"Kinlore II.plist"}},
     };
     Logger::setSink([](const std::string&) {});
@@ -74,7 +83,9 @@ TEST(PreferencesWriter, ToldOnceARunInAWindowAndNothingLeftBeside) {
         const fs::path folder = test::scratchPath("kl-preferences-writer");
         fs::remove_all(folder);
         fs::create_directories(folder);
-        if (c.nearTheBound) {
+        if (c.found == Found::Damaged) std::ofstream(folder / "Kinlore II.plist") << "<plist><dict><key>Zoom";
+        if (c.found == Found::NearTheBound) {
+            // It takes the bound but for 1,218 bytes.
             const auto overhead = PropertyList::writeXML(Value(Dictionary{{"Shared", ""}}));
             ASSERT_TRUE(overhead);
             std::ofstream(folder / "Kinlore II.plist", std::ios::binary)
