@@ -49,6 +49,14 @@ std::optional<std::vector<std::string>> entriesOf(const fs::path& folder) {
     return names;
 }
 
+// A button of Kinlore II shows "images/<name>.png", else ".tiff", for
+// "Image <name>", of any name: a dot-named file so named may be a picture.
+bool mayBeShownDotPicture(const std::string& name) {
+    for (const std::string_view extension : {".png", ".tiff"})
+        if (name.size() > extension.size() && name.ends_with(extension)) return true;
+    return false;
+}
+
 bool samePlace(const fs::path& a, const fs::path& b) {
     std::error_code error;
     return fs::equivalent(a, b, error);
@@ -226,8 +234,11 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
     std::vector<std::string> others;
     for (const std::string& name : *names) {
         // Folders of version control, and the notes desktops leave behind
-        // (".DS_Store", ".directory"), are no images of the format.
-        if (isVersionControl(name) || name.starts_with(".")) {
+        // (".DS_Store", ".directory", "._Logo.png"), are no images of the
+        // format; a dot-named picture Kinlore II would show (".hidden.png"
+        // for "Image .hidden") is, found below by the size that reads.
+        const bool dotNamed = name.starts_with(".");
+        if (isVersionControl(name) || (dotNamed && !mayBeShownDotPicture(name))) {
             others.push_back(name);
             continue;
         }
@@ -243,8 +254,16 @@ void FormatDocument::readFormatImages(const fs::path& folder) {
         // pipe would hold the reader for ever.
         std::string why;
         const auto bytes = readPackageBytes(folder, "images/" + name, image_cost::kMaxPictureBytes, &why);
+        if (!bytes && dotNamed) {
+            others.push_back(name);
+            continue;
+        }
         if (!bytes) readError(kImageError, why);
         const auto size = images_ ? images_->pictureSize(*bytes) : std::nullopt;
+        if (dotNamed && !size) {
+            others.push_back(name);
+            continue;
+        }
         auto picture = std::make_shared<FormatPicture>();
         picture->package = folder;
         picture->fileName = name;

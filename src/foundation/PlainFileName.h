@@ -15,7 +15,7 @@
 namespace kl {
 
 // The longest name proposed, in bytes. Linux takes 255 bytes for a name,
-// and writers add to it: a safe save writes "name.XXXXXX" beside the
+// and writers add to it: a safe save writes "name.kl-saving" beside the
 // target first.
 inline constexpr std::size_t kPlainFileNameBytes = 200;
 

@@ -5,11 +5,13 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -1617,22 +1619,96 @@ void adoptMode(int fd, const std::filesystem::path& target) {
     (void)::fchmod(fd, mode);
 }
 
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
-    std::string pattern = temporaryBeside(path, ".XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        setError(error, "Could not write \"" + path.string() + "\": " + std::strerror(errno) + ".");
-        return false;
+std::atomic<PropertyList::WriteFault> writeFault{nullptr};
+
+int injectedFault(PropertyList::WriteStep step) {
+    const PropertyList::WriteFault fault = writeFault.load();
+    return fault ? fault(step) : 0;
+}
+
+// Takes the writer's turn on the temporary: writers of one target wait on
+// a lock of it, held until it is renamed over the target. Answers false
+// with errno set when another writer holds it past a few seconds.
+bool lockInTurn(int fd) {
+    for (int tries = 0;; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        // A file system that keeps no locks: the writer goes alone.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return true;
+        if (errno != EWOULDBLOCK || tries >= 500) return false;
+        ::usleep(10000);
     }
-    adoptMode(fd, path);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int saved = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(pattern.c_str(), path.c_str()) == 0) return true;
-    const int reason = ok ? errno : saved;
-    ::unlink(pattern.c_str());
-    setError(error, "Could not write \"" + path.string() + "\": " + std::strerror(reason) + ".");
-    return false;
+}
+
+// Opens the target's temporary, made when absent and taken over when a
+// killed writer left it, as its own locked file: nullopt with errno set
+// when it cannot be.
+std::optional<int> takeTemporary(const std::string& temporary) {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (const int fault = injectedFault(PropertyList::WriteStep::Create)) {
+            errno = fault;
+            return std::nullopt;
+        }
+        // Never through a link, nor held up by a pipe that no one reads.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat named {};
+        if (fd < 0) {
+            // What is in its place and no file (a link, a pipe) is no one's
+            // temporary: it goes, and the next try makes one.
+            const int reason = errno;
+            if ((reason == ELOOP || reason == ENXIO) && ::lstat(temporary.c_str(), &named) == 0 &&
+                !S_ISDIR(named.st_mode) && ::unlink(temporary.c_str()) == 0)
+                continue;
+            errno = reason;
+            return std::nullopt;
+        }
+        if (!lockInTurn(fd)) {
+            const int reason = errno;
+            ::close(fd);
+            errno = reason;
+            return std::nullopt;
+        }
+        // The file locked must still be the one of that name: a writer
+        // whose turn came first renamed it over the target, or removed it.
+        struct stat held {};
+        const bool same = ::fstat(fd, &held) == 0 && ::lstat(temporary.c_str(), &named) == 0 &&
+                          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (same && S_ISREG(held.st_mode)) return fd;
+        if (same) ::unlink(temporary.c_str());
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return std::nullopt;
+}
+
+// Through one temporary beside the target, of one name: one a killed
+// writer left is taken over by the next write and ends renamed over the
+// target, rather than lying beside it for ever.
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+    const auto failed = [&](int reason) {
+        setError(error, "Could not write \"" + path.string() + "\": " + std::strerror(reason) + ".");
+        return false;
+    };
+    const std::string temporary = temporaryBeside(path, ".kl-saving").string();
+    const std::optional<int> fd = takeTemporary(temporary);
+    if (!fd) return failed(errno);
+    adoptMode(*fd, path);
+    int reason = 0;
+    if (::ftruncate(*fd, 0) != 0) reason = errno;
+    if (reason == 0) reason = injectedFault(PropertyList::WriteStep::Write);
+    if (reason == 0) {
+        errno = 0;
+        if (!writeAll(*fd, bytes)) reason = errno ? errno : EIO;
+    }
+    if (reason == 0 && ::fsync(*fd) != 0) reason = errno;
+    if (reason == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) reason = errno;
+    // Still the locked one's name when the write failed: no other writer
+    // has it.
+    if (reason != 0) ::unlink(temporary.c_str());
+    // Closed last, as that ends the turn; the bytes are on the disk by
+    // then, so a close that fails loses nothing.
+    ::close(*fd);
+    return reason == 0 || failed(reason);
 }
 
 std::optional<Value> readAny(std::string_view bytes, std::vector<LeftOut>* leftOut, std::string* error) {
@@ -1715,6 +1791,8 @@ std::optional<std::string> PropertyList::writeXML(const Value& value, std::strin
 }
 
 bool PropertyList::writable(const Value& value, std::string* error) { return writtenSize(value, error).has_value(); }
+
+void PropertyList::setWriteFaultForTesting(WriteFault fault) { writeFault.store(fault); }
 
 bool PropertyList::writeFile(const Value& value, const std::filesystem::path& path, std::string* error,
                              bool atomically) {

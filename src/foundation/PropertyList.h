@@ -65,13 +65,22 @@ public:
     static std::optional<std::string> writeXML(const Value& value, std::string* error = nullptr);
     // Whether writeXML writes the value, and why not, without the text.
     static bool writable(const Value& value, std::string* error = nullptr);
-    // An atomic write goes through a temporary file beside the target, so a
-    // failed write leaves the old file whole.
+    // An atomic write goes through a temporary file beside the target
+    // ("<name>.kl-saving"), so a failed write leaves the old file whole and
+    // no temporary; one a killed write left is taken over by the next.
+    // Writers of one target, in any process, take turns.
     static bool writeFile(const Value& value, const std::filesystem::path& path,
                           std::string* error = nullptr, bool atomically = true);
     // Any bytes, written atomically the same way.
     static bool writeBytesAtomically(std::string_view bytes, const std::filesystem::path& path,
                                      std::string* error = nullptr);
+
+    // For tests: a failure an atomic write meets in place of the system's
+    // answer at a step, as an errno (ENOSPC of a full disk, EROFS of a
+    // folder that cannot be written), or 0 for none. Null: none.
+    enum class WriteStep { Create, Write };
+    using WriteFault = int (*)(WriteStep step);
+    static void setWriteFaultForTesting(WriteFault fault);
 };
 
 }  // namespace kl

@@ -135,15 +135,24 @@ void UserDefaults::configureStandard(std::string domain, std::filesystem::path f
 }
 
 void UserDefaults::reconfigure(std::string domain, std::filesystem::path folder) {
-    std::lock_guard lock(mutex_);
-    if (dirty_) writeLocked(false);
-    domain_ = std::move(domain);
-    folder_ = folder.empty() ? configFolder() : std::move(folder);
-    registered_.clear();
-    stored_.clear();
-    unsavedKeysTold_.clear();
-    dirty_ = false;
-    keepsUnreadableFile_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (dirty_) writeLocked(false);
+        domain_ = std::move(domain);
+        folder_ = folder.empty() ? configFolder() : std::move(folder);
+        registered_.clear();
+        stored_.clear();
+        unsavedKeysTold_.clear();
+        dirty_ = false;
+        keepsUnreadableFile_ = false;
+        setAside_.reset();
+        setThisRun_.clear();
+        readLocked();
+    }
+    tellSetAside();
+}
+
+void UserDefaults::readLocked() {
     const auto path = folder_ / (domain_ + ".plist");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
@@ -162,14 +171,27 @@ void UserDefaults::reconfigure(std::string domain, std::filesystem::path folder)
     // The next write would put the defaults in its place: the user's
     // preferences are kept beside, for them or a later version to read.
     const std::optional<std::filesystem::path> kept = keepAside(path);
+    std::string told;
     if (kept) {
-        Logger::log("Preferences could not be read: {} They are kept as \"{}\"; this run starts on the defaults.",
-                    error, kept->filename().string());
+        told = error + " They are kept as \"" + kept->filename().string() + "\"; this run starts on the defaults.";
     } else {
         keepsUnreadableFile_ = true;
-        Logger::log("Preferences could not be read: {} They could not be moved aside, so none are saved this run.",
-                    error);
+        told = error + " They could not be moved aside, so none are saved this run.";
     }
+    Logger::log("Preferences could not be read: {}", told);
+    setAside_ = Trouble{Trouble::SetAside, std::move(told)};
+}
+
+void UserDefaults::tellSetAside() {
+    std::function<void(const Trouble&)> observer;
+    std::optional<Trouble> trouble;
+    {
+        std::lock_guard lock(mutex_);
+        if (!troubleObserver_ || !setAside_) return;
+        observer = troubleObserver_;
+        trouble = std::exchange(setAside_, std::nullopt);
+    }
+    observer(*trouble);
 }
 
 std::filesystem::path UserDefaults::configFolder() {
@@ -258,6 +280,7 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
     {
         std::lock_guard lock(mutex_);
         stored_.set(std::string(key), std::move(value));
+        setThisRun_.emplace(key);
         dirty_ = true;
         observer = changeObserver_;
     }
@@ -281,13 +304,33 @@ void UserDefaults::setChangeObserver(std::function<void()> observer) {
     changeObserver_ = std::move(observer);
 }
 
-bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
-    if (!dirty_) return true;
-    return writeLocked(false);
+void UserDefaults::setTroubleObserver(std::function<void(const Trouble&)> observer) {
+    {
+        std::lock_guard lock(mutex_);
+        troubleObserver_ = std::move(observer);
+    }
+    tellSetAside();
 }
 
-bool UserDefaults::writeLocked(bool quiet) {
+bool UserDefaults::synchronize() {
+    bool saved = false;
+    std::string reason;
+    std::function<void(const Trouble&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!dirty_) return true;
+        saved = writeLocked(false, &reason);
+        observer = troubleObserver_;
+    }
+    // The file read may have been set aside to make room.
+    tellSetAside();
+    if (saved) return true;
+    if (observer && !reason.empty()) observer(Trouble{Trouble::NotSaved, reason});
+    return false;
+}
+
+bool UserDefaults::writeLocked(bool quiet, std::string* reason) {
+    // Told already, as the file was set aside.
     if (keepsUnreadableFile_) return false;
     const auto say = [quiet](const std::string& line) {
         if (quiet)
@@ -329,13 +372,49 @@ bool UserDefaults::writeLocked(bool quiet) {
                 if (writable[i]) saved.set(stored_.keyAt(i), stored_.valueAt(i));
             xml = PropertyList::writeXML(Value(std::move(saved)), &error);
         }
+        // Then the list is too large as a whole.
+        if (!xml) xml = makeRoomForThisRun(error, say);
     }
     if (!xml || !PropertyList::writeBytesAtomically(*xml, folder_ / (domain_ + ".plist"), &error)) {
         say("Preferences not saved: " + error);
+        if (reason) *reason = error;
         return false;
     }
     dirty_ = false;
     return true;
+}
+
+std::optional<std::string> UserDefaults::makeRoomForThisRun(std::string& error,
+                                                            const std::function<void(const std::string&)>& say) {
+    Dictionary own;
+    for (std::size_t i = 0; i < stored_.size(); ++i)
+        if (setThisRun_.contains(stored_.keyAt(i)) && PropertyList::writable(stored_.valueAt(i)))
+            own.set(stored_.keyAt(i), stored_.valueAt(i));
+    // The values of this run alone take too much: nothing is set aside.
+    if (own.size() == stored_.size()) return std::nullopt;
+    std::string why;
+    std::optional<std::string> xml = PropertyList::writeXML(Value(own), &why);
+    if (!xml) return std::nullopt;
+    const std::filesystem::path path = folder_ / (domain_ + ".plist");
+    const std::string tooLarge =
+        "The preferences read and what was set in this run would not fit in one list: " + error;
+    std::string told;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        const std::optional<std::filesystem::path> kept = keepAside(path);
+        if (!kept) {
+            error = tooLarge + " The preferences read could not be moved aside to make room.";
+            return std::nullopt;
+        }
+        told = tooLarge + " The preferences read are kept as \"" + kept->filename().string() +
+               "\"; what was set in this run is saved without them.";
+    } else {
+        told = tooLarge + " What was set in this run is saved without the others.";
+    }
+    say("Preferences set aside: " + told);
+    stored_ = std::move(own);
+    setAside_ = Trouble{Trouble::SetAside, std::move(told)};
+    return xml;
 }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {

@@ -6,7 +6,10 @@
 // that cannot be read is never written over: it is moved aside as
 // "<domain> (unreadable).plist" and the run starts on the defaults; one
 // whose file reads but for a value leaves that preference out (the log
-// names its key) and keeps the others.
+// names its key) and keeps the others. A file read always leaves room for
+// what a run sets: when the two would not fit in one list, the file is
+// set aside in the same way when the run saves, and what the run set is
+// saved alone.
 // Reading never touches the disk after the constructor has loaded the
 // file; changes are written by synchronize() and, when still unsaved, by
 // the destructor. A stored value that cannot be written again is left out
@@ -73,8 +76,23 @@ public:
     // quits. Empty: nobody is told.
     void setChangeObserver(std::function<void()> observer);
 
-    // Writes the stored values when changed. Answers false (and logs) when
-    // the file could not be written; the changes stay pending.
+    // What the user is to be told of the preferences: the file was set
+    // aside, as it did not read or to make room for what the run set (the
+    // reason, and the name it is kept under), or a save failed (the
+    // reason: too large, a full disk, a folder that cannot be written).
+    struct Trouble {
+        enum Kind { SetAside, NotSaved };
+        Kind kind;
+        std::string reason;
+    };
+    // Told of each trouble as the log is, on the thread that met it and
+    // outside the store's lock; a file set aside before the observer was
+    // given is told as it is given. Empty: only the log tells.
+    void setTroubleObserver(std::function<void(const Trouble&)> observer);
+
+    // Writes the stored values when changed. Answers false (logs it, and
+    // tells the trouble observer) when the file could not be written; the
+    // changes stay pending.
     bool synchronize();
 
     // Registered defaults overlaid with stored values.
@@ -84,8 +102,16 @@ public:
 
 private:
     void load();
-    bool writeLocked(bool quiet);
+    // False with the reason (empty when none is to be told) when not saved.
+    bool writeLocked(bool quiet, std::string* reason = nullptr);
     void reconfigure(std::string domain, std::filesystem::path folder);
+    void readLocked();
+    // The list of what this run set alone, the file set aside to make room
+    // for it; nullopt when that would not fit either, or the file could not
+    // be moved (the error then says so).
+    std::optional<std::string> makeRoomForThisRun(std::string& error,
+                                                  const std::function<void(const std::string&)>& say);
+    void tellSetAside();
     template <class T, class Convert>
     T typed(std::string_view key, T fallback, Convert convert) const;
 
@@ -101,6 +127,11 @@ private:
     // Stored keys whose values no list can hold, told of once each.
     std::set<std::string> unsavedKeysTold_;
     std::function<void()> changeObserver_;
+    std::function<void(const Trouble&)> troubleObserver_;
+    // A file set aside, not yet told to an observer.
+    std::optional<Trouble> setAside_;
+    // The keys set since the file was read: the run's own.
+    std::set<std::string> setThisRun_;
 };
 
 }  // namespace kl

@@ -250,8 +250,12 @@ void Dictionary::set(std::string key, Value value) {
         for (std::size_t k = 1; k < lowest(i); k <<= 1) held += index.held[i - k];
         index.held.push_back(held);
     }
-    // The slots of removed keys count towards the half.
-    if (2 * keys_.size() > index.table.size()) reindex();
+    // The slots of removed keys count towards the half. The index made
+    // again leaves them behind and has room for half as many again as are
+    // held, so that as many more sets or removals come before the next:
+    // made at the same size, a table just half full would be made again at
+    // the next set after every removal.
+    if (2 * keys_.size() > index.table.size()) reindex(size() + size() / 2);
     else index.table[slot] = slotEntry(hash, keys_.size() - 1);
 }
 

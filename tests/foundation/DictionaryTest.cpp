@@ -145,5 +145,31 @@ TEST(Dictionary, KeysRemovedInAnyOrderLeaveTheOthersInTheirOrder) {
     }
 }
 
+// The oldest key removed and a new one set, over and over, at a power of
+// two of keys (where the index is just half full) and beside one: the
+// index, made again as the removed places fill it, still finds every key
+// held and none gone, in their order.
+TEST(Dictionary, KeysRemovedAndSetInTurnStayFoundAtEverySize) {
+    for (const int count : {64, 65, 1023, 1024}) {
+        SCOPED_TRACE(count);
+        Dictionary d;
+        DictionaryModel model;
+        for (int k = 0; k < count; ++k) {
+            d.set("k" + std::to_string(k), Value(k));
+            model.emplace_back("k" + std::to_string(k), k);
+        }
+        const int turns = 3 * count;
+        for (int n = 0; n < turns; ++n) {
+            ASSERT_TRUE(d.remove(model.front().first)) << model.front().first;
+            model.erase(model.begin());
+            const int k = count + n;
+            d.set("k" + std::to_string(k), Value(k));
+            model.emplace_back("k" + std::to_string(k), k);
+            if (n % (count / 4) == 0 || n == turns - 1)
+                expectDictionaryHolds(d, model, count + turns, "after " + std::to_string(n + 1) + " turns");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kl

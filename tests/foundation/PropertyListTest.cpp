@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/BinaryPropertyList.h"
@@ -1066,6 +1068,38 @@ TEST_F(PropertyListFiles, ListsUpToTheFileBoundAreWrittenAndNoLarger) {
     EXPECT_FALSE(PropertyList::writeFile(Value(std::string(largest + 1, 'x')), path, &error));
     EXPECT_NE(error.find("64 MB"), std::string::npos) << error;
     EXPECT_EQ(fs::file_size(path), PropertyList::maxFileSize);
+}
+
+// Writers of one file, at once, take turns through its one temporary: the
+// file always reads as one writer's whole list, and when they are done no
+// temporary is left beside it.
+TEST_F(PropertyListFiles, WritersOfOneFileAtOnceTakeTurns) {
+    const fs::path path = folder_ / "shared.plist";
+    constexpr int kWriters = 3, kRounds = 40;
+    const auto listOf = [](int writer, int round) {
+        return Value(Dictionary{{"writer", writer}, {"round", round}, {"text", std::string(20'000 + writer, 'w')}});
+    };
+    ASSERT_TRUE(PropertyList::writeFile(listOf(0, -1), path));
+    std::atomic<int> failed{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> writers;
+    for (int w = 1; w <= kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < kRounds; ++round)
+                if (!PropertyList::writeFile(listOf(w, round), path)) ++failed;
+        });
+    std::thread reader([&] {
+        while (!done) {
+            const auto back = PropertyList::readDictionaryFile(path);
+            if (!back || *back != listOf(int(back->get("writer")->toInteger()), int(back->get("round")->toInteger())))
+                ++failed;
+        }
+    });
+    for (std::thread& writer : writers) writer.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(PropertyListFiles, WritingIntoAMissingFolderFails) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -367,6 +369,181 @@ const OneBadValueCase oneBadValueCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Stored, UserDefaultsOneBadValue, ::testing::ValuesIn(oneBadValueCases),
                          ::kl::test::CaseName());
+
+// The names in the preferences folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A list of "Shared", one string, whose XML form takes `bytes` in all.
+std::string listTaking(std::uintmax_t bytes) {
+    const auto overhead = PropertyList::writeXML(Value(Dictionary{{"Shared", ""}}));
+    if (!overhead || overhead->size() > bytes) std::abort();
+    const auto xml = PropertyList::writeXML(Value(Dictionary{{"Shared", std::string(bytes - overhead->size(), 'x')}}));
+    if (!xml || xml->size() != bytes) std::abort();
+    return *xml;
+}
+
+// A file read is one the program can write back with what the run sets: a
+// file that leaves room for it is saved whole, and read whole at the next
+// start; one that does not (down to one that takes the bound but for 1,218
+// bytes) is set aside as an unreadable one is when the run saves, told
+// once, and what the run set is saved alone, at once and from then on.
+// Nothing is left beside but the file set aside.
+TEST_F(UserDefaultsTest, AFileLeavingNoRoomForWhatTheRunSetsIsSetAsideWhenItSaves) {
+    // What the run sets takes some 200 kB.
+    const std::string searches(200'000, 'k');
+    const struct {
+        const char* name;
+        std::uintmax_t bytes;
+        bool room;
+    } cases[] = {
+        {"leaving the room", PropertyList::maxFileSize - 300'000, true},
+        {"leaving too little", PropertyList::maxFileSize - 100'000, false},
+        {"1,218 bytes under the bound", PropertyList::maxFileSize - 1218, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        std::ofstream(file(), std::ios::binary) << listTaking(c.bytes);
+        std::vector<std::string> logged;
+        Logger::setSink([&](const std::string& line) { logged.push_back(line); });
+        std::vector<UserDefaults::Trouble> told;
+        {
+            UserDefaults defaults;
+            defaults.setTroubleObserver([&](const UserDefaults::Trouble& trouble) { told.push_back(trouble); });
+            defaults.registerDefaults(registered());
+            EXPECT_TRUE(defaults.objectForKey("Shared").isString());
+            ASSERT_TRUE(defaults.setObject(Value(searches), "Recent Searches"));
+            ASSERT_TRUE(defaults.setObject(Value(14), "Font Size"));
+            EXPECT_TRUE(defaults.synchronize());
+            EXPECT_EQ(defaults.objectForKey("Shared").isString(), c.room);
+            ASSERT_TRUE(defaults.setObject(Value(15), "Font Size"));
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        Logger::setSink({});
+        for (int start = 0; start < 2; ++start) {
+            UserDefaults again;
+            EXPECT_EQ(again.integerForKey("Font Size"), 15);
+            EXPECT_EQ(again.stringForKey("Recent Searches"), searches);
+            EXPECT_EQ(again.objectForKey("Shared").isString(), c.room);
+            ASSERT_TRUE(again.setObject(Value(16 + start), "Zoom"));
+        }
+        if (c.room) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(logged.empty());
+            EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"Kinlore II.plist"});
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].kind, UserDefaults::Trouble::SetAside);
+        EXPECT_NE(told[0].reason.find("64 MB"), std::string::npos) << told[0].reason;
+        EXPECT_NE(told[0].reason.find("Kinlore II (unreadable).plist"), std::string::npos) << told[0].reason;
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], "Preferences set aside: " + told[0].reason);
+        EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"Kinlore II (unreadable).plist", "Kinlore II.plist"}));
+        EXPECT_EQ(fs::file_size(folder() / "Kinlore II (unreadable).plist"), c.bytes);
+    }
+}
+
+// A save that fails, whatever the reason (the list past the bound, a full
+// disk, a folder that cannot be written), is told with that reason at each
+// try, keeps the file as it was and leaves no temporary beside it; the
+// changes stay pending and are saved once the reason is gone.
+TEST_F(UserDefaultsTest, ASaveThatFailsIsToldWithItsReasonAndLeavesNothingBeside) {
+    static int fault = 0;
+    static PropertyList::WriteStep faultStep = PropertyList::WriteStep::Create;
+    const struct {
+        const char* name;
+        PropertyList::WriteStep step;
+        int error;  // 0: no fault, the list is too large
+        const char* reason;
+    } cases[] = {
+        {"past the bound", PropertyList::WriteStep::Write, 0, "64 MB"},
+        {"full disk", PropertyList::WriteStep::Write, ENOSPC, "No space left on device"},
+        {"read-only folder", PropertyList::WriteStep::Create, EROFS, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        {
+            UserDefaults first;
+            ASSERT_TRUE(first.setObject(Value(12), "Font Size"));
+            ASSERT_TRUE(first.synchronize());
+        }
+        const std::string before = [&] {
+            std::ifstream in(file(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        std::vector<UserDefaults::Trouble> told;
+        UserDefaults defaults;
+        defaults.setTroubleObserver([&](const UserDefaults::Trouble& trouble) { told.push_back(trouble); });
+        ASSERT_TRUE(defaults.setObject(Value(14), "Font Size"));
+        // Two values the list may each hold, but not both.
+        const std::string half(PropertyList::maxFileSize / 2, 'x');
+        if (c.error == 0) {
+            ASSERT_TRUE(defaults.setObject(Value(half), "Notes"));
+            ASSERT_TRUE(defaults.setObject(Value(half), "More Notes"));
+        }
+        fault = c.error;
+        faultStep = c.step;
+        PropertyList::setWriteFaultForTesting(
+            [](PropertyList::WriteStep step) { return step == faultStep ? fault : 0; });
+        Logger::setSink([](const std::string&) {});
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_FALSE(defaults.synchronize());
+        Logger::setSink({});
+        PropertyList::setWriteFaultForTesting(nullptr);
+        ASSERT_EQ(told.size(), 2u);
+        for (const auto& trouble : told) {
+            EXPECT_EQ(trouble.kind, UserDefaults::Trouble::NotSaved);
+            EXPECT_NE(trouble.reason.find(c.reason), std::string::npos) << trouble.reason;
+        }
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"Kinlore II.plist"});
+        std::ifstream in(file(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+        EXPECT_TRUE(defaults.hasUnsavedChanges());
+        if (c.error == 0) defaults.removeObjectForKey("More Notes");
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(told.size(), 2u);
+        EXPECT_EQ(UserDefaults().integerForKey("Font Size"), 14);
+    }
+}
+
+// A write killed half way leaves its temporary beside the preferences; the
+// next save takes it over, so none is left, whatever is there: a file cut
+// short, or a link (which is not followed: what it names stays as it was).
+TEST_F(UserDefaultsTest, ATemporaryAKilledWriteLeftIsGoneAfterTheNextSave) {
+    const fs::path temporary = folder() / "Kinlore II.plist.kl-saving";
+    const fs::path elsewhere = home_ / "elsewhere.txt";
+    const struct {
+        const char* name;
+        bool link;
+    } cases[] = {{"a file cut short", false}, {"a link", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        std::ofstream(elsewhere) << "not ours";
+        if (c.link)
+            fs::create_symlink(elsewhere, temporary);
+        else
+            std::ofstream(temporary) << "<?xml version=\"1.0\"?><plist><dict><key>Font Size</key>";
+        {
+            UserDefaults defaults;
+            ASSERT_TRUE(defaults.setObject(Value(15), "Font Size"));
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"Kinlore II.plist"});
+        EXPECT_EQ(UserDefaults().integerForKey("Font Size"), 15);
+        std::ifstream in(elsewhere);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not ours");
+    }
+}
 
 TEST_F(UserDefaultsTest, StandardCanBePointedAtAFolder) {
     const fs::path elsewhere = home_ / "elsewhere";

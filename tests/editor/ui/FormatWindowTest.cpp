@@ -1025,6 +1025,14 @@ std::vector<SameNameCase> sameNameCases() {
         {"DamagedNameEndingInAStopBesideFirstCount",
          {{"Logo.png.", "PNG", true}, {"Logo_1.png", "PNG", false}},
          {{"Logo.png.", "Logo.png"}, {"Logo_1.png", "Logo_1"}}},
+        // Kinlore II shows a dot-named picture for its name (".hidden.png"
+        // for "Image .hidden"), beside the one without the dot.
+        {"DotNamedBesideUndotted",
+         {{".hidden.png", "PNG", false}, {"hidden.png", "PNG", false}},
+         {{".hidden.png", ".hidden"}, {"hidden.png", "hidden"}}},
+        {"DotNamedPngAndTiff",
+         {{".mark.png", "PNG", false}, {".mark.tiff", "TIFF", false}},
+         {{".mark.png", ".mark"}, {".mark.tiff", ".mark_1"}}},
         // A folder is no picture, and is kept.
         {"Folder", {{"F.png", "PNG", false}, {"F.gif", nullptr, false}}, {{"F.gif", "F_1"}, {"F.png", "F"}}, {"sub"}},
         // The picture is saved as no folder's name.
