@@ -36,7 +36,8 @@ KLPopupEditView::KLPopupEditView(const QRect& frame, const QFont& font, QWidget*
         if (!loading_) changed_ = true;
         fitToText();
     });
-    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return changed_ && !finished_; });
+    // A hidden one (its window hidden) is none the user can store.
+    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return changed_ && !finished_ && isVisible(); });
 }
 
 KLPopupEditView::~KLPopupEditView() = default;

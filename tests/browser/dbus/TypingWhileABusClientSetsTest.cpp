@@ -1039,12 +1039,13 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
 // Tam's birth date given a quick comment, and his source text in the index
 // window's pane: a client deletes or sets a line below it (his death), its
 // own line, or merges him into another person, before the user types, while
-// they type and once they have stored it. While the editor holds typing not
+// they type, once they have stored it, and once they have stored it and
+// taken it back with Undo. While the editor holds typing not
 // stored, the client's change waits, and is made once the user stores it:
 // the comment or text stored is all the user typed, the client hears that
 // its change was made, and it stays made. Before a key the change is made
 // at once and the keys go into the line the user was at, or into none when
-// it went.
+// it went; what was taken back stays taken back.
 TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIsTyped) {
     realAlerts();
     auto& model = document->gedcomModel();
@@ -1052,7 +1053,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
     ASSERT_NE(tam, nullptr);
     const std::string before = tam->gedcomString();
     enum class Editor { Comment, Source };
-    enum class Moment { BeforeAKey, MidValue, Stored };
+    enum class Moment { BeforeAKey, MidValue, Stored, StoredAndUndone };
     enum class Change { DeleteBelow, SetBelow, DeleteItsLine, SetItsValue, MergeTheRecord };
     struct Client {
         const char* name;
@@ -1065,12 +1066,13 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
     auto* index = dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document));
     ASSERT_NE(index, nullptr);
     for (const Editor editor : {Editor::Comment, Editor::Source})
-        for (const Moment moment : {Moment::BeforeAKey, Moment::MidValue, Moment::Stored})
+        for (const Moment moment : {Moment::BeforeAKey, Moment::MidValue, Moment::Stored, Moment::StoredAndUndone})
             for (const Client& client : clients) {
                 SCOPED_TRACE(std::string(editor == Editor::Comment ? "a comment; " : "the source text; ") +
                              (moment == Moment::BeforeAKey ? "before a key; "
                               : moment == Moment::MidValue ? "mid-value; "
-                                                           : "once stored; ") +
+                              : moment == Moment::Stored   ? "once stored; "
+                                                           : "stored and taken back with Undo; ") +
                              "a client " + client.name);
                 tam = model.recordWithID("@I8@");
                 ASSERT_NE(tam, nullptr);
@@ -1122,10 +1124,15 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                     settle();
                 };
                 if (moment != Moment::BeforeAKey) keys.type(first);
-                if (moment == Moment::Stored) {
+                if (moment == Moment::Stored || moment == Moment::StoredAndUndone) {
                     keys.type(rest);
                     leave();
                     ASSERT_NE(tam->gedcomString().find(stored), std::string::npos) << tam->gedcomString();
+                }
+                if (moment == Moment::StoredAndUndone) {
+                    document->undoManager()->undo();
+                    settle();
+                    ASSERT_EQ(tam->gedcomString(), before);
                 }
                 // Every alert is answered once read; the keys the user
                 // types on before a key, not having seen the change yet,
@@ -1218,7 +1225,9 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                                        (editor == Editor::Source && client.change == Change::SetItsValue) ||
                                        client.change == Change::MergeTheRecord;
                 const std::string typedWhole = (first + rest).toStdString();
-                if (!lineTaken) {
+                if (moment == Moment::StoredAndUndone) {
+                    EXPECT_EQ(now.find(stored), std::string::npos) << "taken back, and back again: " << now;
+                } else if (!lineTaken) {
                     EXPECT_NE(now.find(stored), std::string::npos) << now;
                 } else if (moment == Moment::BeforeAKey && client.change != Change::MergeTheRecord) {
                     // Typed for a line that went: in no other line.
