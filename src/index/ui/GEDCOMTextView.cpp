@@ -78,7 +78,10 @@ int sameLine(const QStringList& before, const QStringList& after, int line) {
 }  // namespace
 
 void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepSelection) {
+    // Read before the text goes: a cursor follows its document's changes.
     const QTextCursor old = textCursor();
+    const int oldStart = old.selectionStart();
+    const int oldEnd = old.selectionEnd();
     const QStringList linesBefore = keepSelection ? toPlainText().split(QChar('\n')) : QStringList();
     const LinePlace anchorBefore = linePlace(*document(), old.anchor());
     const LinePlace caretBefore = linePlace(*document(), old.position());
@@ -88,8 +91,10 @@ void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepS
     --filling_;
     setReadOnly(!text);
     setTextInteractionFlags(text ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse);
-    lineGone_ = false;
-    if (!text || !keepSelection) return;
+    if (!text || !keepSelection) {
+        lineGone_ = false;
+        return;
+    }
     const int length = document()->characterCount() - 1;
     if (length <= 0) return;
     // The text changed from elsewhere (a line above added or deleted): the
@@ -110,9 +115,9 @@ void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepS
         setTextCursor(cursor);
         return;
     }
-    lineGone_ = linesBefore != linesAfter;
-    int start = old.selectionStart();
-    int count = old.selectionEnd() - start;
+    if (linesBefore != linesAfter) lineGone_ = true;
+    int start = oldStart;
+    int count = oldEnd - start;
     if (start >= length) start = length - 1;
     if (start + count > length) count = std::max(0, length - 1 - start);
     cursor.setPosition(start);
@@ -162,6 +167,12 @@ void GEDCOMTextView::keyPressEvent(QKeyEvent* event) {
 void GEDCOMTextView::mousePressEvent(QMouseEvent* event) {
     lineGone_ = false;
     KLSpellCheckField::mousePressEvent(event);
+}
+
+void GEDCOMTextView::focusInEvent(QFocusEvent* event) {
+    // Come to anew (a Tab, a click), not back from an alert or a menu.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) lineGone_ = false;
+    KLSpellCheckField::focusInEvent(event);
 }
 
 void GEDCOMTextView::focusOutEvent(QFocusEvent* event) {

@@ -1037,15 +1037,16 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
 }
 
 // Tam's birth date given a quick comment, and his source text in the index
-// window's pane: a client deletes or sets a line below it (his death), its
-// own line, or merges him into another person, before the user types, while
-// they type, once they have stored it, and once they have stored it and
-// taken it back with Undo. While the editor holds typing not
-// stored, the client's change waits, and is made once the user stores it:
-// the comment or text stored is all the user typed, the client hears that
-// its change was made, and it stays made. Before a key the change is made
-// at once and the keys go into the line the user was at, or into none when
-// it went; what was taken back stays taken back.
+// window's pane: a client deletes a line above it (his sex), deletes or sets
+// a line below it (his death), deletes its own line or sets its value, or
+// merges him into another person; before the user types, while they type,
+// once they have stored it, and once they have stored it and taken it back
+// with Undo. While the editor holds typing not stored, the client's change
+// waits, and is made once the user stores it: the comment or text stored is
+// all the user typed, the client hears that its change was made, and it
+// stays made. Before a key the change is made at once and the keys go into
+// the line the user was at, or into none when it went; what was taken back
+// stays taken back.
 TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIsTyped) {
     realAlerts();
     auto& model = document->gedcomModel();
@@ -1054,11 +1055,12 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
     const std::string before = tam->gedcomString();
     enum class Editor { Comment, Source };
     enum class Moment { BeforeAKey, MidValue, Stored, StoredAndUndone };
-    enum class Change { DeleteBelow, SetBelow, DeleteItsLine, SetItsValue, MergeTheRecord };
+    enum class Change { DeleteAbove, DeleteBelow, SetBelow, DeleteItsLine, SetItsValue, MergeTheRecord };
     struct Client {
         const char* name;
         Change change;
-    } clients[] = {{"deletes his death", Change::DeleteBelow},
+    } clients[] = {{"deletes his sex, a line above", Change::DeleteAbove},
+                   {"deletes his death", Change::DeleteBelow},
                    {"sets his death date", Change::SetBelow},
                    {"deletes his birth", Change::DeleteItsLine},
                    {"sets his birth date", Change::SetItsValue},
@@ -1156,6 +1158,10 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                 QProcess bus;
                 const std::string person = "I8";
                 switch (client.change) {
+                case Change::DeleteAbove:
+                    startClient(bus, person, "org.kinlore.KinloreII.Structures.DeleteAt",
+                                {QString::number(lineAt(*tam, "SEX"))});
+                    break;
                 case Change::DeleteBelow:
                     startClient(bus, person, "org.kinlore.KinloreII.Structures.DeleteAt",
                                 {QString::number(lineAt(*tam, "DEAT"))});
@@ -1212,6 +1218,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                                             : tam->gedcomString();
                 // The client's change stands.
                 switch (client.change) {
+                case Change::DeleteAbove: EXPECT_EQ(now.find("1 SEX"), std::string::npos) << now; break;
                 case Change::DeleteBelow: EXPECT_EQ(now.find("1 DEAT"), std::string::npos) << now; break;
                 case Change::DeleteItsLine: EXPECT_EQ(now.find("1 BIRT"), std::string::npos) << now; break;
                 case Change::SetBelow: EXPECT_NE(now.find("2 DATE 2 FEB 1951"), std::string::npos) << now; break;
