@@ -13,6 +13,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
+#include "foundation/MainThread.h"
 #include "index/IndexController.h"
 #include "index/ui/IndexWindow.h"
 #include "model/GEDCOMRecord.h"
@@ -82,7 +83,8 @@ void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepS
     const QTextCursor old = textCursor();
     const int oldStart = old.selectionStart();
     const int oldEnd = old.selectionEnd();
-    const QStringList linesBefore = keepSelection ? toPlainText().split(QChar('\n')) : QStringList();
+    const QString textBefore = toPlainText();
+    const QStringList linesBefore = keepSelection ? textBefore.split(QChar('\n')) : QStringList();
     const LinePlace anchorBefore = linePlace(*document(), old.anchor());
     const LinePlace caretBefore = linePlace(*document(), old.position());
     ++filling_;
@@ -92,7 +94,10 @@ void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepS
     setReadOnly(!text);
     setTextInteractionFlags(text ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse);
     if (!text || !keepSelection) {
-        lineGone_ = false;
+        // Another record's text put under the caret from elsewhere (a
+        // client deleted or merged the one shown): the keys typed on were
+        // meant for the one that went.
+        lineGone_ = text && hasFocus() && Dispatcher::runningHandedOverWork() && toPlainText() != textBefore;
         return;
     }
     const int length = document()->characterCount() - 1;

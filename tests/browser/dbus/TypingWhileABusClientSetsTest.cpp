@@ -1236,7 +1236,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                     EXPECT_EQ(now.find(stored), std::string::npos) << "taken back, and back again: " << now;
                 } else if (!lineTaken) {
                     EXPECT_NE(now.find(stored), std::string::npos) << now;
-                } else if (moment == Moment::BeforeAKey && client.change != Change::MergeTheRecord) {
+                } else if (moment == Moment::BeforeAKey) {
                     // Typed for a line that went: in no other line.
                     EXPECT_EQ(now.find(typedWhole), std::string::npos) << now;
                     EXPECT_EQ(now.find(rest.toStdString() + "\n"), std::string::npos) << now;
