@@ -1036,6 +1036,46 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
     }
 }
 
+// Tam's residence has a date and no place: the user types into the empty
+// place while a client deletes the date above it. The residence stands, and
+// so does its place field: the typing stays there, and Tab stores it into
+// the residence, with nothing to tell.
+TEST_F(TypingWhileABusClientSets, TypingIntoAnEmptyFieldStaysWhenTheLineAboveItIsDeleted) {
+    auto tam = document->gedcomModel().recordWithID("@I8@");
+    ASSERT_NE(tam, nullptr);
+    const std::string before = tam->gedcomString();
+    BrowserController* browser = openRecord("@I8@");
+    ASSERT_NE(browser, nullptr);
+    clickInto(lineField(*browser, "RESI", "PLAC"));
+    test::TypedKeys keys;
+    keys.type("Holloway, Vess");
+    // The residence's own object, whose first line is the date.
+    const std::string person = documentPath + "/records/I8";
+    const Ran listed = gdbus(person, "org.kinlore.KinloreII.Object.Get", {"structures"});
+    std::size_t found = 0;
+    for (std::size_t i = 0; i <= lineAt(*tam, "RESI"); ++i) {
+        found = listed.out.find("'/org/", found);
+        ASSERT_NE(found, std::string::npos) << listed.out << listed.err;
+        if (i < lineAt(*tam, "RESI")) ++found;
+    }
+    const std::string residence = listed.out.substr(found + 1, listed.out.find('\'', found + 1) - found - 1);
+    const Ran ran = gdbus(residence, "org.kinlore.KinloreII.Structures.DeleteAt", {"0"});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    settle();
+    keys.type("land");
+    keys.press(Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    const std::string now = tam->gedcomString();
+    EXPECT_NE(now.find("1 RESI\n2 PLAC Holloway, Vessland\n1 DSCR Tall\n"), std::string::npos) << now;
+    alerts.clear();
+    browser->close();
+    settle();
+    while (document->undoManager()->canUndo()) document->undoManager()->undo();
+    settle();
+    ASSERT_EQ(tam->gedcomString(), before);
+}
+
 // Tam's birth date given a quick comment, and his source text in the index
 // window's pane: a client deletes a line above it (his sex), deletes or sets
 // a line below it (his death), deletes its own line or sets its value, or
