@@ -74,8 +74,8 @@ public:
     // later.
     static constexpr int kBusy = -1711;
     static constexpr const char* kBusyText =
-        "Kinlore II is waiting for the user to answer a question or close a panel; nothing was changed. Try again "
-        "once it is answered.";
+        "Kinlore II is waiting for the user to answer a question, close a panel or store what they are typing; "
+        "nothing was changed. Try again once they have.";
 
     // What a command sent to an object does, which says how it waits while
     // the user answers a question or has a panel up: one that only reads

@@ -26,6 +26,18 @@ int& mainLoopLevel() {
     return level;
 }
 
+// The editors of a whole text and whether each holds typing not stored.
+std::vector<std::pair<QPointer<QObject>, std::function<bool()>>>& typedEditors() {
+    static std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> editors;
+    return editors;
+}
+
+bool typingUnstored() {
+    auto& editors = typedEditors();
+    std::erase_if(editors, [](const auto& editor) { return editor.first.isNull(); });
+    return std::any_of(editors.begin(), editors.end(), [](const auto& editor) { return editor.second(); });
+}
+
 int& actsUnderWay() {
     static int acts = 0;
     return acts;
@@ -106,7 +118,7 @@ void MainLoopRequest::holdClientsWhileTheUserAnswers() {
             if (!QCoreApplication::instance()) return false;
             const QWidget* modal = QApplication::activeModalWidget();
             return !inMainLoop() || (modal && modal->windowModality() == Qt::ApplicationModal) ||
-                   EndRequests::operationWaits();
+                   EndRequests::operationWaits() || typingUnstored();
         },
         [] {
             if (!watcher) {
@@ -129,6 +141,10 @@ void MainLoopRequest::holdClientsWhileTheUserAnswers() {
             }
             if (!watcher->isActive()) watcher->start();
         });
+}
+
+void MainLoopRequest::holdClientsWhileTyped(QObject& editor, std::function<bool()> unstored) {
+    typedEditors().emplace_back(&editor, std::move(unstored));
 }
 
 MainLoopRequest::Acting::Acting() { ++actsUnderWay(); }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <deque>
@@ -31,7 +32,9 @@
 #include "cells/EditPaneCell.h"
 #include "cells/EditValueCell.h"
 #include "cells/TextFieldCell.h"
+#include "cells/ui/KLPopupEditView.h"
 #include "cells/ui/PaneScroller.h"
+#include "cells/ui/QtCellView.h"
 #include "cells/ui/WidgetCellView.h"
 #include "foundation/MainThread.h"
 #include "model/GEDCOMRecord.h"
@@ -55,8 +58,10 @@ int tellChangedValue(const std::string& informative) {
 bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     if (replaying_ || closing_ || receiver.window() != this) return false;
     // Keys wait while the pane is rebuilt, and after it as long as keys
-    // typed before them still wait: each is typed in its turn.
-    if (!needsReload_ && heldKeys_.empty()) return false;
+    // typed before them still wait: each is typed in its turn. Those typed
+    // for a value that went wait for the alert that names it, which drops
+    // them.
+    if (!needsReload_ && heldKeys_.empty() && !refusingKeys_) return false;
     if (key.type() == QEvent::ShortcutOverride) {
         // Taken as typing, so the press comes here to wait too.
         key.accept();
@@ -69,7 +74,7 @@ bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
 
 void BrowserController::releaseHeldTypingSoon() {
     // After a rebuild the build's end types them.
-    if (needsReload_ || heldKeys_.empty()) return;
+    if (needsReload_ || refusingKeys_ || heldKeys_.empty()) return;
     Dispatcher::current().postDeferred(this, [this] { releaseHeldTyping(); });
 }
 
@@ -78,7 +83,7 @@ void BrowserController::releaseHeldTyping() {
     // Only into the window the user is at: behind an alert, or before the
     // window system has given the window back its focus, a Tab would move
     // no focus and leave no field.
-    while (alive && !heldKeys_.empty() && !needsReload_ && !closing_ && isActiveWindow()) {
+    while (alive && !heldKeys_.empty() && !needsReload_ && !refusingKeys_ && !closing_ && isActiveWindow()) {
         std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
         heldKeys_.pop_front();
         QWidget* into = focusWidget();
@@ -356,6 +361,9 @@ std::vector<BrowserController::StoredTyping> BrowserController::takeStoredTyping
     std::vector<StoredTyping> held;
     for (StoredTyping& stored : storedInLine_) {
         const auto structure = stored.structure.lock();
+        // Taken back by the user's Undo, or replaced since: no longer what
+        // they stored, and nothing to give back.
+        if (structure && structure->contents() != stored.contents) continue;
         bool inRecord = false;
         if (structure && record_)
             record_->walk([&](GEDCOMObject& node) {
@@ -535,7 +543,10 @@ void BrowserController::tellStoredBack(const OwedNews& owed) {
 
 void BrowserController::tellTypingOrphaned(const std::optional<std::string>& typed,
                                            const std::vector<std::string>& stored) {
+    // Until the alert is up, the field the focus went to would take them.
+    refusingKeys_ = true;
     Dispatcher::current().postDeferred(this, [this, typed, stored] {
+        refusingKeys_ = false;
         if (closing_) return;
         // What was typed is in the alert, to be copied and typed again;
         // the keys typed on for the field before the alert was read are
@@ -552,6 +563,43 @@ void BrowserController::tellTypingOrphaned(const std::optional<std::string>& typ
         });
         typedAheadRefused();
     });
+}
+
+void BrowserController::reopenQuickComment(const SavedPlace& place) {
+    const auto structure = place.memoStructure.lock();
+    if (structure)
+        for (const auto& cell : background_.customCells())
+            if (cell->structure() == structure && cell->respondingCell() && dynamic_cast<QtCellView*>(cell->view())) {
+                openQuickComment(*cell);
+                break;
+            }
+    if (!memo_) {
+        // Its line went: the user is told, with what they had typed in it,
+        // and the keys they typed on for it go into no field.
+        heldKeys_.clear();
+        refusingKeys_ = true;
+        const std::optional<std::string> typed = place.memoTyped;
+        Dispatcher::current().postDeferred(this, [this, typed] {
+            refusingKeys_ = false;
+            if (closing_) return;
+            askOverTyping([&] {
+                return ModelAlerts::current()->runAlert(
+                    ModelAlerts::Style::Informational, "The line you are commenting on was deleted.",
+                    typed ? "Its quick comment was not stored. You had typed \u201C" + *typed + "\u201D."
+                          : std::string("Its quick comment closed."),
+                    {});
+            });
+            typedAheadRefused();
+        });
+        return;
+    }
+    if (!place.memoTyped) return;
+    memo_->setPlainText(QString::fromStdString(*place.memoTyped));
+    QTextCursor cursor = memo_->textCursor();
+    const int last = static_cast<int>(memo_->toPlainText().size());
+    cursor.setPosition(std::clamp(place.memoAnchor, 0, last));
+    cursor.setPosition(std::clamp(place.memoCaret, 0, last), QTextCursor::KeepAnchor);
+    memo_->setTextCursor(cursor);
 }
 
 void BrowserController::recordGone() {
@@ -617,6 +665,8 @@ void BrowserController::tellTypingGoesWithRecord(bool fromElsewhere) {
     std::optional<std::string> typed;
     if (valueBeingTyped())
         if (QWidget* editor = focused_text::editorIn(*this)) typed = focused_text::wholeText(*editor);
+    // So is a quick comment being typed.
+    if (!typed && memo_ && memo_->changed()) typed = memo_->toPlainText().toStdString();
     std::vector<std::string> stored;
     if (fromElsewhere) {
         for (const StoredTyping& value : storedInLine_) stored.push_back(value.typed);

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -618,6 +619,16 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
     place.vScroll = scroller_->verticalScrollBar()->value();
     place.newStructure = select;
     const std::string childLink = childLinkLocation();
+    // An open quick comment goes with the cells; it opens again over the
+    // rebuilt pane as the user left it.
+    if (memo_ && !memo_->finished()) {
+        place.memoOpen = true;
+        place.memoStructure = GEDCOMObjectWeak(memo_->structure().get());
+        if (memo_->changed()) place.memoTyped = memo_->toPlainText().toStdString();
+        const QTextCursor cursor = memo_->textCursor();
+        place.memoAnchor = cursor.anchor();
+        place.memoCaret = cursor.position();
+    }
     if (memo_) delete memo_.data();
     bool built = false;
     {
@@ -692,7 +703,9 @@ void BrowserController::selectCell(const SavedPlace& place) {
     if (!typedInto && standing) tellStoredBack(owed);
     // The line typed in went, and no field of the pane stands for it: the
     // keys typed on for it go with it, not into the field now focused.
-    const bool typedOrphaned = place.typed && !typedInto && place.typedOverDeletion;
+    // So is typing into a field without a line (an empty one) whose line
+    // the change took, or that the rebuilt pane shows no more.
+    const bool typedOrphaned = place.typed && !typedInto;
     if (typedOrphaned || !owed.lost.empty()) {
         heldKeys_.clear();
         tellTypingOrphaned(typedOrphaned ? place.typed : std::nullopt, owed.lost);
@@ -709,6 +722,7 @@ void BrowserController::selectCell(const SavedPlace& place) {
             }
             focused_text::select(*editor, start, length);
         }
+    if (place.memoOpen) reopenQuickComment(place);
     if (needsMemoPopup_) {
         needsMemoPopup_ = false;
         if (target) openQuickComment(*target);

@@ -532,6 +532,13 @@ private:
         // The values owed to the user's line from this rebuild on (owed_
         // from this index): the deletion that brought it took them.
         std::size_t firstNewlyOwed = 0;
+        // An open quick comment: its structure, and what was typed in it
+        // and not saved, with its selection.
+        bool memoOpen = false;
+        GEDCOMObjectWeak memoStructure;
+        std::optional<std::string> memoTyped;
+        int memoAnchor = 0;
+        int memoCaret = 0;
     };
     // What became of the values owed to the user's line at a rebuild, as
     // they showed in their fields.
@@ -615,6 +622,10 @@ private:
     // elsewhere and no field stands for it now, with what they typed in it
     // (nullopt: nothing was being typed) and stored into it before.
     void tellTypingOrphaned(const std::optional<std::string>& typed, const std::vector<std::string>& stored);
+    // After a rebuild: the quick comment open before it opens again over
+    // the rebuilt field of its structure, with what was typed in it; when
+    // the structure went, what was typed is named.
+    void reopenQuickComment(const SavedPlace& place);
     // The window's record went from elsewhere: what the user typed before
     // the window could know is taken in first, then named, and the window
     // closes.
@@ -763,6 +774,10 @@ private:
     std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
     // A held key is being typed: nothing it brings about is held.
     int replaying_ = 0;
+    // The user's typing went with a change from elsewhere and they are yet
+    // to be told: the keys they type on meanwhile were meant for it, and
+    // go into no other field.
+    bool refusingKeys_ = false;
     // The line of the field the focus came to last (nullptr while that
     // line does not exist), and what the user stored into it since.
     GEDCOMObjectWeak lineAtFocus_;

@@ -8,8 +8,10 @@
 #include <cmath>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/MainLoopRequest.h"
 #include "cells/CustomCell.h"
 #include "cells/QuickComment.h"
+#include "cells/ui/PaneTyping.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelNotifications.h"
 
@@ -34,6 +36,8 @@ KLPopupEditView::KLPopupEditView(const QRect& frame, const QFont& font, QWidget*
         if (!loading_) changed_ = true;
         fitToText();
     });
+    // A hidden one (its window hidden) is none the user can store.
+    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return changed_ && !finished_ && isVisible(); });
 }
 
 KLPopupEditView::~KLPopupEditView() = default;
@@ -48,14 +52,16 @@ void KLPopupEditView::setStructure(const StructureRef& structure) {
     auto& center = NotificationCenter::defaultCenter();
     contents_ = center.addObserver(notification_names::RecordStructureContentsChanged, node,
                                    [this](const Notification&) { updateStructure(); });
-    // A comment on a structure that goes is not saved.
-    removal_ = center.addObserver(notification_names::RecordStructureWillRemove, node, [this](const Notification&) {
-        changed_ = false;
-        structure_.reset();
-    });
+    // A comment on a structure that goes is not saved; what was typed in it
+    // stays, for the window to name.
+    removal_ = center.addObserver(notification_names::RecordStructureWillRemove, node,
+                                  [this](const Notification&) { structure_.reset(); });
 }
 
 void KLPopupEditView::updateStructure() {
+    // A change to the structure from elsewhere leaves the comment being
+    // typed as it is: it is saved over the change when the user leaves it.
+    if (changed_) return;
     const auto structure = structure_.lock();
     const QString comment = structure ? QString::fromStdString(QuickComment::shown(*structure)) : QString();
     if (comment != toPlainText()) {
@@ -85,6 +91,11 @@ void KLPopupEditView::finish() {
     removal_.reset();
     hide();
     deleteLater();
+}
+
+bool KLPopupEditView::event(QEvent* event) {
+    if (PaneTyping::heldByWindow(*this, *event)) return true;
+    return QPlainTextEdit::event(event);
 }
 
 void KLPopupEditView::keyPressEvent(QKeyEvent* event) {

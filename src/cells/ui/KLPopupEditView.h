@@ -4,7 +4,9 @@
 // click elsewhere saves the comment (on one line; empty removes it) and
 // takes the editor away; a question over the typing (the autosave's) does
 // neither. It grows with its text and moves up rather than
-// reach below the pane's bottom edge.
+// reach below the pane's bottom edge. While it holds typing not saved, a
+// client's change waits (app/ui/MainLoopRequest); keys typed while the pane
+// is rebuilt wait for the pane, as a field's do.
 //
 // Ownership: a child of the pane's background widget, deleted later once
 // it has saved; the source cell is borrowed through a guard that ends with
@@ -30,13 +32,18 @@ public:
     void setSourceCell(CustomCell* cell) { sourceCell_ = cell; }
     CustomCell* sourceCell() const { return sourceCell_; }
     void setStructure(const StructureRef& structure);
+    StructureRef structure() const { return structure_.lock(); }
+    // Typed and not saved; still so once its structure went, which saves
+    // nothing.
     bool changed() const { return changed_; }
     // Saves a changed comment; answers 1 as a cell does.
     int endStructureEditing();
     // Saves and goes (on a later turn).
     void finish();
+    bool finished() const { return finished_; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

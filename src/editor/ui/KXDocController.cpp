@@ -111,8 +111,8 @@ void KXDocController::runInKinlore(QDBusConnection bus, const fs::path& path, QO
         // longer: what the user of the editor must know is that the script
         // did not run, and never will unless asked again.
         if (watcher->error().name() == QLatin1String(kKinloreBusy))
-            return done(tr("Kinlore II is waiting for the user to answer a question or close a panel; nothing was "
-                           "run. Try again once it is answered.")
+            return done(tr("Kinlore II is waiting for the user to answer a question, close a panel or store what "
+                           "they are typing; nothing was run. Try again once they have.")
                             .toStdString());
         done(watcher->error().message().toStdString());
     });

@@ -3,14 +3,17 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStringList>
 #include <QTextBlock>
 
 #include <algorithm>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/MainLoopRequest.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
+#include "foundation/MainThread.h"
 #include "index/IndexController.h"
 #include "index/ui/IndexWindow.h"
 #include "model/GEDCOMRecord.h"
@@ -23,6 +26,10 @@ GEDCOMTextView::GEDCOMTextView(IndexWindow& window, QWidget* parent) : KLSpellCh
     connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
         if (!filling_ && (removed || added)) textEdited();
     });
+    // Its edited text is stored whole when the user leaves the pane: a
+    // client's change meanwhile would be undone by it, or refresh the
+    // typing away.
+    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return isChanged(); });
 }
 
 int GEDCOMTextView::sourceChanged() const { return parent_ ? parent_->sourceChanged() : IndexController::SourceNone; }
@@ -37,22 +44,87 @@ void GEDCOMTextView::textEdited() {
     if (sourceChanged() != IndexController::SourceNone) setSourceChanged(IndexController::SourceEdited);
 }
 
+namespace {
+
+// The line of the old text a place was in, and where in it.
+struct LinePlace {
+    int line = 0;
+    int column = 0;
+};
+
+LinePlace linePlace(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    return {block.blockNumber(), position - block.position()};
+}
+
+// The line of the new text that is the old text's line `line`: the same
+// line where the lines before it, or after it, are all the same; else the
+// nearest line of the same text; -1 when there is none (the line went).
+int sameLine(const QStringList& before, const QStringList& after, int line) {
+    const auto count = [](const QStringList& lines) { return static_cast<int>(lines.size()); };
+    int head = 0;
+    while (head < count(before) && head < count(after) && before[head] == after[head]) ++head;
+    if (line < head) return line;
+    int tail = 0;
+    while (tail < count(before) - head && tail < count(after) - head &&
+           before[count(before) - 1 - tail] == after[count(after) - 1 - tail])
+        ++tail;
+    if (line >= count(before) - tail) return line - count(before) + count(after);
+    for (int distance = 0; distance < std::max(count(before), count(after)); ++distance)
+        for (const int at : {line - distance, line + distance})
+            if (at >= 0 && at < count(after) && after[at] == before[line]) return at;
+    return -1;
+}
+
+}  // namespace
+
 void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepSelection) {
+    // Read before the text goes: a cursor follows its document's changes.
     const QTextCursor old = textCursor();
+    const int oldStart = old.selectionStart();
+    const int oldEnd = old.selectionEnd();
+    const QString textBefore = toPlainText();
+    const QStringList linesBefore = keepSelection ? textBefore.split(QChar('\n')) : QStringList();
+    const LinePlace anchorBefore = linePlace(*document(), old.anchor());
+    const LinePlace caretBefore = linePlace(*document(), old.position());
     ++filling_;
     // A fresh text drops the pane's own typing undo with the old one.
     setPlainText(text ? QString::fromStdString(*text) : QString());
     --filling_;
     setReadOnly(!text);
     setTextInteractionFlags(text ? Qt::TextEditorInteraction : Qt::TextSelectableByMouse);
-    if (!text || !keepSelection) return;
+    if (!text || !keepSelection) {
+        // Another record's text put under the caret from elsewhere (a
+        // client deleted or merged the one shown): the keys typed on were
+        // meant for the one that went.
+        lineGone_ = text && hasFocus() && Dispatcher::runningHandedOverWork() && toPlainText() != textBefore;
+        return;
+    }
     const int length = document()->characterCount() - 1;
     if (length <= 0) return;
-    int start = old.selectionStart();
-    int count = old.selectionEnd() - start;
+    // The text changed from elsewhere (a line above added or deleted): the
+    // caret stays in its line, where the user's next keys are meant to go.
+    const QStringList linesAfter = toPlainText().split(QChar('\n'));
+    const auto placeNow = [&](const LinePlace& was) {
+        const int line = sameLine(linesBefore, linesAfter, was.line);
+        if (line < 0) return -1;
+        const QTextBlock block = document()->findBlockByNumber(line);
+        return block.position() + std::min(was.column, block.length() - 1);
+    };
+    const int anchor = placeNow(anchorBefore);
+    const int caret = placeNow(caretBefore);
+    QTextCursor cursor(document());
+    if (anchor >= 0 && caret >= 0) {
+        cursor.setPosition(anchor);
+        cursor.setPosition(caret, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        return;
+    }
+    if (linesBefore != linesAfter) lineGone_ = true;
+    int start = oldStart;
+    int count = oldEnd - start;
     if (start >= length) start = length - 1;
     if (start + count > length) count = std::max(0, length - 1 - start);
-    QTextCursor cursor(document());
     cursor.setPosition(start);
     cursor.setPosition(start + count, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
@@ -85,12 +157,27 @@ void GEDCOMTextView::keyPressEvent(QKeyEvent* event) {
     }
     const bool edits = !event->text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete ||
                        event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
-    if (sourceChanged() == IndexController::SourceNone && edits && !event->matches(QKeySequence::Copy) &&
-        !event->matches(QKeySequence::SelectAll)) {
+    const bool onlyLooks = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll);
+    if ((sourceChanged() == IndexController::SourceNone || lineGone_) && edits && !onlyLooks) {
         window_.beep();
         return;
     }
+    // A key that moves the caret puts it anew.
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+        key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+        lineGone_ = false;
     KLSpellCheckField::keyPressEvent(event);
+}
+
+void GEDCOMTextView::mousePressEvent(QMouseEvent* event) {
+    lineGone_ = false;
+    KLSpellCheckField::mousePressEvent(event);
+}
+
+void GEDCOMTextView::focusInEvent(QFocusEvent* event) {
+    // Come to anew (a Tab, a click), not back from an alert or a menu.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) lineGone_ = false;
+    KLSpellCheckField::focusInEvent(event);
 }
 
 void GEDCOMTextView::focusOutEvent(QFocusEvent* event) {

@@ -47,6 +47,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -61,6 +63,9 @@ private:
     IndexWindow& window_;
     IndexController* parent_ = nullptr;
     int filling_ = 0;
+    // The line the caret was in went with a change from elsewhere: keys
+    // typed on for it edit nothing until the user puts the caret anew.
+    bool lineGone_ = false;
 };
 
 }  // namespace kl

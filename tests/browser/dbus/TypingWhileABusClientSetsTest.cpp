@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -38,6 +40,10 @@
 #include "model/ModelNotifications.h"
 #include "model/ModelAlerts.h"
 #include "model/NOTERecord.h"
+#include "foundation/MainThreadHold.h"
+#include "index/ui/GEDCOMTextView.h"
+#include "index/ui/IndexWindow.h"
+#include "cells/ui/KLPopupEditView.h"
 #include "scripting/dbus/AppOnTheBus.h"
 #include "support/TypedKeys.h"
 
@@ -111,6 +117,18 @@ constexpr const char* kMarriage = R"(0 HEAD
 1 CONT <p>Born at home.</p>
 1 CONT <p>Second line.</p>
 1 CONT </div>
+0 @I8@ INDI
+1 NAME Tam /Ashby/
+1 SEX M
+1 BIRT
+2 DATE 1899
+2 PLAC Carrow
+1 DEAT
+2 DATE 1950
+2 PLAC Dunmere
+1 RESI
+2 DATE 1920
+1 DSCR Tall
 0 TRLR
 )";
 
@@ -252,6 +270,23 @@ protected:
         auto event = family ? family->findChild("MARR", false) : nullptr;
         auto line = event ? event->findChild(tag, false) : nullptr;
         return line ? std::string(line->contents()) : std::string("(none)");
+    }
+
+    // The index of the person's first line of this tag.
+    static std::size_t lineAt(const GEDCOMRecord& record, const char* tag) {
+        std::size_t at = 0;
+        while (at < record.structures().size() && record.structures()[at]->gtag() != tag) ++at;
+        return at;
+    }
+    // The bus client's request, started without waiting for its answer.
+    void startClient(QProcess& client, const std::string& record, const std::string& method,
+                     const QStringList& arguments) {
+        QStringList all{"call", "--session", "--dest", KinloreScriptingDBus::kService, "--object-path",
+                        QString::fromStdString(documentPath + "/records/" + record),
+                        "--method", QString::fromStdString(method)};
+        all += arguments;
+        client.start("gdbus", all);
+        ASSERT_TRUE(client.waitForStarted());
     }
 
     std::string documentPath;
@@ -861,6 +896,407 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 ASSERT_EQ(valueIn(l, "PLAC"), placeBefore);
             }
     }
+}
+
+// Tam's empty residence place, his occupation-like description below it,
+// and Nell's occupation: the user types into a field whose line a client
+// deletes, and no field stands for it afterwards. What they typed is named
+// in the alert, and the keys they type on for it, before the window could
+// tell them, go into no other line, also those that come right after the
+// rebuilt pane is shown and before the alert is up. A date the user stored
+// and took back with Undo is not given back when the client deletes its
+// event under the place being typed.
+TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLine) {
+    realAlerts();
+    auto& model = document->gedcomModel();
+    const auto gedcomOf = [&](const char* id) {
+        auto record = model.recordWithID(id);
+        return record ? record->gedcomString() : std::string("(gone)");
+    };
+    struct Case {
+        const char* name;
+        const char* id;
+        const char* line;   // the line the client deletes
+        const char* field;  // the field typed into: the line's own value, or a tag below it
+        const char* typed;  // before the deletion
+        const char* on;     // typed on, then Tab
+        bool onAsShown;     // typed on as the rebuilt pane shows, before the alert
+        bool undoDate;      // the event's date typed, stored, and taken back first
+        const char* named;  // in the alert
+    } cases[] = {
+        {"an empty place, its residence deleted", "@I8@", "RESI", "PLAC", "Holloway, Vess", "land", false, false,
+         "\u201CHolloway, Vess\u201D"},
+        {"an occupation, the keys on typed as the pane is back", "@I5@", "OCCU", "OCCU", "Blacks", "mith", true, false,
+         "\u201CBlacks\u201D"},
+        {"a death's place after its date was taken back", "@I5@", "DEAT", "PLAC", "Hollo", "way", false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = model.recordWithID(c.id);
+        ASSERT_NE(record, nullptr);
+        const std::string before = record->gedcomString();
+        BrowserController* browser = openRecord(c.id);
+        ASSERT_NE(browser, nullptr);
+        test::TypedKeys keys;
+        if (c.undoDate) {
+            clickInto(lineField(*browser, c.line, "DATE"));
+            keys.press(Qt::Key_A, Qt::ControlModifier);
+            keys.type("3 MAR 1951");
+            keys.press(Qt::Key_Tab);
+            settle();
+            ASSERT_NE(record->gedcomString().find("2 DATE 3 MAR 1951"), std::string::npos);
+            document->undoManager()->undo();
+            settle();
+            ASSERT_EQ(record->gedcomString(), before);
+        } else {
+            QWidget* field = std::string(c.field) == c.line ? nullptr : lineField(*browser, c.line, c.field);
+            if (!field)
+                for (const auto& cell : browser->backgroundView().customCells())
+                    if (cell->editTag() == c.field && cell->editLevel() == 1 && dynamic_cast<EditValueCell*>(cell.get()))
+                        if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
+            clickInto(field);
+        }
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type(c.typed);
+        std::vector<std::string> told;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            alerts.push_back(box.text().toStdString());
+            told.push_back(box.informativeText().toStdString());
+            // Typed on before the alert could be read.
+            if (!c.onAsShown) {
+                keys.type(c.on);
+                keys.press(Qt::Key_Tab);
+            }
+            keys.pause();
+            keys.press(Qt::Key_Return);
+        });
+        // The keys come once the rebuilt pane has a field in focus, before
+        // the window has told the user anything.
+        QMetaObject::Connection typedOn;
+        if (c.onAsShown)
+            typedOn = QObject::connect(qApp, &QApplication::focusChanged, browser, [&](QWidget*, QWidget* now) {
+                if (!now || !browser->isAncestorOf(now) || browser->needsReload()) return;
+                QObject::disconnect(typedOn);
+                QMetaObject::invokeMethod(
+                    browser,
+                    [&] {
+                        keys.type(c.on);
+                        keys.press(Qt::Key_Tab);
+                    },
+                    Qt::QueuedConnection);
+            });
+        const Ran ran = gdbus(documentPath + "/records/" + std::string(c.id).substr(1, 2),
+                              "org.kinlore.KinloreII.Structures.DeleteAt",
+                              {QString::number(lineAt(*record, c.line))});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        settle();
+        if (c.undoDate && told.empty()) {
+            // The typing went back into the line that stands for it.
+            keys.type(c.on);
+            keys.press(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(test::processUntil([&] { return !c.named || !told.empty(); }));
+        backAt(*browser);
+        settle();
+        QObject::disconnect(typedOn);
+        test::cancelModalWaits();
+        const std::string now = record->gedcomString();
+        if (c.named) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told.front().find(c.named), std::string::npos) << told.front();
+            EXPECT_EQ(now.find(std::string("1 ") + c.line), std::string::npos) << now;
+            // Nothing typed went into another line: the record is what
+            // the client made it, but for its change date.
+            auto withoutChange = [](const std::string& gedcom, const char* gone) {
+                std::string kept, line;
+                bool skipping = false;
+                for (std::size_t at = 0; at < gedcom.size();) {
+                    const std::size_t end = std::min(gedcom.find('\n', at), gedcom.size());
+                    line = gedcom.substr(at, end - at);
+                    at = end + 1;
+                    if (line.rfind("1 ", 0) == 0) skipping = line.rfind("1 CHAN", 0) == 0 || line.rfind(std::string("1 ") + gone, 0) == 0;
+                    if (!skipping) kept += line + "\n";
+                }
+                return kept;
+            };
+            EXPECT_EQ(withoutChange(now, c.line), withoutChange(before, c.line));
+        } else {
+            for (const std::string& each : told)
+                EXPECT_EQ(each.find("3 MAR 1951"), std::string::npos) << "a date taken back is back: " << each;
+            EXPECT_EQ(now.find("3 MAR 1951"), std::string::npos) << now;
+            EXPECT_NE(now.find("2 PLAC Holloway"), std::string::npos) << now;
+        }
+        alerts.clear();
+        browser->close();
+        settle();
+        while (document->undoManager()->canUndo()) document->undoManager()->undo();
+        settle();
+        ASSERT_EQ(gedcomOf(c.id), before);
+    }
+}
+
+// Tam's residence has a date and no place: the user types into the empty
+// place while a client deletes the date above it. The residence stands, and
+// so does its place field: the typing stays there, and Tab stores it into
+// the residence, with nothing to tell.
+TEST_F(TypingWhileABusClientSets, TypingIntoAnEmptyFieldStaysWhenTheLineAboveItIsDeleted) {
+    auto tam = document->gedcomModel().recordWithID("@I8@");
+    ASSERT_NE(tam, nullptr);
+    const std::string before = tam->gedcomString();
+    BrowserController* browser = openRecord("@I8@");
+    ASSERT_NE(browser, nullptr);
+    clickInto(lineField(*browser, "RESI", "PLAC"));
+    test::TypedKeys keys;
+    keys.type("Holloway, Vess");
+    // The residence's own object, whose first line is the date.
+    const std::string person = documentPath + "/records/I8";
+    const Ran listed = gdbus(person, "org.kinlore.KinloreII.Object.Get", {"structures"});
+    std::size_t found = 0;
+    for (std::size_t i = 0; i <= lineAt(*tam, "RESI"); ++i) {
+        found = listed.out.find("'/org/", found);
+        ASSERT_NE(found, std::string::npos) << listed.out << listed.err;
+        if (i < lineAt(*tam, "RESI")) ++found;
+    }
+    const std::string residence = listed.out.substr(found + 1, listed.out.find('\'', found + 1) - found - 1);
+    const Ran ran = gdbus(residence, "org.kinlore.KinloreII.Structures.DeleteAt", {"0"});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    settle();
+    keys.type("land");
+    keys.press(Qt::Key_Tab);
+    settle();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    const std::string now = tam->gedcomString();
+    EXPECT_NE(now.find("1 RESI\n2 PLAC Holloway, Vessland\n1 DSCR Tall\n"), std::string::npos) << now;
+    alerts.clear();
+    browser->close();
+    settle();
+    while (document->undoManager()->canUndo()) document->undoManager()->undo();
+    settle();
+    ASSERT_EQ(tam->gedcomString(), before);
+}
+
+// Tam's birth date given a quick comment, and his source text in the index
+// window's pane: a client deletes a line above it (his sex), deletes or sets
+// a line below it (his death), deletes its own line or sets its value, or
+// merges him into another person; before the user types, while they type,
+// once they have stored it, and once they have stored it and taken it back
+// with Undo. While the editor holds typing not stored, the client's change
+// waits, and is made once the user stores it: the comment or text stored is
+// all the user typed, the client hears that its change was made, and it
+// stays made. Before a key the change is made at once and the keys go into
+// the line the user was at, or into none when it went; what was taken back
+// stays taken back.
+TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIsTyped) {
+    realAlerts();
+    auto& model = document->gedcomModel();
+    auto tam = model.recordWithID("@I8@");
+    ASSERT_NE(tam, nullptr);
+    const std::string before = tam->gedcomString();
+    enum class Editor { Comment, Source };
+    enum class Moment { BeforeAKey, MidValue, Stored, StoredAndUndone };
+    enum class Change { DeleteAbove, DeleteBelow, SetBelow, DeleteItsLine, SetItsValue, MergeTheRecord };
+    struct Client {
+        const char* name;
+        Change change;
+    } clients[] = {{"deletes his sex, a line above", Change::DeleteAbove},
+                   {"deletes his death", Change::DeleteBelow},
+                   {"sets his death date", Change::SetBelow},
+                   {"deletes his birth", Change::DeleteItsLine},
+                   {"sets his birth date", Change::SetItsValue},
+                   {"merges him into another", Change::MergeTheRecord}};
+    auto* index = dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document));
+    ASSERT_NE(index, nullptr);
+    for (const Editor editor : {Editor::Comment, Editor::Source})
+        for (const Moment moment : {Moment::BeforeAKey, Moment::MidValue, Moment::Stored, Moment::StoredAndUndone})
+            for (const Client& client : clients) {
+                SCOPED_TRACE(std::string(editor == Editor::Comment ? "a comment; " : "the source text; ") +
+                             (moment == Moment::BeforeAKey ? "before a key; "
+                              : moment == Moment::MidValue ? "mid-value; "
+                              : moment == Moment::Stored   ? "once stored; "
+                                                           : "stored and taken back with Undo; ") +
+                             "a client " + client.name);
+                tam = model.recordWithID("@I8@");
+                ASSERT_NE(tam, nullptr);
+                ASSERT_EQ(tam->gedcomString(), before);
+                const QString first = editor == Editor::Comment ? "Seen in the par" : "12 MAR 18";
+                const QString rest = editor == Editor::Comment ? "ish book" : "51";
+                const std::string stored = editor == Editor::Comment ? "_MEMO Seen in the parish book" : "2 DATE 12 MAR 1851";
+                QPointer<BrowserController> browser;
+                GEDCOMTextView* pane = nullptr;
+                test::TypedKeys keys;
+                if (editor == Editor::Comment) {
+                    browser = openRecord("@I8@");
+                    ASSERT_NE(browser, nullptr);
+                    QWidget* date = lineField(*browser, "BIRT", "DATE");
+                    CustomCell* cell = nullptr;
+                    for (const auto& each : browser->backgroundView().customCells())
+                        if (auto* view = dynamic_cast<QtCellView*>(each->view()); view && view->widget() == date)
+                            cell = each.get();
+                    ASSERT_NE(cell, nullptr);
+                    browser->openQuickComment(*cell);
+                    settle();
+                    ASSERT_NE(browser->memoEditor(), nullptr);
+                } else {
+                    index->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(index));
+                    index->showSourceForRecord(tam, nullptr);
+                    settle();
+                    pane = index->sourcePane();
+                    ASSERT_NE(pane, nullptr);
+                    ASSERT_TRUE(pane->hasFocus());
+                    // The birth's date, selected to be typed over.
+                    const int at = pane->toPlainText().indexOf("2 DATE 1899");
+                    ASSERT_GE(at, 0);
+                    QTextCursor cursor = pane->textCursor();
+                    cursor.setPosition(at + 7);
+                    cursor.setPosition(at + 11, QTextCursor::KeepAnchor);
+                    pane->setTextCursor(cursor);
+                }
+                // The user leaves the editor: Return stores a comment, a
+                // click into the records list the source text.
+                const auto leave = [&] {
+                    if (editor == Editor::Comment) {
+                        keys.press(Qt::Key_Return);
+                    } else {
+                        auto* table = index->findChild<QTableView*>();
+                        ASSERT_NE(table, nullptr);
+                        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+                    }
+                    settle();
+                };
+                if (moment != Moment::BeforeAKey) keys.type(first);
+                if (moment == Moment::Stored || moment == Moment::StoredAndUndone) {
+                    keys.type(rest);
+                    leave();
+                    ASSERT_NE(tam->gedcomString().find(stored), std::string::npos) << tam->gedcomString();
+                }
+                if (moment == Moment::StoredAndUndone) {
+                    document->undoManager()->undo();
+                    settle();
+                    ASSERT_EQ(tam->gedcomString(), before);
+                }
+                // Every alert is answered once read; the keys the user
+                // types on before a key, not having seen the change yet,
+                // come before they could read it.
+                bool typedOver = false;
+                std::function<void()> answerAlerts = [&] {
+                    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+                        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+                        alerts.push_back(box.text().toStdString());
+                        if (moment == Moment::BeforeAKey && !typedOver) {
+                            typedOver = true;
+                            keys.type(first + rest);
+                            keys.press(Qt::Key_Return);
+                        }
+                        keys.pause();
+                        answerAlerts();
+                        keys.press(Qt::Key_Return);
+                    });
+                };
+                answerAlerts();
+                QProcess bus;
+                const std::string person = "I8";
+                switch (client.change) {
+                case Change::DeleteAbove:
+                    startClient(bus, person, "org.kinlore.KinloreII.Structures.DeleteAt",
+                                {QString::number(lineAt(*tam, "SEX"))});
+                    break;
+                case Change::DeleteBelow:
+                    startClient(bus, person, "org.kinlore.KinloreII.Structures.DeleteAt",
+                                {QString::number(lineAt(*tam, "DEAT"))});
+                    break;
+                case Change::DeleteItsLine:
+                    startClient(bus, person, "org.kinlore.KinloreII.Structures.DeleteAt",
+                                {QString::number(lineAt(*tam, "BIRT"))});
+                    break;
+                case Change::SetBelow:
+                    startClient(bus, person, "org.kinlore.KinloreII.Object.Set", {"deathDate", "<'2 FEB 1951'>"});
+                    break;
+                case Change::SetItsValue:
+                    startClient(bus, person, "org.kinlore.KinloreII.Object.Set", {"birthDate", "<'4 APR 1898'>"});
+                    break;
+                case Change::MergeTheRecord:
+                    startClient(bus, "I7", "org.kinlore.KinloreII.Object.Command",
+                                {"handleMergeRecordsScriptCommand",
+                                 QString::fromStdString("{'otherRecord': <objectpath '" + documentPath +
+                                                        "/records/I8'>, 'forceit': <true>}")});
+                    break;
+                }
+                if (moment == Moment::MidValue) {
+                    // The change waits for what is being typed.
+                    ASSERT_TRUE(test::processUntil([] { return MainThreadHold::heldForUserCount() == 1; }));
+                    EXPECT_EQ(bus.state(), QProcess::Running);
+                    EXPECT_EQ(tam->gedcomString().find(stored), std::string::npos) << "stored half-typed";
+                    keys.type(rest);
+                    settle();
+                    EXPECT_EQ(bus.state(), QProcess::Running);
+                    leave();
+                }
+                const Ran ran = test::finished(bus);
+                EXPECT_EQ(ran.exitCode, 0) << ran.err;
+                settle();
+                // Only a comment's line that went before a key is told of:
+                // the keys typed on for it went nowhere.
+                const bool toldOf = editor == Editor::Comment && moment == Moment::BeforeAKey &&
+                                    client.change == Change::DeleteItsLine;
+                if (toldOf) {
+                    EXPECT_TRUE(test::processUntil([&] { return typedOver; }));
+                }
+                if (moment == Moment::BeforeAKey && !typedOver && (browser || editor == Editor::Source)) {
+                    // The user, who had not seen the change, types on.
+                    if (browser) backAt(*browser);
+                    keys.type(first + rest);
+                    leave();
+                }
+                settle();
+                if (browser) backAt(*browser);
+                test::cancelModalWaits();
+                auto survivor = model.recordWithID("@I7@");
+                const std::string now = client.change == Change::MergeTheRecord
+                                            ? (survivor ? survivor->gedcomString() : std::string())
+                                            : tam->gedcomString();
+                // The client's change stands.
+                switch (client.change) {
+                case Change::DeleteAbove: EXPECT_EQ(now.find("1 SEX"), std::string::npos) << now; break;
+                case Change::DeleteBelow: EXPECT_EQ(now.find("1 DEAT"), std::string::npos) << now; break;
+                case Change::DeleteItsLine: EXPECT_EQ(now.find("1 BIRT"), std::string::npos) << now; break;
+                case Change::SetBelow: EXPECT_NE(now.find("2 DATE 2 FEB 1951"), std::string::npos) << now; break;
+                case Change::SetItsValue: EXPECT_NE(now.find("2 DATE 4 APR 1898"), std::string::npos) << now; break;
+                case Change::MergeTheRecord: EXPECT_EQ(model.recordWithID("@I8@"), nullptr); break;
+                }
+                // What the user typed is stored whole, unless the client's
+                // change took the line it was in (or set the value typed
+                // over), after it was stored or before a key.
+                const bool lineTaken = client.change == Change::DeleteItsLine ||
+                                       (editor == Editor::Source && client.change == Change::SetItsValue) ||
+                                       client.change == Change::MergeTheRecord;
+                const std::string typedWhole = (first + rest).toStdString();
+                if (moment == Moment::StoredAndUndone) {
+                    EXPECT_EQ(now.find(stored), std::string::npos) << "taken back, and back again: " << now;
+                } else if (!lineTaken) {
+                    EXPECT_NE(now.find(stored), std::string::npos) << now;
+                } else if (moment == Moment::BeforeAKey) {
+                    // Typed for a line that went: in no other line.
+                    EXPECT_EQ(now.find(typedWhole), std::string::npos) << now;
+                    EXPECT_EQ(now.find(rest.toStdString() + "\n"), std::string::npos) << now;
+                }
+                EXPECT_EQ(now.find("12 MAR 18\n"), std::string::npos) << "stored half-typed: " << now;
+                EXPECT_EQ(now.find("Seen in the par\n"), std::string::npos) << "stored half-typed: " << now;
+                // Nothing typed landed in the change date.
+                for (std::size_t at = now.find("3 TIME "); at != std::string::npos; at = now.find("3 TIME ", at + 1))
+                    EXPECT_EQ(now.find('\n', at) - at, std::string("3 TIME 00:00:00").size()) << now;
+                EXPECT_EQ(alerts, toldOf ? std::vector<std::string>{"The line you are commenting on was deleted."}
+                                         : std::vector<std::string>{});
+                alerts.clear();
+                if (browser) browser->close();
+                settle();
+                while (document->undoManager()->canUndo()) document->undoManager()->undo();
+                settle();
+                tam = model.recordWithID("@I8@");
+                ASSERT_NE(tam, nullptr);
+                ASSERT_EQ(tam->gedcomString(), before);
+            }
 }
 
 }  // namespace

@@ -934,8 +934,9 @@ TEST_P(SaveAndRunHeld, SaysNothingWasRun) {
         EXPECT_EQ(test::finished(*first).exitCode, 0);
     }
     EXPECT_EQ(alerts, std::vector<std::string>{"The script to run the selected script in Kinlore II failed. / Kinlore "
-                                               "II is waiting for the user to answer a question or close a panel; "
-                                               "nothing was run. Try again once it is answered."});
+                                               "II is waiting for the user to answer a question, close a panel or "
+                                               "store what they are typing; nothing was run. Try again once they "
+                                               "have."});
     EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 0; }));
     EXPECT_FALSE(busDocumentPath().empty());
     EXPECT_FALSE(scripts->controller().isRunning());
