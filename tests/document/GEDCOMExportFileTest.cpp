@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "DocumentTestSupport.h"
 #include "document/RecordsList.h"
 #include "dates/DateClock.h"
 #include "document/ExportOptions.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/QueueDispatcher.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMStructure.h"
 #include "model/HEADRecord.h"
@@ -551,6 +558,116 @@ TEST_F(ExportFileTest, CancelLeavesNoFile) {
     for (const auto& entry : fs::directory_iterator(scratch.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("out.ged")) << entry.path();
     EXPECT_TRUE(ui.alerts.empty());
+}
+
+// The main thread as the program's: a worker's holds and hand-overs wait
+// in its queue until it serves them. The panel's wait serves until the
+// case's moment, then Cancel ends it (the panel closes at once).
+class ServingUI : public ExportUI {
+public:
+    explicit ServingUI(QueueDispatcher& mainThread) : mainThread_(mainThread) {}
+    bool pauseIn(KLProgress& task, double) override { return atPanel || task.stillRunning(); }
+    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        if (atPanel) {
+            std::exchange(atPanel, {})(task);
+            return;
+        }
+        while (task.stillRunning()) serve();
+    }
+    void serve() {
+        mainThread_.waitForWork(std::chrono::milliseconds(5));
+        mainThread_.runPending();
+    }
+    // Once, at the next panel.
+    std::function<void(KLProgress&)> atPanel;
+
+private:
+    QueueDispatcher& mainThread_;
+};
+
+// Cancel wherever the export's worker is (before its first hold, waiting
+// for a hold between slices, at its character-set question) while a bus
+// client's read and change wait: the read is answered, the change made
+// once, the file is the old one or a whole new one and nothing else is
+// left beside it, and the database is exported and saved afterwards.
+TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndTheFileWhole) {
+    std::string people;
+    for (int i = 1; i <= 20000; ++i)
+        people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Lark/\n1 BIRT\n2 DATE 1900\n";
+    import(people + "0 @I0@ INDI\n1 NAME Åsa /Øster/\n");
+    QueueDispatcher mainThread;
+    Dispatcher::Scope scope(mainThread);
+    ServingUI serving(mainThread);
+    document->setUI(&serving);
+    const fs::path out = scratch / "out.ged";
+    const struct {
+        const char* where;
+        int characterSet;  // 0 ASCII, which cannot hold every name: asks
+        bool surelyCancelled;  // else it may have ended first, whole
+        std::function<void(KLProgress&)> cancel;
+    } cases[] = {
+        {"before its first hold", 2, true, [](KLProgress& task) { task.cancelAction(); }},
+        {"between slices", 2, false,
+         [&](KLProgress& task) {
+             // The first hold, served until its first breath.
+             while (mainThread.pendingCount() == 0 && task.stillRunning()) std::this_thread::yield();
+             mainThread.runPending();
+             task.cancelAction();
+         }},
+        {"at its question", 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        test::writeFile(out, "the old file\n");
+        ExportOptions::setCurrentEncodingByIndex(c.characterSet, defaults);
+        std::atomic<int> answered{0};
+        std::optional<bool> read, changed;
+        std::size_t notesBefore = document->gedcomModel().numberOfType("NOTE");
+        std::thread reader, changer;
+        serving.atPanel = [&](KLProgress& task) {
+            // A client's read and change come while the export runs.
+            reader = std::thread([&] {
+                MainThreadHold hold(MainThreadHold::Use::ReadOnly);
+                read = hold.take() && document->gedcomModel().numberOfType("INDI") > 0;
+                ++answered;
+            });
+            changer = std::thread([&] {
+                const MainThreadHold::ForClient client(MainThreadHold::Caller{std::chrono::steady_clock::now(), {}, {}});
+                MainThreadHold hold;
+                changed = hold.take();
+                if (*changed) document->gedcomModel().createNewRecordOfType("NOTE");
+                ++answered;
+            });
+            if (c.cancel)
+                c.cancel(task);
+            else
+                while (task.stillRunning()) serving.serve();
+        };
+        serving.answerUTF8 = false;  // the question's Cancel
+        const bool written = document->exportFinally(out);
+        if (c.surelyCancelled) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Cancelled);
+        }
+        for (int i = 0; i < 100000 && answered < 2; ++i) serving.serve();
+        reader.join();
+        changer.join();
+        EXPECT_EQ(read, std::optional<bool>(true)) << "the read was answered";
+        ASSERT_TRUE(changed.has_value());
+        EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + (*changed ? 1 : 0)) << "made once";
+        const std::string left = test::readFile(out);
+        EXPECT_EQ(left == "the old file\n", !written) << left.substr(0, 80);
+        EXPECT_TRUE(left == "the old file\n" || left.ends_with("0 TRLR\n")) << left.substr(0, 80);
+        EXPECT_FALSE(fs::exists(GEDCOMDocument::exportTemporary(out)));
+        EXPECT_TRUE(serving.alerts.empty());
+        // The database goes on: exported whole, and saved.
+        ExportOptions::setCurrentEncodingByIndex(2, defaults);
+        EXPECT_TRUE(document->exportFinally(out));
+        EXPECT_TRUE(test::readFile(out).ends_with("0 TRLR\n"));
+        std::string error;
+        EXPECT_TRUE(document->saveToURL(scratch / "Saved.gedpkg", &error)) << error;
+    }
+    document->setUI(&ui);
 }
 
 // A large list is written in runs side by side and joined: the file must be

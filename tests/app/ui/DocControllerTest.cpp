@@ -17,8 +17,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -31,6 +33,8 @@
 #include "document/CharacterSetQuestion.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/ByteSink.h"
+#include "foundation/MainThreadHold.h"
 #include "support/Corpus.h"
 
 namespace kl {
@@ -527,6 +531,72 @@ TEST_F(Documents, SaveAsksBeforeReplacingAnotherProgramsSave) {
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_EQ(peopleSaved(), 2u);
     EXPECT_TRUE(alerts.empty()) << alerts[0];
+}
+
+// A save runs to its end however it was asked for: its panel shows no
+// Cancel, and Escape does not stop it.
+TEST_F(Documents, TheSavesPanelHasNoCancel) {
+    PanelAtOnce progress;
+    controller->setProgressUI(&progress);
+    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Tree";
+    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    const fs::path package = root() / "Tree.gedpkg";
+    // The records wait to be written until the panel was looked at.
+    std::atomic<bool> looked{false};
+    document->setSinkFactory([&looked](const fs::path& file) -> std::unique_ptr<ByteSink> {
+        const MainThreadHold::Pause letGo;
+        for (int wait = 0; !looked && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::make_unique<FileSink>(file);
+    });
+    const struct {
+        const char* door;
+        std::function<void()> ask;
+    } doors[] = {
+        {"File > Save",
+         [&] {
+             QAction* save = test::menuItem(*controller->windowForDocument(*document), "&File", "&Save");
+             ASSERT_NE(save, nullptr);
+             // The menu's command runs on the loop's next turn.
+             save->trigger();
+             EXPECT_TRUE(test::spinUntil([&] { return !document->isDocumentEdited(); }));
+         }},
+        {"Save As",
+         [&] {
+             savePath = root() / "Tree";
+             EXPECT_TRUE(controller->saveDocumentAs(*document));
+         }},
+        {"Autosave", [&] { document->doAutoSave(); }},
+        {"Closing's Save",
+         [&] {
+             saveAnswer = SaveAnswer::Save;
+             EXPECT_TRUE(controller->closeDocument(*document));
+         }},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.door);
+        looked = false;
+        document->gedcomModel().createNewRecordOfType("SOUR");
+        document->updateChangeCount(GEDCOMDocument::Change::Done);
+        bool hidden = false, ranOn = false;
+        test::whenModal<ProgressController>([&](ProgressController& panel) {
+            hidden = panel.cancelButton()->isHidden();
+            QTest::keyClick(&panel, Qt::Key_Escape);
+            ranOn = panel.isVisible() && panel.progressObject().stillRunning();
+            looked = true;
+        });
+        const std::size_t sources = document->gedcomModel().numberOfType("SOUR");
+        door.ask();
+        EXPECT_TRUE(looked) << "the panel came up";
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(ranOn) << "Escape did not stop the save";
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        GEDCOMDocument reread;
+        ASSERT_TRUE(reread.readFromURL(package, GEDCOMDocument::kPackageType));
+        EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), sources) << "the save ran to its end";
+    }
 }
 
 TEST(DocumentTypes, PackagesByExtensionOrFolder) {
