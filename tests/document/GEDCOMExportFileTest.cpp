@@ -560,29 +560,14 @@ TEST_F(ExportFileTest, CancelLeavesNoFile) {
     EXPECT_TRUE(ui.alerts.empty());
 }
 
-// The main thread as the program's: a worker's holds and hand-overs wait
-// in its queue until it serves them. The panel's wait serves until the
-// case's moment, then Cancel ends it (the panel closes at once).
 class ServingUI : public ExportUI {
 public:
-    explicit ServingUI(QueueDispatcher& mainThread) : mainThread_(mainThread) {}
-    bool pauseIn(KLProgress& task, double) override { return atPanel || task.stillRunning(); }
-    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
-        if (atPanel) {
-            std::exchange(atPanel, {})(task);
-            return;
-        }
-        while (task.stillRunning()) serve();
-    }
-    void serve() {
-        mainThread_.waitForWork(std::chrono::milliseconds(5));
-        mainThread_.runPending();
-    }
-    // Once, at the next panel.
-    std::function<void(KLProgress&)> atPanel;
+    explicit ServingUI(test::ServingPanel& panel) : panel_(panel) {}
+    bool pauseIn(KLProgress& task, double) override { return panel_.pauseIn(task); }
+    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override { panel_.run(task); }
 
 private:
-    QueueDispatcher& mainThread_;
+    test::ServingPanel& panel_;
 };
 
 // Cancel wherever the export's worker is (before its first hold, waiting
@@ -597,7 +582,8 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
     import(people + "0 @I0@ INDI\n1 NAME Åsa /Øster/\n");
     QueueDispatcher mainThread;
     Dispatcher::Scope scope(mainThread);
-    ServingUI serving(mainThread);
+    test::ServingPanel panel{mainThread, {}};
+    ServingUI serving(panel);
     document->setUI(&serving);
     const fs::path out = scratch / "out.ged";
     const struct {
@@ -620,28 +606,15 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
         SCOPED_TRACE(c.where);
         test::writeFile(out, "the old file\n");
         ExportOptions::setCurrentEncodingByIndex(c.characterSet, defaults);
-        std::atomic<int> answered{0};
-        std::optional<bool> read, changed;
-        std::size_t notesBefore = document->gedcomModel().numberOfType("NOTE");
-        std::thread reader, changer;
-        serving.atPanel = [&](KLProgress& task) {
+        const std::size_t notesBefore = document->gedcomModel().numberOfType("NOTE");
+        test::ClientRequests client;
+        panel.atPanel = [&](KLProgress& task) {
             // A client's read and change come while the export runs.
-            reader = std::thread([&] {
-                MainThreadHold hold(MainThreadHold::Use::ReadOnly);
-                read = hold.take() && document->gedcomModel().numberOfType("INDI") > 0;
-                ++answered;
-            });
-            changer = std::thread([&] {
-                const MainThreadHold::ForClient client(MainThreadHold::Caller{std::chrono::steady_clock::now(), {}, {}});
-                MainThreadHold hold;
-                changed = hold.take();
-                if (*changed) document->gedcomModel().createNewRecordOfType("NOTE");
-                ++answered;
-            });
+            client.start(document->gedcomModel());
             if (c.cancel)
                 c.cancel(task);
             else
-                while (task.stillRunning()) serving.serve();
+                while (task.stillRunning()) panel.serve();
         };
         serving.answerUTF8 = false;  // the question's Cancel
         const bool written = document->exportFinally(out);
@@ -649,12 +622,10 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
             EXPECT_FALSE(written);
             EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Cancelled);
         }
-        for (int i = 0; i < 100000 && answered < 2; ++i) serving.serve();
-        reader.join();
-        changer.join();
-        EXPECT_EQ(read, std::optional<bool>(true)) << "the read was answered";
-        ASSERT_TRUE(changed.has_value());
-        EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + (*changed ? 1 : 0)) << "made once";
+        client.finish(panel);
+        EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
+        ASSERT_TRUE(client.changed.has_value());
+        EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + (*client.changed ? 1 : 0)) << "made once";
         const std::string left = test::readFile(out);
         EXPECT_EQ(left == "the old file\n", !written) << left.substr(0, 80);
         EXPECT_TRUE(left == "the old file\n" || left.ends_with("0 TRLR\n")) << left.substr(0, 80);
