@@ -118,6 +118,19 @@ std::vector<std::string> recordsLosing(const std::string& text, TextEncoding enc
     return named;
 }
 
+// A pass over the text alone reads no records: a worker that holds the
+// main thread lets it run meanwhile, and stops when it cannot take it
+// again (cancelled).
+template <typename Pass>
+void withoutHolding(Pass&& pass) {
+    MainThreadHold* hold = MainThreadHold::ofThisThread();
+    {
+        const MainThreadHold::Pause letGo;
+        pass();
+    }
+    if (hold && !hold->held()) raise(exception_names::FileCancel, "cancel");
+}
+
 // The keeping of the export under way on this (the main) thread, which
 // names each of its workers.
 thread_local MainThreadHold::Sole* tExportSole = nullptr;
@@ -271,7 +284,7 @@ void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportP
         return std::dynamic_pointer_cast<OBJERecord>(model.recordWithID(recordID, "OBJE"));
     };
 
-    if (flags & kOmitLogs) GEDCOMTextScan::removeCustomLinkTags("_LOG", text, nullptr);
+    if (flags & kOmitLogs) withoutHolding([&] { GEDCOMTextScan::removeCustomLinkTags("_LOG", text, nullptr); });
 
     if (flags & (kEmbedMultimedia | kEmbedMultimedia55)) {
         std::unordered_set<std::string> embedded;
@@ -403,7 +416,7 @@ void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportP
     }
 
     // Last, so that no record folded in above brings its UUID along.
-    if (flags & kOmitUUIDs) GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr);
+    if (flags & kOmitUUIDs) withoutHolding([&] { GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr); });
 }
 
 }  // namespace kl
