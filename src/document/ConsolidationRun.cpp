@@ -198,7 +198,7 @@ ConsolidationRun::ConsolidationRun(GEDCOMDocument& document, const std::string& 
 
 ConsolidationRun::~ConsolidationRun() {
     cancelled_ = true;
-    if (worker_.joinable()) worker_.join();
+    worker_.join();
 }
 
 std::optional<std::string> ConsolidationRun::errorText() const {
@@ -262,8 +262,8 @@ void ConsolidationRun::start() {
     // or closes the database, in between.
     sole_.emplace();
     consolidating_ = true;
-    worker_ = std::thread([this] { consolidateMMThread(); });
-    sole_->keepFor(worker_.get_id());
+    worker_.start([this] { consolidateMMThread(); });
+    sole_->keepFor(worker_.id());
 }
 
 void ConsolidationRun::run(double pause) {
@@ -334,7 +334,7 @@ bool ConsolidationRun::copyOne(const Source& source) {
 }
 
 void ConsolidationRun::finish() {
-    if (worker_.joinable()) worker_.join();
+    worker_.join();
     // What waited for the run comes in once it is taken in.
     struct Unkeep {
         std::optional<MainThreadHold::Sole>& sole;

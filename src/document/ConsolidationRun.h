@@ -146,7 +146,7 @@ private:
     std::function<void(int)> recordHandled_;
     std::function<void(std::uint64_t)> bytesCopied_;
     std::optional<MainThreadHold::Sole> sole_;  // from start() to finish()
-    std::thread worker_;
+    MainThreadHold::Worker worker_;
 };
 
 }  // namespace kl

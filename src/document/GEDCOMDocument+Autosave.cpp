@@ -33,6 +33,9 @@ void GEDCOMDocument::doAutoSave() {
     // saves it. What is stored is all a tick saves, so a database whose
     // only change is still being typed has nothing to save yet.
     if (!isDocumentEdited()) return;
+    // A tick that comes while this database is being read, saved or
+    // exported (its panel runs the event loop) leaves it to the next tick.
+    if (readWriteStatus_ == Running) return;
     const std::shared_ptr<void> keepTyping = ui().keepTypingAsItIs();
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
     // The question ran the event loop: an Undo meanwhile may have left

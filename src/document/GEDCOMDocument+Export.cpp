@@ -5,8 +5,10 @@
 // encoded and put in place in one step, so a failed or cancelled export
 // leaves no partial file.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,9 +85,12 @@ constexpr std::size_t kLossyRecordsNamed = 5;
     raise(exception_names::FileWriteError, std::string(kNotExported) + " " + std::strerror(error) + ".");
 }
 
-void writeAtomically(const fs::path& path, const std::string& bytes) {
-    if (const int failure = replaceFileContents(path, bytes, GEDCOMDocument::exportTemporary(path)))
-        exportFailure(failure);
+// `place` decides, once the bytes are written, whether they take the
+// file's place; false leaves the file as it was.
+void writeAtomically(const fs::path& path, const std::string& bytes, const std::function<bool()>& place) {
+    const int failure = replaceFileContents(path, bytes, GEDCOMDocument::exportTemporary(path), place);
+    if (failure == ECANCELED) raise(exception_names::FileCancel, "cancel");
+    if (failure) exportFailure(failure);
 }
 
 // The first records whose text holds characters the encoding cannot hold,
@@ -111,6 +116,19 @@ std::vector<std::string> recordsLosing(const std::string& text, TextEncoding enc
         start = end;
     }
     return named;
+}
+
+// A pass over the text alone reads no records: a worker that holds the
+// main thread lets it run meanwhile, and stops when it cannot take it
+// again (cancelled).
+template <typename Pass>
+void withoutHolding(Pass&& pass) {
+    MainThreadHold* hold = MainThreadHold::ofThisThread();
+    {
+        const MainThreadHold::Pause letGo;
+        pass();
+    }
+    if (hold && !hold->held()) raise(exception_names::FileCancel, "cancel");
 }
 
 // The keeping of the export under way on this (the main) thread, which
@@ -174,34 +192,17 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
 void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAboutLoss) {
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;
-    road_ = Road::Exporting;
+    road_ = ownRoad_ = Road::Exporting;
     thumbnailStep_ = false;
     lossPending_ = false;
     const uint32_t flags = ExportOptions::exportFlags();
     const std::string lineEnding = ExportOptions::currentLineEnding();
     const int album = ExportOptions::albumIndex();
-    const auto start = std::chrono::steady_clock::now();
-    std::thread worker([this, path, encoding, flags, lineEnding, album, askAboutLoss] {
-        runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, lineEnding, album, askAboutLoss); });
-    });
-    if (tExportSole) tExportSole->keepFor(worker.get_id());
-    Logger::log("Start exporting GEDCOM file {} at {}", path.filename().string(), Logger::timestamp());
-    waitForWorker("Exporting GEDCOM file '" + path.filename().string() + "'", "Records Saved", 0.25);
-    worker.join();
-    Logger::log("...done exporting in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
-}
-
-void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags,
-                                              const std::string& lineEnding, int albumIndex, bool askAboutLoss) {
-    // The records (and the header's character set, changed for the length
-    // of the export) are the main thread's: they are read while it is held,
-    // a slice at a time; exportFinally keeps every other worker away.
-    MainThreadHold hold;
-    if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
-    auto header = std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header());
-    // Whatever happens, the document goes on in UTF-8 with LF endings, as
-    // a package is written, and its edits are undoable again.
-    undo_.disableUndoRegistration();
+    // The header's character set and the line ending are the export's for
+    // its length. Whatever happens, the document goes on afterwards in
+    // UTF-8 with LF endings, as a package is written, and its edits are
+    // undoable again: put back here, once the worker has ended, since a
+    // cancelled worker may no longer reach the main thread.
     struct Restore {
         std::shared_ptr<HEADRecord> header;
         UndoManager& undo;
@@ -211,15 +212,37 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
             GEDCOMModel::setExportFlags(0);
             undo.enableUndoRegistration();
         }
-    } restore{header, undo_};
+    };
+    undo_.disableUndoRegistration();
+    const Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
     GEDCOMModel::setLineEnding(lineEnding);
-    if (header) header->setCharacters(static_cast<unsigned>(encoding));
-    const uint32_t exportFlags = flags | kWithHeader;
-    std::string text = gedcomModel_->getGEDCOMStringForExport(exportFlags, albumIndex, path.string());
-    setStep("Final preparations for GEDCOM export", true);
-    checkCanceled();
-    prepareForExport(text, path, exportFlags);
-    checkCanceled();
+    if (restore.header) restore.header->setCharacters(static_cast<unsigned>(encoding));
+    const auto start = std::chrono::steady_clock::now();
+    MainThreadHold::Worker worker([this, path, encoding, flags, album, askAboutLoss] {
+        runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, album, askAboutLoss); });
+    });
+    if (tExportSole) tExportSole->keepFor(worker.id());
+    Logger::log("Start exporting GEDCOM file {} at {}", path.filename().string(), Logger::timestamp());
+    waitForWorker(worker, "Exporting GEDCOM file '" + path.filename().string() + "'", "Records Saved", 0.25);
+    Logger::log("...done exporting in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
+}
+
+void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags, int albumIndex,
+                                              bool askAboutLoss) {
+    std::string text;
+    {
+        // The records are the main thread's: they are read while it is
+        // held, a slice at a time; exportFinally keeps every other worker
+        // away. The text alone is the worker's.
+        MainThreadHold hold;
+        if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
+        const uint32_t exportFlags = flags | kWithHeader;
+        text = gedcomModel_->getGEDCOMStringForExport(exportFlags, albumIndex, path.string());
+        setStep("Final preparations for GEDCOM export", true);
+        checkCanceled();
+        prepareForExport(text, path, exportFlags);
+        checkCanceled();
+    }
     const TextEncoding encoder = encoderFor(encoding);
     // Only the Unicode forms hold every character; for the others the text
     // is kept until the records that lose characters are known.
@@ -236,7 +259,12 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
     if (data.lostCount > 0 && askAboutLoss) {
         lossPending_ = true;
     } else {
-        writeAtomically(path, data.bytes);
+        // Done the moment the file may take its place: a cancel from then
+        // on comes too late, and one before it leaves the file as it was.
+        writeAtomically(path, data.bytes, [this] {
+            int32_t running = Running;
+            return readWriteStatus_.compare_exchange_strong(running, Done);
+        });
     }
     int32_t running = Running;
     readWriteStatus_.compare_exchange_strong(running, Done);
@@ -245,13 +273,18 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
 void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportPath, uint32_t flags) {
     checkCanceled();
     const std::string le = GEDCOMModel::lineEnding();
-    auto running = [this] { return readWriteStatus_ == Running || readWriteStatus_ == Done; };
+    // The passes read multimedia and place records: a worker holding the
+    // main thread lets it run between matches.
+    auto running = [this] {
+        if (!MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "cancel");
+        return readWriteStatus_ == Running || readWriteStatus_ == Done;
+    };
     GEDCOMModel& model = *gedcomModel_;
     auto objectWithID = [&model](const std::string& recordID) {
         return std::dynamic_pointer_cast<OBJERecord>(model.recordWithID(recordID, "OBJE"));
     };
 
-    if (flags & kOmitLogs) GEDCOMTextScan::removeCustomLinkTags("_LOG", text, nullptr);
+    if (flags & kOmitLogs) withoutHolding([&] { GEDCOMTextScan::removeCustomLinkTags("_LOG", text, nullptr); });
 
     if (flags & (kEmbedMultimedia | kEmbedMultimedia55)) {
         std::unordered_set<std::string> embedded;
@@ -383,7 +416,7 @@ void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportP
     }
 
     // Last, so that no record folded in above brings its UUID along.
-    if (flags & kOmitUUIDs) GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr);
+    if (flags & kOmitUUIDs) withoutHolding([&] { GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr); });
 }
 
 }  // namespace kl

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "document/CharacterSetQuestion.h"
 #include "document/CharsetDetection.h"
@@ -64,7 +65,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, std::string* error) {
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;
-    road_ = Road::Reading;
+    road_ = ownRoad_ = Road::Reading;
     thumbnailStep_ = false;
     endedEarly_ = false;
     // An export killed part-way leaves its temporary beside the file.
@@ -75,10 +76,9 @@ bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, 
     }
     const auto start = std::chrono::steady_clock::now();
     gedcomModel_->willReadWriteFile(1);
-    std::thread worker([this, path, type] { runWorker([&] { readFileThread(path, type); }); });
+    MainThreadHold::Worker worker([this, path, type] { runWorker([&] { readFileThread(path, type); }); });
     Logger::log("Start reading file {} at {}", path.filename().string(), Logger::timestamp());
-    waitForWorker("Reading File '" + path.filename().string() + "'", "Records Read", 1.0 / 3.0);
-    worker.join();
+    waitForWorker(worker, "Reading File '" + path.filename().string() + "'", "Records Read", 1.0 / 3.0);
     Logger::log("...done reading in {} seconds, status {}", secondsSince(start), readWriteStatus_.load());
     switch (readWriteStatus_.load()) {
     case Done:
@@ -100,8 +100,18 @@ bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, 
     }
 }
 
-void GEDCOMDocument::waitForWorker(const std::string& title, const std::string& label, double interval) {
+void GEDCOMDocument::waitForWorker(MainThreadHold::Worker& worker, const std::string& title,
+                                   const std::string& label, double interval) {
+    struct Current {
+        MainThreadHold::Worker*& current;
+        MainThreadHold::Worker* outer;
+        ~Current() { current = outer; }
+    } current{worker_, std::exchange(worker_, &worker)};
     if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, title, label, interval);
+    // The panel ends on Cancel at once, and its status is final before
+    // the worker has ended: the wait goes on, as the worker's, until it
+    // has.
+    worker.join();
 }
 
 // Every failure of a worker ends with a status: a named one as the road

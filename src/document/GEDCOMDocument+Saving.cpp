@@ -84,7 +84,7 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     ui().documentWillSave();
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;
-    road_ = Road::Saving;
+    road_ = ownRoad_ = Road::Saving;
     thumbnailStep_ = false;
     const std::string selected = ui().currentType();
     const fs::path target = PackageSwap::packagePath(path);
@@ -96,14 +96,12 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     }
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
     const auto start = std::chrono::steady_clock::now();
-    std::thread worker(
-        [this, target, selected, originalContents, expected] {
-            runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
-        });
-    sole.keepFor(worker.get_id());
+    MainThreadHold::Worker worker([this, target, selected, originalContents, expected] {
+        runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
+    });
+    sole.keepFor(worker.id());
     Logger::log("Start saving file {} at {}", target.filename().string(), Logger::timestamp());
-    waitForWorker("Saving File '" + target.filename().string() + "'", "Records Saved", 0.25);
-    worker.join();
+    waitForWorker(worker, "Saving File '" + target.filename().string() + "'", "Records Saved", 0.25);
     Logger::log("...done saving in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
     switch (readWriteStatus_.load()) {
     case Done:

@@ -190,9 +190,11 @@ std::optional<std::string> GEDCOMDocument::updateStatusField() {
 // worker has finished (the panel had not closed yet) leaves the finished
 // result, failed or done, as it is.
 void GEDCOMDocument::cancelAction() {
+    if (!cancellable()) return;
     int32_t running = Running;
     if (!readWriteStatus_.compare_exchange_strong(running, Cancelled)) return;
     gedcomModel_->stopParsing();
+    if (worker_) worker_->cancel();
 }
 
 void GEDCOMDocument::progressDidLoad() {

@@ -30,6 +30,7 @@
 #include "document/MergeController.h"
 #include "document/ModelDocument.h"
 #include "document/PackageFolder.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include "foundation/Value.h"
@@ -238,6 +239,8 @@ public:
     std::optional<std::string> updateStatusField() override;
     bool stillRunning() override { return readWriteStatus_ == Running; }
     void cancelAction() override;
+    // A save runs to its end, done or failed: its panel has no Cancel.
+    bool cancellable() const override { return ownRoad_ != Road::Saving; }
     EndSignal* endSignal() override { return &workerEnded_; }
     // What the progress panel shows now (step text, indeterminate bar).
     std::string stepText() const override;
@@ -306,7 +309,9 @@ private:
                   const std::optional<std::string>& linkText, const std::optional<std::string>& album,
                   const MergeWindows& windows);
     void runWorker(const std::function<void()>& body);
-    void waitForWorker(const std::string& title, const std::string& label, double interval);
+    // Waits behind the progress panel, then for the worker's end.
+    void waitForWorker(MainThreadHold::Worker& worker, const std::string& title, const std::string& label,
+                       double interval);
     void setStep(std::string text, bool indeterminate);
     void readFileThread(const std::filesystem::path& path, const std::string& type);
     bool readPackage(const std::filesystem::path& path);
@@ -324,8 +329,8 @@ private:
                               const std::filesystem::path& finalPath, const std::string& selectedType,
                               const std::optional<std::filesystem::path>& previous);
     void writeGEDCOMFile(const std::filesystem::path& file, const std::filesystem::path& finalPath);
-    void exportToGEDCOMFileThread(const std::filesystem::path& path, int encoding, uint32_t flags,
-                                  const std::string& lineEnding, int albumIndex, bool askAboutLoss);
+    void exportToGEDCOMFileThread(const std::filesystem::path& path, int encoding, uint32_t flags, int albumIndex,
+                                  bool askAboutLoss);
     void runExport(const std::filesystem::path& path, int encoding, bool askAboutLoss);
     std::unique_ptr<ByteSink> makeSink(const std::filesystem::path& file) const;
     bool flushToDisk(const std::filesystem::path& path) const;
@@ -340,6 +345,9 @@ private:
     int32_t version_ = 0;
     std::atomic<int32_t> readWriteStatus_{Done};
     EndSignal workerEnded_;
+    // The worker of the read, save or export under way, and which it is.
+    MainThreadHold::Worker* worker_ = nullptr;
+    Road ownRoad_ = Road::Reading;
     std::vector<std::string> multimediaRoot_;
     std::map<std::string, std::shared_ptr<IndexStyle>> albumColumns_;
     std::optional<std::string> firstSelectedAlbum_;

@@ -28,6 +28,9 @@ public:
     virtual bool showsFraction() const { return false; }
     // The panel's Cancel button.
     virtual void cancelAction() = 0;
+    // Whether the task can be stopped now; a panel shows no Cancel (and
+    // Escape does nothing) while it cannot.
+    virtual bool cancellable() const { return true; }
     // Whether a request to end the program (a signal, Quit) that comes
     // while the task runs cancels it as Cancel does; a task whose Cancel
     // would lose what the user asked for (a save) runs to its end first.

@@ -207,11 +207,10 @@ bool MergeController::mergeGEDCOMString(std::optional<std::string> text, GEDCOMD
 }
 
 void MergeController::startStage(std::function<void()> body) {
-    if (stage_.joinable()) stage_.join();
+    stage_.join();
     readWriteStatus_ = Running;
-    stageHold_ = std::make_unique<MainThreadHold>();
-    stage_ = std::thread([this, body = std::move(body)] { runStage(body); });
-    if (sole_) sole_->keepFor(stage_.get_id());
+    stage_.start([this, body = std::move(body)] { runStage(body); });
+    if (sole_) sole_->keepFor(stage_.id());
 }
 
 void MergeController::waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label) {
@@ -224,20 +223,14 @@ void MergeController::waitForStage(GEDCOMDocument& destDoc, const std::string& t
         panelShown_ = true;
         ui.runProgress(*this, title, label, kPanelInterval);
     }
-    // The panel's Cancel ends the wait at once; the worker stops at its
+    // The panel's Cancel ends the panel at once; the worker stops at its
     // next check, and nothing of it may outlive the stage.
     endStage();
 }
 
-void MergeController::endStage() {
-    // A stage cancelled while it waits for the main thread stops waiting.
-    if (stageHold_) stageHold_->cancel();
-    if (stage_.joinable()) stage_.join();
-    stageHold_.reset();
-}
+void MergeController::endStage() { stage_.join(); }
 
-MergeController::StageHold::StageHold(MergeController& merge)
-    : hold_(merge.stageHold_ ? *merge.stageHold_ : own_) {
+MergeController::StageHold::StageHold(MergeController&) {
     if (!hold_.take()) raise(exception_names::FileCancel, "The program is ending");
 }
 
@@ -287,6 +280,8 @@ void MergeController::getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long album
             gedcom_ = std::move(*text);
             return;
         }
+        // Taken again after the pause, or cancelled meanwhile.
+        if (!held.held()) raise(exception_names::FileCancel, "cancel");
     }
     GEDCOMModel& source = sourceDoc.gedcomModel();
     ModelDocument* delegate = source.delegate();
@@ -514,6 +509,7 @@ void MergeController::cancelAction() {
     if (mergeStep_ == Adding) return;
     readWriteStatus_ = Cancelled;
     gedcomModel_->stopParsing();
+    stage_.cancel();
 }
 
 }  // namespace kl

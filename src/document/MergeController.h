@@ -113,7 +113,7 @@ public:
     std::string countLabel() const;
     bool indeterminate() const { return mergeStep_ == Adjusting; }
     // The add stage cannot be stopped once it runs.
-    bool cancellable() const { return mergeStep_ != Adding; }
+    bool cancellable() const override { return mergeStep_ != Adding; }
 
     // ---- the stages, each the body of its thread
     void getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long albumIndex);
@@ -127,22 +127,21 @@ private:
     void startStage(std::function<void()> body);
     // Waits for the stage: the rest of the first second, then the panel.
     void waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label);
-    // Cancels the stage's hold and waits for the stage.
+    // Waits for the stage to end (see MainThreadHold::Worker).
     void endStage();
-    // The main thread held for a stage's body, through the stage's own hold
-    // (so that endStage can cancel a take under way) or, for a body run
-    // without one, a hold of its own; let go at the end of the scope. Raises
-    // a cancel when the hold cannot be taken (the program is ending).
+    // The main thread held for a stage's body; let go at the end of the
+    // scope. Raises a cancel when the hold cannot be taken (the stage was
+    // cancelled, or the program is ending).
     class StageHold {
     public:
         explicit StageHold(MergeController& merge);
         ~StageHold() { hold_.release(); }
         StageHold(const StageHold&) = delete;
         StageHold& operator=(const StageHold&) = delete;
+        bool held() const { return hold_.held(); }
 
     private:
-        MainThreadHold own_;
-        MainThreadHold& hold_;
+        MainThreadHold hold_;
     };
     // Runs a stage's body: a cancel becomes Cancelled, any other failure
     // Failed with its message; success Done. A cancel asked for while the
@@ -161,8 +160,7 @@ private:
     std::string gedcom_;
     std::shared_ptr<RecordsList> copyToAlbum_;
     GEDCOMDocument* tmpSourceDoc_ = nullptr;
-    std::thread stage_;
-    std::unique_ptr<MainThreadHold> stageHold_;  // the running stage's; made before it starts
+    MainThreadHold::Worker stage_;
     MainThreadHold::Sole* sole_ = nullptr;  // the merge's keeping, while mergeGEDCOMString runs
     std::chrono::steady_clock::time_point started_;
     bool panelShown_ = false;

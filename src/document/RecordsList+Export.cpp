@@ -5,6 +5,8 @@
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsList.h"
+#include "foundation/Exception.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/RunInParts.h"
 #include "model/GEDCOMRecord.h"
 
@@ -16,6 +18,8 @@ bool writesRecords(int32_t listType) { return listType <= ListUserDefinedType; }
 
 // What one record of a large file takes as text, to size a run's buffer.
 constexpr std::size_t kBytesPerRecord = 128;
+// Records each thread writes between two breaths of a holding worker.
+constexpr std::size_t kRecordsPerPiece = 4096;
 
 }  // namespace
 
@@ -38,30 +42,36 @@ void RecordsList::exportGEDCOM(std::string& text, bool allowCache, std::atomic<i
     // walking the scattered nodes, not copying text, is what takes the time.
     const std::size_t threads =
         std::min<std::size_t>(static_cast<std::size_t>(GEDCOMModel::tidyingThreads(order_.size())), order_.size());
-    if (threads <= 1) {
-        writeRun(0, order_.size(), text);
-        return;
-    }
-    std::vector<std::string> runs(threads);
-    runInParts(threads, [&](std::size_t part) {
-        const std::size_t from = order_.size() * part / threads;
-        const std::size_t to = order_.size() * (part + 1) / threads;
-        runs[part].reserve((to - from) * kBytesPerRecord);
-        writeRun(from, to, runs[part]);
-    });
-    for (std::string& run : runs) {
-        text.append(run);
-        std::string().swap(run);
+    // In pieces, between which a worker that holds the main thread lets it
+    // run: its progress panel moves and its Cancel can be pressed.
+    const std::size_t piece = kRecordsPerPiece * std::max<std::size_t>(threads, 1);
+    for (std::size_t begin = 0; begin < order_.size(); begin += piece) {
+        const std::size_t end = std::min(order_.size(), begin + piece);
+        if (threads <= 1) {
+            writeRun(begin, end, text);
+        } else {
+            std::vector<std::string> runs(threads);
+            runInParts(threads, [&](std::size_t part) {
+                const std::size_t from = begin + (end - begin) * part / threads;
+                const std::size_t to = begin + (end - begin) * (part + 1) / threads;
+                runs[part].reserve((to - from) * kBytesPerRecord);
+                writeRun(from, to, runs[part]);
+            });
+            for (std::string& run : runs) text.append(run);
+        }
+        if (!MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "cancel");
     }
 }
 
 void RecordsList::exportOBJEGEDCOM(std::string& text, bool allowCache, std::atomic<int32_t>& recs,
                                    bool thumbnails) const {
+    std::size_t written = 0;
     for (const auto& record : order_) {
         if (model_ && model_->writingStopped()) return;
         record->appendGEDCOMRecordExport(text, allowCache);
         if (thumbnails && model_) model_->appendThumbnail(text, *record);
         ++recs;
+        if (++written % 256 == 0 && !MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "cancel");
     }
 }
 

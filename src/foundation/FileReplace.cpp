@@ -35,7 +35,7 @@ void removeLeftoverFile(const std::filesystem::path& temporary) {
 }
 
 int replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
-                        const std::filesystem::path& temporary) {
+                        const std::filesystem::path& temporary, const std::function<bool()>& place) {
     removeLeftoverFile(temporary);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
@@ -50,6 +50,7 @@ int replaceFileContents(const std::filesystem::path& target, std::string_view by
     }
     if (failure == 0 && ::fsync(fd) != 0) failure = errno;
     if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && place && !place()) failure = ECANCELED;
     if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
     if (failure != 0) ::unlink(temporary.c_str());
     return failure;

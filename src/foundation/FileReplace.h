@@ -8,14 +8,18 @@
 // Free functions; safe on any thread for different targets.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace kl {
 
 // Answers 0, or the errno of the first failure (the temporary is gone then).
+// `place`, when given, is asked once the bytes are written, right before
+// they take the target's place: false leaves the target as it was and
+// answers ECANCELED.
 int replaceFileContents(const std::filesystem::path& target, std::string_view bytes,
-                        const std::filesystem::path& temporary);
+                        const std::filesystem::path& temporary, const std::function<bool()>& place = {});
 // The longest name a file system takes for one folder entry (ext4 and most
 // others: 255 bytes).
 inline constexpr std::size_t kMaxNameBytes = 255;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <thread>
 
 #include "foundation/InlineDispatcher.h"
 #include "foundation/Logger.h"
@@ -38,6 +39,8 @@ Dispatcher& Dispatcher::current() {
 Dispatcher* Dispatcher::setCurrent(Dispatcher* dispatcher) {
     return installed().exchange(dispatcher, std::memory_order_acq_rel);
 }
+
+void Dispatcher::serveHandedOver(std::chrono::milliseconds upTo) { std::this_thread::sleep_for(upTo); }
 
 void Dispatcher::runLogged(const Task& task) noexcept {
     try {

@@ -9,6 +9,7 @@
 // start; until then (and in tests) an InlineDispatcher serves. Install a
 // dispatcher before workers start and remove it after they have finished:
 // current() hands out a reference, not ownership.
+#include <chrono>
 #include <functional>
 
 namespace kl {
@@ -31,6 +32,12 @@ public:
     // Withdraws every deferred request of receiver not yet started.
     virtual void cancelDeferred(const void* receiver) = 0;
     virtual bool isMainThread() const = 0;
+    // Main thread, while it waits for a worker: runs, for at most `upTo`,
+    // what other threads hand to the main thread (never the user's input),
+    // so that the worker has nothing of the main thread's to wait for. The
+    // default only sleeps: a dispatcher that runs what it is handed at once
+    // keeps nothing waiting.
+    virtual void serveHandedOver(std::chrono::milliseconds upTo);
 
     // Runs a task that nobody waits for: a failure is logged, since there is
     // no caller left to raise it in, and the main thread goes on.

@@ -9,6 +9,7 @@
 #include <vector>
 #include <utility>
 
+#include "foundation/EndRequests.h"
 #include "foundation/MainThread.h"
 
 namespace kl {
@@ -147,6 +148,27 @@ struct MainThreadHold::Park {
     }
 };
 
+// One run of a Worker, shared by the worker's thread and whoever cancels
+// or waits for it.
+struct MainThreadHold::Worker::Run {
+    std::mutex mutex;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> ended{false};
+    std::shared_ptr<Park> waiting;  // the worker's take under way
+};
+
+namespace {
+
+// The run of the Worker the calling thread is, if it is one.
+thread_local std::shared_ptr<MainThreadHold::Worker::Run> tRun;
+
+// How long each turn of a wait for a worker serves before it looks again.
+constexpr std::chrono::milliseconds kServeStep{10};
+
+bool runCancelled() { return tRun && tRun->cancelled.load(); }
+
+}  // namespace
+
 namespace {
 
 // Travels with the request in the main thread's queue: a queue that drops
@@ -272,6 +294,9 @@ bool MainThreadHold::take() {
         return true;
     }
     const std::thread::id asker = std::this_thread::get_id();
+    const std::shared_ptr<Worker::Run> run = tRun;
+    const auto refused = [this, &run] { return cancelled_.load() || (run && run->cancelled.load()); };
+    if (refused()) return false;
     // A request that has begun goes on to its end, whoever waits for it.
     static const auto goesOn = std::make_shared<const Caller>();
     auto caller = tClient && tookBefore_ ? goesOn : tClient;
@@ -282,13 +307,18 @@ bool MainThreadHold::take() {
         // thread's side, where its caller's leaving is seen.
         Gate& kept = gate();
         std::unique_lock lock(kept.mutex);
-        kept.changed.wait(lock, [&] { return kept.letsThrough(asker, readOnly_) || cancelled_.load(); });
+        kept.changed.wait(lock, [&] { return kept.letsThrough(asker, readOnly_) || refused(); });
     }
     auto park = std::make_shared<Park>();
     if (clientsChange) park->caller = caller;
     {
         std::lock_guard lock(cancelMutex_);
         if (cancelled_) return false;
+        if (run) {
+            std::lock_guard running(run->mutex);
+            if (run->cancelled) return false;
+            run->waiting = park;
+        }
         waiting_ = park;
     }
     const Registered registered(park->bounded() ? park.get() : nullptr);
@@ -320,6 +350,16 @@ bool MainThreadHold::take() {
     {
         std::lock_guard lock(cancelMutex_);
         waiting_.reset();
+    }
+    if (run) {
+        std::lock_guard running(run->mutex);
+        run->waiting.reset();
+    }
+    // Granted as the cancel came: the main thread is let go of at once.
+    if (granted && refused()) {
+        park->end();
+        refusal_ = Refusal::Ending;
+        return false;
     }
     if (!granted) return false;
     park_ = std::move(park);
@@ -401,8 +441,58 @@ bool MainThreadHold::postWhileHeld(std::function<void()>& task) {
 }
 
 bool MainThreadHold::breatheIfHeld() {
+    // A cancelled worker stops at its next breath, also one that holds
+    // nothing now (its take after a pause was refused).
+    if (runCancelled()) return false;
     MainThreadHold* hold = tCurrent;
     return !hold || !hold->held_ || hold->breathe();
+}
+
+void MainThreadHold::Worker::start(std::function<void()> body) {
+    join();
+    run_ = std::make_shared<Run>();
+    thread_ = std::thread([run = run_, body = std::move(body)] {
+        tRun = run;
+        struct Ends {
+            Run& run;
+            ~Ends() {
+                tRun.reset();
+                run.ended = true;
+            }
+        } ends{*run};
+        body();
+    });
+}
+
+bool MainThreadHold::Worker::ended() const { return run_ && run_->ended.load(); }
+
+void MainThreadHold::Worker::cancel() {
+    const std::shared_ptr<Run> run = run_;
+    if (!run) return;
+    std::shared_ptr<Park> waiting;
+    {
+        std::lock_guard lock(run->mutex);
+        run->cancelled = true;
+        waiting = run->waiting;
+    }
+    {
+        // A take waiting for another worker's Sole stops waiting.
+        std::lock_guard lock(gate().mutex);
+    }
+    gate().changed.notify_all();
+    if (waiting) waiting->letGo(Refusal::Ending);
+}
+
+void MainThreadHold::Worker::join() {
+    if (!thread_.joinable()) return;
+    Dispatcher& mainThread = Dispatcher::current();
+    if (!run_->ended && mainThread.isMainThread()) {
+        // A request to end the program waits for the worker, as for any
+        // operation's wait.
+        const EndRequests::OperationWait waiting;
+        while (!run_->ended) mainThread.serveHandedOver(kServeStep);
+    }
+    thread_.join();
 }
 
 MainThreadHold::Sole::Sole() {

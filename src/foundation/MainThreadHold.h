@@ -222,6 +222,46 @@ public:
         MainThreadHold* hold_;
     };
 
+    // A thread the main thread starts for long work and then waits for (a
+    // read, a save, an export, a merge's stage). Two rules make the wait
+    // end. Its cancel refuses, from that moment, every take of the
+    // worker's thread (the one under way too, and those its breathing and
+    // pauses make), so that a cancelled worker goes to its end rather than
+    // wait for a main thread that has stopped serving it. And the main
+    // thread waits for its end (join) only while it serves what the worker
+    // hands to it: its holds, the tasks it hands over and waits for, the
+    // questions those tasks ask.
+    //
+    // Ownership: made and joined on the main thread; joins in its
+    // destructor. Thread: cancel from any thread.
+    class Worker {
+    public:
+        Worker() = default;
+        explicit Worker(std::function<void()> body) { start(std::move(body)); }
+        ~Worker() { join(); }
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+
+        // Runs `body` on a new thread; one run at a time (joins the last).
+        void start(std::function<void()> body);
+        std::thread::id id() const { return thread_.get_id(); }
+        bool joinable() const { return thread_.joinable(); }
+        // Whether the body has returned (the thread may still be ending).
+        bool ended() const;
+        void cancel();
+        // Returns once the thread has ended, serving the main thread's
+        // hand-overs meanwhile when called there; the program's end
+        // requests wait for it (see EndRequests).
+        void join();
+
+        // The shared side (MainThreadHold.cpp).
+        struct Run;
+
+    private:
+        std::shared_ptr<Run> run_;
+        std::thread thread_;
+    };
+
     // What a holder and the main thread share (MainThreadHold.cpp).
     struct Park;
 

@@ -26,6 +26,9 @@ public:
     void postDeferred(const void* receiver, Task task) override;
     void cancelDeferred(const void* receiver) override;
     bool isMainThread() const override { return std::this_thread::get_id() == mainThread_.load(); }
+    void serveHandedOver(std::chrono::milliseconds upTo) override {
+        if (waitForWork(upTo)) runPending();
+    }
 
     // Runs, on the calling (main) thread, what was queued before the call.
     std::size_t runPending() { return queue_.runPending(); }

@@ -27,7 +27,7 @@ UUIDMerge::UUIDMerge(GEDCOMModel& model, PairMerge mergePair)
       total_(static_cast<std::int64_t>(model.recordsIndex().numberOfRecords()) - 1) {}
 
 UUIDMerge::~UUIDMerge() {
-    running_ = false;
+    cancelAction();
     join();
 }
 
@@ -38,15 +38,14 @@ void UUIDMerge::start() {
     // is over and taken in (join).
     sole_.emplace();
     running_ = true;
-    worker_ = std::thread([this] { run(); });
-    sole_->keepFor(worker_.get_id());
+    worker_.start([this] { run(); });
+    sole_->keepFor(worker_.id());
 }
 
 void UUIDMerge::join() {
-    // A worker that waits for the main thread again, after a cancel, stops
-    // waiting: the main thread waits here instead of serving it.
-    if (!running_) hold_.cancel();
-    if (worker_.joinable()) worker_.join();
+    // A cancelled worker's takes are refused (cancelAction); the wait
+    // serves what it hands over until it has ended.
+    worker_.join();
     sole_.reset();
 }
 

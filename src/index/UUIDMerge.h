@@ -57,7 +57,10 @@ public:
     double fractionDone() override;
     std::optional<std::string> updateStatusField() override;
     bool stillRunning() override { return running_; }
-    void cancelAction() override { running_ = false; }
+    void cancelAction() override {
+        running_ = false;
+        worker_.cancel();
+    }
     EndSignal* endSignal() override { return &ended_; }
     // "Merging INDI records with duplicate UUIDs" while a type is walked,
     // "Removing duplicate record links" at the end.
@@ -81,7 +84,7 @@ private:
     PairMerge mergePair_;
     std::optional<MainThreadHold::Sole> sole_;  // from start() to join()
     MainThreadHold hold_;                       // the worker's
-    std::thread worker_;
+    MainThreadHold::Worker worker_;
     std::atomic<bool> running_{false};
     std::atomic<std::int64_t> processed_{0};
     std::int64_t total_ = 0;

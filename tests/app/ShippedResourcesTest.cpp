@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string_view>
 #include <set>
 #include <sstream>
 #include <string>
@@ -133,14 +134,20 @@ TEST(ShippedResources, SystemVersionIsAnIntegerFirstInAnArray) {
 // key written anywhere in the code has its text in the program's strings.
 TEST(ShippedResources, EveryStringKeyInTheCodeHasItsText) {
     const Dictionary strings = readDictionary(resources() / "Localizable.plist");
-    const std::regex key(R"re("([^"\\]*\((Pal|tip)\))")re");
     std::set<std::string> keys;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(KL_SOURCE_DIR) / "src")) {
         const auto extension = entry.path().extension();
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
         const std::string text = readText(entry.path());
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), key); it != std::sregex_iterator(); ++it)
-            keys.insert((*it)[1].str());
+        // A literal that ends in a key's mark, read back to its opening
+        // quote (a regular expression over the whole file recurses as deep
+        // as the longest stretch without quotes, past the stack's end).
+        for (const std::string_view mark : {"(Pal)\"", "(tip)\""})
+            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+                const std::size_t open = text.find_last_of("\"\\", at);
+                if (open != std::string::npos && text[open] == '"')
+                    keys.insert(text.substr(open + 1, at + mark.size() - 1 - open - 1));
+            }
     }
     ASSERT_GT(keys.size(), 10u) << "the toolbars' keys are found";
     for (const std::string& k : keys) {

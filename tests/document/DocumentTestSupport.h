@@ -15,12 +15,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/CharacterSetQuestion.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsIndices.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/QueueDispatcher.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl::test {
@@ -181,6 +184,58 @@ struct DocumentFixture {
     }
     bool openPackage(const fs::path& path, std::string* error = nullptr) {
         return open(path, GEDCOMDocument::kPackageType, error);
+    }
+};
+
+// The main thread as the program's: a worker's holds and hand-overs wait
+// in its queue until it serves them. The panel's wait serves until the
+// task ends; `atPanel`, once, takes the next panel's place instead (a
+// case's moment, then Cancel, which ends the panel at once).
+struct ServingPanel {
+    QueueDispatcher& mainThread;
+    std::function<void(KLProgress&)> atPanel;
+
+    bool pauseIn(KLProgress& task) const { return atPanel || task.stillRunning(); }
+    void run(KLProgress& task) {
+        if (atPanel) {
+            std::exchange(atPanel, {})(task);
+            return;
+        }
+        while (task.stillRunning()) serve();
+    }
+    void serve() {
+        mainThread.waitForWork(std::chrono::milliseconds(5));
+        mainThread.runPending();
+    }
+};
+
+// A bus client's read and change, as they reach the main thread while a
+// worker runs: the read passes a worker that keeps the records, the change
+// waits until it is over (or is refused at its bound).
+struct ClientRequests {
+    std::atomic<int> answered{0};
+    std::optional<bool> read, changed;
+    std::thread reader, changer;
+
+    void start(GEDCOMModel& model) {
+        reader = std::thread([this, &model] {
+            MainThreadHold hold(MainThreadHold::Use::ReadOnly);
+            read = hold.take() && model.recordsIndex().numberOfRecords() > 0;
+            ++answered;
+        });
+        changer = std::thread([this, &model] {
+            const MainThreadHold::ForClient client(MainThreadHold::Caller{std::chrono::steady_clock::now(), {}, {}});
+            MainThreadHold hold;
+            changed = hold.take();
+            if (*changed) model.createNewRecordOfType("NOTE");
+            ++answered;
+        });
+    }
+    // Serves the main thread until both were answered.
+    void finish(ServingPanel& panel) {
+        for (int i = 0; i < 100000 && answered < 2; ++i) panel.serve();
+        if (reader.joinable()) reader.join();
+        if (changer.joinable()) changer.join();
     }
 };
 

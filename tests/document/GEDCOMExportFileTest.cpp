@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "DocumentTestSupport.h"
 #include "document/RecordsList.h"
 #include "dates/DateClock.h"
 #include "document/ExportOptions.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/QueueDispatcher.h"
 #include "foundation/UserDefaults.h"
 #include "model/GEDCOMStructure.h"
 #include "model/HEADRecord.h"
@@ -551,6 +558,87 @@ TEST_F(ExportFileTest, CancelLeavesNoFile) {
     for (const auto& entry : fs::directory_iterator(scratch.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("out.ged")) << entry.path();
     EXPECT_TRUE(ui.alerts.empty());
+}
+
+class ServingUI : public ExportUI {
+public:
+    explicit ServingUI(test::ServingPanel& panel) : panel_(panel) {}
+    bool pauseIn(KLProgress& task, double) override { return panel_.pauseIn(task); }
+    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override { panel_.run(task); }
+
+private:
+    test::ServingPanel& panel_;
+};
+
+// Cancel wherever the export's worker is (before its first hold, waiting
+// for a hold between slices, at its character-set question) while a bus
+// client's read and change wait: the read is answered, the change made
+// once, the file is the old one or a whole new one and nothing else is
+// left beside it, and the database is exported and saved afterwards.
+TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndTheFileWhole) {
+    std::string people;
+    for (int i = 1; i <= 20000; ++i)
+        people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Lark/\n1 BIRT\n2 DATE 1900\n";
+    import(people + "0 @I0@ INDI\n1 NAME Åsa /Øster/\n");
+    QueueDispatcher mainThread;
+    Dispatcher::Scope scope(mainThread);
+    test::ServingPanel panel{mainThread, {}};
+    ServingUI serving(panel);
+    document->setUI(&serving);
+    const fs::path out = scratch / "out.ged";
+    const struct {
+        const char* where;
+        int characterSet;  // 0 ASCII, which cannot hold every name: asks
+        bool surelyCancelled;  // else it may have ended first, whole
+        std::function<void(KLProgress&)> cancel;
+    } cases[] = {
+        {"before its first hold", 2, true, [](KLProgress& task) { task.cancelAction(); }},
+        {"between slices", 2, false,
+         [&](KLProgress& task) {
+             // The first hold, served until its first breath.
+             while (mainThread.pendingCount() == 0 && task.stillRunning()) std::this_thread::yield();
+             mainThread.runPending();
+             task.cancelAction();
+         }},
+        {"at its question", 0, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        test::writeFile(out, "the old file\n");
+        ExportOptions::setCurrentEncodingByIndex(c.characterSet, defaults);
+        const std::size_t notesBefore = document->gedcomModel().numberOfType("NOTE");
+        test::ClientRequests client;
+        panel.atPanel = [&](KLProgress& task) {
+            // A client's read and change come while the export runs.
+            client.start(document->gedcomModel());
+            if (c.cancel)
+                c.cancel(task);
+            else
+                while (task.stillRunning()) panel.serve();
+        };
+        serving.answerUTF8 = false;  // the question's Cancel
+        const bool written = document->exportFinally(out);
+        if (c.surelyCancelled) {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Cancelled);
+        }
+        client.finish(panel);
+        EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
+        ASSERT_TRUE(client.changed.has_value());
+        EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + (*client.changed ? 1 : 0)) << "made once";
+        const std::string left = test::readFile(out);
+        EXPECT_EQ(left == "the old file\n", !written) << left.substr(0, 80);
+        EXPECT_TRUE(left == "the old file\n" || left.ends_with("0 TRLR\n")) << left.substr(0, 80);
+        EXPECT_FALSE(fs::exists(GEDCOMDocument::exportTemporary(out)));
+        EXPECT_TRUE(serving.alerts.empty());
+        // The database goes on: exported whole, and saved.
+        ExportOptions::setCurrentEncodingByIndex(2, defaults);
+        EXPECT_TRUE(document->exportFinally(out));
+        EXPECT_TRUE(test::readFile(out).ends_with("0 TRLR\n"));
+        std::string error;
+        EXPECT_TRUE(document->saveToURL(scratch / "Saved.gedpkg", &error)) << error;
+    }
+    document->setUI(&ui);
 }
 
 // A large list is written in runs side by side and joined: the file must be

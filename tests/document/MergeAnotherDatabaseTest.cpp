@@ -3,7 +3,9 @@
 // alone, the note and album of the merge, and one undo step.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "DocumentTestSupport.h"
 #include "dates/DateBridge.h"
@@ -321,6 +323,79 @@ TEST_F(MergeAnotherDatabase, CancelWhileDecodingOrAFailureChangesNothingAndNames
     EXPECT_EQ(recordsText(*dest.document, false), before);
     EXPECT_EQ(dest.model().recordsIndex().lists().size(), lists);
     EXPECT_FALSE(dest.document->undo().canUndo());
+}
+
+class ServingMergeUI : public MergeUI {
+public:
+    explicit ServingMergeUI(ServingPanel& panel) : panel_(panel) {}
+    bool pauseIn(KLProgress& task, double) override { return panel_.pauseIn(task); }
+    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override { panel_.run(task); }
+
+private:
+    ServingPanel& panel_;
+};
+
+// Cancel wherever a stage that can be stopped is (collecting the source's
+// records before its first hold or after a slice, decoding) while a bus
+// client's read and change wait: the read is answered, the change made
+// once, the destination is as it was or holds the whole merge, and the
+// database is saved and merged into afterwards.
+TEST_F(MergeAnotherDatabase, ACancelWhereverAStageIsLeavesTheProgramAnsweringAndTheDestinationWhole) {
+    std::string people = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 5000; ++i)
+        people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Lark/\n1 BIRT\n2 DATE 1900\n";
+    Database big{scratch, "big.ged", people + "0 TRLR\n"};
+    QueueDispatcher mainThread;
+    Dispatcher::Scope scope(mainThread);
+    ServingPanel panel{mainThread, {}};
+    ServingMergeUI serving(panel);
+    dest.document->setUI(&serving);
+    const struct {
+        const char* where;
+        bool surelyCancelled;  // else it may have ended first, whole
+        std::function<void(KLProgress&)> cancel;
+    } cases[] = {
+        {"collecting, before its first hold", true, [](KLProgress& task) { task.cancelAction(); }},
+        {"collecting, after a slice", false,
+         [&](KLProgress& task) {
+             while (mainThread.pendingCount() == 0 && task.stillRunning()) std::this_thread::yield();
+             mainThread.runPending();
+             task.cancelAction();
+         }},
+        {"decoding", false,
+         [&](KLProgress& task) {
+             // Collected whole; the next stage is cancelled as it starts.
+             while (task.stillRunning()) panel.serve();
+             panel.atPanel = [](KLProgress& decoding) { decoding.cancelAction(); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const std::size_t notesBefore = dest.count("NOTE"), peopleBefore = dest.count("INDI");
+        ClientRequests client;
+        panel.atPanel = [&](KLProgress& task) {
+            client.start(dest.model());
+            c.cancel(task);
+        };
+        const bool merged = dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, ""});
+        panel.atPanel = {};
+        if (c.surelyCancelled) {
+            EXPECT_FALSE(merged);
+        }
+        client.finish(panel);
+        EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
+        ASSERT_TRUE(client.changed.has_value());
+        EXPECT_EQ(dest.count("NOTE"), notesBefore + (*client.changed ? 1 : 0)) << "made once";
+        EXPECT_EQ(dest.count("INDI"), peopleBefore + (merged ? 5000 : 0));
+        EXPECT_TRUE(serving.alerts.empty()) << serving.alerts.front();
+        std::string error;
+        EXPECT_TRUE(dest.document->saveToURL(scratch / "Dest.gedpkg", &error)) << error;
+    }
+    // And merged into, whole, afterwards.
+    const std::size_t peopleBefore = dest.count("INDI");
+    EXPECT_TRUE(dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, ""}));
+    EXPECT_EQ(dest.count("INDI"), peopleBefore + 5000);
+    dest.document->setUI(&dest.ui);
 }
 
 // A link of the source that names no record of the source stays dangling:

@@ -425,3 +425,98 @@ TEST(MainThreadHold, AClientsChangeBeginsOnlyWhileItsCallerWaitsWhateverItWaitsB
 
 }  // namespace
 }  // namespace kl
+
+namespace kl {
+namespace {
+
+// Spins until `condition`, giving up after a long while (a hang fails the
+// test instead of stopping it).
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 600000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return condition();
+}
+
+// A cancelled worker reaches its end wherever the cancel finds it: its takes
+// are refused from then on, the one under way too, and the main thread's
+// wait for it serves what it still hands over, so neither waits for the
+// other.
+TEST(MainThreadHoldWorker, ACancelledWorkerEndsWhereverTheCancelFindsIt) {
+    enum class Where { BeforeItsFirstTake, WaitingForItsTake, BetweenSlices, WhileHolding };
+    const struct {
+        const char* name;
+        Where where;
+    } cases[] = {
+        {"before its first take", Where::BeforeItsFirstTake},
+        {"waiting for its take", Where::WaitingForItsTake},
+        {"between slices", Where::BetweenSlices},
+        {"while holding", Where::WhileHolding},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueDispatcher dispatcher;
+        Dispatcher::Scope scope(dispatcher);
+        const auto mainId = std::this_thread::get_id();
+        std::atomic<bool> go{false}, holding{false}, mayBreathe{false};
+        std::atomic<int> slices{0};
+        std::optional<bool> firstTake, later;
+        bool handedOverOnMain = false;
+        MainThreadHold::Worker worker([&] {
+            while (!go) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            MainThreadHold hold;
+            firstTake = hold.take();
+            if (*firstTake) {
+                holding = true;
+                while (!mayBreathe) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                ++slices;
+                later = MainThreadHold::breatheIfHeld() && hold.breathe(std::chrono::milliseconds(0));
+                hold.release();
+            }
+            // What it hands over after the cancel is still served.
+            Dispatcher::current().postAndWait([&] { handedOverOnMain = std::this_thread::get_id() == mainId; });
+        });
+        std::thread canceller;
+        switch (c.where) {
+        case Where::BeforeItsFirstTake:
+            worker.cancel();
+            go = true;
+            break;
+        case Where::WaitingForItsTake:
+            go = true;
+            ASSERT_TRUE(eventually([&] { return dispatcher.pendingCount() > 0; })) << "its take is asked";
+            worker.cancel();
+            break;
+        case Where::BetweenSlices:
+            go = true;
+            mayBreathe = true;
+            // Served once; the breath after its slice asks again.
+            ASSERT_TRUE(eventually([&] { return dispatcher.pendingCount() > 0; }));
+            dispatcher.runPending();
+            ASSERT_TRUE(eventually([&] { return slices > 0; }));
+            worker.cancel();
+            break;
+        case Where::WhileHolding:
+            go = true;
+            // Another thread cancels while the main thread serves the hold.
+            canceller = std::thread([&] {
+                if (eventually([&] { return holding.load(); })) worker.cancel();
+                mayBreathe = true;
+            });
+            ASSERT_TRUE(eventually([&] { return dispatcher.pendingCount() > 0; }));
+            dispatcher.runPending();
+            break;
+        }
+        worker.join();
+        if (canceller.joinable()) canceller.join();
+        ASSERT_TRUE(firstTake.has_value());
+        const bool tookFirst = c.where == Where::BetweenSlices || c.where == Where::WhileHolding;
+        EXPECT_EQ(*firstTake, tookFirst);
+        if (tookFirst) {
+            ASSERT_TRUE(later.has_value());
+            EXPECT_FALSE(*later) << "a take after the cancel is refused";
+        }
+        EXPECT_TRUE(handedOverOnMain) << "the wait for its end served what it handed over";
+    }
+}
+
+}  // namespace
+}  // namespace kl

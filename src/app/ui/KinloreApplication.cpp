@@ -304,6 +304,7 @@ public:
     std::optional<std::string> updateStatusField() override { return std::nullopt; }
     bool stillRunning() override { return library_.stillRunning(); }
     void cancelAction() override {}
+    bool cancellable() const override { return false; }
 
 private:
     LibraryFolder& library_;

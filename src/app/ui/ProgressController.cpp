@@ -141,6 +141,7 @@ void ProgressController::windowDidLoad() {
     checkStepText();
     checkNumberTask();
     progressObject_.progressDidLoad();
+    if (!progressObject_.cancellable()) hideCancel();
 }
 
 void ProgressController::runModalProgress(double interval) {
@@ -171,6 +172,7 @@ void ProgressController::checkProgress() {
         return;
     }
     if (pollHook_) pollHook_(*this);
+    if (!progressObject_.cancellable()) hideCancel();
     checkStepText();
     checkNumberTask();
     if (auto status = progressObject_.updateStatusField()) numStatus_->setText(qtext(*status));
@@ -183,8 +185,9 @@ void ProgressController::checkProgress() {
 }
 
 void ProgressController::cancelTask() {
-    // A second click before the run has ended must not cancel twice.
-    if (cancelled_) return;
+    // A second click before the run has ended must not cancel twice; work
+    // that cannot be stopped is not told.
+    if (cancelled_ || !progressObject_.cancellable()) return;
     cancelled_ = true;
     // The task may have finished after the last poll, with the click already
     // on its way: the run ends as the poll would have ended it, and the

@@ -1,6 +1,8 @@
 #include "app/ui/QtDispatcher.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QTimer>
 #include <QThread>
 
 #include <exception>
@@ -21,6 +23,12 @@ QtDispatcher::~QtDispatcher() {
 }
 
 bool QtDispatcher::isMainThread() const { return QThread::currentThread() == thread(); }
+
+void QtDispatcher::serveHandedOver(std::chrono::milliseconds upTo) {
+    QEventLoop loop;
+    QTimer::singleShot(upTo, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 void QtDispatcher::post(Task task) {
     // A holder's requests keep their order with those it waits for.

@@ -33,6 +33,8 @@ public:
     void postDeferred(const void* receiver, Task task) override;
     void cancelDeferred(const void* receiver) override;
     bool isMainThread() const override;
+    // A local event loop that leaves the user's input alone.
+    void serveHandedOver(std::chrono::milliseconds upTo) override;
 
     // Deferred requests not yet run or withdrawn.
     std::size_t pendingDeferredCount() const;

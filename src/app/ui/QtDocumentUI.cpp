@@ -44,8 +44,6 @@ void QtDocumentUI::followMergeSteps(ProgressController& panel, MergeController& 
     panel.setPollHook([&merge, shown = std::string()](ProgressController& progress) mutable {
         showStep(progress, merge.stepText(), shown);
         if (merge.indeterminate() != progress.isIndeterminate()) progress.setIndeterminate(merge.indeterminate());
-        // Adding runs to its end once started.
-        if (!merge.cancellable()) progress.hideCancel();
     });
 }
 

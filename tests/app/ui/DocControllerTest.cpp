@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
@@ -17,8 +18,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <functional>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -27,10 +31,14 @@
 #include "app/ui/DocumentWindow.h"
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtAutosaveTimer.h"
+#include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "document/CharacterSetQuestion.h"
 #include "document/DocumentUI.h"
+#include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/ByteSink.h"
+#include "foundation/MainThreadHold.h"
 #include "support/Corpus.h"
 
 namespace kl {
@@ -527,6 +535,117 @@ TEST_F(Documents, SaveAsksBeforeReplacingAnotherProgramsSave) {
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_EQ(peopleSaved(), 2u);
     EXPECT_TRUE(alerts.empty()) << alerts[0];
+}
+
+// A save runs to its end however it was asked for: its panel shows no
+// Cancel, and Escape does not stop it.
+TEST_F(Documents, TheSavesPanelHasNoCancel) {
+    PanelAtOnce progress;
+    controller->setProgressUI(&progress);
+    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Tree";
+    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    const fs::path package = root() / "Tree.gedpkg";
+    // The records wait to be written until the panel was looked at.
+    std::atomic<bool> looked{false};
+    document->setSinkFactory([&looked](const fs::path& file) -> std::unique_ptr<ByteSink> {
+        const MainThreadHold::Pause letGo;
+        for (int wait = 0; !looked && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::make_unique<FileSink>(file);
+    });
+    const struct {
+        const char* door;
+        std::function<void()> ask;
+    } doors[] = {
+        {"File > Save",
+         [&] {
+             QAction* save = test::menuItem(*controller->windowForDocument(*document), "&File", "&Save");
+             ASSERT_NE(save, nullptr);
+             // The menu's command runs on the loop's next turn.
+             save->trigger();
+             EXPECT_TRUE(test::spinUntil([&] { return !document->isDocumentEdited(); }));
+         }},
+        {"Save As",
+         [&] {
+             savePath = root() / "Tree";
+             EXPECT_TRUE(controller->saveDocumentAs(*document));
+         }},
+        {"Autosave", [&] { document->doAutoSave(); }},
+        {"Closing's Save",
+         [&] {
+             saveAnswer = SaveAnswer::Save;
+             EXPECT_TRUE(controller->closeDocument(*document));
+         }},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.door);
+        looked = false;
+        document->gedcomModel().createNewRecordOfType("SOUR");
+        document->updateChangeCount(GEDCOMDocument::Change::Done);
+        bool hidden = false, ranOn = false;
+        test::whenModal<ProgressController>([&](ProgressController& panel) {
+            hidden = panel.cancelButton()->isHidden();
+            QTest::keyClick(&panel, Qt::Key_Escape);
+            ranOn = panel.isVisible() && panel.progressObject().stillRunning();
+            looked = true;
+        });
+        const std::size_t sources = document->gedcomModel().numberOfType("SOUR");
+        door.ask();
+        EXPECT_TRUE(looked) << "the panel came up";
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(ranOn) << "Escape did not stop the save";
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        GEDCOMDocument reread;
+        ASSERT_TRUE(reread.readFromURL(package, GEDCOMDocument::kPackageType));
+        EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), sources) << "the save ran to its end";
+    }
+}
+
+// An export shows its panel while it runs, the records read a slice at a
+// time from the program's main thread; its Cancel leaves the file as it
+// was (or, when the export had ended first, whole), and the program goes
+// on: the database is saved afterwards.
+TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
+    QtDispatcher dispatcher;
+    Dispatcher::Scope mainThread(dispatcher);
+    PanelAtOnce progress;
+    controller->setProgressUI(&progress);
+    std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 20000; ++i)
+        tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann" + std::to_string(i) + " /Lind/\n1 BIRT\n2 DATE 1850\n";
+    GEDCOMDocument* document = controller->openDocument(write("tree.ged", tree + "0 TRLR\n"));
+    ASSERT_NE(document, nullptr);
+    ExportOptions::setExportCharacterSet("UTF-8");
+    ExportOptions::setCurrentEncodingByIndex(2, *defaults);
+    ExportOptions::setCurrentLineEndingByIndex(1, *defaults);
+    ExportOptions::setExportStyle(3, *defaults);
+    ExportOptions::setAlbumIndex(0);
+    const fs::path out = write("out.ged", "the old file\n");
+    std::string title, label;
+    bool running = false;
+    test::whenModal<ProgressController>([&](ProgressController& panel) {
+        running = panel.progressObject().stillRunning();
+        title = panel.progressStep()->text().toStdString();
+        label = panel.numTask()->text().toStdString();
+        panel.cancelButton()->click();
+    });
+    const bool written = document->exportFinally(out);
+    EXPECT_EQ(title, "Exporting GEDCOM file 'out.ged'");
+    EXPECT_EQ(label, "Records Saved:");
+    std::ifstream in(out, std::ios::binary);
+    const std::string left((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(left == "the old file\n", !written);
+    EXPECT_TRUE(left == "the old file\n" || left.ends_with("0 TRLR\n"));
+    EXPECT_FALSE(fs::exists(GEDCOMDocument::exportTemporary(out)));
+    if (!written) {
+        EXPECT_TRUE(running) << "cancelled while it ran";
+    }
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    savePath = root() / "Tree";
+    EXPECT_TRUE(controller->saveDocumentAs(*document));
+    EXPECT_TRUE(fs::exists(root() / "Tree.gedpkg" / "Tree.ged"));
 }
 
 TEST(DocumentTypes, PackagesByExtensionOrFolder) {
