@@ -105,6 +105,7 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     Logger::log("...done saving in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
     switch (readWriteStatus_.load()) {
     case Done:
+        setSourceGEDCOM(target.stem().string() + ".ged");
         // The package this document knows is the one just written.
         if (onDisk_ && onDisk_->package == target) onDisk_ = justSaved_;
         undo_.removeAllActions();
@@ -173,8 +174,15 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
     const fs::path folder = PackageSwap::siblingOf(package, "saving");
     if (error || !fs::create_directory(folder, error) || error)
         writeError("The .gedpkg file directory could not be created: " + error.message());
+    // The last step touches no record but may be slow (a flush waits for the
+    // disk, a swap on a network share for the server): the windows go on
+    // meanwhile, and a client's change waiting behind the save is told at
+    // its bound rather than when the save ends. The records stay kept.
+    const std::optional<std::string> knownGEDCOM =
+        onDisk_ ? std::optional<std::string>(onDisk_->gedcomName) : std::nullopt;
     try {
         writePackageContents(folder, gedcomName, target, selectedType, previous);
+        MainThreadHold::Pause letGo;
         // A power cut after the swap must find the new package whole: its
         // files and its folder's entries reach the disk first, and the
         // parent's entry for the swapped names after.
@@ -182,11 +190,16 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
             if (!flushToDisk(file)) writeError("Error flushing '" + file.filename().string() + "' to the disk");
         // Another program that saved the package while this save wrote
         // keeps its package: the user decides after seeing the question.
-        if (expected && PackageFolder::signatureOf(target, onDisk_->gedcomName) != expected)
+        if (expected && knownGEDCOM && PackageFolder::signatureOf(target, *knownGEDCOM) != expected)
             writeError("The database package '" + target.filename().string() +
                        "' was changed by another program while it was being saved; it was left as that program "
                        "saved it.");
         replacePackage(folder, target);
+        // The new package is in place; a parent folder that cannot be
+        // flushed leaves it there, so the save still counts.
+        if (!flushToDisk(parent))
+            Logger::log("The folder of {} could not be flushed to the disk", target.string());
+        justSaved_ = onDiskNow(target, gedcomName);
     } catch (const NamedException& e) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -196,12 +209,8 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
         fs::remove_all(folder, ignored);
         throw;
     }
-    // The new package is in place; a parent folder that cannot be flushed
-    // leaves it there, so the save still counts.
-    if (!flushToDisk(parent))
-        Logger::log("The folder of {} could not be flushed to the disk", target.string());
-    setSourceGEDCOM(gedcomName);
-    justSaved_ = onDiskNow(target, gedcomName);
+    // Taken in on the main thread once the worker has ended: the hold may
+    // not come back when the program is ending.
     int32_t running = Running;
     readWriteStatus_.compare_exchange_strong(running, Done);
 }

@@ -1098,41 +1098,55 @@ INSTANTIATE_TEST_SUITE_P(UnderSaveAs, ChangeWithItsCallersTime, ::testing::Value
                          });
 
 // A save whose last step (the written package flushed and moved into
-// place) is slow holds the main thread meanwhile: a change that waited
-// behind the save is still told Busy at its bound, while that step goes
+// place) is slow: a change that waited behind the save, or one sent while
+// that step goes on, is still told Busy at its bound, while the step goes
 // on, not once the save ends.
 TEST_F(HeldForTheUser, AChangeBehindASaveIsRefusedAtItsBoundWhileTheSavesLastStepGoesOn) {
-    std::optional<MainThreadHold::Sole> before;
-    // The records kept before the save begins, so that the change waits
-    // behind a keeping from the start, as behind a save's slices.
-    before.emplace();
-    start(HowCalled::Raw, kClientChanges[0], "");
-    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }))
-        << "the change waits behind the keeping";
-    std::atomic<bool> toldInTheLastStep{false};
-    std::atomic<int> flushes{0};
-    const QDBusPendingCall& change = *pending;
-    document->setPathSync([&](const fs::path& path) {
-        if (flushes++ == 0) {
-            // The worker holds the main thread here: the bound passes, and
-            // the caller must hear of it before this step ends.
-            MainThreadHold::setClientWait(std::chrono::milliseconds(0));
-            for (int wait = 0; !change.isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            toldInTheLastStep = change.isFinished();
+    for (const bool sentInTheLastStep : {false, true}) {
+        SCOPED_TRACE(sentInTheLastStep ? "sent during the last step" : "waiting from before the save");
+        MainThreadHold::setClientWait(MainThreadHold::kClientWait);
+        std::optional<MainThreadHold::Sole> before;
+        std::optional<QDBusMessage> late;
+        if (sentInTheLastStep) {
+            late = kClientChanges[0].raw(*this, "");
+        } else {
+            // The records kept before the save begins, so that the change
+            // waits behind a keeping from the start, as behind a save's
+            // slices.
+            before.emplace();
+            start(HowCalled::Raw, kClientChanges[0], "");
+            ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }))
+                << "the change waits behind the keeping";
         }
-        return PackageFolder::synchronize(path);
-    });
-    std::string error;
-    EXPECT_TRUE(document->saveToURL(*document->myFileName(), &error)) << error;
-    before.reset();
-    EXPECT_TRUE(toldInTheLastStep) << "told only once the save ended";
-    const ClientAnswer got = answer();
-    EXPECT_EQ(got.error, kBusyName) << got.text;
-    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 0; }));
-    EXPECT_FALSE(busDocumentPath().empty());
-    EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "made after the save";
-    document->setPathSync(nullptr);
+        std::atomic<bool> toldInTheLastStep{false};
+        std::atomic<int> flushes{0};
+        std::optional<QDBusPendingCall> sentLate;
+        document->setPathSync([&](const fs::path& path) {
+            if (flushes++ == 0) {
+                // The bound passes while this step goes on, and the caller
+                // must hear of it before the step ends.
+                MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+                if (late) sentLate.emplace(rawConnection().asyncCall(*late, kRawTimeoutMilliseconds));
+                const QDBusPendingCall& change = late ? *sentLate : *pending;
+                for (int wait = 0; !change.isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                toldInTheLastStep = change.isFinished();
+            }
+            return PackageFolder::synchronize(path);
+        });
+        std::string error;
+        EXPECT_TRUE(document->saveToURL(*document->myFileName(), &error)) << error;
+        before.reset();
+        document->setPathSync(nullptr);
+        EXPECT_TRUE(toldInTheLastStep) << "told only once the save ended";
+        if (sentLate) pending.emplace(*sentLate);
+        const ClientAnswer got = answer();
+        EXPECT_EQ(got.error, kBusyName) << got.text;
+        EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 0; }));
+        EXPECT_FALSE(busDocumentPath().empty());
+        EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "made after the save";
+        pending.reset();
+    }
 }
 
 }  // namespace
