@@ -38,7 +38,7 @@ public:
     void showSearchTermsSheet(const Terms&, std::function<void(int, const Terms&)>) override {}
     void setClipboardText(const std::string&) override {}
     void speak(const std::string&, double, const std::string&) override {}
-    bool sendDateToTempolin(const std::string&) override { return true; }
+    void sendDateToTempolin(const std::string&, std::function<void(bool)> done) override { done(true); }
     void openAddress(const std::string&) override {}
     void launchSearch(const std::string&, int) override {}
 };
