@@ -67,6 +67,7 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
         causeError("CreateLink cell type can only be for structure that does not exist");
     if (kind == "groupbox" && background_.groupBox()) causeError("Group boxes cannot be nested.");
 
+    countCell();
     std::shared_ptr<CustomCell> cell = CellKinds::make(seed);
     if (env_.makeView && cell->hasView()) cell->setView(env_.makeView(*cell));
     if (kind == "structureslink") {

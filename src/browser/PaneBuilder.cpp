@@ -52,7 +52,8 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     record_ = record;
     failure_.reset();
     hasEditPane_ = false;
-    commandsRun_ = 0;
+    work_ = {};
+    textMadeSeen_ = Expression::textMade();
     static const EditingPrefs fallbackPrefs;
     const EditingPrefs& prefs = env_.prefs ? *env_.prefs : fallbackPrefs;
     layout_.reset(firstLoad, prefs, rightMargin, displayHeight);
@@ -90,7 +91,14 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     layout_.layoutFrame = nullptr;
     currentCell_.reset();
     variablesStack_.clear();
-    if (!built) return false;
+    countTextMade();
+    if (!built) {
+        // A pane left half built may hold the cells of a loop that never
+        // ended, more than the window can show or repaint under its alert.
+        splitCell_.reset();
+        background_.removeCustomCells(false);
+        return false;
+    }
     background_.setHeight(layout_.layoutContentBottom + prefs.bottomMargin());
     firstCell_ = background_.setEditTabKeyLoop();
     locked_ = record->isLocked();
@@ -104,6 +112,9 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
                                  bool allowUnknown) {
     Templates& templates = *env_.templates;
     const bool withContents = contents.has_value();
+    // A section's placeholder, counted while the command that shows it is
+    // still the current template's.
+    if (withContents) countCell();
     auto compiled = templates.getTemplate(name, type, env_.paneID, withContents, name);
     if (!compiled && allowUnknown) {
         templates.removeLastTemplate(withContents);
@@ -168,9 +179,30 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
     templates.removeLastTemplate(withContents);
 }
 
+void PaneBuilder::countTextMade() {
+    const std::uint64_t made = Expression::textMade();
+    work_.characters += made - textMadeSeen_;
+    textMadeSeen_ = made;
+}
+
+void PaneBuilder::checkWork(const Command* command) {
+    countTextMade();
+    const Bounds& bounds = env_.bounds;
+    if (work_.commands > bounds.commands)
+        causeError("Template ran too many commands (a loop that never ends?)", command);
+    if (work_.characters > bounds.characters)
+        causeError("Template made too much text (a loop that never ends?)", command);
+    if (work_.cells > bounds.cells) causeError("Template made too many cells (a loop that never ends?)", command);
+}
+
+void PaneBuilder::countCell() {
+    ++work_.cells;
+    checkWork();
+}
+
 void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
-    if (++commandsRun_ > env_.maxCommands)
-        causeError("Template ran too many commands (a loop that never ends?)", &written);
+    ++work_.commands;
+    checkWork(&written);
     if (layout_.layoutLogFlags & 1) Logger::log("[PARSED COMMAND]: {}", commandText(written));
     const int code = commandCodeOf(written).value_or(CommandCodeCommand);
     if (code >= CommandCodeRunError) {
@@ -185,7 +217,11 @@ void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
     // evaluated.
     Command command = written;
     const std::size_t first = code == CommandCodeAssignment ? 3 : 2;
-    for (std::size_t i = first; i < command.size(); ++i) command[i] = Value(evaluateItem(written[i], written));
+    for (std::size_t i = first; i < command.size(); ++i) {
+        command[i] = Value(evaluateItem(written[i], written));
+        work_.characters += command[i].string() ? command[i].string()->size() : 0;
+    }
+    checkWork(&written);
     if (layout_.layoutLogFlags & 2) Logger::log("[EVALUATED COMMAND]: {}", commandText(command));
     if (code == CommandCodeAssignment) {
         const std::string target = command.size() > 2 ? command[2].toString() : std::string();
