@@ -28,6 +28,7 @@ namespace kl {
 namespace {
 
 constexpr std::array<const char*, 4> kLayoutVariables{"#leftSkip", "#lineSkip", "#cellSkip", "#rightSkip"};
+constexpr std::size_t kShownCommandLength = 200;
 
 std::string commandText(const Command& command) {
     std::string text;
@@ -335,7 +336,14 @@ void PaneBuilder::causeError(const std::string& message, const Command* command)
     endGroup(false);
     // A handler's error names the command it is reading.
     if (!command) command = read_.nextCmd();
-    const std::string text = command ? commandText(*command) : std::string();
+    std::string text = command ? commandText(*command) : std::string();
+    // Evaluated arguments may be megabytes of text: the alert names the
+    // line, not all of it.
+    if (text.size() > kShownCommandLength) {
+        std::size_t cut = kShownCommandLength;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "...";
+    }
     const std::string name =
         env_.templates ? env_.templates->currentTemplate().value_or(std::string()) : std::string();
     raise(exception_names::CustomEditError, message + " (command '" + text + "' in template '" + name + "')");

@@ -327,6 +327,9 @@ private:
     GEDCOMObject::StructureList takeChildren(GEDCOMTemporary& frame, const std::string& word);
     void showChild(GEDCOMTemporary& frame, const StructureRef& child, const std::string& tag);
     std::vector<std::shared_ptr<GEDCOMObject>> structuresForLoop(const char* command, std::string& variable);
+    // Counts the variables a text split into an array makes, before the
+    // split.
+    void countPieces(std::size_t pieces);
     void splitIntoArray(const std::string& name, int first, int last, std::vector<std::string> pieces);
 
     EditBackgroundView& background_;

@@ -274,6 +274,33 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
     }
 }
 
+// Commands that copy, read or split a whole text count what they make: a
+// loop of pushes, a file without end and a text split into thousands of
+// variables stop the build too, and the error names the line, not the text.
+TEST_F(PaneTest, CommandsThatCopyOrSplitATextCountWhatTheyMake) {
+    bounds = {1000, 100'000, 100};
+    const std::string eightKB = "#s = \"x \"\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\n";
+    ASSERT_TRUE(build(eightKB + "Pushvariables\nWords \"#w\" 1 3 \"a b c d\"\nHideexcess\n")) << failure();
+    struct Case {
+        std::string text;
+        bool splits;  // counted before the split: no variable is made
+    } cases[] = {
+        {eightKB + "Repeat\nPushvariables\nEndrepeat\n", false},
+        {"Import \"#x\" \"/dev/zero\"\n", false},
+        {eightKB + "Words \"#w\" 1 3 #s\n", true},
+        {eightKB + "Words \"#w\" 1 3 #s \"x\"\n", true},
+        {"#s = \"x\" & hexchar(\"0a\")\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\nLines \"#w\" 1 3 #s\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(build(c.text + "Hideexcess\n"));
+        EXPECT_TRUE(failure().starts_with("Template made too much text (a loop that never ends?)")) << failure();
+        EXPECT_LT(failure().size(), 400u);
+        if (c.splits) EXPECT_FALSE(builder.variables().contains("#w[1]"));
+        else EXPECT_LT(builder.work().characters, 2 * bounds.characters);
+    }
+}
+
 TEST_F(PaneTest, ATagWithoutTemplateOrUnknownStopsTheBuild) {
     EXPECT_FALSE(build("Show XYZ\n"));
     EXPECT_EQ(failure(), "Editing template named 'XYZ' was not found (command 'doShow: XYZ' in template '')");
