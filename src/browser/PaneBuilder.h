@@ -67,7 +67,7 @@ public:
     // whether the loop only turns, grows a text or makes sections, instead
     // of holding the program and its memory. Each bound is far above what a
     // record's pane takes through the Default Format (the fullest record of
-    // the test corpus takes 8,905 commands, 218 kB of text and 1,787 cells;
+    // the test corpus takes 8,905 commands, 654 kB of text and 1,787 cells;
     // an invented person of a thousand events with notes and a 1 MB note
     // still builds, with 76,000 commands, 1.8 MB and 19,700 cells), and
     // each is reached within about a second by a window that makes views.
@@ -310,6 +310,10 @@ private:
     void countTextMade();
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);
+    // Counts what a command appends to the open cell (a text, a help text,
+    // a menu item): the cell shows again all it holds after each append,
+    // so appends in a loop cost the square of what they add.
+    void countAppended(std::size_t characters);
     // The cell properties that only pass their words on.
     void passProperty(std::string_view selector, std::vector<std::string> values, const char* refusal = nullptr);
     std::optional<Color> formatColor(const std::string& name, bool allowNone);
@@ -340,6 +344,8 @@ private:
     // A label or static text whose width the template leaves alone: it is
     // made as wide as its text when it is finished.
     bool fitCellToText_ = false;
+    // What Text, Help and Menuitems commands appended to the open cell.
+    std::uint64_t appendedToCell_ = 0;
     CommandReader read_;
     CommandParcer* parce_ = nullptr;
     Variables variables_;

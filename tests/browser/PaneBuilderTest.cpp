@@ -274,13 +274,17 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
     }
 }
 
-// Commands that copy, read or split a whole text count what they make: a
-// loop of pushes, a file without end and a text split into thousands of
-// variables stop the build too, and the error names the line, not the text.
-TEST_F(PaneTest, CommandsThatCopyOrSplitATextCountWhatTheyMake) {
+// Commands that copy, read, split or append to a whole text count what
+// they make: a loop of pushes, a file without end, a text split into
+// thousands of variables and a cell's text, help or menu grown by a loop
+// (each append shows the cell's whole content again) stop the build too,
+// and the error names the line, not the text.
+TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
     bounds = {1000, 100'000, 100};
     const std::string eightKB = "#s = \"x \"\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\n";
-    ASSERT_TRUE(build(eightKB + "Pushvariables\nWords \"#w\" 1 3 \"a b c d\"\nHideexcess\n")) << failure();
+    ASSERT_TRUE(build(eightKB + "Pushvariables\nWords \"#w\" 1 3 \"a b c d\"\nCell popupmenuedit\nMenuitems a b c\n"
+                                "Help \"a help\"\nCell static x\nText \"y z\"\nHideexcess\n"))
+        << failure();
     struct Case {
         std::string text;
         bool splits;  // counted before the split: no variable is made
@@ -290,6 +294,9 @@ TEST_F(PaneTest, CommandsThatCopyOrSplitATextCountWhatTheyMake) {
         {eightKB + "Words \"#w\" 1 3 #s\n", true},
         {eightKB + "Words \"#w\" 1 3 #s \"x\"\n", true},
         {"#s = \"x\" & hexchar(\"0a\")\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\nLines \"#w\" 1 3 #s\n", true},
+        {"Cell static x\nRepeat\nText \"0123456789\"\nEndrepeat\n", false},
+        {"Cell static x\nRepeat\nHelp \"0123456789\"\nEndrepeat\n", false},
+        {"Cell popupmenuedit\nRepeat\nMenuitems a b c d\nEndrepeat\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
