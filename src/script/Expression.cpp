@@ -14,6 +14,7 @@ constexpr int kMaxEvaluationDepth = 64;
 thread_local int evaluationDepth = 0;
 // Set when a text grew too long anywhere below the outermost evaluation.
 thread_local bool textLimitHit = false;
+// Never reset: callers take the difference over the evaluations they run.
 thread_local std::uint64_t textMadeHere = 0;
 
 class DepthGuard {
