@@ -72,7 +72,7 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
     if (kind == "groupbox" && background_.groupBox()) causeError("Group boxes cannot be nested.");
 
     countCell();
-    appendedToCell_ = 0;
+    cellContent_ = seed.contents.size();
     std::shared_ptr<CustomCell> cell = CellKinds::make(seed);
     if (env_.makeView && cell->hasView()) cell->setView(env_.makeView(*cell));
     if (kind == "structureslink") {
@@ -85,7 +85,9 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
     } else if (oneOf(kind, {"label", "static", "staticfield", "linkbutton", "multimedia", "createlinkbutton",
                             "checkboxedit", "groupbox", "editpane"}) &&
                read_.more()) {
-        cell->appendText(read_.getString());
+        const std::string text = read_.getString();
+        cellContent_ += text.size();
+        cell->appendText(text);
     }
     if (auto* create = dynamic_cast<CreateLinkButton*>(cell.get()))
         create->registerDropType([this](const std::string& type) { addDropType(type); });
@@ -99,8 +101,8 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
 }
 
 void PaneBuilder::countAppended(std::size_t characters) {
-    appendedToCell_ += characters;
-    work_.characters += appendedToCell_;
+    cellContent_ += characters;
+    work_.characters += cellContent_;
     checkWork();
 }
 

@@ -323,6 +323,10 @@ void PaneBuilder::endGroup(bool remove) {
 
 CustomCell& PaneBuilder::verifyInCell() {
     if (!currentCell_) causeError("Cell command encountered when no cell open");
+    // A property may show the cell's whole content again: properties set in
+    // a loop on a cell of a long text cost the text each time.
+    work_.characters += cellContent_;
+    checkWork();
     return *currentCell_;
 }
 

@@ -67,9 +67,9 @@ public:
     // whether the loop only turns, grows a text or makes sections, instead
     // of holding the program and its memory. Each bound is far above what a
     // record's pane takes through the Default Format (the fullest record of
-    // the test corpus takes 8,905 commands, 654 kB of text and 1,787 cells;
+    // the test corpus takes 8,905 commands, 1.6 MB of text and 1,787 cells;
     // an invented person of a thousand events with notes and a 1 MB note
-    // still builds, with 76,000 commands, 1.8 MB and 19,700 cells), and
+    // still builds, with 76,000 commands, 2.3 MB and 19,700 cells), and
     // each is reached within about a second by a window that makes views.
     struct Bounds {
         std::size_t commands = 1'000'000;
@@ -344,8 +344,9 @@ private:
     // A label or static text whose width the template leaves alone: it is
     // made as wide as its text when it is finished.
     bool fitCellToText_ = false;
-    // What Text, Help and Menuitems commands appended to the open cell.
-    std::uint64_t appendedToCell_ = 0;
+    // What the open cell shows, in characters: its structure's contents and
+    // the texts, help and menu items its commands gave it.
+    std::uint64_t cellContent_ = 0;
     CommandReader read_;
     CommandParcer* parce_ = nullptr;
     Variables variables_;

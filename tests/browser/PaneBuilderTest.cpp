@@ -274,11 +274,12 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
     }
 }
 
-// Commands that copy, read, split or append to a whole text count what
+// Commands that copy, read, split or show again a whole text count what
 // they make: a loop of pushes, a file without end, a text split into
-// thousands of variables and a cell's text, help or menu grown by a loop
-// (each append shows the cell's whole content again) stop the build too,
-// and the error names the line, not the text.
+// thousands of variables, a cell's text, help or menu grown by a loop and
+// a property set again and again on a cell of a long text (each shows the
+// cell's whole content again) stop the build too, and the error names the
+// line, not the text.
 TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
     bounds = {1000, 100'000, 100};
     const std::string eightKB = "#s = \"x \"\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\n";
@@ -297,6 +298,7 @@ TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
         {"Cell static x\nRepeat\nText \"0123456789\"\nEndrepeat\n", false},
         {"Cell static x\nRepeat\nHelp \"0123456789\"\nEndrepeat\n", false},
         {"Cell popupmenuedit\nRepeat\nMenuitems a b c d\nEndrepeat\n", false},
+        {eightKB + "Cell static #s\nRepeat\nFontsize 12\nEndrepeat\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
