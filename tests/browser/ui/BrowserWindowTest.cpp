@@ -332,7 +332,7 @@ TEST_F(BrowserWindows, ALoopThatNeverEndsGivesItsAlertOverAnEmptyPane) {
     const std::string shipped = person->toString();
     // Far above what the shipped template takes for the person, and soon
     // reached with the sanitizers.
-    BrowserController::setPaneBounds({20'000, std::uint64_t(16) << 20, 2'000});
+    BrowserController::setPaneBounds({50'000, std::uint64_t(64) << 20, 2'000});
     struct Case {
         const char* loop;
         const char* message;
