@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "cells/GroupBox.h"
 #include "cells/StructuresLink.h"
@@ -28,10 +29,13 @@ void EditBackgroundView::addSplitCell(const std::shared_ptr<CustomCell>& cell) {
 }
 
 void EditBackgroundView::removeCustomCell(const CustomCell* cell) {
-    auto it = std::find_if(cells_.begin(), cells_.end(), [&](const auto& c) { return c.get() == cell; });
-    if (it == cells_.end()) return;
+    // The cell removed while a pane is built (a section's placeholder, a
+    // group box) is one of the last made: sought from the end, a pane of
+    // many sections is not square in their count.
+    auto it = std::find_if(cells_.rbegin(), cells_.rend(), [&](const auto& c) { return c.get() == cell; });
+    if (it == cells_.rend()) return;
     (*it)->setPane(nullptr);
-    cells_.erase(it);
+    cells_.erase(std::next(it).base());
 }
 
 void EditBackgroundView::removeCustomCells(bool notify) {

@@ -32,6 +32,10 @@ bool oneOf(const std::string& word, std::initializer_list<const char*> words) {
 
 std::string numberText(double value) { return formatGeneral(value, 8); }
 
+// A menu item counted as characters: a popup lists all its items again
+// for each one added, at about the cost of laying out a kilobyte of text.
+constexpr std::size_t kMenuItemOverhead = 1024;
+
 }  // namespace
 
 void PaneBuilder::doCell(GEDCOMTemporary& frame) {
@@ -67,6 +71,8 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
         causeError("CreateLink cell type can only be for structure that does not exist");
     if (kind == "groupbox" && background_.groupBox()) causeError("Group boxes cannot be nested.");
 
+    countCell();
+    cellContent_ = seed.contents.size();
     std::shared_ptr<CustomCell> cell = CellKinds::make(seed);
     if (env_.makeView && cell->hasView()) cell->setView(env_.makeView(*cell));
     if (kind == "structureslink") {
@@ -79,7 +85,9 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
     } else if (oneOf(kind, {"label", "static", "staticfield", "linkbutton", "multimedia", "createlinkbutton",
                             "checkboxedit", "groupbox", "editpane"}) &&
                read_.more()) {
-        cell->appendText(read_.getString());
+        const std::string text = read_.getString();
+        cellContent_ += text.size();
+        cell->appendText(text);
     }
     if (auto* create = dynamic_cast<CreateLinkButton*>(cell.get()))
         create->registerDropType([this](const std::string& type) { addDropType(type); });
@@ -90,6 +98,12 @@ void PaneBuilder::doCell(GEDCOMTemporary& frame) {
     }
     currentCell_ = std::move(cell);
     fitCellToText_ = kind == "label" || kind == "static";
+}
+
+void PaneBuilder::countAppended(std::size_t characters) {
+    cellContent_ += characters;
+    work_.characters += cellContent_;
+    checkWork();
 }
 
 void PaneBuilder::passProperty(std::string_view selector, std::vector<std::string> values, const char* refusal) {
@@ -200,7 +214,9 @@ void PaneBuilder::doFraction(GEDCOMTemporary&) { passProperty("setFraction:", {n
 
 void PaneBuilder::doHelp(GEDCOMTemporary&) {
     CustomCell& cell = verifyValidInCell("appendHelp:");
-    cell.appendHelp(read_.getString());
+    const std::string text = read_.getString();
+    countAppended(text.size());
+    cell.appendHelp(text);
 }
 
 void PaneBuilder::doImage(GEDCOMTemporary&) {
@@ -328,7 +344,11 @@ void PaneBuilder::doLocalize(GEDCOMTemporary&) {
 
 void PaneBuilder::doMenuitems(GEDCOMTemporary&) {
     verifyValidInCell("appendMenuItem:");
-    while (read_.more()) passProperty("appendMenuItem:", {read_.getString()});
+    while (read_.more()) {
+        const std::string item = read_.getString();
+        countAppended(item.size() + kMenuItemOverhead);
+        passProperty("appendMenuItem:", {item});
+    }
 }
 
 void PaneBuilder::doMenulink(GEDCOMTemporary&) {
@@ -372,7 +392,9 @@ void PaneBuilder::doTarget(GEDCOMTemporary&) {
 
 void PaneBuilder::doText(GEDCOMTemporary&) {
     CustomCell& cell = verifyValidInCell("appendText:");
-    cell.appendText(read_.getString());
+    const std::string text = read_.getString();
+    countAppended(text.size());
+    cell.appendText(text);
 }
 
 void PaneBuilder::doTextexpression(GEDCOMTemporary& frame) {

@@ -1,9 +1,11 @@
 // The flow and variable commands: conditions, loops, subroutine calls,
 // the pane's variables, splitting texts into arrays, files and logging.
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "browser/PaneBuilder.h"
 #include "document/GEDCOMModel.h"
@@ -40,6 +42,18 @@ int compareIgnoringCase(const std::string& a, const std::string& b) {
 bool isConnector(const std::string& word) { return word == "&&" || word == "||"; }
 
 bool isOperatorIs(const std::string& op) { return op == " is " || asciiLower(op) == "is"; }
+
+// What a variable holds besides its name and text, counted as characters
+// of the build's work.
+constexpr std::size_t kVariableOverhead = 64;
+
+std::size_t occurrences(std::string_view text, std::string_view piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); !piece.empty() && at != std::string_view::npos;
+         at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
 
 }  // namespace
 
@@ -197,7 +211,13 @@ void PaneBuilder::doLocal(GEDCOMTemporary&) {
     if (!parce_ || parce_->subStack().empty()) causeError("Local command only allowed within subroutines");
 }
 
-void PaneBuilder::doPushvariables(GEDCOMTemporary&) { variablesStack_.push_back(variables_); }
+void PaneBuilder::doPushvariables(GEDCOMTemporary&) {
+    // Every push copies all the variables: a loop of pushes is bounded by
+    // what it copies, not by its turns alone.
+    for (const auto& [name, value] : variables_) work_.characters += name.size() + value.size() + kVariableOverhead;
+    checkWork();
+    variablesStack_.push_back(variables_);
+}
 
 void PaneBuilder::doPopvariables(GEDCOMTemporary&) {
     if (variablesStack_.empty()) causeError("The variables stack is empty");
@@ -218,6 +238,11 @@ void PaneBuilder::doSet(GEDCOMTemporary& frame) {
         if (found == handlers().end()) causeError("Unknown property in Set command: " + word);
         (this->*(found->second))(frame);
     }
+}
+
+void PaneBuilder::countPieces(std::size_t pieces) {
+    work_.characters += pieces * kVariableOverhead;
+    checkWork();
 }
 
 void PaneBuilder::splitIntoArray(const std::string& name, int first, int last, std::vector<std::string> pieces) {
@@ -242,6 +267,7 @@ void PaneBuilder::doWords(GEDCOMTemporary&) {
     std::vector<std::string> pieces;
     if (read_.more()) {
         const std::string separator = read_.getString();
+        countPieces(occurrences(text, separator) + 1);
         std::size_t at = 0;
         while (true) {
             const std::size_t next = separator.empty() ? std::string::npos : text.find(separator, at);
@@ -250,6 +276,7 @@ void PaneBuilder::doWords(GEDCOMTemporary&) {
             at = next + separator.size();
         }
     } else {
+        countPieces(occurrences(text, " ") + 1);
         std::stringstream words(text);
         for (std::string word; std::getline(words, word, ' ');)
             if (!word.empty()) pieces.push_back(word);
@@ -263,7 +290,9 @@ void PaneBuilder::doLines(GEDCOMTemporary&) {
     if (!Expression::validVarbase(name)) causeError("First parameter in Lines must evaluate to a non-array variable name.");
     const int first = read_.getInt();
     const int last = read_.getInt();
-    splitIntoArray(name, first, last, wex::linesToArray(read_.getString()));
+    const std::string text = read_.getString();
+    countPieces(occurrences(text, "\n") + occurrences(text, "\r") + 1);
+    splitIntoArray(name, first, last, wex::linesToArray(text));
 }
 
 void PaneBuilder::doImport(GEDCOMTemporary&) {
@@ -276,7 +305,16 @@ void PaneBuilder::doImport(GEDCOMTemporary&) {
     if (path[0] != '/' && env_.templates) file = env_.templates->templateFilePath(path);
     std::ifstream in(file, std::ios::binary);
     if (!in) causeError("Error reading file: The file \"" + file.filename().string() + "\" couldn't be opened.");
-    variables_[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    // Read by pieces, each counted, so that a file without end (a device)
+    // or of gigabytes stops the build instead of taking all memory.
+    std::string text;
+    std::array<char, 1 << 16> buffer;
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+        text.append(buffer.data(), std::size_t(in.gcount()));
+        work_.characters += std::size_t(in.gcount());
+        checkWork();
+    }
+    variables_[name] = std::move(text);
 }
 
 void PaneBuilder::doExport(GEDCOMTemporary&) {

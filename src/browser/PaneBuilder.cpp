@@ -28,6 +28,7 @@ namespace kl {
 namespace {
 
 constexpr std::array<const char*, 4> kLayoutVariables{"#leftSkip", "#lineSkip", "#cellSkip", "#rightSkip"};
+constexpr std::size_t kShownCommandLength = 200;
 
 std::string commandText(const Command& command) {
     std::string text;
@@ -52,7 +53,8 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     record_ = record;
     failure_.reset();
     hasEditPane_ = false;
-    commandsRun_ = 0;
+    work_ = {};
+    textMadeSeen_ = Expression::textMade();
     static const EditingPrefs fallbackPrefs;
     const EditingPrefs& prefs = env_.prefs ? *env_.prefs : fallbackPrefs;
     layout_.reset(firstLoad, prefs, rightMargin, displayHeight);
@@ -90,7 +92,14 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     layout_.layoutFrame = nullptr;
     currentCell_.reset();
     variablesStack_.clear();
-    if (!built) return false;
+    countTextMade();
+    if (!built) {
+        // A pane left half built may hold the cells of a loop that never
+        // ended, more than the window can show or repaint under its alert.
+        splitCell_.reset();
+        background_.removeCustomCells(false);
+        return false;
+    }
     background_.setHeight(layout_.layoutContentBottom + prefs.bottomMargin());
     firstCell_ = background_.setEditTabKeyLoop();
     locked_ = record->isLocked();
@@ -104,6 +113,9 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
                                  bool allowUnknown) {
     Templates& templates = *env_.templates;
     const bool withContents = contents.has_value();
+    // A section's placeholder, counted while the command that shows it is
+    // still the current template's.
+    if (withContents) countCell();
     auto compiled = templates.getTemplate(name, type, env_.paneID, withContents, name);
     if (!compiled && allowUnknown) {
         templates.removeLastTemplate(withContents);
@@ -168,9 +180,30 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
     templates.removeLastTemplate(withContents);
 }
 
+void PaneBuilder::countTextMade() {
+    const std::uint64_t made = Expression::textMade();
+    work_.characters += made - textMadeSeen_;
+    textMadeSeen_ = made;
+}
+
+void PaneBuilder::checkWork(const Command* command) {
+    countTextMade();
+    const Bounds& bounds = env_.bounds;
+    if (work_.commands > bounds.commands)
+        causeError("Template ran too many commands (a loop that never ends?)", command);
+    if (work_.characters > bounds.characters)
+        causeError("Template made too much text (a loop that never ends?)", command);
+    if (work_.cells > bounds.cells) causeError("Template made too many cells (a loop that never ends?)", command);
+}
+
+void PaneBuilder::countCell() {
+    ++work_.cells;
+    checkWork();
+}
+
 void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
-    if (++commandsRun_ > env_.maxCommands)
-        causeError("Template ran too many commands (a loop that never ends?)", &written);
+    ++work_.commands;
+    checkWork(&written);
     if (layout_.layoutLogFlags & 1) Logger::log("[PARSED COMMAND]: {}", commandText(written));
     const int code = commandCodeOf(written).value_or(CommandCodeCommand);
     if (code >= CommandCodeRunError) {
@@ -185,7 +218,11 @@ void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
     // evaluated.
     Command command = written;
     const std::size_t first = code == CommandCodeAssignment ? 3 : 2;
-    for (std::size_t i = first; i < command.size(); ++i) command[i] = Value(evaluateItem(written[i], written));
+    for (std::size_t i = first; i < command.size(); ++i) {
+        command[i] = Value(evaluateItem(written[i], written));
+        work_.characters += command[i].string() ? command[i].string()->size() : 0;
+    }
+    checkWork(&written);
     if (layout_.layoutLogFlags & 2) Logger::log("[EVALUATED COMMAND]: {}", commandText(command));
     if (code == CommandCodeAssignment) {
         const std::string target = command.size() > 2 ? command[2].toString() : std::string();
@@ -286,6 +323,10 @@ void PaneBuilder::endGroup(bool remove) {
 
 CustomCell& PaneBuilder::verifyInCell() {
     if (!currentCell_) causeError("Cell command encountered when no cell open");
+    // A property may show the cell's whole content again: properties set in
+    // a loop on a cell of a long text cost the text each time.
+    work_.characters += cellContent_;
+    checkWork();
     return *currentCell_;
 }
 
@@ -299,7 +340,14 @@ void PaneBuilder::causeError(const std::string& message, const Command* command)
     endGroup(false);
     // A handler's error names the command it is reading.
     if (!command) command = read_.nextCmd();
-    const std::string text = command ? commandText(*command) : std::string();
+    std::string text = command ? commandText(*command) : std::string();
+    // Evaluated arguments may be megabytes of text: the alert names the
+    // line, not all of it.
+    if (text.size() > kShownCommandLength) {
+        std::size_t cut = kShownCommandLength;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut) + "...";
+    }
     const std::string name =
         env_.templates ? env_.templates->currentTemplate().value_or(std::string()) : std::string();
     raise(exception_names::CustomEditError, message + " (command '" + text + "' in template '" + name + "')");

@@ -18,6 +18,7 @@
 // the length of a build. Thread: main thread; one build runs to its end.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,11 +54,28 @@ class PaneBuilder : public ExpressionEvaulator, public ExpressionAtDelegate, pub
 public:
     using Handler = void (PaneBuilder::*)(GEDCOMTemporary& frame);
 
-    // The most template commands one build carries out: a record's pane
-    // takes hundreds, and a million take seconds. A format is anybody's: a
-    // template whose loop never ends stops with a template error instead
-    // of holding the program for ever.
-    static constexpr std::size_t kMaxCommands = 1'000'000;
+    // What one build does: the template commands it carries out, the
+    // characters of text its expressions and commands' arguments copy or
+    // build, and the cells it makes (a section's placeholder among them).
+    struct Work {
+        std::size_t commands = 0;
+        std::uint64_t characters = 0;
+        std::size_t cells = 0;
+    };
+    // The most work one build may do. A format is anybody's: a template
+    // whose loop never ends stops with a template error within seconds,
+    // whether the loop only turns, grows a text or makes sections, instead
+    // of holding the program and its memory. Each bound is far above what a
+    // record's pane takes through the Default Format (the fullest record of
+    // the test corpus takes 8,905 commands, 1.6 MB of text and 1,787 cells;
+    // an invented person of a thousand events with notes and a 1 MB note
+    // still builds, with 76,000 commands, 2.3 MB and 19,700 cells), and
+    // each is reached within about a second by a window that makes views.
+    struct Bounds {
+        std::size_t commands = 1'000'000;
+        std::uint64_t characters = std::uint64_t(256) << 20;
+        std::size_t cells = 25'000;
+    };
 
     // What a build runs with.
     struct Environment {
@@ -71,17 +89,20 @@ public:
         std::function<bool(const std::string&)> systemFontExists;
         // The view of a new cell; none keeps the cells without views.
         std::function<std::unique_ptr<CellView>(CustomCell&)> makeView;
-        // Tests and fuzzing: a smaller bound.
-        std::size_t maxCommands = kMaxCommands;
+        // Tests and fuzzing: smaller bounds.
+        Bounds bounds;
     };
 
     explicit PaneBuilder(EditBackgroundView& background) : background_(background) {}
 
     // Builds the pane for the record; false when a template error stopped
-    // it (failure() tells it; the cells made so far stay).
+    // it (failure() tells it; the cells made so far are taken down, so that
+    // the pane is empty when the error is shown).
     bool buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, bool firstLoad, const Environment& environment,
                          double rightMargin, double displayHeight);
     const std::optional<std::string>& failure() const { return failure_; }
+    // The work of the last build, to its end or its error.
+    const Work& work() const { return work_; }
 
     // ---- what the build decided
     const std::optional<std::string>& customWindowName() const { return customWindowName_; }
@@ -283,8 +304,16 @@ public:
 
 private:
     void runCommand(const Command& written, GEDCOMTemporary& frame);
+    // Ends the build with a template error once its work passes a bound.
+    void checkWork(const Command* command = nullptr);
+    void countCell();
+    void countTextMade();
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);
+    // Counts what a command appends to the open cell (a text, a help text,
+    // a menu item): the cell shows again all it holds after each append,
+    // so appends in a loop cost the square of what they add.
+    void countAppended(std::size_t characters);
     // The cell properties that only pass their words on.
     void passProperty(std::string_view selector, std::vector<std::string> values, const char* refusal = nullptr);
     std::optional<Color> formatColor(const std::string& name, bool allowNone);
@@ -302,6 +331,9 @@ private:
     GEDCOMObject::StructureList takeChildren(GEDCOMTemporary& frame, const std::string& word);
     void showChild(GEDCOMTemporary& frame, const StructureRef& child, const std::string& tag);
     std::vector<std::shared_ptr<GEDCOMObject>> structuresForLoop(const char* command, std::string& variable);
+    // Counts the variables a text split into an array makes, before the
+    // split.
+    void countPieces(std::size_t pieces);
     void splitIntoArray(const std::string& name, int first, int last, std::vector<std::string> pieces);
 
     EditBackgroundView& background_;
@@ -312,6 +344,9 @@ private:
     // A label or static text whose width the template leaves alone: it is
     // made as wide as its text when it is finished.
     bool fitCellToText_ = false;
+    // What the open cell shows, in characters: its structure's contents and
+    // the texts, help and menu items its commands gave it.
+    std::uint64_t cellContent_ = 0;
     CommandReader read_;
     CommandParcer* parce_ = nullptr;
     Variables variables_;
@@ -327,7 +362,9 @@ private:
     bool resizeWindow_ = false;
     bool locked_ = false;
     bool hasEditPane_ = false;
-    std::size_t commandsRun_ = 0;
+    Work work_;
+    // The evaluator's count of text made, as last taken into work_.
+    std::uint64_t textMadeSeen_ = 0;
     CustomCell* firstCell_ = nullptr;
     std::shared_ptr<EditPaneCell> splitCell_;
     PaneLayoutState::KeptLayout groupKept_;

@@ -24,6 +24,7 @@ struct OperatorPass {
 bool combine(Atomic& left, int op, const Atomic& right) {
     if (op == Atomic::Concat) {
         left.appendStringValue(right);
+        Expression::addTextMade(right.string().size());
         return true;
     }
     auto a = left.numberValue(), b = right.numberValue();
@@ -184,6 +185,8 @@ std::optional<std::string> Expression::applyStringFunction(Chain& chain, std::si
     std::string args[3];
     for (std::size_t k = 0; k < got; ++k) args[k] = chain[at + 1 + k].string();
     std::string result = doStringFunction(code, std::span<const std::string>(args, got), variables);
+    for (std::size_t k = 0; k < got; ++k) addTextMade(args[k].size());
+    addTextMade(result.size());
     if (result.size() > kMaxTextLength) return textTooLong();
     replaceRange(chain, at, at + got, Atomic::text(std::move(result)));
     return std::nullopt;
@@ -203,6 +206,7 @@ std::optional<std::string> Expression::applyCustomFunction(Chain& chain, std::si
     // with that reason, not as a failed call.
     if (textLimitReached() || (result && result->size() > kMaxTextLength)) return textTooLong();
     if (!result) return "Invalid text, custom function '" + name + "', or function arguments in expression";
+    addTextMade(result->size());
     replaceRange(chain, at, end - 1, Atomic::text(std::move(*result)));
     return std::nullopt;
 }

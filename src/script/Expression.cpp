@@ -14,6 +14,8 @@ constexpr int kMaxEvaluationDepth = 64;
 thread_local int evaluationDepth = 0;
 // Set when a text grew too long anywhere below the outermost evaluation.
 thread_local bool textLimitHit = false;
+// Never reset: callers take the difference over the evaluations they run.
+thread_local std::uint64_t textMadeHere = 0;
 
 class DepthGuard {
 public:
@@ -65,6 +67,10 @@ std::string Expression::textTooLong() {
 
 bool Expression::textLimitReached() { return textLimitHit; }
 
+std::uint64_t Expression::textMade() { return textMadeHere; }
+
+void Expression::addTextMade(std::size_t characters) { textMadeHere += characters; }
+
 std::optional<std::string> Expression::evaluateWith(const Variables& variables) {
     DepthGuard depth;
     if (evaluationDepth == 1) textLimitHit = false;
@@ -73,6 +79,8 @@ std::optional<std::string> Expression::evaluateWith(const Variables& variables) 
         if (auto error = tokenizeExpr()) return error;
     Chain chain = std::move(chainScratch_);
     chain.assign(exprTokens_.begin(), exprTokens_.end());
+    // The literals come with the tokens.
+    addTextMade(string_.size());
     std::optional<std::string> error = substituteValues(chain, variables);
     if (!error) error = evaluateTokens(chain, variables);
     if (!error) value_ = chain.empty() ? std::string() : chain.front().takeText();
@@ -109,7 +117,10 @@ std::optional<std::string> Expression::substituteValues(Chain& chain, const Vari
         } else if (token.code() == Atomic::AtReference) {
             std::string text = atDelegate_ ? atDelegate_->evaluateAtString(token.string(), variables) : token.string();
             chain[i] = Atomic::text(std::move(text));
+        } else {
+            continue;
         }
+        addTextMade(chain[i].string().size());
     }
     return std::nullopt;
 }
@@ -160,6 +171,7 @@ std::optional<std::string> Expression::doCustomFunction(const std::string& name,
     for (std::size_t k = 0; k < types.size(); ++k)
         if (isNumberType(types[k]) && !numbers[k]) return std::nullopt;
     Variables bound = variables;
+    for (const auto& [key, value] : bound) addTextMade(key.size() + value.size());
     for (std::size_t k = 0; k < types.size() + defaults; ++k) {
         const std::string& value = k < args.size() ? args[k] : (*def)[2 + k - types.size()];
         bound["#" + std::to_string(k + 1)] = value;

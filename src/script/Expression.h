@@ -43,6 +43,13 @@ public:
     // way (so that the callers of a def see why it failed) and answers the
     // error text.
     static std::string textTooLong();
+    // The characters of text that evaluations on the calling thread have
+    // copied or built so far (variables read, joins, function results, a
+    // def's variables): a caller that runs expressions of anybody's writing
+    // in a loop bounds its work by the growth of this count.
+    static std::uint64_t textMade();
+    // The evaluator's own steps count what they make through this.
+    static void addTextMade(std::size_t characters);
 
     Expression() = default;
     explicit Expression(std::string text);  // no tokens, value, delegate or parser yet

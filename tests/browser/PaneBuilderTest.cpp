@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "PaneTestSupport.h"
 #include "browser/PaneBuilder.h"
@@ -225,12 +227,87 @@ TEST_F(PaneTest, AnErrorOutsideAHandlerNamesItsLine) {
     }
 }
 
+// A loop that never ends stops at the first bound of work it passes, with
+// the template error, whether it only turns, grows a text (square in its
+// turns) or makes sections, in the record's template, in a tag's or in a
+// subroutine; what it made is bounded and the pane is taken down.
 TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
-    maxCommands = 100;
-    ASSERT_TRUE(build("Hideexcess\nRepeat \"#i\" 1 40\nEndrepeat\n")) << failure();
-    EXPECT_FALSE(build("Hideexcess\nRepeat\nEndrepeat\n"));
-    EXPECT_EQ(failure(), "Template ran too many commands (a loop that never ends?) (command 'doEndrepeat:' in template "
-                         "'INDI Record Editing.txt')");
+    bounds = {1000, 100'000, 100};
+    ASSERT_TRUE(build("Hideexcess\n#s = \"\"\nRepeat \"#i\" 1 40\nShow SEX\n#s = #s & \"x\"\nEndrepeat\n",
+                      {{"SEX", "Cell static Sex\nHideexcess\n"}}))
+        << failure();
+    struct Loop {
+        const char* body;
+        const char* message;
+    } loops[] = {
+        {"Repeat\nEndrepeat\n", "Template ran too many commands (a loop that never ends?)"},
+        {"#s = \"\"\nRepeat\n#s = #s & \"x\"\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
+        {"Repeat\nShow SEX\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
+        {"Repeat\nCell static x\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
+    };
+    struct Place {
+        const char* what;
+        std::string recordTemplate;
+        std::string loopTemplate;  // the tag's template that holds the loop, if any
+        const char* templateName;
+    };
+    for (const Loop& loop : loops) {
+        const Place places[] = {
+            {"record", std::string("Hideexcess\n") + loop.body, "", "INDI Record Editing.txt"},
+            {"child", "Show BIRT\nHideexcess\n", std::string(loop.body) + "Hideexcess\n", "BIRT Editing.txt"},
+            {"gosub", std::string("sub again\n") + loop.body + "endsub\nHideexcess\ngosub again\n", "",
+             "INDI Record Editing.txt"},
+        };
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(place.what) + ": " + loop.body);
+            std::map<std::string, std::string> tags{{"SEX", "Hideexcess\n"}};
+            if (!place.loopTemplate.empty()) tags["BIRT"] = place.loopTemplate;
+            EXPECT_FALSE(build(place.recordTemplate, tags));
+            EXPECT_TRUE(failure().starts_with(loop.message)) << failure();
+            EXPECT_TRUE(failure().ends_with(std::string(" in template '") + place.templateName + "')")) << failure();
+            const PaneBuilder::Work& work = builder.work();
+            EXPECT_LE(work.commands, bounds.commands + 1);
+            EXPECT_LE(work.cells, bounds.cells + 1);
+            EXPECT_LT(work.characters, 2 * bounds.characters);
+            EXPECT_TRUE(background.customCells().empty());
+        }
+    }
+}
+
+// Commands that copy, read, split or show again a whole text count what
+// they make: a loop of pushes, a file without end, a text split into
+// thousands of variables, a cell's text, help or menu grown by a loop and
+// a property set again and again on a cell of a long text (each shows the
+// cell's whole content again) stop the build too, and the error names the
+// line, not the text.
+TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
+    bounds = {1000, 100'000, 100};
+    const std::string eightKB = "#s = \"x \"\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\n";
+    ASSERT_TRUE(build(eightKB + "Pushvariables\nWords \"#w\" 1 3 \"a b c d\"\nCell popupmenuedit\nMenuitems a b c\n"
+                                "Help \"a help\"\nCell static x\nText \"y z\"\nHideexcess\n"))
+        << failure();
+    struct Case {
+        std::string text;
+        bool splits;  // counted before the split: no variable is made
+    } cases[] = {
+        {eightKB + "Repeat\nPushvariables\nEndrepeat\n", false},
+        {"Import \"#x\" \"/dev/zero\"\n", false},
+        {eightKB + "Words \"#w\" 1 3 #s\n", true},
+        {eightKB + "Words \"#w\" 1 3 #s \"x\"\n", true},
+        {"#s = \"x\" & hexchar(\"0a\")\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\nLines \"#w\" 1 3 #s\n", true},
+        {"Cell static x\nRepeat\nText \"0123456789\"\nEndrepeat\n", false},
+        {"Cell static x\nRepeat\nHelp \"0123456789\"\nEndrepeat\n", false},
+        {"Cell popupmenuedit\nRepeat\nMenuitems a b c d\nEndrepeat\n", false},
+        {eightKB + "Cell static #s\nRepeat\nFontsize 12\nEndrepeat\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(build(c.text + "Hideexcess\n"));
+        EXPECT_TRUE(failure().starts_with("Template made too much text (a loop that never ends?)")) << failure();
+        EXPECT_LT(failure().size(), 400u);
+        if (c.splits) EXPECT_FALSE(builder.variables().contains("#w[1]"));
+        else EXPECT_LT(builder.work().characters, 2 * bounds.characters);
+    }
 }
 
 TEST_F(PaneTest, ATagWithoutTemplateOrUnknownStopsTheBuild) {

@@ -50,7 +50,7 @@ protected:
         environment.templates = &templates;
         environment.prefs = &prefs;
         environment.model = model.get();
-        environment.maxCommands = maxCommands;
+        environment.bounds = bounds;
         background.removeCustomCells(false);
         return builder.buildCustomEdit(record, true, environment, 500, 400);
     }
@@ -68,7 +68,7 @@ protected:
     }
     std::string failure() const { return builder.failure().value_or(""); }
 
-    std::size_t maxCommands = PaneBuilder::kMaxCommands;
+    PaneBuilder::Bounds bounds;
     EditingPrefs prefs;
     Templates templates;
     std::unique_ptr<GEDCOMModel> model;

@@ -9,8 +9,8 @@
 //
 // A template error ends the build soundly, with its message. A crash, a
 // sanitizer report, any other exception leaving the build, or a hang is a
-// finding; a template's loop that never ends stops at a bound of commands
-// as a template error. Templates that name a file to read or write
+// finding; a template's loop that never ends stops at a bound of work
+// (commands, text, cells) as a template error. Templates that name a file to read or write
 // (Import, Export) are not run: the fuzzer would write wherever its bytes
 // point.
 #include <algorithm>
@@ -71,7 +71,9 @@ constexpr const char* kPerson =
     "0 @M1@ OBJE\n1 FILE portrait.jpg\n2 FORM jpeg\n"
     "0 TRLR\n";
 
-constexpr std::size_t kCommands = 20000;
+// Loops that never end stop well inside the fuzzer's timeout, far above
+// what the shipped person template does.
+constexpr kl::PaneBuilder::Bounds kBounds{20000, std::uint64_t(16) << 20, 2000};
 
 bool namesAFile(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -97,9 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         environment.templates = &format.templates;
         environment.prefs = &format.prefs;
         environment.model = &model;
-        // Loops that never end stop well inside the fuzzer's timeout, far
-        // above what the shipped person template runs.
-        environment.maxCommands = kCommands;
+        environment.bounds = kBounds;
         kl::EditBackgroundView background;
         kl::PaneBuilder builder(background);
         builder.buildCustomEdit(model.recordWithID("@I1@"), true, environment, 500, 400);

@@ -1,7 +1,11 @@
 // Hostile expressions end promptly with their error instead of taking all
 // memory or time: texts that double themselves, and nesting far past any
-// sound expression's.
+// sound expression's; and the count of text made by which callers bound
+// their loops.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
 
 #include "FakeDefs.h"
 #include "script/Expression.h"
@@ -87,6 +91,30 @@ TEST(TextLimit, AJoinPastTheLimitFailsAndOneAtItDoesNot) {
     EXPECT_EQ(join.value().size(), Expression::kMaxTextLength);
     Expression over("#h&#h&\"!\"");
     EXPECT_EQ(over.evaluateWith(Variables{{"#h", half}}), Expression::kTextTooLong);
+}
+
+// The count of text made grows by what an evaluation copies or builds, so
+// that a caller running expressions in a loop bounds the loop by it: a
+// variable read, a function's argument, a join, and a def, which copies all
+// of its caller's variables; an expression that reads no long text adds
+// little.
+TEST(TextMade, GrowsByWhatAnEvaluationCopiesOrBuilds) {
+    test::FakeDefs defs;
+    defs.defs = {{"d", {"N", "#1+1"}}};
+    const Variables variables{{"#k", std::string(1000, 'k')}};
+    struct Case {
+        const char* text;
+        bool readsTheLongText;
+    } cases[] = {{"#k", true}, {"length(#k)", true}, {"\"x\"&#k", true}, {"d(1)", true}, {"1+length(\"ab\")", false}};
+    for (const Case& c : cases) {
+        Expression e(c.text);
+        e.setParce(&defs);
+        const std::uint64_t before = Expression::textMade();
+        ASSERT_FALSE(e.evaluateWith(variables)) << c.text;
+        const std::uint64_t made = Expression::textMade() - before;
+        if (c.readsTheLongText) EXPECT_GE(made, 1000u) << c.text;
+        else EXPECT_LT(made, 100u) << c.text;
+    }
 }
 
 }  // namespace

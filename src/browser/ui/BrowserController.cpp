@@ -72,6 +72,11 @@ BrowserController::TempolinHandler& tempolinHandler() {
     return handler;
 }
 
+PaneBuilder::Bounds& paneBounds() {
+    static PaneBuilder::Bounds bounds;
+    return bounds;
+}
+
 std::string documentName(const GEDCOMDocument& doc) {
     if (auto file = doc.fileURL()) return file->stem().string();
     return "Untitled";
@@ -341,6 +346,7 @@ PaneBuilder::Environment BrowserController::environment() const {
     environment.model = &doc_.gedcomModel();
     if (!paneID_.empty()) environment.paneID = paneID_;
     environment.printing = isPrinting_;
+    environment.bounds = paneBounds();
     environment.systemFontExists = [](const std::string& family) {
         return QFontDatabase::families().contains(QString::fromStdString(family));
     };
@@ -446,6 +452,8 @@ void BrowserController::editFormat(const std::optional<std::string>& format, con
 void BrowserController::setEditFormatHandler(EditFormatHandler handler) { editFormatHandler() = std::move(handler); }
 
 void BrowserController::setTempolinHandler(TempolinHandler handler) { tempolinHandler() = std::move(handler); }
+
+void BrowserController::setPaneBounds(const PaneBuilder::Bounds& bounds) { paneBounds() = bounds; }
 
 // ---- quick comments
 

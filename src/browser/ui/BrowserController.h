@@ -149,6 +149,9 @@ public:
     using TempolinHandler = std::function<void(const std::string& date)>;
     static void setTempolinHandler(TempolinHandler handler);
 
+    // The bounds of work of every pane's build; tests make them smaller.
+    static void setPaneBounds(const PaneBuilder::Bounds& bounds);
+
     // ---- what scripts read and change of the focused field
     std::optional<std::string> selectedText(bool wholeTextIfEmpty) override;
     bool setSelectedText(const std::string& text) override;

@@ -28,6 +28,13 @@ void EditBackgroundWidget::addCellView(CustomCell& cell, CustomCell* groupBox) {
 }
 
 void EditBackgroundWidget::removeAllCellViews() {
+    // The widgets of a build that failed before the event loop turned still
+    // have their polish and deferred-update events posted, and deleting a
+    // widget searches the thread's whole queue of posted events: square in
+    // a pane of tens of thousands of cells. Delivered first, they leave
+    // nothing to search for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) delete child;
 }

@@ -55,6 +55,7 @@ protected:
     }
     void TearDown() override {
         BrowserController::setEditFormatHandler(nullptr);
+        BrowserController::setPaneBounds({});
         IndexWindow::installBrowserFactory(nullptr);
         application.reset();
         scope.reset();

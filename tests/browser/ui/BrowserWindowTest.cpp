@@ -3,7 +3,8 @@
 // by the Default Format; rebuilds come once per turn and not for a removal
 // made through the window itself; a deleted record's window closes; the
 // fitted height keeps to the template's range and the window's top edge; a
-// broken template gives one alert and closes the window; the background
+// broken template gives one alert and closes the window, a template's loop
+// that never ends too, over an empty pane; the background
 // drags the record; and the screenshot.
 #include <QSignalSpy>
 
@@ -18,8 +19,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
@@ -312,6 +316,56 @@ TEST_F(BrowserWindows, ABrokenTemplateGivesOneAlertAndClosesTheWindow) {
         EXPECT_EQ(message, "'" + record->viewName() + "' could not be formatted for display");
         EXPECT_EQ(information, c.information);
         EXPECT_EQ(edited, (std::vector<std::string>{std::string(c.type) + " Record Editing / Record Editing"}));
+        application->docController().closeAllDocuments();
+        settle();
+    }
+}
+
+// A loop that never ends, after the shipped person template's sections,
+// stops the build with the template error whether it only turns, grows a
+// text or makes sections: by the time the alert shows, the pane holds none
+// of the cells the build made, and once it is answered the window closes
+// and the record opens again with a sound template.
+TEST_F(BrowserWindows, ALoopThatNeverEndsGivesItsAlertOverAnEmptyPane) {
+    const Value* person = AppController::sharedLibrary()->templates().templatesByName().get("INDI Record Editing.txt");
+    ASSERT_NE(person, nullptr);
+    const std::string shipped = person->toString();
+    // Far above what the shipped template takes for the person, and soon
+    // reached with the sanitizers.
+    BrowserController::setPaneBounds({50'000, std::uint64_t(64) << 20, 2'000});
+    struct Case {
+        const char* loop;
+        const char* message;
+    } cases[] = {
+        {"repeat\nendrepeat\n", "Template ran too many commands"},
+        {"#s = \"\"\nrepeat\n#s = #s & \"x\"\nendrepeat\n", "Template made too much text"},
+        {"repeat\nShow SEX\nendrepeat\n", "Template made too many cells"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        useTemplate("INDI Record Editing.txt", shipped + "\n" + c.loop);
+        IndexWindow* window = openSample();
+        ASSERT_NE(window, nullptr);
+        auto record = doc->gedcomModel().recordWithID("@I1@");
+        int alerts = 0;
+        std::string information;
+        std::optional<std::size_t> cellsUnderAlert;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            ++alerts;
+            information = box.informativeText().toStdString();
+            if (const auto shown = browsers(*window); shown.size() == 1)
+                cellsUnderAlert = shown[0]->backgroundView().customCells().size();
+            box.buttons().front()->click();
+        });
+        window->documentWindows().openNewRecordBrowser(record);
+        ASSERT_TRUE(test::processUntil([&] { return alerts == 1 && browsers(*window).empty(); }));
+        EXPECT_TRUE(information.starts_with(c.message)) << information;
+        EXPECT_EQ(cellsUnderAlert, std::optional<std::size_t>(0));
+
+        useTemplate("INDI Record Editing.txt", shipped);
+        window->documentWindows().openNewRecordBrowser(record);
+        ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
+        EXPECT_TRUE(shows(*browsers(*window)[0], "Individual"));
         application->docController().closeAllDocuments();
         settle();
     }
