@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include "app/ui/AppAlerts.h"
+#include "app/ui/MainLoopRequest.h"
 #include "cells/EditPaneCell.h"
 #include "cells/ui/PaneTyping.h"
 #include "document/RecordIdsDrag.h"
@@ -37,6 +38,10 @@ HTMLTextView::HTMLTextView(QWidget* parent) : NoTabTextView(nullptr) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!quiet_ && cell_) cell_->setChanged(true);
     });
+    // A note's text is stored as a whole once the user leaves it: a client's
+    // change that came meanwhile would be stored over by it, though the
+    // client was told it was made. It waits for the text instead.
+    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return cell_ && cell_->changed() && isVisible(); });
 }
 
 void HTMLTextView::loadText(const QString& text) {

@@ -493,12 +493,12 @@ TEST_F(TypingWhileABusClientSets, KeysTypedOnPastNextRecordGoToTheRecordTheyWere
     EXPECT_NE(wrenNow.find("2 DATE 1 MAY 1801"), std::string::npos) << wrenNow;
 }
 
-// A notes record's text, typed into at its end at speed, while a client
-// sets the same text: the user is told, and the keys typed on meanwhile and
-// over the alert go in where the caret was, in the order typed; the text is
-// stored as the user typed it once they leave it, as one undo step over
-// the client's change. In an HTML note the same, its source being edited.
-TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItGoesInAtTheCaretAndIsStoredOnce) {
+// A notes record's text, typed into at its end, while a client sets the
+// same text: the client's change waits for the typing, which is stored
+// whole when the user leaves the text; then the client's change is made,
+// the client hears so, and it stands, with the user's text one undo step
+// under it. In an HTML note the same, its source being edited.
+TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItIsStoredWholeBeforeTheClientsChange) {
     realAlerts();
     struct Case {
         const char* name;
@@ -530,34 +530,32 @@ TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItGoesInAtTheCa
         test::TypedKeys keys;
         keys.press(Qt::Key_End, Qt::ControlModifier);
         keys.type(" Typed by the user at sp");
-        bool told = false;
-        test::whenModal<QMessageBox>([&](QMessageBox& box) {
-            told = true;
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
-            alerts.push_back(box.text().toStdString());
-            // Typed on before the alert could be read.
-            keys.type("eed");
-            keys.press(Qt::Key_Return);
-            keys.type("more");
-            keys.press(Qt::Key_Tab);
-            EXPECT_TRUE(box.isVisible()) << "a key typed on answered the alert";
-            keys.pause();
-            keys.press(Qt::Key_Return);
-        });
-        const Ran ran = set("notesText", c.clients, std::string(c.id).substr(1, 2));
-        ASSERT_EQ(ran.exitCode, 0) << ran.err;
-        ASSERT_TRUE(test::processUntil([&] { return told; }));
+        QProcess bus;
+        startClient(bus, std::string(c.id).substr(1, 2), "org.kinlore.KinloreII.Object.Set",
+                    {"notesText", QString::fromStdString("<'" + std::string(c.clients) + "'>")});
+        ASSERT_TRUE(test::processUntil([] { return MainThreadHold::heldForUserCount() == 1; }));
+        EXPECT_EQ(note->notesText(), before) << "stored half-typed";
+        keys.type("eed");
+        keys.press(Qt::Key_Return);
+        keys.type("more");
+        settle();
+        EXPECT_EQ(bus.state(), QProcess::Running) << "made into the typing";
+        EXPECT_EQ(note->notesText(), before);
+        // Leaving the text stores it; the client's change comes after.
+        keys.press(Qt::Key_Tab);
+        const Ran ran = test::finished(bus);
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        settle();
         backAt(*browser);
-        const std::string typed = before + " Typed by the user at speed\nmore";
-        EXPECT_EQ(note->notesText(), typed);
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
-        // One step takes the typing back, and the client's change is under it.
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        EXPECT_EQ(note->notesText(), c.clients) << "the client's change was told made";
         ASSERT_TRUE(document->undoManager()->canUndo());
         document->undoManager()->undo();
         settle();
-        EXPECT_EQ(note->notesText(), c.clients);
+        EXPECT_EQ(note->notesText(), before + " Typed by the user at speed\nmore");
         alerts.clear();
+        browser->close();
+        settle();
         while (document->undoManager()->canUndo()) document->undoManager()->undo();
         settle();
         ASSERT_EQ(note->notesText(), before);
