@@ -56,6 +56,14 @@ void PaneBuilder::doSettab(GEDCOMTemporary& frame) {
     }
     std::sort(stops.begin(), stops.end());
     frame.setTabs(std::move(stops));
+    countTabStops(frame);
+}
+
+// Every change of the stops copies the whole list: stops set in a loop
+// without end cost their number each turn, as text copied does.
+void PaneBuilder::countTabStops(const GEDCOMTemporary& frame) {
+    work_.characters += frame.tabs().size() * sizeof(double);
+    checkWork();
 }
 
 void PaneBuilder::doCleartabs(GEDCOMTemporary& frame) {
@@ -73,6 +81,7 @@ void PaneBuilder::doCleartabs(GEDCOMTemporary& frame) {
     else if (*right != x && right != stops.begin() && x - *(right - 1) < *right - x) nearest = right - 1;
     stops.erase(nearest);
     frame.setTabs(std::move(stops));
+    countTabStops(frame);
 }
 
 void PaneBuilder::doTabwidth(GEDCOMTemporary& frame) {
