@@ -49,12 +49,14 @@ void PaneBuilder::doTab(GEDCOMTemporary& frame) {
 }
 
 void PaneBuilder::doSettab(GEDCOMTemporary& frame) {
+    // The stops stay sorted: each new one goes in at its place.
     std::vector<double> stops = frame.tabs();
     while (read_.more()) {
         const double stop = read_.getFloat();
-        if (std::find(stops.begin(), stops.end(), stop) == stops.end()) stops.push_back(stop);
+        if (std::isnan(stop)) continue;
+        const auto at = std::lower_bound(stops.begin(), stops.end(), stop);
+        if (at == stops.end() || *at != stop) stops.insert(at, stop);
     }
-    std::sort(stops.begin(), stops.end());
     frame.setTabs(std::move(stops));
     countTabStops(frame);
 }
