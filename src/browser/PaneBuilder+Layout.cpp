@@ -49,13 +49,23 @@ void PaneBuilder::doTab(GEDCOMTemporary& frame) {
 }
 
 void PaneBuilder::doSettab(GEDCOMTemporary& frame) {
+    // The stops stay sorted: each new one goes in at its place.
     std::vector<double> stops = frame.tabs();
     while (read_.more()) {
         const double stop = read_.getFloat();
-        if (std::find(stops.begin(), stops.end(), stop) == stops.end()) stops.push_back(stop);
+        if (std::isnan(stop)) continue;
+        const auto at = std::lower_bound(stops.begin(), stops.end(), stop);
+        if (at == stops.end() || *at != stop) stops.insert(at, stop);
     }
-    std::sort(stops.begin(), stops.end());
     frame.setTabs(std::move(stops));
+    countTabStops(frame);
+}
+
+// Every change of the stops copies the whole list: stops set in a loop
+// without end cost their number each turn, as text copied does.
+void PaneBuilder::countTabStops(const GEDCOMTemporary& frame) {
+    work_.characters += frame.tabs().size() * sizeof(double);
+    checkWork();
 }
 
 void PaneBuilder::doCleartabs(GEDCOMTemporary& frame) {
@@ -73,6 +83,7 @@ void PaneBuilder::doCleartabs(GEDCOMTemporary& frame) {
     else if (*right != x && right != stops.begin() && x - *(right - 1) < *right - x) nearest = right - 1;
     stops.erase(nearest);
     frame.setTabs(std::move(stops));
+    countTabStops(frame);
 }
 
 void PaneBuilder::doTabwidth(GEDCOMTemporary& frame) {

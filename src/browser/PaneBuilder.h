@@ -307,6 +307,7 @@ private:
     // Ends the build with a template error once its work passes a bound.
     void checkWork(const Command* command = nullptr);
     void countCell();
+    void countTabStops(const GEDCOMTemporary& frame);
     void countTextMade();
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);

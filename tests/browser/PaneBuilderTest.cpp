@@ -276,9 +276,10 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
 
 // Commands that copy, read, split or show again a whole text count what
 // they make: a loop of pushes, a file without end, a text split into
-// thousands of variables, a cell's text, help or menu grown by a loop and
+// thousands of variables, a cell's text, help or menu grown by a loop,
 // a property set again and again on a cell of a long text (each shows the
-// cell's whole content again) stop the build too, and the error names the
+// cell's whole content again) and tab stops set in a loop (each change
+// copies them all) stop the build too, and the error names the
 // line, not the text.
 TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
     bounds = {1000, 100'000, 100};
@@ -299,6 +300,7 @@ TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
         {"Cell static x\nRepeat\nHelp \"0123456789\"\nEndrepeat\n", false},
         {"Cell popupmenuedit\nRepeat\nMenuitems a b c d\nEndrepeat\n", false},
         {eightKB + "Cell static #s\nRepeat\nFontsize 12\nEndrepeat\n", false},
+        {"#i = 0\nRepeat\n#i = #i + 1\nSettab #i\nEndrepeat\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -48,6 +48,10 @@ void PreferencesWriter::tell(const UserDefaults::Trouble& trouble) {
     auto* box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), message,
                                 QMessageBox::Ok);
     box->setObjectName("preferencesTrouble");
+    // A message box is modal by its own default: shown so, it would keep
+    // the user out of every window, and a bus client's changes waiting,
+    // until it is closed.
+    box->setWindowModality(Qt::NonModal);
     box->setInformativeText(QString::fromStdString(trouble.reason) + more);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();

@@ -1,7 +1,8 @@
 // What goes wrong with a program's preferences is told in a window, once a
 // run and naming the reason, however many changes meet it: a file that
 // leaves no room for what the run sets (set aside), a full disk, a folder
-// that cannot be written. Nothing is left beside the preferences.
+// that cannot be written. The window holds nothing up, and nothing is left
+// beside the preferences.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -111,6 +112,8 @@ TEST(PreferencesWriter, ToldOnceARunInAWindowAndNothingLeftBeside) {
                 turnTheLoop();
                 const std::vector<QMessageBox*> windows = troubleWindows();
                 ASSERT_EQ(windows.size(), 1u);
+                // A notice: the windows and the bus go on while it is up.
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
                 EXPECT_NE(windows[0]->informativeText().toStdString().find(c.reason), std::string::npos)
                     << windows[0]->informativeText().toStdString();
                 windows[0]->close();
