@@ -1,7 +1,9 @@
 #include "scripting/OutsideScripting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsList.h"
@@ -209,8 +211,11 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
                 return std::string(kRoot) + "/objects/" + std::to_string(known->second);
         }
         // Lines held by nothing but this table have left their records
-        // and no script reply holds them: they go.
-        if (structures_.size() > 4096) {
+        // and no script reply holds them: they go. The table is looked
+        // through again only once it has doubled, so that an answer that
+        // holds a million lines costs a pass per doubling, not one per line.
+        if (structures_.size() > structuresSweepAt_) {
+            forgettingVisits_ += structures_.size();
             for (auto it = structures_.begin(); it != structures_.end();) {
                 if (it->second.use_count() <= 1) {
                     numbers_.erase(static_cast<const Object*>(it->second.get()));
@@ -220,6 +225,7 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
                     ++it;
                 }
             }
+            structuresSweepAt_ = std::max(kFirstSweep, 2 * structures_.size());
         }
         const std::uint64_t number = nextNumber_++;
         structures_[number] = StructureRef(structure);
@@ -235,15 +241,22 @@ std::string OutsideScripting::pathOf(const std::shared_ptr<Object>& object) {
     }
     // Forget what has gone, so that the tables stay as small as what
     // scripts still hold.
-    if (objects_.size() > 4096) {
+    if (objects_.size() > objectsSweepAt_) {
+        forgettingVisits_ += objects_.size();
+        std::unordered_set<std::uint64_t> gone;
         for (auto it = objects_.begin(); it != objects_.end();) {
             if (it->second.expired()) {
-                std::erase_if(numbers_, [&](const auto& entry) { return entry.second == it->first; });
+                gone.insert(it->first);
                 it = objects_.erase(it);
             } else {
                 ++it;
             }
         }
+        if (!gone.empty()) {
+            forgettingVisits_ += numbers_.size();
+            std::erase_if(numbers_, [&](const auto& entry) { return gone.contains(entry.second); });
+        }
+        objectsSweepAt_ = std::max(kFirstSweep, 2 * objects_.size());
     }
     const std::uint64_t number = nextNumber_++;
     objects_[number] = object;

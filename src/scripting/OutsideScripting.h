@@ -188,6 +188,12 @@ public:
 
     // ---- paths
     std::string pathOf(const std::shared_ptr<Object>& object);
+    // Tests: how many table entries pathOf has looked through, all told,
+    // to forget objects that have gone.
+    std::size_t forgettingVisits() {
+        std::lock_guard lock(mutex_);
+        return forgettingVisits_;
+    }
     // The object at the path; nullptr when the path names none (the
     // application has no Object of its own and answers nullptr too).
     std::shared_ptr<Object> objectAt(const std::string& path);
@@ -272,6 +278,12 @@ private:
     // otherwise change a line held here while a request reads it.
     std::unordered_map<std::uint64_t, std::shared_ptr<GEDCOMRecord>> structureRecords_;
     std::unordered_map<const void*, std::uint64_t> numbers_;
+    // The sizes at which the tables above are next looked through for what
+    // has gone.
+    static constexpr std::size_t kFirstSweep = 4096;
+    std::size_t structuresSweepAt_ = kFirstSweep;
+    std::size_t objectsSweepAt_ = kFirstSweep;
+    std::size_t forgettingVisits_ = 0;
 };
 
 }  // namespace kl

@@ -3,7 +3,11 @@
 // value of currentInterfaceFormat names.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "model/GEDCOMStructure.h"
 #include "scripting/ApplicationScripting.h"
+#include "scripting/DocumentsApplication.h"
 #include "scripting/OutsideScripting.h"
 #include "scripting/ScriptApplication.h"
 
@@ -30,6 +34,36 @@ TEST(OutsideScripting, RecordIDsTravelAsPathElementsAndBack) {
     }
     // What no escaping made names no record.
     for (const char* broken : {"I_", "I_4", "I_ZZ", "_"}) EXPECT_EQ(OutsideScripting::unescapeID(broken), "") << broken;
+}
+
+// One answer that holds many lines (a bulk read of every family's
+// structures) names each of them: the looking for lines that have gone
+// stays in proportion to the lines named, and lines nothing holds any more
+// still go.
+TEST(OutsideScripting, NamingTheLinesOfALargeAnswerLooksThroughItsTableInProportion) {
+    DocumentsApplication application([] { return std::vector<GEDCOMDocument*>{}; });
+    ApplicationScripting commands(application, {});
+    OutsideScripting outside(application, commands);
+    constexpr std::size_t kLines = 20000;
+    std::vector<StructureRef> answer;
+    std::set<std::string> paths;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        answer.push_back(GEDCOMStructure::make(nullptr, 1, "NOTE", std::to_string(i)));
+        paths.insert(outside.pathOf(answer.back()));
+    }
+    EXPECT_EQ(paths.size(), kLines);
+    EXPECT_LE(outside.forgettingVisits(), 4 * kLines);
+    // Named again while the answer holds them, the lines keep their paths.
+    for (std::size_t i : {std::size_t{0}, std::size_t{7}, kLines - 1})
+        EXPECT_TRUE(paths.contains(outside.pathOf(answer[i]))) << i;
+
+    // The answer is sent; lines named one at a time and let go keep the
+    // looking in proportion too.
+    answer.clear();
+    const std::size_t before = outside.forgettingVisits();
+    for (std::size_t i = 0; i < 3 * kLines; ++i) outside.pathOf(GEDCOMStructure::make(nullptr, 1, "NOTE", "x"));
+    EXPECT_GT(outside.forgettingVisits(), before);
+    EXPECT_LE(outside.forgettingVisits() - before, 8 * kLines);
 }
 
 TEST(OutsideScripting, TheInterfaceFormatValueNamesALibraryFormatOrAPath) {

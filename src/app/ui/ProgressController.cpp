@@ -74,8 +74,16 @@ std::unique_ptr<ProgressController> ProgressController::panelFor(KLProgress& tas
 bool ProgressController::pauseIn(KLProgress& task, double seconds) {
     const EndRequests::OperationWait waiting = operationWait(task);
     const std::int64_t checks = ProgressTiming::pauseChecks(seconds);
+    // A step lasts as long as what the main thread serves in it: a worker
+    // that holds the main thread for a long slice stretches each step, and
+    // counting steps alone would show the panel long after its time.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> until;
+    if (seconds > 0 && seconds < 1e6)
+        until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (std::int64_t i = 0; i < checks; ++i) {
         if (!task.stillRunning()) return false;
+        if (until && Clock::now() >= *until) break;
         serveOneStep(task);
     }
     return task.stillRunning();

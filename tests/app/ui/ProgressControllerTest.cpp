@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "UiTestSupport.h"
+#include "app/ProgressTiming.h"
 #include "app/ui/FunctionProgress.h"
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtDispatcher.h"
@@ -105,6 +106,37 @@ TEST(ProgressPause, ServesAWorkersHandOffsWhileWaiting) {
     worker.join();
     EXPECT_TRUE(handedOff);
     EXPECT_EQ(task.loads, 0);
+}
+
+// A worker that holds the main thread for long slices (an export writing
+// its records) stretches each step of the wait: the wait still ends when
+// its time is up, not after as many stretched steps as an idle wait takes.
+TEST(ProgressPause, EndsWhenItsTimeIsUpHoweverLongItsStepsLast) {
+    QtDispatcher dispatcher;
+    Dispatcher::Scope scope(dispatcher);
+    class CountingTask : public TaskDouble {
+    public:
+        bool stillRunning() override {
+            ++asked;
+            return TaskDouble::stillRunning();
+        }
+        std::atomic<int> asked{0};
+    } task;
+    std::atomic<bool> stop{false}, stopped{false};
+    std::thread worker([&] {
+        while (!stop)
+            Dispatcher::current().postAndWait([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        stopped = true;
+    });
+    const double pause = 0.5;
+    EXPECT_TRUE(ProgressController::pauseIn(task, pause));
+    stop = true;
+    processUntil([&] { return stopped.load(); });
+    worker.join();
+    // Each step lasts at least a slice, so a wait that ends on time asks
+    // about as often as it has slices; one that counts steps asks every
+    // check.
+    EXPECT_LT(task.asked, ProgressTiming::pauseChecks(pause) / 2);
 }
 
 // Waits of an hour: only the task's end signal can end them while a test
