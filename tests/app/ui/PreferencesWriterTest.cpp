@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,10 +74,9 @@ TEST(PreferencesWriter, ToldOnceARunInAWindowAndNothingLeftBeside) {
          0,
          "kept as \"Kinlore II (unreadable).plist\"",
          {"Kinlore II (unreadable).plist", "Kinlore II.plist"}},
-        {"a full disk", Found::None, PropertyList::WriteStep::Write, ENOSPC, "No space left on device",
-         {"Kinlore II.plist"}},
-        {"a read-only folder", Found::None, PropertyList::WriteStep::Create, EROFS, "Read-only file system",
-         {"Kinlore II.plist"}},
+        // The system's own words for the error, in the user's language.
+        {"a full disk", Found::None, PropertyList::WriteStep::Write, ENOSPC, nullptr, {"Kinlore II.plist"}},
+        {"a read-only folder", Found::None, PropertyList::WriteStep::Create, EROFS, nullptr, {"Kinlore II.plist"}},
     };
     Logger::setSink([](const std::string&) {});
     for (const auto& c : cases) {
@@ -114,7 +114,8 @@ TEST(PreferencesWriter, ToldOnceARunInAWindowAndNothingLeftBeside) {
                 ASSERT_EQ(windows.size(), 1u);
                 // A notice: the windows and the bus go on while it is up.
                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-                EXPECT_NE(windows[0]->informativeText().toStdString().find(c.reason), std::string::npos)
+                const std::string reason = c.reason ? c.reason : std::strerror(c.error);
+                EXPECT_NE(windows[0]->informativeText().toStdString().find(reason), std::string::npos)
                     << windows[0]->informativeText().toStdString();
                 windows[0]->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
