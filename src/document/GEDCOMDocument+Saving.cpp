@@ -2,6 +2,7 @@
 // folder and only then puts it in the old one's place, so a save that fails
 // part-way (a full disk, a folder that cannot be written) leaves the old
 // package as it was; the undo history is cleared only after success.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -95,6 +96,11 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
         return fail(error, kSaveCanceled);
     }
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
+    // What the user stores while the save runs (a field left as its panel
+    // comes up) may be missing from what the worker reads: counted from
+    // here, it stays a change to save and to undo.
+    undo_.endEventGroup();
+    const long countBefore = changeCount_;
     const auto start = std::chrono::steady_clock::now();
     MainThreadHold::Worker worker([this, target, selected, originalContents, expected] {
         runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
@@ -108,7 +114,9 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
         setSourceGEDCOM(target.stem().string() + ".ged");
         // The package this document knows is the one just written.
         if (onDisk_ && onDisk_->package == target) onDisk_ = justSaved_;
-        undo_.removeAllActions();
+        undo_.endEventGroup();
+        changedWhileSaving_ = changeCount_ - countBefore;
+        undo_.removeAllActions(static_cast<std::size_t>(std::max(0L, changedWhileSaving_)));
         Dispatcher::current().postDeferred(this, [this] { startAutoSaveTimer(); });
         return true;
     case Failed: return fail(error, readWriteMessage().value_or(""));
@@ -138,7 +146,7 @@ bool GEDCOMDocument::saveToURL(const fs::path& path, std::string* error) {
     onDisk_ = justSaved_;
     fileName_ = PackageSwap::packagePath(path);
     fileType_ = kPackageType;
-    updateChangeCount(Change::Cleared);
+    updateChangeCount(Change::Saved);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "document/GEDCOMDocument.h"
 
+#include <algorithm>
+
 #include "document/DocumentNotifications.h"
 #include "foundation/NotificationCenter.h"
 
@@ -96,6 +98,12 @@ void GEDCOMDocument::updateChangeCount(Change change) {
     case Change::Cleared:
         changeCount_ = 0;
         savedChangeCount_ = 0;
+        break;
+    case Change::Saved:
+        // Undone, what was changed meanwhile comes back to what was saved;
+        // an undo meanwhile leaves no state known to be the saved one.
+        changeCount_ = std::max(0L, changedWhileSaving_);
+        savedChangeCount_ = changedWhileSaving_ >= 0 ? std::optional<long>(0) : std::nullopt;
         break;
     }
     if (std::this_thread::get_id() != ownerThread_) return;

@@ -29,6 +29,7 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/FocusedText.h"
+#include "app/ui/MainLoopRequest.h"
 #include "browser/WindowFitting.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/KeysTypedAhead.h"
@@ -181,6 +182,13 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     // Which keys an alert over the typing keeps is measured from the user's
     // last key or click.
     KeysTypedAhead::watchInput();
+    // Typing not stored yet in a field of the window (of one line or
+    // several, empty or not, the text pane) holds a client's change, save
+    // or export as a question does. Made under it, a change would take the
+    // line or the value the user is typing over, and a save or an export
+    // would write the record without what the user sees in the field, or
+    // store it half-typed as its panel takes the keyboard.
+    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return typingNotStored(); });
     background_.setHost(backgroundWidget_);
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },
@@ -606,6 +614,8 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
                 place.typed = focused_text::wholeText(*editor);
                 if (auto* value = dynamic_cast<EditValueCell*>(focused))
                     place.typedOverDeletion = value->typedOverDeletion();
+                else if (auto* text = dynamic_cast<EditTextCell*>(focused))
+                    place.typedOverDeletion = text->typedOverDeletion();
             }
         }
         // Where the field stood, for the rebuilt one that stands for it.

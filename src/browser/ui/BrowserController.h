@@ -677,6 +677,9 @@ private:
     CustomCell* focusedCell() const;
     // The focused field holds typing not yet committed.
     bool valueBeingTyped() const;
+    // A field of the shown window holds typing not stored yet: the focused
+    // one, or one left while the window was behind.
+    bool typingNotStored() const;
     void focusCell(CustomCell* cell);
     void addRecordsMenu();
     void setUpTextPane();
