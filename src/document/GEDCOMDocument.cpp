@@ -1,7 +1,5 @@
 #include "document/GEDCOMDocument.h"
 
-#include <algorithm>
-
 #include "document/DocumentNotifications.h"
 #include "foundation/NotificationCenter.h"
 
@@ -100,10 +98,12 @@ void GEDCOMDocument::updateChangeCount(Change change) {
         savedChangeCount_ = 0;
         break;
     case Change::Saved:
-        // Undone, what was changed meanwhile comes back to what was saved;
-        // an undo meanwhile leaves no state known to be the saved one.
-        changeCount_ = std::max(0L, changedWhileSaving_);
-        savedChangeCount_ = changedWhileSaving_ >= 0 ? std::optional<long>(0) : std::nullopt;
+        // A change made while the save read the records may be in the
+        // package or not: no state is known to be the saved one, and the
+        // database is edited until it is saved again (its changes stay
+        // undoable meanwhile).
+        changeCount_ = 0;
+        savedChangeCount_ = changedWhileSaving_ == 0 ? std::optional<long>(0) : std::nullopt;
         break;
     }
     if (std::this_thread::get_id() != ownerThread_) return;

@@ -63,8 +63,8 @@ public:
     enum class Road : int32_t { Reading = 0, Saving = 1, Exporting = 2 };
     // As a desktop document counts: a change done or redone moves the count
     // up, an undone one down; Cleared marks the current state as the saved
-    // one; Saved the state the last save read (a change made while it wrote
-    // is still to be saved).
+    // one; Saved the state the last save wrote (after a change made while
+    // it wrote, none is known to be saved).
     enum class Change { Done, Undone, Redone, Cleared, Saved };
 
     // A document made to open a file.

@@ -153,7 +153,9 @@ bool holdsTyping(const CustomCell& cell) {
 
 bool BrowserController::typingNotStored() const {
     if (!isVisible() || closing_) return false;
-    if (valueBeingTyped()) return true;
+    // Keys that wait for the pane being rebuilt (after the user's own
+    // commit, say) are typing on its way to its field.
+    if ((needsReload_ && builds_ > 0) || !heldKeys_.empty() || valueBeingTyped()) return true;
     // Also in a field a click into another left while the window was
     // behind: it is stored as the window comes back.
     const auto& cells = background_.customCells();

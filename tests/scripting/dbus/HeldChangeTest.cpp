@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -397,15 +398,32 @@ std::function<void(HeldForTheUser&, const ChangeSteps&)> releasedWithAClientsLoo
 
 const UserPanel kUserPanels[] = {
     {"SaveAs", underTheFirstModal(openSaveAs)},
-    {"NewPlaceQuestion", underTheFirstModal([](HeldForTheUser& t) {
+    {"NewPlaceQuestion",
+     [](HeldForTheUser& t, const ChangeSteps& steps) {
          IndexWindow* index = t.indexWindow();
          ASSERT_NE(index, nullptr);
          BrowserController* person = test::openRecordWindow(*index, *t.document, "@I1@");
          ASSERT_NE(person, nullptr);
-         QLineEdit* field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
+         QPointer<QLineEdit> field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
          ASSERT_NE(field, nullptr);
+         const QString before = field->text();
+         const QPointer<BrowserController> window(person);
+         test::whenModal<QWidget>([&t, steps, window, field, before](QWidget& up) {
+             steps.send(up);
+             steps.meanwhile(up);
+             // Try Again keeps the typing in the field, and the change
+             // waiting for it: the user types the place back as it was
+             // and leaves the field, which changes nothing.
+             t.dismiss(up);
+             QTimer::singleShot(0, [window, field, before] {
+                 if (!test::spinUntil([] { return !QApplication::activeModalWidget(); }) || !window || !field) return;
+                 window->activateWindow();
+                 if (!QTest::qWaitForWindowActive(window) || !field) return;
+                 test::typeOverAndLeave(field, before);
+             });
+         });
          test::typeOverAndLeave(field, "Newtown, Vessland");
-     })},
+     }},
     {"MergeTwoRecordsQuestion", underTheFirstModal([](HeldForTheUser& t) {
          // Two people who may merge: the same name and sex, made by a
          // client that stays (one that left would have its leaving wait
@@ -1507,6 +1525,50 @@ INSTANTIATE_TEST_SUITE_P(EachEditor, HeldForTyping, ::testing::ValuesIn(everyEdi
                                     (c.caller == HowCalled::Module ? "Module" : "Raw") +
                                     (c.inTime ? "Stored" : "TimeUp");
                          });
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// Two clients ask for an internal script to run while the user types, one
+// through the module, one raw; both wait. Once the typing is stored, the
+// first is told its script runs, and it runs once; the second, which would
+// meet it running, is told so with the reason, and nobody is shown an alert.
+TEST_F(HeldForTheUser, TwoScriptRunsBehindTypingAreEachToldWhatBecameOfThem) {
+    const TypingEditor& editor = kTypingEditors[0];
+    std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\nsleep 0.3\n";
+    editor.open(*this);
+    if (HasFatalFailure()) return;
+    test::TypedKeys keys;
+    keys.type(editor.first);
+    start(HowCalled::Module, kClientChanges[3], "");
+    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }));
+    QDBusMessage raw = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                     KinloreScriptingDBus::kObjectInterface, "Command");
+    raw << QString("scriptRunScriptCommand")
+        << QVariantMap{{"scriptPath", QVariant::fromValue(QDBusVariant(QString::fromStdString(script.string())))}};
+    QDBusPendingCall second = rawConnection().asyncCall(raw, kRawTimeoutMilliseconds);
+    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 2; }));
+    keys.type(editor.rest);
+    editor.store(*this, keys);
+    ASSERT_TRUE(test::spinUntil([&] { return second.isFinished(); }));
+    EXPECT_TRUE(second.isError());
+    EXPECT_EQ(second.error().message().toStdString(),
+              "Another script is running. Wait for it to end or stop it, then try again.");
+    const test::Ran first = test::finished(*client);
+    EXPECT_EQ(first.out, "ok") << first.err;
+    EXPECT_TRUE(test::spinUntil([&] { return count("NOTE") == notesBefore + 1; })) << "the first script ran";
+    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning(); }));
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(count("NOTE"), notesBefore + 1) << "a script ran twice";
+    EXPECT_EQ(editor.value(*this), editor.whole);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
+        }
+}
 
 }  // namespace
 }  // namespace kl
