@@ -103,6 +103,16 @@ bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
     if (type != kPackageType) return false;
     const std::uint64_t savesBefore = savesDone_;
     finishWorkUnderWay();
+    // Asked from inside a merge's wait (an autosave's tick), a save would
+    // write records half merged, and clear the undo history in the middle
+    // of the merge's step: it is left to after the merge, which leaves the
+    // database edited.
+    if (mergesUnderWay_ > 0) {
+        Logger::log("Saving file {} is left to after the merge under way",
+                    PackageSwap::packagePath(path).filename().string());
+        readWriteStatus_ = Cancelled;
+        return fail(error, kSaveCanceled);
+    }
     ui().documentWillSave();
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;

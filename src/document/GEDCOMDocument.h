@@ -129,7 +129,7 @@ public:
     // Whether the main thread is inside an operation of this database that
     // waits for its worker or a question (a save from its beginning, an
     // export): the database must stay open until it is over.
-    bool workUnderWay() const { return saving_ || underway_ != nullptr; }
+    bool workUnderWay() const { return saving_ || underway_ != nullptr || mergesUnderWay_ > 0; }
     // Set while a print job of one of the document's windows runs, so a
     // script can wait for it.
     bool printingStatusFlag() const { return printing_; }
@@ -395,6 +395,9 @@ private:
     };
     std::optional<LastSave> lastSave_;
     std::uint64_t savesDone_ = 0;
+    // Merges into this database whose stages are under way: their workers
+    // change the records, which no save may write half merged.
+    int mergesUnderWay_ = 0;
     // Every change done, undone or redone, never wound back: two equal
     // counts mean the same records.
     std::atomic<std::uint64_t> changesMade_{0};
