@@ -116,6 +116,15 @@ protected:
     DocumentWindow* windowOf(GEDCOMDocument& document) {
         return dynamic_cast<DocumentWindow*>(controller->windowForDocument(document));
     }
+    // A small tree opened and saved as Tree.gedpkg, its waits behind
+    // `progress` from then on.
+    GEDCOMDocument* savedTree(DocumentUI& progress) {
+        controller->setProgressUI(&progress);
+        GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+        if (!document) return nullptr;
+        savePath = root() / "Tree";
+        return controller->saveDocumentAs(*document) ? document : nullptr;
+    }
 
     AnswerQuestion question;
     std::unique_ptr<DocController> controller;
@@ -541,11 +550,8 @@ TEST_F(Documents, SaveAsksBeforeReplacingAnotherProgramsSave) {
 // Cancel, and Escape does not stop it.
 TEST_F(Documents, TheSavesPanelHasNoCancel) {
     PanelAtOnce progress;
-    controller->setProgressUI(&progress);
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = savedTree(progress);
     ASSERT_NE(document, nullptr);
-    savePath = root() / "Tree";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
     const fs::path package = root() / "Tree.gedpkg";
     // The records wait to be written until the panel was looked at.
     std::atomic<bool> looked{false};
@@ -614,6 +620,14 @@ public:
         }
         return QtDocumentUI::pauseIn(task, seconds);
     }
+    // The document's saves wait in their last step until a door was asked.
+    void holdSavesOf(GEDCOMDocument& document) {
+        document.setPathSync([this](const fs::path&) {
+            for (int wait = 0; !asked && wait < test::kGiveUpMilliseconds; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        });
+    }
     std::function<void()> second;
     std::atomic<bool> asked{false};
 };
@@ -626,11 +640,8 @@ public:
 // after the first.
 TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
     AskedInTheWait progress;
-    controller->setProgressUI(&progress);
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = savedTree(progress);
     ASSERT_NE(document, nullptr);
-    savePath = root() / "Tree";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
     const fs::path package = root() / "Tree.gedpkg", copy = root() / "Copy.gedpkg";
     auto savingFolders = [&] {
         std::size_t folders = 0;
@@ -644,12 +655,7 @@ TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
         ++writes;
         return std::make_unique<FileSink>(file);
     });
-    // The first save's last step waits until the second door was asked.
-    document->setPathSync([&](const fs::path&) {
-        for (int wait = 0; !progress.asked && wait < test::kGiveUpMilliseconds; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    });
+    progress.holdSavesOf(*document);
     auto sourcesIn = [](const fs::path& saved) {
         GEDCOMDocument reread;
         EXPECT_TRUE(reread.readFromURL(saved, GEDCOMDocument::kPackageType));
@@ -712,16 +718,9 @@ TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
 // the package holds every change.
 TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
     AskedInTheWait progress;
-    controller->setProgressUI(&progress);
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = savedTree(progress);
     ASSERT_NE(document, nullptr);
-    savePath = root() / "Tree";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
-    document->setPathSync([&](const fs::path&) {
-        for (int wait = 0; !progress.asked && wait < test::kGiveUpMilliseconds; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    });
+    progress.holdSavesOf(*document);
     document->gedcomModel().createNewRecordOfType("SOUR");
     document->updateChangeCount(GEDCOMDocument::Change::Done);
     saveAnswer = SaveAnswer::DontSave;
