@@ -54,6 +54,7 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     failure_.reset();
     hasEditPane_ = false;
     work_ = {};
+    limits_ = record ? limitsFor(env_.bounds, sizeOf(*record)) : limitsFor(env_.bounds, {});
     textMadeSeen_ = Expression::textMade();
     static const EditingPrefs fallbackPrefs;
     const EditingPrefs& prefs = env_.prefs ? *env_.prefs : fallbackPrefs;
@@ -164,11 +165,17 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
 
     while (auto command = parser.nextTokenCommand()) runCommand(*command, *frame);
 
-    // What the template did not show is shown by the template of its tag.
-    while (!frame->hideExcess() && !frame->structures().empty()) {
-        const Command show{Value("doShow:"), Value(static_cast<int>(CommandCodeCommand)),
-                           Value(frame->structures().front()->gtag())};
-        dispatch(show, *frame);
+    // What the template did not show is shown by the template of its tag,
+    // each as a Show of it would. Taken off the frame one at a time from
+    // the front of its list, they would cost the square of their number:
+    // minutes for the hundreds of thousands of lines of a long note.
+    if (!frame->hideExcess() && !frame->structures().empty()) {
+        const GEDCOMObject::StructureList rest(frame->structures());
+        for (const StructureRef& child : rest) {
+            frame->setStructures({child});
+            const Command show{Value("doShow:"), Value(static_cast<int>(CommandCodeCommand)), Value(child->gtag())};
+            dispatch(show, *frame);
+        }
     }
     finishCell();
     if (background_.groupBox() && background_.groupBox() != groupAtStart) endGroup(false);
@@ -186,14 +193,33 @@ void PaneBuilder::countTextMade() {
     textMadeSeen_ = made;
 }
 
+PaneBuilder::RecordSize PaneBuilder::sizeOf(const GEDCOMObject& record) {
+    RecordSize size;
+    record.walk([&size](GEDCOMObject& line) {
+        ++size.lines;
+        size.characters += line.contents().size();
+        return GEDCOMObject::WalkStep::Continue;
+    });
+    return size;
+}
+
+PaneBuilder::Work PaneBuilder::limitsFor(const Bounds& bounds, const RecordSize& size) {
+    // Far below what overflows, for any record that fits in memory.
+    Work limits;
+    limits.commands = bounds.commands + bounds.commandsPerLine * size.lines;
+    limits.characters =
+        bounds.characters + bounds.charactersPerLine * size.lines + bounds.charactersPerCharacter * size.characters;
+    limits.cells = bounds.cells + bounds.cellsPerLine * size.lines;
+    return limits;
+}
+
 void PaneBuilder::checkWork(const Command* command) {
     countTextMade();
-    const Bounds& bounds = env_.bounds;
-    if (work_.commands > bounds.commands)
+    if (work_.commands > limits_.commands)
         causeError("Template ran too many commands (a loop that never ends?)", command);
-    if (work_.characters > bounds.characters)
+    if (work_.characters > limits_.characters)
         causeError("Template made too much text (a loop that never ends?)", command);
-    if (work_.cells > bounds.cells) causeError("Template made too many cells (a loop that never ends?)", command);
+    if (work_.cells > limits_.cells) causeError("Template made too many cells (a loop that never ends?)", command);
 }
 
 void PaneBuilder::countCell() {
