@@ -267,42 +267,8 @@ bool RunServer::parserMarker(const std::string& word) {
 }
 
 bool RunServer::evaluateArguments(const std::string& word) {
-    const std::string head = nextCmd_.empty() ? std::string() : nextCmd_[0].toString();
-    const auto dot = head.find('.');
-    const auto& tables = commandTables();
-    const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
-                                                  : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
-    const bool naming = dot == std::string::npos && tables.plainNaming.contains(word);
     for (std::size_t i = 1; i < nextCmd_.size(); ++i) {
         const std::string text = nextCmd_[i].toString();
-        if ((i == 1 && storing) || naming) {
-            // The variable a command stores into (or removes) is named, not read:
-            // written plainly (#n, #n[#i]) it is that variable whether it
-            // exists yet or not; an expression (a quoted "#n") gives the
-            // name as its value. Its indexes are worked out either way.
-            std::optional<std::string> name;
-            if (Expression::validVarname(text)) {
-                name = text;
-            } else {
-                ISExpression expression(text, this);
-                expression.setParce(parce_.get());
-                if (auto error = expression.evaluateWith(variables_)) {
-                    outputError(*error, &origCmd_);
-                    return false;
-                }
-                name = expression.value();
-            }
-            if (name->find('[') != std::string::npos && Expression::validVarname(*name)) {
-                auto key = Expression::getVariable(*name, variables_, parce_.get());
-                if (!key) {
-                    outputError("Invalid variable name or array indexing error", &origCmd_);
-                    return false;
-                }
-                name = std::move(key);
-            }
-            nextCmd_[i] = Value(std::move(*name));
-            continue;
-        }
         ISExpression expression(text, this);
         expression.setParce(parce_.get());
         if (auto error = expression.evaluateWith(variables_)) {
@@ -312,6 +278,27 @@ bool RunServer::evaluateArguments(const std::string& word) {
         }
         nextCmd_[i] = Value(expression.value());
     }
+    return storeIntoKey(word);
+}
+
+bool RunServer::storeIntoKey(const std::string& word) {
+    if (nextCmd_.size() < 2) return true;
+    const std::string head = nextCmd_[0].toString();
+    const auto dot = head.find('.');
+    const auto& tables = commandTables();
+    const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
+                                                  : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
+    const std::string name = nextCmd_[1].toString();
+    if (!storing || name.find('[') == std::string::npos || !Expression::validVarname(name)) return true;
+    // The value of the first argument names the variable, as the text of
+    // "*#p" does for an assignment: the indexes in it are worked out, so
+    // that "#r[#i]" stores where reading #r[#i] looks.
+    auto key = Expression::getVariable(name, variables_, parce_.get());
+    if (!key) {
+        outputError("Invalid variable name or array indexing error", &origCmd_);
+        return false;
+    }
+    nextCmd_[1] = Value(std::move(*key));
     return true;
 }
 
