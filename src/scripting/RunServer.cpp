@@ -189,12 +189,15 @@ bool RunServer::runOneCommand(Command command) {
     if (dump_ & DumpParsed) dumpCommand(nextCmd_, "[PARSED COMMAND]:");
 
     if (nextCmd_.size() >= 3 && isAssignOperator(nextCmd_[1].toString())) {
-        if (!doAssign(nextCmd_[1].toString())) {
+        const Assigned assigned = doAssign(nextCmd_[1].toString());
+        if (assigned == Assigned::Failed) {
             outputError(nextCmd_[0].toString(), &origCmd_);
             return false;
         }
-        if (dump_ & DumpEvaluated) dumpCommand(nextCmd_, "[EVALUATED ASSIGN COMMAND]:");
-        storeAssignment();
+        if (assigned == Assigned::Evaluated) {
+            if (dump_ & DumpEvaluated) dumpCommand(nextCmd_, "[EVALUATED ASSIGN COMMAND]:");
+            storeAssignment();
+        }
         return control_ == Running;
     }
 
@@ -304,12 +307,12 @@ bool RunServer::storeIntoKey(const std::string& word) {
 
 // ---- Assignments --------------------------------------------------------------
 
-bool RunServer::doAssign(const std::string& op) {
+RunServer::Assigned RunServer::doAssign(const std::string& op) {
     std::string right = joinCommand(nextCmd_, 2, "");
     nextCmd_.resize(3);
+    const std::string target = nextCmd_[0].toString();
     if (op.size() > 1) {
         const char opChar = op[1];
-        const std::string target = nextCmd_[0].toString();
         if (target.starts_with("*"))
             right = "val(" + target.substr(1) + ")" + opChar + "(" + right + ")";
         else
@@ -318,12 +321,25 @@ bool RunServer::doAssign(const std::string& op) {
     }
     ISExpression expression(right, this);
     expression.setParce(parce_.get());
+    // A variable whose key is known takes the value straight away, so that
+    // a text joined onto itself grows in place. The dump shows the value
+    // first, and a key that cannot be worked out is reported after any
+    // error of the value, as the way below does.
+    if (!target.starts_with("@") && !(dump_ & DumpEvaluated)) {
+        if (auto key = Expression::assignmentKey(target, variables_, parce_.get())) {
+            if (auto error = expression.assignTo(*key, variables_)) {
+                nextCmd_[0] = Value(*error);
+                return Assigned::Failed;
+            }
+            return Assigned::Stored;
+        }
+    }
     if (auto error = expression.evaluateWith(variables_)) {
         nextCmd_[0] = Value(*error);
-        return false;
+        return Assigned::Failed;
     }
     nextCmd_[2] = Value(expression.value());
-    return true;
+    return Assigned::Evaluated;
 }
 
 void RunServer::storeAssignment() {
@@ -334,14 +350,7 @@ void RunServer::storeAssignment() {
 }
 
 void RunServer::assignVariable() {
-    const std::string target = nextCmd_[0].toString();
-    std::optional<std::string> key;
-    if (target.size() <= 1 || !target.starts_with("*")) {
-        key = Expression::getVariable(target, variables_, parce_.get());
-    } else if (auto inner = Expression::getVariable(std::string_view(target).substr(1), variables_, parce_.get())) {
-        auto named = variables_.find(*inner);
-        if (named != variables_.end()) key = Expression::getVariable(named->second, variables_, parce_.get());
-    }
+    const auto key = Expression::assignmentKey(nextCmd_[0].toString(), variables_, parce_.get());
     if (!key) {
         outputError("Invalid variable name or array indexing error", &origCmd_);
         return;

@@ -186,7 +186,11 @@ private:
     // The word of an object command: the last part of its path after the
     // target, lower case.
     std::string objectCommandWord(const std::string& path) const;
-    bool doAssign(const std::string& op);
+    // Evaluates an assignment's right side; a variable target takes the
+    // value at once (Stored), any other waits for storeAssignment()
+    // (Evaluated). Failed leaves the message in element 0.
+    enum class Assigned { Failed, Evaluated, Stored };
+    Assigned doAssign(const std::string& op);
     void storeAssignment();
     void assignVariable();
     void assignObject();
