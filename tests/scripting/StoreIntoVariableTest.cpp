@@ -116,6 +116,8 @@ TEST_F(StoreInto, TheValueIsTheName) {
          "Undefined variable #r[2] used in expression"},
         {"AValueThatNamesNoVariable", "#v = \"plain text\"\nreplace #v, a, b, \"banana\"", "",
          "First parameter to this command must evaluate to a variable starting in '#'"},
+        {"AnEmptyValue", "#t = \"\"\nwords #t, 1, 0, \"a b\"\nwrite \"after\"", "",
+         "First parameter in Words command must evaluate to a non-array variable name"},
         {"AValueThatNamesNoVariableNorObject", "#v = \"plain text\"\ncreatelist l a\nl.pop #v", "",
          "Popped element is a string but first parameter is not a valid variable name"},
         // A subroutine stores into the variable whose name its caller passes.
