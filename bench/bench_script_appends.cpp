@@ -16,7 +16,7 @@ void runAppends(benchmark::State& state, const std::string& append) {
     const long count = state.range(0);
     const std::string script = "#line = \"0123456789012345678901234567890123456789\"\n#r = \"\"\n"
                                "repeat \"#i\", 1, " + std::to_string(count) + "\n" + append + "\nendrepeat\n"
-                               "result.setstringforkey length(#r), length\n";
+                               "result.setstringforkey #r, text\n";
     for (auto _ : state) {
         auto result = kl::ISDictType::initDict();
         auto server = std::make_shared<kl::RunServer>(nullptr);
@@ -26,7 +26,7 @@ void runAppends(benchmark::State& state, const std::string& append) {
             state.SkipWithError(error->c_str());
             return;
         }
-        if (result->klis_objectForKey("length").toString() != std::to_string(40 * count)) {
+        if (result->klis_objectForKey("text").toString().size() != static_cast<std::size_t>(40 * count)) {
             state.SkipWithError("the text is not every line joined");
             return;
         }
