@@ -240,6 +240,7 @@ void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
         causeError(message, &failed);
     }
     layout_.layoutFrame = &frame;
+    if (code == CommandCodeAssignment && assignInPlace(written)) return;
     // An argument that fails names the line as it is written, not half
     // evaluated.
     Command command = written;
@@ -252,14 +253,8 @@ void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
     if (layout_.layoutLogFlags & 2) Logger::log("[EVALUATED COMMAND]: {}", commandText(command));
     if (code == CommandCodeAssignment) {
         const std::string target = command.size() > 2 ? command[2].toString() : std::string();
-        std::optional<std::string> key;
-        if (target.size() < 2 || target[0] != '*') {
-            key = Expression::getVariable(target, variables_, parce_);
-        } else if (auto inner = Expression::getVariable(std::string_view(target).substr(1), variables_, parce_)) {
-            // "*#p" stores under the name that #p holds, as a script does.
-            auto named = variables_.find(*inner);
-            if (named != variables_.end()) key = Expression::getVariable(named->second, variables_, parce_);
-        }
+        // "*#p" stores under the name that #p holds, as a script does.
+        const auto key = Expression::assignmentKey(target, variables_, parce_);
         if (!key) causeError("Expression set equal to an invalid variable", &written);
         variables_[*key] = command.size() > 4 ? command[4].toString() : std::string();
         return;
@@ -275,16 +270,33 @@ void PaneBuilder::dispatch(const Command& command, GEDCOMTemporary& frame) {
     (this->*(handler->second))(frame);
 }
 
-std::string PaneBuilder::evaluateItem(const Value& item, const Command& command) {
-    auto compiled = item.objectAs<CustomExpression>();
-    if (!compiled) return item.toString();
-    auto copied = compiled->copy();
+std::unique_ptr<Expression> PaneBuilder::boundCopy(const CustomExpression& compiled) {
+    auto copied = compiled.copy();
     auto* expression = static_cast<CustomExpression*>(copied.get());
     expression->setBrowser(this);
     expression->setAtDelegate(this);
     expression->setParce(parce_);
+    return copied;
+}
+
+std::string PaneBuilder::evaluateItem(const Value& item, const Command& command) {
+    auto compiled = item.objectAs<CustomExpression>();
+    if (!compiled) return item.toString();
+    auto expression = boundCopy(*compiled);
     if (auto error = expression->evaluateWith(variables_)) causeError(*error, &command);
     return expression->value();
+}
+
+bool PaneBuilder::assignInPlace(const Command& written) {
+    auto compiled = written.size() == 5 ? written[4].objectAs<CustomExpression>() : nullptr;
+    if (!compiled || (layout_.layoutLogFlags & 2)) return false;
+    const auto key = Expression::assignmentKey(written[2].toString(), variables_, parce_);
+    if (!key) return false;
+    // The text it makes is counted as the expression makes it: a text
+    // joined onto itself counts what it adds.
+    if (auto error = boundCopy(*compiled)->assignTo(*key, variables_)) causeError(*error, &written);
+    checkWork(&written);
+    return true;
 }
 
 void PaneBuilder::finishCell() {

@@ -42,6 +42,8 @@ namespace kl {
 
 class CellView;
 class CustomCell;
+class CustomExpression;
+class Expression;
 class EditPaneCell;
 class EditingPrefs;
 class EVENTRecord;
@@ -332,6 +334,13 @@ private:
     void countTextMade();
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);
+    // A compiled expression bound to this build (its facts, "@" paths and
+    // def functions).
+    std::unique_ptr<Expression> boundCopy(const CustomExpression& compiled);
+    // An assignment of a compiled expression to a variable whose key is
+    // known stores its value at once, a text joined onto itself growing in
+    // place; false leaves the command to the usual way.
+    bool assignInPlace(const Command& written);
     // Counts what a command appends to the open cell (a text, a help text,
     // a menu item): the cell shows again all it holds after each append,
     // so appends in a loop cost the square of what they add.

@@ -228,8 +228,8 @@ TEST_F(PaneTest, AnErrorOutsideAHandlerNamesItsLine) {
 }
 
 // A loop that never ends stops at the first bound of work it passes, with
-// the template error, whether it only turns, grows a text (square in its
-// turns) or makes sections, in the record's template, in a tag's or in a
+// the template error, whether it only turns, grows a text (doubling it) or
+// makes sections, in the record's template, in a tag's or in a
 // subroutine; what it made is bounded and the pane is taken down.
 TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
     // The template's own allowance alone, without the record's.
@@ -242,7 +242,7 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
         const char* message;
     } loops[] = {
         {"Repeat\nEndrepeat\n", "Template ran too many commands (a loop that never ends?)"},
-        {"#s = \"\"\nRepeat\n#s = #s & \"x\"\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
+        {"#s = \"x\"\nRepeat\n#s = #s & #s\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
         {"Repeat\nShow SEX\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
         {"Repeat\nCell static x\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
     };
@@ -365,6 +365,19 @@ TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
         if (c.splits) EXPECT_FALSE(builder.variables().contains("#w[1]"));
         else EXPECT_LT(builder.work().characters, 2 * builder.limits().characters);
     }
+}
+
+// A text built by joining lines onto its variable counts what the lines
+// add, so a long list built so stays far within the bound of text made,
+// written either way.
+TEST_F(PaneTest, ATextJoinedOntoItsVariableCountsWhatItAdds) {
+    bounds = {100'000, 1'000'000, 100};
+    ASSERT_TRUE(build("Hideexcess\n#s = \"\"\n#t = \"\"\nRepeat \"#i\" 1 10000\n#s = #s & \"0123456789\"\n"
+                      "#t &= \"0123456789\"\nEndrepeat\n"))
+        << failure();
+    EXPECT_EQ(builder.variables().at("#s").size(), 100'000u);
+    EXPECT_EQ(builder.variables().at("#t"), builder.variables().at("#s"));
+    EXPECT_LT(builder.work().characters, bounds.characters);
 }
 
 TEST_F(PaneTest, ATagWithoutTemplateOrUnknownStopsTheBuild) {
