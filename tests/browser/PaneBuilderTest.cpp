@@ -305,8 +305,7 @@ TEST_F(PaneTest, TheBoundsGrowWithTheRecordAndStillStopALoop) {
         const char* message;
     } loops[] = {
         {"Repeat\nEndrepeat\n", "Template ran too many commands (a loop that never ends?)"},
-        {"#s = \"\"\nRepeat\n#s = #s & \"xxxxxxxxxx\"\nEndrepeat\n",
-         "Template made too much text (a loop that never ends?)"},
+        {"#s = \"x\"\nRepeat\n#s = #s & #s\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
         {"Repeat\nShow SEX\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
     };
     for (const auto& record : records) {
