@@ -1,7 +1,9 @@
 // A report built line by line in an internal script: 10,000 and 100,000
-// appends of a 40-character line onto one variable, written both ways a
-// script may write it ("#r = #r & ..." and "#r &= ..."). The time is given
-// per append: it stays flat when an append costs what it adds.
+// appends of a 40-character line onto one variable, written the ways a
+// script may write it ("#r = #r & ...", "#r &= ..." and, through a variable
+// holding its name as a subroutine given its caller's variable does,
+// "*#p &= ..."). The time is given per append: it stays flat when an
+// append costs what it adds.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,7 +16,7 @@ namespace {
 
 void runAppends(benchmark::State& state, const std::string& append) {
     const long count = state.range(0);
-    const std::string script = "#line = \"0123456789012345678901234567890123456789\"\n#r = \"\"\n"
+    const std::string script = "#line = \"0123456789012345678901234567890123456789\"\n#r = \"\"\n#p = \"#r\"\n"
                                "repeat \"#i\", 1, " + std::to_string(count) + "\n" + append + "\nendrepeat\n"
                                "result.setstringforkey #r, text\n";
     for (auto _ : state) {
@@ -41,6 +43,9 @@ BENCHMARK(BM_ScriptJoinsOntoItself)->Arg(10'000)->Arg(100'000)->Unit(benchmark::
 
 void BM_ScriptAppends(benchmark::State& state) { runAppends(state, "#r &= #line"); }
 BENCHMARK(BM_ScriptAppends)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ScriptAppendsThroughName(benchmark::State& state) { runAppends(state, "*#p &= #line"); }
+BENCHMARK(BM_ScriptAppendsThroughName)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "script/ExpressionFunctionTable.h"
 #include "script/ExpressionScan.h"
 
 namespace kl {
@@ -114,9 +115,22 @@ std::optional<std::string> Expression::assignTo(const std::string& key, Variable
 
 std::size_t Expression::appendedPart(const std::string& key, const Variables& variables) {
     const std::vector<Atomic>& tokens = exprTokens_;
-    if (tokens.empty() || tokens[0].code() != Atomic::Variable) return 0;
-    std::size_t join = 1;
-    while (join < tokens.size() && tokens[join].code() == Atomic::OpenIndex) join = matchingCloseIndex(tokens, join) + 1;
+    // The expression begins with the variable itself, or with val() of a
+    // variable that holds its name ("*#p &= ..." written out): either way
+    // with the text stored under key.
+    const bool throughName = tokens.size() > 2 && tokens[0].code() == Atomic::StringFunction &&
+                             tokens[0].fxnName() == fourCharCode("vval") && tokens[1].code() == Atomic::OpenGroup;
+    const std::size_t first = throughName ? 2 : 0;
+    if (first >= tokens.size()) return 0;
+    const int reference = tokens[first].code();
+    if (reference != Atomic::Variable && !(throughName && reference == Atomic::Word)) return 0;
+    std::size_t end = first + 1;
+    while (end < tokens.size() && tokens[end].code() == Atomic::OpenIndex) end = matchingCloseIndex(tokens, end) + 1;
+    std::size_t join = end;
+    if (throughName) {
+        if (join >= tokens.size() || tokens[join].code() != Atomic::CloseGroup) return 0;
+        ++join;
+    }
     // After the "&" comes an operand: an operator there is an error the
     // whole expression reports in its own words.
     const std::size_t rest = join + 1;
@@ -125,10 +139,20 @@ std::size_t Expression::appendedPart(const std::string& key, const Variables& va
     if (tokens[rest].isOperator() || next == Atomic::CloseGroup || next == Atomic::CloseIndex ||
         next == Atomic::OpenIndex)
         return 0;
-    Chain head(tokens.begin(), tokens.begin() + long(join));
+    Chain head(tokens.begin() + long(first), tokens.begin() + long(end));
     std::string name = head[0].string();
     // An index that fails is left for the whole evaluation to report.
-    if (getArrayIndices(head, 0, name, variables) || name != key || !variables.contains(key)) return 0;
+    if (getArrayIndices(head, 0, name, variables)) return 0;
+    if (throughName) {
+        // val() reads the variable its argument's text names; a holder not
+        // set, or a text that names no variable, is the whole expression's.
+        auto holder = variables.find(name);
+        if (holder == variables.end()) return 0;
+        auto named = getVariable(holder->second, variables, parce_);
+        if (!named) return 0;
+        name = std::move(*named);
+    }
+    if (name != key || !variables.contains(key)) return 0;
     return rest;
 }
 

@@ -71,8 +71,9 @@ public:
     const std::string& value() const { return value_; }
     // The assignment of the expression's value to the variable stored under
     // key. An expression that joins onto that variable itself (it begins
-    // with the variable and "&", as "#r &= ..." is written out) has only
-    // the rest evaluated, and its text appended to the stored one in place:
+    // with the variable and "&", as "#r &= ..." is written out, or with
+    // val() of a variable holding its name and "&", as "*#p &= ..." is)
+    // has only the rest evaluated, and its text appended to the stored one in place:
     // a text built piece by piece costs what each piece adds, not its whole
     // length again. nullopt on success, with value() holding what was
     // appended or nothing; else the error text, the variable as it was.
@@ -141,8 +142,9 @@ private:
     // Evaluates the tokens from first on into value(); 0 is the whole
     // expression.
     std::optional<std::string> evaluateFrom(std::size_t first, const Variables& variables);
-    // Where the tokens after "key &" begin when the expression joins onto
-    // the variable stored under key, which is set; 0 when it does not.
+    // Where the tokens after "key &" (or "val(holder) &", the holder naming
+    // key) begin when the expression joins onto the variable stored under
+    // key, which is set; 0 when it does not.
     std::size_t appendedPart(const std::string& key, const Variables& variables);
 
     static std::optional<std::string> tokenizeText(std::string_view text, std::vector<Atomic>& tokens);

@@ -226,7 +226,8 @@ void RunServer::doLocal() {
 
 void RunServer::doUnset() {
     while (more()) {
-        const std::string name = *getString();
+        std::string name = *getString();
+        if (!nameToKey(name)) return;
         variables_.erase(name);
         scriptObjects_.remove(name);
     }

@@ -291,17 +291,25 @@ bool RunServer::storeIntoKey(const std::string& word) {
     const auto& tables = commandTables();
     const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
                                                   : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
-    const std::string name = nextCmd_[1].toString();
-    if (!storing || name.find('[') == std::string::npos || !Expression::validVarname(name)) return true;
+    if (!storing) return true;
     // The value of the first argument names the variable, as the text of
-    // "*#p" does for an assignment: the indexes in it are worked out, so
-    // that "#r[#i]" stores where reading #r[#i] looks.
+    // "*#p" does for an assignment.
+    std::string name = nextCmd_[1].toString();
+    if (!nameToKey(name)) return false;
+    nextCmd_[1] = Value(std::move(name));
+    return true;
+}
+
+bool RunServer::nameToKey(std::string& name) {
+    if (name.find('[') == std::string::npos || !Expression::validVarname(name)) return true;
+    // The indexes in the name are worked out, so that "#r[#i]" is the entry
+    // reading #r[#i] finds.
     auto key = Expression::getVariable(name, variables_, parce_.get());
     if (!key) {
         outputError("Invalid variable name or array indexing error", &origCmd_);
         return false;
     }
-    nextCmd_[1] = Value(std::move(*key));
+    name = std::move(*key);
     return true;
 }
 

@@ -183,6 +183,10 @@ private:
     // Turns the name a storing command was given ("#r[#i]") into the key it
     // stores under ("#r[2]"); false after reporting an index that fails.
     bool storeIntoKey(const std::string& word);
+    // Turns a variable's name given as a value into its key, an entry's
+    // indexes worked out; other names stay as they are. false after
+    // reporting an index that fails.
+    bool nameToKey(std::string& name);
     // The word of an object command: the last part of its path after the
     // target, lower case.
     std::string objectCommandWord(const std::string& path) const;

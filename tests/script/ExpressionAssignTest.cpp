@@ -19,7 +19,10 @@ struct AssignCase {
 };
 
 TEST(AssignTo, LeavesTheVariablesAsTheWholeExpressionWould) {
-    const Variables start{{"#r", "Ashby"}, {"#n", "4"}, {"#e[2]", "x"}, {"#i", "2"}};
+    // #p, #h and p hold names, as the variable of "*#p = ..." does.
+    const Variables start{{"#r", "Ashby"}, {"#n", "4"},     {"#e[2]", "x"},
+                          {"#i", "2"},     {"#p", "#r"},    {"#h", "#e[#i]"},
+                          {"p", "#r"}};
     const AssignCase cases[] = {
         {"#r", "#r&\", \"&\"Wren\""},
         {"#r", "#r&(\"a\")"},  // "#r &= a" written out
@@ -36,6 +39,14 @@ TEST(AssignTo, LeavesTheVariablesAsTheWholeExpressionWould) {
         {"#r", "\"x\"&#r"},
         {"#n", "#n+1"},
         {"#new", "\"x\""},
+        // Through the name another variable holds ("*#p &= a" written out).
+        {"#r", "val(#p)&(\"a\")"},
+        {"#r", "val(p)&\"a\"&#r"},
+        {"#e[2]", "val(#h)&\"y\""},
+        {"#r", "val(#h)&\"y\""},
+        {"#r", "val(#n)&\"y\""},
+        {"#r", "val(#p)"},
+        {"#r", "val(#p)+1"},
         // Errors: the variable stays as it was.
         {"#r", "#r&\"a\"^2"},
         {"#r", "#r&#none"},
@@ -43,6 +54,8 @@ TEST(AssignTo, LeavesTheVariablesAsTheWholeExpressionWould) {
         {"#r", "#r&"},
         {"#q", "#q&\"a\""},
         {"#e[2]", "#e[#none]&\"y\""},
+        {"#r", "val(#none)&\"y\""},
+        {"#r", "val(#p)&\"a\"^2"},
     };
     for (const AssignCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
@@ -76,10 +89,11 @@ TEST(AssignTo, AnAppendCountsTheTextItMakes) {
     struct Case {
         const char* text;
         bool readsTheLongText;
-    } cases[] = {{"#r&\"abc\"", false}, {"#r&(\"abc\")", false}, {"#r&#r", true}, {"\"abc\"&#r", true}};
+    } cases[] = {{"#r&\"abc\"", false},    {"#r&(\"abc\")", false}, {"#r&#r", true},
+                 {"\"abc\"&#r", true},      {"val(#p)&(\"abc\")", false}, {"val(#p)&#r", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Variables variables{{"#r", longText}};
+        Variables variables{{"#r", longText}, {"#p", "#r"}};
         Expression e(c.text);
         const std::uint64_t before = Expression::textMade();
         ASSERT_FALSE(e.assignTo("#r", variables));

@@ -105,7 +105,8 @@ TEST_F(StoreInto, EveryStoringCommandStoresIntoTheVariableItsFirstArgumentNames)
 
 // The name a storing command gets is any value that names a variable; one
 // that names none, or an index that cannot be worked out, is refused with
-// the command's report. unset removes what its arguments' values name.
+// the command's report. unset removes what its arguments' values name, an
+// entry's index worked out as for a storing command.
 TEST_F(StoreInto, TheValueIsTheName) {
     const ScriptCase cases[] = {
         {"AnEntryWhoseIndexIsJoined", "#i = 2\nreplace (\"#r[\" & #i & \"]\"), a, b, \"banana\"\nwrite #r[2]", "bbnbnb",
@@ -129,6 +130,11 @@ TEST_F(StoreInto, TheValueIsTheName) {
         {"UnsetRemovesANameInQuotes", "#x = 1\ncreatelist l\nunset \"#x\", l\nifndef #x\nifndef l\nwrite gone\nendif\nendif",
          "gone", nullptr},
         {"UnsetOfAPlainNameNotSet", "unset #never", "", "Undefined variable #never used in expression"},
+        {"UnsetRemovesTheEntryAnIndexGives",
+         "#i = 1\n#a[1] = x\n#a[2] = y\nunset \"#a[#i]\"\nifndef #a[1]\nwrite \"gone\", #a[2]\nendif", "gone,y",
+         nullptr},
+        {"UnsetOfAnIndexThatFails", "#a[1] = x\nunset \"#a[#nosuch]\"\nwrite #a[1]", "",
+         "Invalid variable name or array indexing error at char"},
     };
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.name);
