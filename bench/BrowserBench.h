@@ -1,7 +1,8 @@
 #pragma once
 // The record window of the widget benchmarks: the program launched in a
 // temporary home with the shipped resources, a document read from GEDCOM
-// text, and the browser of its individual @I1@ open and laid out.
+// text, and the browser of one of its records (the individual @I1@ unless
+// named) open and laid out.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -34,7 +35,7 @@ struct BrowserWindow {
     kl::BrowserController* browser = nullptr;
     std::shared_ptr<kl::GEDCOMRecord> person;
 
-    explicit BrowserWindow(const std::string& gedcom) {
+    explicit BrowserWindow(const std::string& gedcom, const std::string& recordID = "@I1@") {
         const std::string root = home.path().toStdString();
         setenv("HOME", root.c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -51,7 +52,7 @@ struct BrowserWindow {
         doc.gedcomModel().setInputGed(gedcom);
         doc.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
         doc.undo().enableUndoRegistration();
-        person = doc.gedcomModel().recordWithID("@I1@");
+        person = doc.gedcomModel().recordWithID(recordID);
         kl::DocumentWindows::Platform platform;
         platform.makeBrowser = [this](const auto& record, kl::BrowserWindow* parent, const std::string& pane) {
             return kl::BrowserController::makeBrowser(doc, *windows, record, parent, pane);

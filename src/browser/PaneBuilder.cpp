@@ -54,6 +54,7 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     failure_.reset();
     hasEditPane_ = false;
     work_ = {};
+    limits_ = record ? limitsFor(env_.bounds, sizeOf(*record)) : limitsFor(env_.bounds, {});
     textMadeSeen_ = Expression::textMade();
     static const EditingPrefs fallbackPrefs;
     const EditingPrefs& prefs = env_.prefs ? *env_.prefs : fallbackPrefs;
@@ -164,11 +165,17 @@ void PaneBuilder::decodeTemplate(const std::string& name, int type, int level,
 
     while (auto command = parser.nextTokenCommand()) runCommand(*command, *frame);
 
-    // What the template did not show is shown by the template of its tag.
-    while (!frame->hideExcess() && !frame->structures().empty()) {
-        const Command show{Value("doShow:"), Value(static_cast<int>(CommandCodeCommand)),
-                           Value(frame->structures().front()->gtag())};
-        dispatch(show, *frame);
+    // What the template did not show is shown by the template of its tag,
+    // each as a Show of it would. Taken off the frame one at a time from
+    // the front of its list, they would cost the square of their number:
+    // minutes for the hundreds of thousands of lines of a long note.
+    if (!frame->hideExcess() && !frame->structures().empty()) {
+        const GEDCOMObject::StructureList rest(frame->structures());
+        for (const StructureRef& child : rest) {
+            frame->setStructures({child});
+            const Command show{Value("doShow:"), Value(static_cast<int>(CommandCodeCommand)), Value(child->gtag())};
+            dispatch(show, *frame);
+        }
     }
     finishCell();
     if (background_.groupBox() && background_.groupBox() != groupAtStart) endGroup(false);
@@ -186,14 +193,33 @@ void PaneBuilder::countTextMade() {
     textMadeSeen_ = made;
 }
 
+PaneBuilder::RecordSize PaneBuilder::sizeOf(const GEDCOMObject& record) {
+    RecordSize size;
+    record.walk([&size](GEDCOMObject& line) {
+        ++size.lines;
+        size.characters += line.contents().size();
+        return GEDCOMObject::WalkStep::Continue;
+    });
+    return size;
+}
+
+PaneBuilder::Work PaneBuilder::limitsFor(const Bounds& bounds, const RecordSize& size) {
+    // Far below what overflows, for any record that fits in memory.
+    Work limits;
+    limits.commands = bounds.commands + bounds.commandsPerLine * size.lines;
+    limits.characters =
+        bounds.characters + bounds.charactersPerLine * size.lines + bounds.charactersPerCharacter * size.characters;
+    limits.cells = bounds.cells + bounds.cellsPerLine * size.lines;
+    return limits;
+}
+
 void PaneBuilder::checkWork(const Command* command) {
     countTextMade();
-    const Bounds& bounds = env_.bounds;
-    if (work_.commands > bounds.commands)
+    if (work_.commands > limits_.commands)
         causeError("Template ran too many commands (a loop that never ends?)", command);
-    if (work_.characters > bounds.characters)
+    if (work_.characters > limits_.characters)
         causeError("Template made too much text (a loop that never ends?)", command);
-    if (work_.cells > bounds.cells) causeError("Template made too many cells (a loop that never ends?)", command);
+    if (work_.cells > limits_.cells) causeError("Template made too many cells (a loop that never ends?)", command);
 }
 
 void PaneBuilder::countCell() {
@@ -214,6 +240,7 @@ void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
         causeError(message, &failed);
     }
     layout_.layoutFrame = &frame;
+    if (code == CommandCodeAssignment && assignInPlace(written)) return;
     // An argument that fails names the line as it is written, not half
     // evaluated.
     Command command = written;
@@ -226,14 +253,8 @@ void PaneBuilder::runCommand(const Command& written, GEDCOMTemporary& frame) {
     if (layout_.layoutLogFlags & 2) Logger::log("[EVALUATED COMMAND]: {}", commandText(command));
     if (code == CommandCodeAssignment) {
         const std::string target = command.size() > 2 ? command[2].toString() : std::string();
-        std::optional<std::string> key;
-        if (target.size() < 2 || target[0] != '*') {
-            key = Expression::getVariable(target, variables_, parce_);
-        } else if (auto inner = Expression::getVariable(std::string_view(target).substr(1), variables_, parce_)) {
-            // "*#p" stores under the name that #p holds, as a script does.
-            auto named = variables_.find(*inner);
-            if (named != variables_.end()) key = Expression::getVariable(named->second, variables_, parce_);
-        }
+        // "*#p" stores under the name that #p holds, as a script does.
+        const auto key = Expression::assignmentKey(target, variables_, parce_);
         if (!key) causeError("Expression set equal to an invalid variable", &written);
         variables_[*key] = command.size() > 4 ? command[4].toString() : std::string();
         return;
@@ -249,16 +270,33 @@ void PaneBuilder::dispatch(const Command& command, GEDCOMTemporary& frame) {
     (this->*(handler->second))(frame);
 }
 
-std::string PaneBuilder::evaluateItem(const Value& item, const Command& command) {
-    auto compiled = item.objectAs<CustomExpression>();
-    if (!compiled) return item.toString();
-    auto copied = compiled->copy();
+std::unique_ptr<Expression> PaneBuilder::boundCopy(const CustomExpression& compiled) {
+    auto copied = compiled.copy();
     auto* expression = static_cast<CustomExpression*>(copied.get());
     expression->setBrowser(this);
     expression->setAtDelegate(this);
     expression->setParce(parce_);
+    return copied;
+}
+
+std::string PaneBuilder::evaluateItem(const Value& item, const Command& command) {
+    auto compiled = item.objectAs<CustomExpression>();
+    if (!compiled) return item.toString();
+    auto expression = boundCopy(*compiled);
     if (auto error = expression->evaluateWith(variables_)) causeError(*error, &command);
     return expression->value();
+}
+
+bool PaneBuilder::assignInPlace(const Command& written) {
+    auto compiled = written.size() == 5 ? written[4].objectAs<CustomExpression>() : nullptr;
+    if (!compiled || (layout_.layoutLogFlags & 2)) return false;
+    const auto key = Expression::assignmentKey(written[2].toString(), variables_, parce_);
+    if (!key) return false;
+    // The text it makes is counted as the expression makes it: a text
+    // joined onto itself counts what it adds.
+    if (auto error = boundCopy(*compiled)->assignTo(*key, variables_)) causeError(*error, &written);
+    checkWork(&written);
+    return true;
 }
 
 void PaneBuilder::finishCell() {

@@ -42,6 +42,8 @@ namespace kl {
 
 class CellView;
 class CustomCell;
+class CustomExpression;
+class Expression;
 class EditPaneCell;
 class EditingPrefs;
 class EVENTRecord;
@@ -62,20 +64,39 @@ public:
         std::uint64_t characters = 0;
         std::size_t cells = 0;
     };
-    // The most work one build may do. A format is anybody's: a template
-    // whose loop never ends stops with a template error within seconds,
-    // whether the loop only turns, grows a text or makes sections, instead
-    // of holding the program and its memory. Each bound is far above what a
-    // record's pane takes through the Default Format (the fullest record of
-    // the test corpus takes 8,905 commands, 1.6 MB of text and 1,787 cells;
-    // an invented person of a thousand events with notes and a 1 MB note
-    // still builds, with 76,000 commands, 2.3 MB and 19,700 cells), and
-    // each is reached within about a second by a window that makes views.
+    // The most work one build may do: a fixed allowance for the template's
+    // own work, and as much again for each line and each character of text
+    // the record holds. A format is anybody's: a template whose loop never
+    // ends stops with a template error within seconds, whether the loop
+    // only turns, grows a text or makes sections, instead of holding the
+    // program and its memory; and every record the program reads opens,
+    // however large, since what its pane takes grows with it. The fixed
+    // allowance is far above what an ordinary record's pane takes through
+    // the Default Format (the fullest record of the test corpus takes 8,905
+    // commands, 1.6 MB of text and 1,787 cells), and each bound is reached
+    // within about a second by a window that makes views; the allowances
+    // per line are a few times what the format's fullest templates take
+    // for one line (an event's line about 20 commands and 4 cells, a
+    // citation's quality menu 32 kB of text), and notes copy their text a
+    // few times.
     struct Bounds {
         std::size_t commands = 1'000'000;
         std::uint64_t characters = std::uint64_t(256) << 20;
         std::size_t cells = 25'000;
+        std::size_t commandsPerLine = 64;
+        std::uint64_t charactersPerLine = std::uint64_t(64) << 10;
+        std::size_t cellsPerLine = 8;
+        std::uint64_t charactersPerCharacter = 16;
     };
+    // What the record holds: its lines (its own and its structures') and
+    // the characters of their values.
+    struct RecordSize {
+        std::size_t lines = 0;
+        std::uint64_t characters = 0;
+    };
+    static RecordSize sizeOf(const GEDCOMObject& record);
+    // The most work a build of a record of that size may do.
+    static Work limitsFor(const Bounds& bounds, const RecordSize& size);
 
     // What a build runs with.
     struct Environment {
@@ -101,8 +122,10 @@ public:
     bool buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, bool firstLoad, const Environment& environment,
                          double rightMargin, double displayHeight);
     const std::optional<std::string>& failure() const { return failure_; }
-    // The work of the last build, to its end or its error.
+    // The work of the last build, to its end or its error, and the most it
+    // was allowed.
     const Work& work() const { return work_; }
+    const Work& limits() const { return limits_; }
 
     // ---- what the build decided
     const std::optional<std::string>& customWindowName() const { return customWindowName_; }
@@ -311,6 +334,13 @@ private:
     void countTextMade();
     void dispatch(const Command& command, GEDCOMTemporary& frame);
     std::string evaluateItem(const Value& item, const Command& command);
+    // A compiled expression bound to this build (its facts, "@" paths and
+    // def functions).
+    std::unique_ptr<Expression> boundCopy(const CustomExpression& compiled);
+    // An assignment of a compiled expression to a variable whose key is
+    // known stores its value at once, a text joined onto itself growing in
+    // place; false leaves the command to the usual way.
+    bool assignInPlace(const Command& written);
     // Counts what a command appends to the open cell (a text, a help text,
     // a menu item): the cell shows again all it holds after each append,
     // so appends in a loop cost the square of what they add.
@@ -364,6 +394,7 @@ private:
     bool locked_ = false;
     bool hasEditPane_ = false;
     Work work_;
+    Work limits_;
     // The evaluator's count of text made, as last taken into work_.
     std::uint64_t textMadeSeen_ = 0;
     CustomCell* firstCell_ = nullptr;

@@ -161,6 +161,7 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
         explicit Keeping(MainThreadHold::Sole& sole) { tExportSole = &sole; }
         ~Keeping() { tExportSole = outer; }
     } keeping{sole};
+    finishWorkUnderWay();
     lastExportLoss_ = ExportLoss{};
     lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
     // A copy that carries thumbnails carries every one, not only those

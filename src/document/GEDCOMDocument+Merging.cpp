@@ -21,6 +21,11 @@ bool GEDCOMDocument::runMerge(std::optional<std::string> text, GEDCOMDocument* s
                               const std::optional<std::string>& linkText, const std::optional<std::string>& album,
                               const MergeWindows& windows) {
     auto merge = std::make_unique<MergeController>();
+    struct Merging {
+        int& count;
+        explicit Merging(int& merges) : count(++merges) {}
+        ~Merging() { --count; }
+    } merging{mergesUnderWay_};
     const bool added = merge->mergeGEDCOMString(std::move(text), *this, sourceDoc, albumIndex, linkText, album, windows);
     if (added) undo_.setActionName(kMergeActionName);
     return added;

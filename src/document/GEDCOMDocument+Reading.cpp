@@ -102,16 +102,42 @@ bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, 
 
 void GEDCOMDocument::waitForWorker(MainThreadHold::Worker& worker, const std::string& title,
                                    const std::string& label, double interval) {
+    Underway mine;
+    mine.worker = &worker;
+    mine.title = title;
+    mine.label = label;
+    mine.interval = interval;
     struct Current {
-        MainThreadHold::Worker*& current;
-        MainThreadHold::Worker* outer;
+        Underway*& current;
+        Underway* outer;
         ~Current() { current = outer; }
-    } current{worker_, std::exchange(worker_, &worker)};
+    } current{underway_, std::exchange(underway_, &mine)};
     if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, title, label, interval);
     // The panel ends on Cancel at once, and its status is final before
     // the worker has ended: the wait goes on, as the worker's, until it
     // has.
     worker.join();
+    // A save or an export asked for from inside this wait ran after the
+    // worker ended, with the status of its own.
+    if (mine.settled) {
+        readWriteStatus_ = mine.status;
+        setReadWriteMessage(mine.message);
+    }
+}
+
+void GEDCOMDocument::finishWorkUnderWay() {
+    if (underway_ && !underway_->settled) {
+        Underway& under = *underway_;
+        if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, under.title, under.label, under.interval);
+        under.worker->join();
+        // One asked for from inside this wait may have settled it first.
+        if (!under.settled) {
+            under.settled = true;
+            under.status = readWriteStatus_.load();
+            under.message = readWriteMessage();
+        }
+    }
+    if (saveUnderWay_) takeInSave(*saveUnderWay_);
 }
 
 // Every failure of a worker ends with a status: a named one as the road

@@ -70,8 +70,28 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // ---- the main thread's side
 
+struct GEDCOMDocument::SaveRun {
+    fs::path target;
+    bool adopt = false;
+    std::uint64_t changesAtStart = 0;
+    long countBefore = 0;
+    std::chrono::steady_clock::time_point start;
+    bool takenIn = false;
+    bool saved = false;
+    std::string error;
+};
+
 bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
                                 const std::optional<fs::path>& originalContents, std::string* error) {
+    return save(path, type, originalContents, false, error);
+}
+
+bool GEDCOMDocument::saveToURL(const fs::path& path, std::string* error) {
+    return save(path, kPackageType, fileName_, true, error);
+}
+
+bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
+                          const std::optional<fs::path>& originalContents, bool adopt, std::string* error) {
     // No other worker (a bus client, a script) reads or changes records
     // until the save is over and taken in here; what asked meanwhile, a
     // close of this database too, runs after.
@@ -79,9 +99,22 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     stopAutoSaveTimer();
     struct SavingEnds {
         bool& saving;
-        ~SavingEnds() { saving = false; }
-    } savingEnds{saving_};
+        bool outer;
+        ~SavingEnds() { saving = outer; }
+    } savingEnds{saving_, std::exchange(saving_, true)};
     if (type != kPackageType) return false;
+    const std::uint64_t savesBefore = savesDone_;
+    finishWorkUnderWay();
+    // Asked from inside a merge's wait (an autosave's tick), a save would
+    // write records half merged, and clear the undo history in the middle
+    // of the merge's step: it is left to after the merge, which leaves the
+    // database edited.
+    if (mergesUnderWay_ > 0) {
+        Logger::log("Saving file {} is left to after the merge under way",
+                    PackageSwap::packagePath(path).filename().string());
+        readWriteStatus_ = Cancelled;
+        return fail(error, kSaveCanceled);
+    }
     ui().documentWillSave();
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;
@@ -91,36 +124,83 @@ bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
     const fs::path target = PackageSwap::packagePath(path);
     justSaved_.reset();
     std::optional<PackageFolder::Signature> expected;
+    const std::uint64_t savesBeforeQuestion = savesDone_;
     if (!mayReplaceOnDisk(target, expected)) {
         readWriteStatus_ = Cancelled;
         return fail(error, kSaveCanceled);
+    }
+    if (savesDone_ != savesBefore) {
+        // A save that ended since this one was asked for wrote this package
+        // with every change there is: this one has nothing to add.
+        if (lastSave_ && lastSave_->target == target && (lastSave_->adopted || !adopt) &&
+            lastSave_->changesAtStart == changesMade_) {
+            readWriteStatus_ = Done;
+            Logger::log("Saving file {} again is left out: the save just ended wrote every change",
+                        target.filename().string());
+            return true;
+        }
+        // The package on disk is that save's now, which the question may
+        // not have known.
+        if (savesDone_ != savesBeforeQuestion && !mayReplaceOnDisk(target, expected)) {
+            readWriteStatus_ = Cancelled;
+            return fail(error, kSaveCanceled);
+        }
     }
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
     // What the user stores while the save runs (a field left as its panel
     // comes up) may be missing from what the worker reads: counted from
     // here, it stays a change to save and to undo.
     undo_.endEventGroup();
-    const long countBefore = changeCount_;
-    const auto start = std::chrono::steady_clock::now();
+    SaveRun run;
+    run.target = target;
+    run.adopt = adopt;
+    run.changesAtStart = changesMade_.load();
+    run.countBefore = changeCount_;
+    run.start = std::chrono::steady_clock::now();
+    struct UnderWay {
+        SaveRun*& current;
+        SaveRun& run;
+        ~UnderWay() {
+            if (current == &run) current = nullptr;
+        }
+    } underWay{saveUnderWay_, run};
+    saveUnderWay_ = &run;
     MainThreadHold::Worker worker([this, target, selected, originalContents, expected] {
         runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
     });
     sole.keepFor(worker.id());
     Logger::log("Start saving file {} at {}", target.filename().string(), Logger::timestamp());
     waitForWorker(worker, "Saving File '" + target.filename().string() + "'", "Records Saved", 0.25);
-    Logger::log("...done saving in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
+    takeInSave(run);
+    return run.saved || fail(error, run.error);
+}
+
+void GEDCOMDocument::takeInSave(SaveRun& run) {
+    if (run.takenIn) return;
+    run.takenIn = true;
+    if (saveUnderWay_ == &run) saveUnderWay_ = nullptr;
+    Logger::log("...done saving in {} seconds status {}", secondsSince(run.start), readWriteStatus_.load());
     switch (readWriteStatus_.load()) {
     case Done:
-        setSourceGEDCOM(target.stem().string() + ".ged");
+        setSourceGEDCOM(run.target.stem().string() + ".ged");
         // The package this document knows is the one just written.
-        if (onDisk_ && onDisk_->package == target) onDisk_ = justSaved_;
+        if (onDisk_ && onDisk_->package == run.target) onDisk_ = justSaved_;
         undo_.endEventGroup();
-        changedWhileSaving_ = changeCount_ - countBefore;
+        changedWhileSaving_ = changeCount_ - run.countBefore;
         undo_.removeAllActions(static_cast<std::size_t>(std::max(0L, changedWhileSaving_)));
         Dispatcher::current().postDeferred(this, [this] { startAutoSaveTimer(); });
-        return true;
-    case Failed: return fail(error, readWriteMessage().value_or(""));
-    default: return fail(error, kSaveCanceled);
+        if (run.adopt) {
+            onDisk_ = justSaved_;
+            fileName_ = run.target;
+            fileType_ = kPackageType;
+            updateChangeCount(Change::Saved);
+        }
+        run.saved = true;
+        lastSave_ = LastSave{run.target, run.adopt, run.changesAtStart};
+        ++savesDone_;
+        return;
+    case Failed: run.error = readWriteMessage().value_or(""); return;
+    default: run.error = kSaveCanceled;
     }
 }
 
@@ -139,15 +219,6 @@ std::optional<GEDCOMDocument::OnDisk> GEDCOMDocument::onDiskNow(const fs::path& 
     const auto signature = PackageFolder::signatureOf(package, gedcomName);
     if (!signature) return std::nullopt;
     return OnDisk{package, gedcomName, *signature};
-}
-
-bool GEDCOMDocument::saveToURL(const fs::path& path, std::string* error) {
-    if (!writeToURL(path, kPackageType, fileName_, error)) return false;
-    onDisk_ = justSaved_;
-    fileName_ = PackageSwap::packagePath(path);
-    fileType_ = kPackageType;
-    updateChangeCount(Change::Saved);
-    return true;
 }
 
 bool GEDCOMDocument::saveAndCloseDocument(const std::string& location, std::string* error) {

@@ -84,6 +84,8 @@ void GEDCOMDocument::setStep(std::string text, bool indeterminate) {
 }
 
 void GEDCOMDocument::updateChangeCount(Change change) {
+    // Marking a state saved changes no record.
+    if (change != Change::Cleared && change != Change::Saved) ++changesMade_;
     switch (change) {
     case Change::Done:
         // A fresh change made while the saved state lies ahead (undone, in
@@ -202,7 +204,7 @@ void GEDCOMDocument::cancelAction() {
     int32_t running = Running;
     if (!readWriteStatus_.compare_exchange_strong(running, Cancelled)) return;
     gedcomModel_->stopParsing();
-    if (worker_) worker_->cancel();
+    if (underway_) underway_->worker->cancel();
 }
 
 void GEDCOMDocument::progressDidLoad() {

@@ -127,6 +127,10 @@ public:
     Dictionary& lastAttached() { return lastAttached_; }
     bool saving() const { return saving_; }
     void setSaving(bool saving) { saving_ = saving; }
+    // Whether the main thread is inside an operation of this database that
+    // waits for its worker or a question (a save from its beginning, an
+    // export): the database must stay open until it is over.
+    bool workUnderWay() const { return saving_ || underway_ != nullptr || mergesUnderWay_ > 0; }
     // Set while a print job of one of the document's windows runs, so a
     // script can wait for it.
     bool printingStatusFlag() const { return printing_; }
@@ -254,6 +258,13 @@ public:
     // replaced (its version-control folders are carried over). Blocks until
     // the save worker has finished. The undo history is cleared only after
     // a successful save.
+    //
+    // A database is saved by one save at a time. A save asked for while
+    // another runs (from inside its wait: a second Save, an autosave, a
+    // client's save, a close's Save) first waits for that one's worker to
+    // end and takes in its results; it is then dropped, answering true,
+    // when that save wrote this package with every change made since, and
+    // runs after it otherwise.
     bool writeToURL(const std::filesystem::path& path, const std::string& type,
                     const std::optional<std::filesystem::path>& originalContents, std::string* error = nullptr);
     // Saves to `path` and makes it the document's file.
@@ -310,9 +321,24 @@ private:
                   const std::optional<std::string>& linkText, const std::optional<std::string>& album,
                   const MergeWindows& windows);
     void runWorker(const std::function<void()>& body);
-    // Waits behind the progress panel, then for the worker's end.
+    // Waits behind the progress panel, then for the worker's end. The
+    // status and message are the worker's own when it returns, also when
+    // an operation asked for from inside the wait ran meanwhile.
     void waitForWorker(MainThreadHold::Worker& worker, const std::string& title, const std::string& label,
                        double interval);
+    // Called where a save or an export begins: one asked for from inside
+    // the wait of another worker of this database first waits for that
+    // worker's end, as its own wait does, keeping its outcome for it, and
+    // takes in the results of a save so ended. The two never run at once:
+    // they share the status, the process-wide writing settings and the
+    // package on disk.
+    void finishWorkUnderWay();
+    struct SaveRun;
+    bool save(const std::filesystem::path& path, const std::string& type,
+              const std::optional<std::filesystem::path>& originalContents, bool adopt, std::string* error);
+    // What a save's worker left, taken in once: by the save itself, or
+    // before another save or an export asked for from inside its wait.
+    void takeInSave(SaveRun& run);
     void setStep(std::string text, bool indeterminate);
     void readFileThread(const std::filesystem::path& path, const std::string& type);
     bool readPackage(const std::filesystem::path& path);
@@ -346,8 +372,36 @@ private:
     int32_t version_ = 0;
     std::atomic<int32_t> readWriteStatus_{Done};
     EndSignal workerEnded_;
-    // The worker of the read, save or export under way, and which it is.
-    MainThreadHold::Worker* worker_ = nullptr;
+    // The read, save or export whose worker the main thread waits for, and
+    // what its wait shows; settled once an operation asked for from inside
+    // that wait has waited for the worker's end and kept its outcome.
+    struct Underway {
+        MainThreadHold::Worker* worker = nullptr;
+        std::string title;
+        std::string label;
+        double interval = 0;
+        bool settled = false;
+        int32_t status = Running;
+        std::optional<std::string> message;
+    };
+    Underway* underway_ = nullptr;
+    // The save whose results are not taken in yet.
+    SaveRun* saveUnderWay_ = nullptr;
+    // What the last save that ended done wrote: the state of the records
+    // when it began (changesMade_ then), to which package.
+    struct LastSave {
+        std::filesystem::path target;
+        bool adopted = false;
+        std::uint64_t changesAtStart = 0;
+    };
+    std::optional<LastSave> lastSave_;
+    std::uint64_t savesDone_ = 0;
+    // Merges into this database whose stages are under way: their workers
+    // change the records, which no save may write half merged.
+    int mergesUnderWay_ = 0;
+    // Every change done, undone or redone, never wound back: two equal
+    // counts mean the same records.
+    std::atomic<std::uint64_t> changesMade_{0};
     Road ownRoad_ = Road::Reading;
     std::vector<std::string> multimediaRoot_;
     std::map<std::string, std::shared_ptr<IndexStyle>> albumColumns_;

@@ -90,4 +90,14 @@ std::optional<std::string> Expression::getVariable(std::string_view text, const 
     return key;
 }
 
+std::optional<std::string> Expression::assignmentKey(std::string_view target, const Variables& variables,
+                                                     const DefFunctionSource* parce) {
+    if (target.size() < 2 || target[0] != '*') return getVariable(target, variables, parce);
+    auto holder = getVariable(target.substr(1), variables, parce);
+    if (!holder) return std::nullopt;
+    auto named = variables.find(*holder);
+    if (named == variables.end()) return std::nullopt;
+    return getVariable(named->second, variables, parce);
+}
+
 }  // namespace kl

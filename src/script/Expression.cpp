@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "script/ExpressionFunctionTable.h"
 #include "script/ExpressionScan.h"
 
 namespace kl {
@@ -72,13 +73,17 @@ std::uint64_t Expression::textMade() { return textMadeHere; }
 void Expression::addTextMade(std::size_t characters) { textMadeHere += characters; }
 
 std::optional<std::string> Expression::evaluateWith(const Variables& variables) {
+    if (!hasTokens_)
+        if (auto error = tokenizeExpr()) return error;
+    return evaluateFrom(0, variables);
+}
+
+std::optional<std::string> Expression::evaluateFrom(std::size_t first, const Variables& variables) {
     DepthGuard depth;
     if (evaluationDepth == 1) textLimitHit = false;
     if (depth.tooDeep()) return std::string("Expression nested too deeply");
-    if (!hasTokens_)
-        if (auto error = tokenizeExpr()) return error;
     Chain chain = std::move(chainScratch_);
-    chain.assign(exprTokens_.begin(), exprTokens_.end());
+    chain.assign(exprTokens_.begin() + long(first), exprTokens_.end());
     // The literals come with the tokens.
     addTextMade(string_.size());
     std::optional<std::string> error = substituteValues(chain, variables);
@@ -86,6 +91,69 @@ std::optional<std::string> Expression::evaluateWith(const Variables& variables) 
     if (!error) value_ = chain.empty() ? std::string() : chain.front().takeText();
     chainScratch_ = std::move(chain);
     return error;
+}
+
+std::optional<std::string> Expression::assignTo(const std::string& key, Variables& variables) {
+    if (!hasTokens_)
+        if (auto error = tokenizeExpr()) return error;
+    const std::size_t rest = appendedPart(key, variables);
+    if (rest == 0) {
+        if (auto error = evaluateFrom(0, variables)) return error;
+        variables.insert_or_assign(key, std::move(value_));
+        value_.clear();
+        return std::nullopt;
+    }
+    // "&" is the last pass and joins texts as they stand, so the rest
+    // evaluated alone is what the whole would add to the stored text.
+    if (auto error = evaluateFrom(rest, variables)) return error;
+    std::string& stored = variables.find(key)->second;
+    if (stored.size() + value_.size() > kMaxTextLength) return textTooLong();
+    stored += value_;
+    addTextMade(value_.size());
+    return std::nullopt;
+}
+
+std::size_t Expression::appendedPart(const std::string& key, const Variables& variables) {
+    const std::vector<Atomic>& tokens = exprTokens_;
+    // The expression begins with the variable itself, or with val() of a
+    // variable that holds its name ("*#p &= ..." written out): either way
+    // with the text stored under key.
+    const bool throughName = tokens.size() > 2 && tokens[0].code() == Atomic::StringFunction &&
+                             tokens[0].fxnName() == fourCharCode("vval") && tokens[1].code() == Atomic::OpenGroup;
+    const std::size_t first = throughName ? 2 : 0;
+    if (first >= tokens.size()) return 0;
+    const int reference = tokens[first].code();
+    if (reference != Atomic::Variable && !(throughName && reference == Atomic::Word)) return 0;
+    std::size_t end = first + 1;
+    while (end < tokens.size() && tokens[end].code() == Atomic::OpenIndex) end = matchingCloseIndex(tokens, end) + 1;
+    std::size_t join = end;
+    if (throughName) {
+        if (join >= tokens.size() || tokens[join].code() != Atomic::CloseGroup) return 0;
+        ++join;
+    }
+    // After the "&" comes an operand: an operator there is an error the
+    // whole expression reports in its own words.
+    const std::size_t rest = join + 1;
+    if (rest >= tokens.size() || tokens[join].code() != Atomic::Concat) return 0;
+    const int next = tokens[rest].code();
+    if (tokens[rest].isOperator() || next == Atomic::CloseGroup || next == Atomic::CloseIndex ||
+        next == Atomic::OpenIndex)
+        return 0;
+    Chain head(tokens.begin() + long(first), tokens.begin() + long(end));
+    std::string name = head[0].string();
+    // An index that fails is left for the whole evaluation to report.
+    if (getArrayIndices(head, 0, name, variables)) return 0;
+    if (throughName) {
+        // val() reads the variable its argument's text names; a holder not
+        // set, or a text that names no variable, is the whole expression's.
+        auto holder = variables.find(name);
+        if (holder == variables.end()) return 0;
+        auto named = getVariable(holder->second, variables, parce_);
+        if (!named) return 0;
+        name = std::move(*named);
+    }
+    if (name != key || !variables.contains(key)) return 0;
+    return rest;
 }
 
 // Replaces variables, bare words and "@" references by their texts before

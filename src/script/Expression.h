@@ -69,6 +69,20 @@ public:
     // value(), else the error text and value() keeps its previous content.
     std::optional<std::string> evaluateWith(const Variables& variables);
     const std::string& value() const { return value_; }
+    // The assignment of the expression's value to the variable stored under
+    // key. An expression that joins onto that variable itself (it begins
+    // with the variable and "&", as "#r &= ..." is written out, or with
+    // val() of a variable holding its name and "&", as "*#p &= ..." is)
+    // has only the rest evaluated, and its text appended to the stored one in place:
+    // a text built piece by piece costs what each piece adds, not its whole
+    // length again. nullopt on success, with value() holding what was
+    // appended or nothing; else the error text, the variable as it was.
+    std::optional<std::string> assignTo(const std::string& key, Variables& variables);
+    // The key an assignment to target stores under: the variable's own,
+    // its indexes worked out ("#a[#i]" gives "#a[2]"), or for "*#p" the
+    // variable whose name #p holds; nullopt when there is none.
+    static std::optional<std::string> assignmentKey(std::string_view target, const Variables& variables,
+                                                    const DefFunctionSource* parce);
 
     bool hasTokens() const { return hasTokens_; }
     const std::vector<Atomic>& exprTokens() const { return exprTokens_; }
@@ -124,6 +138,14 @@ private:
     using Chain = std::vector<Atomic>;
 
     static bool textLimitReached();
+
+    // Evaluates the tokens from first on into value(); 0 is the whole
+    // expression.
+    std::optional<std::string> evaluateFrom(std::size_t first, const Variables& variables);
+    // Where the tokens after "key &" (or "val(holder) &", the holder naming
+    // key) begin when the expression joins onto the variable stored under
+    // key, which is set; 0 when it does not.
+    std::size_t appendedPart(const std::string& key, const Variables& variables);
 
     static std::optional<std::string> tokenizeText(std::string_view text, std::vector<Atomic>& tokens);
     static std::optional<std::string> checkTokens(const std::vector<Atomic>& tokens);

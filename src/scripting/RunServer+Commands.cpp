@@ -146,9 +146,8 @@ const RunServer::Tables& RunServer::commandTables() {
         },
         {
             "get", "evaluateexpression", "pop", "join", "valueforkey", "canlink", "copyfile", "description",
-            "closechild", "safehtml", "userselect", "write",
+            "closechild", "safehtml", "write",
         },
-        {"unset"},
     };
     return tables;
 }

@@ -123,7 +123,11 @@ void RunServer::doIfnum() {
 }
 
 bool RunServer::isDefined(const std::string& name) {
-    if (variables_.contains(name)) return true;
+    // An entry named by its index ("#n[#i]") is the one reading it finds;
+    // an index that cannot be worked out names none.
+    std::optional<std::string> key;
+    if (name.find('[') != std::string::npos) key = Expression::getVariable(name, variables_, parce_.get());
+    if (variables_.contains(key.value_or(name))) return true;
     if (name == "#returnValue$" && subReturnValue_) return true;
     const Value object = findExistingObject(name);
     return !object.isNull() && !object.objectAs<ISNoneType>();
@@ -222,7 +226,8 @@ void RunServer::doLocal() {
 
 void RunServer::doUnset() {
     while (more()) {
-        const std::string name = *getString();
+        std::string name = *getString();
+        if (!nameToKey(name)) return;
         variables_.erase(name);
         scriptObjects_.remove(name);
     }

@@ -194,7 +194,8 @@ void RunServer::linesOrWords(bool words) {
         return;
     }
     const std::string base = *getString();
-    if (!Expression::validVarbase(base)) {
+    // An empty text names no variable: its items would go under "[1]".
+    if (base.empty() || !Expression::validVarbase(base)) {
         outputError("First parameter in " + kind + " command must evaluate to a non-array variable name", &origCmd_);
         return;
     }

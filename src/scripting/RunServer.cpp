@@ -189,12 +189,15 @@ bool RunServer::runOneCommand(Command command) {
     if (dump_ & DumpParsed) dumpCommand(nextCmd_, "[PARSED COMMAND]:");
 
     if (nextCmd_.size() >= 3 && isAssignOperator(nextCmd_[1].toString())) {
-        if (!doAssign(nextCmd_[1].toString())) {
+        const Assigned assigned = doAssign(nextCmd_[1].toString());
+        if (assigned == Assigned::Failed) {
             outputError(nextCmd_[0].toString(), &origCmd_);
             return false;
         }
-        if (dump_ & DumpEvaluated) dumpCommand(nextCmd_, "[EVALUATED ASSIGN COMMAND]:");
-        storeAssignment();
+        if (assigned == Assigned::Evaluated) {
+            if (dump_ & DumpEvaluated) dumpCommand(nextCmd_, "[EVALUATED ASSIGN COMMAND]:");
+            storeAssignment();
+        }
         return control_ == Running;
     }
 
@@ -267,42 +270,8 @@ bool RunServer::parserMarker(const std::string& word) {
 }
 
 bool RunServer::evaluateArguments(const std::string& word) {
-    const std::string head = nextCmd_.empty() ? std::string() : nextCmd_[0].toString();
-    const auto dot = head.find('.');
-    const auto& tables = commandTables();
-    const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
-                                                  : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
-    const bool naming = dot == std::string::npos && tables.plainNaming.contains(word);
     for (std::size_t i = 1; i < nextCmd_.size(); ++i) {
         const std::string text = nextCmd_[i].toString();
-        if ((i == 1 && storing) || naming) {
-            // The variable a command stores into (or removes) is named, not read:
-            // written plainly (#n, #n[#i]) it is that variable whether it
-            // exists yet or not; an expression (a quoted "#n") gives the
-            // name as its value. Its indexes are worked out either way.
-            std::optional<std::string> name;
-            if (Expression::validVarname(text)) {
-                name = text;
-            } else {
-                ISExpression expression(text, this);
-                expression.setParce(parce_.get());
-                if (auto error = expression.evaluateWith(variables_)) {
-                    outputError(*error, &origCmd_);
-                    return false;
-                }
-                name = expression.value();
-            }
-            if (name->find('[') != std::string::npos && Expression::validVarname(*name)) {
-                auto key = Expression::getVariable(*name, variables_, parce_.get());
-                if (!key) {
-                    outputError("Invalid variable name or array indexing error", &origCmd_);
-                    return false;
-                }
-                name = std::move(key);
-            }
-            nextCmd_[i] = Value(std::move(*name));
-            continue;
-        }
         ISExpression expression(text, this);
         expression.setParce(parce_.get());
         if (auto error = expression.evaluateWith(variables_)) {
@@ -312,17 +281,46 @@ bool RunServer::evaluateArguments(const std::string& word) {
         }
         nextCmd_[i] = Value(expression.value());
     }
+    return storeIntoKey(word);
+}
+
+bool RunServer::storeIntoKey(const std::string& word) {
+    if (nextCmd_.size() < 2) return true;
+    const std::string head = nextCmd_[0].toString();
+    const auto dot = head.find('.');
+    const auto& tables = commandTables();
+    const bool storing = dot == std::string::npos ? tables.plainStoring.contains(word)
+                                                  : tables.objectStoring.contains(objectCommandWord(head.substr(dot + 1)));
+    if (!storing) return true;
+    // The value of the first argument names the variable, as the text of
+    // "*#p" does for an assignment.
+    std::string name = nextCmd_[1].toString();
+    if (!nameToKey(name)) return false;
+    nextCmd_[1] = Value(std::move(name));
+    return true;
+}
+
+bool RunServer::nameToKey(std::string& name) {
+    if (name.find('[') == std::string::npos || !Expression::validVarname(name)) return true;
+    // The indexes in the name are worked out, so that "#r[#i]" is the entry
+    // reading #r[#i] finds.
+    auto key = Expression::getVariable(name, variables_, parce_.get());
+    if (!key) {
+        outputError("Invalid variable name or array indexing error", &origCmd_);
+        return false;
+    }
+    name = std::move(*key);
     return true;
 }
 
 // ---- Assignments --------------------------------------------------------------
 
-bool RunServer::doAssign(const std::string& op) {
+RunServer::Assigned RunServer::doAssign(const std::string& op) {
     std::string right = joinCommand(nextCmd_, 2, "");
     nextCmd_.resize(3);
+    const std::string target = nextCmd_[0].toString();
     if (op.size() > 1) {
         const char opChar = op[1];
-        const std::string target = nextCmd_[0].toString();
         if (target.starts_with("*"))
             right = "val(" + target.substr(1) + ")" + opChar + "(" + right + ")";
         else
@@ -331,12 +329,25 @@ bool RunServer::doAssign(const std::string& op) {
     }
     ISExpression expression(right, this);
     expression.setParce(parce_.get());
+    // A variable whose key is known takes the value straight away, so that
+    // a text joined onto itself grows in place. The dump shows the value
+    // first, and a key that cannot be worked out is reported after any
+    // error of the value, as the way below does.
+    if (!target.starts_with("@") && !(dump_ & DumpEvaluated)) {
+        if (auto key = Expression::assignmentKey(target, variables_, parce_.get())) {
+            if (auto error = expression.assignTo(*key, variables_)) {
+                nextCmd_[0] = Value(*error);
+                return Assigned::Failed;
+            }
+            return Assigned::Stored;
+        }
+    }
     if (auto error = expression.evaluateWith(variables_)) {
         nextCmd_[0] = Value(*error);
-        return false;
+        return Assigned::Failed;
     }
     nextCmd_[2] = Value(expression.value());
-    return true;
+    return Assigned::Evaluated;
 }
 
 void RunServer::storeAssignment() {
@@ -347,14 +358,7 @@ void RunServer::storeAssignment() {
 }
 
 void RunServer::assignVariable() {
-    const std::string target = nextCmd_[0].toString();
-    std::optional<std::string> key;
-    if (target.size() <= 1 || !target.starts_with("*")) {
-        key = Expression::getVariable(target, variables_, parce_.get());
-    } else if (auto inner = Expression::getVariable(std::string_view(target).substr(1), variables_, parce_.get())) {
-        auto named = variables_.find(*inner);
-        if (named != variables_.end()) key = Expression::getVariable(named->second, variables_, parce_.get());
-    }
+    const auto key = Expression::assignmentKey(nextCmd_[0].toString(), variables_, parce_.get());
     if (!key) {
         outputError("Invalid variable name or array indexing error", &origCmd_);
         return;

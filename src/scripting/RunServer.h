@@ -165,12 +165,10 @@ private:
     struct Tables {
         std::unordered_map<std::string, PlainHandler> plain;
         std::unordered_map<std::string, ObjectHandler> object;
-        // The commands of each table whose first argument names the
-        // variable they store into, and the plain commands every argument
-        // of which names a variable.
+        // The commands of each table whose first argument, evaluated as
+        // every argument is, gives the name of the variable they store into.
         std::unordered_set<std::string> plainStoring;
         std::unordered_set<std::string> objectStoring;
-        std::unordered_set<std::string> plainNaming;
     };
     // The command words scripts may use, lower case, and their handlers.
     static const Tables& commandTables();
@@ -182,10 +180,21 @@ private:
     bool runOneCommand(Command command);
     bool parserMarker(const std::string& word);
     bool evaluateArguments(const std::string& word);
+    // Turns the name a storing command was given ("#r[#i]") into the key it
+    // stores under ("#r[2]"); false after reporting an index that fails.
+    bool storeIntoKey(const std::string& word);
+    // Turns a variable's name given as a value into its key, an entry's
+    // indexes worked out; other names stay as they are. false after
+    // reporting an index that fails.
+    bool nameToKey(std::string& name);
     // The word of an object command: the last part of its path after the
     // target, lower case.
     std::string objectCommandWord(const std::string& path) const;
-    bool doAssign(const std::string& op);
+    // Evaluates an assignment's right side; a variable target takes the
+    // value at once (Stored), any other waits for storeAssignment()
+    // (Evaluated). Failed leaves the message in element 0.
+    enum class Assigned { Failed, Evaluated, Stored };
+    Assigned doAssign(const std::string& op);
     void storeAssignment();
     void assignVariable();
     void assignObject();

@@ -228,11 +228,12 @@ TEST_F(PaneTest, AnErrorOutsideAHandlerNamesItsLine) {
 }
 
 // A loop that never ends stops at the first bound of work it passes, with
-// the template error, whether it only turns, grows a text (square in its
-// turns) or makes sections, in the record's template, in a tag's or in a
+// the template error, whether it only turns, grows a text (doubling it) or
+// makes sections, in the record's template, in a tag's or in a
 // subroutine; what it made is bounded and the pane is taken down.
 TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
-    bounds = {1000, 100'000, 100};
+    // The template's own allowance alone, without the record's.
+    bounds = {1000, 100'000, 100, 0, 0, 0, 0};
     ASSERT_TRUE(build("Hideexcess\n#s = \"\"\nRepeat \"#i\" 1 40\nShow SEX\n#s = #s & \"x\"\nEndrepeat\n",
                       {{"SEX", "Cell static Sex\nHideexcess\n"}}))
         << failure();
@@ -241,7 +242,7 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
         const char* message;
     } loops[] = {
         {"Repeat\nEndrepeat\n", "Template ran too many commands (a loop that never ends?)"},
-        {"#s = \"\"\nRepeat\n#s = #s & \"x\"\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
+        {"#s = \"x\"\nRepeat\n#s = #s & #s\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
         {"Repeat\nShow SEX\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
         {"Repeat\nCell static x\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
     };
@@ -266,9 +267,62 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
             EXPECT_TRUE(failure().starts_with(loop.message)) << failure();
             EXPECT_TRUE(failure().ends_with(std::string(" in template '") + place.templateName + "')")) << failure();
             const PaneBuilder::Work& work = builder.work();
-            EXPECT_LE(work.commands, bounds.commands + 1);
-            EXPECT_LE(work.cells, bounds.cells + 1);
-            EXPECT_LT(work.characters, 2 * bounds.characters);
+            const PaneBuilder::Work& limits = builder.limits();
+            EXPECT_LE(work.commands, limits.commands + 1);
+            EXPECT_LE(work.cells, limits.cells + 1);
+            EXPECT_LT(work.characters, 2 * limits.characters);
+            EXPECT_TRUE(background.customCells().empty());
+        }
+    }
+}
+
+// What a build may do grows with what its record holds: a record of many
+// lines, or of a long text, whose pane takes more than the template's own
+// allowance builds, and a loop that never ends over the same record still
+// stops, within that record's bounds.
+TEST_F(PaneTest, TheBoundsGrowWithTheRecordAndStillStopALoop) {
+    bounds = {1000, 100'000, 100, 40, 2'000, 4, 8};
+    const std::map<std::string, std::string> tags{
+        {"RESI", "Cell static Lived\nShow DATE\nShow PLAC\nHideexcess\n"},
+        {"DATE", "Cell editdate\nHideexcess\n"},
+        {"PLAC", "Cell editvalue\nHideexcess\n"},
+        {"NOTE", "Cell editfield\nFontsize 12\nFontsize 13\nBorder none\nHideexcess\n"},
+        {"NAME", "Cell editname\nHideexcess\n"},
+        {"SEX", "Cell static F\nHideexcess\n"},
+    };
+    std::string events;
+    for (int i = 0; i < 300; ++i) events += "1 RESI\n2 DATE " + std::to_string(1800 + i) + "\n2 PLAC Millbrook\n";
+    const std::string longNote = "1 NOTE " + std::string(200'000, 'w') + "\n";
+    const struct {
+        const char* what;
+        std::string records;
+    } records[] = {
+        {"300 events", "0 @I1@ INDI\n1 NAME Orla /Fenwick/\n" + events},
+        {"a note of 200 kB", "0 @I1@ INDI\n1 NAME Orla /Fenwick/\n" + longNote},
+    };
+    const struct {
+        const char* body;
+        const char* message;
+    } loops[] = {
+        {"Repeat\nEndrepeat\n", "Template ran too many commands (a loop that never ends?)"},
+        {"#s = \"x\"\nRepeat\n#s = #s & #s\nEndrepeat\n", "Template made too much text (a loop that never ends?)"},
+        {"Repeat\nShow SEX\nEndrepeat\n", "Template made too many cells (a loop that never ends?)"},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.what);
+        read(record.records + "1 SEX F\n");
+        ASSERT_TRUE(build("Showall all\n", tags)) << failure();
+        const PaneBuilder::Work& work = builder.work();
+        EXPECT_TRUE(work.commands > bounds.commands || work.characters > bounds.characters ||
+                    work.cells > bounds.cells)
+            << "the pane takes more than the template's own allowance";
+        for (const auto& loop : loops) {
+            SCOPED_TRACE(loop.body);
+            EXPECT_FALSE(build(std::string("Hideexcess\n") + loop.body, {{"SEX", "Cell static F\nHideexcess\n"}}));
+            EXPECT_TRUE(failure().starts_with(loop.message)) << failure();
+            EXPECT_LE(builder.work().commands, builder.limits().commands + 1);
+            EXPECT_LE(builder.work().cells, builder.limits().cells + 1);
+            EXPECT_LT(builder.work().characters, 2 * builder.limits().characters);
             EXPECT_TRUE(background.customCells().empty());
         }
     }
@@ -282,7 +336,7 @@ TEST_F(PaneTest, ALoopThatNeverEndsStopsTheBuild) {
 // copies them all) stop the build too, and the error names the
 // line, not the text.
 TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
-    bounds = {1000, 100'000, 100};
+    bounds = {1000, 100'000, 100, 0, 0, 0, 0};
     const std::string eightKB = "#s = \"x \"\nRepeat \"#i\" 1 12\n#s = #s & #s\nEndrepeat\n";
     ASSERT_TRUE(build(eightKB + "Pushvariables\nWords \"#w\" 1 3 \"a b c d\"\nCell popupmenuedit\nMenuitems a b c\n"
                                 "Help \"a help\"\nCell static x\nText \"y z\"\nHideexcess\n"))
@@ -308,8 +362,21 @@ TEST_F(PaneTest, CommandsThatCopySplitOrAppendTextCountWhatTheyMake) {
         EXPECT_TRUE(failure().starts_with("Template made too much text (a loop that never ends?)")) << failure();
         EXPECT_LT(failure().size(), 400u);
         if (c.splits) EXPECT_FALSE(builder.variables().contains("#w[1]"));
-        else EXPECT_LT(builder.work().characters, 2 * bounds.characters);
+        else EXPECT_LT(builder.work().characters, 2 * builder.limits().characters);
     }
+}
+
+// A text built by joining lines onto its variable counts what the lines
+// add, so a long list built so stays far within the bound of text made,
+// written either way.
+TEST_F(PaneTest, ATextJoinedOntoItsVariableCountsWhatItAdds) {
+    bounds = {100'000, 1'000'000, 100};
+    ASSERT_TRUE(build("Hideexcess\n#s = \"\"\n#t = \"\"\nRepeat \"#i\" 1 10000\n#s = #s & \"0123456789\"\n"
+                      "#t &= \"0123456789\"\nEndrepeat\n"))
+        << failure();
+    EXPECT_EQ(builder.variables().at("#s").size(), 100'000u);
+    EXPECT_EQ(builder.variables().at("#t"), builder.variables().at("#s"));
+    EXPECT_LT(builder.work().characters, bounds.characters);
 }
 
 TEST_F(PaneTest, ATagWithoutTemplateOrUnknownStopsTheBuild) {

@@ -325,6 +325,44 @@ TEST_F(MergeAnotherDatabase, CancelWhileDecodingOrAFailureChangesNothingAndNames
     EXPECT_FALSE(dest.document->undo().canUndo());
 }
 
+// Asks for a save of the database from inside each wait of a merge, as
+// an autosave's tick there would.
+class SavingInTheWaitUI : public MergeUI {
+public:
+    bool pauseIn(KLProgress& task, double seconds) override {
+        if (document && package) answers.push_back(document->saveToURL(*package));
+        return MergeUI::pauseIn(task, seconds);
+    }
+    GEDCOMDocument* document = nullptr;
+    std::optional<std::filesystem::path> package;
+    std::vector<bool> answers;
+};
+
+// A save asked for while records are merged in is left to after the merge:
+// the package keeps the records as they were, the merge stays one undo
+// step, and the database, edited, is saved whole afterwards.
+TEST_F(MergeAnotherDatabase, ASaveAskedDuringTheMergeIsLeftToAfterIt) {
+    SavingInTheWaitUI ui;
+    dest.document->setUI(&ui);
+    const auto package = scratch / "dest.gedpkg";
+    ASSERT_TRUE(dest.document->saveToURL(package));
+    const std::string saved = readFile(package / "dest.ged");
+    ui.document = dest.document.get();
+    ui.package = package;
+    ASSERT_TRUE(mergeAll(std::nullopt, ""));
+    ui.package.reset();
+    ASSERT_FALSE(ui.answers.empty());
+    EXPECT_EQ(std::count(ui.answers.begin(), ui.answers.end(), true), 0);
+    EXPECT_EQ(readFile(package / "dest.ged"), saved);
+    EXPECT_TRUE(dest.document->isDocumentEdited());
+    EXPECT_TRUE(dest.document->undo().canUndo());
+    ASSERT_TRUE(dest.document->saveToURL(package));
+    Database reread(scratch, "unused.ged", kSmallTree);
+    ASSERT_TRUE(reread.document->readFromURL(package, GEDCOMDocument::kPackageType));
+    EXPECT_EQ(reread.count("INDI"), dest.count("INDI"));
+    dest.document->setUI(&dest.ui);
+}
+
 class ServingMergeUI : public MergeUI {
 public:
     explicit ServingMergeUI(ServingPanel& panel) : panel_(panel) {}

@@ -37,7 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ObjectNameMustBeValid", "@9x = None", "", "an invalid object name in @object = expr format."},
         ScriptCase{"ObjectPathMustLeadSomewhere", "@nosuch.k = 1", "",
                    "an invalid object specifier in @obj.obj... = expr format."},
-        ScriptCase{"ConcatenatedRightSide", "#a = \"x\"&\"y\"\nwrite #a", "xy", nullptr}),
+        ScriptCase{"ConcatenatedRightSide", "#a = \"x\"&\"y\"\nwrite #a", "xy", nullptr},
+        // A text joined onto its own variable, in each way a script writes it.
+        ScriptCase{"JoinOntoItself", "#r = \"a\"\n#r = #r & \"b\" & 1/2\n#r &= \"c\" & 2\nwrite #r", "ab0.5c2",
+                   nullptr},
+        ScriptCase{"JoinOntoAnEntry", "#i = 2\n#a[2] = \"x\"\n#a[#i] &= \"y\"\n#a[#i] = #a[#i] & \"z\"\nwrite #a[2]",
+                   "xyz", nullptr},
+        ScriptCase{"JoinThroughAStarName", "p = \"#q\"\n#q = \"a\"\n*p &= \"b\"\nwrite #q, p", "ab,#q", nullptr},
+        ScriptCase{"JoinOntoAVariableNotSet", "#r = #r & \"x\"\nwrite \"after\"", "",
+                   "Undefined variable #r used in expression at char 13 in line 1:\n     #r = #r&\"x\"\n"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,6 +169,17 @@ TEST(ScriptKeywords, ReadAlikeUnderATurkishLocale) {
         expectOutcome(harness.run(c.script, {}, folder), c);
     }
     std::filesystem::remove_all(folder);
+}
+
+// The dump shows an assignment with the value it stores, a join onto the
+// variable itself too.
+TEST(ScriptReports, TheDumpShowsTheValueAJoinStores) {
+    ScriptHarness harness;
+    const ScriptOutcome outcome = harness.run("#r = \"a\"\ndump evaluated\n#r &= \"b\"\ndump off\nwrite #r");
+    EXPECT_EQ(outcome.report, "");
+    EXPECT_EQ(outcome.output, "ab");
+    EXPECT_NE(outcome.shown.find("[EVALUATED ASSIGN COMMAND]: #r,=,ab (# args = 3)"), std::string::npos)
+        << outcome.shown;
 }
 
 TEST(ScriptReports, DumpFlagsOutliveTheRunThatSetThem) {

@@ -48,7 +48,12 @@ TEST(ShippedModule, EverySubroutineGivesWhatItsCommentSays) {
           {"SurnameFirst(\"Wren Ivo /Ashby/\")", "Ashby, Wren Ivo"},
           {"SurnameFirst(\"Wren Ivo /Ashby/ Jr.\")", "Ashby, Wren Ivo"},
           {"SurnameFirst(\"/Ashby/\")", "Ashby"},
-          {"SurnameFirst(\"Wren\")", "Wren"}}},
+          {"SurnameFirst(\"Wren\")", "Wren"},
+          // An unknown surname written as an empty one.
+          {"SurnameFirst(\"Albert Augustus Charles//\")", "Albert Augustus Charles"},
+          {"SurnameFirst(\"Harold //\")", "Harold"},
+          {"SurnameFirst(\"Harold / /\")", "Harold"},
+          {"SurnameFirst(\"//\")", ""}}},
     };
     const std::set<std::string> shipped = subroutinesOf(kModules / "Kinlore Helpers.klscpt");
     ASSERT_FALSE(shipped.empty());

@@ -4,6 +4,7 @@
 // pick a record, and makes text safe for HTML with the document's links.
 #include "ScriptTestSupport.h"
 #include "DocumentScriptSupport.h"
+#include "StoringForms.h"
 
 #include <algorithm>
 #include <map>
@@ -264,6 +265,44 @@ TEST(WindowCommands, UserSelectShowsThePickerAndThePickIsReadLater) {
     EXPECT_EQ(f.run("getobject p doc.pickedRecord\nwrite @p.count").output, "0") << "the replaced picker is no answer";
     f.asking.answer = nullptr;
     EXPECT_EQ(f.run("getobject p doc.pickedRecord\nwrite @p.0").output, "Cancel");
+}
+
+// The document's commands that store into a variable take its name as
+// every storing command does.
+TEST(WindowCommands, CloseChildAndSafeHtmlStoreIntoTheVariableNamed) {
+    WindowScript f;
+    const StoringCase cases[] = {
+        {"CloseChild", "doc.closechild @", "write (\"[\" & $ & \"]\")", "[]"},
+        {"SafeHtml", "doc.safehtml @, \"a<b\"", "write $", "a&lt;b"},
+    };
+    for (const StoringCase& c : cases)
+        expectStoresIntoTheVariableNamed([&f](const std::string& script) { return f.run(script); }, c);
+}
+
+// userselect stores into nothing: its first argument is the record type, or
+// an empty text before a list, worked out as any argument is.
+TEST(WindowCommands, UserSelectTakesTheTypeOrTheListItsArgumentsGive) {
+    const struct {
+        const char* name;
+        const char* script;
+        std::size_t offered;
+    } cases[] = {
+        {"TypeWritten", "doc.userselect INDI, \"Pick one\"", 3},
+        {"TypeInAVariable", "#t = \"INDI\"\ndoc.userselect #t, \"Pick one\"", 3},
+        {"EmptyTextInAVariable",
+         "#empty = \"\"\ngetobject p doc.individuals\ncreatelist l\nl.addstring @p.2.id\nl.addstring @p.0.id\n"
+         "doc.userselect #empty, l, \"Pick one\"",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowScript f;
+        const ScriptOutcome outcome = f.run(c.script);
+        EXPECT_EQ(outcome.report, "");
+        ASSERT_TRUE(f.asking.picked);
+        EXPECT_EQ(f.asking.picked->order().size(), c.offered);
+        EXPECT_EQ(f.asking.pickerOptions.get("message")->toString(), "Pick one");
+    }
 }
 
 TEST(WindowCommands, SafeHtmlRewritesRecordLinksForTheDocument) {

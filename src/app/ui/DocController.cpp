@@ -35,6 +35,9 @@ namespace {
 DocController* theController = nullptr;
 
 constexpr const char* kPackageExtension = ".gedpkg";
+// How often a close that waits for its database's save or export looks
+// again.
+constexpr int kCloseRetryMilliseconds = 50;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString quoted(const QString& name) { return QString::fromUtf8("\u201C") + name + QString::fromUtf8("\u201D"); }
@@ -372,6 +375,15 @@ void DocController::remove(const GEDCOMDocument& document) {
 bool DocController::closeDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry) return true;
+    // Asked from inside the wait of the database's own save or export (a
+    // close box handled in it), the close would take the database from
+    // under that operation: it comes once the operation is over.
+    if (document.workUnderWay()) {
+        QTimer::singleShot(kCloseRetryMilliseconds, this, [this, target = &document] {
+            if (entryFor(*target)) closeDocument(*target);
+        });
+        return false;
+    }
     // A value still being typed counts as a change to save or discard.
     if (!document.storeTyping()) return false;
     // The typing's questions ran the event loop: a client may not close

@@ -407,8 +407,22 @@ bool BrowserController::buildCustomEditNow(bool firstLoad) {
     const int width = std::max(100, scroller_->viewport()->width());
     backgroundWidget_->resize(width, backgroundWidget_->height());
     if (firstLoad) background_.setCurrentHtmlSourceMode(htmlSourceMode_);
+    // Each cell's widget, shown as it is made, would ask to be painted on
+    // its own, and a paint looks through every widget that asked past all
+    // its siblings: square in the cells of the pane, minutes for a record
+    // of thousands of lines. The pane is painted once, as a whole.
+    struct PaintedWhole {
+        QWidget& pane;
+        explicit PaintedWhole(QWidget& widget) : pane(widget) { pane.setUpdatesEnabled(false); }
+        ~PaintedWhole() {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+            pane.setUpdatesEnabled(true);
+        }
+    };
+    std::optional<PaintedWhole> paintedWhole(std::in_place, *backgroundWidget_);
     const bool built =
         builder_.buildCustomEdit(windowRecord(), firstLoad, environment(), width, std::max(0, split_->height() - 15));
+    paintedWhole.reset();
     placeTextPane(firstLoad);
     ++builds_;
     staticsStale_ = false;

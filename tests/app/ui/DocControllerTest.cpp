@@ -116,6 +116,15 @@ protected:
     DocumentWindow* windowOf(GEDCOMDocument& document) {
         return dynamic_cast<DocumentWindow*>(controller->windowForDocument(document));
     }
+    // A small tree opened and saved as Tree.gedpkg, its waits behind
+    // `progress` from then on.
+    GEDCOMDocument* savedTree(DocumentUI& progress) {
+        controller->setProgressUI(&progress);
+        GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+        if (!document) return nullptr;
+        savePath = root() / "Tree";
+        return controller->saveDocumentAs(*document) ? document : nullptr;
+    }
 
     AnswerQuestion question;
     std::unique_ptr<DocController> controller;
@@ -541,11 +550,8 @@ TEST_F(Documents, SaveAsksBeforeReplacingAnotherProgramsSave) {
 // Cancel, and Escape does not stop it.
 TEST_F(Documents, TheSavesPanelHasNoCancel) {
     PanelAtOnce progress;
-    controller->setProgressUI(&progress);
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = savedTree(progress);
     ASSERT_NE(document, nullptr);
-    savePath = root() / "Tree";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
     const fs::path package = root() / "Tree.gedpkg";
     // The records wait to be written until the panel was looked at.
     std::atomic<bool> looked{false};
@@ -601,6 +607,132 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
         ASSERT_TRUE(reread.readFromURL(package, GEDCOMDocument::kPackageType));
         EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), sources) << "the save ran to its end";
     }
+}
+
+// The wait of a save, in which a second door is asked once, as a key, a
+// timer or a client's request handled in that wait would ask it.
+class AskedInTheWait : public QtDocumentUI {
+public:
+    bool pauseIn(KLProgress& task, double seconds) override {
+        if (auto door = std::exchange(second, nullptr)) {
+            asked = true;
+            door();
+        }
+        return QtDocumentUI::pauseIn(task, seconds);
+    }
+    // The document's saves wait in their last step until a door was asked.
+    void holdSavesOf(GEDCOMDocument& document) {
+        document.setPathSync([this](const fs::path&) {
+            for (int wait = 0; !asked && wait < test::kGiveUpMilliseconds; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        });
+    }
+    std::function<void()> second;
+    std::atomic<bool> asked{false};
+};
+
+// Two saves of one database asked together, the second from inside the
+// first's wait while the first's worker is in its last step: they run one
+// at a time (never two folders written at once), neither is told failed,
+// and the package holds every change. A second save with nothing to add is
+// left out; one to another package, or after a change made meanwhile, runs
+// after the first.
+TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
+    AskedInTheWait progress;
+    GEDCOMDocument* document = savedTree(progress);
+    ASSERT_NE(document, nullptr);
+    const fs::path package = root() / "Tree.gedpkg", copy = root() / "Copy.gedpkg";
+    auto savingFolders = [&] {
+        std::size_t folders = 0;
+        for (const auto& entry : fs::directory_iterator(root()))
+            if (entry.path().filename().string().find("saving-") != std::string::npos) ++folders;
+        return folders;
+    };
+    std::atomic<std::size_t> mostAtOnce{0}, writes{0};
+    document->setSinkFactory([&](const fs::path& file) -> std::unique_ptr<ByteSink> {
+        mostAtOnce = std::max<std::size_t>(mostAtOnce, savingFolders());
+        ++writes;
+        return std::make_unique<FileSink>(file);
+    });
+    progress.holdSavesOf(*document);
+    auto sourcesIn = [](const fs::path& saved) {
+        GEDCOMDocument reread;
+        EXPECT_TRUE(reread.readFromURL(saved, GEDCOMDocument::kPackageType));
+        return reread.gedcomModel().numberOfType("SOUR");
+    };
+    auto change = [&] {
+        document->gedcomModel().createNewRecordOfType("SOUR");
+        document->updateChangeCount(GEDCOMDocument::Change::Done);
+    };
+    auto fileSave = [&] {
+        QAction* save = test::menuItem(*controller->windowForDocument(*document), "&File", "&Save");
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+    };
+    const struct {
+        const char* second;
+        std::function<void()> ask;
+        std::size_t writes;  // by both saves
+        bool toCopy;         // the second writes the copy
+    } doors[] = {
+        {"File > Save", fileSave, 1, false},
+        {"Save As onto its own package", [&] { savePath = package; controller->saveDocumentAs(*document); }, 1, false},
+        {"Autosave", [&] { document->doAutoSave(); }, 1, false},
+        {"a client's save in place", [&] { EXPECT_TRUE(document->saveAndCloseDocument("")); }, 1, false},
+        {"a change, then File > Save",
+         [&] {
+             change();
+             controller->saveDocument(*document);
+         },
+         2, false},
+        {"a client's save to another package",
+         [&] {
+             std::string error;
+             EXPECT_TRUE(document->saveAndCloseDocument(copy.string(), &error)) << error;
+         },
+         2, true},
+    };
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.second);
+        savePath = package;
+        change();
+        mostAtOnce = 0;
+        writes = 0;
+        progress.asked = false;
+        progress.second = door.ask;
+        fileSave();
+        ASSERT_TRUE(test::spinUntil([&] { return progress.asked && !document->isDocumentEdited(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return !document->saving(); }));
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        EXPECT_EQ(mostAtOnce.load(), 1u) << "one save at a time";
+        EXPECT_EQ(writes.load(), door.writes);
+        EXPECT_EQ(sourcesIn(door.toCopy ? copy : package), document->gedcomModel().numberOfType("SOUR"));
+        EXPECT_EQ(savingFolders(), 0u);
+        alerts.clear();
+    }
+}
+
+// A database's window closed while its save waits for the worker: the
+// close comes once the save is over, with nothing left to ask about, and
+// the package holds every change.
+TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
+    AskedInTheWait progress;
+    GEDCOMDocument* document = savedTree(progress);
+    ASSERT_NE(document, nullptr);
+    progress.holdSavesOf(*document);
+    document->gedcomModel().createNewRecordOfType("SOUR");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    saveAnswer = SaveAnswer::DontSave;
+    progress.second = [&] { controller->windowForDocument(*document)->close(); };
+    EXPECT_TRUE(controller->saveDocument(*document));
+    EXPECT_TRUE(progress.asked);
+    ASSERT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    GEDCOMDocument reread;
+    ASSERT_TRUE(reread.readFromURL(root() / "Tree.gedpkg", GEDCOMDocument::kPackageType));
+    EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), 1u);
 }
 
 // An export shows its panel while it runs, the records read a slice at a

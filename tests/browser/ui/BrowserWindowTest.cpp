@@ -323,7 +323,7 @@ TEST_F(BrowserWindows, ABrokenTemplateGivesOneAlertAndClosesTheWindow) {
 
 // A loop that never ends, after the shipped person template's sections,
 // stops the build with the template error whether it only turns, grows a
-// text or makes sections: by the time the alert shows, the pane holds none
+// text (doubling it) or makes sections: by the time the alert shows, the pane holds none
 // of the cells the build made, and once it is answered the window closes
 // and the record opens again with a sound template.
 TEST_F(BrowserWindows, ALoopThatNeverEndsGivesItsAlertOverAnEmptyPane) {
@@ -338,7 +338,7 @@ TEST_F(BrowserWindows, ALoopThatNeverEndsGivesItsAlertOverAnEmptyPane) {
         const char* message;
     } cases[] = {
         {"repeat\nendrepeat\n", "Template ran too many commands"},
-        {"#s = \"\"\nrepeat\n#s = #s & \"x\"\nendrepeat\n", "Template made too much text"},
+        {"#s = \"x\"\nrepeat\n#s = #s & #s\nendrepeat\n", "Template made too much text"},
         {"repeat\nShow SEX\nendrepeat\n", "Template made too many cells"},
     };
     for (const Case& c : cases) {
