@@ -24,7 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/AppAlerts.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/EditPaneCell.h"
@@ -279,27 +278,6 @@ protected:
         while (at < record.structures().size() && record.structures()[at]->gtag() != tag) ++at;
         return at;
     }
-    // The bus client's request, sent while the user types: it waits for
-    // the typing. The user types on (`typeOn` types their next key, false
-    // once none is left), the program turning between their keys and
-    // looking at what waits for them, until nothing is left unstored and
-    // it has begun.
-    static void typeOnUntilItBegins(const std::function<bool()>& typeOn) {
-        // (The word that an earlier client left the bus waits too.)
-        ASSERT_TRUE(test::processUntil([] { return MainThreadHold::heldForUserCount() > 0; }))
-            << "the change waits for the typing";
-        while (MainThreadHold::heldForUserCount() > 0) {
-            if (!typeOn()) break;
-            settle();
-            MainThreadHold::serveHeldForUser();
-            settle();
-        }
-    }
-    void setWhileTyping(QProcess& client, const std::string& property, const std::string& value,
-                        const std::string& record = "F1") {
-        startClient(client, record, "org.kinlore.KinloreII.Object.Set",
-                    {QString::fromStdString(property), QString::fromStdString("<'" + value + "'>")});
-    }
     // The bus client's request, started without waiting for its answer.
     void startClient(QProcess& client, const std::string& record, const std::string& method,
                      const QStringList& arguments) {
@@ -315,20 +293,16 @@ protected:
     std::vector<std::string> alerts;
 };
 
-// The user types a new marriage date, Tab not yet pressed, while a client
-// adds a place to the marriage or sets the very date: the client's change
-// waits for the typing, which their Tab stores whole, and is made after it,
-// one undo step above theirs, with nothing to tell them.
-TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTheDateBeingTypedAndIsMadeAfterIt) {
+TEST_F(TypingWhileABusClientSets, WhatTheUserTypesOutlivesTheClientsChange) {
     struct Case {
         const char* name;
         const char* property;
         const char* value;
-        const char* date;   // the marriage's date afterwards
-        const char* place;  // and its place
+        const char* place;  // the marriage's place afterwards
+        bool told;
     } cases[] = {
-        {"a place added, which rebuilds the pane", "marriagePlace", "Oxford", "9 SEP 1891", "Oxford"},
-        {"the date being typed", "marriageDate", "2 FEB 1860", "2 FEB 1860", "(none)"},
+        {"a place added, which rebuilds the pane", "marriagePlace", "Oxford", "Oxford", false},
+        {"the date being typed", "marriageDate", "2 FEB 1860", "(none)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,26 +314,21 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTheDateBeingTypedAndIsMa
         QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(4, date->height() / 2));
         QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
         for (QChar ch : QString("9 SEP 1891")) QTest::keyClick(static_cast<QWidget*>(nullptr), ch.toLatin1());
+        const int builds = browser->builds();
 
-        QProcess client;
-        setWhileTyping(client, c.property, c.value);
-        ASSERT_TRUE(test::processUntil([] { return MainThreadHold::heldForUserCount() == 1; }));
-        settle();
-        EXPECT_EQ(client.state(), QProcess::Running);
-        EXPECT_EQ(marriage("DATE"), "1 JAN 1850") << "stored half-typed";
-        EXPECT_EQ(marriageDate(*browser)->text(), "9 SEP 1891");
-        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
-        const Ran ran = test::finished(client);
+        const Ran ran = set(c.property, c.value);
         ASSERT_EQ(ran.exitCode, 0) << ran.err;
         settle();
-        EXPECT_EQ(marriage("DATE"), c.date);
-        EXPECT_EQ(marriage("PLAC"), c.place);
-        EXPECT_TRUE(alerts.empty()) << alerts.front();
-        // The client's change, then the user's typing.
-        document->undoManager()->undo();
+        if (std::string(c.property) == "marriagePlace") {
+            EXPECT_GT(browser->builds(), builds) << "the new line rebuilt the pane";
+        }
+        ASSERT_NE(marriageDate(*browser), nullptr);
+        EXPECT_EQ(marriageDate(*browser)->text(), "9 SEP 1891");
+        EXPECT_EQ(alerts.size(), c.told ? 1u : 0u);
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
         settle();
         EXPECT_EQ(marriage("DATE"), "9 SEP 1891");
-        EXPECT_EQ(marriage("PLAC"), "(none)");
+        EXPECT_EQ(marriage("PLAC"), c.place);
         alerts.clear();
         while (document->undoManager()->canUndo()) document->undoManager()->undo();
         settle();
@@ -369,11 +338,9 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTheDateBeingTypedAndIsMa
 
 // The user has already edited the marriage date once and left it; now they
 // type over it again, and a client sets the same date before they leave.
-// However they then leave the field (a click into another field of the
-// window while another window is in front among them), their typing is
-// stored and the client's change waits for it; the field and the record
-// agree on the client's date, made after theirs.
-TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTypingHoweverTheFieldIsLeft) {
+// The program tells them, and their typing is what is stored however they
+// then leave the field; the field and the record agree.
+TEST_F(TypingWhileABusClientSets, TypingOverAValueSetMeanwhileIsStoredHoweverTheFieldIsLeft) {
     realAlerts();
     enum class Leave { Tab, ShiftTab, Click, ClickBehind, Return };
     struct Case {
@@ -382,10 +349,8 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTypingHoweverTheFieldIsL
     } cases[] = {{"Tab", Leave::Tab},
                  {"Shift+Tab", Leave::ShiftTab},
                  {"a click on the place", Leave::Click},
-                 {"a click on the place while another window is in front", Leave::ClickBehind},
+                 {"a click on the place before the window is back in front", Leave::ClickBehind},
                  {"Return", Leave::Return}};
-    auto* index = dynamic_cast<IndexWindow*>(application->docController().windowForDocument(*document));
-    ASSERT_NE(index, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BrowserController* browser = openFamily();
@@ -402,43 +367,33 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTypingHoweverTheFieldIsL
         clickInto(marriageDate(*browser));
         keys.press(Qt::Key_A, Qt::ControlModifier);
         keys.type("16 APR 1897");
-        QProcess client;
-        setWhileTyping(client, "marriageDate", "4 APR 1854");
-        ASSERT_TRUE(test::processUntil([] { return MainThreadHold::heldForUserCount() == 1; }));
+        answerNextAlert();
+        const Ran ran = set("marriageDate", "4 APR 1854");
+        ASSERT_EQ(ran.exitCode, 0) << ran.err;
+        settle();
+        if (c.leave != Leave::ClickBehind) backAt(*browser);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+        EXPECT_EQ(marriage("DATE"), "4 APR 1854");
+        ASSERT_NE(marriageDate(*browser), nullptr);
+        EXPECT_EQ(marriageDate(*browser)->text(), "16 APR 1897");
         switch (c.leave) {
         case Leave::Tab: keys.press(Qt::Key_Tab); break;
         case Leave::ShiftTab: keys.press(Qt::Key_Backtab, Qt::ShiftModifier); break;
         case Leave::Click: clickInto(marriageField(*browser, "PLAC")); break;
-        case Leave::ClickBehind: {
-            // Another window in front that keeps the typing as it is (an
-            // alert over it), then a click that moves the window's focus
-            // before the window system has brought the window back: the
-            // date's typing is still to be stored, and the change waits.
-            const bool asking = std::exchange(AppAlerts::askingOverTyping(), true);
-            index->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(index));
-            settle();
+        case Leave::ClickBehind:
+            // The click moves the window's focus before the window system
+            // has brought the window back.
             ASSERT_FALSE(browser->isActiveWindow());
             clickInto(marriageField(*browser, "PLAC"));
-            settle();
-            AppAlerts::askingOverTyping() = asking;
-            EXPECT_EQ(client.state(), QProcess::Running) << "made over the date left behind";
-            EXPECT_EQ(marriage("DATE"), "2 MAR 1851");
             backAt(*browser);
             break;
-        }
         case Leave::Return: keys.press(Qt::Key_Return); break;
         }
-        const Ran ran = test::finished(client);
-        ASSERT_EQ(ran.exitCode, 0) << ran.err;
         settle();
-        EXPECT_TRUE(alerts.empty()) << alerts.front();
-        EXPECT_EQ(marriage("DATE"), "4 APR 1854");
+        EXPECT_EQ(marriage("DATE"), "16 APR 1897");
         ASSERT_NE(marriageDate(*browser), nullptr);
-        EXPECT_EQ(marriageDate(*browser)->text(), "4 APR 1854") << "the field shows what is stored";
-        document->undoManager()->undo();
-        settle();
-        EXPECT_EQ(marriage("DATE"), "16 APR 1897") << "the typing, stored whole under the client's change";
+        EXPECT_EQ(marriageDate(*browser)->text(), "16 APR 1897") << "the field shows what is stored";
         alerts.clear();
         while (document->undoManager()->canUndo()) document->undoManager()->undo();
         settle();
@@ -446,30 +401,42 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsForTypingHoweverTheFieldIsL
     }
 }
 
-// A client's change to the date being typed waits for the user's Tab; once
-// the user is in the place, a second change to the date asks them nothing
-// and leaves the focus where it is: the date they then click and type goes
-// into the date, and the place stays empty.
+// Once the user has left the date for the place, a client's second change
+// to the date asks them nothing and leaves the focus where it is: the date
+// they then click and type goes into the date, and the place stays empty.
 TEST_F(TypingWhileABusClientSets, AChangeToAFieldTheUserHasLeftAsksNothing) {
+    realAlerts();
     BrowserController* browser = openFamily();
     ASSERT_NE(browser, nullptr);
     test::TypedKeys keys;
     clickInto(marriageDate(*browser));
     keys.press(Qt::Key_A, Qt::ControlModifier);
     keys.type("16 APR 1897");
-    QProcess client;
-    setWhileTyping(client, "marriageDate", "4 APR 1854");
-    typeOnUntilItBegins([&] {
-        keys.press(Qt::Key_Tab);
-        return false;
-    });
-    ASSERT_EQ(test::finished(client).exitCode, 0);
+    answerNextAlert();
+    ASSERT_EQ(set("marriageDate", "4 APR 1854").exitCode, 0);
     settle();
-    ASSERT_EQ(marriage("DATE"), "4 APR 1854");
+    backAt(*browser);
+    ASSERT_EQ(alerts.size(), 1u);
+    keys.press(Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(marriage("DATE"), "16 APR 1897");
     QWidget* place = marriageField(*browser, "PLAC");
     ASSERT_NE(place, nullptr);
     ASSERT_TRUE(place == browser->focusWidget() || place->isAncestorOf(browser->focusWidget()));
 
+    // From here an alert would be remembered without being shown.
+    alerts.clear();
+    struct Told : ModelAlerts {
+        std::vector<std::string>* into;
+        int runAlert(Style, const std::string& message, const std::string&,
+                     const std::vector<std::string>&) override {
+            into->push_back(message);
+            return 0;
+        }
+    };
+    auto told = std::make_shared<Told>();
+    told->into = &alerts;
+    ModelAlerts::install(told);
     ASSERT_EQ(set("marriageDate", "3 MAR 1853").exitCode, 0);
     settle();
     EXPECT_TRUE(alerts.empty()) << alerts.front();
@@ -596,13 +563,13 @@ TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItIsStoredWhole
 }
 
 // Nell's death, 1950 at Dunmere: the user types a new date and place over
-// it while a client deletes the death. A deletion that comes while a field
-// holds typing waits until it is stored. One that comes first leaves the
-// death line standing for it, and what the user types there is stored as
-// typed; what the user had stored in that line since they came into it
-// (the date, as they go on to the place) comes back into its field and is
-// stored with what they type, and they are told. Once they have left the
-// line, it goes as the client asked.
+// it at speed while a client deletes the death. Whenever the deletion
+// comes, what the user typed is stored as typed in the death line that now
+// stands for it, as when the deletion comes first; typing under way in a
+// field of the deleted line stays in the field and the user is told, and
+// what the user had stored in that line since they came into it (the date,
+// as they go on to the place) comes back into its field and is stored with
+// it. Once they have left the line, it goes as the client asked.
 TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped) {
     realAlerts();
     using Action = std::function<void(test::TypedKeys&)>;
@@ -616,20 +583,20 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
     const std::size_t dateLeft = typing.size();
     type("Holloway");
     tab();
+    const char* typedOver = "The value you are typing was changed while you typed it.";
     const char* lineChanged = "The line you are typing in was changed while you typed in it.";
     struct Case {
         const char* name;
         std::size_t typedBefore;  // actions before the deletion
-        bool waits;               // for typing not stored
         const char* date;
         const char* place;
         const char* told;  // the alert's message, if one comes
     } cases[] = {
-        {"before the first key", 0, false, "3 MAR 1951", "Holloway", nullptr},
-        {"while the date is typed", 5, true, "3 MAR 1951", "Holloway", lineChanged},
-        {"right after the date is left", dateLeft, false, "3 MAR 1951", "Holloway", lineChanged},
-        {"while the place is typed", dateLeft + 5, true, "(none)", "(none)", nullptr},
-        {"after the last key", typing.size(), false, "(none)", "(none)", nullptr},
+        {"before the first key", 0, "3 MAR 1951", "Holloway", nullptr},
+        {"while the date is typed", 5, "3 MAR 1951", "Holloway", typedOver},
+        {"right after the date is left", dateLeft, "3 MAR 1951", "Holloway", lineChanged},
+        {"while the place is typed", dateLeft + 5, "3 MAR 1951", "Holloway", typedOver},
+        {"after the last key", typing.size(), "(none)", "(none)", nullptr},
     };
     auto nell = document->gedcomModel().recordWithID("@I5@");
     for (const Case& c : cases) {
@@ -663,15 +630,8 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
             });
         };
         answerAlerts();
-        QProcess bus;
-        startClient(bus, "I5", "org.kinlore.KinloreII.Structures.DeleteAt", {QString::number(death)});
-        if (c.waits)
-            typeOnUntilItBegins([&] {
-                if (next == typing.size()) return false;
-                typeOn(next + 1);
-                return true;
-            });
-        const Ran ran = test::finished(bus);
+        const Ran ran = gdbus(documentPath + "/records/I5", "org.kinlore.KinloreII.Structures.DeleteAt",
+                              {QString::number(death)});
         ASSERT_EQ(ran.exitCode, 0) << ran.err;
         settle();
         backAt(*browser);
@@ -703,17 +663,13 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
 }
 
 // Nell's occupation, typed over while a client deletes it: the pane has no
-// field for an occupation she does not have. The deletion waits for the
-// typing, which Tab stores whole, the user going on to the occupation's
-// date; then the occupation goes as the client asked, the user is told
-// what they had typed in it, and nothing they typed went into another
-// field.
-TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesIsStoredBeforeTheLineGoes) {
+// field for an occupation she does not have, so the user is told what they
+// had typed, and the keys they typed on for it go into no other field.
+TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesWithNoFieldLeftForItIsTold) {
     realAlerts();
     BrowserController* browser = openRecord("@I5@");
     ASSERT_NE(browser, nullptr);
     auto nell = document->gedcomModel().recordWithID("@I5@");
-    const std::string before = nell->gedcomString();
     std::size_t occupation = 0;
     while (occupation < nell->structures().size() && nell->structures()[occupation]->gtag() != "OCCU") ++occupation;
     ASSERT_LT(occupation, nell->structures().size());
@@ -727,35 +683,26 @@ TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesIsStoredBeforeThe
     keys.type("Spin");
     std::string told;
     test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
         alerts.push_back(box.text().toStdString());
         told = box.informativeText().toStdString();
-        box.buttons().front()->click();
-    });
-    QProcess bus;
-    startClient(bus, "I5", "org.kinlore.KinloreII.Structures.DeleteAt", {QString::number(occupation)});
-    std::size_t typed = 0;
-    typeOnUntilItBegins([&] {
-        if (typed++ > 0) return false;
-        EXPECT_EQ(nell->gedcomString(), before) << "stored half-typed";
+        // Typed on before the alert could be read.
         keys.type("ner");
         keys.press(Qt::Key_Tab);
-        return true;
+        keys.pause();
+        keys.press(Qt::Key_Return);
     });
-    const Ran ran = test::finished(bus);
+    const Ran ran = gdbus(documentPath + "/records/I5", "org.kinlore.KinloreII.Structures.DeleteAt",
+                          {QString::number(occupation)});
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     ASSERT_TRUE(test::processUntil([&] { return !alerts.empty(); }));
     backAt(*browser);
-    test::cancelModalWaits();
-    EXPECT_EQ(alerts, std::vector<std::string>{"The line you are typing in was changed while you typed in it."});
-    EXPECT_NE(told.find("\u201CSpinner\u201D"), std::string::npos) << told;
+    EXPECT_EQ(alerts.front(), "The value you are typing was changed while you typed it.");
+    EXPECT_NE(told.find("\u201CSpin\u201D"), std::string::npos) << told;
     const std::string now = nell->gedcomString();
     EXPECT_EQ(now.find("OCCU"), std::string::npos) << now;
     EXPECT_EQ(now.find("ner"), std::string::npos) << "the keys typed for the occupation went into another field\n"
                                                     << now;
-    // The client's deletion, then the user's typing.
-    document->undoManager()->undo();
-    settle();
-    EXPECT_NE(nell->gedcomString().find("1 OCCU Spinner"), std::string::npos) << nell->gedcomString();
     alerts.clear();
     while (document->undoManager()->canUndo()) document->undoManager()->undo();
     settle();
@@ -798,9 +745,8 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
         std::size_t before;     // keys typed before the change
         std::size_t asItLands;  // keys typed while it lands, the window still to know of it
         bool pause;             // the user stops after the date's Tab
-        bool leftTheLine;       // the user clicked into another line first, or Tab took them there
+        bool leftTheLine;       // the user clicked into another line first
         std::vector<std::string> named;  // in the alert where no line stands again, and in a merge's
-        bool waits = false;     // for the typing under way: it lands once that is stored
     };
     // Keys: Ctrl+A, the date, Tab, (a pause,) the place, Tab. The place box
     // completes a known name as it is typed.
@@ -808,15 +754,13 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
     const std::size_t placeAt = tab + 1;
     const std::size_t all = placeAt + static_cast<std::size_t>(place.size()) + 1;
     const std::string placeShown = "\u201CHolloway\u201D";
-    // A change sent while a field holds typing lands once the user has
-    // stored it: after the date's Tab (the place still empty), or after the
-    // place's.
     const Moment moments[] = {
-        {"before the date's Tab", tab, 0, false, false, {dateShown}, true},
+        {"before the date's Tab", tab, 0, false, false, {dateShown}},
+        {"as the date's Tab is pressed", tab, 4, false, false, {dateShown}},
         {"right after the date's Tab", placeAt, 0, false, false, {dateShown}},
-        {"right after the date's Tab, keys on as it lands", placeAt, 4, false, false, {dateShown}},
-        {"after a pause, the place begun", placeAt + 4, 0, true, true, {}, true},
-        {"while the place is typed", placeAt + 5, 0, false, true, {}, true},
+        {"after a pause, the place begun", placeAt + 4, 0, true, false, {placeShown, dateShown}},
+        {"while the place is typed", placeAt + 5, 0, false, false, {placeShown, dateShown}},
+        {"as the place's last keys and Tab are typed", placeAt + 5, 4, false, false, {placeShown, dateShown}},
         {"once the user is in another line", all, 0, false, true, {}},
     };
     auto& model = document->gedcomModel();
@@ -845,12 +789,7 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 auto tabKey = [](test::TypedKeys& keys) { keys.press(Qt::Key_Tab); };
                 type(date);
                 typing.push_back(tabKey);
-                // The program goes on while the user stops.
-                if (m.pause)
-                    typing.push_back([](test::TypedKeys& keys) {
-                        keys.pause();
-                        settle();
-                    });
+                if (m.pause) typing.push_back([](test::TypedKeys& keys) { keys.pause(); });
                 type(place);
                 typing.push_back(tabKey);
                 test::TypedKeys keys;
@@ -887,16 +826,16 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                     merge ? static_cast<const void*>(&model) : static_cast<const void*>(record.get()),
                     [&](const Notification&) { typeOn(next + std::exchange(landing, 0)); });
                 const std::string path = documentPath + "/records/" + l.record;
-                QProcess bus;
+                Ran ran;
                 if (merge) {
-                    startClient(bus, l.mergedInto, "org.kinlore.KinloreII.Object.Command",
+                    ran = gdbus(documentPath + "/records/" + l.mergedInto, "org.kinlore.KinloreII.Object.Command",
                                 {"handleMergeRecordsScriptCommand",
                                  QString::fromStdString("{'otherRecord': <objectpath '" + path + "'>, 'forceit': <true>}")});
                 } else {
                     std::size_t at = 0;
                     while (at < record->structures().size() && record->structures()[at]->gtag() != l.tag) ++at;
                     ASSERT_LT(at, record->structures().size());
-                    std::string from = l.record;
+                    std::string from = path;
                     if (l.childLine) {
                         // The event's own object, whose first line is the date.
                         const Ran listed = gdbus(path, "org.kinlore.KinloreII.Object.Get", {"structures"});
@@ -909,19 +848,8 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                         from = listed.out.substr(found + 1, listed.out.find('\'', found + 1) - found - 1);
                         at = 0;
                     }
-                    QStringList all{"call", "--session", "--dest", KinloreScriptingDBus::kService, "--object-path",
-                                    QString::fromStdString(l.childLine ? from : documentPath + "/records/" + from),
-                                    "--method", "org.kinlore.KinloreII.Structures.DeleteAt", QString::number(at)};
-                    bus.start("gdbus", all);
-                    ASSERT_TRUE(bus.waitForStarted());
+                    ran = gdbus(from, "org.kinlore.KinloreII.Structures.DeleteAt", {QString::number(at)});
                 }
-                if (m.waits)
-                    typeOnUntilItBegins([&] {
-                        if (next == typing.size()) return false;
-                        typeOn(next + 1);
-                        return true;
-                    });
-                const Ran ran = test::finished(bus);
                 ASSERT_EQ(ran.exitCode, 0) << ran.err;
                 settle();
                 if (browser) backAt(*browser);
@@ -930,7 +858,7 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 if (browser) backAt(*browser);
                 test::cancelModalWaits();
 
-                const bool dateStored = m.before > tab || m.waits;
+                const bool dateStored = m.before > tab;
                 if (m.leftTheLine) {
                     EXPECT_TRUE(alerts.empty()) << told.front();
                     if (!merge) {
@@ -968,15 +896,14 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
     }
 }
 
-// Tam's empty residence place and Nell's occupation: the user types into a
-// field whose line a client deletes, and no field stands for it afterwards.
-// The deletion waits for the typing, which Tab stores whole; then the line
-// goes as the client asked, nothing typed went into another line, and a
-// user still in the line is told what they had typed in it. Keys the user
-// types as the deletion lands and once the rebuilt pane is shown, it having
-// come before their first key, go into no other line either: no field has
-// the focus for them. A date the user stored and took back with Undo is
-// not given back when the client deletes its event.
+// Tam's empty residence place, his occupation-like description below it,
+// and Nell's occupation: the user types into a field whose line a client
+// deletes, and no field stands for it afterwards. What they typed is named
+// in the alert, and the keys they type on for it, before the window could
+// tell them, go into no other line, also those that come right after the
+// rebuilt pane is shown and before the alert is up. A date the user stored
+// and took back with Undo is not given back when the client deletes its
+// event under the place being typed.
 TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLine) {
     realAlerts();
     auto& model = document->gedcomModel();
@@ -991,30 +918,15 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
         const char* field;  // the field typed into: the line's own value, or a tag below it
         const char* typed;  // before the deletion
         const char* on;     // typed on, then Tab
+        bool onAsShown;     // typed on as the rebuilt pane shows, before the alert
         bool undoDate;      // the event's date typed, stored, and taken back first
-        const char* named;  // what the user is told they had typed in the line they are still in
+        const char* named;  // in the alert
     } cases[] = {
-        {"an empty place, its residence deleted", "@I8@", "RESI", "PLAC", "Holloway, Vess", "land", false, nullptr},
-        {"an occupation, Tab going on to its date", "@I5@", "OCCU", "OCCU", "Blacks", "mith", false,
-         "\u201CBlacksmith\u201D"},
-        {"an occupation, deleted before a key, the keys typed as the pane is back", "@I5@", "OCCU", "OCCU", "",
-         "Blacksmith", false, nullptr},
-        {"a death's place after its date was taken back", "@I5@", "DEAT", "PLAC", "Hollo", "way", true, nullptr},
-    };
-    // Nothing typed went into another line: the record is what the client
-    // made it, but for its change date.
-    const auto withoutChange = [](const std::string& gedcom, const char* gone) {
-        std::string kept, line;
-        bool skipping = false;
-        for (std::size_t at = 0; at < gedcom.size();) {
-            const std::size_t end = std::min(gedcom.find('\n', at), gedcom.size());
-            line = gedcom.substr(at, end - at);
-            at = end + 1;
-            if (line.rfind("1 ", 0) == 0)
-                skipping = line.rfind("1 CHAN", 0) == 0 || line.rfind(std::string("1 ") + gone, 0) == 0;
-            if (!skipping) kept += line + "\n";
-        }
-        return kept;
+        {"an empty place, its residence deleted", "@I8@", "RESI", "PLAC", "Holloway, Vess", "land", false, false,
+         "\u201CHolloway, Vess\u201D"},
+        {"an occupation, the keys on typed as the pane is back", "@I5@", "OCCU", "OCCU", "Blacks", "mith", true, false,
+         "\u201CBlacks\u201D"},
+        {"a death's place after its date was taken back", "@I5@", "DEAT", "PLAC", "Hollo", "way", false, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1044,74 +956,74 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
         }
         keys.press(Qt::Key_A, Qt::ControlModifier);
         keys.type(c.typed);
-        const bool beforeAKey = std::string(c.typed).empty();
-        // Before a key, the keys come as the deletion lands and once the
-        // rebuilt pane is shown, before the user could see that their line
-        // went.
-        const QString on = c.on;
-        Observation typedOn;
-        if (beforeAKey)
-            typedOn = NotificationCenter::defaultCenter().addObserver(
-                notification_names::RecordStructuresChanged, static_cast<const GEDCOMObject*>(record.get()),
-                [&](const Notification&) {
-                    typedOn.reset();
-                    keys.type(on.left(5));
-                    QMetaObject::invokeMethod(
-                        browser,
-                        [&] {
-                            if (browser->needsReload()) settle();
-                            keys.type(on.mid(5));
-                            keys.press(Qt::Key_Tab);
-                        },
-                        Qt::QueuedConnection);
-                });
-        // Every alert is answered once read.
         std::vector<std::string> told;
-        std::function<void()> answerAlerts = [&] {
-            test::whenModal<QMessageBox>([&](QMessageBox& box) {
-                alerts.push_back(box.text().toStdString());
-                told.push_back(box.informativeText().toStdString());
-                answerAlerts();
-                box.buttons().front()->click();
-            });
-        };
-        answerAlerts();
-        QProcess bus;
-        startClient(bus, std::string(c.id).substr(1, 2), "org.kinlore.KinloreII.Structures.DeleteAt",
-                    {QString::number(lineAt(*record, c.line))});
-        if (!beforeAKey) {
-            bool typedOnce = false;
-            typeOnUntilItBegins([&] {
-                if (std::exchange(typedOnce, true)) return false;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            alerts.push_back(box.text().toStdString());
+            told.push_back(box.informativeText().toStdString());
+            // Typed on before the alert could be read.
+            if (!c.onAsShown) {
                 keys.type(c.on);
                 keys.press(Qt::Key_Tab);
-                return true;
+            }
+            keys.pause();
+            keys.press(Qt::Key_Return);
+        });
+        // The keys come once the rebuilt pane has a field in focus, before
+        // the window has told the user anything.
+        QMetaObject::Connection typedOn;
+        if (c.onAsShown)
+            typedOn = QObject::connect(qApp, &QApplication::focusChanged, browser, [&](QWidget*, QWidget* now) {
+                if (!now || !browser->isAncestorOf(now) || browser->needsReload()) return;
+                QObject::disconnect(typedOn);
+                QMetaObject::invokeMethod(
+                    browser,
+                    [&] {
+                        keys.type(c.on);
+                        keys.press(Qt::Key_Tab);
+                    },
+                    Qt::QueuedConnection);
             });
-        }
-        const Ran ran = test::finished(bus);
+        const Ran ran = gdbus(documentPath + "/records/" + std::string(c.id).substr(1, 2),
+                              "org.kinlore.KinloreII.Structures.DeleteAt",
+                              {QString::number(lineAt(*record, c.line))});
         ASSERT_EQ(ran.exitCode, 0) << ran.err;
         settle();
+        if (c.undoDate && told.empty()) {
+            // The typing went back into the line that stands for it.
+            keys.type(c.on);
+            keys.press(Qt::Key_Tab);
+        }
+        ASSERT_TRUE(test::processUntil([&] { return !c.named || !told.empty(); }));
         backAt(*browser);
         settle();
-        typedOn.reset();
+        QObject::disconnect(typedOn);
         test::cancelModalWaits();
         const std::string now = record->gedcomString();
         if (c.named) {
             ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(alerts.front(), "The line you are typing in was changed while you typed in it.");
             EXPECT_NE(told.front().find(c.named), std::string::npos) << told.front();
+            EXPECT_EQ(now.find(std::string("1 ") + c.line), std::string::npos) << now;
+            // Nothing typed went into another line: the record is what
+            // the client made it, but for its change date.
+            auto withoutChange = [](const std::string& gedcom, const char* gone) {
+                std::string kept, line;
+                bool skipping = false;
+                for (std::size_t at = 0; at < gedcom.size();) {
+                    const std::size_t end = std::min(gedcom.find('\n', at), gedcom.size());
+                    line = gedcom.substr(at, end - at);
+                    at = end + 1;
+                    if (line.rfind("1 ", 0) == 0) skipping = line.rfind("1 CHAN", 0) == 0 || line.rfind(std::string("1 ") + gone, 0) == 0;
+                    if (!skipping) kept += line + "\n";
+                }
+                return kept;
+            };
+            EXPECT_EQ(withoutChange(now, c.line), withoutChange(before, c.line));
         } else {
-            EXPECT_TRUE(told.empty()) << told.front();
-        }
-        EXPECT_EQ(now.find(std::string("1 ") + c.line), std::string::npos) << now;
-        EXPECT_EQ(withoutChange(now, c.line), withoutChange(before, c.line));
-        EXPECT_EQ(now.find("3 MAR 1951"), std::string::npos) << "a date taken back is back: " << now;
-        if (!beforeAKey) {
-            // Under the client's deletion: the user's typing, stored whole.
-            document->undoManager()->undo();
-            settle();
-            EXPECT_NE(record->gedcomString().find(std::string(c.typed) + c.on), std::string::npos)
-                << record->gedcomString();
+            for (const std::string& each : told)
+                EXPECT_EQ(each.find("3 MAR 1951"), std::string::npos) << "a date taken back is back: " << each;
+            EXPECT_EQ(now.find("3 MAR 1951"), std::string::npos) << now;
+            EXPECT_NE(now.find("2 PLAC Holloway"), std::string::npos) << now;
         }
         alerts.clear();
         browser->close();
@@ -1123,9 +1035,9 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
 }
 
 // Tam's residence has a date and no place: the user types into the empty
-// place while a client deletes the date above it. The deletion waits for
-// the typing, which Tab stores into the residence; then the date goes, and
-// the residence stands with the place, with nothing to tell.
+// place while a client deletes the date above it. The residence stands, and
+// so does its place field: the typing stays there, and Tab stores it into
+// the residence, with nothing to tell.
 TEST_F(TypingWhileABusClientSets, TypingIntoAnEmptyFieldStaysWhenTheLineAboveItIsDeleted) {
     auto tam = document->gedcomModel().recordWithID("@I8@");
     ASSERT_NE(tam, nullptr);
@@ -1145,20 +1057,11 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEmptyFieldStaysWhenTheLineAboveItI
         if (i < lineAt(*tam, "RESI")) ++found;
     }
     const std::string residence = listed.out.substr(found + 1, listed.out.find('\'', found + 1) - found - 1);
-    QProcess bus;
-    bus.start("gdbus", {"call", "--session", "--dest", KinloreScriptingDBus::kService, "--object-path",
-                        QString::fromStdString(residence), "--method", "org.kinlore.KinloreII.Structures.DeleteAt",
-                        "0"});
-    ASSERT_TRUE(bus.waitForStarted());
-    bool typedOnce = false;
-    typeOnUntilItBegins([&] {
-        if (std::exchange(typedOnce, true)) return false;
-        keys.type("land");
-        keys.press(Qt::Key_Tab);
-        return true;
-    });
-    const Ran ran = test::finished(bus);
+    const Ran ran = gdbus(residence, "org.kinlore.KinloreII.Structures.DeleteAt", {"0"});
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    settle();
+    keys.type("land");
+    keys.press(Qt::Key_Tab);
     settle();
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     const std::string now = tam->gedcomString();

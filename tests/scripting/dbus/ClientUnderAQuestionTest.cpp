@@ -228,21 +228,6 @@ TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
     c.opener.open(*this);
     ASSERT_TRUE(test::spinUntil([&] { return answered; })) << "the question came up";
     ASSERT_TRUE(client.has_value());
-    // An answer that keeps the typing (Try Again) keeps the client waiting
-    // for it too: the user leaves the field once more, and gives the
-    // typing up when asked again.
-    ASSERT_TRUE(test::spinUntil([] { return !QApplication::activeModalWidget(); }));
-    if (c.opener.event && std::string(c.opener.event) == "DEAT")
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* person = qobject_cast<BrowserController*>(window); person && person->isVisible())
-                if (QLineEdit* field = test::lineUnder<EditDateCell>(*person, "DEAT");
-                    field && field->text() == "31 FEB 1950") {
-                    person->activateWindow();
-                    ASSERT_TRUE(QTest::qWaitForWindowActive(person));
-                    field->setFocus();
-                    QTest::keyClick(field, Qt::Key_Tab);
-                    break;
-                }
     const test::Ran ran = test::finished(*client);
     EXPECT_EQ(ran.err.find("NoReply"), std::string::npos) << ran.err;
     // What the client left (its word that it left the bus) waits only for
@@ -253,21 +238,18 @@ TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
     EXPECT_EQ(after.exitCode, 0) << after.err;
 }
 
-// A client's merge or deletion of the record whose window the user types
-// in waits for the typing; the user stores it, and the record then goes as
-// the client asked, with what the user stored in it: merged into the other
-// record, or deleted with it (Undo brings it back).
-TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesWaitsForIt) {
+// With no question up a client's merge or deletion acts at once; a value
+// still typed in the window of the record that goes is quoted to the user,
+// not dropped without a word.
+TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesIsTold) {
     const struct {
         const char* name;
         const char* code;
-        const char* keeps;  // the record that holds the typing afterwards, if any
     } cases[] = {
         {"merged into another", "d.record('@I2@').command('handleMergeRecordsScriptCommand', otherRecord='@I1@', "
-                                "forceit=True)\n", "@I2@"},
-        {"deleted", "d.record('@I1@').delete()\n", nullptr},
+                                "forceit=True)\n"},
+        {"deleted", "d.record('@I1@').delete()\n"},
     };
-    answerTheRest();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         BrowserController* person = recordWindow("@I1@");
@@ -278,25 +260,19 @@ TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesWaitsForIt
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, "Holloway, Vessland");
-        client.emplace();
-        ASSERT_TRUE(test::startPython(*client, code(c.code)));
-        ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() == 1; }))
-            << "the request waits for the typing";
-        EXPECT_NE(document->gedcomModel().recordWithID("@I1@"), nullptr);
-        QTest::keyClick(field, Qt::Key_Tab);
-        const test::Ran ran = test::finished(*client);
+        std::string told;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            told = (box.text() + " " + box.informativeText()).toStdString();
+            box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok)->click() : box.buttons().front()->click();
+        });
+        const test::Ran ran = python(c.code);
         EXPECT_EQ(ran.exitCode, 0) << ran.err;
-        EXPECT_EQ(document->gedcomModel().recordWithID("@I1@"), nullptr);
-        if (c.keeps) {
-            auto kept = document->gedcomModel().recordWithID(c.keeps);
-            ASSERT_NE(kept, nullptr);
-            EXPECT_NE(kept->gedcomString().find("2 PLAC Holloway, Vessland"), std::string::npos)
-                << kept->gedcomString();
-        }
+        ASSERT_TRUE(test::spinUntil([&] { return !told.empty(); })) << "the typing went without a word";
+        EXPECT_NE(told.find("\u201CHolloway, Vessland\u201D"), std::string::npos) << told;
+        test::cancelModalWaits();
         // The next case starts from the database as it was.
         while (document->undoManager()->canUndo()) document->undoManager()->undo();
         test::spinUntil([] { return false; }, 50);
-        EXPECT_NE(personText().find("Aldric"), std::string::npos);
     }
 }
 
