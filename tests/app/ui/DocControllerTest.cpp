@@ -735,6 +735,42 @@ TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
     EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), 1u);
 }
 
+// File > Revert to Saved asked while the database is saved (the menu
+// command handled in the save's wait): the revert comes once the save is
+// over, instead of taking the database from under it, and reads the
+// package that save wrote.
+TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
+    AskedInTheWait progress;
+    GEDCOMDocument* document = savedTree(progress);
+    ASSERT_NE(document, nullptr);
+    document->setPathSync([&](const fs::path&) {
+        for (int wait = 0; !progress.asked && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    });
+    document->gedcomModel().createNewRecordOfType("SOUR");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    progress.second = [&] {
+        QAction* revert = test::menuItem(*controller->windowForDocument(*document), "&File", "Re&vert to Saved");
+        ASSERT_NE(revert, nullptr);
+        revert->trigger();
+        // The menu's command runs on the event loop's next turn, still
+        // inside the save's wait.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    EXPECT_TRUE(controller->saveDocument(*document));
+    EXPECT_TRUE(progress.asked);
+    ASSERT_TRUE(test::spinUntil([&] {
+        const auto open = controller->documents();
+        return open.size() == 1u && open.front() != document;
+    }));
+    GEDCOMDocument* reverted = controller->documents().front();
+    EXPECT_FALSE(reverted->isDocumentEdited());
+    EXPECT_EQ(reverted->gedcomModel().numberOfType("SOUR"), 1u);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 // An export shows its panel while it runs, the records read a slice at a
 // time from the program's main thread; its Cancel leaves the file as it
 // was (or, when the export had ended first, whole), and the program goes
