@@ -816,6 +816,50 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     EXPECT_TRUE(fs::exists(root() / "Tree.gedpkg" / "Tree.ged"));
 }
 
+// Another database's autosave that comes while a database is exported
+// (its timer handled in the export's wait) writes its package as every
+// save does, not in the line endings the export was asked for.
+TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
+    QtDispatcher dispatcher;
+    Dispatcher::Scope mainThread(dispatcher);
+    AskedInTheWait progress;
+    GEDCOMDocument* saved = savedTree(progress);
+    ASSERT_NE(saved, nullptr);
+    std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 2000; ++i)
+        tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann" + std::to_string(i) + " /Lind/\n";
+    GEDCOMDocument* exported = controller->openDocument(write("other.ged", tree + "0 TRLR\n"));
+    ASSERT_NE(exported, nullptr);
+    ExportOptions::setExportCharacterSet("UTF-8");
+    ExportOptions::setCurrentEncodingByIndex(2, *defaults);
+    ExportOptions::setExportStyle(3, *defaults);
+    ExportOptions::setAlbumIndex(0);
+    const fs::path package = root() / "Tree.gedpkg" / "Tree.ged";
+    for (const int ending : {0, 2}) {
+        SCOPED_TRACE(ending);
+        ExportOptions::setCurrentLineEndingByIndex(ending, *defaults);
+        saved->gedcomModel().createNewRecordOfType("SOUR");
+        saved->updateChangeCount(GEDCOMDocument::Change::Done);
+        progress.second = [&] { saved->doAutoSave(); };
+        const fs::path out = root() / "out.ged";
+        EXPECT_TRUE(exported->exportFinally(out));
+        EXPECT_TRUE(progress.asked);
+        EXPECT_FALSE(saved->isDocumentEdited());
+        std::ifstream in(package, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        GEDCOMDocument reread;
+        ASSERT_TRUE(reread.readFromURL(root() / "Tree.gedpkg", GEDCOMDocument::kPackageType));
+        EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), saved->gedcomModel().numberOfType("SOUR"));
+        std::ifstream copy(out, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(written.ends_with(ending == 0 ? "0 TRLR\r" : "0 TRLR\r\n"));
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        progress.asked = false;
+    }
+    ExportOptions::setCurrentLineEndingByIndex(1, *defaults);
+}
+
 TEST(DocumentTypes, PackagesByExtensionOrFolder) {
     EXPECT_EQ(DocController::typeForPath("/x/Tree.gedpkg/"), GEDCOMDocument::kPackageType);
     EXPECT_EQ(DocController::typeForPath("/x/Tree.gedpkg"), GEDCOMDocument::kPackageType);
