@@ -25,6 +25,7 @@
 #include "app/ui/QtAutosaveTimer.h"
 #include "app/ui/StandardKeys.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/EndRequests.h"
 
 namespace kl {
 
@@ -373,7 +374,10 @@ void DocController::remove(const GEDCOMDocument& document) {
 }
 
 bool DocController::leftToAfterWork(GEDCOMDocument& document, bool (DocController::*step)(GEDCOMDocument&)) {
-    if (!document.workUnderWay()) return false;
+    // Any operation's worker counts, also another database's (a merge reads
+    // the database it merges from) and those of reports, consolidations and
+    // thumbnails, which hold the database without saving it.
+    if (!document.workUnderWay() && !EndRequests::operationWaits()) return false;
     QTimer::singleShot(kRetryAfterWorkMilliseconds, this, [this, target = &document, step] {
         if (entryFor(*target)) (this->*step)(*target);
     });

@@ -144,11 +144,12 @@ private:
     GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name);
     std::unique_ptr<Entry> makeEntry();
     void remove(const GEDCOMDocument& document);
-    // Asked from inside the wait of the database's own save, export or
-    // merge (a menu command, a timer or the close box handled in it), a
-    // step that takes the database away (a close, a revert) would take it
-    // from under that operation: true when the step is left to once the
-    // operation is over, and is asked again then.
+    // Asked from inside the wait of an operation (the database's own save,
+    // export or merge, a report, a consolidation: a menu command, a timer
+    // or the close box handled in it), a step that takes the database away
+    // (a close, a revert) would take it from under that operation: true
+    // when the step is left to once the operation is over, and is asked
+    // again then.
     bool leftToAfterWork(GEDCOMDocument& document, bool (DocController::*step)(GEDCOMDocument&));
     // Writes a package document over its package; a failure is alerted.
     bool saveInPlace(GEDCOMDocument& document);

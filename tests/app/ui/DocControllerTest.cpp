@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,7 @@
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "document/CharacterSetQuestion.h"
+#include "document/ConsolidationRun.h"
 #include "document/DocumentUI.h"
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
@@ -769,6 +771,53 @@ TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
     EXPECT_FALSE(reverted->isDocumentEdited());
     EXPECT_EQ(reverted->gedcomModel().numberOfType("SOUR"), 1u);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A database's window closed while a consolidation of its multimedia waits
+// for its worker (the close box or File > Close handled in that wait): the
+// close comes once the consolidation has relinked the records, and asks
+// about the change it made.
+TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterTheRun) {
+    AskedInTheWait progress;
+    controller->setProgressUI(&progress);
+    const fs::path picture = write("picture.jpg", "not really a picture");
+    GEDCOMDocument* document = controller->openDocument(
+        write("media.ged", "0 HEAD\n1 CHAR UTF-8\n0 @O1@ OBJE\n1 FILE " + picture.string() + "\n1 FORM jpg\n0 TRLR\n"));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Media";
+    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    const fs::path copies = root() / "copies";
+    fs::create_directories(copies);
+    saveAnswer = SaveAnswer::DontSave;
+    QAction* close = test::menuItem(*controller->windowForDocument(*document), "&File", "&Close");
+    ASSERT_NE(close, nullptr);
+    // The command is handled on a turn of the run's wait, while its worker
+    // still copies.
+    std::atomic<bool> closeAsked{false};
+    progress.second = [&] {
+        QTimer::singleShot(0, [&] {
+            close->trigger();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            closeAsked = true;
+        });
+    };
+    {
+        ConsolidationRun run(*document, copies.string(), false, true);
+        run.setRecordHandled([&](int) {
+            for (int wait = 0; !closeAsked && wait < test::kGiveUpMilliseconds; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        run.run(0);
+        EXPECT_TRUE(closeAsked);
+        EXPECT_TRUE(progress.asked);
+        EXPECT_EQ(run.changedLinks(), 1);
+        ASSERT_EQ(controller->documents().size(), 1u);
+        EXPECT_TRUE(document->isDocumentEdited());
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
+    EXPECT_EQ(asked, std::vector<std::string>{"Media"});
+    EXPECT_TRUE(fs::exists(copies / "picture.jpg"));
 }
 
 // An export shows its panel while it runs, the records read a slice at a
