@@ -145,6 +145,10 @@ bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
         }
     }
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
+    // A package is written with LF endings, also when this save was asked
+    // for from inside an export's wait, whose ending stays in force until
+    // that export is taken in.
+    GEDCOMModel::setLineEnding("\n");
     SaveRun run;
     run.target = target;
     run.adopt = adopt;
