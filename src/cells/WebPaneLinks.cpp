@@ -1,6 +1,7 @@
 #include "cells/WebPaneLinks.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
@@ -152,14 +153,24 @@ bool WebPaneLinks::isMediaFile(std::string_view address, const GEDCOMModel* mode
 }
 
 std::string WebPaneLinks::schemeRecordLinks(std::string page) {
-    for (const char* from : {"href='//@", "href=\"//@"}) {
-        const std::string pattern(from);
-        std::string to = pattern;
-        to.replace(to.find("//"), 2, "kinlore:");
-        for (std::size_t at = page.find(pattern); at != std::string::npos; at = page.find(pattern, at + to.size()))
-            page.replace(at, pattern.size(), to);
+    // Written into a new text in one pass: replaced in place, each link
+    // would move the rest of the page, and a report of a large database
+    // (a link for each of its hundreds of thousands of records) would hold
+    // the window for minutes.
+    constexpr std::string_view kLink = "href=", kRecord = "//@", kScheme = "kinlore:";
+    std::string linked;
+    std::size_t copied = 0;
+    for (std::size_t at = page.find(kLink); at != std::string::npos; at = page.find(kLink, at + 1)) {
+        const std::size_t quote = at + kLink.size();
+        if (quote >= page.size() || (page[quote] != '\'' && page[quote] != '"')) continue;
+        if (page.compare(quote + 1, kRecord.size(), kRecord) != 0) continue;
+        if (linked.empty()) linked.reserve(page.size() + page.size() / 8);
+        linked.append(page, copied, quote + 1 - copied).append(kScheme);
+        copied = quote + 3;  // past the quote and the "//"
     }
-    return page;
+    if (copied == 0) return page;
+    linked.append(page, copied, std::string::npos);
+    return linked;
 }
 
 }  // namespace kl

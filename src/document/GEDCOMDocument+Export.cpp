@@ -230,6 +230,11 @@ void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAbout
     });
     if (tExportSole) tExportSole->keepFor(worker.id());
     Logger::log("Start exporting GEDCOM file {} at {}", path.filename().string(), Logger::timestamp());
+    struct Exporting {
+        GEDCOMDocument*& current;
+        GEDCOMDocument* outer;
+        ~Exporting() { current = outer; }
+    } exporting{exportUnderWay_, std::exchange(exportUnderWay_, this)};
     waitForWorker(worker, "Exporting GEDCOM file '" + path.filename().string() + "'", "Records Saved", 0.25);
     Logger::log("...done exporting in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
 }

@@ -126,6 +126,7 @@ void GEDCOMDocument::waitForWorker(MainThreadHold::Worker& worker, const std::st
 }
 
 void GEDCOMDocument::finishWorkUnderWay() {
+    if (exportUnderWay_ && exportUnderWay_ != this) exportUnderWay_->finishWorkUnderWay();
     if (underway_ && !underway_->settled) {
         Underway& under = *underway_;
         if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, under.title, under.label, under.interval);

@@ -151,6 +151,10 @@ bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
     // comes up) may be missing from what the worker reads: counted from
     // here, it stays a change to save and to undo.
     undo_.endEventGroup();
+    // A package is written with LF endings, also when this save was asked
+    // for from inside an export's wait, whose ending stays in force until
+    // that export is taken in.
+    GEDCOMModel::setLineEnding("\n");
     SaveRun run;
     run.target = target;
     run.adopt = adopt;

@@ -331,7 +331,9 @@ private:
     // worker's end, as its own wait does, keeping its outcome for it, and
     // takes in the results of a save so ended. The two never run at once:
     // they share the status, the process-wide writing settings and the
-    // package on disk.
+    // package on disk. One asked for from inside another database's export
+    // (an autosave's tick) waits for that export's worker the same way, as
+    // they share the writing settings.
     void finishWorkUnderWay();
     struct SaveRun;
     bool save(const std::filesystem::path& path, const std::string& type,
@@ -385,6 +387,10 @@ private:
         std::optional<std::string> message;
     };
     Underway* underway_ = nullptr;
+    // The database whose export's worker the main thread waits for, of all
+    // the program's: the line ending and the export's flags it writes with
+    // are the whole program's (main thread).
+    inline static GEDCOMDocument* exportUnderWay_ = nullptr;
     // The save whose results are not taken in yet.
     SaveRun* saveUnderWay_ = nullptr;
     // What the last save that ended done wrote: the state of the records

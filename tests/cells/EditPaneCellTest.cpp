@@ -218,6 +218,9 @@ TEST(WebPaneLinks, ClickedLinksStayOpenARecordOrGoToTheDesktop) {
     std::filesystem::remove_all(folder);
     EXPECT_EQ(WebPaneLinks::schemeRecordLinks("<a href='//@I3@'>W</a> <a href=\"//@F1@\">F</a> <a href='//x'>"),
               "<a href='kinlore:@I3@'>W</a> <a href=\"kinlore:@F1@\">F</a> <a href='//x'>");
+    EXPECT_EQ(WebPaneLinks::schemeRecordLinks("href='//@I1@'href=\"//@I2@\" href=\"//@"),
+              "href='kinlore:@I1@'href=\"kinlore:@I2@\" href=\"kinlore:@");
+    EXPECT_EQ(WebPaneLinks::schemeRecordLinks("no links href= href=' href=\"/@"), "no links href= href=' href=\"/@");
 }
 
 }  // namespace

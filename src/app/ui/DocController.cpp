@@ -25,6 +25,7 @@
 #include "app/ui/QtAutosaveTimer.h"
 #include "app/ui/StandardKeys.h"
 #include "document/GEDCOMDocument.h"
+#include "foundation/EndRequests.h"
 
 namespace kl {
 
@@ -35,9 +36,9 @@ namespace {
 DocController* theController = nullptr;
 
 constexpr const char* kPackageExtension = ".gedpkg";
-// How often a close that waits for its database's save or export looks
-// again.
-constexpr int kCloseRetryMilliseconds = 50;
+// How often a close or a revert that waits for its database's save,
+// export or merge looks again.
+constexpr int kRetryAfterWorkMilliseconds = 50;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 QString quoted(const QString& name) { return QString::fromUtf8("\u201C") + name + QString::fromUtf8("\u201D"); }
@@ -372,18 +373,21 @@ void DocController::remove(const GEDCOMDocument& document) {
     }
 }
 
+bool DocController::leftToAfterWork(GEDCOMDocument& document, bool (DocController::*step)(GEDCOMDocument&)) {
+    // Any operation's worker counts, also another database's (a merge reads
+    // the database it merges from) and those of reports, consolidations and
+    // thumbnails, which hold the database without saving it.
+    if (!document.workUnderWay() && !EndRequests::operationWaits()) return false;
+    QTimer::singleShot(kRetryAfterWorkMilliseconds, this, [this, target = &document, step] {
+        if (entryFor(*target)) (this->*step)(*target);
+    });
+    return true;
+}
+
 bool DocController::closeDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry) return true;
-    // Asked from inside the wait of the database's own save or export (a
-    // close box handled in it), the close would take the database from
-    // under that operation: it comes once the operation is over.
-    if (document.workUnderWay()) {
-        QTimer::singleShot(kCloseRetryMilliseconds, this, [this, target = &document] {
-            if (entryFor(*target)) closeDocument(*target);
-        });
-        return false;
-    }
+    if (leftToAfterWork(document, &DocController::closeDocument)) return false;
     // A value still being typed counts as a change to save or discard.
     if (!document.storeTyping()) return false;
     // The typing's questions ran the event loop: a client may not close
@@ -488,6 +492,7 @@ bool DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& pat
 bool DocController::revertDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
     if (!entry || !document.myFileName() || document.fileType() != GEDCOMDocument::kPackageType) return false;
+    if (leftToAfterWork(document, &DocController::revertDocument)) return false;
     if (!prompts_.confirmRevert(entry->name)) return false;
     const fs::path file = normalized(*document.myFileName());
     // The saved version is read before the open one goes, so a package

@@ -102,6 +102,8 @@ public:
     // gets ".gedpkg" when it lacks it; false with the reason in `error`,
     // nothing alerted.
     bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error);
+    // False when nothing was reverted (yet: asked while the database is
+    // saved, the revert comes once the save is over).
     bool revertDocument(GEDCOMDocument& document);
     // Quit's review of every open document; false when one stays open.
     bool closeAllDocuments();
@@ -142,6 +144,13 @@ private:
     GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name);
     std::unique_ptr<Entry> makeEntry();
     void remove(const GEDCOMDocument& document);
+    // Asked from inside the wait of an operation (the database's own save,
+    // export or merge, a report, a consolidation: a menu command, a timer
+    // or the close box handled in it), a step that takes the database away
+    // (a close, a revert) would take it from under that operation: true
+    // when the step is left to once the operation is over, and is asked
+    // again then.
+    bool leftToAfterWork(GEDCOMDocument& document, bool (DocController::*step)(GEDCOMDocument&));
     // Writes a package document over its package; a failure is alerted.
     bool saveInPlace(GEDCOMDocument& document);
     void later(std::function<void()> step);

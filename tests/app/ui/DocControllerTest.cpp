@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,7 @@
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "document/CharacterSetQuestion.h"
+#include "document/ConsolidationRun.h"
 #include "document/DocumentUI.h"
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
@@ -735,6 +737,89 @@ TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
     EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), 1u);
 }
 
+// File > Revert to Saved asked while the database is saved (the menu
+// command handled in the save's wait): the revert comes once the save is
+// over, instead of taking the database from under it, and reads the
+// package that save wrote.
+TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
+    AskedInTheWait progress;
+    GEDCOMDocument* document = savedTree(progress);
+    ASSERT_NE(document, nullptr);
+    document->setPathSync([&](const fs::path&) {
+        for (int wait = 0; !progress.asked && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    });
+    document->gedcomModel().createNewRecordOfType("SOUR");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    progress.second = [&] {
+        QAction* revert = test::menuItem(*controller->windowForDocument(*document), "&File", "Re&vert to Saved");
+        ASSERT_NE(revert, nullptr);
+        revert->trigger();
+        // The menu's command runs on the event loop's next turn, still
+        // inside the save's wait.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    EXPECT_TRUE(controller->saveDocument(*document));
+    EXPECT_TRUE(progress.asked);
+    ASSERT_TRUE(test::spinUntil([&] {
+        const auto open = controller->documents();
+        return open.size() == 1u && open.front() != document;
+    }));
+    GEDCOMDocument* reverted = controller->documents().front();
+    EXPECT_FALSE(reverted->isDocumentEdited());
+    EXPECT_EQ(reverted->gedcomModel().numberOfType("SOUR"), 1u);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A database's window closed while a consolidation of its multimedia waits
+// for its worker (the close box or File > Close handled in that wait): the
+// close comes once the consolidation has relinked the records, and asks
+// about the change it made.
+TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterTheRun) {
+    AskedInTheWait progress;
+    controller->setProgressUI(&progress);
+    const fs::path picture = write("picture.jpg", "not really a picture");
+    GEDCOMDocument* document = controller->openDocument(
+        write("media.ged", "0 HEAD\n1 CHAR UTF-8\n0 @O1@ OBJE\n1 FILE " + picture.string() + "\n1 FORM jpg\n0 TRLR\n"));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Media";
+    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    const fs::path copies = root() / "copies";
+    fs::create_directories(copies);
+    saveAnswer = SaveAnswer::DontSave;
+    QAction* close = test::menuItem(*controller->windowForDocument(*document), "&File", "&Close");
+    ASSERT_NE(close, nullptr);
+    // The command is handled on a turn of the run's wait, while its worker
+    // still copies.
+    std::atomic<bool> closeAsked{false};
+    progress.second = [&] {
+        QTimer::singleShot(0, [&] {
+            close->trigger();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            closeAsked = true;
+        });
+    };
+    {
+        ConsolidationRun run(*document, copies.string(), false, true);
+        run.setRecordHandled([&](int) {
+            for (int wait = 0; !closeAsked && wait < test::kGiveUpMilliseconds; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        run.run(0);
+        EXPECT_TRUE(closeAsked);
+        EXPECT_TRUE(progress.asked);
+        EXPECT_EQ(run.changedLinks(), 1);
+        ASSERT_EQ(controller->documents().size(), 1u);
+        EXPECT_TRUE(document->isDocumentEdited());
+    }
+    ASSERT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
+    EXPECT_EQ(asked, std::vector<std::string>{"Media"});
+    EXPECT_TRUE(fs::exists(copies / "picture.jpg"));
+}
+
 // An export shows its panel while it runs, the records read a slice at a
 // time from the program's main thread; its Cancel leaves the file as it
 // was (or, when the export had ended first, whole), and the program goes
@@ -778,6 +863,50 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     savePath = root() / "Tree";
     EXPECT_TRUE(controller->saveDocumentAs(*document));
     EXPECT_TRUE(fs::exists(root() / "Tree.gedpkg" / "Tree.ged"));
+}
+
+// Another database's autosave that comes while a database is exported
+// (its timer handled in the export's wait) writes its package as every
+// save does, not in the line endings the export was asked for.
+TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
+    QtDispatcher dispatcher;
+    Dispatcher::Scope mainThread(dispatcher);
+    AskedInTheWait progress;
+    GEDCOMDocument* saved = savedTree(progress);
+    ASSERT_NE(saved, nullptr);
+    std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= 2000; ++i)
+        tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann" + std::to_string(i) + " /Lind/\n";
+    GEDCOMDocument* exported = controller->openDocument(write("other.ged", tree + "0 TRLR\n"));
+    ASSERT_NE(exported, nullptr);
+    ExportOptions::setExportCharacterSet("UTF-8");
+    ExportOptions::setCurrentEncodingByIndex(2, *defaults);
+    ExportOptions::setExportStyle(3, *defaults);
+    ExportOptions::setAlbumIndex(0);
+    const fs::path package = root() / "Tree.gedpkg" / "Tree.ged";
+    for (const int ending : {0, 2}) {
+        SCOPED_TRACE(ending);
+        ExportOptions::setCurrentLineEndingByIndex(ending, *defaults);
+        saved->gedcomModel().createNewRecordOfType("SOUR");
+        saved->updateChangeCount(GEDCOMDocument::Change::Done);
+        progress.second = [&] { saved->doAutoSave(); };
+        const fs::path out = root() / "out.ged";
+        EXPECT_TRUE(exported->exportFinally(out));
+        EXPECT_TRUE(progress.asked);
+        EXPECT_FALSE(saved->isDocumentEdited());
+        std::ifstream in(package, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        GEDCOMDocument reread;
+        ASSERT_TRUE(reread.readFromURL(root() / "Tree.gedpkg", GEDCOMDocument::kPackageType));
+        EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), saved->gedcomModel().numberOfType("SOUR"));
+        std::ifstream copy(out, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(written.ends_with(ending == 0 ? "0 TRLR\r" : "0 TRLR\r\n"));
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        progress.asked = false;
+    }
+    ExportOptions::setCurrentLineEndingByIndex(1, *defaults);
 }
 
 TEST(DocumentTypes, PackagesByExtensionOrFolder) {
