@@ -189,9 +189,9 @@ public:
     };
     // Installed by the windows' side, on the main thread: `answering` tells
     // whether the user has a question, dialog or panel up, or typing not
-    // stored yet in any of its editors; `watch` is called when a client's
-    // request begins to wait for it, or behind a keeping, so that
-    // serveHeldForUser is called again from then on.
+    // stored yet in an editor that stores its text as a whole; `watch` is
+    // called when a client's request begins to wait for it, or behind a
+    // keeping, so that serveHeldForUser is called again from then on.
     static void setUserAnswering(std::function<bool()> answering, std::function<void()> watch);
     // Main thread: serves the clients' requests that waited for the user,
     // when nothing is up any more, in the order they came; lets go of

@@ -64,12 +64,12 @@ public:
     // (foundation/MainThreadHold). Main thread; once is enough.
     static void holdClientsWhileTheUserAnswers();
 
-    // For the life of `editor` (a record window's fields, a quick comment,
-    // a record's source text, a note's text): while `unstored` answers
-    // true it holds typing not stored yet, and a client's change, save or
-    // export waits as it does under a question. Stored half-typed under
-    // the change, taken away by it or left out of what it writes, the
-    // typing would be lost or would undo the change. Main thread.
+    // For the life of `editor` (a text that is stored as a whole when the
+    // user leaves it: a quick comment, a record's source text): while
+    // `unstored` answers true it holds typing not stored yet, and a
+    // client's change waits as it does under a question. Stored half-typed
+    // under the change, or refreshed by it, the typing would be lost or
+    // would undo the change. Main thread.
     static void holdClientsWhileTyped(QObject& editor, std::function<bool()> unstored);
 
     // The dynamic property that marks a question an end request closes

@@ -140,35 +140,16 @@ int BrowserController::askLeavingField(const std::function<int()>& alert) {
     return askOverTyping(alert);
 }
 
-namespace {
-
-// Whether the field holds typing its commit has not stored.
-bool holdsTyping(const CustomCell& cell) {
-    if (auto* value = dynamic_cast<const EditValueCell*>(&cell)) return value->changed();
-    auto* text = dynamic_cast<const EditTextCell*>(&cell);
-    return text && text->changed();
-}
-
-}  // namespace
-
-bool BrowserController::typingNotStored() const {
-    if (!isVisible() || closing_) return false;
-    // Keys that wait for the pane being rebuilt (after the user's own
-    // commit, say) are typing on its way to its field.
-    if ((needsReload_ && builds_ > 0) || !heldKeys_.empty() || valueBeingTyped()) return true;
-    // Also in a field a click into another left while the window was
-    // behind: it is stored as the window comes back.
-    const auto& cells = background_.customCells();
-    return std::any_of(cells.begin(), cells.end(), [](const auto& cell) { return holdsTyping(*cell); });
-}
-
 void BrowserController::commitLeftField() {
     if (needsReload_ || closing_) return;
     // A click into another field of a window in the background moves its
     // focus without a word to the field it leaves; that field's typing is
     // stored as the window comes back, as any leaving stores it.
     for (const auto& cell : background_.customCells()) {
-        if (!holdsTyping(*cell) || !cell->view() || cell->view()->keepsKeyboard()) continue;
+        auto* value = dynamic_cast<EditValueCell*>(cell.get());
+        auto* text = dynamic_cast<EditTextCell*>(cell.get());
+        const bool typed = value ? value->changed() : text && text->changed();
+        if (!typed || !cell->view() || cell->view()->keepsKeyboard()) continue;
         // One field holds the typing; its commit may rebuild the pane.
         cell->endStructureEditing(true);
         return;

@@ -29,7 +29,6 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/FocusedText.h"
-#include "app/ui/MainLoopRequest.h"
 #include "browser/WindowFitting.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/KeysTypedAhead.h"
@@ -182,13 +181,6 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     // Which keys an alert over the typing keeps is measured from the user's
     // last key or click.
     KeysTypedAhead::watchInput();
-    // Typing not stored yet in a field of the window (of one line or
-    // several, empty or not, the text pane) holds a client's change, save
-    // or export as a question does. Made under it, a change would take the
-    // line or the value the user is typing over, and a save or an export
-    // would write the record without what the user sees in the field, or
-    // store it half-typed as its panel takes the keyboard.
-    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return typingNotStored(); });
     background_.setHost(backgroundWidget_);
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },
@@ -270,15 +262,8 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     // deletes is theirs still; one their own command or Undo deletes is not.
     storedRemovalObservation_ = center.addObserver(
         notification_names::RecordStructureWillRemove, nullptr, [this](const Notification& note) {
+            if (storedInLine_.empty()) return;
             const bool elsewhere = Dispatcher::runningHandedOverWork();
-            // The keys the user types for the field they are at, before
-            // they can see that its line went, are theirs for no other.
-            if (elsewhere && !focusedLineTaken_)
-                if (CustomCell* focused = focusedCell()) {
-                    auto line = focused->structure() ? lineChain(focused->structure()) : lineChain(lineOfField(*focused));
-                    focusedLineTaken_ = std::any_of(line.begin(), line.end(),
-                                                    [&](const auto& node) { return node.get() == note.object; });
-                }
             for (StoredTyping& stored : storedInLine_)
                 if (const auto node = stored.structure.lock(); node && node.get() == note.object)
                     stored.takenFromElsewhere = elsewhere;
@@ -639,7 +624,6 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
                     place.typedOverDeletion = text->typedOverDeletion();
             }
         }
-        place.lineTakenFromElsewhere = std::exchange(focusedLineTaken_, false);
         // Where the field stood, for the rebuilt one that stands for it.
         place.typedHadStructure = focused->structure() != nullptr;
         place.typedAnchor = anchorOf(*focused);
@@ -703,11 +687,6 @@ void BrowserController::selectCell(const SavedPlace& place) {
     CustomCell* standing = typedInto;
     if (!standing && !owed_.empty() && place.hadFocus && !place.inTextPane) standing = typedFieldAgain(place);
     if (standing) target = standing;
-    // The field the user was at went with its line, deleted from
-    // elsewhere, and no field stands for it: the focus goes to no other
-    // field, where the keys they type on for theirs would go.
-    const bool fieldTaken = place.lineTakenFromElsewhere && !standing && !typedFieldAgain(place);
-    if (fieldTaken) target = nullptr;
     if (auto wanted = place.newStructure.lock(); wanted && !standing)
         if (CustomCell* cell = background_.respondingCellForStructure(wanted.get())) {
             if (cell->respondingCell()) {
@@ -723,10 +702,6 @@ void BrowserController::selectCell(const SavedPlace& place) {
         }
     if (target) firstCell_ = target;
     needsReload_ = false;
-    if (fieldTaken) {
-        if (QWidget* focus = focusWidget()) focus->clearFocus();
-        typedAheadRefused();
-    }
     // Before the focus comes back, which is no leaving of the line.
     const OwedNews owed = showOwed(standing, typedInto, place.firstNewlyOwed);
     focusCell(target);

@@ -532,8 +532,6 @@ private:
         std::string typedUnder;
         // Its structure was deleted from elsewhere while it was typed in.
         bool typedOverDeletion = false;
-        // Its line, or its value, was deleted from elsewhere.
-        bool lineTakenFromElsewhere = false;
         // The values owed to the user's line from this rebuild on (owed_
         // from this index): the deletion that brought it took them.
         std::size_t firstNewlyOwed = 0;
@@ -679,9 +677,6 @@ private:
     CustomCell* focusedCell() const;
     // The focused field holds typing not yet committed.
     bool valueBeingTyped() const;
-    // A field of the shown window holds typing not stored yet: the focused
-    // one, or one left while the window was behind.
-    bool typingNotStored() const;
     void focusCell(CustomCell* cell);
     void addRecordsMenu();
     void setUpTextPane();
@@ -786,9 +781,6 @@ private:
     // to be told: the keys they type on meanwhile were meant for it, and
     // go into no other field.
     bool refusingKeys_ = false;
-    // A client or a script deleted the line of the field that has the
-    // focus (or the field's own value) since the last rebuild.
-    bool focusedLineTaken_ = false;
     // The line of the field the focus came to last (nullptr while that
     // line does not exist), and what the user stored into it since.
     GEDCOMObjectWeak lineAtFocus_;

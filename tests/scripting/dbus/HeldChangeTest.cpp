@@ -398,32 +398,15 @@ std::function<void(HeldForTheUser&, const ChangeSteps&)> releasedWithAClientsLoo
 
 const UserPanel kUserPanels[] = {
     {"SaveAs", underTheFirstModal(openSaveAs)},
-    {"NewPlaceQuestion",
-     [](HeldForTheUser& t, const ChangeSteps& steps) {
+    {"NewPlaceQuestion", underTheFirstModal([](HeldForTheUser& t) {
          IndexWindow* index = t.indexWindow();
          ASSERT_NE(index, nullptr);
          BrowserController* person = test::openRecordWindow(*index, *t.document, "@I1@");
          ASSERT_NE(person, nullptr);
-         QPointer<QLineEdit> field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
+         QLineEdit* field = test::lineUnder<EditPlaceCell>(*person, "BIRT");
          ASSERT_NE(field, nullptr);
-         const QString before = field->text();
-         const QPointer<BrowserController> window(person);
-         test::whenModal<QWidget>([&t, steps, window, field, before](QWidget& up) {
-             steps.send(up);
-             steps.meanwhile(up);
-             // Try Again keeps the typing in the field, and the change
-             // waiting for it: the user types the place back as it was
-             // and leaves the field, which changes nothing.
-             t.dismiss(up);
-             QTimer::singleShot(0, [window, field, before] {
-                 if (!test::spinUntil([] { return !QApplication::activeModalWidget(); }) || !window || !field) return;
-                 window->activateWindow();
-                 if (!QTest::qWaitForWindowActive(window) || !field) return;
-                 test::typeOverAndLeave(field, before);
-             });
-         });
          test::typeOverAndLeave(field, "Newtown, Vessland");
-     }},
+     })},
     {"MergeTwoRecordsQuestion", underTheFirstModal([](HeldForTheUser& t) {
          // Two people who may merge: the same name and sex, made by a
          // client that stays (one that left would have its leaving wait
@@ -1193,8 +1176,12 @@ namespace {
 // keyboard); they type `first`, then `rest`, and `store` stores it as they
 // do. `value` reads what the database holds for it: `before` until it is
 // stored, `whole` after; `written` is how it reads in a file written after.
+// A record window's field `holds` no request: a change is made under it
+// (its typing kept in the field), and a save or export writes the records
+// as stored, the typing left in its field.
 struct TypingEditor {
     const char* name;
+    bool holds;
     std::function<void(HeldForTheUser&)> open;
     const char* first;
     const char* rest;
@@ -1246,18 +1233,18 @@ std::string lineOf(HeldForTheUser& t, const char* id, const char* tag) {
 }
 
 const TypingEditor kTypingEditors[] = {
-    {"OneLineField", [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@I1@"), "OCCU", 1, false); }, "Mill",
+    {"OneLineField", false, [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@I1@"), "OCCU", 1, false); }, "Mill",
      "wright", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
      [](HeldForTheUser& t) { return lineOf(t, "@I1@", "OCCU"); }, "Miller", "Millwright", "1 OCCU Millwright"},
-    {"EmptyField", [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@SR1@"), "ABBR", 1, false); }, "Par",
+    {"EmptyField", false, [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@SR1@"), "ABBR", 1, false); }, "Par",
      "ish reg.", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
      [](HeldForTheUser& t) { return lineOf(t, "@SR1@", "ABBR"); }, "(none)", "Parish reg.", "1 ABBR Parish reg."},
-    {"SeveralLineField", [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@SR1@"), "TITL", 1, true); },
+    {"SeveralLineField", false, [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@SR1@"), "TITL", 1, true); },
      " (cop", "y)", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
      [](HeldForTheUser& t) { return lineOf(t, "@SR1@", "TITL"); },
      "Parish register of Radavizu: baptisms, marriages and burials 1720-1830",
      "Parish register of Radavizu: baptisms, marriages and burials 1720-1830 (copy)", "1720-1830 (copy)"},
-    {"QuickComment",
+    {"QuickComment", true,
      [](HeldForTheUser& t) {
          BrowserController* browser = recordWindow(t, "@I1@");
          ASSERT_NE(browser, nullptr);
@@ -1283,7 +1270,7 @@ const TypingEditor kTypingEditors[] = {
          return date ? date->quickComment().value_or("(none)") : std::string("(none)");
      },
      "(none)", "Seen in the book", "_MEMO Seen in the book"},
-    {"SourcePane",
+    {"SourcePane", true,
      [](HeldForTheUser& t) {
          IndexWindow* index = t.indexWindow();
          ASSERT_NE(index, nullptr);
@@ -1307,7 +1294,7 @@ const TypingEditor kTypingEditors[] = {
          QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
      },
      [](HeldForTheUser& t) { return lineOf(t, "@I1@", "OCCU"); }, "Miller", "Millwright", "1 OCCU Millwright"},
-    {"NoteText",
+    {"NoteText", true,
      [](HeldForTheUser& t) {
          BrowserController* browser = recordWindow(t, "@N1@");
          ASSERT_NE(browser, nullptr);
@@ -1332,9 +1319,12 @@ const TypingEditor kTypingEditors[] = {
 
 // A client's request, as the module sends it and as a raw client does;
 // `made` counts what came of it, `file` is what it writes, if anything.
+// One that `storesTyping` first stores what a record window's field holds,
+// as the user's own Save or script run does.
 struct TypingRequest {
     ClientChange change;
     std::function<std::optional<fs::path>(HeldForTheUser&)> file;
+    bool storesTyping = false;
 };
 
 QDBusMessage documentCommand(HeldForTheUser& t, const char* name, const QVariantMap& given,
@@ -1376,11 +1366,11 @@ const TypingRequest kTypingRequests[] = {
       },
       [](HeldForTheUser& t, const std::string&) { return t.person("@I7@") ? 0 : 1; }},
      [](HeldForTheUser&) { return std::optional<fs::path>(); }},
-    {kClientChanges[3], [](HeldForTheUser&) { return std::optional<fs::path>(); }},
+    {kClientChanges[3], [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
     {{"Save", "d.save()",
       [](HeldForTheUser& t, const std::string&) { return documentCommand(t, "handleSaveScriptCommand", {}); },
       [](HeldForTheUser& t, const std::string&) { return readText(packageText(t)) == packageAtStart() ? 0 : 1; }},
-     [](HeldForTheUser& t) { return std::optional<fs::path>(packageText(t)); }},
+     [](HeldForTheUser& t) { return std::optional<fs::path>(packageText(t)); }, true},
     {{"SaveToAnotherPackage", "d.save('{root}/Copy.gedpkg')",
       [](HeldForTheUser& t, const std::string&) {
           return documentCommand(t, "handleSaveScriptCommand",
@@ -1406,7 +1396,7 @@ const TypingRequest kTypingRequests[] = {
                             {"NSJobSavingURL", QString::fromStdString((t.root() / "Printed.pdf").string())}}}});
       },
       [](HeldForTheUser& t, const std::string&) { return fileThere(t.root() / "Printed.pdf"); }},
-     [](HeldForTheUser&) { return std::optional<fs::path>(); }},
+     [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
 };
 
 enum class TypingMoment { BeforeAKey, MidValue, AtTheLastKey };
@@ -1426,12 +1416,15 @@ void PrintTo(const TypingCase& c, std::ostream* out) {
 class HeldForTyping : public HeldForTheUser, public ::testing::WithParamInterface<TypingCase> {};
 
 // A client's change, script run, save, export or print to a file that comes
-// while the user has typing not stored in an editor waits for it, as under
-// a question: stored within the caller's time, the typing is stored whole
-// and the request made once after it, and what it writes holds the typing;
-// past that time the caller is refused (Busy) and nothing is made, then or
-// once the typing is stored. Before a key nothing waits: the request is
-// made at once, and what the user then stores is a change still to save.
+// while the user has typing not stored in an editor that holds requests
+// waits for it, as under a question: stored within the caller's time, the
+// typing is stored whole and the request made once after it, and what it
+// writes holds the typing; past that time the caller is refused (Busy) and
+// nothing is made, then or once the typing is stored. Before a key, or
+// under a record window's field, nothing waits: the request is made at
+// once, the typing stays in its field as typed (a panel that comes up
+// stores none of it), and what the user then stores is a change still to
+// save.
 TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBound) {
     const TypingCase& c = GetParam();
     const TypingEditor& editor = c.editor;
@@ -1447,7 +1440,7 @@ TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBo
     const auto send = [&] {
         const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
         start(c.caller, change, target);
-        if (c.moment != TypingMoment::BeforeAKey) {
+        if (editor.holds && c.moment != TypingMoment::BeforeAKey) {
             ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
                 << "the request reached the program and waits";
         }
@@ -1466,6 +1459,27 @@ TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBo
         if (const auto file = c.request.file(*this)) {
             EXPECT_EQ(readText(*file).find(editor.written), std::string::npos) << "written before the typing";
             EXPECT_TRUE(document->isDocumentEdited()) << "the typing stored is a change to save";
+        }
+    } else if (!editor.holds) {
+        keys.type(editor.first);
+        if (c.moment == TypingMoment::AtTheLastKey) keys.type(editor.rest);
+        send();
+        got = answer();
+        ASSERT_TRUE(got.done);
+        EXPECT_EQ(got.error, "") << got.text;
+        EXPECT_TRUE(test::spinUntil([&] { return change.made(*this, target) == 1; })) << "made at once";
+        const bool storedFirst = c.request.storesTyping;
+        if (storedFirst)
+            EXPECT_TRUE(test::spinUntil([&] { return editor.value(*this) != editor.before; })) << "not stored first";
+        else
+            EXPECT_EQ(editor.value(*this), editor.before) << "stored under the request";
+        if (c.moment == TypingMoment::MidValue) keys.type(editor.rest);
+        editor.store(*this, keys);
+        ASSERT_TRUE(test::spinUntil([&] { return editor.value(*this) == editor.whole; })) << editor.value(*this);
+        if (const auto file = c.request.file(*this)) {
+            const bool writtenWhole = storedFirst && c.moment == TypingMoment::AtTheLastKey;
+            EXPECT_EQ(readText(*file).find(editor.written) != std::string::npos, writtenWhole);
+            EXPECT_EQ(document->isDocumentEdited(), !writtenWhole) << "the typing stored after is a change to save";
         }
     } else {
         keys.type(editor.first);
@@ -1507,8 +1521,12 @@ std::vector<TypingCase> everyEditorAndRequest() {
     for (const TypingEditor& editor : kTypingEditors)
         for (const TypingRequest& request : kTypingRequests) {
             cases.push_back({editor, request, TypingMoment::BeforeAKey, HowCalled::Module, true});
-            cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Raw, true});
+            // A script run stores the part typed, and the keys typed on
+            // while its panel is up do not reach the field.
+            if (editor.holds || request.change.name != std::string("RunScript"))
+                cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Raw, true});
             cases.push_back({editor, request, TypingMoment::AtTheLastKey, HowCalled::Module, true});
+            if (!editor.holds) continue;
             cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Module, false});
             cases.push_back({editor, request, TypingMoment::AtTheLastKey, HowCalled::Raw, false});
         }
@@ -1537,7 +1555,8 @@ namespace {
 // first is told its script runs, and it runs once; the second, which would
 // meet it running, is told so with the reason, and nobody is shown an alert.
 TEST_F(HeldForTheUser, TwoScriptRunsBehindTypingAreEachToldWhatBecameOfThem) {
-    const TypingEditor& editor = kTypingEditors[0];
+    const TypingEditor& editor = kTypingEditors[3];
+    ASSERT_STREQ(editor.name, "QuickComment");
     std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\nsleep 0.3\n";
     editor.open(*this);
     if (HasFatalFailure()) return;
