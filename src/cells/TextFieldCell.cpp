@@ -147,7 +147,15 @@ void EditTextCell::updateStructure() {
 }
 
 void EditTextCell::structureWillRemove() {
+    // Deleted from elsewhere while the user types here: as in a one-line
+    // field, what they typed stays, for the rebuilt pane's field that
+    // stands for it.
+    const bool typing = changed() && view() && view()->keepsKeyboard();
     TextFieldCell::structureWillRemove();
+    if (typing) {
+        typedOverDeletion_ = true;
+        return;
+    }
     if (!typedText().empty()) setText(std::string());
     if (view()) view()->setToolTip(look().help);
 }

@@ -70,6 +70,8 @@ public:
 
     bool changed() const { return changed_; }
     void setChanged(bool changed) { changed_ = changed; }
+    // As a one-line field's (EditValueCell::typedOverDeletion).
+    bool typedOverDeletion() const { return typedOverDeletion_; }
     int endStructureEditing(bool mayRetry) override;
     // The structure's quick comment when it has one, else the template's help.
     std::string toolTip() const override;
@@ -89,6 +91,7 @@ protected:
 private:
     std::string typedText() const { return view() ? view()->text() : text(); }
     bool changed_ = false;
+    bool typedOverDeletion_ = false;
     bool locked_ = false;
     std::vector<EditValueCell::MenuScript> menuScripts_;
 };

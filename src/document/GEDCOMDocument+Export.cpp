@@ -201,23 +201,29 @@ void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAbout
     const int album = ExportOptions::albumIndex();
     // The header's character set and the line ending are the export's for
     // its length. Whatever happens, the document goes on afterwards in
-    // UTF-8 with LF endings, as a package is written, and its edits are
-    // undoable again: put back here, once the worker has ended, since a
-    // cancelled worker may no longer reach the main thread.
+    // UTF-8 with LF endings, as a package is written: put back here, once
+    // the worker has ended, since a cancelled worker may no longer reach
+    // the main thread. Neither is a step to undo; what the user stores
+    // meanwhile (a field left as the panel comes up) is, and it makes the
+    // database one to save.
     struct Restore {
         std::shared_ptr<HEADRecord> header;
         UndoManager& undo;
         ~Restore() {
-            if (header) header->setCharacters(GEDCOMModel::kDefaultEncoding);
+            if (header) {
+                const UndoManager::Quiet quiet(&undo);
+                header->setCharacters(GEDCOMModel::kDefaultEncoding);
+            }
             GEDCOMModel::setLineEnding("\n");
             GEDCOMModel::setExportFlags(0);
-            undo.enableUndoRegistration();
         }
     };
-    undo_.disableUndoRegistration();
     const Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
     GEDCOMModel::setLineEnding(lineEnding);
-    if (restore.header) restore.header->setCharacters(static_cast<unsigned>(encoding));
+    if (restore.header) {
+        const UndoManager::Quiet quiet(&undo_);
+        restore.header->setCharacters(static_cast<unsigned>(encoding));
+    }
     const auto start = std::chrono::steady_clock::now();
     MainThreadHold::Worker worker([this, path, encoding, flags, album, askAboutLoss] {
         runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, album, askAboutLoss); });

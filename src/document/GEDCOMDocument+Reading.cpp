@@ -112,6 +112,13 @@ void GEDCOMDocument::waitForWorker(MainThreadHold::Worker& worker, const std::st
         Underway* outer;
         ~Current() { current = outer; }
     } current{underway_, std::exchange(underway_, &mine)};
+    // The panel comes up over what the user is typing in any window without
+    // storing it: stored while the worker reads the records, it would be in
+    // the file or not by chance, and the keys typed after it would be lost
+    // to the panel. Left in its field as typed, it is stored when the user
+    // leaves the field, a change like any other. (A file being read has no
+    // window yet.)
+    const std::shared_ptr<void> keepTyping = road_ == Road::Reading ? nullptr : ui().keepTypingAsItIs();
     if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, title, label, interval);
     // The panel ends on Cancel at once, and its status is final before
     // the worker has ended: the wait goes on, as the worker's, until it
@@ -129,6 +136,7 @@ void GEDCOMDocument::finishWorkUnderWay() {
     if (exportUnderWay_ && exportUnderWay_ != this) exportUnderWay_->finishWorkUnderWay();
     if (underway_ && !underway_->settled) {
         Underway& under = *underway_;
+        const std::shared_ptr<void> keepTyping = road_ == Road::Reading ? nullptr : ui().keepTypingAsItIs();
         if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, under.title, under.label, under.interval);
         under.worker->join();
         // One asked for from inside this wait may have settled it first.

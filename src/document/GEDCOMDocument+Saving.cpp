@@ -2,6 +2,7 @@
 // folder and only then puts it in the old one's place, so a save that fails
 // part-way (a full disk, a folder that cannot be written) leaves the old
 // package as it was; the undo history is cleared only after success.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -73,6 +74,7 @@ struct GEDCOMDocument::SaveRun {
     fs::path target;
     bool adopt = false;
     std::uint64_t changesAtStart = 0;
+    long countBefore = 0;
     std::chrono::steady_clock::time_point start;
     bool takenIn = false;
     bool saved = false;
@@ -145,6 +147,10 @@ bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
         }
     }
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
+    // What the user stores while the save runs (a field left as its panel
+    // comes up) may be missing from what the worker reads: counted from
+    // here, it stays a change to save and to undo.
+    undo_.endEventGroup();
     // A package is written with LF endings, also when this save was asked
     // for from inside an export's wait, whose ending stays in force until
     // that export is taken in.
@@ -153,6 +159,7 @@ bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
     run.target = target;
     run.adopt = adopt;
     run.changesAtStart = changesMade_.load();
+    run.countBefore = changeCount_;
     run.start = std::chrono::steady_clock::now();
     struct UnderWay {
         SaveRun*& current;
@@ -182,13 +189,15 @@ void GEDCOMDocument::takeInSave(SaveRun& run) {
         setSourceGEDCOM(run.target.stem().string() + ".ged");
         // The package this document knows is the one just written.
         if (onDisk_ && onDisk_->package == run.target) onDisk_ = justSaved_;
-        undo_.removeAllActions();
+        undo_.endEventGroup();
+        changedWhileSaving_ = changeCount_ - run.countBefore;
+        undo_.removeAllActions(static_cast<std::size_t>(std::max(0L, changedWhileSaving_)));
         Dispatcher::current().postDeferred(this, [this] { startAutoSaveTimer(); });
         if (run.adopt) {
             onDisk_ = justSaved_;
             fileName_ = run.target;
             fileType_ = kPackageType;
-            updateChangeCount(Change::Cleared);
+            updateChangeCount(Change::Saved);
         }
         run.saved = true;
         lastSave_ = LastSave{run.target, run.adopt, run.changesAtStart};

@@ -84,7 +84,8 @@ void GEDCOMDocument::setStep(std::string text, bool indeterminate) {
 }
 
 void GEDCOMDocument::updateChangeCount(Change change) {
-    if (change != Change::Cleared) ++changesMade_;
+    // Marking a state saved changes no record.
+    if (change != Change::Cleared && change != Change::Saved) ++changesMade_;
     switch (change) {
     case Change::Done:
         // A fresh change made while the saved state lies ahead (undone, in
@@ -97,6 +98,14 @@ void GEDCOMDocument::updateChangeCount(Change change) {
     case Change::Cleared:
         changeCount_ = 0;
         savedChangeCount_ = 0;
+        break;
+    case Change::Saved:
+        // A change made while the save read the records may be in the
+        // package or not: no state is known to be the saved one, and the
+        // database is edited until it is saved again (its changes stay
+        // undoable meanwhile).
+        changeCount_ = 0;
+        savedChangeCount_ = changedWhileSaving_ == 0 ? std::optional<long>(0) : std::nullopt;
         break;
     }
     if (std::this_thread::get_id() != ownerThread_) return;

@@ -63,8 +63,9 @@ public:
     enum class Road : int32_t { Reading = 0, Saving = 1, Exporting = 2 };
     // As a desktop document counts: a change done or redone moves the count
     // up, an undone one down; Cleared marks the current state as the saved
-    // one.
-    enum class Change { Done, Undone, Redone, Cleared };
+    // one; Saved the state the last save wrote (after a change made while
+    // it wrote, none is known to be saved).
+    enum class Change { Done, Undone, Redone, Cleared, Saved };
 
     // A document made to open a file.
     GEDCOMDocument();
@@ -432,6 +433,7 @@ private:
     std::string fileType_ = kPackageType;
     long changeCount_ = 0;
     std::optional<long> savedChangeCount_{0};  // nullopt: no longer reachable by undo or redo
+    long changedWhileSaving_ = 0;  // by the last successful save's end, since it began to read
     std::thread::id ownerThread_ = std::this_thread::get_id();
     CharacterSetQuestion* charsetQuestion_ = nullptr;
     DocumentUI* ui_ = nullptr;

@@ -12,6 +12,7 @@
 #include "foundation/Exception.h"
 #include "foundation/MainThread.h"
 #include "foundation/MainThreadHold.h"
+#include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/HEADRecord.h"
 
@@ -80,18 +81,22 @@ void stampExportDate(std::string& text, std::size_t headerStart, std::string_vie
     text.replace(insertAt, removeEnd - insertAt, stamp);
 }
 
-// Each export names its own file in the header (and says which program
-// wrote it), whatever an earlier export put there.
-void stampHeaderFor(const RecordPtr& head, const std::string& filePath) {
-    auto header = std::dynamic_pointer_cast<HEADRecord>(head);
-    if (!header) return;
-    const std::optional<std::filesystem::path> path =
-        filePath.empty() ? std::nullopt : std::optional<std::filesystem::path>(filePath);
-    // The header is part of the document the main thread shows.
-    Dispatcher::current().postAndWait([&header, &path] { header->setVersionAndFile(path); });
+// The file an export names, none for an export without a path.
+std::optional<std::filesystem::path> exportFile(const std::string& filePath) {
+    return filePath.empty() ? std::nullopt : std::optional<std::filesystem::path>(filePath);
 }
 
 }  // namespace
+
+void GEDCOMModel::stampHeader(const std::optional<std::filesystem::path>& file) {
+    auto head = std::dynamic_pointer_cast<HEADRecord>(header());
+    if (!head) return;
+    // The header is part of the document the main thread shows.
+    Dispatcher::current().postAndWait([this, &head, &file] {
+        const UndoManager::Quiet quiet(undoManager());
+        head->setVersionAndFile(file);
+    });
+}
 
 bool GEDCOMModel::writingStopped() const {
     return delegate_ && delegate_->readWriteStatus() == ModelDocument::kStatusCancelled;
@@ -112,7 +117,8 @@ std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumInde
         const std::vector<RecordPtr> records = album ? album->order() : std::vector<RecordPtr>{};
         willReadWriteFile(static_cast<int32_t>(2 * records.size()));
         reserveLargeText(text, kCharactersPerRecord * 2 * std::max<std::size_t>(records.size(), 1));
-        if (flags & kWithHeader) stampHeaderFor(recordsIndex_->header(), filePath);
+        // Each export names its own file, whatever an earlier export put there.
+        if (flags & kWithHeader) stampHeader(exportFile(filePath));
         getSubset(records, text, flags, allowCache());
         if ((flags & kWithHeader) && text.starts_with("0 HEAD")) stampExportDate(text, 0, lineEnding());
         text.append("0 TRLR").append(lineEnding());
@@ -144,7 +150,7 @@ std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumInde
 void GEDCOMModel::appendExportHeader(std::string& text, uint32_t flags, const std::string& filePath) {
     RecordPtr head = recordsIndex_->header();
     if (!head) return;
-    stampHeaderFor(head, filePath);
+    stampHeader(exportFile(filePath));
     const std::size_t headerStart = text.size();
     head->appendGEDCOMRecordExport(text, allowCache());
     stampExportDate(text, headerStart, lineEnding());

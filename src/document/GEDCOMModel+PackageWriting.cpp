@@ -5,9 +5,7 @@
 #include "document/GEDCOMModel.h"
 #include "foundation/ByteSink.h"
 #include "foundation/Logger.h"
-#include "foundation/MainThread.h"
 #include "model/GEDCOMRecord.h"
-#include "model/HEADRecord.h"
 #include "model/TextEncoding.h"
 
 namespace kl {
@@ -65,9 +63,7 @@ bool GEDCOMModel::writeToGedpkgFile(ByteSink& sink, uint32_t flags, const std::s
     buffer.reserve(kBufferCapacity);
     try {
         if (RecordPtr head = header()) {
-            if (auto stamped = std::dynamic_pointer_cast<HEADRecord>(head))
-                Dispatcher::current().postAndWait(
-                    [&] { stamped->setVersionAndFile(std::filesystem::path(packageFilePath)); });
+            stampHeader(std::filesystem::path(packageFilePath));
             head->appendGEDCOMRecord(buffer, allowCache);
             ++totalRecordsDone_;
         }

@@ -47,22 +47,6 @@ const std::map<std::string, NewMaker, std::less<>>& newMakers() {
     return makers;
 }
 
-// Switches undo registration off for one scope when it was on.
-class UndoPause {
-public:
-    UndoPause(UndoManager* um, bool pause) : um_(pause && um && um->isUndoRegistrationEnabled() ? um : nullptr) {
-        if (um_) um_->disableUndoRegistration();
-    }
-    ~UndoPause() {
-        if (um_) um_->enableUndoRegistration();
-    }
-    UndoPause(const UndoPause&) = delete;
-    UndoPause& operator=(const UndoPause&) = delete;
-
-private:
-    UndoManager* um_;
-};
-
 std::shared_ptr<GEDCOMRecord> makeNewRecord(const std::string& type, const std::string& recordID) {
     if (type == "HEAD") return std::make_shared<HEADRecord>();
     auto found = newMakers().find(type);
@@ -130,10 +114,10 @@ GEDCOMModel::RecordPtr GEDCOMModel::createNewRecordWithID(const std::string& typ
     } else {
         text = record->textForNewRecord(type == "INDI" && info.toBool(false));
     }
-    UndoPause pause(undoManager(), isUndoFreeType(type));
+    const UndoManager::Quiet pause(undoManager(), isUndoFreeType(type));
     {
         // The template is the record's first text, not an edit.
-        UndoPause quiet(undoManager(), true);
+        const UndoManager::Quiet quiet(undoManager());
         record->reparse(record->structureLine() + text);
         // The name is a value, never record text: its line breaks stay in
         // it as a typed name's do, and are written as CONT lines.
@@ -265,7 +249,7 @@ void GEDCOMModel::installRecord(const RecordPtr& record) {
 void GEDCOMModel::deleteRecord(const RecordPtr& record) {
     if (!record) return;
     RecordPtr keep = record;  // the lists may hold the last reference
-    UndoPause pause(undoManager(), isUndoFreeType(record->recordType()));
+    const UndoManager::Quiet pause(undoManager(), isUndoFreeType(record->recordType()));
     deleteAndRegister(keep);
     if (isUndoFreeType(record->recordType()) && document_) document_->storedReportsChanged();
 }

@@ -318,6 +318,10 @@ public:
 
 private:
     friend class MergeController;
+    // A writer names the file it writes in the header, and the program
+    // that wrote it, on the main thread. No step of the user's: the edits
+    // they make meanwhile are theirs to undo, this is not.
+    void stampHeader(const std::optional<std::filesystem::path>& file);
     void appendExportHeader(std::string& text, uint32_t flags, const std::string& filePath);
     void appendEmbeddedPackageData(std::string& text);
     struct SubsetWork;

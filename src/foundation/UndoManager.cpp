@@ -182,8 +182,9 @@ void UndoManager::redo() {
     if (runGroup(redoStack_, false)) tell(Change::Redone);
 }
 
-void UndoManager::removeAllActions() {
-    undoStack_.clear();
+void UndoManager::removeAllActions(std::size_t keptSteps) {
+    undoStack_.erase(undoStack_.begin(),
+                     undoStack_.end() - static_cast<std::ptrdiff_t>(std::min(keptSteps, undoStack_.size())));
     redoStack_.clear();
     // What the open groups hold goes too: a group open across a save holds
     // only what follows it, and its next change counts again (the saved

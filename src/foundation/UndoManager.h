@@ -88,8 +88,27 @@ public:
         if (disabled_ > 0) --disabled_;
     }
     bool isUndoRegistrationEnabled() const { return disabled_ == 0; }
+    // Switches registration off for one scope, when there is a manager
+    // and `quiet` (what the scope changes is no step of the user's).
+    class Quiet {
+    public:
+        explicit Quiet(UndoManager* manager, bool quiet = true) : manager_(quiet ? manager : nullptr) {
+            if (manager_) manager_->disableUndoRegistration();
+        }
+        ~Quiet() {
+            if (manager_) manager_->enableUndoRegistration();
+        }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
 
-    void removeAllActions();
+    private:
+        UndoManager* manager_;
+    };
+
+    // Every action but those of the newest `keptSteps` groups of the undo
+    // stack (changes made since what was saved was read, which are still
+    // to be saved and undone).
+    void removeAllActions(std::size_t keptSteps = 0);
     void removeAllActionsWithTarget(const void* target);
     // For a subtree: drops every action whose target the predicate accepts.
     void removeAllActionsMatching(const std::function<bool(const void*)>& isTarget);

@@ -26,22 +26,6 @@ CounterSource& counterSource() {
     return counter;
 }
 
-// Switches undo registration off for one scope when it was on.
-class QuietUndo {
-public:
-    explicit QuietUndo(UndoManager* um) : um_(um && um->isUndoRegistrationEnabled() ? um : nullptr) {
-        if (um_) um_->disableUndoRegistration();
-    }
-    ~QuietUndo() {
-        if (um_) um_->enableUndoRegistration();
-    }
-    QuietUndo(const QuietUndo&) = delete;
-    QuietUndo& operator=(const QuietUndo&) = delete;
-
-private:
-    UndoManager* um_;
-};
-
 // Stored in the file, so never in the locale's form ("12,000000").
 std::string pointSizeText(double size) { return formatFixed(size, 6); }
 
@@ -75,12 +59,12 @@ std::string ReportRecord::textForNewRecord(bool) {
 }
 
 void ReportRecord::insertNewUserText(const std::string& text) {
-    QuietUndo quiet(undoManager());
+    const UndoManager::Quiet quiet(undoManager());
     if (auto title = firstChildWithTag("_TITLE")) title->setContents(text);
 }
 
 void ReportRecord::setQuietly(const std::string& tag, const std::string& value, bool first) {
-    QuietUndo quiet(undoManager());
+    const UndoManager::Quiet quiet(undoManager());
     if (auto line = firstChildWithTag(tag))
         line->setContents(value);
     else

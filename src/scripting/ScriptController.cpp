@@ -37,14 +37,14 @@ ScriptRefusal anotherRunning() {
 }  // namespace
 
 bool ScriptController::refuseWhileRunning() {
-    if (!isRunning()) return false;
+    if (!isRunning() && reserved_ == 0) return false;
     const ScriptRefusal busy = anotherRunning();
     ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational, busy.message, busy.informative, {});
     return true;
 }
 
 std::optional<ScriptRefusal> ScriptController::refusalToInterpret(const fs::path& path) const {
-    if (isRunning()) return anotherRunning();
+    if (isRunning() || reserved_ > 0) return anotherRunning();
     std::string why;
     if (!CommandParcer::readTextFile(path.string(), &why)) return ScriptRefusal::unreadable(path, why);
     return std::nullopt;

@@ -5,8 +5,9 @@
 // on every activation), stops a run on request and shows a run's result
 // when it ends.
 //
-// A second script started while one runs is refused with an alert; the
-// running one goes on untouched.
+// A second script started while one runs, or while one a caller was told
+// of waits to start, is refused with an alert; the running one goes on
+// untouched.
 //
 // Ownership: made once by the application and kept to its end; shares its
 // interpreter with the thread of a run. The panel, the pasteboard and the
@@ -67,6 +68,14 @@ public:
 
     const std::shared_ptr<RunServer>& server() const { return server_; }
     bool isRunning() const;
+    // A run a caller was told of, to start on the next turn: until it
+    // starts (its reservation released first), every other run is refused
+    // as while one runs, so that only the caller told first is told its
+    // script runs.
+    void reserveRun() { ++reserved_; }
+    void releaseReservedRun() {
+        if (reserved_ > 0) --reserved_;
+    }
 
     // What a run reads.
     const Ports& ports() const { return ports_; }
@@ -85,6 +94,7 @@ private:
     std::shared_ptr<RunServer> server_;
     // The interpreter of the run under way, even after initScripts.
     std::weak_ptr<RunServer> running_;
+    int reserved_ = 0;
     bool panelMade_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "DocumentTestSupport.h"
+#include "document/PackageFolder.h"
 #include "document/RecordsList.h"
 #include "dates/DateClock.h"
 #include "document/ExportOptions.h"
@@ -637,6 +638,84 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
         EXPECT_TRUE(test::readFile(out).ends_with("0 TRLR\n"));
         std::string error;
         EXPECT_TRUE(document->saveToURL(scratch / "Saved.gedpkg", &error)) << error;
+    }
+    document->setUI(&ui);
+}
+
+// The user stores a value while the database is exported, saved in place
+// or saved to another package (a field left as the panel comes up, the
+// export having read the records, or the save written them): it is a change
+// like any other, one step to undo, and the database is one to save (asked
+// about at quit) until a save writes it.
+TEST_F(ExportFileTest, AValueStoredWhileTheDatabaseIsWrittenIsAChangeToSaveAndUndo) {
+    import("0 @I1@ INDI\n1 NAME Ann /Lark/\n");
+    QueueDispatcher mainThread;
+    Dispatcher::Scope scope(mainThread);
+    test::ServingPanel panel{mainThread, {}};
+    ServingUI serving(panel);
+    document->setUI(&serving);
+    std::string error;
+    ASSERT_TRUE(document->saveToURL(scratch / "Lark.gedpkg", &error)) << error;
+    ASSERT_FALSE(document->isDocumentEdited());
+    const auto name = [this] {
+        return std::string(document->gedcomModel().recordWithID("@I1@")->firstChildWithTag("NAME")->contents());
+    };
+    const auto storeAName = [this] {
+        document->gedcomModel().recordWithID("@I1@")->firstChildWithTag("NAME")->setContents("Ann /Stored/");
+    };
+    enum class Writes { Export, Save, SaveToAnotherPackage };
+    const struct {
+        const char* name;
+        Writes writes;
+    } cases[] = {
+        {"an export", Writes::Export},
+        {"a save in place", Writes::Save},
+        {"a save to another package", Writes::SaveToAnotherPackage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(name(), "Ann /Lark/");
+        if (c.writes == Writes::Export) {
+            // Once the worker has read the records, before it writes.
+            panel.atPanel = [&](KLProgress& task) {
+                while (task.stillRunning() && document->stepText() != "Final preparations for GEDCOM export")
+                    panel.serve();
+                storeAName();
+                while (task.stillRunning()) panel.serve();
+            };
+            ASSERT_TRUE(document->exportFinally(scratch / "out.ged"));
+        } else {
+            // In the save's last step, the records written.
+            std::atomic<bool> asked{false};
+            std::atomic<bool> stored{false};
+            document->setPathSync([&](const fs::path& path) {
+                if (!asked.exchange(true)) {
+                    mainThread.post([&] {
+                        storeAName();
+                        stored = true;
+                    });
+                    while (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return PackageFolder::synchronize(path);
+            });
+            const fs::path package = scratch / (c.writes == Writes::Save ? "Lark.gedpkg" : "Other.gedpkg");
+            ASSERT_TRUE(document->saveToURL(package, &error)) << error;
+            document->setPathSync(nullptr);
+        }
+        EXPECT_EQ(name(), "Ann /Stored/");
+        EXPECT_TRUE(document->isDocumentEdited()) << "stored, and left out of what a quit asks about";
+        ASSERT_TRUE(document->undo().canUndo()) << "stored, and not to be undone";
+        document->undo().undo();
+        EXPECT_EQ(name(), "Ann /Lark/");
+        document->undo().redo();
+        // The next save writes it, and then nothing is left to save.
+        ASSERT_TRUE(document->saveToURL(*document->myFileName(), &error)) << error;
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_NE(test::readFile(*document->myFileName() / (document->myFileName()->stem().string() + ".ged"))
+                      .find("1 NAME Ann /Stored/"),
+                  std::string::npos);
+        document->gedcomModel().recordWithID("@I1@")->firstChildWithTag("NAME")->setContents("Ann /Lark/");
+        ASSERT_TRUE(document->saveToURL(*document->myFileName(), &error)) << error;
     }
     document->setUI(&ui);
 }

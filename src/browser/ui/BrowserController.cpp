@@ -620,6 +620,8 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
                 place.typed = focused_text::wholeText(*editor);
                 if (auto* value = dynamic_cast<EditValueCell*>(focused))
                     place.typedOverDeletion = value->typedOverDeletion();
+                else if (auto* text = dynamic_cast<EditTextCell*>(focused))
+                    place.typedOverDeletion = text->typedOverDeletion();
             }
         }
         // Where the field stood, for the rebuilt one that stands for it.

@@ -338,8 +338,15 @@ std::optional<std::string> ScriptsDesktop::runFromOutside(const std::filesystem:
     // choice among an extension's scripts) comes once the caller has its
     // answer.
     std::string title = path.stem().string();
-    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent)) return refused->reason();
-    QTimer::singleShot(0, this, [this, path] {
+    bool interprets = false;
+    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent, &interprets))
+        return refused->reason();
+    // The caller is told its script runs: until it starts, the next caller
+    // (one served in the same turn, behind the same typing or question) is
+    // refused, not told so too.
+    if (interprets) controller().reserveRun();
+    QTimer::singleShot(0, this, [this, path, interprets] {
+        if (interprets) controller().releaseReservedRun();
         std::string title = path.stem().string();
         std::filesystem::path script = path;
         if (asciiLower(path.extension().string()) == ".kplug") {

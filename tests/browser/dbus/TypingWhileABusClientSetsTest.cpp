@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include "cells/ui/HTMLTextView.h"
 #include "cells/ui/PaneScroller.h"
 #include "cells/EditValueCell.h"
+#include "cells/TextFieldCell.h"
 #include "cells/ui/QtCellView.h"
 #include "document/GEDCOMModel.h"
 #include "foundation/UserDefaults.h"
@@ -129,6 +131,8 @@ constexpr const char* kMarriage = R"(0 HEAD
 1 RESI
 2 DATE 1920
 1 DSCR Tall
+0 @S1@ SOUR
+1 TITL Parish Register
 0 TRLR
 )";
 
@@ -707,6 +711,52 @@ TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesWithNoFieldLeftFo
     while (document->undoManager()->canUndo()) document->undoManager()->undo();
     settle();
     EXPECT_NE(nell->gedcomString().find("1 OCCU Weaver"), std::string::npos);
+}
+
+// A source's title, a field of several lines, typed at its end while a
+// client deletes the title's line: what the user typed stays in the field
+// that stands for the line, to be stored with what they type on, or the
+// alert names it; the key typed on is never stored as the title alone.
+TEST_F(TypingWhileABusClientSets, TypingIntoASourcesTitleAClientDeletesIsKeptOrTold) {
+    realAlerts();
+    BrowserController* browser = openRecord("@S1@");
+    ASSERT_NE(browser, nullptr);
+    auto source = document->gedcomModel().recordWithID("@S1@");
+    QWidget* field = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (cell->editTag() == "TITL" && cell->editLevel() == 1 && dynamic_cast<EditTextCell*>(cell.get()))
+            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
+    ASSERT_NE(field, nullptr);
+    if (auto* text = qobject_cast<QPlainTextEdit*>(field))
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    else
+        clickInto(field);
+    ASSERT_TRUE(field->hasFocus());
+    test::TypedKeys keys;
+    keys.press(Qt::Key_End, Qt::ControlModifier);
+    keys.type(" of St Mar");
+    std::string told;
+    test::whenModal<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        alerts.push_back(box.text().toStdString());
+        told = box.informativeText().toStdString();
+        keys.pause();
+        keys.press(Qt::Key_Return);
+    });
+    const Ran ran = gdbus(documentPath + "/records/S1", "org.kinlore.KinloreII.Structures.DeleteAt", {"0"});
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    settle();
+    test::processUntil([&] { return !alerts.empty(); });
+    backAt(*browser);
+    keys.type("y");
+    keys.press(Qt::Key_Tab);
+    settle();
+    test::cancelModalWaits();
+    const std::string now = source->gedcomString();
+    const bool kept = now.find("1 TITL Parish Register of St Mary") != std::string::npos;
+    const bool toldOfIt = !alerts.empty() && told.find("of St Mar") != std::string::npos;
+    EXPECT_TRUE(kept || toldOfIt) << now << "\nalert: " << (alerts.empty() ? "none" : alerts.front()) << " " << told;
+    EXPECT_EQ(now.find("1 TITL y"), std::string::npos) << now;
 }
 
 // A person's Birth, Death, Residence and Occupation, a family's Marriage,

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -23,9 +24,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -37,6 +42,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -49,6 +55,10 @@
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/EditPlaceCell.h"
+#include "cells/ui/HTMLTextView.h"
+#include "cells/ui/KLPopupEditView.h"
+#include "cells/ui/PaneScroller.h"
+#include "cells/ui/QtCellView.h"
 #include "document/ConsolidationRun.h"
 #include "document/GEDCOMModel.h"
 #include "document/PackageFolder.h"
@@ -61,10 +71,12 @@
 #include "foundation/UserDefaults.h"
 #include "index/IndexController.h"
 #include "index/IndexMenuValidation.h"
+#include "index/ui/GEDCOMTextView.h"
 #include "index/ui/RecordsTableModel.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
+#include "model/NOTERecord.h"
 #include "model/OBJERecord.h"
 #include "scripting/ClientQuestions.h"
 #include "scripting/MultimediaConsolidation.h"
@@ -72,6 +84,7 @@
 #include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "support/FieldTyping.h"
+#include "support/TypedKeys.h"
 
 namespace kl {
 namespace {
@@ -211,7 +224,8 @@ public:
         if (caller == HowCalled::Module) {
             std::string body = change.module;
             for (const auto& [key, by] : {std::pair<std::string, std::string>{"{target}", target},
-                                          {"{script}", script.string()}})
+                                          {"{script}", script.string()},
+                                          {"{root}", root().string()}})
                 if (const auto at = body.find(key); at != std::string::npos) body.replace(at, key.size(), by);
             client.emplace();
             ASSERT_TRUE(test::startPython(*client, moduleCode(body)));
@@ -1147,6 +1161,432 @@ TEST_F(HeldForTheUser, AChangeBehindASaveIsRefusedAtItsBoundWhileTheSavesLastSte
         EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "made after the save";
         pending.reset();
     }
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// ---- typing the user has not stored
+
+// An editor the user types in: `open` brings it up with the caret where
+// they type (again, once a request made before a key may have taken the
+// keyboard); they type `first`, then `rest`, and `store` stores it as they
+// do. `value` reads what the database holds for it: `before` until it is
+// stored, `whole` after; `written` is how it reads in a file written after.
+// A record window's field `holds` no request: a change is made under it
+// (its typing kept in the field), and a save or export writes the records
+// as stored, the typing left in its field.
+struct TypingEditor {
+    const char* name;
+    bool holds;
+    std::function<void(HeldForTheUser&)> open;
+    const char* first;
+    const char* rest;
+    std::function<void(HeldForTheUser&, test::TypedKeys&)> store;
+    std::function<std::string(HeldForTheUser&)> value;
+    std::string before;
+    std::string whole;
+    std::string written;
+};
+
+BrowserController* recordWindow(HeldForTheUser& t, const std::string& id) {
+    IndexWindow* index = t.indexWindow();
+    return index ? test::openRecordWindow(*index, *t.document, id) : nullptr;
+}
+
+// The widget of the first responding cell with this tag and level.
+QWidget* fieldOf(BrowserController& browser, const std::string& tag, int level, CustomCell** cell = nullptr) {
+    for (const auto& each : browser.backgroundView().customCells())
+        if (each->respondingCell() && each->editTag() == tag && each->editLevel() == level)
+            if (auto* view = dynamic_cast<QtCellView*>(each->view())) {
+                if (cell) *cell = each.get();
+                return view->widget();
+            }
+    return nullptr;
+}
+
+// A click into the field, and its text selected as the user selects it
+// to type over, or the caret put after its last character.
+void clickIntoField(BrowserController* browser, const std::string& tag, int level, bool atTheEnd) {
+    ASSERT_NE(browser, nullptr);
+    QWidget* field = fieldOf(*browser, tag, level);
+    ASSERT_NE(field, nullptr) << tag;
+    if (auto* box = qobject_cast<QComboBox*>(field)) field = box->lineEdit();
+    QWidget* clicked = field;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(field)) clicked = text->viewport();
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(field->hasFocus());
+    test::TypedKeys keys;
+    if (atTheEnd)
+        keys.press(Qt::Key_End, Qt::ControlModifier);
+    else
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+}
+
+std::string lineOf(HeldForTheUser& t, const char* id, const char* tag) {
+    auto record = t.document->gedcomModel().recordWithID(id);
+    auto line = record ? record->findChild(tag, false) : nullptr;
+    return line ? std::string(line->contents()) : std::string("(none)");
+}
+
+const TypingEditor kTypingEditors[] = {
+    {"OneLineField", false, [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@I1@"), "OCCU", 1, false); }, "Mill",
+     "wright", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
+     [](HeldForTheUser& t) { return lineOf(t, "@I1@", "OCCU"); }, "Miller", "Millwright", "1 OCCU Millwright"},
+    {"EmptyField", false, [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@SR1@"), "ABBR", 1, false); }, "Par",
+     "ish reg.", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
+     [](HeldForTheUser& t) { return lineOf(t, "@SR1@", "ABBR"); }, "(none)", "Parish reg.", "1 ABBR Parish reg."},
+    {"SeveralLineField", false, [](HeldForTheUser& t) { clickIntoField(recordWindow(t, "@SR1@"), "TITL", 1, true); },
+     " (cop", "y)", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
+     [](HeldForTheUser& t) { return lineOf(t, "@SR1@", "TITL"); },
+     "Parish register of Radavizu: baptisms, marriages and burials 1720-1830",
+     "Parish register of Radavizu: baptisms, marriages and burials 1720-1830 (copy)", "1720-1830 (copy)"},
+    {"QuickComment", true,
+     [](HeldForTheUser& t) {
+         BrowserController* browser = recordWindow(t, "@I1@");
+         ASSERT_NE(browser, nullptr);
+         if (browser->memoEditor() && browser->memoEditor()->isVisible()) {
+             browser->memoEditor()->setFocus();
+             return;
+         }
+         // On the birth's date.
+         std::string under;
+         for (const auto& cell : browser->backgroundView().customCells()) {
+             if (cell->editLevel() == 1 && cell->holdsDataCell()) under = cell->editTag();
+             if (under == "BIRT" && cell->editTag() == "DATE" && cell->respondingCell()) {
+                 browser->openQuickComment(*cell);
+                 break;
+             }
+         }
+         ASSERT_TRUE(test::spinUntil([browser] { return browser->memoEditor() && browser->memoEditor()->hasFocus(); }));
+     },
+     "Seen in the ", "book", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Return); },
+     [](HeldForTheUser& t) {
+         auto birth = t.document->gedcomModel().recordWithID("@I1@")->findChild("BIRT", false);
+         auto date = birth ? birth->findChild("DATE", false) : nullptr;
+         return date ? date->quickComment().value_or("(none)") : std::string("(none)");
+     },
+     "(none)", "Seen in the book", "_MEMO Seen in the book"},
+    {"SourcePane", true,
+     [](HeldForTheUser& t) {
+         IndexWindow* index = t.indexWindow();
+         ASSERT_NE(index, nullptr);
+         index->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(index));
+         index->showSourceForRecord(t.document->gedcomModel().recordWithID("@I1@"), nullptr);
+         ASSERT_TRUE(test::spinUntil([index] { return index->sourcePane() && index->sourcePane()->hasFocus(); }));
+         GEDCOMTextView* pane = index->sourcePane();
+         const int at = pane->toPlainText().indexOf("1 OCCU Miller");
+         ASSERT_GE(at, 0);
+         QTextCursor cursor = pane->textCursor();
+         cursor.setPosition(at + 7);
+         cursor.setPosition(at + 13, QTextCursor::KeepAnchor);
+         pane->setTextCursor(cursor);
+     },
+     "Mill", "wright",
+     [](HeldForTheUser& t, test::TypedKeys&) {
+         // Leaving the text for the records list stores it.
+         auto* table = t.indexWindow()->findChild<QTableView*>();
+         ASSERT_NE(table, nullptr);
+         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+     },
+     [](HeldForTheUser& t) { return lineOf(t, "@I1@", "OCCU"); }, "Miller", "Millwright", "1 OCCU Millwright"},
+    {"NoteText", true,
+     [](HeldForTheUser& t) {
+         BrowserController* browser = recordWindow(t, "@N1@");
+         ASSERT_NE(browser, nullptr);
+         HTMLTextView* text = browser->textPaneScroller()->textPane();
+         ASSERT_NE(text, nullptr);
+         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+         ASSERT_TRUE(text->hasFocus());
+         test::TypedKeys keys;
+         keys.press(Qt::Key_End, Qt::ControlModifier);
+     },
+     " Rebu", "ilt.", [](HeldForTheUser&, test::TypedKeys& keys) { keys.press(Qt::Key_Tab); },
+     [](HeldForTheUser& t) {
+         auto note = std::dynamic_pointer_cast<NOTERecord>(t.document->gedcomModel().recordWithID("@N1@"));
+         return note ? note->notesText() : std::string("(none)");
+     },
+     "Aldric ran the water mill below Brennow Hall for forty years.\nThe mill wheel he rebuilt in 1770 is drawn in "
+     "the sketch attached to his record.",
+     "Aldric ran the water mill below Brennow Hall for forty years.\nThe mill wheel he rebuilt in 1770 is drawn in "
+     "the sketch attached to his record. Rebuilt.",
+     "his record. Rebuilt."},
+};
+
+// A client's request, as the module sends it and as a raw client does;
+// `made` counts what came of it, `file` is what it writes, if anything.
+// One that `storesTyping` first stores what a record window's field holds,
+// as the user's own Save or script run does.
+struct TypingRequest {
+    ClientChange change;
+    std::function<std::optional<fs::path>(HeldForTheUser&)> file;
+    bool storesTyping = false;
+};
+
+QDBusMessage documentCommand(HeldForTheUser& t, const char* name, const QVariantMap& given,
+                             const std::string& object = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        KinloreScriptingDBus::kService, QString::fromStdString(object.empty() ? t.busDocumentPath() : object),
+        KinloreScriptingDBus::kObjectInterface, "Command");
+    QVariantMap arguments;
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it)
+        arguments.insert(it.key(), QVariant::fromValue(QDBusVariant(it.value())));
+    call << QString::fromLatin1(name) << arguments;
+    return call;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path packageText(HeldForTheUser& t) { return t.root() / "Brennow.gedpkg" / "Brennow.ged"; }
+
+// What the sample's package held when the test began.
+std::string& packageAtStart() {
+    static std::string text;
+    return text;
+}
+
+const TypingRequest kTypingRequests[] = {
+    {kClientChanges[2], [](HeldForTheUser&) { return std::optional<fs::path>(); }},
+    {kClientChanges[1], [](HeldForTheUser&) { return std::optional<fs::path>(); }},
+    {{"Merge",
+      "d.record('@I10@').command('handleMergeRecordsScriptCommand', otherRecord=d.record('@I7@'), forceit=True)",
+      [](HeldForTheUser& t, const std::string&) {
+          return documentCommand(
+              t, "handleMergeRecordsScriptCommand",
+              {{"otherRecord", QVariant::fromValue(QDBusObjectPath(QString::fromStdString(t.busRecordPath("@I7@"))))},
+               {"forceit", true}},
+              t.busRecordPath("@I10@"));
+      },
+      [](HeldForTheUser& t, const std::string&) { return t.person("@I7@") ? 0 : 1; }},
+     [](HeldForTheUser&) { return std::optional<fs::path>(); }},
+    {kClientChanges[3], [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
+    {{"Save", "d.save()",
+      [](HeldForTheUser& t, const std::string&) { return documentCommand(t, "handleSaveScriptCommand", {}); },
+      [](HeldForTheUser& t, const std::string&) { return readText(packageText(t)) == packageAtStart() ? 0 : 1; }},
+     [](HeldForTheUser& t) { return std::optional<fs::path>(packageText(t)); }, true},
+    {{"SaveToAnotherPackage", "d.save('{root}/Copy.gedpkg')",
+      [](HeldForTheUser& t, const std::string&) {
+          return documentCommand(t, "handleSaveScriptCommand",
+                                 {{"in", QString::fromStdString((t.root() / "Copy.gedpkg").string())}});
+      },
+      [](HeldForTheUser& t, const std::string&) { return fileThere(t.root() / "Copy.gedpkg"); }},
+     [](HeldForTheUser& t) { return std::optional<fs::path>(t.root() / "Copy.gedpkg" / "Copy.ged"); }},
+    {{"Export", "d.export_gedcom('{root}/Exported.ged')",
+      [](HeldForTheUser& t, const std::string&) {
+          return documentCommand(t, "handleExportGEDCOMFileScriptCommand",
+                                 {{"gedFileName", QString::fromStdString((t.root() / "Exported.ged").string())}});
+      },
+      [](HeldForTheUser& t, const std::string&) { return fileThere(t.root() / "Exported.ged"); }},
+     [](HeldForTheUser& t) { return std::optional<fs::path>(t.root() / "Exported.ged"); }},
+    {{"PrintToAFile",
+      "d.print_window(False, {'NSJobDisposition': 'NSPrintSaveJob', 'NSJobSavingURL': '{root}/Printed.pdf'})",
+      [](HeldForTheUser& t, const std::string&) {
+          return documentCommand(
+              t, "handlePrintScriptCommand",
+              {{"ShowPrintDialog", false},
+               {"PrintSettings",
+                QVariantMap{{"NSJobDisposition", QString("NSPrintSaveJob")},
+                            {"NSJobSavingURL", QString::fromStdString((t.root() / "Printed.pdf").string())}}}});
+      },
+      [](HeldForTheUser& t, const std::string&) { return fileThere(t.root() / "Printed.pdf"); }},
+     [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
+};
+
+enum class TypingMoment { BeforeAKey, MidValue, AtTheLastKey };
+
+struct TypingCase {
+    TypingEditor editor;
+    TypingRequest request;
+    TypingMoment moment;
+    HowCalled caller;
+    bool inTime;  // the user stores the typing before the caller's time is up
+};
+
+void PrintTo(const TypingCase& c, std::ostream* out) {
+    *out << c.editor.name << ", " << c.request.change.name;
+}
+
+class HeldForTyping : public HeldForTheUser, public ::testing::WithParamInterface<TypingCase> {};
+
+// A client's change, script run, save, export or print to a file that comes
+// while the user has typing not stored in an editor that holds requests
+// waits for it, as under a question: stored within the caller's time, the
+// typing is stored whole and the request made once after it, and what it
+// writes holds the typing; past that time the caller is refused (Busy) and
+// nothing is made, then or once the typing is stored. Before a key, or
+// under a record window's field, nothing waits: the request is made at
+// once, the typing stays in its field as typed (a panel that comes up
+// stores none of it), and what the user then stores is a change still to
+// save.
+TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBound) {
+    const TypingCase& c = GetParam();
+    const TypingEditor& editor = c.editor;
+    const ClientChange& change = c.request.change;
+    packageAtStart() = readText(packageText(*this));
+    // A change made before, so that a save in place has something to write.
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    const std::string target = change.name == std::string("Delete") ? "@I6@" : "@I5@";
+    ASSERT_EQ(editor.value(*this), editor.before);
+    editor.open(*this);
+    if (HasFatalFailure()) return;
+    test::TypedKeys keys;
+    const auto send = [&] {
+        const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
+        start(c.caller, change, target);
+        if (editor.holds && c.moment != TypingMoment::BeforeAKey) {
+            ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
+                << "the request reached the program and waits";
+        }
+    };
+    ClientAnswer got;
+    if (c.moment == TypingMoment::BeforeAKey) {
+        send();
+        got = answer();
+        ASSERT_TRUE(got.done);
+        EXPECT_EQ(got.error, "") << got.text;
+        EXPECT_TRUE(test::spinUntil([&] { return change.made(*this, target) == 1; })) << "made at once";
+        editor.open(*this);
+        keys.type(QString(editor.first) + editor.rest);
+        editor.store(*this, keys);
+        ASSERT_TRUE(test::spinUntil([&] { return editor.value(*this) == editor.whole; })) << editor.value(*this);
+        if (const auto file = c.request.file(*this)) {
+            EXPECT_EQ(readText(*file).find(editor.written), std::string::npos) << "written before the typing";
+            EXPECT_TRUE(document->isDocumentEdited()) << "the typing stored is a change to save";
+        }
+    } else if (!editor.holds) {
+        keys.type(editor.first);
+        if (c.moment == TypingMoment::AtTheLastKey) keys.type(editor.rest);
+        send();
+        got = answer();
+        ASSERT_TRUE(got.done);
+        EXPECT_EQ(got.error, "") << got.text;
+        EXPECT_TRUE(test::spinUntil([&] { return change.made(*this, target) == 1; })) << "made at once";
+        const bool storedFirst = c.request.storesTyping;
+        if (storedFirst)
+            EXPECT_TRUE(test::spinUntil([&] { return editor.value(*this) != editor.before; })) << "not stored first";
+        else
+            EXPECT_EQ(editor.value(*this), editor.before) << "stored under the request";
+        if (c.moment == TypingMoment::MidValue) keys.type(editor.rest);
+        editor.store(*this, keys);
+        ASSERT_TRUE(test::spinUntil([&] { return editor.value(*this) == editor.whole; })) << editor.value(*this);
+        if (const auto file = c.request.file(*this)) {
+            const bool writtenWhole = storedFirst && c.moment == TypingMoment::AtTheLastKey;
+            EXPECT_EQ(readText(*file).find(editor.written) != std::string::npos, writtenWhole);
+            EXPECT_EQ(document->isDocumentEdited(), !writtenWhole) << "the typing stored after is a change to save";
+        }
+    } else {
+        keys.type(editor.first);
+        if (c.moment == TypingMoment::AtTheLastKey) keys.type(editor.rest);
+        send();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(change.made(*this, target), 0) << "made under the typing";
+        EXPECT_EQ(editor.value(*this), editor.before) << "stored half-typed";
+        if (!c.inTime) {
+            MainThreadHold::setClientWait(std::chrono::milliseconds(0));
+            got = answer();
+            ASSERT_TRUE(got.done);
+            EXPECT_EQ(got.error, kBusyName) << got.text;
+            EXPECT_EQ(got.text, OutsideScripting::kBusyText);
+        }
+        if (c.moment == TypingMoment::MidValue) keys.type(editor.rest);
+        EXPECT_EQ(change.made(*this, target), 0) << "made under the typing";
+        EXPECT_EQ(editor.value(*this), editor.before) << "stored half-typed";
+        editor.store(*this, keys);
+        if (c.inTime) {
+            got = answer();
+            ASSERT_TRUE(got.done);
+            EXPECT_EQ(got.error, "") << got.text;
+            EXPECT_TRUE(test::spinUntil([&] { return change.made(*this, target) == 1; })) << "made after the typing";
+            if (const auto file = c.request.file(*this)) {
+                EXPECT_NE(readText(*file).find(editor.written), std::string::npos) << "written without the typing";
+            }
+        }
+        EXPECT_TRUE(test::spinUntil([&] { return editor.value(*this) == editor.whole; })) << editor.value(*this);
+    }
+    EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 0; }));
+    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning(); }));
+    EXPECT_EQ(change.made(*this, target), c.inTime ? 1 : 0) << (c.inTime ? "made more than once" : "made after all");
+    EXPECT_EQ(editor.value(*this), editor.whole);
+}
+
+std::vector<TypingCase> everyEditorAndRequest() {
+    std::vector<TypingCase> cases;
+    for (const TypingEditor& editor : kTypingEditors)
+        for (const TypingRequest& request : kTypingRequests) {
+            cases.push_back({editor, request, TypingMoment::BeforeAKey, HowCalled::Module, true});
+            // A script run stores the part typed, and the keys typed on
+            // while its panel is up do not reach the field.
+            if (editor.holds || request.change.name != std::string("RunScript"))
+                cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Raw, true});
+            cases.push_back({editor, request, TypingMoment::AtTheLastKey, HowCalled::Module, true});
+            if (!editor.holds) continue;
+            cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Module, false});
+            cases.push_back({editor, request, TypingMoment::AtTheLastKey, HowCalled::Raw, false});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEditor, HeldForTyping, ::testing::ValuesIn(everyEditorAndRequest()),
+                         [](const auto& info) {
+                             const TypingCase& c = info.param;
+                             const char* moment = c.moment == TypingMoment::BeforeAKey ? "BeforeAKey"
+                                                  : c.moment == TypingMoment::MidValue ? "MidValue"
+                                                                                       : "AtTheLastKey";
+                             return std::string(c.editor.name) + c.request.change.name + moment +
+                                    (c.caller == HowCalled::Module ? "Module" : "Raw") +
+                                    (c.inTime ? "Stored" : "TimeUp");
+                         });
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// Two clients ask for an internal script to run while the user types, one
+// through the module, one raw; both wait. Once the typing is stored, the
+// first is told its script runs, and it runs once; the second, which would
+// meet it running, is told so with the reason, and nobody is shown an alert.
+TEST_F(HeldForTheUser, TwoScriptRunsBehindTypingAreEachToldWhatBecameOfThem) {
+    const TypingEditor& editor = kTypingEditors[3];
+    ASSERT_STREQ(editor.name, "QuickComment");
+    std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\nsleep 0.3\n";
+    editor.open(*this);
+    if (HasFatalFailure()) return;
+    test::TypedKeys keys;
+    keys.type(editor.first);
+    start(HowCalled::Module, kClientChanges[3], "");
+    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }));
+    QDBusMessage raw = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                     KinloreScriptingDBus::kObjectInterface, "Command");
+    raw << QString("scriptRunScriptCommand")
+        << QVariantMap{{"scriptPath", QVariant::fromValue(QDBusVariant(QString::fromStdString(script.string())))}};
+    QDBusPendingCall second = rawConnection().asyncCall(raw, kRawTimeoutMilliseconds);
+    ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 2; }));
+    keys.type(editor.rest);
+    editor.store(*this, keys);
+    ASSERT_TRUE(test::spinUntil([&] { return second.isFinished(); }));
+    EXPECT_TRUE(second.isError());
+    EXPECT_EQ(second.error().message().toStdString(),
+              "Another script is running. Wait for it to end or stop it, then try again.");
+    const test::Ran first = test::finished(*client);
+    EXPECT_EQ(first.out, "ok") << first.err;
+    EXPECT_TRUE(test::spinUntil([&] { return count("NOTE") == notesBefore + 1; })) << "the first script ran";
+    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning(); }));
+    test::spinUntil([] { return false; }, 100);
+    EXPECT_EQ(count("NOTE"), notesBefore + 1) << "a script ran twice";
+    EXPECT_EQ(editor.value(*this), editor.whole);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
+        }
 }
 
 }  // namespace
