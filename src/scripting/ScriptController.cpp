@@ -43,6 +43,11 @@ bool ScriptController::refuseWhileRunning() {
     return true;
 }
 
+std::optional<ScriptRefusal> ScriptController::refusalWhileReserved() const {
+    if (reserved_ > 0) return anotherRunning();
+    return std::nullopt;
+}
+
 std::optional<ScriptRefusal> ScriptController::refusalToInterpret(const fs::path& path) const {
     if (isRunning() || reserved_ > 0) return anotherRunning();
     std::string why;

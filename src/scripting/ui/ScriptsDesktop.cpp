@@ -341,12 +341,16 @@ std::optional<std::string> ScriptsDesktop::runFromOutside(const std::filesystem:
     bool interprets = false;
     if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent, &interprets))
         return refused->reason();
+    // A Python script's run restarts the panel, which would stop the run a
+    // caller served earlier in this turn was told of before it began.
+    if (!interprets)
+        if (auto refused = controller().refusalWhileReserved()) return refused->reason();
     // The caller is told its script runs: until it starts, the next caller
     // (one served in the same turn, behind the same typing or question) is
     // refused, not told so too.
-    if (interprets) controller().reserveRun();
-    QTimer::singleShot(0, this, [this, path, interprets] {
-        if (interprets) controller().releaseReservedRun();
+    controller().reserveRun();
+    QTimer::singleShot(0, this, [this, path] {
+        controller().releaseReservedRun();
         std::string title = path.stem().string();
         std::filesystem::path script = path;
         if (asciiLower(path.extension().string()) == ".kplug") {

@@ -42,9 +42,11 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1550,24 +1552,71 @@ INSTANTIATE_TEST_SUITE_P(EachEditor, HeldForTyping, ::testing::ValuesIn(everyEdi
 namespace kl {
 namespace {
 
-// Two clients ask for an internal script to run while the user types, one
-// through the module, one raw; both wait. Once the typing is stored, the
-// first is told its script runs, and it runs once; the second, which would
-// meet it running, is told so with the reason, and nobody is shown an alert.
-TEST_F(HeldForTheUser, TwoScriptRunsBehindTypingAreEachToldWhatBecameOfThem) {
+// Two clients ask for a script to run while the user types, one through the
+// module, one raw; both wait. Once the typing is stored, the first is told
+// its script runs, and it runs once to its end; the second, which would meet
+// it running (or, for a Python script, restart the panel and stop it before
+// it began), is told so with the reason, and nobody is shown an alert.
+struct TwoRunsCase {
+    const char* name;
+    const char* file;
+    // The script's text, which may write into `log`.
+    std::function<std::string(const fs::path& log)> text;
+    QString method;
+    std::function<QList<QVariant>(const fs::path& script)> arguments;
+    // What came of the runs, and what one whole run leaves.
+    std::function<std::string(HeldForTheUser&, const fs::path& log)> ran;
+    const char* once;
+};
+
+void PrintTo(const TwoRunsCase& c, std::ostream* os) { *os << c.name; }
+
+std::string ranLog(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const TwoRunsCase kTwoRunsCases[] = {
+    {"Internal", "Slow.klscpt",
+     [](const fs::path&) { return std::string("getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\nsleep 0.3\n"); },
+     "Command",
+     [](const fs::path& script) {
+         return QList<QVariant>{QString("scriptRunScriptCommand"),
+                                QVariantMap{{"scriptPath", QVariant::fromValue(QDBusVariant(
+                                                               QString::fromStdString(script.string())))}}};
+     },
+     [](HeldForTheUser& t, const fs::path&) { return std::to_string(t.count("NOTE") - t.notesBefore) + " notes"; },
+     "1 notes"},
+    {"Python", "Slow.py",
+     [](const fs::path& log) {
+         std::ostringstream text;
+         text << "import time\nopen(" << std::quoted(log.string()) << ", 'a').write('began')\n"
+              << "time.sleep(0.5)\nopen(" << std::quoted(log.string()) << ", 'a').write('ended')\n";
+         return text.str();
+     },
+     "RunScript", [](const fs::path& script) { return QList<QVariant>{QString::fromStdString(script.string())}; },
+     [](HeldForTheUser&, const fs::path& log) { return ranLog(log); }, "beganended"},
+};
+
+class TwoScriptRuns : public HeldForTheUser, public ::testing::WithParamInterface<TwoRunsCase> {};
+
+TEST_P(TwoScriptRuns, BehindTypingAreEachToldWhatBecameOfThem) {
+    const TwoRunsCase& c = GetParam();
     const TypingEditor& editor = kTypingEditors[3];
     ASSERT_STREQ(editor.name, "QuickComment");
-    std::ofstream(script) << "getobject doc klapp.frontDocument\ndoc.addrecord n, NOTE\nsleep 0.3\n";
+    const fs::path log = root() / "ran.txt";
+    script = root() / c.file;
+    std::ofstream(script) << c.text(log);
     editor.open(*this);
     if (HasFatalFailure()) return;
     test::TypedKeys keys;
     keys.type(editor.first);
     start(HowCalled::Module, kClientChanges[3], "");
     ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }));
-    QDBusMessage raw = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
-                                                     KinloreScriptingDBus::kObjectInterface, "Command");
-    raw << QString("scriptRunScriptCommand")
-        << QVariantMap{{"scriptPath", QVariant::fromValue(QDBusVariant(QString::fromStdString(script.string())))}};
+    QDBusMessage raw = QDBusMessage::createMethodCall(
+        KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+        c.method == "Command" ? KinloreScriptingDBus::kObjectInterface : KinloreScriptingDBus::kInterface, c.method);
+    raw.setArguments(c.arguments(script));
     QDBusPendingCall second = rawConnection().asyncCall(raw, kRawTimeoutMilliseconds);
     ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 2; }));
     keys.type(editor.rest);
@@ -1578,16 +1627,19 @@ TEST_F(HeldForTheUser, TwoScriptRunsBehindTypingAreEachToldWhatBecameOfThem) {
               "Another script is running. Wait for it to end or stop it, then try again.");
     const test::Ran first = test::finished(*client);
     EXPECT_EQ(first.out, "ok") << first.err;
-    EXPECT_TRUE(test::spinUntil([&] { return count("NOTE") == notesBefore + 1; })) << "the first script ran";
-    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning(); }));
+    EXPECT_TRUE(test::spinUntil([&] { return c.ran(*this, log) == c.once; })) << c.ran(*this, log);
+    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning() && !scripts->panel().isRunning(); }));
     test::spinUntil([] { return false; }, 100);
-    EXPECT_EQ(count("NOTE"), notesBefore + 1) << "a script ran twice";
+    EXPECT_EQ(c.ran(*this, log), c.once) << "the script ran once, to its end";
     EXPECT_EQ(editor.value(*this), editor.whole);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
             EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, TwoScriptRuns, ::testing::ValuesIn(kTwoRunsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl
