@@ -43,8 +43,8 @@ bool ScriptController::refuseWhileRunning() {
     return true;
 }
 
-std::optional<ScriptRefusal> ScriptController::refusalWhileReserved() const {
-    if (reserved_ > 0) return anotherRunning();
+std::optional<ScriptRefusal> ScriptController::refusalFromOutside() const {
+    if (isRunning() || reserved_ > 0 || (sink() && sink()->runsAProcess())) return anotherRunning();
     return std::nullopt;
 }
 

@@ -24,6 +24,9 @@ public:
     // The interpreter that runs now (its Stop goes there), nullptr after.
     virtual void setRunServe(std::shared_ptr<RunServer> server) = 0;
     virtual void processStarted() = 0;
+    // Whether a script's own process (a Python script) runs under the
+    // panel: a new run's restart would stop it.
+    virtual bool runsAProcess() const { return false; }
     // A message that does not count as output: "|text" continues the line.
     virtual void showScriptMessage(const std::string& text) = 0;
     // The text a message adds to the output box: the message and a line

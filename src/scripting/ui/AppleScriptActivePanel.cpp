@@ -167,6 +167,8 @@ void AppleScriptActivePanel::failScript(const std::string& reason) {
     myTask_->stopProcess(true);
 }
 
+bool AppleScriptActivePanel::runsAProcess() const { return myTask_->findRunning(); }
+
 bool AppleScriptActivePanel::isTaskScript() const {
     return myTask_->findRunning() || !runServe_.expired();
 }

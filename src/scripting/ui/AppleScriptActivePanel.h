@@ -76,6 +76,7 @@ public:
     void failScript(const std::string& reason);
     // Whether a process or an internal script is under way.
     bool isTaskScript() const;
+    bool runsAProcess() const override;
     // Starts a child (launch path, then arguments) under the panel.
     void runCommand(std::vector<std::string> arguments, const std::optional<TaskCommand::Environment>& environment,
                     const std::optional<std::filesystem::path>& folder);

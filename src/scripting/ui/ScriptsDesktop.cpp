@@ -338,13 +338,12 @@ std::optional<std::string> ScriptsDesktop::runFromOutside(const std::filesystem:
     // choice among an extension's scripts) comes once the caller has its
     // answer.
     std::string title = path.stem().string();
-    bool interprets = false;
-    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent, &interprets))
+    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent))
         return refused->reason();
-    // A Python script's run restarts the panel, which would stop the run a
-    // caller served earlier in this turn was told of before it began.
-    if (!interprets)
-        if (auto refused = controller().refusalWhileReserved()) return refused->reason();
+    // Every run restarts the panel, which would stop a script under way, or
+    // the run a caller served earlier in this turn was told of before it
+    // began.
+    if (auto refused = controller().refusalFromOutside()) return refused->reason();
     // The caller is told its script runs: until it starts, the next caller
     // (one served in the same turn, behind the same typing or question) is
     // refused, not told so too.

@@ -129,32 +129,46 @@ TEST_F(RunScriptOnTheBus, AScriptThatDoesNotStartIsTheCallersErrorWithoutAnAlert
                "' script file:\n\"" + path.string() + "\" " + why;
     };
     const std::string notRegular = "is not a regular file (a pipe, a device or a socket).";
+    const fs::path readyPython = folder / "Ready.py";
+    std::ofstream(readyPython) << "print('ready')\n";
+    const fs::path looping = folder / "Looping.py";
+    std::ofstream(looping) << "import time\nprint('looping', flush=True)\nwhile True:\n    time.sleep(0.01)\n";
+    enum class Running { Nothing, Internal, Python };
+    const std::string busy = "Another script is running. Wait for it to end or stop it, then try again.";
     const struct {
         const char* name;
         fs::path path;
-        bool whileAnotherRuns;
+        Running first;
         std::string error;
     } cases[] = {
-        {"a named pipe", pipe, false, unreadable(pipe, notRegular)},
-        {"a Python script that is a named pipe", pythonPipe, false, unreadable(pythonPipe, notRegular)},
-        {"a link to /dev/zero", zeros, false, unreadable(zeros, notRegular)},
-        {"a 20 MB file", large, false, unreadable(large, "is too large (more than 16 MB).")},
-        {"while another script runs", ready, true,
-         "Another script is running. Wait for it to end or stop it, then try again."},
+        {"a named pipe", pipe, Running::Nothing, unreadable(pipe, notRegular)},
+        {"a Python script that is a named pipe", pythonPipe, Running::Nothing, unreadable(pythonPipe, notRegular)},
+        {"a link to /dev/zero", zeros, Running::Nothing, unreadable(zeros, notRegular)},
+        {"a 20 MB file", large, Running::Nothing, unreadable(large, "is too large (more than 16 MB).")},
+        {"while another script runs", ready, Running::Internal, busy},
+        {"a Python script while another script runs", readyPython, Running::Internal, busy},
+        {"while a Python script runs", ready, Running::Python, busy},
+        {"a Python script while a Python script runs", readyPython, Running::Python, busy},
     };
     AppleScriptActivePanel& panel = scripts->panel();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.whileAnotherRuns) {
+        if (c.first == Running::Internal) {
             ASSERT_TRUE(scripts->controller().interpretScriptText("write \"looping\"\nrepeat\nsleep 0.01\nendrepeat\n",
                                                                   "Loop", folder));
-            ASSERT_TRUE(test::processUntil([&] { return panel.outputText().toStdString() == "looping"; }));
+        } else if (c.first == Running::Python) {
+            ASSERT_EQ(runScript(looping).toStdString(), "");
+        }
+        if (c.first != Running::Nothing) {
+            ASSERT_TRUE(test::processUntil([&] { return panel.outputText().trimmed().toStdString() == "looping"; }));
         }
         EXPECT_EQ(runScript(c.path).toStdString(), c.error);
-        if (c.whileAnotherRuns) {
-            EXPECT_EQ(panel.outputText().toStdString(), "looping") << "the running script goes on alone";
+        if (c.first != Running::Nothing) {
+            test::spinUntil([] { return false; }, 100);
+            EXPECT_EQ(panel.outputText().trimmed().toStdString(), "looping") << "the running script goes on alone";
+            EXPECT_TRUE(panel.isRunning()) << "the running script was stopped";
             scripts->panel().abortScript();
-            ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning(); }));
+            ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning() && !panel.isRunning(); }));
         }
     }
     test::spinUntil([] { return false; }, 50);
