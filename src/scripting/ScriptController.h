@@ -51,15 +51,15 @@ public:
     // What would keep interpretScript from starting a run of the file now,
     // in the words of its alert; none when it would start.
     std::optional<ScriptRefusal> refusalToInterpret(const std::filesystem::path& path) const;
+    // The same for a script text whose folder is given; objects are handed
+    // to the script by name (a caller's list of records, a document).
+    bool interpretScriptText(const std::string& text, const std::string& title,
+                             const std::filesystem::path& scriptFolder, Dictionary objects = {});
     // What refuses a run a caller asks for from outside, of any kind (a
     // Python script's too): a script runs, internal or Python, which the
     // new run's start would stop, or another caller was told its script
     // runs and it has not started yet.
     std::optional<ScriptRefusal> refusalFromOutside() const;
-    // The same for a script text whose folder is given; objects are handed
-    // to the script by name (a caller's list of records, a document).
-    bool interpretScriptText(const std::string& text, const std::string& title,
-                             const std::filesystem::path& scriptFolder, Dictionary objects = {});
 
     // Makes the interpreter when there is none.
     void openServer();

@@ -141,8 +141,7 @@ ScriptRefusal ScriptRefusal::unreadable(const fs::path& path, const std::string&
 }
 
 std::optional<ScriptRefusal> ScriptRunner::refusalFor(const fs::path& path, std::string& title,
-                                                      ScriptRunSource source, bool* interprets) const {
-    if (interprets) *interprets = false;
+                                                      ScriptRunSource source) const {
     fs::path script = path;
     if (asciiLower(path.extension().string()) == ".kplug") {
         PluginOptions options;
@@ -154,9 +153,7 @@ std::optional<ScriptRefusal> ScriptRunner::refusalFor(const fs::path& path, std:
     }
     const ScriptKind kind = scriptKind(script, title);
     if (auto refused = scriptRefusal(kind, source)) return refused;
-    if (kind.kind != "klscpt") return std::nullopt;
-    if (interprets) *interprets = true;
-    if (ports_.interpretRefusal) return ports_.interpretRefusal(kind.path);
+    if (kind.kind == "klscpt" && ports_.interpretRefusal) return ports_.interpretRefusal(kind.path);
     return std::nullopt;
 }
 

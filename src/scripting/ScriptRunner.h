@@ -110,10 +110,9 @@ public:
     // be read, an internal script while another runs, an extension whose
     // manifest cannot be read or names no script (and the script it names,
     // when it names one). The title becomes the manifest's "menu command".
-    // A choice the user makes later is not foreseen. `interprets` is told
-    // whether the file runs as an internal script.
+    // A choice the user makes later is not foreseen.
     std::optional<ScriptRefusal> refusalFor(const std::filesystem::path& path, std::string& title,
-                                            ScriptRunSource source, bool* interprets = nullptr) const;
+                                            ScriptRunSource source) const;
     // The script an extension package runs (asking which one when its
     // manifest offers options); the manifest's "menu command" becomes the
     // title. nullopt after the refusal alert, or when the user cancelled.

@@ -338,8 +338,7 @@ std::optional<std::string> ScriptsDesktop::runFromOutside(const std::filesystem:
     // choice among an extension's scripts) comes once the caller has its
     // answer.
     std::string title = path.stem().string();
-    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent))
-        return refused->reason();
+    if (auto refused = runner().refusalFor(path, title, ScriptRunSource::AppleEvent)) return refused->reason();
     // Every run restarts the panel, which would stop a script under way, or
     // the run a caller served earlier in this turn was told of before it
     // began.
