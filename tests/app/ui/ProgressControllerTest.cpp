@@ -114,29 +114,30 @@ TEST(ProgressPause, ServesAWorkersHandOffsWhileWaiting) {
 TEST(ProgressPause, EndsWhenItsTimeIsUpHoweverLongItsStepsLast) {
     QtDispatcher dispatcher;
     Dispatcher::Scope scope(dispatcher);
-    class CountingTask : public TaskDouble {
-    public:
-        bool stillRunning() override {
-            ++asked;
-            return TaskDouble::stillRunning();
-        }
-        std::atomic<int> asked{0};
-    } task;
+    TaskDouble task;
+    constexpr auto kSlice = std::chrono::milliseconds(200);
     std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<int> served{0};
     std::thread worker([&] {
         while (!stop)
-            Dispatcher::current().postAndWait([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            Dispatcher::current().postAndWait([&] {
+                std::this_thread::sleep_for(kSlice);
+                ++served;
+            });
         stopped = true;
     });
     const double pause = 0.5;
     EXPECT_TRUE(ProgressController::pauseIn(task, pause));
+    const int servedInThePause = served;
     stop = true;
     processUntil([&] { return stopped.load(); });
     worker.join();
-    // Each step lasts at least a slice, so a wait that ends on time asks
-    // about as often as it has slices; one that counts steps asks every
-    // check.
-    EXPECT_LT(task.asked, ProgressTiming::pauseChecks(pause) / 2);
+    // A slice lasts at least its sleep, however loaded the machine: a wait
+    // that ends on time serves the slices begun within the pause and the
+    // one under way when it ended (three and one here). One that counts
+    // steps serves a slice in nearly every one of its checks.
+    EXPECT_LE(servedInThePause, 5);
+    EXPECT_LT(5, ProgressTiming::pauseChecks(pause) - 1);
 }
 
 // Waits of an hour: only the task's end signal can end them while a test
