@@ -37,19 +37,19 @@ ScriptRefusal anotherRunning() {
 }  // namespace
 
 bool ScriptController::refuseWhileRunning() {
-    if (!isRunning() && reserved_ == 0) return false;
+    if (!runsOrIsToldOf()) return false;
     const ScriptRefusal busy = anotherRunning();
     ModelAlerts::current()->runAlert(ModelAlerts::Style::Informational, busy.message, busy.informative, {});
     return true;
 }
 
 std::optional<ScriptRefusal> ScriptController::refusalFromOutside() const {
-    if (isRunning() || reserved_ > 0 || (sink() && sink()->runsAProcess())) return anotherRunning();
+    if (runsOrIsToldOf() || (sink() && sink()->runsAProcess())) return anotherRunning();
     return std::nullopt;
 }
 
 std::optional<ScriptRefusal> ScriptController::refusalToInterpret(const fs::path& path) const {
-    if (isRunning() || reserved_ > 0) return anotherRunning();
+    if (auto busy = refusalFromOutside()) return busy;
     std::string why;
     if (!CommandParcer::readTextFile(path.string(), &why)) return ScriptRefusal::unreadable(path, why);
     return std::nullopt;

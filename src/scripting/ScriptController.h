@@ -93,6 +93,8 @@ public:
     Array moduleSearchList(const std::filesystem::path& scriptFolder) const;
 
 private:
+    // An internal script runs, or a caller was told its run will start.
+    bool runsOrIsToldOf() const { return isRunning() || reserved_ > 0; }
     bool refuseWhileRunning();
 
     Ports ports_;

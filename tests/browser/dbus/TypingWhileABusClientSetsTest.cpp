@@ -227,6 +227,16 @@ protected:
         }
         return nullptr;
     }
+    // The field of the record's own line with this tag (the last such the
+    // pane shows), of a cell of this kind.
+    template <class Cell = EditValueCell>
+    static QWidget* recordField(BrowserController& browser, const std::string& tag) {
+        QWidget* field = nullptr;
+        for (const auto& cell : browser.backgroundView().customCells())
+            if (cell->editTag() == tag && cell->editLevel() == 1 && dynamic_cast<Cell*>(cell.get()))
+                if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
+        return field;
+    }
     // The person's name field.
     static QLineEdit* nameField(BrowserController& browser) {
         for (const auto& cell : browser.backgroundView().customCells())
@@ -607,8 +617,7 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
         SCOPED_TRACE(c.name);
         BrowserController* browser = openRecord("@I5@");
         ASSERT_NE(browser, nullptr);
-        std::size_t death = 0;
-        while (death < nell->structures().size() && nell->structures()[death]->gtag() != "DEAT") ++death;
+        const std::size_t death = lineAt(*nell, "DEAT");
         ASSERT_LT(death, nell->structures().size());
         QWidget* date = nullptr;
         for (const auto& cell : browser->backgroundView().customCells())
@@ -674,14 +683,9 @@ TEST_F(TypingWhileABusClientSets, TypingIntoALineAClientDeletesWithNoFieldLeftFo
     BrowserController* browser = openRecord("@I5@");
     ASSERT_NE(browser, nullptr);
     auto nell = document->gedcomModel().recordWithID("@I5@");
-    std::size_t occupation = 0;
-    while (occupation < nell->structures().size() && nell->structures()[occupation]->gtag() != "OCCU") ++occupation;
+    const std::size_t occupation = lineAt(*nell, "OCCU");
     ASSERT_LT(occupation, nell->structures().size());
-    QWidget* field = nullptr;
-    for (const auto& cell : browser->backgroundView().customCells())
-        if (cell->editTag() == "OCCU" && cell->editLevel() == 1 && dynamic_cast<EditValueCell*>(cell.get()))
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
-    clickInto(field);
+    clickInto(recordField(*browser, "OCCU"));
     test::TypedKeys keys;
     keys.press(Qt::Key_A, Qt::ControlModifier);
     keys.type("Spin");
@@ -722,10 +726,7 @@ TEST_F(TypingWhileABusClientSets, TypingIntoASourcesTitleAClientDeletesIsKeptOrT
     BrowserController* browser = openRecord("@S1@");
     ASSERT_NE(browser, nullptr);
     auto source = document->gedcomModel().recordWithID("@S1@");
-    QWidget* field = nullptr;
-    for (const auto& cell : browser->backgroundView().customCells())
-        if (cell->editTag() == "TITL" && cell->editLevel() == 1 && dynamic_cast<EditTextCell*>(cell.get()))
-            if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
+    QWidget* field = recordField<EditTextCell>(*browser, "TITL");
     ASSERT_NE(field, nullptr);
     if (auto* text = qobject_cast<QPlainTextEdit*>(field))
         QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
@@ -998,11 +999,7 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
             ASSERT_EQ(record->gedcomString(), before);
         } else {
             QWidget* field = std::string(c.field) == c.line ? nullptr : lineField(*browser, c.line, c.field);
-            if (!field)
-                for (const auto& cell : browser->backgroundView().customCells())
-                    if (cell->editTag() == c.field && cell->editLevel() == 1 && dynamic_cast<EditValueCell*>(cell.get()))
-                        if (auto* view = dynamic_cast<QtCellView*>(cell->view())) field = view->widget();
-            clickInto(field);
+            clickInto(field ? field : recordField(*browser, c.field));
         }
         keys.press(Qt::Key_A, Qt::ControlModifier);
         keys.type(c.typed);
