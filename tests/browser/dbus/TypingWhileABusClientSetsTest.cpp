@@ -292,6 +292,22 @@ protected:
         while (at < record.structures().size() && record.structures()[at]->gtag() != tag) ++at;
         return at;
     }
+    // The record's lines but its change date (whose time may end in any
+    // digits) and, when named, the line of tag `gone`, each with what
+    // stands under it.
+    static std::string withoutChange(const std::string& gedcom, const char* gone = nullptr) {
+        std::string kept, line;
+        bool skipping = false;
+        for (std::size_t at = 0; at < gedcom.size();) {
+            const std::size_t end = std::min(gedcom.find('\n', at), gedcom.size());
+            line = gedcom.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("1 ", 0) == 0)
+                skipping = line.rfind("1 CHAN", 0) == 0 || (gone && line.rfind(std::string("1 ") + gone, 0) == 0);
+            if (!skipping) kept += line + "\n";
+        }
+        return kept;
+    }
     // The bus client's request, started without waiting for its answer.
     void startClient(QProcess& client, const std::string& record, const std::string& method,
                      const QStringList& arguments) {
@@ -1053,18 +1069,6 @@ TEST_F(TypingWhileABusClientSets, TypingWhoseLineAClientDeletesGoesIntoNoOtherLi
             EXPECT_EQ(now.find(std::string("1 ") + c.line), std::string::npos) << now;
             // Nothing typed went into another line: the record is what
             // the client made it, but for its change date.
-            auto withoutChange = [](const std::string& gedcom, const char* gone) {
-                std::string kept, line;
-                bool skipping = false;
-                for (std::size_t at = 0; at < gedcom.size();) {
-                    const std::size_t end = std::min(gedcom.find('\n', at), gedcom.size());
-                    line = gedcom.substr(at, end - at);
-                    at = end + 1;
-                    if (line.rfind("1 ", 0) == 0) skipping = line.rfind("1 CHAN", 0) == 0 || line.rfind(std::string("1 ") + gone, 0) == 0;
-                    if (!skipping) kept += line + "\n";
-                }
-                return kept;
-            };
             EXPECT_EQ(withoutChange(now, c.line), withoutChange(before, c.line));
         } else {
             for (const std::string& each : told)
@@ -1324,7 +1328,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                 } else if (moment == Moment::BeforeAKey) {
                     // Typed for a line that went: in no other line.
                     EXPECT_EQ(now.find(typedWhole), std::string::npos) << now;
-                    EXPECT_EQ(now.find(rest.toStdString() + "\n"), std::string::npos) << now;
+                    EXPECT_EQ(withoutChange(now).find(rest.toStdString() + "\n"), std::string::npos) << now;
                 }
                 EXPECT_EQ(now.find("12 MAR 18\n"), std::string::npos) << "stored half-typed: " << now;
                 EXPECT_EQ(now.find("Seen in the par\n"), std::string::npos) << "stored half-typed: " << now;
