@@ -250,14 +250,14 @@ function(kl_ui_tests folder)
   endif()
 endfunction()
 
-# kl_dbus_tests(<folder> [DEPS targets...])
+# kl_dbus_tests(<folder> [SHARDS n] [DEPS targets...])
 # The bus commands of a folder, from every *.cpp in tests/<folder>/dbus:
-# one program, run as one CTest test on a private session bus of its own
-# (dbus-run-session), on the offscreen platform; as with the Qt tests, the
-# web engine's own frees of a size other than it allocated are not ours to
-# report.
+# one program, run as one CTest test per shard, each on a private session
+# bus of its own (dbus-run-session), on the offscreen platform; as with the
+# Qt tests, the web engine's own frees of a size other than it allocated
+# are not ours to report.
 function(kl_dbus_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   find_package(Qt6 REQUIRED COMPONENTS DBus Test)
   find_program(KL_DBUS_RUN_SESSION dbus-run-session REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/dbus/*.cpp")
@@ -269,7 +269,20 @@ function(kl_dbus_tests folder)
   target_compile_definitions(${target} PRIVATE KL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::DBus Qt6::Test GTest::gtest)
   kl_test_build(${target} qt)
-  add_test(NAME ${target} COMMAND ${KL_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
-  set_tests_properties(${target} PROPERTIES ENVIRONMENT
+  set(environment
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0")
+  set(shards ${ARG_SHARDS})
+  if(NOT shards OR shards LESS 2)
+    add_test(NAME ${target} COMMAND ${KL_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test_name "${target}.${number}of${shards}")
+    add_test(NAME ${test_name} COMMAND ${KL_DBUS_RUN_SESSION} -- $<TARGET_FILE:${target}>)
+    set_tests_properties(${test_name} PROPERTIES ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()

@@ -274,6 +274,7 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
         // Done the moment the file may take its place: a cancel from then
         // on comes too late, and one before it leaves the file as it was.
         writeAtomically(path, data.bytes, [this] {
+            if (exportPlacing_) exportPlacing_();
             int32_t running = Running;
             return readWriteStatus_.compare_exchange_strong(running, Done);
         });

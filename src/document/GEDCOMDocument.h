@@ -91,6 +91,9 @@ public:
     // tests hand in one that notes the order or fails.
     using PathSync = std::function<bool(const std::filesystem::path&)>;
     void setPathSync(PathSync sync) { pathSync_ = std::move(sync); }
+    // Called on an export's worker once its file is written, right before
+    // the file takes its place; tests hand in one that holds the worker.
+    void setExportPlacing(std::function<void()> placing) { exportPlacing_ = std::move(placing); }
 
     // ---- accessors
     GEDCOMModel& gedcomModel() { return *gedcomModel_; }
@@ -439,6 +442,7 @@ private:
     DocumentUI* ui_ = nullptr;
     SinkFactory sinkFactory_;
     PathSync pathSync_;
+    std::function<void()> exportPlacing_;
     bool endedEarly_ = false;  // the package read last had no trailer line
     std::optional<OnDisk> onDisk_;  // the package on disk as this document last read or saved it
     std::optional<OnDisk> justSaved_;  // the package the last save wrote, until the caller adopts it

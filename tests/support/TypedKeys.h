@@ -28,6 +28,17 @@ public:
     void type(const QString& text) {
         for (QChar c : text) press(keyOf(c), {}, QString(c));
     }
+    // The same typed at `widget`, whatever has the keyboard in the program:
+    // as the window system hands a key typed at a window that a window in
+    // front of it has not taken the keyboard from yet.
+    void pressAt(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
+        const unsigned long at = clock() += kApart;
+        send(true, key, held, text, at, &widget);
+        send(false, key, held, text, at + 4, &widget);
+    }
+    void typeAt(QWidget& widget, const QString& text) {
+        for (QChar c : text) pressAt(widget, keyOf(c), {}, QString(c));
+    }
     // The user stops, long enough to read what came up.
     void pause(unsigned long milliseconds = 3000) { clock() += milliseconds; }
 
@@ -36,8 +47,10 @@ private:
         if (c.isLetter()) return Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'));
         return Qt::Key(c.unicode());
     }
-    static void send(bool press, Qt::Key key, Qt::KeyboardModifiers held, const QString& text, unsigned long at) {
-        QWidget* to = QApplication::activePopupWidget();
+    static void send(bool press, Qt::Key key, Qt::KeyboardModifiers held, const QString& text, unsigned long at,
+                     QWidget* typedAt = nullptr) {
+        QWidget* to = typedAt;
+        if (!to) to = QApplication::activePopupWidget();
         if (to && to->focusWidget()) to = to->focusWidget();
         if (!to) to = QApplication::focusWidget();
         if (!to) to = QApplication::activeWindow();

@@ -26,6 +26,7 @@
 #include "app/ui/AboutPanel.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/InstallResources.h"
+#include "app/ui/WindowSystemKeys.h"
 #include "app/ui/ProgressController.h"
 #include "app/ui/PreferencesController.h"
 #include "app/ui/PreferencesWriter.h"
@@ -107,6 +108,9 @@ bool KinloreApplication::launch() {
                 &KinloreApplication::applicationStateChanged);
     }
     LibraryIcons::useIconTheme();
+    // Which keys typed at a progress panel or a question were typed on
+    // without a look at it is measured from the user's last key or click.
+    watchInputTimes();
     try {
         AppController::initialize(defaults_);
     } catch (const std::exception& e) {

@@ -66,10 +66,11 @@ public:
 
     // For the life of `editor` (a text that is stored as a whole when the
     // user leaves it: a quick comment, a record's source text): while
-    // `unstored` answers true it holds typing not stored yet, and a
-    // client's change waits as it does under a question. Stored half-typed
-    // under the change, or refreshed by it, the typing would be lost or
-    // would undo the change. Main thread.
+    // `unstored` answers true it holds typing not stored yet (or, for an
+    // editor that goes when it is stored, is open for the user's typing),
+    // and a client's change waits as it does under a question. Stored
+    // half-typed under the change, or refreshed or closed by it, the typing
+    // would be lost or would undo the change. Main thread.
     static void holdClientsWhileTyped(QObject& editor, std::function<bool()> unstored);
 
     // The dynamic property that marks a question an end request closes

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/ProgressTiming.h"
+#include "app/ui/KeysHeldForWork.h"
 #include "app/ui/WindowCascade.h"
 #include "foundation/EndRequests.h"
 
@@ -73,6 +74,7 @@ std::unique_ptr<ProgressController> ProgressController::panelFor(KLProgress& tas
 
 bool ProgressController::pauseIn(KLProgress& task, double seconds) {
     const EndRequests::OperationWait waiting = operationWait(task);
+    const KeysHeldForWork::Waiting typing;
     const std::int64_t checks = ProgressTiming::pauseChecks(seconds);
     // A step lasts as long as what the main thread serves in it: a worker
     // that holds the main thread for a long slice stretches each step, and
@@ -91,6 +93,7 @@ bool ProgressController::pauseIn(KLProgress& task, double seconds) {
 
 void ProgressController::waitWhileRunning(KLProgress& task) {
     const EndRequests::OperationWait waiting = operationWait(task);
+    const KeysHeldForWork::Waiting typing;
     while (task.stillRunning()) serveOneStep(task);
 }
 
@@ -170,6 +173,7 @@ void ProgressController::runModalProgress(double interval) {
         waiting.emplace([this] { QMetaObject::invokeMethod(this, &ProgressController::cancelTask, Qt::QueuedConnection); });
     else
         waiting.emplace();
+    const KeysHeldForWork::Waiting typing;
     exec();
     poll.stop();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ui/KeysHeldForWork.h"
 #include "foundation/MainThreadHold.h"
 
 
@@ -25,6 +26,8 @@ QtDispatcher::~QtDispatcher() {
 bool QtDispatcher::isMainThread() const { return QThread::currentThread() == thread(); }
 
 void QtDispatcher::serveHandedOver(std::chrono::milliseconds upTo) {
+    // The keys typed meanwhile are typed once the worker has ended.
+    const KeysHeldForWork::Waiting typing;
     QEventLoop loop;
     QTimer::singleShot(upTo, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -87,8 +87,17 @@ void BrowserController::addFileMenu() {
     WindowFileMenu::addCloseAndQuit(*file, *this);
 }
 
-BrowserController* BrowserController::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings) {
-    if (!record_ || isPrinting_ || endActiveCell(0) == EditRefused) return nullptr;
+BrowserController* BrowserController::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings,
+                                                      std::string* failure) {
+    const auto refuse = [failure](const char* why) -> BrowserController* {
+        if (failure) *failure = why;
+        return nullptr;
+    };
+    if (!record_ || isPrinting_) return refuse("The current front window for this document cannot be printed.");
+    // The user kept a value the record does not take: the page would not
+    // show what the window does.
+    if (endActiveCell(0) == EditRefused)
+        return refuse("The window was not printed: the value being typed in it could not be stored.");
     doc_.setPrintingStatusFlag(true);
     if (ReportExport::printsAsPage(record_.get())) {
         printReport(showPanel, settings.value_or(Dictionary{}));

@@ -24,6 +24,7 @@
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/FocusedText.h"
+#include "app/ui/KeysHeldForWork.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/KeysTypedAhead.h"
@@ -79,6 +80,11 @@ void BrowserController::releaseHeldTypingSoon() {
 }
 
 void BrowserController::releaseHeldTyping() {
+    // Keys typed while a worker runs wait for it, and these before them.
+    if (KeysHeldForWork::waiting() && !heldKeys_.empty()) {
+        KeysHeldForWork::afterWaiting(*this, [this] { releaseHeldTypingSoon(); });
+        return;
+    }
     QPointer<BrowserController> alive(this);
     // Only into the window the user is at: behind an alert, or before the
     // window system has given the window back its focus, a Tab would move
@@ -86,39 +92,15 @@ void BrowserController::releaseHeldTyping() {
     while (alive && !heldKeys_.empty() && !needsReload_ && !refusingKeys_ && !closing_ && isActiveWindow()) {
         std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
         heldKeys_.pop_front();
-        QWidget* into = focusWidget();
-        if (!into) into = this;
-        QPointer<QWidget> target(into);
         ++replaying_;
-        if (key->type() != QEvent::KeyPress || !actOnShortcut(*into, *key))
-            if (target) QApplication::sendEvent(target, key.get());
+        KeysHeldForWork::typeKey(*this, *key);
         if (alive) --replaying_;
     }
 }
 
-bool BrowserController::actOnShortcut(QWidget& into, const QKeyEvent& key) {
-    const Qt::KeyboardModifiers held = key.modifiers() & ~Qt::KeypadModifier;
-    if (key.key() == 0 || key.key() == Qt::Key_unknown || key.key() == Qt::Key_Shift ||
-        key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt || key.key() == Qt::Key_Meta)
-        return false;
-    const QKeySequence typed(QKeyCombination(held, Qt::Key(key.key())));
-    QAction* found = nullptr;
-    for (QAction* action : findChildren<QAction*>())
-        if (action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut &&
-            action->shortcuts().contains(typed)) {
-            found = action;
-            break;
-        }
-    if (!found) return false;
-    // As the window system asks first: a field that edits with the key
-    // (a line's Select All) takes it as typing.
-    QKeyEvent asked(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
-    asked.setTimestamp(key.timestamp());
-    asked.ignore();
-    QApplication::sendEvent(&into, &asked);
-    if (asked.isAccepted()) return false;
-    found->trigger();
-    return true;
+void BrowserController::typeHeldKeys(std::vector<std::unique_ptr<QKeyEvent>> keys) {
+    for (auto& key : keys) heldKeys_.push_back(std::move(key));
+    releaseHeldTypingSoon();
 }
 
 int BrowserController::askOverTyping(const std::function<int()>& alert) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/ui/GEDCOMWindowController.h"
+#include "app/ui/KeysHeldForWork.h"
 #include "browser/BrowserNavigation.h"
 #include "browser/EditBackgroundView.h"
 #include "browser/PaneBuilder.h"
@@ -83,6 +84,7 @@ struct ToolbarItemSpec;
 class BrowserController : public GEDCOMWindowController,
                           public LinkHost,
                           public PaneTyping,
+                          public KeysHeldForWork::Typist,
                           private RecordStack::Browser {
     Q_OBJECT
 public:
@@ -215,6 +217,9 @@ public:
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
     bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
+    // Keys typed at the window while a worker ran: typed after those held
+    // already.
+    void typeHeldKeys(std::vector<std::unique_ptr<QKeyEvent>> keys) override;
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it
@@ -226,8 +231,10 @@ public:
     // File ▸ Print: the record laid out for paper by a hidden printing
     // copy of this browser, with the print panel when asked. Script print
     // settings are copied into the browser print settings for this job.
-    // Answers the copy (nullptr when nothing is printed).
-    BrowserController* printWithDialog(bool showPanel, const std::optional<Dictionary>& settings = std::nullopt);
+    // Answers the copy (nullptr when nothing is printed, and then why in
+    // `failure` when given).
+    BrowserController* printWithDialog(bool showPanel, const std::optional<Dictionary>& settings = std::nullopt,
+                                       std::string* failure = nullptr);
     // The print panel: false when cancelled. Tests replace it.
     using PrintPanel = std::function<bool(QPrinter& printer, QWidget* window)>;
     static void setPrintPanel(PrintPanel panel);
@@ -646,9 +653,6 @@ private:
     void releaseHeldTyping();
     // The held keys are typed on the next turn, unless a rebuild comes first.
     void releaseHeldTypingSoon();
-    // The action of this window whose shortcut `key` is, triggered; false
-    // when there is none or the focused field takes the key as typing.
-    bool actOnShortcut(QWidget& into, const QKeyEvent& key);
     // Runs an alert over the user's typing: keys typed on before it showed
     // wait behind the keys held already and are typed after its answer.
     int askOverTyping(const std::function<int()>& alert);

@@ -8,50 +8,22 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(KL_HAVE_XCB)
-#include <xcb/xcb.h>
-#endif
+#include <optional>
 
 namespace kl {
 
 namespace {
-
-unsigned long long& lastInput() {
-    static unsigned long long time = 0;
-    return time;
-}
 
 bool isKey(const QEvent& event) {
     return event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease ||
            event.type() == QEvent::ShortcutOverride;
 }
 
-class InputTimes : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The user's own, from the window system; not keys typed again later.
-        if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
-            const auto time = static_cast<QInputEvent*>(event)->timestamp();
-            if (time != 0) lastInput() = time;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 }  // namespace
 
-void KeysTypedAhead::watchInput() {
-    // Goes with the application it watches.
-    static QPointer<InputTimes> times;
-    if (times || !qApp) return;
-    times = new InputTimes;
-    times->setParent(qApp);
-    qApp->installEventFilter(times);
-}
+void KeysTypedAhead::watchInput() { watchInputTimes(); }
 
-KeysTypedAhead::KeysTypedAhead(QWidget& window) : window_(&window), last_(lastInput()) {
+KeysTypedAhead::KeysTypedAhead(QWidget& window) : window_(&window), last_(lastInputTime()) {
     if (!qApp) return;
     qApp->installEventFilter(this);
     qApp->installNativeEventFilter(this);
@@ -80,49 +52,26 @@ std::vector<std::unique_ptr<QKeyEvent>> KeysTypedAhead::take() {
 
 bool KeysTypedAhead::nativeEventFilter(const QByteArray& type, void* message, qintptr* result) {
     (void)result;
-#if defined(KL_HAVE_XCB)
-    if (type != "xcb_generic_event_t" || !message) return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    const unsigned kind = event->response_type & ~0x80u;
-    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+    const std::optional<WindowSystemKey> key = WindowSystemKey::of(type, message);
+    if (!key) return false;
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || !window_) return false;
     alert_ = modal->window();
-    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     // Once the X server sends the alert its keys, Qt gives it them.
-    if (key->event == static_cast<xcb_window_t>(alert_->winId())) {
+    if (key->window() == alert_->winId()) {
         sendOnToAlert();
         return false;
     }
     // Typed at another window: that window's.
-    if (key->event != static_cast<xcb_window_t>(window_->winId())) return false;
-    std::array<unsigned char, 32> raw{};
-    std::memcpy(raw.data(), event, std::min(raw.size(), sizeof(xcb_key_press_event_t)));
-    behind_.push_back(raw);
+    if (key->window() != window_->winId()) return false;
+    behind_.push_back(*key);
     return true;
-#else
-    (void)type, (void)message;
-    return false;
-#endif
 }
 
 void KeysTypedAhead::sendOnToAlert() {
-#if defined(KL_HAVE_XCB)
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (behind_.empty() || !x11) return;
-    xcb_connection_t* connection = x11->connection();
-    for (auto& raw : behind_) {
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(raw.data());
-        if (alert_) {
-            key->event = static_cast<xcb_window_t>(alert_->winId());
-            key->child = XCB_NONE;
-        }
-        xcb_send_event(connection, false, key->event, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
-                       reinterpret_cast<const char*>(raw.data()));
-    }
+    if (behind_.empty()) return;
+    WindowSystemKey::send(behind_, alert_ ? alert_->winId() : 0);
     behind_.clear();
-    xcb_flush(connection);
-#endif
 }
 
 bool KeysTypedAhead::typedHere(QObject* receiver) const {

@@ -27,9 +27,11 @@
 #include <QObject>
 #include <QPointer>
 
-#include <array>
 #include <memory>
 #include <vector>
+
+#include "app/ui/KeysHeldForWork.h"
+#include "app/ui/WindowSystemKeys.h"
 
 class QKeyEvent;
 
@@ -39,7 +41,7 @@ class KeysTypedAhead : public QObject, public QAbstractNativeEventFilter {
 public:
     // How close a key follows the one before it, in milliseconds, to have
     // been typed without a look at what just came up.
-    static constexpr long long kMoment = 1000;
+    static constexpr long long kMoment = KeysHeldForWork::kMoment;
 
     // Keeps the keys typed ahead at `window` from now until it goes: put it
     // around the run of an alert over that window.
@@ -66,7 +68,7 @@ private:
     unsigned long long last_ = 0;
     bool keeping_ = true;
     std::vector<std::unique_ptr<QKeyEvent>> kept_;
-    std::vector<std::array<unsigned char, 32>> behind_;
+    std::vector<WindowSystemKey> behind_;
     QPointer<QWidget> alert_;
 };
 

@@ -36,8 +36,9 @@ KLPopupEditView::KLPopupEditView(const QRect& frame, const QFont& font, QWidget*
         if (!loading_) changed_ = true;
         fitToText();
     });
-    // A hidden one (its window hidden) is none the user can store.
-    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return changed_ && !finished_ && isVisible(); });
+    // Open, it is the user's, typed in or not: the keys they type next go
+    // into it. A hidden one (its window hidden) is none the user can store.
+    MainLoopRequest::holdClientsWhileTyped(*this, [this] { return !finished_ && isVisible(); });
 }
 
 KLPopupEditView::~KLPopupEditView() = default;

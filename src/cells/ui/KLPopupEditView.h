@@ -4,7 +4,7 @@
 // click elsewhere saves the comment (on one line; empty removes it) and
 // takes the editor away; a question over the typing (the autosave's) does
 // neither. It grows with its text and moves up rather than
-// reach below the pane's bottom edge. While it holds typing not saved, a
+// reach below the pane's bottom edge. While it is open, typed in or not, a
 // client's change waits (app/ui/MainLoopRequest); keys typed while the pane
 // is rebuilt wait for the pane, as a field's do.
 //

@@ -278,7 +278,7 @@ std::optional<std::string> QtScriptApplication::printWindow(const void* window, 
     if (auto* index = dynamic_cast<IndexWindow*>(widget)) {
         index->printWithDialog(showDialog, settings, &failure);
     } else if (auto* browser = dynamic_cast<BrowserController*>(widget)) {
-        browser->printWithDialog(showDialog, settings);
+        browser->printWithDialog(showDialog, settings, &failure);
     } else if (auto* relatives = dynamic_cast<RelativesController*>(widget)) {
         relatives->printWithDialog(showDialog, settings, &failure);
     } else {

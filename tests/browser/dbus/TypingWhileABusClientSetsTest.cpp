@@ -1130,12 +1130,13 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEmptyFieldStaysWhenTheLineAboveItI
 // a line below it (his death), deletes its own line or sets its value, or
 // merges him into another person; before the user types, while they type,
 // once they have stored it, and once they have stored it and taken it back
-// with Undo. While the editor holds typing not stored, the client's change
-// waits, and is made once the user stores it: the comment or text stored is
-// all the user typed, the client hears that its change was made, and it
-// stays made. Before a key the change is made at once and the keys go into
-// the line the user was at, or into none when it went; what was taken back
-// stays taken back.
+// with Undo. While the editor holds typing not stored, or is a comment's
+// editor open at all, the client's change waits, and is made once the user
+// stores it: the comment or text stored is all the user typed, the client
+// hears that its change was made, and it stays made. Before a key in the
+// source text the change is made at once and the keys go into the line the
+// user was at, or into none when it went; what was taken back stays taken
+// back.
 TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIsTyped) {
     realAlerts();
     auto& model = document->gedcomModel();
@@ -1272,11 +1273,15 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                                                         "/records/I8'>, 'forceit': <true>}")});
                     break;
                 }
-                if (moment == Moment::MidValue) {
+                // An open comment holds the change before its first key: closed
+                // by it, the comment would take the keys typed next nowhere.
+                const bool waits = moment == Moment::MidValue || (moment == Moment::BeforeAKey && editor == Editor::Comment);
+                if (waits) {
                     // The change waits for what is being typed.
                     ASSERT_TRUE(test::processUntil([] { return MainThreadHold::heldForUserCount() == 1; }));
                     EXPECT_EQ(bus.state(), QProcess::Running);
                     EXPECT_EQ(tam->gedcomString().find(stored), std::string::npos) << "stored half-typed";
+                    if (moment == Moment::BeforeAKey) keys.type(first);
                     keys.type(rest);
                     settle();
                     EXPECT_EQ(bus.state(), QProcess::Running);
@@ -1285,14 +1290,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                 const Ran ran = test::finished(bus);
                 EXPECT_EQ(ran.exitCode, 0) << ran.err;
                 settle();
-                // Only a comment's line that went before a key is told of:
-                // the keys typed on for it went nowhere.
-                const bool toldOf = editor == Editor::Comment && moment == Moment::BeforeAKey &&
-                                    client.change == Change::DeleteItsLine;
-                if (toldOf) {
-                    EXPECT_TRUE(test::processUntil([&] { return typedOver; }));
-                }
-                if (moment == Moment::BeforeAKey && !typedOver && (browser || editor == Editor::Source)) {
+                if (moment == Moment::BeforeAKey && !typedOver && !waits) {
                     // The user, who had not seen the change, types on.
                     if (browser) backAt(*browser);
                     keys.type(first + rest);
@@ -1325,7 +1323,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                     EXPECT_EQ(now.find(stored), std::string::npos) << "taken back, and back again: " << now;
                 } else if (!lineTaken) {
                     EXPECT_NE(now.find(stored), std::string::npos) << now;
-                } else if (moment == Moment::BeforeAKey) {
+                } else if (moment == Moment::BeforeAKey && !waits) {
                     // Typed for a line that went: in no other line.
                     EXPECT_EQ(now.find(typedWhole), std::string::npos) << now;
                     EXPECT_EQ(withoutChange(now).find(rest.toStdString() + "\n"), std::string::npos) << now;
@@ -1335,8 +1333,7 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                 // Nothing typed landed in the change date.
                 for (std::size_t at = now.find("3 TIME "); at != std::string::npos; at = now.find("3 TIME ", at + 1))
                     EXPECT_EQ(now.find('\n', at) - at, std::string("3 TIME 00:00:00").size()) << now;
-                EXPECT_EQ(alerts, toldOf ? std::vector<std::string>{"The line you are commenting on was deleted."}
-                                         : std::vector<std::string>{});
+                EXPECT_TRUE(alerts.empty()) << alerts.front();
                 alerts.clear();
                 if (browser) browser->close();
                 settle();

@@ -20,14 +20,18 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/ui/ProgressController.h"
 #include "app/ui/QtDocumentUI.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "cells/ui/HTMLTextView.h"
@@ -38,6 +42,7 @@
 #include "index/ui/GEDCOMTextView.h"
 #include "model/GEDCOMStructure.h"
 #include "model/NOTERecord.h"
+#include "support/TypedKeys.h"
 
 namespace kl {
 namespace {
@@ -459,6 +464,108 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
             EXPECT_NE(onDisk().find(e.whole), std::string::npos) << onDisk();
             EXPECT_NE(onDisk().find("1 OCCU Weaver and dyer"), std::string::npos) << onDisk();
         }
+}
+
+// Keys the user types at a record window's field while the database is
+// saved or exported (the save or export still writing, its panel up): none
+// reaches the field or the record meanwhile, and once the work is over
+// each is typed into the field, in order. A date typed on across the work
+// is stored as typed ("12 MAR 17" then "51": 12 MAR 1751); a value typed
+// anew after a save that stored the one before replaces it. Either is a
+// change like any other: to be saved, and undone by Undo.
+TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirField) {
+    openPackage("Working");
+    if (HasFatalFailure()) return;
+    const fs::path copy = root() / "Copy.gedpkg", exported = root() / "Exported.ged";
+    const auto deathDate = [this] {
+        return std::string(record("@I1@")->findChild("DEAT", false)->findChild("DATE", false)->contents());
+    };
+    struct Door {
+        const char* name;
+        std::function<void(BrowserController&)> ask;
+        bool storesTheTyping;  // first, as the user's own Save does
+    } doors[] = {
+        {"the autosave", [this](BrowserController&) { tick(); }, false},
+        {"File > Save", [](BrowserController& browser) { fileItem(browser, "&Save")->trigger(); }, true},
+        {"Ctrl+S", [](BrowserController&) { test::TypedKeys().press(Qt::Key_S, Qt::ControlModifier); }, true},
+        {"a client's save to another package",
+         [this, copy](BrowserController&) {
+             std::string error;
+             EXPECT_TRUE(doc->saveAndCloseDocument(copy.string(), &error)) << error;
+         },
+         false},
+        {"an export",
+         [this, exported](BrowserController&) {
+             std::string why;
+             EXPECT_TRUE(doc->exportFinally(exported, false, &why)) << why;
+         },
+         false},
+    };
+    // The work's last step waits until the user has typed.
+    std::atomic<bool> typed{false};
+    const auto untilTyped = [&typed] {
+        for (int wait = 0; !typed && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    doc->setPathSync([&](const fs::path&) {
+        untilTyped();
+        return true;
+    });
+    doc->setExportPlacing(untilTyped);
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.name);
+        Questions questions;
+        questions.answer = "Save";
+        BrowserController* wren = window("@I1@");
+        ASSERT_NE(wren, nullptr);
+        // A change stored before, so that every save has something to write.
+        typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
+        settle();
+        ASSERT_TRUE(doc->isDocumentEdited());
+        auto* date = qobject_cast<QLineEdit*>(dateField(*wren, "DEAT"));
+        ASSERT_NE(date, nullptr);
+        QTest::mouseClick(date, Qt::LeftButton);
+        test::TypedKeys keys;
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type(door.storesTheTyping ? "12 MAR 1951" : "12 MAR 17");
+        const std::string before = deathDate();
+        typed = false;
+        std::string duringTheWork;
+        bool stillTheFieldsText = true;
+        test::whenModal<ProgressController>([&](ProgressController&) {
+            const QString shown = date->text();
+            if (door.storesTheTyping) {
+                keys.pressAt(*wren, Qt::Key_A, Qt::ControlModifier);
+                keys.typeAt(*wren, "3 JAN 1960");
+            } else {
+                keys.typeAt(*wren, "51");
+            }
+            stillTheFieldsText = date->text() == shown;
+            duringTheWork = deathDate();
+            typed = true;
+        });
+        door.ask(*wren);
+        ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
+        EXPECT_TRUE(stillTheFieldsText) << "typed into the field while the work ran";
+        EXPECT_EQ(duringTheWork, door.storesTheTyping ? "12 MAR 1951" : before);
+        // The window system gives the record window back its keyboard.
+        wren->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wren));
+        const QString expected = door.storesTheTyping ? "3 JAN 1960" : "12 MAR 1751";
+        EXPECT_TRUE(test::processUntil([&] { return date->text() == expected; })) << date->text().toStdString();
+        keys.press(Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(deathDate(), expected.toStdString());
+        EXPECT_TRUE(doc->isDocumentEdited()) << "the typing stored is a change to save";
+        ASSERT_TRUE(doc->undo().canUndo());
+        doc->undo().undo();
+        settle();
+        EXPECT_EQ(deathDate(), door.storesTheTyping ? "12 MAR 1951" : before);
+        EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
+        typed = true;
+    }
+    doc->setPathSync(nullptr);
+    doc->setExportPlacing(nullptr);
 }
 
 }  // namespace

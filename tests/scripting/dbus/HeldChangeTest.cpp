@@ -21,6 +21,7 @@
 #include <QDBusVariant>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1180,7 +1181,9 @@ namespace {
 // stored, `whole` after; `written` is how it reads in a file written after.
 // A record window's field `holds` no request: a change is made under it
 // (its typing kept in the field), and a save or export writes the records
-// as stored, the typing left in its field.
+// as stored, the typing left in its field. An editor that goes once it is
+// stored (the quick comment) holds from the moment it is open, before a
+// key: closed by the request, the keys typed next would go nowhere.
 struct TypingEditor {
     const char* name;
     bool holds;
@@ -1192,6 +1195,7 @@ struct TypingEditor {
     std::string before;
     std::string whole;
     std::string written;
+    bool holdsOpen = false;
 };
 
 BrowserController* recordWindow(HeldForTheUser& t, const std::string& id) {
@@ -1271,7 +1275,7 @@ const TypingEditor kTypingEditors[] = {
          auto date = birth ? birth->findChild("DATE", false) : nullptr;
          return date ? date->quickComment().value_or("(none)") : std::string("(none)");
      },
-     "(none)", "Seen in the book", "_MEMO Seen in the book"},
+     "(none)", "Seen in the book", "_MEMO Seen in the book", true},
     {"SourcePane", true,
      [](HeldForTheUser& t) {
          IndexWindow* index = t.indexWindow();
@@ -1401,6 +1405,56 @@ const TypingRequest kTypingRequests[] = {
      [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
 };
 
+// A client's print to a file of a record window whose field holds a date
+// the record does not take: the print stores the field first, as the
+// user's own Print does, and asks about it. Kept to be typed again (Try
+// Again), nothing is printed and the client is told so with the reason,
+// the typing left as it was; reverted, the page is printed and the client
+// told ok.
+TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
+    const struct {
+        const char* button;
+        bool printed;
+    } answers[] = {{"Try Again", false}, {"Revert", true}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.button);
+        const fs::path pdf = root() / (a.printed ? "Reverted.pdf" : "Kept.pdf");
+        clickIntoField(recordWindow(*this, "@I1@"), "DATE", 2, false);
+        if (HasFatalFailure()) return;
+        test::TypedKeys keys;
+        keys.type("31 FEB 1951");
+        QWidget* field = QApplication::focusWidget();
+        std::string asked;
+        test::whenModal<QMessageBox>([&](QMessageBox& box) {
+            asked = box.text().toStdString();
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == a.button) QTimer::singleShot(0, button, &QAbstractButton::click);
+        });
+        pending.emplace(rawConnection().asyncCall(
+            documentCommand(*this, "handlePrintScriptCommand",
+                            {{"ShowPrintDialog", false},
+                             {"PrintSettings", QVariantMap{{"NSJobDisposition", QString("NSPrintSaveJob")},
+                                                           {"NSJobSavingURL", QString::fromStdString(pdf.string())}}}}),
+            kRawTimeoutMilliseconds));
+        const ClientAnswer got = answer();
+        ASSERT_TRUE(got.done);
+        EXPECT_EQ(asked, "Invalid date was entered");
+        if (a.printed) {
+            EXPECT_EQ(got.error, "") << got.text;
+            EXPECT_TRUE(test::spinUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+        } else {
+            EXPECT_NE(got.error, "");
+            EXPECT_EQ(got.text, "The window was not printed: the value being typed in it could not be stored.");
+            test::spinUntil([] { return false; }, 200);
+            EXPECT_FALSE(fs::exists(pdf)) << "printed after all";
+            auto* line = qobject_cast<QLineEdit*>(field);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text(), "31 FEB 1951");
+        }
+        pending.reset();
+    }
+}
+
 enum class TypingMoment { BeforeAKey, MidValue, AtTheLastKey };
 
 struct TypingCase {
@@ -1422,11 +1476,11 @@ class HeldForTyping : public HeldForTheUser, public ::testing::WithParamInterfac
 // waits for it, as under a question: stored within the caller's time, the
 // typing is stored whole and the request made once after it, and what it
 // writes holds the typing; past that time the caller is refused (Busy) and
-// nothing is made, then or once the typing is stored. Before a key, or
-// under a record window's field, nothing waits: the request is made at
-// once, the typing stays in its field as typed (a panel that comes up
-// stores none of it), and what the user then stores is a change still to
-// save.
+// nothing is made, then or once the typing is stored. Before a key (but in
+// an open quick comment, which waits for the keys to come), or under a
+// record window's field, nothing waits: the request is made at once, the
+// typing stays in its field as typed (a panel that comes up stores none of
+// it), and what the user then stores is a change still to save.
 TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBound) {
     const TypingCase& c = GetParam();
     const TypingEditor& editor = c.editor;
@@ -1442,13 +1496,13 @@ TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBo
     const auto send = [&] {
         const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
         start(c.caller, change, target);
-        if (editor.holds && c.moment != TypingMoment::BeforeAKey) {
+        if (editor.holds && (c.moment != TypingMoment::BeforeAKey || editor.holdsOpen)) {
             ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
                 << "the request reached the program and waits";
         }
     };
     ClientAnswer got;
-    if (c.moment == TypingMoment::BeforeAKey) {
+    if (c.moment == TypingMoment::BeforeAKey && !editor.holdsOpen) {
         send();
         got = answer();
         ASSERT_TRUE(got.done);
@@ -1484,7 +1538,7 @@ TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBo
             EXPECT_EQ(document->isDocumentEdited(), !writtenWhole) << "the typing stored after is a change to save";
         }
     } else {
-        keys.type(editor.first);
+        if (c.moment != TypingMoment::BeforeAKey) keys.type(editor.first);
         if (c.moment == TypingMoment::AtTheLastKey) keys.type(editor.rest);
         send();
         if (HasFatalFailure()) return;
@@ -1498,6 +1552,7 @@ TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBo
             EXPECT_EQ(got.text, OutsideScripting::kBusyText);
         }
         if (c.moment == TypingMoment::MidValue) keys.type(editor.rest);
+        if (c.moment == TypingMoment::BeforeAKey) keys.type(QString(editor.first) + editor.rest);
         EXPECT_EQ(change.made(*this, target), 0) << "made under the typing";
         EXPECT_EQ(editor.value(*this), editor.before) << "stored half-typed";
         editor.store(*this, keys);

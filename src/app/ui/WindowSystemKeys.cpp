@@ -1,0 +1,123 @@
+#include "app/ui/WindowSystemKeys.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputEvent>
+#include <QPointer>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(KL_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
+namespace kl {
+
+namespace {
+
+unsigned long long& lastInput() {
+    static unsigned long long time = 0;
+    return time;
+}
+
+class InputTimes : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The user's own, from the window system; not keys typed again later.
+        if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
+            const auto time = static_cast<QInputEvent*>(event)->timestamp();
+            if (time != 0) lastInput() = time;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+#if defined(KL_HAVE_XCB)
+// The response type's high bit marks an event a program sent.
+constexpr unsigned kSentBit = 0x80;
+#endif
+
+}  // namespace
+
+unsigned long long lastInputTime() { return lastInput(); }
+
+void watchInputTimes() {
+    // Goes with the application it watches.
+    static QPointer<InputTimes> times;
+    if (times || !qApp) return;
+    times = new InputTimes;
+    times->setParent(qApp);
+    qApp->installEventFilter(times);
+}
+
+std::optional<WindowSystemKey> WindowSystemKey::of(const QByteArray& type, void* message) {
+#if defined(KL_HAVE_XCB)
+    if (type != "xcb_generic_event_t" || !message) return std::nullopt;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const unsigned kind = event->response_type & ~kSentBit;
+    if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return std::nullopt;
+    WindowSystemKey key;
+    std::memcpy(key.bytes_.data(), event, std::min(key.bytes_.size(), sizeof(xcb_key_press_event_t)));
+    return key;
+#else
+    (void)type, (void)message;
+    return std::nullopt;
+#endif
+}
+
+#if defined(KL_HAVE_XCB)
+
+namespace {
+
+const xcb_key_press_event_t& keyEvent(const std::array<unsigned char, 32>& bytes) {
+    return *reinterpret_cast<const xcb_key_press_event_t*>(bytes.data());
+}
+
+}  // namespace
+
+WId WindowSystemKey::window() const { return keyEvent(bytes_).event; }
+
+unsigned long long WindowSystemKey::time() const { return keyEvent(bytes_).time; }
+
+bool WindowSystemKey::press() const { return (keyEvent(bytes_).response_type & ~kSentBit) == XCB_KEY_PRESS; }
+
+bool WindowSystemKey::sentAgain() const { return (keyEvent(bytes_).response_type & kSentBit) != 0; }
+
+bool WindowSystemKey::sentAs(const WindowSystemKey& other, WId to) const {
+    const auto& mine = keyEvent(bytes_);
+    const auto& theirs = keyEvent(other.bytes_);
+    return press() == other.press() && mine.detail == theirs.detail && mine.time == theirs.time &&
+           mine.state == theirs.state && theirs.event == (to ? static_cast<xcb_window_t>(to) : mine.event);
+}
+
+void WindowSystemKey::send(const std::vector<WindowSystemKey>& keys, WId to) {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (keys.empty() || !x11) return;
+    xcb_connection_t* connection = x11->connection();
+    for (const WindowSystemKey& key : keys) {
+        std::array<unsigned char, 32> bytes = key.bytes_;
+        auto* sent = reinterpret_cast<xcb_key_press_event_t*>(bytes.data());
+        sent->response_type &= ~kSentBit;
+        if (to) {
+            sent->event = static_cast<xcb_window_t>(to);
+            sent->child = XCB_NONE;
+        }
+        xcb_send_event(connection, false, sent->event, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(bytes.data()));
+    }
+    xcb_flush(connection);
+}
+
+#else
+
+WId WindowSystemKey::window() const { return 0; }
+unsigned long long WindowSystemKey::time() const { return 0; }
+bool WindowSystemKey::press() const { return false; }
+bool WindowSystemKey::sentAgain() const { return false; }
+bool WindowSystemKey::sentAs(const WindowSystemKey&, WId) const { return false; }
+void WindowSystemKey::send(const std::vector<WindowSystemKey>&, WId) {}
+
+#endif
+
+}  // namespace kl

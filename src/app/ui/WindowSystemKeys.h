@@ -1,0 +1,55 @@
+#pragma once
+// WindowSystemKey: a key press or release as the window system sent it, to
+// be sent to a window again later; and the time of the user's last key or
+// click.
+//
+// On X11 a key typed at a window that a modal window blocks never reaches a
+// widget: Qt drops it as it comes in. A key that must not be lost so is
+// taken from the X server's event as it comes in (a native event filter)
+// and sent to its window again once the window may take it. It then comes
+// as the key the user typed, with its own time and modifiers, through
+// everything a typed key goes through (shortcuts, compose, the field's own
+// keys). Without X11 nothing is taken this way: of() answers nothing.
+//
+// Thread: main thread.
+#include <QByteArray>
+#include <QtGui/qwindowdefs.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace kl {
+
+class WindowSystemKey {
+public:
+    // The key press or release that a native event is; nullopt for any
+    // other event.
+    static std::optional<WindowSystemKey> of(const QByteArray& type, void* message);
+
+    // The window the key was typed at.
+    WId window() const;
+    // When the user pressed or let go of it, in the window system's
+    // milliseconds.
+    unsigned long long time() const;
+    bool press() const;
+    // Sent by a program (this one, sending a key again) rather than typed.
+    bool sentAgain() const;
+    // Whether `other` is this key, sent again to `to` (its own window when 0).
+    bool sentAs(const WindowSystemKey& other, WId to = 0) const;
+
+    // Sends each key, in order, to `to` (each to its own window when 0).
+    static void send(const std::vector<WindowSystemKey>& keys, WId to = 0);
+
+private:
+    std::array<unsigned char, 32> bytes_{};
+};
+
+// The time of the user's last key press or click, as the window system
+// stamped it; 0 before the first, or before watchInputTimes().
+unsigned long long lastInputTime();
+// Notes the time of every key press and click from now on. Once per
+// program is enough.
+void watchInputTimes();
+
+}  // namespace kl

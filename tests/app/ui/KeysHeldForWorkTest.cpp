@@ -1,0 +1,203 @@
+// Keys the user types while the program waits for a worker: in the wait's
+// first moment (before any panel), at a window behind the progress panel,
+// and at the panel itself while still typing on. None reaches a field or a
+// shortcut while the worker runs; once it has ended, each is typed into the
+// field of the window it was typed at, in the order typed, and a key typed
+// after the wait waits behind them. A key typed at the panel after a pause
+// is the panel's: Escape cancels the work, and a letter goes to no field.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "UiTestSupport.h"
+#include "app/ui/FunctionProgress.h"
+#include "app/ui/KeysHeldForWork.h"
+#include "app/ui/ProgressController.h"
+#include "app/ui/WindowSystemKeys.h"
+#include "support/TypedKeys.h"
+
+namespace kl {
+namespace {
+
+using test::spinUntil;
+
+// A window with one field, and a shortcut of its own (F5) that counts.
+class FieldWindow : public QMainWindow {
+public:
+    explicit FieldWindow(const QString& title) {
+        setWindowTitle(title);
+        field = new QLineEdit(this);
+        setCentralWidget(field);
+        auto* action = new QAction("Count", this);
+        action->setShortcut(QKeySequence(Qt::Key_F5));
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this] { ++shortcuts; });
+        resize(300, 80);
+    }
+    QLineEdit* field;
+    int shortcuts = 0;
+};
+
+// The work the program waits for: running until the test ends it.
+struct Work {
+    std::atomic<bool> running{true};
+    std::atomic<int> cancels{0};
+    FunctionProgress progress;
+    Work() {
+        progress.running = [this] { return running.load(); };
+        progress.cancel = [this] {
+            ++cancels;
+            running = false;
+        };
+    }
+};
+
+bool activate(QWidget& window) {
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+class KeysHeldForWorkTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        watchInputTimes();
+        window = std::make_unique<FieldWindow>("Typing");
+        window->show();
+        ASSERT_TRUE(activate(*window));
+        window->field->setFocus();
+        keys.type("4 APR 17");
+        ASSERT_EQ(window->field->text(), "4 APR 17");
+    }
+    // The wait for `work`: its first moment only, or the panel at once;
+    // `meanwhile` runs in the wait (in the panel's, when it shows).
+    void waitFor(Work& work, bool panel, std::function<void()> meanwhile) {
+        if (panel) {
+            test::whenModal<ProgressController>([meanwhile](ProgressController&) { meanwhile(); });
+        } else {
+            QTimer::singleShot(0, [meanwhile] { meanwhile(); });
+        }
+        // A pause of an hour: only the test's end of the work ends it.
+        ProgressController::runTask(work.progress, "Saving", "Records", panel ? 0 : 3600, 0.05);
+    }
+    std::unique_ptr<FieldWindow> window;
+    test::TypedKeys keys;
+};
+
+// Each moment of a wait and where the user's keys go then: typed at the
+// window, they wait for the work's end whenever they come; typed at the
+// panel they are the window's while the user types on.
+TEST_F(KeysHeldForWorkTest, KeysTypedWhileAWorkerRunsReachTheirFieldInOrderOnceItEnds) {
+    struct Moment {
+        const char* name;
+        bool panel;
+        std::function<void(KeysHeldForWorkTest&)> type;
+    };
+    const Moment moments[] = {
+        {"in the wait's first moment", false, [](KeysHeldForWorkTest& t) { t.keys.type("77"); }},
+        {"at the window behind the panel", true,
+         [](KeysHeldForWorkTest& t) { t.keys.typeAt(*t.window, "77"); }},
+        {"at the panel, typing on", true,
+         [](KeysHeldForWorkTest& t) { t.keys.typeAt(*QApplication::activeModalWidget(), "77"); }},
+        {"at the window, then on at the panel", true,
+         [](KeysHeldForWorkTest& t) {
+             t.keys.typeAt(*t.window, "7");
+             t.keys.typeAt(*QApplication::activeModalWidget(), "7");
+         }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        window->field->setText("4 APR 17");
+        window->field->setFocus();
+        keys.type(" ");
+        keys.press(Qt::Key_Backspace);
+        Work work;
+        std::string duringTheWork;
+        waitFor(work, moment.panel, [&] {
+            moment.type(*this);
+            duringTheWork = window->field->text().toStdString();
+            work.running = false;
+        });
+        EXPECT_EQ(duringTheWork, "4 APR 17") << "typed while the worker ran";
+        // The window system gives the window back its keyboard.
+        ASSERT_TRUE(activate(*window));
+        EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 1777"; }))
+            << window->field->text().toStdString();
+        EXPECT_EQ(work.cancels, 0);
+    }
+}
+
+// A shortcut typed during the work acts once it has ended, not under it;
+// a key typed after the wait, before the window has its keys back, comes
+// after them.
+TEST_F(KeysHeldForWorkTest, AShortcutActsAfterTheWorkAndLaterKeysComeAfterTheHeldOnes) {
+    FieldWindow other("Other");
+    other.show();
+    Work work;
+    int shortcutsDuring = -1;
+    waitFor(work, true, [&] {
+        keys.typeAt(*window, "7");
+        keys.pressAt(*window, Qt::Key_F5);
+        keys.typeAt(*window, "7");
+        shortcutsDuring = window->shortcuts;
+        work.running = false;
+    });
+    EXPECT_EQ(shortcutsDuring, 0) << "a shortcut acted under the work";
+    // The user is at another window first: nothing of this one goes there.
+    ASSERT_TRUE(activate(other));
+    keys.typeAt(*window, "0");
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(window->field->text(), "4 APR 17");
+    EXPECT_EQ(other.field->text(), "");
+    ASSERT_TRUE(activate(*window));
+    EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 17770"; }))
+        << window->field->text().toStdString();
+    EXPECT_EQ(window->shortcuts, 1);
+    EXPECT_EQ(other.field->text(), "");
+}
+
+// Keys typed at the panel after a pause are its own: Escape cancels the
+// work, and what is typed at it reaches no field.
+TEST_F(KeysHeldForWorkTest, AKeyAtThePanelAfterAPauseIsThePanels) {
+    Work work;
+    waitFor(work, true, [&] {
+        QWidget* panel = QApplication::activeModalWidget();
+        keys.pause();
+        keys.typeAt(*panel, "9");
+        keys.pressAt(*panel, Qt::Key_Escape);
+    });
+    EXPECT_EQ(work.cancels, 1);
+    ASSERT_TRUE(activate(*window));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(window->field->text(), "4 APR 17");
+}
+
+// A window that goes while keys wait for it takes them with it: none is
+// typed into another window.
+TEST_F(KeysHeldForWorkTest, KeysForAWindowThatWentGoNowhereElse) {
+    FieldWindow other("Other");
+    other.show();
+    Work work;
+    waitFor(work, true, [&] {
+        keys.typeAt(*window, "77");
+        work.running = false;
+    });
+    window.reset();
+    ASSERT_TRUE(activate(other));
+    other.field->setFocus();
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(other.field->text(), "");
+    EXPECT_FALSE(KeysHeldForWork::waiting());
+}
+
+}  // namespace
+}  // namespace kl
