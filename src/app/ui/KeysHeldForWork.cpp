@@ -101,15 +101,16 @@ void KeysHeldForWork::afterWaiting(QObject& context, std::function<void()> then)
     shared().afterWaiting_.emplace_back(&context, std::move(then));
 }
 
-void KeysHeldForWork::typeKey(QWidget& window, QKeyEvent& key) {
+bool KeysHeldForWork::typeKey(QWidget& window, QKeyEvent& key) {
     const QPointer<QWidget> into(window.focusWidget() ? window.focusWidget() : &window);
     if (key.type() == QEvent::KeyPress)
         if (QAction* shortcut = shortcutFor(window, *into, key)) {
             shortcut->trigger();
-            return;
+            return true;
         }
     // Asked about the key, the field may have gone.
     if (into) QApplication::sendEvent(into, &key);
+    return false;
 }
 
 void KeysHeldForWork::begin() {
@@ -119,7 +120,8 @@ void KeysHeldForWork::begin() {
     origin_ = QApplication::activeWindow();
     if (origin_ && qobject_cast<ProgressController*>(origin_.data())) origin_ = nullptr;
     last_ = lastInputTime();
-    panelTakes_ = false;
+    beforeLast_ = 0;
+    pressedAtPanel_.clear();
     watch(true);
 }
 
@@ -138,29 +140,48 @@ bool KeysHeldForWork::holds(const QWidget& window) const {
            std::any_of(inFlight_.begin(), inFlight_.end(), [&](const InFlight& one) { return one.window == &window; });
 }
 
-bool KeysHeldForWork::typedOnAtPanel(unsigned long long before, unsigned long long time) {
-    // The first key after a pause, and every one after it, is the panel's:
-    // the user has seen it.
-    if (!panelTakes_ && time != 0 && before != 0 && static_cast<long long>(time - before) < kMoment) return true;
-    panelTakes_ = true;
-    return false;
+bool KeysHeldForWork::panelsOwn(const QKeyEvent& key, unsigned long long before) {
+    // A release goes where its press went.
+    if (key.type() == QEvent::KeyRelease) {
+        const auto pressed = pressedAtPanel_.find(key.key());
+        return pressed != pressedAtPanel_.end() && pressed->second;
+    }
+    const unsigned long long time = key.timestamp();
+    const bool typedOn = time != 0 && before != 0 && static_cast<long long>(time - before) < kMoment;
+    const bool own = !typedOn && key.key() == Qt::Key_Escape;
+    if (key.type() == QEvent::KeyPress) pressedAtPanel_[key.key()] = own;
+    return own;
 }
 
-QWidget* KeysHeldForWork::heldFor(QWidget* window, unsigned long long time, bool sentByUser) {
+QWidget* KeysHeldForWork::heldFor(QWidget* window, const QKeyEvent* key, unsigned long long time, bool press,
+                                  bool userTyped) {
     if (!window) return nullptr;
-    const unsigned long long before = last_;
-    if (time != 0 && (last_ == 0 || static_cast<long long>(time - last_) > 0)) last_ = time;
+    // A key climbs from the widget that did not take it to its parents, and
+    // is seen again: it is judged as it was the first time.
+    const unsigned long long before = time != 0 && time == last_ ? beforeLast_ : last_;
+    const auto note = [&] {
+        if (press && time != 0 && (last_ == 0 || static_cast<long long>(time - last_) > 0)) {
+            beforeLast_ = last_;
+            last_ = time;
+        }
+    };
     // After the wait only what the user types waits behind the keys held:
     // the keys a window types itself are those keys.
-    if (depth_ == 0) return sentByUser && holds(*window) ? window : nullptr;
+    if (depth_ == 0) {
+        note();
+        return userTyped && holds(*window) ? window : nullptr;
+    }
     // A list that pops up from a field (a place's completions) takes the
     // keys typed at the field's window.
     if (window->windowType() == Qt::Popup && window->parentWidget()) window = window->parentWidget()->window();
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->window() == window) {
-        const bool panel = qobject_cast<ProgressController*>(modal) != nullptr;
-        if (!panel || !origin_ || !typedOnAtPanel(before, time)) return nullptr;
+        // Judged once the program has it, and timed then.
+        if (!key) return nullptr;
+        note();
+        if (!qobject_cast<ProgressController*>(modal) || !origin_ || panelsOwn(*key, before)) return nullptr;
         return origin_;
     }
+    note();
     return window;
 }
 
@@ -168,7 +189,12 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !held_.empty()) releaseSoon();
     if (typing_ || !isKey(*event)) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    QWidget* window = heldFor(topLevelOf(watched), key->timestamp(), event->spontaneous());
+    // A held key sent again, as the program has it now (and as it climbs
+    // to the widgets that take it): its turn has come.
+    if (std::find(passing_.begin(), passing_.end(), key->timestamp()) != passing_.end())
+        return QObject::eventFilter(watched, event);
+    QWidget* window = heldFor(topLevelOf(watched), key, key->timestamp(), event->type() == QEvent::KeyPress,
+                              event->spontaneous());
     if (!window) return QObject::eventFilter(watched, event);
     // Taken as typing, so that no shortcut acts on it now: the press that
     // follows is held, and asks again when it is typed.
@@ -191,26 +217,45 @@ bool KeysHeldForWork::nativeEventFilter(const QByteArray& type, void* message, q
         if (sent != inFlight_.end()) {
             QPointer<QWidget> window = sent->window;
             inFlight_.erase(sent);
-            if (inFlight_.empty() && !held_.empty()) releaseSoon();
             // Qt gives a key to the window that has the keyboard now: one
             // that came after another window took it waits for its own.
-            if (window && QGuiApplication::focusWindow() == window->windowHandle()) return false;
+            if (window && QGuiApplication::focusWindow() == window->windowHandle()) {
+                // The times of the few keys last sent are enough to know them.
+                if (passing_.size() >= kPassingKept) passing_.erase(passing_.begin());
+                passing_.push_back(key->time());
+                // The next once what this one sets going (a shortcut's
+                // action on a later turn) has run.
+                releaseSoon(2);
+                return false;
+            }
             const auto next =
                 std::find_if(held_.begin(), held_.end(), [&](const Held& one) { return one.window == window; });
             held_.insert(next, Held{window, nullptr, *key});
             return true;
         }
     }
-    QWidget* window = heldFor(topLevelWithId(key->window()), key->time(), !key->sentAgain());
+    QWidget* window = heldFor(topLevelWithId(key->window()), nullptr, key->time(), key->press(), !key->sentAgain());
     if (!window) return false;
     held_.push_back(Held{window, nullptr, *key});
     return true;
 }
 
-void KeysHeldForWork::releaseSoon() {
+void KeysHeldForWork::releaseSoon(int turns) {
     if (releasePosted_) return;
     releasePosted_ = true;
-    QMetaObject::invokeMethod(this, [this] { release(); }, Qt::QueuedConnection);
+    afterTurns(turns);
+}
+
+void KeysHeldForWork::afterTurns(int turns) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, turns] {
+            if (turns > 1)
+                afterTurns(turns - 1);
+            else
+                release();
+        },
+        Qt::QueuedConnection);
 }
 
 void KeysHeldForWork::release() {
@@ -220,50 +265,28 @@ void KeysHeldForWork::release() {
     if (depth_ > 0) return;
     std::erase_if(inFlight_, [](const InFlight& one) { return !one.window; });
     if (std::erase_if(held_, [](const Held& one) { return !one.window; }) > 0) QApplication::beep();
+    // One at a time: the next goes once the one sent has come back.
+    if (!inFlight_.empty()) return;
     QWidget* at = QApplication::activeWindow();
-    if (at && !held_.empty()) {
-        std::vector<std::unique_ptr<QKeyEvent>> keys;
-        std::vector<WindowSystemKey> sent;
-        for (auto it = held_.begin(); it != held_.end();) {
-            if (it->window != at) {
-                ++it;
-                continue;
-            }
-            if (it->key) keys.push_back(std::move(it->key));
-            if (it->sent) sent.push_back(*it->sent);
-            it = held_.erase(it);
-        }
-        // Sent to the window that has the keyboard, they come back as the
-        // keys typed there, in order.
-        for (const WindowSystemKey& key : sent) inFlight_.push_back(InFlight{at, key});
-        WindowSystemKey::send(sent, at->internalWinId());
-        if (!keys.empty()) {
-            if (auto* typist = dynamic_cast<Typist*>(at))
-                typist->typeHeldKeys(std::move(keys));
-            else
-                typeInto(*at, keys);
-        }
-    }
-    if (held_.empty() && inFlight_.empty()) watch(depth_ > 0);
-}
-
-void KeysHeldForWork::typeInto(QWidget& window, std::vector<std::unique_ptr<QKeyEvent>>& keys) {
-    QPointer<QWidget> alive(&window);
-    auto next = keys.begin();
-    for (; next != keys.end(); ++next) {
-        // A key's question, or a move to another window, comes first; the
-        // keys after it wait again.
-        if (!alive || !alive->isActiveWindow()) break;
-        typing_ = true;
-        typeKey(*alive, **next);
-        typing_ = false;
-    }
-    if (!alive) {
-        if (next != keys.end()) QApplication::beep();
+    const auto next = std::find_if(held_.begin(), held_.end(), [&](const Held& one) { return at && one.window == at; });
+    if (next == held_.end()) {
+        if (held_.empty()) watch(depth_ > 0);
         return;
     }
-    for (auto rest = keys.rbegin(); rest.base() != next; ++rest)
-        held_.push_front(Held{alive, std::move(*rest), std::nullopt});
+    Held one = std::move(*next);
+    held_.erase(next);
+    if (one.sent) {
+        // Sent to the window that has the keyboard, it comes back as the
+        // key typed there.
+        inFlight_.push_back(InFlight{at, *one.sent});
+        WindowSystemKey::send({*one.sent}, at->internalWinId());
+        return;
+    }
+    typing_ = true;
+    typeKey(*at, *one.key);
+    typing_ = false;
+    // What the key set going runs before the next.
+    releaseSoon();
 }
 
 void KeysHeldForWork::watch(bool on) {

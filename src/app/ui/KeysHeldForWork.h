@@ -5,21 +5,22 @@
 // queued, and the progress panel that follows is modal: a key typed at a
 // window behind it would be dropped without a word. Instead every key typed
 // at a window during the wait is held for that window and typed there, in
-// the order the keys came, once no worker is waited for, nothing modal is
-// up and the user is at that window again: into the field that has the
-// keyboard, as if typed then. A value so stored is a change like any other.
+// the order the keys came, once no worker is waited for and the user is at
+// that window again: into the field that has the keyboard, as if typed
+// then. A value so stored is a change like any other.
 //
-// Keys typed at the progress panel itself while the user is still typing on
-// (each within a moment of the key before it, the first within a moment of
-// the user's last key or click) were meant for the window the user was
-// typing at when the wait began: they are held for it too. The first key
-// after a pause is the panel's (Escape cancels), and so is every key after
-// it. Keys typed at a question or a menu that comes up during the wait are
-// theirs.
+// The progress panel has no use for typing: a key typed at it is meant for
+// the window the user was typing at when the wait began, and is held for
+// that window too. Only an Escape that comes after a pause (a moment after
+// the key before it, or the first a moment after the user's last key or
+// click) is the panel's: the user has seen it, and cancels. Keys typed at a
+// question or a menu that comes up during the wait are theirs.
 //
-// While a window has keys held, a key the user types at it waits behind
-// them. A window that goes with keys held for it takes them with it, and
-// the user hears a beep.
+// The held keys are typed one at a time, each once what the one before it
+// set going has run: a shortcut that acts on a later turn (Close Window,
+// Save) acts before the keys typed after it. While a window has keys held,
+// a key the user types at it waits behind them. A window that goes with
+// keys held for it takes them with it, and the user hears a beep.
 //
 // On X11 a key typed at a window behind the panel is held as the X server
 // sent it (WindowSystemKey) and sent to its window again when its turn
@@ -33,8 +34,10 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/ui/WindowSystemKeys.h"
@@ -49,14 +52,6 @@ public:
     // How close a key follows the one before it, in milliseconds, to have
     // been typed without a look at what just came up.
     static constexpr long long kMoment = 1000;
-
-    // A window that types the keys held for it itself, in its own turn (a
-    // record window, whose pane may be rebuilt first).
-    class Typist {
-    public:
-        virtual ~Typist() = default;
-        virtual void typeHeldKeys(std::vector<std::unique_ptr<QKeyEvent>> keys) = 0;
-    };
 
     // For the length of a wait for a worker; waits within it are one.
     class Waiting {
@@ -73,8 +68,10 @@ public:
     // unless `context` went first.
     static void afterWaiting(QObject& context, std::function<void()> then);
     // Types a key held for `window` into its focused field, or acts on the
-    // window's shortcut when the key is one that no field takes as typing.
-    static void typeKey(QWidget& window, QKeyEvent& key);
+    // window's shortcut when the key is one that no field takes as typing;
+    // true when it acted as a shortcut (whose action may come on a later
+    // turn: the keys after it wait for that turn).
+    static bool typeKey(QWidget& window, QKeyEvent& key);
 
     ~KeysHeldForWork() override;
 
@@ -97,17 +94,20 @@ private:
     static KeysHeldForWork& shared();
     void begin();
     void end();
-    // The window a key typed at `window` (a top level) at `time` is held
-    // for; nullptr when it is to be taken now. `sentByUser`: the window
-    // system's, not a key the program sends.
-    QWidget* heldFor(QWidget* window, unsigned long long time, bool sentByUser);
+    // The window a key typed at `window` (a top level) is held for; nullptr
+    // when it is to be taken now. `key` is nullptr for a key as the window
+    // system sent it, which the panel's own keys are not: those are judged
+    // once the program has them. `time` is the key's; `userTyped`: the
+    // window system's, not a key the program sends.
+    QWidget* heldFor(QWidget* window, const QKeyEvent* key, unsigned long long time, bool press, bool userTyped);
+    // Whether a key typed at the progress panel is the panel's own.
+    bool panelsOwn(const QKeyEvent& key, unsigned long long before);
     bool holds(const QWidget& window) const;
-    // Whether a key at the panel at `time`, the key before it at `before`,
-    // was typed on without a look at the panel.
-    bool typedOnAtPanel(unsigned long long before, unsigned long long time);
-    void releaseSoon();
+    // Posts release() to come `turns` turns of the event loop from now.
+    void releaseSoon(int turns = 1);
+    void afterTurns(int turns);
+    // Types the next key held for the active window.
     void release();
-    void typeInto(QWidget& window, std::vector<std::unique_ptr<QKeyEvent>>& keys);
     void watch(bool on);
 
     int depth_ = 0;
@@ -116,9 +116,14 @@ private:
     bool typing_ = false;
     QPointer<QWidget> origin_;
     unsigned long long last_ = 0;
-    bool panelTakes_ = false;
+    unsigned long long beforeLast_ = 0;  // last_ before the last key noted
+    // Whether the last press of each key at the panel was the panel's.
+    std::map<int, bool> pressedAtPanel_;
     std::deque<Held> held_;
     std::deque<InFlight> inFlight_;
+    // The times of keys sent again that came back and go through now.
+    static constexpr std::size_t kPassingKept = 16;
+    std::vector<unsigned long long> passing_;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> afterWaiting_;
 };
 

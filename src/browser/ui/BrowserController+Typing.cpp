@@ -93,14 +93,16 @@ void BrowserController::releaseHeldTyping() {
         std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
         heldKeys_.pop_front();
         ++replaying_;
-        KeysHeldForWork::typeKey(*this, *key);
-        if (alive) --replaying_;
+        const bool shortcut = KeysHeldForWork::typeKey(*this, *key);
+        if (!alive) return;
+        --replaying_;
+        // Its action comes on a later turn: the keys typed after it wait
+        // for it, as they would have come after it.
+        if (shortcut) {
+            releaseHeldTypingSoon();
+            return;
+        }
     }
-}
-
-void BrowserController::typeHeldKeys(std::vector<std::unique_ptr<QKeyEvent>> keys) {
-    for (auto& key : keys) heldKeys_.push_back(std::move(key));
-    releaseHeldTypingSoon();
 }
 
 int BrowserController::askOverTyping(const std::function<int()>& alert) {

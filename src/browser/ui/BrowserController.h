@@ -35,7 +35,6 @@
 #include <vector>
 
 #include "app/ui/GEDCOMWindowController.h"
-#include "app/ui/KeysHeldForWork.h"
 #include "browser/BrowserNavigation.h"
 #include "browser/EditBackgroundView.h"
 #include "browser/PaneBuilder.h"
@@ -84,7 +83,6 @@ struct ToolbarItemSpec;
 class BrowserController : public GEDCOMWindowController,
                           public LinkHost,
                           public PaneTyping,
-                          public KeysHeldForWork::Typist,
                           private RecordStack::Browser {
     Q_OBJECT
 public:
@@ -217,9 +215,7 @@ public:
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
     bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
-    // Keys typed at the window while a worker ran: typed after those held
-    // already.
-    void typeHeldKeys(std::vector<std::unique_ptr<QKeyEvent>> keys) override;
+
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it

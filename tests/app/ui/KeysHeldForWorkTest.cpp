@@ -3,8 +3,8 @@
 // and at the panel itself while still typing on. None reaches a field or a
 // shortcut while the worker runs; once it has ended, each is typed into the
 // field of the window it was typed at, in the order typed, and a key typed
-// after the wait waits behind them. A key typed at the panel after a pause
-// is the panel's: Escape cancels the work, and a letter goes to no field.
+// after the wait waits behind them. The panel's own key is an Escape
+// typed after a pause: it cancels the work.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -31,7 +31,8 @@ namespace {
 
 using test::spinUntil;
 
-// A window with one field, and a shortcut of its own (F5) that counts.
+// A window with one field, and a shortcut of its own (F5) that acts on the
+// next turn, as a menu's command does, and notes the field's text then.
 class FieldWindow : public QMainWindow {
 public:
     explicit FieldWindow(const QString& title) {
@@ -41,11 +42,17 @@ public:
         auto* action = new QAction("Count", this);
         action->setShortcut(QKeySequence(Qt::Key_F5));
         addAction(action);
-        connect(action, &QAction::triggered, this, [this] { ++shortcuts; });
+        connect(action, &QAction::triggered, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                ++shortcuts;
+                textAtShortcut = field->text();
+            });
+        });
         resize(300, 80);
     }
     QLineEdit* field;
     int shortcuts = 0;
+    QString textAtShortcut;
 };
 
 // The work the program waits for: running until the test ends it.
@@ -136,9 +143,9 @@ TEST_F(KeysHeldForWorkTest, KeysTypedWhileAWorkerRunsReachTheirFieldInOrderOnceI
     }
 }
 
-// A shortcut typed during the work acts once it has ended, not under it;
-// a key typed after the wait, before the window has its keys back, comes
-// after them.
+// A shortcut typed during the work acts once it has ended, not under it,
+// and before the keys typed after it; a key typed after the wait, before
+// the window has its keys back, comes after them.
 TEST_F(KeysHeldForWorkTest, AShortcutActsAfterTheWorkAndLaterKeysComeAfterTheHeldOnes) {
     FieldWindow other("Other");
     other.show();
@@ -162,23 +169,24 @@ TEST_F(KeysHeldForWorkTest, AShortcutActsAfterTheWorkAndLaterKeysComeAfterTheHel
     EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 17770"; }))
         << window->field->text().toStdString();
     EXPECT_EQ(window->shortcuts, 1);
+    EXPECT_EQ(window->textAtShortcut, "4 APR 177") << "the keys after the shortcut came before it";
     EXPECT_EQ(other.field->text(), "");
 }
 
-// Keys typed at the panel after a pause are its own: Escape cancels the
-// work, and what is typed at it reaches no field.
-TEST_F(KeysHeldForWorkTest, AKeyAtThePanelAfterAPauseIsThePanels) {
+// The panel has no use for typing: a key typed at it after a pause is still
+// the window's. Only an Escape after a pause is the panel's, and cancels.
+TEST_F(KeysHeldForWorkTest, AtThePanelOnlyAnEscapeAfterAPauseIsThePanels) {
     Work work;
     waitFor(work, true, [&] {
         QWidget* panel = QApplication::activeModalWidget();
         keys.pause();
         keys.typeAt(*panel, "9");
+        keys.pause();
         keys.pressAt(*panel, Qt::Key_Escape);
     });
     EXPECT_EQ(work.cancels, 1);
     ASSERT_TRUE(activate(*window));
-    spinUntil([] { return false; }, 100);
-    EXPECT_EQ(window->field->text(), "4 APR 17");
+    EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 179"; })) << window->field->text().toStdString();
 }
 
 // A window that goes while keys wait for it takes them with it: none is

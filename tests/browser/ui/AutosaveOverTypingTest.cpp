@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -566,6 +567,46 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
     }
     doc->setPathSync(nullptr);
     doc->setExportPlacing(nullptr);
+}
+
+// A shortcut typed while the database is saved acts in its turn once the
+// save is over: Close Window stores what was typed before it, and the keys
+// typed after it are not typed into the window it closed.
+TEST_F(AutosaveOverTyping, AShortcutTypedWhileTheDatabaseIsSavedActsInItsTurn) {
+    openPackage("Closing");
+    if (HasFatalFailure()) return;
+    std::atomic<bool> typed{false};
+    doc->setPathSync([&](const fs::path&) {
+        for (int wait = 0; !typed && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    });
+    BrowserController* wren = window("@I1@");
+    ASSERT_NE(wren, nullptr);
+    QPointer<BrowserController> alive(wren);
+    QLineEdit* occupation = field(*wren, "OCCU", 1);
+    ASSERT_NE(occupation, nullptr);
+    QTest::mouseClick(occupation, Qt::LeftButton);
+    test::TypedKeys keys;
+    keys.press(Qt::Key_End);
+    keys.type(", d");
+    test::whenModal<ProgressController>([&](ProgressController&) {
+        keys.typeAt(*wren, "yer");
+        // Close Window's key on this desktop (Ctrl+W, or Ctrl+F4).
+        const QKeyCombination close = QKeySequence(QKeySequence::Close)[0];
+        keys.pressAt(*wren, close.key(), close.keyboardModifiers());
+        keys.typeAt(*wren, "s");
+        typed = true;
+    });
+    keys.press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
+    if (alive) {
+        alive->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(alive));
+    }
+    EXPECT_TRUE(test::processUntil([&] { return alive.isNull() || !alive->isVisible(); })) << "the window stayed";
+    EXPECT_EQ(std::string(record("@I1@")->findChild("OCCU", false)->contents()), "Weaver, dyer");
+    doc->setPathSync(nullptr);
 }
 
 }  // namespace
