@@ -60,6 +60,7 @@ void RelationshipSearch::searchForRelationships() {
         std::lock_guard lock(mutex_);
         for (const int family : walk.loopedFamilies()) looped_.push_back(graph_->family(family).id);
     }
+    cutShort_.store(walk.cutShort());
     searching_.store(false);
 }
 

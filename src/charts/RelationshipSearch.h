@@ -65,6 +65,9 @@ public:
     const std::shared_ptr<INDIRecord>& fromRecord() const { return from_; }
     // Families the walk met again while inside them.
     std::vector<std::string> loopedFamilies() const;
+    // Whether the search ran out of room before it had looked at every
+    // line: relationships may be missing from the rows.
+    bool cutShort() const { return cutShort_.load(); }
 
     // ---- RelationshipTarget (worker)
     bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
@@ -82,6 +85,7 @@ private:
     int fromIndex_ = -1;
     std::atomic<bool> searching_{true};
     std::atomic<int32_t> hits_{0};
+    std::atomic<bool> cutShort_{false};
     mutable std::mutex mutex_;
     std::vector<RelationshipRow> results_;
     std::vector<std::string> looped_;

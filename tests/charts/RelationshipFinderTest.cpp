@@ -480,7 +480,10 @@ TEST(RelationshipFinder, AFamilyWhosePartnersAreItsChildrenEnds) {
     std::vector<std::string> logged;
     const auto old = Logger::setSink([&](const std::string& line) { logged.push_back(line); });
     EXPECT_EQ(names(find(f, "I3", "I4")), std::vector<std::string>{});
-    EXPECT_EQ(names(find(f, "I3", "I1")), (std::vector<std::string>{"Father", "Brother"}));
+    // Bea, Cal's sister, is also Abe's mother: the same loop that makes Cal
+    // Abe's grandson below makes Abe Cal's nephew, whichever of F1's
+    // children comes first.
+    EXPECT_EQ(names(find(f, "I3", "I1")), (std::vector<std::string>{"Father", "Brother", "Nephew"}));
     // Bea, Abe's daughter, is also Cal's mother.
     EXPECT_EQ(names(find(f, "I1", "I3")), (std::vector<std::string>{"Son", "Grandson", "Brother", "Nephew"}));
     Logger::setSink(old);
