@@ -77,23 +77,6 @@ bool RelationshipSearch::foundRelationship(const Relative& relative, const std::
     std::string name = relative.relationship();
     if (name == "Self" && relative.info() != to_) name = "Spouse";
 
-    // A path that comes back down through the subject, climbs through the
-    // sought individual, or climbs up through a person and comes back down
-    // through the same one is no line of descent: a shorter relationship
-    // seen again.
-    const auto below = [&](int person) {
-        return std::find(descendLine.begin(), descendLine.end(), person) != descendLine.end();
-    };
-    if (below(toIndex_)) return false;
-    // The person climbed from is the one the line passes, whichever
-    // partner is also a child of the family above (a brother married to
-    // his sister is both).
-    for (std::size_t i = 0; i + 1 < ancestLine.size(); ++i) {
-        if (ancestLine[i] == ancestLine[i + 1]) return false;
-        const int parent = climbedFrom[i + 1];
-        if (parent >= 0 && (parent == fromIndex_ || below(parent))) return false;
-    }
-
     RelationshipRow row{std::move(name), {}, {}, c, r};
     for (const int person : descendLine) row.descendLine.push_back(graph_->person(person).record);
     for (const int family : ancestLine) row.ancestLine.push_back(graph_->family(family).record);

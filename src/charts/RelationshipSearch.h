@@ -6,12 +6,13 @@
 // name describes the sought individual as seen from the subject ("Father":
 // the sought individual is the subject's father).
 //
-// A second path of a degree and removal already kept adds nothing, nor does
-// a path that climbs through a person and comes down through the same one,
-// climbs through the sought individual or comes down through the subject.
+// A second path of a degree and removal already kept adds nothing. The walk
+// reports only lines that share no one: none climbs through a person and
+// comes down through the same one, climbs through the sought individual or
+// comes down through the subject.
 //
 // Ownership: the window holds it by shared_ptr; stopping or destroying it
-// ends the worker at its next family and waits for it. Thread: start,
+// ends the worker at its next step and waits for it. Thread: start,
 // stop and the readers on the main thread; the walk on its worker, which
 // adds rows under a lock.
 #include <atomic>

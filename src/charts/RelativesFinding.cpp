@@ -191,12 +191,21 @@ void RelativesFinding::chain(const Side& side, int place, std::vector<int>& peop
 }
 
 bool RelativesFinding::walkable(const Found& found) const {
-    // A line that meets a person twice, or one family twice on its way up
-    // or on its way down, runs round a loop of the links.
     std::vector<int> people = found.climbed;
     people.insert(people.end(), found.descend.begin(), found.descend.end());
     people.push_back(sought_);
-    return allDifferent(std::move(people)) && allDifferent(found.ancest) && allDifferent(found.below);
+    if (!allDifferent(std::move(people)) || !allDifferent(found.below)) return false;
+    if (found.ancest.empty()) return true;
+    // A family climbed through twice, or the linking family among them as
+    // the top person's own, runs round a loop of the links. As a parent's
+    // other family it may stand among them: a man whose wife is also his
+    // grandmother climbs through their family and links through it again
+    // as her other family, which is her line to the sought individual.
+    const std::vector<int> climbedInto(found.ancest.begin(), found.ancest.end() - 1);
+    if (!allDifferent(climbedInto)) return false;
+    const int top = found.ancest.back();
+    return std::find(climbedInto.begin(), climbedInto.end(), top) == climbedInto.end() ||
+           stepOf(found.climbed.back(), top) > 0;
 }
 
 bool RelativesFinding::reportSingleLines() {
