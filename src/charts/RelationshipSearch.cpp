@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "charts/RelativesFinding.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 #include "model/LibraryServices.h"
@@ -19,7 +20,7 @@ std::string localized(const char* key) {
 
 RelationshipSearch::RelationshipSearch(GEDCOMModel& model, std::shared_ptr<INDIRecord> to,
                                        std::shared_ptr<INDIRecord> from)
-    : to_(std::move(to)), from_(std::move(from)) {
+    : to_(std::move(to)), from_(std::move(from)), room_(RelativesFinding::room()) {
     if (to_ != from_) {
         auto graph = std::make_shared<RelativesGraph>(model);
         toIndex_ = graph->personIndex(to_.get());
@@ -54,6 +55,7 @@ void RelationshipSearch::wait() {
 
 void RelationshipSearch::searchForRelationships() {
     RelativesWalk walk(graph_, toIndex_, RelativesWalk::kFinderGenerations);
+    walk.setRoom(room_);
     hits_.store(0);
     walk.findRelationships(fromIndex_, *this);
     {

@@ -84,6 +84,8 @@ private:
     std::shared_ptr<INDIRecord> from_;
     int toIndex_ = -1;
     int fromIndex_ = -1;
+    // The room of the walk, as it was when the search was made.
+    std::size_t room_;
     std::atomic<bool> searching_{true};
     std::atomic<int32_t> hits_{0};
     std::atomic<bool> cutShort_{false};

@@ -31,8 +31,8 @@ void RelativesFinding::setRoom(std::size_t room) { findingRoom.store(room); }
 std::size_t RelativesFinding::room() { return findingRoom.load(); }
 
 RelativesFinding::RelativesFinding(const RelativesGraph& graph, int subject, int sought, int32_t maxGen,
-                                   RelationshipTarget& target)
-    : graph_(graph), subject_(subject), sought_(sought), maxGen_(maxGen), target_(target), room_(room()) {}
+                                   RelationshipTarget& target, std::size_t room)
+    : graph_(graph), subject_(subject), sought_(sought), maxGen_(maxGen), target_(target), room_(room) {}
 
 void RelativesFinding::run() {
     if (subject_ == sought_) return;

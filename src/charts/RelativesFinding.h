@@ -51,12 +51,12 @@ public:
     // Far beyond what real databases ask: pairs of people of the royal92
     // file need a few hundred thousand.
     static constexpr std::size_t kRoom = std::size_t{1} << 22;
-    // Process-wide; a search reads it when it is made.
+    // Process-wide: what a search is given unless told otherwise.
     static void setRoom(std::size_t room);
     static std::size_t room();
 
     RelativesFinding(const RelativesGraph& graph, int subject, int sought, int32_t maxGen,
-                     RelationshipTarget& target);
+                     RelationshipTarget& target, std::size_t room = RelativesFinding::room());
 
     void run();
     // Whether the search ran out of room before it had looked at every

@@ -5,10 +5,10 @@
 namespace kl {
 
 RelativesWalk::RelativesWalk(std::shared_ptr<const RelativesGraph> graph, int subject, int32_t maxGen)
-    : graph_(std::move(graph)), subject_(subject), maxGen_(maxGen) {}
+    : graph_(std::move(graph)), subject_(subject), maxGen_(maxGen), room_(RelativesFinding::room()) {}
 
 void RelativesWalk::findRelationships(int sought, RelationshipTarget& target) {
-    RelativesFinding finding(*graph_, subject_, sought, maxGen_, target);
+    RelativesFinding finding(*graph_, subject_, sought, maxGen_, target, room_);
     finding.run();
     looped_ = finding.loopedFamilies();
     cutShort_ = finding.cutShort();

@@ -43,6 +43,9 @@ public:
     // Whether the finding walk ran out of room before it had looked at
     // everything: relationships may be missing.
     bool cutShort() const { return cutShort_; }
+    // The places and pairs of places a finding walk may hold; the
+    // process-wide room when the walk was made, unless set.
+    void setRoom(std::size_t room) { room_ = room; }
     // Called for each relative listed (the report's count of tasks done).
     void setOnListed(std::function<void()> listed) { onListed_ = std::move(listed); }
 
@@ -59,6 +62,7 @@ private:
     int32_t maxGen_;
     std::vector<int> looped_;
     bool cutShort_ = false;
+    std::size_t room_;
     // Listing: each person's place in the list.
     std::unordered_map<int, std::size_t> slots_;
     std::vector<Relative> list_;
