@@ -282,36 +282,6 @@ const TreeCase kTrees[] = {
     {"fifty_generations", 50, 5, 501, 16},
 };
 
-// Young pairs at random, and as many half-aunts: a young person and a child
-// of another family of one of its forebears, far up.
-std::vector<std::pair<int, int>> pairsToTry(const CollapsedTree& t, uint32_t seed, int count = 40) {
-    std::mt19937 random(seed);
-    const auto young = t.youngest(8);
-    const auto any = [&] { return young[random() % young.size()]; };
-    std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < count / 2; ++i) pairs.emplace_back(any(), any());
-    for (int tries = 0; tries < 400 && static_cast<int>(pairs.size()) < count; ++tries) {
-        const int start = any();
-        int at = start, came = -1;
-        for (int climb = 3 + static_cast<int>(random() % 20); climb > 0; --climb) {
-            const int parents = t.people[static_cast<std::size_t>(at)].parents;
-            if (parents < 0) break;
-            const auto& family = t.families[static_cast<std::size_t>(parents)];
-            const int next = random() % 2 ? family.husband : family.wife;
-            if (next < 0) break;
-            came = parents;
-            at = next;
-        }
-        for (const int other : t.people[static_cast<std::size_t>(at)].families)
-            if (other != came && !t.families[static_cast<std::size_t>(other)].children.empty()) {
-                pairs.emplace_back(start, t.families[static_cast<std::size_t>(other)].children.front());
-                break;
-            }
-    }
-    std::erase_if(pairs, [](const auto& pair) { return pair.first == pair.second; });
-    return pairs;
-}
-
 class GeneratedTrees : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(GeneratedTrees, BothSidesListTheSameDegreesAndTheNearestIsTheLinksOwn) {
@@ -319,7 +289,7 @@ TEST_P(GeneratedTrees, BothSidesListTheSameDegreesAndTheNearestIsTheLinksOwn) {
     const CollapsedTree tree = makeCollapsedTree(c.generations, c.perGeneration, c.seed);
     TreeFixture f(tree.gedcom());
     std::size_t most = 0;
-    for (const auto& [x, y] : pairsToTry(tree, c.seed, c.pairs)) {
+    for (const auto& [x, y] : collapsedPairs(tree, c.seed, c.pairs)) {
         const std::string to = CollapsedTree::id(x), from = CollapsedTree::id(y);
         SCOPED_TRACE(to + " and " + from);
         const auto rows = rowsBetween(f, to, from);
@@ -353,7 +323,7 @@ TEST(RelationshipSides, ASearchOutOfRoomSaysSoAndKeepsOnlyRealRows) {
     // The pair of the youngest related along most lines.
     std::pair<int, int> pair;
     std::vector<RelationshipRow> all;
-    for (const auto& [x, y] : pairsToTry(tree, 303))
+    for (const auto& [x, y] : collapsedPairs(tree, 303, 40))
         if (auto rows = rowsBetween(f, CollapsedTree::id(x), CollapsedTree::id(y)); rows.size() > all.size()) {
             all = std::move(rows);
             pair = {x, y};

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "GeneratedTreeText.h"
+
 namespace kl::test {
 
 struct CollapsedTree {
@@ -35,24 +37,15 @@ struct CollapsedTree {
     std::vector<Family> families;
 
     // The person's record ID: person 0 is "@I1@".
-    static std::string id(int person) { return "@I" + std::to_string(person + 1) + "@"; }
+    static std::string id(int person) { return tree_text::personID(person); }
 
     std::string gedcom() const {
         std::string text;
-        for (std::size_t p = 0; p < people.size(); ++p) {
-            const Person& person = people[p];
-            text += "0 " + id(static_cast<int>(p)) + " INDI\n1 NAME P" + std::to_string(p + 1) + " /Gen" +
-                    std::to_string(person.generation) + "/\n1 SEX " + (person.male ? "M" : "F") + "\n";
-            if (person.parents >= 0) text += "1 FAMC @F" + std::to_string(person.parents + 1) + "@\n";
-            for (const int family : person.families) text += "1 FAMS @F" + std::to_string(family + 1) + "@\n";
-        }
-        for (std::size_t f = 0; f < families.size(); ++f) {
-            const Family& family = families[f];
-            text += "0 @F" + std::to_string(f + 1) + "@ FAM\n";
-            if (family.husband >= 0) text += "1 HUSB " + id(family.husband) + "\n";
-            if (family.wife >= 0) text += "1 WIFE " + id(family.wife) + "\n";
-            for (const int child : family.children) text += "1 CHIL " + id(child) + "\n";
-        }
+        for (std::size_t p = 0; p < people.size(); ++p)
+            text += tree_text::person(static_cast<int>(p), people[p].male, people[p].generation, people[p].parents,
+                                      people[p].families);
+        for (std::size_t f = 0; f < families.size(); ++f)
+            text += tree_text::family(static_cast<int>(f), families[f].husband, families[f].wife, families[f].children);
         return text;
     }
 
@@ -124,6 +117,37 @@ inline CollapsedTree makeCollapsedTree(int generations, int perGeneration, uint3
         }
     }
     return t;
+}
+
+// `count` pairs to look at: young people at random, and as many half-aunts,
+// a young person and a child of another family of one of its forebears far
+// up.
+inline std::vector<std::pair<int, int>> collapsedPairs(const CollapsedTree& t, uint32_t seed, int count) {
+    std::mt19937 random(seed);
+    const auto young = t.youngest(8);
+    const auto any = [&] { return young[random() % young.size()]; };
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < count / 2; ++i) pairs.emplace_back(any(), any());
+    for (int tries = 0; tries < 400 && static_cast<int>(pairs.size()) < count; ++tries) {
+        const int start = any();
+        int at = start, came = -1;
+        for (int climb = 3 + static_cast<int>(random() % 20); climb > 0; --climb) {
+            const int parents = t.people[static_cast<std::size_t>(at)].parents;
+            if (parents < 0) break;
+            const auto& family = t.families[static_cast<std::size_t>(parents)];
+            const int next = random() % 2 ? family.husband : family.wife;
+            if (next < 0) break;
+            came = parents;
+            at = next;
+        }
+        for (const int other : t.people[static_cast<std::size_t>(at)].families)
+            if (other != came && !t.families[static_cast<std::size_t>(other)].children.empty()) {
+                pairs.emplace_back(start, t.families[static_cast<std::size_t>(other)].children.front());
+                break;
+            }
+    }
+    std::erase_if(pairs, [](const auto& pair) { return pair.first == pair.second; });
+    return pairs;
 }
 
 }  // namespace kl::test
