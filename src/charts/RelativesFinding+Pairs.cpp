@@ -6,6 +6,7 @@
 // removal (a great-aunt and a great-niece) are found in the same round and
 // the one linked nearer the subject is kept.
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 #include "charts/RelativesFinding.h"
@@ -14,10 +15,8 @@ namespace kl {
 
 namespace {
 
-uint64_t pairHash(int s, int t, int phase) {
-    // The finalizer of splitmix64: places are dense numbers, spread them.
-    uint64_t z = (static_cast<uint64_t>(static_cast<uint32_t>(s)) << 32 | static_cast<uint32_t>(t)) +
-                 static_cast<uint64_t>(phase) * 0x9E3779B97F4A7C15ull;
+// The finalizer of splitmix64: keys of dense place numbers, spread.
+uint64_t spreadKey(uint64_t z) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
@@ -27,26 +26,50 @@ constexpr int kUnknown = INT_MIN + 1;
 
 }  // namespace
 
-int RelativesFinding::pairAt(const Pair& pair) {
-    if (2 * (pairs_.size() + 1) > pairSlots_.size()) {
-        pairSlots_.assign(std::max<std::size_t>(1024, 2 * pairSlots_.size()), -1);
-        const std::size_t mask = pairSlots_.size() - 1;
-        for (std::size_t k = 0; k < pairs_.size(); ++k) {
-            std::size_t at = pairHash(pairs_[k].s, pairs_[k].t, pairs_[k].phase) & mask;
-            while (pairSlots_[at] >= 0) at = (at + 1) & mask;
-            pairSlots_[at] = static_cast<int>(k);
+// A round holds the pairs whose two places lie a given number of
+// generations up in all; a pair is met again only within its round, so each
+// round has a table of its own, small enough to stay at hand.
+struct RelativesFinding::PairIndex {
+    static constexpr uint64_t kFree = ~uint64_t{0};
+    std::vector<uint64_t> keys = std::vector<uint64_t>(256, kFree);
+    std::size_t held = 0;
+
+    static uint64_t keyOf(const Pair& pair) {
+        // Places are far fewer than 2^30.
+        return static_cast<uint64_t>(pair.s) << 32 | static_cast<uint64_t>(pair.t) << 2 | pair.phase;
+    }
+    // Whether the key was added (false: held already).
+    bool add(uint64_t key) {
+        if (2 * (held + 1) > keys.size()) {
+            std::vector<uint64_t> old(2 * keys.size(), kFree);
+            old.swap(keys);
+            held = 0;
+            for (const uint64_t k : old)
+                if (k != kFree) add(k);
+        }
+        const std::size_t mask = keys.size() - 1;
+        for (std::size_t at = spreadKey(key) & mask;; at = (at + 1) & mask) {
+            if (keys[at] == key) return false;
+            if (keys[at] == kFree) {
+                keys[at] = key;
+                ++held;
+                return true;
+            }
         }
     }
-    const std::size_t mask = pairSlots_.size() - 1;
-    std::size_t at = pairHash(pair.s, pair.t, pair.phase) & mask;
-    for (; pairSlots_[at] >= 0; at = (at + 1) & mask) {
-        const Pair& held = pairs_[static_cast<std::size_t>(pairSlots_[at])];
-        if (held.s == pair.s && held.t == pair.t && held.phase == pair.phase) return -1;
+    // Emptied to the size of what it held: a round is much like the one
+    // two before it, and a large one is not swept again for every small one.
+    void clear() {
+        keys.assign(std::max<std::size_t>(256, std::bit_ceil(2 * held + 2)), kFree);
+        held = 0;
     }
-    pairSlots_[at] = static_cast<int>(pairs_.size());
+};
+
+int RelativesFinding::pairAt(const Pair& pair, PairIndex& round) {
+    if (!round.add(PairIndex::keyOf(pair))) return -1;
     pairs_.push_back(pair);
     ++held_;
-    return pairSlots_[at];
+    return static_cast<int>(pairs_.size()) - 1;
 }
 
 void RelativesFinding::pairLines() {
@@ -54,7 +77,12 @@ void RelativesFinding::pairLines() {
         return;
     lowestChild_.assign(graph_.people().size(), kUnknown);
     lowestParent_.assign(graph_.people().size(), kUnknown);
-    std::vector<int> layer{pairAt(Pair{0, 0, -1, -1, 0, 0})}, next;
+    int32_t deepest = 0;
+    for (const Place& place : soughtSide_.places) deepest = std::max(deepest, place.depth);
+    metWidth_ = static_cast<std::size_t>(deepest) + 2;
+    met_.assign(metWidth_ * (static_cast<std::size_t>(subjectSide_.places.back().depth) + 2), false);
+    PairIndex here, there;
+    std::vector<int> layer{pairAt(Pair{0, 0, -1, -1, 0, 0}, here)}, next;
     while (!layer.empty()) {
         std::vector<Found> found;
         // The layer grows while it is read: a line that stops stays in it.
@@ -62,11 +90,13 @@ void RelativesFinding::pairLines() {
             if (halted()) return;
             if (!roomLeft()) break;
             meet(layer[k], found);
-            movePair(layer[k], layer, next);
+            movePair(layer[k], layer, here, next, there);
         }
         if (!report(found) || cutShort_) return;
         layer.swap(next);
         next.clear();
+        std::swap(here, there);
+        there.clear();
     }
 }
 
@@ -75,7 +105,8 @@ void RelativesFinding::meet(int k, std::vector<Found>& found) {
     const Place& up = subjectSide_.places[static_cast<std::size_t>(pair.s)];
     const Place& down = soughtSide_.places[static_cast<std::size_t>(pair.t)];
     const int32_t a = up.depth + 1, d = down.depth + 1;
-    if (a > maxGen_ || d > maxGen_ || met_.contains({a, d})) return;
+    const std::size_t metAt = static_cast<std::size_t>(a) * metWidth_ + static_cast<std::size_t>(d);
+    if (a > maxGen_ || d > maxGen_ || met_[metAt]) return;
     const auto& parents = graph_.person(up.person).parents;
     for (const int family : childOf_[static_cast<std::size_t>(down.person)]) {
         if (!meets_[static_cast<std::size_t>(family)] ||
@@ -99,13 +130,14 @@ void RelativesFinding::meet(int k, std::vector<Found>& found) {
         std::reverse(line.ancest.begin(), line.ancest.end());
         line.ancest.push_back(family);
         if (!walkable(line)) continue;
-        met_.insert({a, d});
+        met_[metAt] = true;
         found.push_back(std::move(line));
         return;
     }
 }
 
-void RelativesFinding::movePair(int k, std::vector<int>& layer, std::vector<int>& next) {
+void RelativesFinding::movePair(int k, std::vector<int>& layer, PairIndex& here, std::vector<int>& next,
+                                PairIndex& there) {
     const Pair pair = pairs_[static_cast<std::size_t>(k)];
     const int x = subjectSide_.places[static_cast<std::size_t>(pair.s)].person;
     const int y = soughtSide_.places[static_cast<std::size_t>(pair.t)].person;
@@ -119,11 +151,11 @@ void RelativesFinding::movePair(int k, std::vector<int>& layer, std::vector<int>
         for (const auto& [place, family] : subjectSide_.places[static_cast<std::size_t>(pair.s)].up) {
             const int person = subjectSide_.places[static_cast<std::size_t>(place)].person;
             if (!subjectSide_.leads[static_cast<std::size_t>(person)] || person == y || order(person) <= bound) continue;
-            if (const int added = pairAt(Pair{place, pair.t, k, family, pair.phase, 1}); added >= 0)
+            if (const int added = pairAt(Pair{place, pair.t, k, family, pair.phase, 1}, there); added >= 0)
                 next.push_back(added);
         }
         if (pair.phase == 0 && meetsAny(graph_.person(x).parents))
-            if (const int added = pairAt(Pair{pair.s, pair.t, k, -1, 1, 0}); added >= 0) layer.push_back(added);
+            if (const int added = pairAt(Pair{pair.s, pair.t, k, -1, 1, 0}, here); added >= 0) layer.push_back(added);
         return;
     }
     // A line stopped at x needs y among the children of x's parents'
@@ -132,10 +164,11 @@ void RelativesFinding::movePair(int k, std::vector<int>& layer, std::vector<int>
     for (const auto& [place, family] : soughtSide_.places[static_cast<std::size_t>(pair.t)].up) {
         const int person = soughtSide_.places[static_cast<std::size_t>(place)].person;
         if (!soughtSide_.leads[static_cast<std::size_t>(person)] || person == x || order(person) < bound) continue;
-        if (const int added = pairAt(Pair{pair.s, place, k, family, pair.phase, 2}); added >= 0) next.push_back(added);
+        if (const int added = pairAt(Pair{pair.s, place, k, family, pair.phase, 2}, there); added >= 0)
+            next.push_back(added);
     }
     if (pair.phase == 0 && meetsAny(childOf_[static_cast<std::size_t>(y)]))
-        if (const int added = pairAt(Pair{pair.s, pair.t, k, -1, 2, 0}); added >= 0) layer.push_back(added);
+        if (const int added = pairAt(Pair{pair.s, pair.t, k, -1, 2, 0}, here); added >= 0) layer.push_back(added);
 }
 
 int RelativesFinding::lowestChild(int person) {

@@ -36,6 +36,7 @@
 // target on that thread.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -93,7 +94,9 @@ private:
         int32_t a = 0, d = 0;
         std::vector<int> descend, ancest, climbed, below;
     };
-    // A pair of places of the search of two lines (RelativesFinding+Pairs).
+    // A pair of places of the search of two lines (RelativesFinding+Pairs),
+    // and the pairs of one round of it.
+    struct PairIndex;
     struct Pair {
         int s, t;
         int parent;
@@ -124,9 +127,10 @@ private:
 
     // RelativesFinding+Pairs.cpp: the relationships with a line down.
     void pairLines();
-    int pairAt(const Pair& pair);
+    // The new pair's number, or -1 when the round holds it already.
+    int pairAt(const Pair& pair, PairIndex& round);
     void meet(int pair, std::vector<Found>& found);
-    void movePair(int pair, std::vector<int>& layer, std::vector<int>& next);
+    void movePair(int pair, std::vector<int>& layer, PairIndex& here, std::vector<int>& next, PairIndex& there);
     // The lowest order among the children of the person's parents'
     // families, and among the parents of the families that list the person
     // as a child (the lowest of all when one has none).
@@ -156,9 +160,11 @@ private:
     // sought individual.
     std::vector<bool> meets_;
     std::set<int64_t> reported_;
-    std::set<std::pair<int32_t, int32_t>> met_;
-    std::vector<Pair> pairs_;
-    std::vector<int> pairSlots_;
+    // Whether (a, d) was met, by a * metWidth_ + d.
+    std::vector<bool> met_;
+    std::size_t metWidth_ = 0;
+    // Never moved as it grows: a search may hold millions.
+    std::deque<Pair> pairs_;
     std::vector<int> lowestChild_, lowestParent_;
 };
 
