@@ -4,7 +4,8 @@
 // must visit everything within reach). Then whole searches as the finder
 // runs them: pairs of villages that marry into themselves for forty and
 // eighty generations (the slowest pair is reported too), trees that marry
-// into themselves as they grow from 25 to 400 generations, and 300 pairs of
+// into themselves as they grow from 25 to 400 generations, a half-aunt
+// behind a ladder of 8 to 2,048 brother-sister couples, and 300 pairs of
 // the royal92 file. Searches run on a thread of their own: the CPU column
 // counts the whole process, which is steadier than the time on a busy
 // machine.
@@ -17,6 +18,7 @@
 #include <random>
 
 #include "../tests/support/CollapsedTree.h"
+#include "../tests/support/HalfAuntLadder.h"
 #include "../tests/support/Village.h"
 #include "RelativesBench.h"
 #include "charts/RelationshipSearch.h"
@@ -143,8 +145,9 @@ BENCHMARK(BM_RelationshipVillagePairs)
 // over paths would double with every generation.
 void BM_RelationshipCollapsedTrees(benchmark::State& state) {
     const auto generations = static_cast<int>(state.range(0));
-    const auto seed = 9000u + static_cast<uint32_t>(generations);
-    const kl::test::CollapsedTree tree = kl::test::makeCollapsedTree(generations, 6, seed);
+    // One seed: each tree is the one before with more generations below.
+    const uint32_t seed = 9000;
+    const kl::test::CollapsedTree tree = kl::test::makeCollapsedTree(generations, 4, seed);
     const auto doc = documentOf("0 HEAD\n1 CHAR UTF-8\n" + tree.gedcom() + "0 TRLR\n");
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& [to, from] : kl::test::collapsedPairs(tree, seed, 16))
@@ -162,6 +165,25 @@ BENCHMARK(BM_RelationshipCollapsedTrees)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+// Argument: the couples of the ladder above the half-aunt, both ways: the
+// shape whose paths a walk over them doubles with every rung.
+void BM_RelationshipHalfAuntLadder(benchmark::State& state) {
+    const auto rungs = static_cast<int>(state.range(0));
+    const auto doc = documentOf("0 HEAD\n1 CHAR UTF-8\n" + kl::test::halfAuntLadder(rungs, true, 0) + "0 TRLR\n");
+    const std::string other = "@I" + std::to_string(4 + 2 * rungs) + "@";
+    searchPairs(state, *doc, {{"@I2@", other}, {other, "@I2@"}});
+}
+BENCHMARK(BM_RelationshipHalfAuntLadder)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_RelationshipRoyalPairs(benchmark::State& state) {
     std::ifstream in(KL_TESTDATA "/gedcom/gedcom-parse/compat-paf2.ged", std::ios::binary);

@@ -17,6 +17,7 @@
 #include "model/TextEncoding.h"
 #include "support/CaseName.h"
 #include "support/CollapsedTree.h"
+#include "support/HalfAuntLadder.h"
 #include "support/Corpus.h"
 
 namespace kl::test {
@@ -143,48 +144,6 @@ std::string lineFault(const RelationshipRow& row, const INDIRecord& to, const IN
 
 // ---- a half-aunt behind a collapsed ancestry
 
-// Person 1 has two families without a wife: Person 2 is his child in the
-// first; in the second his daughter's son (or, with `grandson` false, his
-// own son) is the other person. Above Person 1 stands a ladder of `rungs`
-// couples, each a brother and sister who are children of the couple above.
-// `strangers` unrelated couples follow.
-std::string halfAuntFile(int rungs, bool grandson, int strangers) {
-    const auto i = [](int n) { return "@I" + std::to_string(n) + "@"; };
-    const auto f = [](int n) { return "@F" + std::to_string(n) + "@"; };
-    const int daughter = 3 + 2 * rungs, last = daughter + 1;
-    std::string text = "0 " + i(1) + " INDI\n1 NAME Person 1 /Line/\n1 SEX M\n1 FAMS " + f(1) + "\n1 FAMS " + f(2) +
-                       "\n1 FAMC " + f(6) + "\n0 " + i(2) + " INDI\n1 NAME Person 2 /Line/\n1 SEX F\n1 FAMC " + f(1) +
-                       "\n";
-    for (int r = 0; r < rungs; ++r)
-        for (const bool male : {true, false}) {
-            const int n = 3 + 2 * r + (male ? 0 : 1);
-            text += "0 " + i(n) + " INDI\n1 NAME Person " + std::to_string(n) + " /Line/\n1 SEX " + (male ? "M" : "F") +
-                    "\n1 FAMS " + f(6 + r) + "\n" + (r + 1 < rungs ? "1 FAMC " + f(7 + r) + "\n" : "");
-        }
-    if (grandson)
-        text += "0 " + i(daughter) + " INDI\n1 NAME Daughter /Line/\n1 SEX F\n1 FAMC " + f(2) + "\n1 FAMS " + f(3) +
-                "\n0 " + i(last) + " INDI\n1 NAME Grandson /Line/\n1 SEX M\n1 FAMC " + f(3) + "\n";
-    else
-        text += "0 " + i(last) + " INDI\n1 NAME Son /Line/\n1 SEX M\n1 FAMC " + f(2) + "\n";
-    text += "0 " + f(1) + " FAM\n1 HUSB " + i(1) + "\n1 CHIL " + i(2) + "\n";
-    text += "0 " + f(2) + " FAM\n1 HUSB " + i(1) + "\n1 CHIL " + i(grandson ? daughter : last) + "\n";
-    if (grandson) text += "0 " + f(3) + " FAM\n1 HUSB " + i(daughter) + "\n1 CHIL " + i(last) + "\n";
-    for (int r = 0; r < rungs; ++r) {
-        text += "0 " + f(6 + r) + " FAM\n1 HUSB " + i(3 + 2 * r) + "\n1 WIFE " + i(4 + 2 * r) + "\n";
-        if (r == 0)
-            text += "1 CHIL " + i(1) + "\n";
-        else
-            text += "1 CHIL " + i(1 + 2 * r) + "\n1 CHIL " + i(2 + 2 * r) + "\n";
-    }
-    for (int s = 0; s < strangers; ++s) {
-        const int h = 1000 + 2 * s;
-        text += "0 " + i(h) + " INDI\n1 NAME Stranger /Far/\n1 SEX M\n1 FAMS " + f(1000 + s) + "\n0 " + i(h + 1) +
-                " INDI\n1 NAME Stranger /Far/\n1 SEX F\n1 FAMS " + f(1000 + s) + "\n0 " + f(1000 + s) +
-                " FAM\n1 HUSB " + i(h) + "\n1 WIFE " + i(h + 1) + "\n";
-    }
-    return text;
-}
-
 TEST(RelationshipSides, AHalfAuntBehindACollapsedAncestryIsFoundFromBothSides) {
     struct Case {
         const char* name;
@@ -202,7 +161,7 @@ TEST(RelationshipSides, AHalfAuntBehindACollapsedAncestryIsFoundFromBothSides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TreeFixture f(halfAuntFile(c.rungs, c.grandson, c.strangers));
+        TreeFixture f(halfAuntLadder(c.rungs, c.grandson, c.strangers));
         const std::string other = "@I" + std::to_string(4 + 2 * c.rungs) + "@";
         EXPECT_EQ(rowNames(rowsBetween(f, other, "@I2@")), std::vector<std::string>{c.fromOther});
         EXPECT_EQ(rowNames(rowsBetween(f, "@I2@", other)), std::vector<std::string>{c.fromPerson2});
