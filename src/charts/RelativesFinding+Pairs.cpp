@@ -3,8 +3,8 @@
 // the order first; a line may stop at its top while the other climbs on to
 // a child of the same family. Pairs of places are taken a generation of
 // either line at a time, so the two relationships of one degree and
-// removal (a great-aunt and a great-niece) are found in the same round and
-// the one linked nearer the subject is kept.
+// removal (a great-aunt and a great-niece) are found in the same round, and
+// the same one of them is kept whichever of the two people is the subject.
 #include <algorithm>
 #include <bit>
 #include <climits>

@@ -260,9 +260,15 @@ bool RelativesFinding::reportSingleLines() {
 }
 
 bool RelativesFinding::report(std::vector<Found>& found) {
-    std::stable_sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
+    // Of two relationships with one degree and removal (a great-aunt and a
+    // great-niece), the one linked nearer the person who comes first in the
+    // database is kept, so the two people's rows name each other alike from
+    // either side.
+    const bool subjectFirst = subject_ < sought_;
+    std::stable_sort(found.begin(), found.end(), [subjectFirst](const Found& x, const Found& y) {
         const int64_t kx = degreeAndRemoval(x.a, x.d), ky = degreeAndRemoval(y.a, y.d);
-        return kx != ky ? kx < ky : x.a < y.a;
+        if (kx != ky) return kx < ky;
+        return subjectFirst ? x.a < y.a : x.d < y.d;
     });
     const auto& sought = graph_.person(sought_);
     for (const Found& line : found) {

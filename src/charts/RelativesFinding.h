@@ -114,8 +114,7 @@ private:
     // The spouse, descendants, ancestors and step-parents.
     bool reportSingleLines();
     void markMeetings();
-    // Reports in order of degree and removal, the relationship with the
-    // linking family nearest the subject first where two share them.
+    // Reports in order of degree and removal, one relationship of each.
     bool report(std::vector<Found>& found);
     bool walkable(const Found& found) const;
     // Places chained back to their side's start, that start first; with

@@ -1,5 +1,6 @@
 // The relationship finder seen from both sides: whichever of two people is
-// the subject, the same degrees and removals are listed, in trees that
+// the subject, the same degrees and removals are listed, each named as seen
+// back from the other side, in trees that
 // marry into themselves for many generations; the nearest is the one the
 // file's own links give; every row's lines are lines of the file; and a
 // search that runs out of room says so and keeps what it found.
@@ -100,6 +101,19 @@ bool listsChildIn(const INDIRecord& child, const std::vector<std::shared_ptr<FAM
     return std::any_of(families.begin(), families.end(), [&](const auto& f) { return listsChild(child, *f); });
 }
 
+// The generations of the row's lines above and below the linking family.
+std::pair<int32_t, int32_t> generationsOf(const RelationshipRow& row, const INDIRecord& from) {
+    const auto& ancest = row.ancestLine;
+    const auto a = static_cast<int32_t>(ancest.size());
+    if (!row.descendLine.empty()) return {a, static_cast<int32_t>(row.descendLine.size()) + 1};
+    // An ancestor or step-parent stands at the top; a spouse has no lines.
+    if (!ancest.empty() &&
+        (ancest.back()->husbandRecord().get() == &from || ancest.back()->wifeRecord().get() == &from))
+        return {a, row.cousin == -2 ? -1 : 0};
+    if (ancest.empty() && row.cousin == -1 && row.removal == 0) return {0, 0};
+    return {a, 1};
+}
+
 // Why the row's lines are no line of the file from `to` to `from`, or "".
 std::string lineFault(const RelationshipRow& row, const INDIRecord& to, const INDIRecord& from) {
     const auto& ancest = row.ancestLine;
@@ -112,16 +126,11 @@ std::string lineFault(const RelationshipRow& row, const INDIRecord& to, const IN
         if (ancest[k]->husbandRecord() != climbed[k + 1] && ancest[k]->wifeRecord() != climbed[k + 1])
             return "climbed from a partner";
     }
-    int32_t a = static_cast<int32_t>(ancest.size()), d = static_cast<int32_t>(row.descendLine.size()) + 1;
     if (!ancest.empty()) {
         const auto all = climbed.back()->allParents();
         if (std::find(all.begin(), all.end(), ancest.back()) == all.end()) return "the top is a parents' family";
-        if (row.descendLine.empty() && (ancest.back()->husbandRecord().get() == &from ||
-                                        ancest.back()->wifeRecord().get() == &from))
-            d = row.cousin == -2 ? -1 : 0;
-    } else if (row.descendLine.empty() && row.cousin == -1 && row.removal == 0) {
-        d = 0;  // the spouse
     }
+    const auto [a, d] = generationsOf(row, from);
     std::vector<const INDIRecord*> people;
     for (const auto& person : climbed) people.push_back(person.get());
     for (const auto& person : row.descendLine) people.push_back(person.get());
@@ -139,6 +148,21 @@ std::string lineFault(const RelationshipRow& row, const INDIRecord& to, const IN
         if (!listsChildIn(from, above)) return "the sought individual ends the line";
     }
     if (row.cousin != std::min(a, d) - 1 || row.removal != std::abs(a - d)) return "the degree of the lines";
+    return "";
+}
+
+// Where the rows of one way and the other name a relationship otherwise
+// than from the other side (an aunt must be a niece seen back), or "".
+std::string mirrorFault(const std::vector<RelationshipRow>& rows, const INDIRecord& to,
+                        const std::vector<RelationshipRow>& back, const INDIRecord& from) {
+    std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> seenBack;
+    for (const auto& row : back) seenBack[{row.cousin, row.removal}] = generationsOf(row, to);
+    for (const auto& row : rows) {
+        if (row.cousin == -2) continue;
+        const auto [a, d] = generationsOf(row, from);
+        const auto other = seenBack.find({row.cousin, row.removal});
+        if (other != seenBack.end() && other->second != std::pair(d, a)) return row.name + " is not named back";
+    }
     return "";
 }
 
@@ -209,6 +233,7 @@ TEST(RelationshipSides, ADaughterAddedFarUpARoyalLineIsRelatedAlikeFromBothSides
     const auto down = rowsBetween(f, deepest, "@I9999@");
     const auto up = rowsBetween(f, "@I9999@", deepest);
     EXPECT_EQ(bloodDegreesOf(down), bloodDegreesOf(up));
+    EXPECT_EQ(mirrorFault(down, *f.person(deepest), up, *f.person("@I9999@")), "");
     ASSERT_FALSE(down.empty());
     ASSERT_FALSE(up.empty());
     // She is the half-sister of an ancestor 23 generations up, whom the
@@ -260,6 +285,7 @@ TEST_P(GeneratedTrees, BothSidesListTheSameDegreesAndTheNearestIsTheLinksOwn) {
         std::optional<std::pair<int32_t, int32_t>> first;
         if (!one.empty()) first = *one.begin();
         EXPECT_EQ(first, nearest);
+        EXPECT_EQ(mirrorFault(rows, *f.person(to), back, *f.person(from)), "");
         for (const auto& row : rows) EXPECT_EQ(lineFault(row, *f.person(to), *f.person(from)), "") << row.name;
         for (const auto& row : back) EXPECT_EQ(lineFault(row, *f.person(from), *f.person(to)), "") << row.name;
     }
