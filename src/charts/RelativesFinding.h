@@ -17,7 +17,7 @@
 // places, a person at a number of generations above the subject or above
 // the sought individual, each reached once. A pair of lines is found by
 // moving two markers up from the two people, one step at a time, always the
-// one that stands lower in an order of the graph that puts everyone after
+// one that comes later in an order of the graph that puts everyone after
 // their parents: two lines that share a person would have both markers on
 // that person at once, which is never allowed, so every pair of lines the
 // markers trace shares no one, and every such pair is traced. A pair of
