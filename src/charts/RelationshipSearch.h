@@ -64,7 +64,7 @@ public:
     std::size_t resultCount() const;
     const std::shared_ptr<INDIRecord>& toRecord() const { return to_; }
     const std::shared_ptr<INDIRecord>& fromRecord() const { return from_; }
-    // Families the walk met again while inside them.
+    // Families among their own descendants that the walk met.
     std::vector<std::string> loopedFamilies() const;
     // Whether the search ran out of room before it had looked at every
     // line: relationships may be missing from the rows.

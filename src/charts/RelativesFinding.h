@@ -63,7 +63,7 @@ public:
     // Whether the search ran out of room before it had looked at every
     // place and pair: relationships may be missing.
     bool cutShort() const { return cutShort_; }
-    // Families met inside their own lines, in the order met.
+    // Families among their own descendants, in the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }
 
 private:

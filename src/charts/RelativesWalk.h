@@ -37,8 +37,8 @@ public:
     // Listing mode: the subject (0, 0) first, then every relative met.
     std::vector<Relative> listRelatives();
 
-    // Families met again while the finding walk was inside them, in the
-    // order met.
+    // Families among their own descendants that the finding walk met, in
+    // the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }
     // Whether the finding walk ran out of room before it had looked at
     // everything: relationships may be missing.
