@@ -192,6 +192,19 @@ TEST(RelationshipSides, AHalfAuntBehindACollapsedAncestryIsFoundFromBothSides) {
     }
 }
 
+TEST(RelationshipSides, AGrandchildAdoptedByItsGrandparentsIsSisterAndNieceFromBothSides) {
+    // Tess is a child of her mother Mona's family F2 and, listed first, of
+    // Mona's parents' family F1, where Ada is Mona's sister.
+    TreeFixture f("0 @I1@ INDI\n1 NAME Gil /Orr/\n1 SEX M\n1 FAMS @F1@\n"
+                  "0 @I2@ INDI\n1 NAME Mona /Orr/\n1 SEX F\n1 FAMC @F1@\n1 FAMS @F2@\n"
+                  "0 @I3@ INDI\n1 NAME Ada /Orr/\n1 SEX F\n1 FAMC @F1@\n"
+                  "0 @I4@ INDI\n1 NAME Tess /Orr/\n1 SEX F\n1 FAMC @F1@\n1 FAMC @F2@\n"
+                  "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I4@\n1 CHIL @I2@\n1 CHIL @I3@\n"
+                  "0 @F2@ FAM\n1 WIFE @I2@\n1 CHIL @I4@\n");
+    EXPECT_EQ(rowNames(rowsBetween(f, "@I3@", "@I4@")), (std::vector<std::string>{"Sister", "Niece"}));
+    EXPECT_EQ(rowNames(rowsBetween(f, "@I4@", "@I3@")), (std::vector<std::string>{"Sister", "Aunt"}));
+}
+
 // The reported case in a real file: a daughter added, in a new family
 // without a wife, to a man far up the line of the person with the longest
 // line of forebears.
