@@ -3,7 +3,9 @@
 // search from a person to one who is not related by blood (the walk that
 // must visit everything within reach). Then whole searches as the finder
 // runs them: pairs of villages that marry into themselves for forty and
-// eighty generations (the slowest pair is reported too), and 300 pairs of
+// eighty generations (the slowest pair is reported too), trees that marry
+// into themselves as they grow from 25 to 400 generations, a half-aunt
+// behind a ladder of 8 to 2,048 brother-sister couples, and 300 pairs of
 // the royal92 file. Searches run on a thread of their own: the CPU column
 // counts the whole process, which is steadier than the time on a busy
 // machine.
@@ -15,6 +17,8 @@
 #include <memory>
 #include <random>
 
+#include "../tests/support/CollapsedTree.h"
+#include "../tests/support/HalfAuntLadder.h"
 #include "../tests/support/Village.h"
 #include "RelativesBench.h"
 #include "charts/RelationshipSearch.h"
@@ -85,23 +89,26 @@ std::shared_ptr<kl::INDIRecord> individual(kl::GEDCOMDocument& doc, const std::s
 }
 
 // Runs each search to its end; the counters say the pairs' mean and
-// slowest time and the rows found.
+// slowest time, the rows found and the searches that ran out of room.
 void searchPairs(benchmark::State& state, kl::GEDCOMDocument& doc,
                  const std::vector<std::pair<std::string, std::string>>& pairs) {
-    double slowest = 0, rows = 0;
+    double slowest = 0, rows = 0, cutShort = 0;
     for (auto _ : state) {
         rows = 0;
+        cutShort = 0;
         for (const auto& [to, from] : pairs) {
             const auto start = std::chrono::steady_clock::now();
             kl::RelationshipSearch search(doc.gedcomModel(), individual(doc, to), individual(doc, from));
             search.start();
             search.wait();
             rows += static_cast<double>(search.resultCount());
+            cutShort += search.cutShort() ? 1 : 0;
             slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
     state.counters["pairs"] = static_cast<double>(pairs.size());
     state.counters["rows"] = rows;
+    state.counters["cut_short"] = cutShort;
     state.counters["slowest_pair_s"] = slowest;
     state.counters["per_pair_s"] =
         benchmark::Counter(static_cast<double>(pairs.size()), benchmark::Counter::kIsIterationInvariantRate |
@@ -129,6 +136,54 @@ BENCHMARK(BM_RelationshipVillagePairs)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+// Argument: generations, of about six people each. Trees that marry into
+// themselves, with one-parent and second
+// families: every pair is related along many lines of many lengths, and
+// each forebear stands at many depths. The cost grows with the places and
+// pairs of places of the two people's forebears as the tree deepens; a walk
+// over paths would double with every generation.
+void BM_RelationshipCollapsedTrees(benchmark::State& state) {
+    const auto generations = static_cast<int>(state.range(0));
+    // One seed: each tree is the one before with more generations below.
+    const uint32_t seed = 9000;
+    const kl::test::CollapsedTree tree = kl::test::makeCollapsedTree(generations, 4, seed);
+    const auto doc = documentOf("0 HEAD\n1 CHAR UTF-8\n" + tree.gedcom() + "0 TRLR\n");
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [to, from] : kl::test::collapsedPairs(tree, seed, 16))
+        pairs.emplace_back(kl::test::CollapsedTree::id(to), kl::test::CollapsedTree::id(from));
+    searchPairs(state, *doc, pairs);
+    state.counters["people"] = static_cast<double>(tree.people.size());
+}
+BENCHMARK(BM_RelationshipCollapsedTrees)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Argument: the couples of the ladder above the half-aunt, both ways: the
+// shape whose paths a walk over them doubles with every rung.
+void BM_RelationshipHalfAuntLadder(benchmark::State& state) {
+    const auto rungs = static_cast<int>(state.range(0));
+    const auto doc = documentOf("0 HEAD\n1 CHAR UTF-8\n" + kl::test::halfAuntLadder(rungs, true, 0) + "0 TRLR\n");
+    const std::string other = "@I" + std::to_string(4 + 2 * rungs) + "@";
+    searchPairs(state, *doc, {{"@I2@", other}, {other, "@I2@"}});
+}
+BENCHMARK(BM_RelationshipHalfAuntLadder)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_RelationshipRoyalPairs(benchmark::State& state) {
     std::ifstream in(KL_TESTDATA "/gedcom/gedcom-parse/compat-paf2.ged", std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "charts/RelativesFinding.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 #include "model/LibraryServices.h"
@@ -19,7 +20,7 @@ std::string localized(const char* key) {
 
 RelationshipSearch::RelationshipSearch(GEDCOMModel& model, std::shared_ptr<INDIRecord> to,
                                        std::shared_ptr<INDIRecord> from)
-    : to_(std::move(to)), from_(std::move(from)) {
+    : to_(std::move(to)), from_(std::move(from)), room_(RelativesFinding::room()) {
     if (to_ != from_) {
         auto graph = std::make_shared<RelativesGraph>(model);
         toIndex_ = graph->personIndex(to_.get());
@@ -54,12 +55,14 @@ void RelationshipSearch::wait() {
 
 void RelationshipSearch::searchForRelationships() {
     RelativesWalk walk(graph_, toIndex_, RelativesWalk::kFinderGenerations);
+    walk.setRoom(room_);
     hits_.store(0);
     walk.findRelationships(fromIndex_, *this);
     {
         std::lock_guard lock(mutex_);
         for (const int family : walk.loopedFamilies()) looped_.push_back(graph_->family(family).id);
     }
+    cutShort_.store(walk.cutShort());
     searching_.store(false);
 }
 
@@ -75,23 +78,6 @@ bool RelationshipSearch::foundRelationship(const Relative& relative, const std::
     }
     std::string name = relative.relationship();
     if (name == "Self" && relative.info() != to_) name = "Spouse";
-
-    // A path that comes back down through the subject, climbs through the
-    // sought individual, or climbs up through a person and comes back down
-    // through the same one is no line of descent: a shorter relationship
-    // seen again.
-    const auto below = [&](int person) {
-        return std::find(descendLine.begin(), descendLine.end(), person) != descendLine.end();
-    };
-    if (below(toIndex_)) return false;
-    // The person climbed from is the one the line passes, whichever
-    // partner is also a child of the family above (a brother married to
-    // his sister is both).
-    for (std::size_t i = 0; i + 1 < ancestLine.size(); ++i) {
-        if (ancestLine[i] == ancestLine[i + 1]) return false;
-        const int parent = climbedFrom[i + 1];
-        if (parent >= 0 && (parent == fromIndex_ || below(parent))) return false;
-    }
 
     RelationshipRow row{std::move(name), {}, {}, c, r};
     for (const int person : descendLine) row.descendLine.push_back(graph_->person(person).record);

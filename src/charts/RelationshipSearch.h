@@ -6,12 +6,13 @@
 // name describes the sought individual as seen from the subject ("Father":
 // the sought individual is the subject's father).
 //
-// A second path of a degree and removal already kept adds nothing, nor does
-// a path that climbs through a person and comes down through the same one,
-// climbs through the sought individual or comes down through the subject.
+// A second path of a degree and removal already kept adds nothing. The walk
+// reports only lines that share no one: none climbs through a person and
+// comes down through the same one, climbs through the sought individual or
+// comes down through the subject.
 //
 // Ownership: the window holds it by shared_ptr; stopping or destroying it
-// ends the worker at its next family and waits for it. Thread: start,
+// ends the worker at its next step and waits for it. Thread: start,
 // stop and the readers on the main thread; the walk on its worker, which
 // adds rows under a lock.
 #include <atomic>
@@ -63,8 +64,11 @@ public:
     std::size_t resultCount() const;
     const std::shared_ptr<INDIRecord>& toRecord() const { return to_; }
     const std::shared_ptr<INDIRecord>& fromRecord() const { return from_; }
-    // Families the walk met again while inside them.
+    // Families among their own descendants that the walk met.
     std::vector<std::string> loopedFamilies() const;
+    // Whether the search ran out of room before it had looked at every
+    // line: relationships may be missing from the rows.
+    bool cutShort() const { return cutShort_.load(); }
 
     // ---- RelationshipTarget (worker)
     bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
@@ -80,8 +84,11 @@ private:
     std::shared_ptr<INDIRecord> from_;
     int toIndex_ = -1;
     int fromIndex_ = -1;
+    // The room of the walk, as it was when the search was made.
+    std::size_t room_;
     std::atomic<bool> searching_{true};
     std::atomic<int32_t> hits_{0};
+    std::atomic<bool> cutShort_{false};
     mutable std::mutex mutex_;
     std::vector<RelationshipRow> results_;
     std::vector<std::string> looped_;

@@ -409,8 +409,8 @@ std::string ladder(int generations, const std::map<int, std::string>& extra = {}
 }
 
 TEST(RelationshipFinder, PedigreeCollapseIsWalkedOncePerFamilyAndLevel) {
-    // Each ancestor family is reached by 2^g paths; the walk climbs into it
-    // once from each of the two children, and walks below a family once.
+    // Each ancestor family is reached by 2^g paths; each relationship is
+    // reported once, not once a path.
     TreeFixture f(ladder(30));
     struct Case {
         const char* to;
@@ -427,15 +427,14 @@ TEST(RelationshipFinder, PedigreeCollapseIsWalkedOncePerFamilyAndLevel) {
         search.start();
         search.wait();
         EXPECT_EQ(names(search.results()), c.rows) << c.to << " " << c.from;
-        // Two ways into each family at most, one per child climbed from.
-        EXPECT_LE(search.hits(), 2 * 30) << c.to << " " << c.from;
+        EXPECT_EQ(search.hits(), static_cast<int32_t>(c.rows.size())) << c.to << " " << c.from;
     }
 }
 
 // Two hundred generations of the ladder, with two families that cross it:
 // H122 and W188 are parents of W48 and W179 too, and W179 and H86 of H122,
 // so each is among its own descendants and lines run down the ladder from
-// far up. The walk has to pass families by here.
+// far up: each forebear stands at many depths.
 std::string crossedLadder(int generations = 200) {
     // The people of the two families, as numbered on the ladder of 200.
     const auto at = [&](int person) { return person * generations / 200 / 2 * 2 + person % 2; };
@@ -480,7 +479,10 @@ TEST(RelationshipFinder, AFamilyWhosePartnersAreItsChildrenEnds) {
     std::vector<std::string> logged;
     const auto old = Logger::setSink([&](const std::string& line) { logged.push_back(line); });
     EXPECT_EQ(names(find(f, "I3", "I4")), std::vector<std::string>{});
-    EXPECT_EQ(names(find(f, "I3", "I1")), (std::vector<std::string>{"Father", "Brother"}));
+    // Bea, Cal's sister, is also Abe's mother: the same loop that makes Cal
+    // Abe's grandson below makes Abe Cal's nephew, whichever of F1's
+    // children comes first.
+    EXPECT_EQ(names(find(f, "I3", "I1")), (std::vector<std::string>{"Father", "Brother", "Nephew"}));
     // Bea, Abe's daughter, is also Cal's mother.
     EXPECT_EQ(names(find(f, "I1", "I3")), (std::vector<std::string>{"Son", "Grandson", "Brother", "Nephew"}));
     Logger::setSink(old);
@@ -509,8 +511,8 @@ struct StoppingTarget : RelationshipTarget {
 
 TEST(RelativesWalk, AFindingWalkEndsAtItsFirstStop) {
     const auto quiet = Logger::setSink([](const std::string&) {});
-    // On the crossed ladder the walk passes families by and then looks
-    // again through the linking families it met: late stops fall there.
+    // On the crossed ladder the search of two lines runs long: late stops
+    // fall in it.
     for (const std::string& text : {ladder(30), crossedLadder(60)}) {
         TreeFixture f(text);
         auto graph = std::make_shared<RelativesGraph>(f.doc.gedcomModel());

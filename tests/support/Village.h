@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "GeneratedTreeText.h"
+
 namespace kl::test {
 
 struct Village {
@@ -43,23 +45,17 @@ struct Village {
     std::vector<Family> families;
 
     // The person's record ID: person 0 is "@I1@".
-    static std::string id(int person) { return "@I" + std::to_string(person + 1) + "@"; }
+    static std::string id(int person) { return tree_text::personID(person); }
 
     std::string gedcom() const {
         std::string text;
         for (std::size_t p = 0; p < people.size(); ++p) {
             const Person& person = people[p];
-            text += "0 " + id(static_cast<int>(p)) + " INDI\n1 NAME P" + std::to_string(p + 1) + " /Gen" +
-                    std::to_string(person.generation) + "/\n1 SEX " + (person.male ? "M" : "F") + "\n";
-            if (person.parents >= 0) text += "1 FAMC @F" + std::to_string(person.parents + 1) + "@\n";
-            if (person.family >= 0) text += "1 FAMS @F" + std::to_string(person.family + 1) + "@\n";
+            const std::vector<int> own = person.family >= 0 ? std::vector<int>{person.family} : std::vector<int>{};
+            text += tree_text::person(static_cast<int>(p), person.male, person.generation, person.parents, own);
         }
-        for (std::size_t f = 0; f < families.size(); ++f) {
-            const Family& family = families[f];
-            text += "0 @F" + std::to_string(f + 1) + "@ FAM\n1 HUSB " + id(family.husband) + "\n1 WIFE " +
-                    id(family.wife) + "\n";
-            for (const int child : family.children) text += "1 CHIL " + id(child) + "\n";
-        }
+        for (std::size_t f = 0; f < families.size(); ++f)
+            text += tree_text::family(static_cast<int>(f), families[f].husband, families[f].wife, families[f].children);
         return text;
     }
 

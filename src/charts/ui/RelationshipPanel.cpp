@@ -93,6 +93,11 @@ RelationshipPanel::RelationshipPanel(std::shared_ptr<INDIRecord> to, std::shared
     relationships_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(relationships_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { rowDoubleClicked(row); });
     layout->addWidget(relationships_, 1);
+    cutShortText_ = new QLabel(localized("The search stopped early: the list may be incomplete."), this);
+    cutShortText_->setObjectName("cutShortText");
+    cutShortText_->setWordWrap(true);
+    cutShortText_->hide();
+    layout->addWidget(cutShortText_);
 
     auto* buttons = new QHBoxLayout;
     relatedHelpButton_ = new QPushButton("?", this);
@@ -183,6 +188,7 @@ void RelationshipPanel::trackSearchProgress(bool fromTimer) {
     search_->wait();
     doneButton_->setText(localized("Close"));
     searchProgress_->hide();
+    cutShortText_->setVisible(search_->cutShort());
     foundResults_ = search_->resultCount();
     reloadTable();
 }

@@ -19,6 +19,7 @@
 
 #include "browser/ui/BrowserTestSupport.h"
 #include "charts/RelationshipSearch.h"
+#include "charts/RelativesFinding.h"
 #include "cells/ui/WebPaneView.h"
 #include "charts/ui/RelationshipPanel.h"
 #include "charts/ui/ReportsMenu.h"
@@ -166,6 +167,7 @@ TEST_F(RelationshipWindow, FindsTheRelationshipsAndChartsTheChosenOne) {
     ASSERT_TRUE(finished(*panel));
     EXPECT_EQ(rows(*panel), std::vector<std::string>{"1st cousin"});
     EXPECT_FALSE(panel->searchProgress()->isVisible());
+    EXPECT_FALSE(panel->cutShortText()->isVisible());
     EXPECT_TRUE(panel->chartButton()->isEnabled());
     panel->resize(420, 260);
     settle();
@@ -222,6 +224,27 @@ TEST_F(RelationshipWindow, EachPairShowsItsRowsAndTheDoneButtonCloses) {
         panel->doneButton()->click();
         ASSERT_TRUE(test::processUntil([&] { return alive.isNull(); }));
     }
+}
+
+TEST_F(RelationshipWindow, ASearchOutOfRoomSaysTheListMayBeIncomplete) {
+    RelativesFinding::setRoom(1);
+    RelationshipPanel* panel = find("@I7@", "@I3@");
+    RelativesFinding::setRoom(RelativesFinding::kRoom);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(finished(*panel));
+    EXPECT_TRUE(panel->cutShortText()->isVisible());
+    EXPECT_EQ(panel->cutShortText()->text(), "The search stopped early: the list may be incomplete.");
+    EXPECT_EQ(rows(*panel), std::vector<std::string>{"No relationships were found"});
+    QPointer<RelationshipPanel> alive(panel);
+    panel->doneButton()->click();
+    ASSERT_TRUE(test::processUntil([&] { return alive.isNull(); }));
+    // With room again, the same pair is complete.
+    panel = find("@I7@", "@I3@");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(finished(*panel));
+    EXPECT_FALSE(panel->cutShortText()->isVisible());
+    EXPECT_EQ(rows(*panel), std::vector<std::string>{"Aunt"});
+    panel->doneButton()->click();
 }
 
 TEST_F(RelationshipWindow, ADoubleClickOnAnEmptyRowBeepsAndNothingIsStored) {
