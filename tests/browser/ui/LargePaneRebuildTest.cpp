@@ -1,6 +1,8 @@
 // The record window of a person of many cited events rebuilt, with the
-// pointer resting over its pane, after a value typed and left with Tab, its
-// Undo and a client's change. The work a rebuild does grows as
+// pointer resting over its pane, through each door that rebuilds a pane: a
+// value typed and left with Tab, Undo and Redo, a client's change, a link
+// added, the window made smaller and the record's text stored from the
+// index window. The work a rebuild does grows as
 // the pane's cells do, not as their square: Qt looks for the widget under
 // the pointer through all the pane's widgets each time a widget is shown
 // into a pane already on screen, so cells shown there one by one cost the
@@ -11,15 +13,16 @@
 #include <QEvent>
 #include <QLineEdit>
 
-#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "browser/ui/BrowserTestSupport.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/QtCellView.h"
 #include "foundation/UndoManager.h"
+#include "index/ui/GEDCOMTextView.h"
 #include "model/GEDCOMStructure.h"
 #include "support/FieldTyping.h"
 
@@ -31,7 +34,7 @@ std::string personOfCitedEvents(int events) {
     for (int i = 1; i <= events; ++i)
         text += "1 RESI\n2 DATE 1 MAR " + std::to_string(1700 + i % 300) + "\n2 PLAC Town" + std::to_string(i % 50) +
                 "\n2 SOUR @S1@\n3 PAGE p. " + std::to_string(i) + "\n";
-    return text + "0 @S1@ SOUR\n1 TITL Parish register\n0 TRLR\n";
+    return text + "0 @S1@ SOUR\n1 TITL Parish register\n0 @S2@ SOUR\n1 TITL Burial register\n0 TRLR\n";
 }
 
 // While it lives: each widget of a cell shown into the pane while the pane
@@ -60,11 +63,6 @@ private:
     double work_ = 0;
 };
 
-struct Door {
-    const char* name;
-    std::function<void(BrowserController&, GEDCOMDocument&)> open;
-};
-
 QLineEdit* firstPageField(BrowserController& browser) {
     for (const auto& cell : browser.backgroundView().customCells())
         if (auto* value = dynamic_cast<EditValueCell*>(cell.get()); value && value->editTag() == "PAGE")
@@ -72,45 +70,81 @@ QLineEdit* firstPageField(BrowserController& browser) {
     return nullptr;
 }
 
-const std::array<Door, 3> kDoors{{
-    {"a value typed and left with Tab",
-     [](BrowserController& browser, GEDCOMDocument&) { test::typeOverAndLeave(firstPageField(browser), "p. EDITED"); }},
-    {"Undo", [](BrowserController&, GEDCOMDocument& doc) { doc.undo().undo(); }},
-    {"a client's new note",
-     [](BrowserController& browser, GEDCOMDocument&) {
-         const auto person = browser.theRecord();
-         person->addStructure(GEDCOMStructure::make(person.get(), 1, "NOTE", "Told by a client"), person.get(),
-                              nullptr, false);
-     }},
-}};
+void addLine(BrowserController& browser, const char* tag, const char* contents) {
+    const auto person = browser.theRecord();
+    person->addStructure(GEDCOMStructure::make(person.get(), 1, tag, contents), person.get(), nullptr, false);
+}
 
 class LargePaneRebuilds : public BrowserWindows {
 protected:
+    struct Door {
+        const char* name;
+        std::function<void(BrowserController&, GEDCOMDocument&, IndexWindow&)> open;
+    };
+    static const std::vector<Door>& doors() {
+        static const std::vector<Door> all{
+            {"a value typed and left with Tab",
+             [](BrowserController& browser, GEDCOMDocument&, IndexWindow&) {
+                 test::typeOverAndLeave(firstPageField(browser), "p. EDITED");
+             }},
+            {"Undo", [](BrowserController&, GEDCOMDocument& doc, IndexWindow&) { doc.undo().undo(); }},
+            {"Redo", [](BrowserController&, GEDCOMDocument& doc, IndexWindow&) { doc.undo().redo(); }},
+            {"a client's new note",
+             [](BrowserController& browser, GEDCOMDocument&, IndexWindow&) { addLine(browser, "NOTE", "From a client"); }},
+            {"a source linked",
+             [](BrowserController& browser, GEDCOMDocument&, IndexWindow&) { addLine(browser, "SOUR", "@S2@"); }},
+            {"the window made smaller",
+             [](BrowserController& browser, GEDCOMDocument&, IndexWindow&) {
+                 browser.resize(browser.width() - 60, browser.height());
+             }},
+            {"a line stored from the index window's source pane",
+             [](BrowserController& browser, GEDCOMDocument&, IndexWindow& index) {
+                 QAction* source = recordsItem(browser, BrowserController::kShowSourceTag);
+                 ASSERT_NE(source, nullptr);
+                 source->trigger();
+                 ASSERT_TRUE(QTest::qWaitForWindowActive(&index));
+                 QTest::keyClick(index.sourcePane(), Qt::Key_End, Qt::ControlModifier);
+                 QTest::keyClick(index.sourcePane(), Qt::Key_Return);
+                 QTest::keyClicks(index.sourcePane(), "1 NOTE Stored from the source");
+                 // Leaving the pane stores its text.
+                 browser.activateWindow();
+                 EXPECT_TRUE(QTest::qWaitForWindowActive(&browser));
+             }},
+        };
+        return all;
+    }
     struct Measured {
         double cells = 0;
-        std::array<double, kDoors.size()> work{};
+        std::vector<double> work;
     };
 
     Measured rebuildThroughEachDoor(int events) {
         Measured measured;
+        // A pane of one field per citation's page and a static text, which
+        // an edit brings up to date by a rebuild.
+        useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nNewline\nShowall RESI\nHideexcess\n");
+        useTemplate("RESI Editing.txt", "Show SOUR\nHideexcess\n");
+        useTemplate("SOUR Editing.txt", "Show PAGE\nHideexcess\n");
+        useTemplate("PAGE Editing.txt", "Cell editvalue\nNewline\n");
         IndexWindow* window = nullptr;
         BrowserController* browser = openRecordOf(window, "person" + std::to_string(events) + ".ged",
                                                   personOfCitedEvents(events).c_str(), "@I1@");
         EXPECT_NE(browser, nullptr);
         if (!browser) return measured;
-        // The only window where the pointer goes, on the screen.
-        for (QWidget* other : QApplication::topLevelWidgets())
-            if (other != browser && other->isVisible()) other->move(-4000, 0);
+        // The only window on the screen where the pointer goes.
         browser->move(0, 0);
         settle();
         measured.cells = double(browser->backgroundView().customCells().size());
-        for (std::size_t i = 0; i < kDoors.size(); ++i) {
-            SCOPED_TRACE(kDoors[i].name);
+        for (const Door& door : doors()) {
+            SCOPED_TRACE(door.name);
             // The pointer rests over the pane's first citation, where the
             // user clicks to type.
             QLineEdit* field = firstPageField(*browser);
             EXPECT_NE(field, nullptr);
             if (!field) return measured;
+            // The index window leaves the place of the pane to the browser.
+            for (QWidget* other : QApplication::topLevelWidgets())
+                if (other != browser && other->isVisible()) other->move(-4000, 0);
             QCursor::setPos(browser->frameGeometry().bottomRight() + QPoint(20, 20));
             settle();
             QCursor::setPos(field->mapToGlobal(field->rect().center()));
@@ -119,9 +153,9 @@ protected:
             const int builds = browser->builds();
             {
                 const ShownIntoPaneOnScreen shown(*browser->backgroundWidget());
-                kDoors[i].open(*browser, *doc);
+                door.open(*browser, *doc, *window);
                 EXPECT_TRUE(test::processUntil([&] { return browser->builds() > builds && !browser->needsReload(); }));
-                measured.work[i] = shown.work();
+                measured.work.push_back(shown.work());
             }
             settle();
             EXPECT_TRUE(browser->isVisible());
@@ -135,8 +169,10 @@ TEST_F(LargePaneRebuilds, CostWorkLinearInTheCellsWhereverThePointerRests) {
     const Measured large = rebuildThroughEachDoor(2000);
     ASSERT_GT(small.cells, 0);
     ASSERT_GT(large.cells, 3 * small.cells);
-    for (std::size_t i = 0; i < kDoors.size(); ++i) {
-        SCOPED_TRACE(kDoors[i].name);
+    ASSERT_EQ(small.work.size(), doors().size());
+    ASSERT_EQ(large.work.size(), doors().size());
+    for (std::size_t i = 0; i < doors().size(); ++i) {
+        SCOPED_TRACE(doors()[i].name);
         // Work in proportion to the cells, with room for what a pane of
         // any size does once.
         EXPECT_LE(large.work[i] / large.cells, 1.5 * small.work[i] / small.cells + 1)
