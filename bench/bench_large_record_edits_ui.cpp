@@ -5,10 +5,11 @@
 // paint of the pane rebuilt after it), and Edit > Undo of that value
 // (likewise). People of 500, 2,000 and 5,000 cited events and a family of
 // 1,000 children.
-// Counters: each step's time in milliseconds (open_ms, edit_ms, undo_ms),
-// the pane's cells, and for the larger people each step's time over the
-// person of 500's (ratio_open, ratio_edit, ratio_undo; with four times the
-// cells, a pane rebuilt in time linear in them keeps these near 4).
+// Counters: each step's best time over the rounds in milliseconds (open_ms,
+// edit_ms, undo_ms), the pane's cells, and for the larger people each
+// step's time over the person of 500's (ratio_open, ratio_edit, ratio_undo;
+// with four times the cells, a pane rebuilt in time linear in them keeps
+// the person of 2,000's near 4).
 #include <benchmark/benchmark.h>
 
 #include <QCursor>
@@ -16,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -100,7 +103,9 @@ void editAndUndo(benchmark::State& state, const std::string& name, const std::st
         state.SkipWithError("no such record");
         return;
     }
-    Times times;
+    // The best of the rounds: what the machine's other work adds is noise.
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    Times times{kNone, kNone, kNone};
     std::size_t cells = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +120,7 @@ void editAndUndo(benchmark::State& state, const std::string& name, const std::st
             state.SkipWithError("the record's pane was not built");
             return;
         }
-        times.open = milliseconds(clock);
+        times.open = std::min(times.open, milliseconds(clock));
         cells = browser->backgroundView().customCells().size();
 
         state.PauseTiming();
@@ -136,7 +141,7 @@ void editAndUndo(benchmark::State& state, const std::string& name, const std::st
             state.SkipWithError("the edit rebuilt no pane");
             return;
         }
-        times.edit = milliseconds(clock);
+        times.edit = std::min(times.edit, milliseconds(clock));
 
         state.PauseTiming();
         QCoreApplication::processEvents();  // the turn's undo group closes
@@ -148,14 +153,15 @@ void editAndUndo(benchmark::State& state, const std::string& name, const std::st
             state.SkipWithError("the undo rebuilt no pane");
             return;
         }
-        times.undo = milliseconds(clock);
+        times.undo = std::min(times.undo, milliseconds(clock));
     }
     state.counters["cells"] = double(cells);
     state.counters["open_ms"] = times.open;
     state.counters["edit_ms"] = times.edit;
     state.counters["undo_ms"] = times.undo;
     measured()[name] = times;
-    if (const auto small = measured().find("person500"); small != measured().end() && name != small->first) {
+    if (const auto small = measured().find("person500");
+        small != measured().end() && name != small->first && name.starts_with("person")) {
         state.counters["ratio_open"] = times.open / small->second.open;
         state.counters["ratio_edit"] = times.edit / small->second.edit;
         state.counters["ratio_undo"] = times.undo / small->second.undo;
@@ -168,13 +174,14 @@ void BM_EditPersonOfCitedEvents(benchmark::State& state) {
     editAndUndo(state, "person" + std::to_string(events), bench::personOfCitedEvents(events), "@I1@",
                 Edit{"PAGE", false, "p. EDITED"});
 }
-BENCHMARK(BM_EditPersonOfCitedEvents)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EditPersonOfCitedEvents)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EditPersonOfCitedEvents)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A marriage date typed into the empty field.
 void BM_EditFamilyOf1000Children(benchmark::State& state) {
     editAndUndo(state, "family1000", bench::familyOfChildren(1000), "@F1@", Edit{"DATE", true, "5 MAY 1790"});
 }
-BENCHMARK(BM_EditFamilyOf1000Children)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EditFamilyOf1000Children)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

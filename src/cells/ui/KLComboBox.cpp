@@ -134,6 +134,14 @@ void KLComboBox::changeEvent(QEvent* event) {
     QComboBox::changeEvent(event);
 }
 
+void KLComboBox::showEvent(QShowEvent* event) {
+    // The pane gives the box its size. A combo box first shown asks its
+    // parent to lay it out again, to size itself to its contents, and each
+    // such ask has Qt look through every event posted before it: square in
+    // the place fields of a pane shown whole.
+    QWidget::showEvent(event);
+}
+
 void KLComboBox::focusInEvent(QFocusEvent* event) {
     if (event->reason() != Qt::PopupFocusReason) reloadNames();
     QComboBox::focusInEvent(event);

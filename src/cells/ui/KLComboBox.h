@@ -54,6 +54,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // The box's font reaches its pop-up list when the list first opens.
     void changeEvent(QEvent* event) override;
+    // The pane sizes the box; it asks for no layout when first shown.
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     // The wheel scrolls the pane: a box that turned its items under a
