@@ -19,31 +19,13 @@
 #include <string>
 
 #include "BrowserBench.h"
+#include "LargeRecords.h"
 #include "QtBench.h"
 #include "browser/ui/BrowserController.h"
 #include "foundation/Reclaimer.h"
 #include "index/DocumentWindows.h"
 
 namespace {
-
-std::string personOfCitedEvents(int events) {
-    std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Wren /Ashby/\n1 SEX F\n";
-    for (int i = 0; i < events; ++i)
-        text += "1 RESI\n2 DATE " + std::to_string(1 + i % 28) + " MAR " + std::to_string(1700 + i % 300) +
-                "\n2 PLAC Town" + std::to_string(i % 50) + ", Vessland\n2 SOUR @S1@\n3 PAGE p. " +
-                std::to_string(i + 1) + "\n";
-    return text + "0 @S1@ SOUR\n1 TITL Parish register of Vessland\n";
-}
-
-std::string familyOfChildren(int children) {
-    std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
-    for (int i = 0; i < children; ++i) text += "1 CHIL @I" + std::to_string(i + 3) + "@\n";
-    text += "0 @I1@ INDI\n1 NAME Alder /Ashby/\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Briar /Hollin/\n1 FAMS @F1@\n";
-    for (int i = 0; i < children; ++i)
-        text += "0 @I" + std::to_string(i + 3) + "@ INDI\n1 NAME Child" + std::to_string(i) +
-                " /Ashby/\n1 BIRT\n2 DATE " + std::to_string(1800 + i % 80) + "\n1 FAMC @F1@\n";
-    return text;
-}
 
 std::string sourceCitedOften(int citations, int people) {
     std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Census of Vessland\n1 AUTH Parish clerk\n";
@@ -120,10 +102,12 @@ void openRecord(benchmark::State& state, const std::string& gedcom, const std::s
     state.counters["peak_MB"] = peak / (1 << 20);
 }
 
-void BM_OpenPersonOf5000CitedEvents(benchmark::State& state) { openRecord(state, personOfCitedEvents(5000), "@I1@"); }
+void BM_OpenPersonOf5000CitedEvents(benchmark::State& state) {
+    openRecord(state, bench::personOfCitedEvents(5000), "@I1@");
+}
 BENCHMARK(BM_OpenPersonOf5000CitedEvents)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_OpenFamilyOf1000Children(benchmark::State& state) { openRecord(state, familyOfChildren(1000), "@F1@"); }
+void BM_OpenFamilyOf1000Children(benchmark::State& state) { openRecord(state, bench::familyOfChildren(1000), "@F1@"); }
 BENCHMARK(BM_OpenFamilyOf1000Children)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_OpenSourceCited20000Times(benchmark::State& state) {

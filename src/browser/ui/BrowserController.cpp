@@ -367,47 +367,16 @@ PaneBuilder::Environment BrowserController::environment() const {
 
 // ---- building
 
-namespace {
-
-// Updates of a widget held back while it is rebuilt.
-class PaintPause {
-public:
-    explicit PaintPause(QWidget* widget) : widget_(widget), was_(widget && widget->updatesEnabled()) {
-        if (was_) widget_->setUpdatesEnabled(false);
-    }
-    ~PaintPause() {
-        if (was_) widget_->setUpdatesEnabled(true);
-    }
-    PaintPause(const PaintPause&) = delete;
-    PaintPause& operator=(const PaintPause&) = delete;
-
-private:
-    QWidget* widget_;
-    bool was_;
-};
-
-}  // namespace
-
 bool BrowserController::buildCustomEditNow(bool firstLoad) {
     const int width = std::max(100, scroller_->viewport()->width());
     backgroundWidget_->resize(width, backgroundWidget_->height());
     if (firstLoad) background_.setCurrentHtmlSourceMode(htmlSourceMode_);
-    // Each cell's widget, shown as it is made, would ask to be painted on
-    // its own, and a paint looks through every widget that asked past all
-    // its siblings: square in the cells of the pane, minutes for a record
-    // of thousands of lines. The pane is painted once, as a whole.
-    struct PaintedWhole {
-        QWidget& pane;
-        explicit PaintedWhole(QWidget& widget) : pane(widget) { pane.setUpdatesEnabled(false); }
-        ~PaintedWhole() {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-            pane.setUpdatesEnabled(true);
-        }
-    };
-    std::optional<PaintedWhole> paintedWhole(std::in_place, *backgroundWidget_);
+    // Every build shows the pane whole once it is done, whatever asked for
+    // it: an edit, an Undo, a client's change, a resize, another record.
+    std::optional<EditBackgroundWidget::ShownWhole> shownWhole(std::in_place, *backgroundWidget_);
     const bool built =
         builder_.buildCustomEdit(windowRecord(), firstLoad, environment(), width, std::max(0, split_->height() - 15));
-    paintedWhole.reset();
+    shownWhole.reset();
     placeTextPane(firstLoad);
     ++builds_;
     staticsStale_ = false;
@@ -654,14 +623,8 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
         place.memoCaret = cursor.position();
     }
     if (memo_) delete memo_.data();
-    bool built = false;
-    {
-        // One repaint for the whole pane, not one per widget dropped or shown.
-        const PaintPause pause(backgroundWidget_);
-        background_.removeCustomCells(false);
-        built = buildCustomEditNow(false);
-    }
-    if (!built) return;
+    background_.removeCustomCells(false);
+    if (!buildCustomEditNow(false)) return;
     restoreChildWindow(childLink, select);
     Dispatcher::current().postDeferred(this, [this, place] { selectCell(place); });
 }
@@ -780,15 +743,10 @@ void BrowserController::changeRecord(const RecordPtr& record, const std::string&
 }
 
 void BrowserController::showNewContents(bool firstLoad) {
-    bool built = false;
-    {
-        const PaintPause pause(backgroundWidget_);
-        // The cells go, and with them any alert's hold on the window size.
-        cancelResize_ = false;
-        background_.removeCustomCells(true);
-        built = buildCustomEditNow(firstLoad);
-    }
-    if (built) Dispatcher::current().postDeferred(this, [this] { resizeWindow(); });
+    // The cells go, and with them any alert's hold on the window size.
+    cancelResize_ = false;
+    background_.removeCustomCells(true);
+    if (buildCustomEditNow(firstLoad)) Dispatcher::current().postDeferred(this, [this] { resizeWindow(); });
 }
 
 void BrowserController::resizeWindow() {

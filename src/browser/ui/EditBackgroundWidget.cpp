@@ -27,6 +27,44 @@ void EditBackgroundWidget::addCellView(CustomCell& cell, CustomCell* groupBox) {
     view->widget()->show();
 }
 
+namespace {
+
+// Drops the paints the pane's own widgets ask for, while it lives.
+class ChildPaintsDropped : public QObject {
+public:
+    explicit ChildPaintsDropped(QWidget& pane) : pane_(pane) { QCoreApplication::instance()->installEventFilter(this); }
+    ~ChildPaintsDropped() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ChildPaintsDropped(const ChildPaintsDropped&) = delete;
+    ChildPaintsDropped& operator=(const ChildPaintsDropped&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::UpdateLater && watched->isWidgetType() &&
+               pane_.isAncestorOf(static_cast<QWidget*>(watched));
+    }
+
+private:
+    QWidget& pane_;
+};
+
+}  // namespace
+
+EditBackgroundWidget::ShownWhole::ShownWhole(EditBackgroundWidget& pane) : pane_(pane), onScreen_(pane.isVisible()) {
+    if (onScreen_) pane_.hide();
+}
+
+EditBackgroundWidget::ShownWhole::~ShownWhole() {
+    if (!onScreen_) return;
+    pane_.show();
+    // Every widget shown asks to be painted on the next turn, each paint
+    // then measured against all its siblings; the pane's own paint covers
+    // them all.
+    {
+        const ChildPaintsDropped dropped(pane_);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
+    pane_.update();
+}
+
 void EditBackgroundWidget::removeAllCellViews() {
     // The widgets of a build that failed before the event loop turned still
     // have their polish and deferred-update events posted, and deleting a

@@ -29,6 +29,25 @@ public:
     void setDragData(std::function<QMimeData*()> dragData) { dragData_ = std::move(dragData); }
     QMimeData* makeDragData() const { return dragData_ ? dragData_() : nullptr; }
 
+    // While it lives, a pane that was on screen is off it: the cells' views
+    // added meanwhile show with it at its end, at once, and are painted
+    // with it as one. Each widget shown into a pane on screen would have Qt
+    // look for the widget under the pointer through all the pane's widgets
+    // and would be painted on its own, each paint measured against all its
+    // siblings: square in the cells of a pane rebuilt in a window the user
+    // is working in.
+    class ShownWhole {
+    public:
+        explicit ShownWhole(EditBackgroundWidget& pane);
+        ~ShownWhole();
+        ShownWhole(const ShownWhole&) = delete;
+        ShownWhole& operator=(const ShownWhole&) = delete;
+
+    private:
+        EditBackgroundWidget& pane_;
+        const bool onScreen_;
+    };
+
     // ---- EditBackgroundView::Host
     void addCellView(CustomCell& cell, CustomCell* groupBox) override;
     void removeAllCellViews() override;

@@ -113,7 +113,33 @@ void KLComboBox::showPopup() {
     // be committed into a pane that is going.
     if (cell_ && cell_->pane() && cell_->pane()->reloadPending()) return;
     reloadNames();
+    if (!listTakesFont_) {
+        listTakesFont_ = true;
+        QEvent fontChanged(QEvent::FontChange);
+        QComboBox::changeEvent(&fontChanged);
+    }
     QComboBox::showPopup();
+}
+
+void KLComboBox::changeEvent(QEvent* event) {
+    // Given a font, a combo box makes its pop-up list, a window with a view
+    // of its own, only to give the font to it: a pane of thousands of place
+    // fields, few of them ever opened, was built at twice the cost, and
+    // each list posted the layout request that has Qt look through every
+    // event the build had posted. The list is made when it first opens.
+    if (event->type() == QEvent::FontChange && !listTakesFont_) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
+
+void KLComboBox::showEvent(QShowEvent* event) {
+    // The pane gives the box its size. A combo box first shown asks its
+    // parent to lay it out again, to size itself to its contents, and each
+    // such ask has Qt look through every event posted before it: square in
+    // the place fields of a pane shown whole.
+    QWidget::showEvent(event);
 }
 
 void KLComboBox::focusInEvent(QFocusEvent* event) {

@@ -52,6 +52,10 @@ protected:
     // Keys typed while the pane is to be rebuilt are held by the window.
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The box's font reaches its pop-up list when the list first opens.
+    void changeEvent(QEvent* event) override;
+    // The pane sizes the box; it asks for no layout when first shown.
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     // The wheel scrolls the pane: a box that turned its items under a
@@ -70,6 +74,7 @@ private:
     class NamesModel;
     Names namesSource_;
     NamesModel* names_ = nullptr;
+    bool listTakesFont_ = false;
 };
 
 }  // namespace kl

@@ -128,6 +128,28 @@ TEST_F(PlaceFields, TheWheelOverAPlaceBoxScrollsAndChangesNothing) {
     EXPECT_EQ(undoName(), undoBefore) << "the wheel made an undoable change";
 }
 
+// A place box's list is made when it first opens, not when the pane gives
+// the box its font: it opens in the box's font all the same, and follows a
+// font given to the box after that.
+TEST_F(PlaceFields, TheListOpensInTheBoxsFontAndFollowsItsChanges) {
+    BrowserController* browser = openWithReturn("@I1@");
+    ASSERT_NE(browser, nullptr);
+    KLComboBox* burial = placeBox(*browser, "BURI");
+    ASSERT_NE(burial, nullptr);
+    for (int size : {23, 9}) {
+        SCOPED_TRACE(size);
+        QFont font = burial->font();
+        font.setPointSize(size);
+        burial->setFont(font);
+        burial->showPopup();
+        settle();
+        EXPECT_EQ(burial->view()->font().pointSize(), size);
+        EXPECT_EQ(burial->view()->window()->font().pointSize(), size);
+        burial->hidePopup();
+        settle();
+    }
+}
+
 TEST_F(PlaceFields, ANewNameForAnEventWithoutPlaceMakesAPlaceRecordAskingOnlyInALargeFile) {
     struct Case {
         const char* person;
