@@ -523,6 +523,11 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
         settle();
         ASSERT_TRUE(doc->isDocumentEdited());
+        // Found anew each time: the pane may be rebuilt under the test.
+        const auto dateText = [&] {
+            auto* date = qobject_cast<QLineEdit*>(dateField(*wren, "DEAT"));
+            return date ? date->text() : QString("(no field)");
+        };
         auto* date = qobject_cast<QLineEdit*>(dateField(*wren, "DEAT"));
         ASSERT_NE(date, nullptr);
         QTest::mouseClick(date, Qt::LeftButton);
@@ -534,14 +539,14 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         std::string duringTheWork;
         bool stillTheFieldsText = true;
         test::whenModal<ProgressController>([&](ProgressController&) {
-            const QString shown = date->text();
+            const QString shown = dateText();
             if (door.storesTheTyping) {
                 keys.pressAt(*wren, Qt::Key_A, Qt::ControlModifier);
                 keys.typeAt(*wren, "3 JAN 1960");
             } else {
                 keys.typeAt(*wren, "51");
             }
-            stillTheFieldsText = date->text() == shown;
+            stillTheFieldsText = dateText() == shown;
             duringTheWork = deathDate();
             typed = true;
         });
@@ -553,7 +558,7 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         wren->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(wren));
         const QString expected = door.storesTheTyping ? "3 JAN 1960" : "12 MAR 1751";
-        EXPECT_TRUE(test::processUntil([&] { return date->text() == expected; })) << date->text().toStdString();
+        EXPECT_TRUE(test::processUntil([&] { return dateText() == expected; })) << dateText().toStdString();
         keys.press(Qt::Key_Tab);
         settle();
         EXPECT_EQ(deathDate(), expected.toStdString());
