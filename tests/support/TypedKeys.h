@@ -39,6 +39,14 @@ public:
     void typeAt(QWidget& widget, const QString& text) {
         for (QChar c : text) pressAt(widget, keyOf(c), {}, QString(c));
     }
+    // Holds a key down at `widget`, and lets it go: the keys typed between
+    // roll over it, as a fast typist's do.
+    void downAt(QWidget& widget, Qt::Key key, const QString& text = {}) {
+        send(true, key, {}, text, clock() += kApart, &widget);
+    }
+    void upAt(QWidget& widget, Qt::Key key, const QString& text = {}) {
+        send(false, key, {}, text, clock() += kApart, &widget);
+    }
     // The user stops, long enough to read what came up.
     void pause(unsigned long milliseconds = 3000) { clock() += milliseconds; }
 

@@ -38,6 +38,19 @@ QWidget* topLevelOf(QObject* receiver) {
     return nullptr;
 }
 
+// Whether a modal window (a question that came up over `window`, which
+// takes the keyboard as it shows, before the window system says so) keeps
+// the user's keys from `window` now.
+bool blockedByModal(const QWidget& window) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &window || !top->isVisible() || !top->isModal()) continue;
+        if (top->windowModality() == Qt::ApplicationModal) return true;
+        for (QWidget* over = top->parentWidget(); over; over = over->parentWidget())
+            if (over == &window) return true;
+    }
+    return false;
+}
+
 QWidget* topLevelWithId(WId id) {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->internalWinId() == id) return top;
@@ -186,7 +199,9 @@ QWidget* KeysHeldForWork::heldFor(QWidget* window, const QKeyEvent* key, unsigne
 }
 
 bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::WindowActivate && !held_.empty()) releaseSoon();
+    // The user is back at a window, or a question over it has gone.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowUnblocked) && !held_.empty())
+        releaseSoon();
     if (typing_ || !isKey(*event)) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // A held key sent again, as the program has it now (and as it climbs
@@ -218,8 +233,9 @@ bool KeysHeldForWork::nativeEventFilter(const QByteArray& type, void* message, q
             QPointer<QWidget> window = sent->window;
             inFlight_.erase(sent);
             // Qt gives a key to the window that has the keyboard now: one
-            // that came after another window took it waits for its own.
-            if (window && QGuiApplication::focusWindow() == window->windowHandle()) {
+            // that came after another window or a question over it took
+            // the keyboard waits for its own.
+            if (window && QGuiApplication::focusWindow() == window->windowHandle() && !blockedByModal(*window)) {
                 // The times of the few keys last sent are enough to know them.
                 if (passing_.size() >= kPassingKept) passing_.erase(passing_.begin());
                 passing_.push_back(key->time());
@@ -268,6 +284,10 @@ void KeysHeldForWork::release() {
     // One at a time: the next goes once the one sent has come back.
     if (!inFlight_.empty()) return;
     QWidget* at = QApplication::activeWindow();
+    // A key that set a question going (a Tab that leaves a date that is
+    // none) is answered first: the keys typed after it come once the
+    // question has gone, not into the field behind it.
+    if (at && blockedByModal(*at)) return;
     const auto next = std::find_if(held_.begin(), held_.end(), [&](const Held& one) { return at && one.window == at; });
     if (next == held_.end()) {
         if (held_.empty()) watch(depth_ > 0);

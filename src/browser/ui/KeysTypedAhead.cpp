@@ -62,8 +62,10 @@ bool KeysTypedAhead::nativeEventFilter(const QByteArray& type, void* message, qi
         sendOnToAlert();
         return false;
     }
-    // Typed at another window: that window's.
-    if (key->window() != window_->winId()) return false;
+    // Typed at another window: that window's. A key this program sends the
+    // window again (one held while a worker ran) is held by its sender
+    // until the alert has gone: it was typed before the alert came.
+    if (key->window() != window_->winId() || key->sentAgain()) return false;
     behind_.push_back(*key);
     return true;
 }

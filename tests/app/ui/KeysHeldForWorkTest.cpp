@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -48,11 +49,31 @@ public:
                 textAtShortcut = field->text();
             });
         });
+        // F6 asks a question on the next turn, as leaving a date that is
+        // none does, and notes the field's text while it is up.
+        auto* ask = new QAction("Ask", this);
+        ask->setShortcut(QKeySequence(Qt::Key_F6));
+        addAction(ask);
+        connect(ask, &QAction::triggered, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                QMessageBox question(QMessageBox::Question, "Ask", "Go on?", QMessageBox::Ok, this);
+                test::whenModal<QMessageBox>([this](QMessageBox& shown) {
+                    // The turns a key typed after the question would take.
+                    test::spinUntil([] { return false; }, 100);
+                    textWhileAsked = field->text();
+                    shown.accept();
+                });
+                question.exec();
+                ++asked;
+            });
+        });
         resize(300, 80);
     }
     QLineEdit* field;
     int shortcuts = 0;
     QString textAtShortcut;
+    int asked = 0;
+    QString textWhileAsked;
 };
 
 // The work the program waits for: running until the test ends it.
@@ -171,6 +192,30 @@ TEST_F(KeysHeldForWorkTest, AShortcutActsAfterTheWorkAndLaterKeysComeAfterTheHel
     EXPECT_EQ(window->shortcuts, 1);
     EXPECT_EQ(window->textAtShortcut, "4 APR 177") << "the keys after the shortcut came before it";
     EXPECT_EQ(other.field->text(), "");
+}
+
+// A held key that brings up a question is answered first: the keys typed
+// after it wait for the answer, never go into the field behind the
+// question, and the window takes the user's keys again afterwards.
+TEST_F(KeysHeldForWorkTest, KeysAfterOneThatAsksAQuestionWaitForItsAnswer) {
+    Work work;
+    waitFor(work, true, [&] {
+        keys.typeAt(*window, "7");
+        // The next key is down before F6 is let go.
+        keys.downAt(*window, Qt::Key_F6);
+        keys.typeAt(*window, "7");
+        keys.upAt(*window, Qt::Key_F6);
+        work.running = false;
+    });
+    ASSERT_TRUE(activate(*window));
+    ASSERT_TRUE(spinUntil([&] { return window->asked == 1; }));
+    EXPECT_EQ(window->textWhileAsked, "4 APR 177") << "a key typed after the question went in under it";
+    ASSERT_TRUE(activate(*window));
+    EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 1777"; }))
+        << window->field->text().toStdString();
+    keys.type("0");
+    EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 17770"; }))
+        << "the user's keys are held after the question: " << window->field->text().toStdString();
 }
 
 // The panel has no use for typing: a key typed at it after a pause is still
