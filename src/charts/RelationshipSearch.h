@@ -66,8 +66,9 @@ public:
     const std::shared_ptr<INDIRecord>& fromRecord() const { return from_; }
     // Families among their own descendants that the walk met.
     std::vector<std::string> loopedFamilies() const;
-    // Whether the search ran out of room before it had looked at every
-    // line: relationships may be missing from the rows.
+    // Whether the search ended before it had looked at every line (out of
+    // room, stopped, forebears beyond its generations): relationships may
+    // be missing from the rows.
     bool cutShort() const { return cutShort_.load(); }
 
     // ---- RelationshipTarget (worker)

@@ -122,7 +122,13 @@ bool RelativesFinding::climb(Side& side, bool fromSubject) {
         if (halted() || !roomLeft()) return false;
         const int person = side.places[k].person;
         const int32_t depth = side.places[k].depth;
-        if (depth + 1 > maxGen_ - 1) continue;
+        if (depth + 1 > maxGen_ - 1) {
+            // Forebears beyond the generations looked at may link the two.
+            const bool hasParents = fromSubject ? graph_.person(person).own > 0
+                                                : !childOf_[static_cast<std::size_t>(person)].empty();
+            cutShort_ = cutShort_ || hasParents;
+            continue;
+        }
         const auto step = [&](int family, int parent) {
             if (parent < 0 || parent == other) return;
             if (order_[static_cast<std::size_t>(parent)] >= order_[static_cast<std::size_t>(person)]) {
@@ -159,8 +165,10 @@ void RelativesFinding::looped(int family) {
 }
 
 bool RelativesFinding::halted() {
-    // Once told to stop, the target is not asked again.
+    // Once told to stop, the target is not asked again; what it was told
+    // so far may be less than there is.
     stopped_ = stopped_ || target_.stopLooking();
+    cutShort_ = cutShort_ || stopped_;
     return stopped_;
 }
 

@@ -30,7 +30,9 @@
 // path found there that would meet a family twice is not reported.
 //
 // The search holds at most `room()` places and pairs; a search that needs
-// more stops, keeps what it reported, and says so (`cutShort`).
+// more stops, keeps what it reported, and says so (`cutShort`), as does one
+// told to stop, or one whose people have forebears beyond the generations
+// it looks at.
 //
 // Thread: any, one thread per search; it reads only its graph and calls its
 // target on that thread.
@@ -60,8 +62,9 @@ public:
                      RelationshipTarget& target, std::size_t room = RelativesFinding::room());
 
     void run();
-    // Whether the search ran out of room before it had looked at every
-    // place and pair: relationships may be missing.
+    // Whether the search ended before it had looked at every place and
+    // pair (out of room, told to stop, forebears beyond its generations):
+    // relationships may be missing.
     bool cutShort() const { return cutShort_; }
     // Families among their own descendants, in the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }

@@ -38,8 +38,9 @@ bool RelativesWalk::listPartner(int partner, int32_t a, int32_t descend) {
         return true;
     }
     Relative& met = list_[slot->second];
-    // Reached before on the way down: it is an ancestor after all.
-    if (met.descendNum() > 0) {
+    // Reached before on the way down, or as a step-parent, and now as a
+    // parent: an ancestor after all, whose own forebears are relatives too.
+    if (met.descendNum() > 0 || (met.descendNum() < 0 && descend == 0)) {
         met.setAncest(a, 0);
         return true;
     }

@@ -40,8 +40,9 @@ public:
     // Families among their own descendants that the finding walk met, in
     // the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }
-    // Whether the finding walk ran out of room before it had looked at
-    // everything: relationships may be missing.
+    // Whether the finding walk ended before it had looked at everything
+    // (out of room, told to stop, forebears beyond its generations):
+    // relationships may be missing.
     bool cutShort() const { return cutShort_; }
     // The places and pairs of places a finding walk may hold; the
     // process-wide room when the walk was made, unless set.

@@ -87,6 +87,33 @@ TEST_F(AllRelatives, TheGenerationLimitBoundsBothDirections) {
     for (const char* far : {"@I8@", "@I9@", "@I11@", "@I12@"}) EXPECT_EQ(body.find(far), std::string::npos) << far;
 }
 
+// Sam's grandmother Yola, his mother's mother, was also the second wife of
+// his father's father: met first as a step-grandmother, she is still his
+// grandmother, and her mother Pia his great-grandmother.
+const char* kStepAndBlood =
+    "0 @I1@ INDI\n1 NAME Bert /Ash/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+    "0 @I2@ INDI\n1 NAME Xena /Ash/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Yola /Birk/\n1 SEX F\n1 FAMC @F5@\n1 FAMS @F2@\n1 FAMS @F4@\n"
+    "0 @I4@ INDI\n1 NAME Zeno /Birk/\n1 SEX M\n1 FAMS @F4@\n"
+    "0 @I5@ INDI\n1 NAME Fabian /Ash/\n1 SEX M\n1 FAMC @F1@\n1 FAMS @F3@\n"
+    "0 @I6@ INDI\n1 NAME Mona /Birk/\n1 SEX F\n1 FAMC @F4@\n1 FAMS @F3@\n"
+    "0 @I7@ INDI\n1 NAME Sam /Ash/\n1 SEX M\n1 FAMC @F3@\n"
+    "0 @I8@ INDI\n1 NAME Pia /Cole/\n1 SEX F\n1 FAMS @F5@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I5@\n"
+    "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n"
+    "0 @F3@ FAM\n1 HUSB @I5@\n1 WIFE @I6@\n1 CHIL @I7@\n"
+    "0 @F4@ FAM\n1 HUSB @I4@\n1 WIFE @I3@\n1 CHIL @I6@\n"
+    "0 @F5@ FAM\n1 WIFE @I8@\n1 CHIL @I3@\n";
+
+TEST_F(AllRelatives, AStepParentWhoIsAlsoAParentIsListedAsAncestorWithHerForebears) {
+    read(kStepAndBlood);
+    const std::string body = run("@I7@", 0, 10);
+    EXPECT_NE(body.find("<a href='//@I3@'>Birk, Yola</a><br>"), std::string::npos) << "a grandmother\n" << body;
+    EXPECT_EQ(body.find("<a href='//@I3@'>Birk, Yola</a> (step)"), std::string::npos) << body;
+    EXPECT_NE(body.find("<a href='//@I8@'>Cole, Pia</a>"), std::string::npos) << "her mother\n" << body;
+    EXPECT_NE(body.find("<a href='//@I2@'>Ash, Xena</a>"), std::string::npos) << body;
+}
+
 TEST_F(AllRelatives, TheSubjectAloneWithoutFamiliesOrGenerations) {
     struct Case {
         const char* subject;

@@ -15,6 +15,7 @@
 #include "ChartsTestSupport.h"
 #include "charts/RelationshipSearch.h"
 #include "charts/RelativesFinding.h"
+#include "charts/RelativesWalk.h"
 #include "model/TextEncoding.h"
 #include "support/CaseName.h"
 #include "support/CollapsedTree.h"
@@ -346,6 +347,54 @@ TEST(RelationshipSides, ASearchOutOfRoomSaysSoAndKeepsOnlyRealRows) {
         some = some || !rows.empty();
     }
     EXPECT_TRUE(some) << "a search cut short keeps the rows it found";
+}
+
+// A line of fathers and sons, `generations` deep: @I1@ the oldest.
+std::string lineOfFathers(int generations) {
+    std::string text;
+    for (int p = 0; p < generations; ++p)
+        text += tree_text::person(p, true, p, p - 1, p + 1 < generations ? std::vector<int>{p} : std::vector<int>{});
+    for (int f = 0; f + 1 < generations; ++f) text += tree_text::family(f, f, -1, {f + 1});
+    return text;
+}
+
+// A search that ends before it has looked at everything says so, whatever
+// ended it; a whole one does not.
+TEST(RelationshipSides, ASearchEndedEarlySaysSo) {
+    struct Target : RelationshipTarget {
+        int asks = 0, stopAt;
+        std::size_t found = 0;
+        explicit Target(int stopAt) : stopAt(stopAt) {}
+        bool foundRelationship(const Relative&, const std::vector<int>&, const std::vector<int>&,
+                               const std::vector<int>&) override {
+            ++found;
+            return true;
+        }
+        bool stopLooking() override { return ++asks == stopAt; }
+        int32_t hits() override { return static_cast<int32_t>(found); }
+    };
+    struct Case {
+        const char* name;
+        int32_t generations;
+        int stopAt;  // 0: never
+        bool cutShort;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"whole", 10, 0, false, 1},
+        {"forebears beyond the generations looked at", 3, 0, true, 0},
+        {"told to stop", 10, 1, true, 0},
+    };
+    TreeFixture f(lineOfFathers(7));
+    auto graph = std::make_shared<RelativesGraph>(f.doc.gedcomModel());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelativesWalk walk(graph, graph->personIndex(f.person("@I7@").get()), c.generations);
+        Target target(c.stopAt);
+        walk.findRelationships(graph->personIndex(f.person("@I1@").get()), target);
+        EXPECT_EQ(walk.cutShort(), c.cutShort);
+        EXPECT_EQ(target.found, c.found);
+    }
 }
 
 }  // namespace
