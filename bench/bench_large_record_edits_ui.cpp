@@ -23,7 +23,7 @@
 #include <string>
 
 #include "BrowserBench.h"
-#include "LargeRecords.h"
+#include "../tests/support/LargeRecords.h"
 #include "QtBench.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
@@ -171,7 +171,7 @@ void editAndUndo(benchmark::State& state, const std::string& name, const std::st
 // The first citation's page typed over.
 void BM_EditPersonOfCitedEvents(benchmark::State& state) {
     const int events = int(state.range(0));
-    editAndUndo(state, "person" + std::to_string(events), bench::personOfCitedEvents(events), "@I1@",
+    editAndUndo(state, "person" + std::to_string(events), kl::test::personOfCitedEvents(events), "@I1@",
                 Edit{"PAGE", false, "p. EDITED"});
 }
 BENCHMARK(BM_EditPersonOfCitedEvents)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -179,7 +179,7 @@ BENCHMARK(BM_EditPersonOfCitedEvents)->Arg(5000)->Unit(benchmark::kMillisecond)-
 
 // A marriage date typed into the empty field.
 void BM_EditFamilyOf1000Children(benchmark::State& state) {
-    editAndUndo(state, "family1000", bench::familyOfChildren(1000), "@F1@", Edit{"DATE", true, "5 MAY 1790"});
+    editAndUndo(state, "family1000", kl::test::familyOfChildren(1000), "@F1@", Edit{"DATE", true, "5 MAY 1790"});
 }
 BENCHMARK(BM_EditFamilyOf1000Children)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "BrowserBench.h"
-#include "LargeRecords.h"
+#include "../tests/support/LargeRecords.h"
 #include "QtBench.h"
 #include "browser/ui/BrowserController.h"
 #include "foundation/Reclaimer.h"
@@ -103,11 +103,11 @@ void openRecord(benchmark::State& state, const std::string& gedcom, const std::s
 }
 
 void BM_OpenPersonOf5000CitedEvents(benchmark::State& state) {
-    openRecord(state, bench::personOfCitedEvents(5000), "@I1@");
+    openRecord(state, kl::test::personOfCitedEvents(5000), "@I1@");
 }
 BENCHMARK(BM_OpenPersonOf5000CitedEvents)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_OpenFamilyOf1000Children(benchmark::State& state) { openRecord(state, bench::familyOfChildren(1000), "@F1@"); }
+void BM_OpenFamilyOf1000Children(benchmark::State& state) { openRecord(state, kl::test::familyOfChildren(1000), "@F1@"); }
 BENCHMARK(BM_OpenFamilyOf1000Children)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_OpenSourceCited20000Times(benchmark::State& state) {

@@ -25,16 +25,14 @@
 #include "index/ui/GEDCOMTextView.h"
 #include "model/GEDCOMStructure.h"
 #include "support/FieldTyping.h"
+#include "support/LargeRecords.h"
 
 namespace kl {
 namespace {
 
+// A second source, for a citation added to the record.
 std::string personOfCitedEvents(int events) {
-    std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Wren /Ashby/\n1 SEX F\n";
-    for (int i = 1; i <= events; ++i)
-        text += "1 RESI\n2 DATE 1 MAR " + std::to_string(1700 + i % 300) + "\n2 PLAC Town" + std::to_string(i % 50) +
-                "\n2 SOUR @S1@\n3 PAGE p. " + std::to_string(i) + "\n";
-    return text + "0 @S1@ SOUR\n1 TITL Parish register\n0 @S2@ SOUR\n1 TITL Burial register\n0 TRLR\n";
+    return test::personOfCitedEvents(events) + "0 @S2@ SOUR\n1 TITL Burial register\n0 TRLR\n";
 }
 
 // While it lives: each widget of a cell shown into the pane while the pane

@@ -3,9 +3,11 @@
 // person of many events, each with a date, a place and a citation with its
 // page; a family of many children, each a person of a name, a birth date
 // and the link back.
+//
+// Standard library only: the benchmarks use it too.
 #include <string>
 
-namespace bench {
+namespace kl::test {
 
 inline std::string personOfCitedEvents(int events) {
     std::string text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Wren /Ashby/\n1 SEX F\n";
@@ -26,4 +28,4 @@ inline std::string familyOfChildren(int children) {
     return text;
 }
 
-}  // namespace bench
+}  // namespace kl::test
