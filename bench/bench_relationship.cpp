@@ -138,9 +138,8 @@ BENCHMARK(BM_RelationshipVillagePairs)
     ->Iterations(1);
 
 // Argument: generations, of about six people each. Trees that marry into
-// themselves, with one-parent and second
-// families: every pair is related along many lines of many lengths, and
-// each forebear stands at many depths. The cost grows with the places and
+// themselves, with one-parent and second families: every pair is related
+// along many lines of many lengths, and each forebear stands at many depths. The cost grows with the places and
 // pairs of places of the two people's forebears as the tree deepens; a walk
 // over paths would double with every generation.
 void BM_RelationshipCollapsedTrees(benchmark::State& state) {

@@ -1,9 +1,9 @@
 // The relationship finder seen from both sides: whichever of two people is
 // the subject, the same degrees and removals are listed, each named as seen
-// back from the other side, in trees that
-// marry into themselves for many generations; the nearest is the one the
-// file's own links give; every row's lines are lines of the file; and a
-// search that runs out of room says so and keeps what it found.
+// back from the other side, in trees that marry into themselves for many
+// generations; the nearest is the one the file's own links give; every
+// row's lines are lines of the file; and a search that ends early says so
+// and keeps what it found.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

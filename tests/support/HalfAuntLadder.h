@@ -10,9 +10,9 @@ namespace kl::test {
 
 // Person 1 has two families without a wife: Person 2 is his child in the
 // first; in the second his daughter's son (or, with `grandson` false, his
-// own son) is the other person, "@I<4 + 2 rungs>@". Above Person 1 stands a ladder of `rungs`
-// couples, each a brother and sister who are children of the couple above.
-// `strangers` unrelated couples follow.
+// own son) is the other person, "@I<4 + 2 rungs>@". Above Person 1 stands
+// a ladder of `rungs` couples, each a brother and sister who are children
+// of the couple above. `strangers` unrelated couples follow.
 inline std::string halfAuntLadder(int rungs, bool grandson, int strangers) {
     const auto i = [](int n) { return "@I" + std::to_string(n) + "@"; };
     const auto f = [](int n) { return "@F" + std::to_string(n) + "@"; };

@@ -290,7 +290,7 @@ void KeysHeldForWork::release() {
     if (at && blockedByModal(*at)) return;
     const auto next = std::find_if(held_.begin(), held_.end(), [&](const Held& one) { return at && one.window == at; });
     if (next == held_.end()) {
-        if (held_.empty()) watch(depth_ > 0);
+        if (held_.empty()) watch(false);
         return;
     }
     Held one = std::move(*next);

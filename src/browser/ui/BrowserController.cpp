@@ -29,6 +29,7 @@
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/FocusedText.h"
+#include "app/ui/WindowSystemKeys.h"
 #include "browser/WindowFitting.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/KeysTypedAhead.h"
@@ -180,7 +181,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
 
     // Which keys an alert over the typing keeps is measured from the user's
     // last key or click.
-    KeysTypedAhead::watchInput();
+    watchInputTimes();
     background_.setHost(backgroundWidget_);
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },

@@ -215,7 +215,6 @@ public:
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
     bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
-
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it

@@ -21,8 +21,6 @@ bool isKey(const QEvent& event) {
 
 }  // namespace
 
-void KeysTypedAhead::watchInput() { watchInputTimes(); }
-
 KeysTypedAhead::KeysTypedAhead(QWidget& window) : window_(&window), last_(lastInputTime()) {
     if (!qApp) return;
     qApp->installEventFilter(this);

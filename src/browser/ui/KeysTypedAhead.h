@@ -50,10 +50,6 @@ public:
     // The keys kept, in the order they came (presses and releases).
     std::vector<std::unique_ptr<QKeyEvent>> take();
 
-    // Notes the time of each key and click the user makes from now on (the
-    // first kept key is measured from the last of them). Once per program.
-    static void watchInput();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;

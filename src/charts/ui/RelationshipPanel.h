@@ -5,8 +5,9 @@
 // show four times a second, the done button first stops the search and
 // then closes the sheet, and the chart button (or a double click on a row)
 // stores the chart of the selected relationship as a report and opens it;
-// a finder with a single result closes itself then. A search that ran out
-// of room says below the rows that the list may be incomplete.
+// a finder with a single result closes itself then. A search that ended
+// early (out of room, stopped, or with forebears beyond the generations it
+// looks at) says below the rows that the list may be incomplete.
 //
 // Ownership: a child of the window it shows on, deleted when its sheet
 // ends; it owns the search, whose worker it stops and waits for when it
@@ -52,7 +53,7 @@ public:
     QPushButton* doneButton() const { return doneButton_; }
     QPushButton* chartButton() const { return chartButton_; }
     QProgressBar* searchProgress() const { return searchProgress_; }
-    // Shown when the search ran out of room: the rows may be incomplete.
+    // Shown when the search ended early: the rows may be incomplete.
     QLabel* cutShortText() const { return cutShortText_; }
     const RelationshipSearch& search() const { return *search_; }
     bool searching() const;

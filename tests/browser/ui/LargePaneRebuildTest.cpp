@@ -2,11 +2,10 @@
 // pointer resting over its pane, through each door that rebuilds a pane: a
 // value typed and left with Tab, Undo and Redo, a client's change, a link
 // added, the window made smaller and the record's text stored from the
-// index window. The work a rebuild does grows as
-// the pane's cells do, not as their square: Qt looks for the widget under
-// the pointer through all the pane's widgets each time a widget is shown
-// into a pane already on screen, so cells shown there one by one cost the
-// square of their number.
+// index window. The work a rebuild does grows as the pane's cells do, not
+// as their square: Qt looks for the widget under the pointer through all
+// the pane's widgets each time a widget is shown into a pane already on
+// screen, so cells shown there one by one cost the square of their number.
 #include <gtest/gtest.h>
 
 #include <QCursor>
