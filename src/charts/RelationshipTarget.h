@@ -18,8 +18,7 @@ public:
     // parents' family first, the linking family last; `climbedFrom`: for
     // each of those families, the person the line climbed into it from (the
     // subject first). Answers whether a relationship of that degree and
-    // removal now stands among the results (kept now or before), false when
-    // the path is none.
+    // removal now stands among the results (kept now or before).
     virtual bool foundRelationship(const Relative& relative, const std::vector<int>& descendLine,
                                    const std::vector<int>& ancestLine, const std::vector<int>& climbedFrom) = 0;
     virtual bool stopLooking() = 0;
