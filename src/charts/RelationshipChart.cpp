@@ -33,6 +33,22 @@ int stepIn(const INDIRecord& person, const FAMRecord* family) {
     return -1;
 }
 
+// The step flag of a line that enters `family` from the person: 1 when its
+// wife is a stepmother on the line, 2 when its husband is a stepfather, else
+// 0. The other family of a couple married twice is the father's and the
+// mother's alike: neither of them is a step-parent there.
+int stepFlag(const INDIRecord& person, const FAMRecord* family) {
+    INDIRecord::ParentSteps steps;
+    const auto parents = person.allParentsStartStep(&steps);
+    bool father = false, mother = false;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        if (parents[i].get() != family) continue;
+        if (i < steps.own) return 0;
+        (i < steps.own + steps.father ? father : mother) = true;
+    }
+    return father == mother ? 0 : (father ? 1 : 2);
+}
+
 std::string component(double value) {
     static const char* hex = "0123456789ABCDEF";
     const int v = std::clamp(static_cast<int>(value * 255), 0, 255);
@@ -118,8 +134,8 @@ void RelationshipChart::findLinkers(const RelationshipRow& row) {
     // to his sister is the child of the family above as much as she is.
     if (row.climbedFrom.size() == a.size()) {
         for (std::size_t i = 0; i + 1 < a.size(); ++i) linkers_.push_back(row.climbedFrom[i + 1]);
-        if (a.size() == 1) step_ = std::max(0, stepIn(*to_, a.front().get()));
-        if (a.size() > 1 && linkers_.back()) step_ = std::max(0, stepIn(*linkers_.back(), a.back().get()));
+        if (a.size() == 1) step_ = stepFlag(*to_, a.front().get());
+        if (a.size() > 1 && linkers_.back()) step_ = stepFlag(*linkers_.back(), a.back().get());
         return;
     }
     for (std::size_t i = 0; i + 1 < a.size(); ++i) {
@@ -142,15 +158,14 @@ void RelationshipChart::findLinkers(const RelationshipRow& row) {
         PersonPtr linker;
         for (const auto& partner : {husband, wife}) {
             if (!partner) continue;
-            const int step = stepIn(*partner, upper.get());
-            if (step < 0) continue;
+            if (stepIn(*partner, upper.get()) < 0) continue;
             linker = partner;
-            step_ = step;
+            step_ = stepFlag(*partner, upper.get());
             break;
         }
         linkers_.push_back(linker);
     }
-    if (a.size() == 1) step_ = std::max(0, stepIn(*to_, a.front().get()));
+    if (a.size() == 1) step_ = stepFlag(*to_, a.front().get());
 }
 
 std::string RelationshipChart::chartPage(const RelationshipRow& row) {
@@ -217,7 +232,7 @@ std::string RelationshipChart::chartPage(const RelationshipRow& row) {
             insertVerticalLine();
         gap();
         const auto& first = d.empty() ? from_ : d.front();
-        const int rightStep = stepIn(*first, top.get());
+        const int rightStep = stepFlag(*first, top.get());
         if (rightStep == 1)
             html_ += "<td class='lline'>Stepmother</td><td></td>";
         else if (rightStep == 2)

@@ -92,6 +92,8 @@ void RelativesFinding::pairLines() {
             meet(layer[k], found);
             movePair(layer[k], layer, here, next, there);
         }
+        // Out of room. A generation limit leaves the rounds alone: they
+        // never reach the places beyond it.
         if (!report(found) || cutShort_) return;
         layer.swap(next);
         next.clear();

@@ -123,10 +123,9 @@ bool RelativesFinding::climb(Side& side, bool fromSubject) {
         const int person = side.places[k].person;
         const int32_t depth = side.places[k].depth;
         if (depth + 1 > maxGen_ - 1) {
-            // Forebears beyond the generations looked at may link the two.
-            const bool hasParents = fromSubject ? graph_.person(person).own > 0
-                                                : !childOf_[static_cast<std::size_t>(person)].empty();
-            cutShort_ = cutShort_ || hasParents;
+            // The families a step up lie at the limit and are looked at;
+            // forebears of their partners lie beyond it and may link the two.
+            beyondLimit_ = beyondLimit_ || hasForebears(person, fromSubject);
             continue;
         }
         const auto step = [&](int family, int parent) {
@@ -157,6 +156,26 @@ bool RelativesFinding::climb(Side& side, bool fromSubject) {
     return true;
 }
 
+bool RelativesFinding::hasForebears(int person, bool fromSubject) const {
+    const int other = fromSubject ? sought_ : subject_;
+    const auto above = [&](int parent) {
+        if (parent < 0 || parent == other) return false;
+        return fromSubject ? graph_.person(parent).own > 0 : !childOf_[static_cast<std::size_t>(parent)].empty();
+    };
+    if (fromSubject) {
+        const auto& p = graph_.person(person);
+        for (std::size_t i = 0; i < p.own; ++i) {
+            const auto& family = graph_.family(p.parents[i]);
+            if (above(family.husband) || above(family.wife)) return true;
+        }
+        return false;
+    }
+    for (const int family : childOf_[static_cast<std::size_t>(person)])
+        for (const int parent : partnersOf_[static_cast<std::size_t>(family)])
+            if (above(parent)) return true;
+    return false;
+}
+
 void RelativesFinding::looped(int family) {
     if (logged_[static_cast<std::size_t>(family)]) return;
     logged_[static_cast<std::size_t>(family)] = true;
@@ -178,12 +197,10 @@ bool RelativesFinding::roomLeft() {
     return false;
 }
 
-int RelativesFinding::stepOf(int person, int family) const {
+bool RelativesFinding::otherFamily(int person, int family) const {
     const auto& p = graph_.person(person);
-    const auto at = std::find(p.parents.begin(), p.parents.end(), family);
-    if (at == p.parents.end()) return -1;
-    const auto i = static_cast<std::size_t>(at - p.parents.begin());
-    return i < p.own ? 0 : (i < p.own + p.father ? 1 : 2);
+    return std::find(p.parents.begin() + static_cast<std::ptrdiff_t>(p.own), p.parents.end(), family) !=
+           p.parents.end();
 }
 
 void RelativesFinding::chain(const Side& side, int place, std::vector<int>& people, std::vector<int>& families) {
@@ -213,7 +230,7 @@ bool RelativesFinding::walkable(const Found& found) const {
     if (!allDifferent(climbedInto)) return false;
     const int top = found.ancest.back();
     return std::find(climbedInto.begin(), climbedInto.end(), top) == climbedInto.end() ||
-           stepOf(found.climbed.back(), top) > 0;
+           otherFamily(found.climbed.back(), top);
 }
 
 bool RelativesFinding::reportSingleLines() {
@@ -251,9 +268,10 @@ bool RelativesFinding::reportSingleLines() {
     for (std::size_t k = 0; k < subjectSide_.places.size(); ++k) {
         const Place& place = subjectSide_.places[k];
         if (place.depth + 1 > maxGen_) continue;
-        const auto& parents = graph_.person(place.person).parents;
-        for (const int f : parents) {
-            const int step = stepOf(place.person, f);
+        const auto& person = graph_.person(place.person);
+        for (std::size_t i = 0; i < person.parents.size(); ++i) {
+            const int f = person.parents[i];
+            const int step = person.step(i);
             const auto& family = graph_.family(f);
             for (const bool husband : {true, false}) {
                 if ((husband ? family.husband : family.wife) != sought_ || step == (husband ? 1 : 2)) continue;

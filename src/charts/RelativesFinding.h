@@ -31,8 +31,8 @@
 //
 // The search holds at most `room()` places and pairs; a search that needs
 // more stops, keeps what it reported, and says so (`cutShort`), as does one
-// told to stop, or one whose people have forebears beyond the generations
-// it looks at.
+// told to stop. One whose people have forebears beyond the generations it
+// looks at says so too, but reports everything within them.
 //
 // Thread: any, one thread per search; it reads only its graph and calls its
 // target on that thread.
@@ -65,7 +65,7 @@ public:
     // Whether the search ended before it had looked at every place and
     // pair (out of room, told to stop, forebears beyond its generations):
     // relationships may be missing.
-    bool cutShort() const { return cutShort_; }
+    bool cutShort() const { return cutShort_ || beyondLimit_; }
     // Families among their own descendants, in the order met.
     const std::vector<int>& loopedFamilies() const { return looped_; }
 
@@ -110,6 +110,9 @@ private:
 
     void orderPeople();
     bool climb(Side& side, bool fromSubject);
+    // Whether the people a step up from the person, on that side, have
+    // forebears of their own.
+    bool hasForebears(int person, bool fromSubject) const;
     int placeAt(Side& side, int person, int32_t depth, int from, int family);
     void looped(int family);
     bool halted();
@@ -123,9 +126,9 @@ private:
     // Places chained back to their side's start, that start first; with
     // the families between.
     static void chain(const Side& side, int place, std::vector<int>& people, std::vector<int>& families);
-    // The step of `family` among the person's parents' families (0 own, 1
-    // a father's other, 2 a mother's), or -1.
-    int stepOf(int person, int family) const;
+    // Whether `family` stands among the person's parents' families as a
+    // parent's other family (it may stand there as the person's own too).
+    bool otherFamily(int person, int family) const;
 
     // RelativesFinding+Pairs.cpp: the relationships with a line down.
     void pairLines();
@@ -147,7 +150,10 @@ private:
     std::size_t room_;
     std::size_t held_ = 0;
     bool stopped_ = false;
+    // Out of room or told to stop: nothing more is looked at.
     bool cutShort_ = false;
+    // Forebears beyond the generations looked at: everything within them is.
+    bool beyondLimit_ = false;
     std::vector<int> looped_;
     std::vector<bool> logged_;
     // For each person, the families whose children list them; for each

@@ -29,6 +29,11 @@ public:
         std::vector<int> parents;
         std::size_t own = 0;
         std::size_t father = 0;
+        // How the family at place `i` of `parents` stands to the person: 0
+        // own, 1 a father's other family, 2 a mother's. A couple married
+        // twice lists its other family once as each parent's: each place
+        // counts, not only the first.
+        int step(std::size_t i) const { return i < own ? 0 : (i < own + father ? 1 : 2); }
     };
     struct Family {
         std::shared_ptr<FAMRecord> record;

@@ -67,7 +67,7 @@ void RelativesWalk::listAll() {
                 continue;
             }
             const std::size_t i = s.parent++;
-            const int step = i < p.own ? 0 : (i < p.own + p.father ? 1 : 2);
+            const int step = p.step(i);
             Step up{Step::Descend};
             up.families = &p.parents[i];
             up.count = 1;

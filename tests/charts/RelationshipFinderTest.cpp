@@ -20,6 +20,7 @@
 #include "foundation/Logger.h"
 #include "model/TextEncoding.h"
 #include "support/Corpus.h"
+#include "support/GeneratedTreeText.h"
 
 namespace kl::test {
 namespace {
@@ -270,6 +271,101 @@ TEST(RelationshipFinder, KeepsOneRowPerDegreeAndRemoval) {
     TreeFixture siblings(kSiblingCouple);
     EXPECT_EQ(names(find(siblings, "I1", "I3")), (std::vector<std::string>{"Grandfather", "Great Uncle"}));
     EXPECT_EQ(names(find(siblings, "I1", "I4")), (std::vector<std::string>{"Grandmother", "Great Aunt"}));
+}
+
+// Bram and Mira are husband and wife of two families, F1 with their
+// daughter Ada and F2 (a couple entered twice): to Ada, F2 is her father's
+// other family and her mother's other family alike.
+const char* kCoupleTwice =
+    "0 @I1@ INDI\n1 NAME Bram /Cole/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+    "0 @I2@ INDI\n1 NAME Mira /Dale/\n1 SEX F\n1 FAMS @F1@\n1 FAMS @F2@\n"
+    "0 @I3@ INDI\n1 NAME Ada /Cole/\n1 SEX F\n1 FAMC @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
+    "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+
+TEST(RelationshipFinder, BothPartnersOfACoupleMarriedTwiceAreNamedAlike) {
+    TreeFixture f(kCoupleTwice);
+    const struct {
+        const char* to;
+        const char* from;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"I3", "I2", {"Step Mother", "Mother"}},
+        {"I3", "I1", {"Step Father", "Father"}},
+        {"I2", "I3", {"Daughter"}},
+        {"I1", "I3", {"Daughter"}},
+        {"I1", "I2", {"Spouse"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names(find(f, c.to, c.from)), c.rows) << c.to << " to " << c.from;
+}
+
+// A line of `fathers` fathers and sons, the last with two sons Carl and Dirk;
+// Carl's daughter is Ann, Dirk's son Ben. @I1@ is the oldest father.
+std::string lineWithTwoSons(int fathers) {
+    const int carl = fathers, dirk = fathers + 1, ann = fathers + 2, ben = fathers + 3;
+    std::string text;
+    for (int p = 0; p < fathers; ++p) text += tree_text::person(p, true, p, p - 1, {p});
+    text += tree_text::person(carl, true, fathers, fathers - 1, {fathers});
+    text += tree_text::person(dirk, true, fathers, fathers - 1, {fathers + 1});
+    text += tree_text::person(ann, false, fathers + 1, fathers, {});
+    text += tree_text::person(ben, true, fathers + 1, fathers + 1, {});
+    for (int p = 0; p + 1 < fathers; ++p) text += tree_text::family(p, p, -1, {p + 1});
+    text += tree_text::family(fathers - 1, fathers - 1, -1, {carl, dirk});
+    text += tree_text::family(fathers, carl, -1, {ann});
+    text += tree_text::family(fathers + 1, dirk, -1, {ben});
+    return text;
+}
+
+// The finder looks a thousand generations up. Forebears beyond them cut
+// only what lies there: the cousins of the last generation keep their
+// rows, and the panel's note says that more may lie beyond, unless nothing
+// beyond can link the two.
+TEST(RelationshipFinder, AGenerationLimitCutsOnlyWhatLiesBeyondIt) {
+    struct Case {
+        const char* to;
+        const char* from;
+        std::vector<std::string> rows;
+        bool note;
+    };
+    const struct {
+        int fathers;
+        std::vector<Case> cases;
+    } lines[] = {
+        // The oldest father stands a thousand generations above Ann and Ben.
+        {999,
+         {{"Ann", "Ben", {"1st cousin"}, false},
+          {"Ben", "Ann", {"1st cousin"}, false},
+          {"Ann", "Dirk", {"Uncle"}, false},
+          {"Dirk", "Ann", {"Niece"}, false},
+          {"Ann", "@I1@", {"Great(998) Grandfather"}, false},
+          {"@I1@", "Ben", {"Great(998) Grandson"}, false}}},
+        // One more: his forebears lie beyond.
+        {1000,
+         {{"Ann", "Ben", {"1st cousin"}, true},
+          {"Ben", "Ann", {"1st cousin"}, true},
+          {"Ann", "Dirk", {"Uncle"}, true},
+          {"Dirk", "Ann", {"Niece"}, true},
+          {"Ann", "@I1@", {}, true},
+          // No line climbs through the sought individual: nothing beyond
+          // him can link the two.
+          {"Ann", "@I2@", {"Great(998) Grandfather"}, false}}},
+    };
+    for (const auto& line : lines) {
+        TreeFixture f(lineWithTwoSons(line.fathers));
+        const std::map<std::string, int> people{
+            {"Carl", line.fathers}, {"Dirk", line.fathers + 1}, {"Ann", line.fathers + 2}, {"Ben", line.fathers + 3}};
+        const auto person = [&](const std::string& name) {
+            return f.person(people.contains(name) ? tree_text::personID(people.at(name)) : name);
+        };
+        for (const Case& c : line.cases) {
+            SCOPED_TRACE(std::to_string(line.fathers) + " fathers: " + c.to + " to " + c.from);
+            RelationshipSearch search(f.doc.gedcomModel(), person(c.to), person(c.from));
+            search.start();
+            search.wait();
+            EXPECT_EQ(names(search.results()), c.rows);
+            EXPECT_EQ(search.cutShort(), c.note);
+        }
+    }
 }
 
 TEST(RelationshipFinder, AFamilyAmongItsOwnDescendantsIsLoggedAndSkipped) {
@@ -701,6 +797,28 @@ TEST(RelationshipChart, ASecondBirthFamilyIsNoStepFamily) {
     RelationshipChart chart(f.person("@I1@"), f.person("@I2@"), nullptr, &f.doc.gedcomModel(), {});
     EXPECT_EQ(picture(chart.chartPage(rows.front())),
               (std::vector<std::string>{".[[I3]].", "_|_", ".[[I4]]_", "|_|", "[I1]_[I2]"}));
+}
+
+TEST(RelationshipChart, ACoupleMarriedTwiceIsNoStepCouple) {
+    // Bram and Mira's second family has a son, Cy: Ada's brother through
+    // her father's and her mother's other family alike.
+    TreeFixture f(std::string(kCoupleTwice) + "1 CHIL @I4@\n" +
+                  "0 @I4@ INDI\n1 NAME Cy /Cole/\n1 SEX M\n1 FAMC @F2@\n");
+    const struct {
+        const char* from;
+        std::vector<std::vector<std::string>> pictures;  // one a row
+    } cases[] = {
+        {"I4", {{".[[I1]].", "_|_", ".[[I2]]_", "|_|", "[I3]_[I4]"}}},
+        {"I1", {{"[I1]", "|", "[I3]"}, {"[I1]", "|", "[I3]"}}},
+        {"I2", {{"[I2]", "|", "[I3]"}, {"[I2]", "|", "[I3]"}}},
+    };
+    for (const auto& c : cases) {
+        const auto rows = find(f, "I3", c.from);
+        ASSERT_EQ(rows.size(), c.pictures.size()) << c.from;
+        RelationshipChart chart(f.person("@I3@"), f.person(id(c.from)), nullptr, &f.doc.gedcomModel(), {});
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(picture(chart.chartPage(rows[i])), c.pictures[i]) << c.from << " " << rows[i].name;
+    }
 }
 
 TEST(RelationshipChart, PageHeadTitleAndUnknownParent) {

@@ -383,6 +383,8 @@ TEST(RelationshipSides, ASearchEndedEarlySaysSo) {
     const Case cases[] = {
         {"whole", 10, 0, false, 1},
         {"forebears beyond the generations looked at", 3, 0, true, 0},
+        // The oldest at the limit: his family is looked at, nothing lies beyond.
+        {"forebears up to the limit", 6, 0, false, 1},
         {"told to stop", 10, 1, true, 0},
     };
     TreeFixture f(lineOfFathers(7));

@@ -29,6 +29,7 @@
 #include "index/ui/SelectRecordController.h"
 #include "model/INDIRecord.h"
 #include "model/ReportRecord.h"
+#include "support/GeneratedTreeText.h"
 #include "support/WebPageText.h"
 
 namespace kl {
@@ -245,6 +246,62 @@ TEST_F(RelationshipWindow, ASearchOutOfRoomSaysTheListMayBeIncomplete) {
     EXPECT_FALSE(panel->cutShortText()->isVisible());
     EXPECT_EQ(rows(*panel), std::vector<std::string>{"Aunt"});
     panel->doneButton()->click();
+}
+
+// Files of their own: a couple married twice, whose two families make each
+// partner a parent and a step-parent alike; and a line of a thousand
+// fathers, the last with two sons whose children are cousins, the oldest
+// father's forebears lying beyond the generations the finder looks at.
+TEST_F(RelationshipWindow, BothParentsAreNamedAlikeAndALimitKeepsTheRowsWithinIt) {
+    std::string line = "0 HEAD\n1 CHAR UTF-8\n";
+    const int fathers = 1000;
+    for (int p = 0; p < fathers; ++p) line += test::tree_text::person(p, true, p, p - 1, {p});
+    line += test::tree_text::person(fathers, true, fathers, fathers - 1, {fathers});
+    line += test::tree_text::person(fathers + 1, true, fathers, fathers - 1, {fathers + 1});
+    line += test::tree_text::person(fathers + 2, false, fathers + 1, fathers, {});
+    line += test::tree_text::person(fathers + 3, true, fathers + 1, fathers + 1, {});
+    for (int p = 0; p + 1 < fathers; ++p) line += test::tree_text::family(p, p, -1, {p + 1});
+    line += test::tree_text::family(fathers - 1, fathers - 1, -1, {fathers, fathers + 1});
+    line += test::tree_text::family(fathers, fathers, -1, {fathers + 2});
+    line += test::tree_text::family(fathers + 1, fathers + 1, -1, {fathers + 3});
+    line += "0 TRLR\n";
+    const std::string cousin = test::tree_text::personID(fathers + 2), other = test::tree_text::personID(fathers + 3);
+    const struct {
+        const char* file;
+        std::string text;
+        std::string to, from;
+        std::vector<std::string> rows;
+        bool note;
+    } cases[] = {
+        {"couple.ged",
+         "0 HEAD\n1 CHAR UTF-8\n"
+         "0 @I1@ INDI\n1 NAME Bram /Cole/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+         "0 @I2@ INDI\n1 NAME Mira /Dale/\n1 SEX F\n1 FAMS @F1@\n1 FAMS @F2@\n"
+         "0 @I3@ INDI\n1 NAME Ada /Cole/\n1 SEX F\n1 FAMC @F1@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
+         "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n0 TRLR\n",
+         "@I3@", "@I1@", {"Step Father", "Father"}, false},
+        {"couple.ged", "", "@I3@", "@I2@", {"Step Mother", "Mother"}, false},
+        {"line.ged", line, cousin, other, {"1st cousin"}, true},
+        {"line.ged", "", other, cousin, {"1st cousin"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.to + " to " + c.from);
+        if (!c.text.empty()) {
+            const auto file = root() / c.file;
+            std::ofstream(file) << c.text;
+            window = open(file);
+            ASSERT_NE(window, nullptr);
+        }
+        RelationshipPanel* panel = find(c.to, c.from);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(finished(*panel));
+        EXPECT_EQ(rows(*panel), c.rows);
+        EXPECT_EQ(panel->cutShortText()->isVisible(), c.note);
+        QPointer<RelationshipPanel> alive(panel);
+        panel->doneButton()->click();
+        ASSERT_TRUE(test::processUntil([&] { return alive.isNull(); }));
+    }
 }
 
 TEST_F(RelationshipWindow, ADoubleClickOnAnEmptyRowBeepsAndNothingIsStored) {
