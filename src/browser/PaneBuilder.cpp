@@ -41,6 +41,14 @@ std::string commandText(const Command& command) {
     return text;
 }
 
+// Whether the pane's cells take no typing: a group of lines shown in a
+// window of its own is part of its record and locked with it.
+bool restricted(GEDCOMRecord& record) {
+    if (const auto parent = record.parentStructure())
+        if (GEDCOMRecord* owner = parent->theRecord(); owner && owner != &record) return owner->isLocked();
+    return record.isLocked();
+}
+
 }  // namespace
 
 bool PaneBuilder::acceptsDragOf(const std::string& type) const {
@@ -68,6 +76,9 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     splitCell_.reset();
     resizeWindow_ = false;
     heightRange_ = {-1, -1};
+    // Decided before any cell is made: the cells follow the record's
+    // restriction as it is now, not as the last build found it.
+    locked_ = record && restricted(*record);
     customWindowName_.reset();
     dropTypes_.clear();
     imageRecords_.clear();
@@ -103,7 +114,6 @@ bool PaneBuilder::buildCustomEdit(const std::shared_ptr<GEDCOMRecord>& record, b
     }
     background_.setHeight(layout_.layoutContentBottom + prefs.bottomMargin());
     firstCell_ = background_.setEditTabKeyLoop();
-    locked_ = record->isLocked();
     if (locked_) background_.setRestricted(true);
     return true;
 }

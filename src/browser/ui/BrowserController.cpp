@@ -239,6 +239,12 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
                                                   if (node && record_ && node->theRecord() == record_.get()) {
                                                       refreshTitle();
                                                       staticTextsOutOfDate();
+                                                      // A restriction changed in place (locked to
+                                                      // confidential and back) adds no line to
+                                                      // rebuild the pane, yet its cells follow it.
+                                                      if (node->gtag() == "RESN" &&
+                                                          record_->isLocked() != builder_.locked())
+                                                          reloadRecord(nullptr);
                                                   }
                                               });
     // A multimedia record linked to a file elsewhere (its own window, a
