@@ -269,8 +269,8 @@ std::string QtScriptApplication::windowTitle(const void* window) {
     return title.toStdString();
 }
 
-std::optional<std::string> QtScriptApplication::printWindow(const void* window, bool showDialog,
-                                                            const std::optional<Dictionary>& settings) {
+void QtScriptApplication::printWindow(const void* window, bool showDialog, const std::optional<Dictionary>& settings,
+                                      PrintEnded ended) {
     QWidget* widget = window ? widgetOf(window) : nullptr;
     // A job that could not be started is the script's error, not an alert
     // left waiting on the window.
@@ -278,14 +278,17 @@ std::optional<std::string> QtScriptApplication::printWindow(const void* window, 
     if (auto* index = dynamic_cast<IndexWindow*>(widget)) {
         index->printWithDialog(showDialog, settings, &failure);
     } else if (auto* browser = dynamic_cast<BrowserController*>(widget)) {
-        browser->printWithDialog(showDialog, settings, &failure);
+        // The record is laid out for paper on later turns: the job tells
+        // its own end.
+        browser->printWithDialog(showDialog, settings, std::move(ended));
+        return;
     } else if (auto* relatives = dynamic_cast<RelativesController*>(widget)) {
         relatives->printWithDialog(showDialog, settings, &failure);
     } else {
-        return ScriptApplication::printWindow(window, showDialog, settings);
+        ScriptApplication::printWindow(window, showDialog, settings, std::move(ended));
+        return;
     }
-    if (failure.empty()) return std::nullopt;
-    return failure;
+    ended(failure.empty() ? std::nullopt : std::optional<std::string>(failure));
 }
 
 }  // namespace kl
