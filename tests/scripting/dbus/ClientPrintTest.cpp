@@ -31,13 +31,16 @@
 #include "index/ui/IndexPrintView.h"
 #include "scripting/OutsideScripting.h"
 
-namespace kl {
+// A namespace of its own: the folder's tests are built as one unit.
+namespace kl::client_print {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kRawTimeoutMilliseconds = 25000;
 constexpr const char* kRawConnection = "client-print-raw-client";
+// Another client: one client's requests are served in turn.
+constexpr const char* kOtherConnection = "client-print-other-client";
 
 class ClientPrint;
 
@@ -61,24 +64,28 @@ protected:
         BrowserController::setPrintPanel(nullptr);
         IndexPrintView::setPrintPanel(nullptr);
         QDBusConnection::disconnectFromBus(kRawConnection);
+        QDBusConnection::disconnectFromBus(kOtherConnection);
         RecordWindowsOnTheBus::TearDown();
     }
 
 public:
-    static QDBusConnection raw() { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, kRawConnection); }
+    static QDBusConnection raw(const char* client = kRawConnection) {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, client);
+    }
     // The call's answer, the event loop serving the bus meanwhile.
-    static QDBusPendingCall send(const QDBusMessage& call) {
-        QDBusPendingCall pending = raw().asyncCall(call, kRawTimeoutMilliseconds);
+    static QDBusPendingCall send(const QDBusMessage& call, const char* client = kRawConnection) {
+        QDBusPendingCall pending = raw(client).asyncCall(call, kRawTimeoutMilliseconds);
         test::spinUntil([&] { return pending.isFinished(); });
         return pending;
     }
     std::string documentPath() {
+        if (!documentPath_.empty()) return documentPath_;
         QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
                                                           KinloreScriptingDBus::kApplicationInterface, "DocumentAt");
         call << qlonglong(0);
         const QDBusMessage reply = send(call).reply();
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return reply.arguments().front().value<QDBusObjectPath>().path().toStdString();
+        return documentPath_ = reply.arguments().front().value<QDBusObjectPath>().path().toStdString();
     }
     QDBusMessage command(const std::string& path, const char* name, const QVariantMap& given = {}) {
         QDBusMessage call = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, QString::fromStdString(path),
@@ -139,6 +146,9 @@ public:
         const auto last = text.find_last_not_of("\r\n");
         return text.starts_with("%PDF-") && last != std::string::npos && text.substr(0, last + 1).ends_with("%%EOF");
     }
+
+private:
+    std::string documentPath_;
 };
 
 const FrontWindow kWindows[] = {
@@ -224,7 +234,7 @@ TEST_P(ClientPrint, ReadsAsPrintingUntilThePrintHasEnded) {
     std::string printingMeanwhile;
     bool answeredMeanwhile = true;
     const auto panel = [&](QPrinter& printer, QWidget*) {
-        printingMeanwhile = textOf(send(readDocument("printing")));
+        printingMeanwhile = textOf(send(readDocument("printing"), kOtherConnection));
         answeredMeanwhile = printed && printed->isFinished();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf.string()));
@@ -246,4 +256,4 @@ INSTANTIATE_TEST_SUITE_P(Windows, ClientPrint, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<FrontWindow>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace kl
+}  // namespace kl::client_print
