@@ -200,10 +200,14 @@ RelativesController* makeRelatives(IndexWindow& index, const std::shared_ptr<IND
     return window;
 }
 
+// The window is the document's front one for the caller's next request or
+// command at once: the desktop activates it later, or never when it keeps
+// the focus where the user is.
 void bringForward(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+    WindowStack::shared().noteActivated(&window);
 }
 
 // The document's list entry of a relatives window, as scripts hold it.
@@ -222,7 +226,7 @@ bool QtScriptApplication::showRelatives(const std::shared_ptr<Object>& person, b
     if (!index) return false;
     DocumentWindows& windows = index->documentWindows();
     if (RelativesWindow* open = windows.findRecordTree(individual, ancestors ? "Ancest" : "Descend")) {
-        open->showWindow();
+        bringForward(*widgetOf(open->window()));
         return true;
     }
     bringForward(*makeRelatives(*index, individual, ancestors, generations, chart));

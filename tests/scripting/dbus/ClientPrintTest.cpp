@@ -2,7 +2,9 @@
 // tree chart, a stored report) to a PDF file is answered once the print has
 // ended: ok with the file whole by then, or failed with the reason and no
 // file when the file cannot be written, and no alert left for the user.
-// While a print runs, the document reads as printing to anyone who asks.
+// While a print runs, the document reads as printing to anyone who asks. A
+// chart a client shows is the front window, and what it prints, as soon as
+// the client is answered.
 #include "AppOnTheBus.h"
 #include "RecordWindowFields.h"
 
@@ -28,7 +30,10 @@
 #include "charts/ReportCommands.h"
 #include "charts/ui/RelativesController.h"
 #include "document/GEDCOMModel.h"
+#include "index/DocumentWindows.h"
 #include "index/ui/IndexPrintView.h"
+#include "index/ui/IndexWindow.h"
+#include "model/INDIRecord.h"
 #include "scripting/OutsideScripting.h"
 
 // A namespace of its own: the folder's tests are built as one unit.
@@ -250,6 +255,51 @@ TEST_P(ClientPrint, ReadsAsPrintingUntilThePrintHasEnded) {
     EXPECT_EQ(printingMeanwhile, "true");
     EXPECT_FALSE(answeredMeanwhile);
     EXPECT_EQ(textOf(send(readDocument("printing"))), "false");
+}
+
+// A client that shows a chart and at once reads or prints the front window
+// finds the chart there, whenever the desktop gets round to activating it.
+class ClientShowsChart : public ClientPrint {};
+
+// The command run as the client's request runs it, and the front window
+// read before the program turns again: the desktop has had no chance to
+// activate the chart, as on a busy desktop where that comes later.
+TEST_F(ClientShowsChart, ItIsInFrontBeforeTheDesktopActivatesIt) {
+    ASSERT_TRUE(test::spinUntil([&] { return textOf(send(readDocument("windowType"))) == "IndexController"; }));
+    auto person = document->gedcomModel().recordWithID("@I1@");
+    ASSERT_NE(person, nullptr);
+    const ScriptReply shown =
+        person->handleScriptCommand("handleShowAncestorsScriptCommand", Dictionary{{"initTreeMode", Value("trCH")}});
+    ASSERT_FALSE(shown.failed()) << shown.error.value_or("");
+    DocumentWindowController* front = indexWindow()->documentWindows().frontGEDCOMcontroller();
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->windowType(), "AncestorController");
+}
+
+// Sent together, so that nothing waits between them: the chart, the front
+// window's type, and its print.
+TEST_F(ClientShowsChart, ItIsTheFrontWindowWhenTheAnswerComes) {
+    ASSERT_TRUE(test::spinUntil([&] { return textOf(send(readDocument("windowType"))) == "IndexController"; }));
+    std::string printedWindow = "(nothing printed)";
+    const fs::path pdf = root() / "chart.pdf";
+    const auto panel = [&](QPrinter& printer, QWidget* window) {
+        printedWindow = qobject_cast<RelativesController*>(window) ? "chart" : "another window";
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    IndexPrintView::setPrintPanel(panel);
+    const QDBusPendingCall shown =
+        raw().asyncCall(command(documentPath() + "/records/" + OutsideScripting::escapeID("@I1@"),
+                                "handleShowAncestorsScriptCommand", {{"initTreeMode", QString("trCH")}}),
+                        kRawTimeoutMilliseconds);
+    const QDBusPendingCall front = raw().asyncCall(readDocument("windowType"), kRawTimeoutMilliseconds);
+    const QDBusPendingCall printed = raw().asyncCall(print(pdf, true), kRawTimeoutMilliseconds);
+    ASSERT_TRUE(test::spinUntil([&] { return shown.isFinished() && front.isFinished() && printed.isFinished(); }));
+    ASSERT_FALSE(shown.isError()) << shown.error().message().toStdString();
+    EXPECT_EQ(textOf(front), "AncestorController");
+    EXPECT_FALSE(printed.isError()) << printed.error().message().toStdString();
+    EXPECT_EQ(printedWindow, "chart");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ClientPrint, ::testing::ValuesIn(kWindows),
