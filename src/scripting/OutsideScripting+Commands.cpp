@@ -337,11 +337,12 @@ ScriptReply OutsideScripting::printCommand(DocumentScripting& document, const Di
         settings = *given->dictionary();
     }
     ScriptApplication& application = commands_.application();
-    std::optional<std::string> refused = std::string("The current front window for this document cannot be printed.");
-    document.onMain([&](IndexController& index) {
-        refused = application.printWindow(frontWindowOf(index), showDialog, settings);
+    const auto failed = ScriptApplication::printToItsEnd([&](ScriptApplication::PrintEnded ended) {
+        document.onMain([&](IndexController& index) {
+            application.printWindow(frontWindowOf(index), showDialog, settings, std::move(ended));
+        });
     });
-    if (refused) return failure(*refused);
+    if (failed) return failure(*failed);
     return ScriptReply::answer();
 }
 

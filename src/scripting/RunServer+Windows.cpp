@@ -98,8 +98,11 @@ void RunServer::doObjectPrint(const Value& target) {
         settings = dictionary->dictionary();
     }
     ScriptApplication& app = application();
-    std::optional<std::string> failure = std::string("The current front window for this document cannot be printed.");
-    doc->onMain([&](IndexController& index) { failure = app.printWindow(frontOf(index).window(), showDialog, settings); });
+    const auto failure = ScriptApplication::printToItsEnd([&](ScriptApplication::PrintEnded ended) {
+        doc->onMain([&](IndexController& index) {
+            app.printWindow(frontOf(index).window(), showDialog, settings, std::move(ended));
+        });
+    });
     if (failure) outputError(*failure, &origCmd_);
 }
 

@@ -1,12 +1,16 @@
 #include "scripting/ScriptApplication.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include "app/AppController.h"
 #include "foundation/AsciiText.h"
 #include "foundation/MainThread.h"
+#include "foundation/MainThreadHold.h"
 #include "foundation/Numbers.h"
 #include "model/GEDCOMRecord.h"
 #include "model/wex.h"
@@ -161,8 +165,54 @@ std::string ScriptApplication::scriptFormatName(const std::string& name, const s
     return GEDCOMRecord::formatName(gedcom, code).value_or(gedcom);
 }
 
-std::optional<std::string> ScriptApplication::printWindow(const void*, bool, const std::optional<Dictionary>&) {
-    return std::string("The current front window for this document cannot be printed.");
+void ScriptApplication::printWindow(const void*, bool, const std::optional<Dictionary>&, PrintEnded ended) {
+    ended(std::string("The current front window for this document cannot be printed."));
+}
+
+namespace {
+
+// What the waiting thread and the job's end share.
+struct PrintOutcome {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::optional<std::string>> outcome;  // set once: the first word stands
+
+    void settle(const std::optional<std::string>& failure) {
+        {
+            const std::lock_guard lock(mutex);
+            if (outcome) return;
+            outcome = failure;
+        }
+        changed.notify_all();
+    }
+};
+
+// Held by every copy of a job's `ended`: when the last one goes without a
+// word, the job went with its window and printed nothing.
+struct PrintWord {
+    explicit PrintWord(std::shared_ptr<PrintOutcome> job) : outcome(std::move(job)) {}
+    PrintWord(const PrintWord&) = delete;
+    PrintWord& operator=(const PrintWord&) = delete;
+    std::shared_ptr<PrintOutcome> outcome;
+    ~PrintWord() { outcome->settle(std::string("The window was closed before it was printed.")); }
+};
+
+}  // namespace
+
+std::optional<std::string> ScriptApplication::printToItsEnd(const std::function<void(PrintEnded ended)>& start) {
+    auto outcome = std::make_shared<PrintOutcome>();
+    start([word = std::make_shared<PrintWord>(outcome)](const std::optional<std::string>& failure) {
+        word->outcome->settle(failure);
+    });
+    // Asked on the main thread itself, nothing could end the job while it
+    // waited: the answer is what is known by now.
+    if (!Dispatcher::current().isMainThread()) {
+        const MainThreadHold::Pause letGo;
+        std::unique_lock lock(outcome->mutex);
+        outcome->changed.wait(lock, [&] { return outcome->outcome.has_value(); });
+    }
+    const std::lock_guard lock(outcome->mutex);
+    return outcome->outcome ? *outcome->outcome : std::nullopt;
 }
 
 float ScriptApplication::volume() const { return static_cast<float>(AppController::volume()); }

@@ -15,6 +15,7 @@
 // are called there by the interpreter, which waits for them.
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -99,11 +100,23 @@ public:
         return {};
     }
     // Prints what the window shows, with the print panel or straight away,
-    // the settings added to the document's print settings; the failure
-    // text (no alert is shown), nullopt once it printed or the user
-    // cancelled the print panel.
-    virtual std::optional<std::string> printWindow(const void* window, bool showDialog,
-                                                   const std::optional<Dictionary>& settings);
+    // the settings added to the document's print settings. `ended` is
+    // called once, on the main thread, when the job has ended: with the
+    // failure text (no alert is shown), nullopt once it printed or the
+    // user cancelled the print panel. A list or a chart has printed before
+    // this returns; a record window lays its page out first and ends on a
+    // later turn. A job whose every copy of `ended` goes uncalled (its
+    // window closed first) printed nothing.
+    using PrintEnded = std::function<void(const std::optional<std::string>& failure)>;
+    virtual void printWindow(const void* window, bool showDialog, const std::optional<Dictionary>& settings,
+                             PrintEnded ended);
+    // The thread that asked for a print (a client's request, a script's
+    // command): `start` hands the job to the main thread with its `ended`,
+    // and the answer waits for that end, the main thread let go of
+    // meanwhile, so that the caller hears what became of the job rather
+    // than that it began. The failure text; nullopt once printed or
+    // cancelled.
+    static std::optional<std::string> printToItsEnd(const std::function<void(PrintEnded ended)>& start);
     // The run panel's progress bar and message (either may be missing).
     virtual void scriptFractionDone(const std::optional<double>& fraction, const std::optional<std::string>& message) {
         (void)fraction;

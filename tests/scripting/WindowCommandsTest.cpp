@@ -29,10 +29,10 @@ public:
         auto found = titles.find(window);
         return found == titles.end() ? std::string() : found->second;
     }
-    std::optional<std::string> printWindow(const void* window, bool showDialog,
-                                           const std::optional<Dictionary>& settings) override {
+    void printWindow(const void* window, bool showDialog, const std::optional<Dictionary>& settings,
+                     PrintEnded ended) override {
         printed.push_back({window, showDialog, settings.value_or(Dictionary())});
-        return std::nullopt;
+        ended(std::nullopt);
     }
     struct Print {
         const void* window;

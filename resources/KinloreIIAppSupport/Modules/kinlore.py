@@ -464,7 +464,9 @@ class Document(Object):
         """Prints the document's front window: with the print dialog, or
         straight away with the settings (such as {"NSJobDisposition":
         "NSPrintSaveJob", "NSJobSavingURL": "file:///tmp/list.pdf"} to print
-        to a PDF file; the file may also be named by its path)."""
+        to a PDF file; the file may also be named by its path). Returns once
+        the print has ended, the file written whole; raises KinloreError
+        with the reason when nothing was printed."""
         extra = {} if settings is None else {"PrintSettings": dict(settings)}
         return self.command("handlePrintScriptCommand", timeout=timeout, ShowPrintDialog=bool(show_dialog), **extra)
 

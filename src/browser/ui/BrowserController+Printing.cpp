@@ -88,9 +88,9 @@ void BrowserController::addFileMenu() {
 }
 
 BrowserController* BrowserController::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings,
-                                                      std::string* failure) {
-    const auto refuse = [failure](const char* why) -> BrowserController* {
-        if (failure) *failure = why;
+                                                      PrintEnded ended) {
+    const auto refuse = [&ended](const char* why) -> BrowserController* {
+        if (ended) ended(std::string(why));
         return nullptr;
     };
     if (!record_ || isPrinting_) return refuse("The current front window for this document cannot be printed.");
@@ -100,7 +100,7 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
         return refuse("The window was not printed: the value being typed in it could not be stored.");
     doc_.setPrintingStatusFlag(true);
     if (ReportExport::printsAsPage(record_.get())) {
-        printReport(showPanel, settings.value_or(Dictionary{}));
+        printReport(showPanel, settings.value_or(Dictionary{}), std::move(ended));
         return nullptr;
     }
     Dictionary info = doc_.browserInfo();
@@ -133,6 +133,7 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
     copy->usePrintDialog_ = showPanel;
     copy->settingsBefore_ = std::move(before);
     copy->printedFrom_ = this;
+    copy->printEnded_ = std::move(ended);
     // Laid out at the page's size, never on screen.
     copy->setAttribute(Qt::WA_DontShowOnScreen);
     copy->setGeometry(20, 60, std::max(width, 100), std::max(height, 100));
@@ -154,6 +155,7 @@ void BrowserController::printHidden() {
     const QPointer<BrowserController> self(this);
     const bool print = !usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults());
     if (!self) return;
+    std::optional<std::string> why;
     if (print) {
         QPainter painter;
         if (painter.begin(&printer)) {
@@ -171,27 +173,34 @@ void BrowserController::printHidden() {
                                           QWidget::DrawChildren);
                 painter.restore();
             }
-            painter.end();
+            // The file is whole only once the engine has closed it.
+            if (!painter.end()) why = QtPrintOperation::failureReason(printer);
         } else {
-            // The copy goes at once, so the window the user printed from
-            // tells why nothing was printed.
-            AppAlerts::criticalAlert("The document could not be printed.", QtPrintOperation::failureReason(printer),
-                                     printedFrom_.data());
+            why = QtPrintOperation::failureReason(printer);
         }
     }
     doc_.setPrintingStatusFlag(false);
     isPrinting_ = false;
     // The margins come back, and a script's settings were for this job only.
     doc_.setBrowserInfo(std::move(settingsBefore_));
+    // The copy goes at once, so the window the user printed from tells why
+    // nothing was printed.
+    tellPrintEnded(std::move(printEnded_), why, printedFrom_.data());
     browserClose();
     deleteLater();
+}
+
+void BrowserController::tellPrintEnded(PrintEnded ended, const std::optional<std::string>& why, QWidget* window) {
+    const std::string message = "The document could not be printed.";
+    if (ended) ended(why ? std::optional<std::string>(message + " " + *why) : std::nullopt);
+    else if (why) AppAlerts::criticalAlert(message, *why, window);
 }
 
 // A report kept as a page has no pane laid out for paper: its page is
 // printed as the engine lays it out, flowing over as many pages as it
 // takes. A job that goes to a PDF file is written by the engine itself, so
 // the file keeps the page's text.
-void BrowserController::printReport(bool showPanel, const Dictionary& settings) {
+void BrowserController::printReport(bool showPanel, const Dictionary& settings, PrintEnded ended) {
     auto report = std::dynamic_pointer_cast<ReportRecord>(record_);
     Dictionary info = doc_.browserInfo();
     for (std::size_t i = 0; i < settings.size(); ++i) info.set(settings.keyAt(i), settings.valueAt(i));
@@ -201,20 +210,25 @@ void BrowserController::printReport(bool showPanel, const Dictionary& settings) 
     applyJobSettings(*printer, info);
     const QPointer<BrowserController> alive(this);
     if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults()))) {
-        // Closed with its database while the dialog was up: nothing is left.
-        if (alive) doc_.setPrintingStatusFlag(false);
+        // Closed with its database while the dialog was up: nothing is
+        // left, and the job's word goes with it.
+        if (!alive) return;
+        doc_.setPrintingStatusFlag(false);
+        tellPrintEnded(std::move(ended), std::nullopt, this);
         return;
     }
     WebPaneView* page = textPane_->viewType() == PaneShowsPage ? textPane_->webPane() : nullptr;
     if (report->isHtmlReport() && page && !page->htmlDocURL().empty()) {
         QPointer<BrowserController> self(this);
-        auto done = [self, report, printer](bool ok) {
+        auto done = [self, report, printer, ended](bool ok) {
             if (!self) return;
+            std::optional<std::string> why;
             if (!ok) {
                 Logger::log("The report's page could not be printed; printing its text instead");
-                self->printReportText(*report, *printer);
+                if (!printReportText(*report, *printer)) why = QtPrintOperation::failureReason(*printer);
             }
             self->doc_.setPrintingStatusFlag(false);
+            tellPrintEnded(ended, why, self);
         };
         if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
             page->printToPdf(printer->outputFileName().toStdString(), printer->pageLayout(), done);
@@ -222,16 +236,20 @@ void BrowserController::printReport(bool showPanel, const Dictionary& settings) 
             page->printTo(printer, done);
         return;
     }
-    printReportText(*report, *printer);
+    const bool started = printReportText(*report, *printer);
     doc_.setPrintingStatusFlag(false);
+    tellPrintEnded(std::move(ended), started ? std::nullopt : std::optional(QtPrintOperation::failureReason(*printer)),
+                   this);
 }
 
-void BrowserController::printReportText(const ReportRecord& report, QPrinter& printer) {
+bool BrowserController::printReportText(const ReportRecord& report, QPrinter& printer) {
     QTextDocument page;
     const QString body = QString::fromStdString(report.body());
     if (report.isHtmlReport()) page.setHtml(body);
     else page.setPlainText(body);
     page.print(&printer);
+    // The engine says no more than that the job could not start.
+    return printer.printerState() != QPrinter::Error;
 }
 
 }  // namespace kl

@@ -815,11 +815,13 @@ void BrowserController::closeSoon() {
         windows_.closeMe(handle_);
     } else if (isPrinting_) {
         // A printing copy whose parent went prints nothing, but the job
-        // must still end: scripts wait on the flag, and the margins it
-        // reduced come back.
+        // must still end: scripts wait on the flag and on its word (let go
+        // of unsaid, it tells them nothing was printed), and the margins
+        // it reduced come back.
         isPrinting_ = false;
         doc_.setPrintingStatusFlag(false);
         doc_.setBrowserInfo(std::move(settingsBefore_));
+        printEnded_ = nullptr;
         browserClose();
         deleteLater();
     } else {

@@ -226,10 +226,14 @@ public:
     // File ▸ Print: the record laid out for paper by a hidden printing
     // copy of this browser, with the print panel when asked. Script print
     // settings are copied into the browser print settings for this job.
-    // Answers the copy (nullptr when nothing is printed, and then why in
-    // `failure` when given).
+    // Answers the copy (nullptr when the copy is not needed or nothing is
+    // printed). A job someone waits for (a script's) is told to `ended`
+    // when it is over, on this turn or a later one: the failure text, or
+    // nullopt once the pages are written or the user cancelled the panel;
+    // then no alert is shown. Without it a failure is the user's alert.
+    using PrintEnded = std::function<void(const std::optional<std::string>& failure)>;
     BrowserController* printWithDialog(bool showPanel, const std::optional<Dictionary>& settings = std::nullopt,
-                                       std::string* failure = nullptr);
+                                       PrintEnded ended = nullptr);
     // The print panel: false when cancelled. Tests replace it.
     using PrintPanel = std::function<bool(QPrinter& printer, QWidget* window)>;
     static void setPrintPanel(PrintPanel panel);
@@ -561,10 +565,13 @@ private:
     Records recordsForAlbum();
     // Prints a report that has no pane of its own: its page, as the
     // window shows it.
-    void printReport(bool showPanel, const Dictionary& settings);
+    void printReport(bool showPanel, const Dictionary& settings, PrintEnded ended);
     // The report's text as rich text: a text report, or a page the engine
-    // could not print.
-    static void printReportText(const ReportRecord& report, QPrinter& printer);
+    // could not print. false when the job could not start.
+    static bool printReportText(const ReportRecord& report, QPrinter& printer);
+    // A job's end (`why` it could not start, or none): told to whoever
+    // waits for it, else a failure is the user's alert over `window`.
+    static void tellPrintEnded(PrintEnded ended, const std::optional<std::string>& why, QWidget* window);
     // The main menu's relationship and attach items named for the record.
     void retitleMainMenu();
     // The printing copy prints once its pane is built, then closes.
@@ -725,8 +732,10 @@ private:
     bool usePrintDialog_ = false;
     // The browser print settings before the job changed them for itself.
     Dictionary settingsBefore_;
-    // The window a print copy was made for: a job that fails is told there.
+    // The window a print copy was made for: a job that fails is told there,
+    // unless someone waits for the job's end.
     QPointer<QWidget> printedFrom_;
+    PrintEnded printEnded_;
     Handle* handle_ = nullptr;
     EditBackgroundView background_;
     PaneBuilder builder_{background_};

@@ -200,10 +200,14 @@ RelativesController* makeRelatives(IndexWindow& index, const std::shared_ptr<IND
     return window;
 }
 
+// The window is the document's front one for the caller's next request or
+// command at once: the desktop activates it later, or never when it keeps
+// the focus where the user is.
 void bringForward(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+    WindowStack::shared().noteActivated(&window);
 }
 
 // The document's list entry of a relatives window, as scripts hold it.
@@ -222,7 +226,7 @@ bool QtScriptApplication::showRelatives(const std::shared_ptr<Object>& person, b
     if (!index) return false;
     DocumentWindows& windows = index->documentWindows();
     if (RelativesWindow* open = windows.findRecordTree(individual, ancestors ? "Ancest" : "Descend")) {
-        open->showWindow();
+        bringForward(*widgetOf(open->window()));
         return true;
     }
     bringForward(*makeRelatives(*index, individual, ancestors, generations, chart));
@@ -269,8 +273,8 @@ std::string QtScriptApplication::windowTitle(const void* window) {
     return title.toStdString();
 }
 
-std::optional<std::string> QtScriptApplication::printWindow(const void* window, bool showDialog,
-                                                            const std::optional<Dictionary>& settings) {
+void QtScriptApplication::printWindow(const void* window, bool showDialog, const std::optional<Dictionary>& settings,
+                                      PrintEnded ended) {
     QWidget* widget = window ? widgetOf(window) : nullptr;
     // A job that could not be started is the script's error, not an alert
     // left waiting on the window.
@@ -278,14 +282,17 @@ std::optional<std::string> QtScriptApplication::printWindow(const void* window, 
     if (auto* index = dynamic_cast<IndexWindow*>(widget)) {
         index->printWithDialog(showDialog, settings, &failure);
     } else if (auto* browser = dynamic_cast<BrowserController*>(widget)) {
-        browser->printWithDialog(showDialog, settings, &failure);
+        // The record is laid out for paper on later turns: the job tells
+        // its own end.
+        browser->printWithDialog(showDialog, settings, std::move(ended));
+        return;
     } else if (auto* relatives = dynamic_cast<RelativesController*>(widget)) {
         relatives->printWithDialog(showDialog, settings, &failure);
     } else {
-        return ScriptApplication::printWindow(window, showDialog, settings);
+        ScriptApplication::printWindow(window, showDialog, settings, std::move(ended));
+        return;
     }
-    if (failure.empty()) return std::nullopt;
-    return failure;
+    ended(failure.empty() ? std::nullopt : std::optional<std::string>(failure));
 }
 
 }  // namespace kl

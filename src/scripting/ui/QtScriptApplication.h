@@ -51,8 +51,8 @@ public:
                        std::optional<bool> chart) override;
     void scriptFractionDone(const std::optional<double>& fraction, const std::optional<std::string>& message) override;
     std::string windowTitle(const void* window) override;
-    std::optional<std::string> printWindow(const void* window, bool showDialog,
-                                           const std::optional<Dictionary>& settings) override;
+    void printWindow(const void* window, bool showDialog, const std::optional<Dictionary>& settings,
+                     PrintEnded ended) override;
 
 private:
     UserDefaults& defaults_;

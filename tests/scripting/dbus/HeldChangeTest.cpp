@@ -1409,8 +1409,8 @@ const TypingRequest kTypingRequests[] = {
 // the record does not take: the print stores the field first, as the
 // user's own Print does, and asks about it. Kept to be typed again (Try
 // Again), nothing is printed and the client is told so with the reason,
-// the typing left as it was; reverted, the page is printed and the client
-// told ok.
+// the typing left as it was; reverted, the page is printed and then the
+// client told ok.
 TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
     const struct {
         const char* button;
@@ -1441,7 +1441,7 @@ TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
         EXPECT_EQ(asked, "Invalid date was entered");
         if (a.printed) {
             EXPECT_EQ(got.error, "") << got.text;
-            EXPECT_TRUE(test::spinUntil([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }));
+            EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "printed by the time the client is told";
         } else {
             EXPECT_NE(got.error, "");
             EXPECT_EQ(got.text, "The window was not printed: the value being typed in it could not be stored.");
