@@ -156,6 +156,17 @@ void IndexController::mergeRecordsNow(const RecordPtr& other, const Dictionary& 
     const Value* keptValue = info.get("mergeRecord");
     const RecordPtr kept = keptValue ? keptValue->objectAs<GEDCOMRecord>() : nullptr;
     if (!kept || !other || kept == other) return;
+    // A picker or a question may have been up while a client or another
+    // window deleted either record: merged then, the one still here would
+    // be deleted into a record outside the database.
+    for (const RecordPtr& record : {kept, other})
+        if (!gedcomModel().holdsRecord(*record)) {
+            view_->beep();
+            view_->criticalAlert(formatText(localized("%@ (%@) is no longer in the database and cannot be merged."),
+                                            {record->viewName(), record->grecordID()}),
+                                 localized("Nothing was merged."), {});
+            return;
+        }
     UndoManager& undo = doc_.undo();
     const std::string otherID = other->grecordID();
     undo.beginUndoGrouping();
