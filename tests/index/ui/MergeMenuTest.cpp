@@ -1,6 +1,7 @@
 // Records > Merge Two Records... on screen: the item is retitled for the
 // selected kind and merges the two selected individuals; with one selected,
-// the picker's choice deleted meanwhile is refused and merges nothing.
+// the picker's choice deleted meanwhile is refused and merges nothing, and
+// a client's merge refused so is told failed with the reason.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include "index/ui/RecordsTableModel.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMRecord.h"
+#include "model/ScriptReply.h"
 
 namespace kl {
 namespace {
@@ -164,6 +166,47 @@ TEST_F(MergeMenuTest, ARecordDeletedWhileThePickerOrItsQuestionIsUpIsNotMerged) 
         }
         for (QMessageBox* box : window->findChildren<QMessageBox*>()) box->close();
         settle();
+        window.reset();
+        doc.reset();
+    }
+}
+
+// A client holds both records and asks for their merge after one of them
+// was deleted (by another client, or in a window): the refusal is the
+// client's error, told in its reply, not a "done" over nothing merged nor
+// an alert the user did not ask for.
+TEST_F(MergeMenuTest, AClientsMergeOfADeletedRecordIsToldFailedWithTheReason) {
+    const struct {
+        const char* name;
+        const char* deleted;
+        const char* target;  // the record the merge command is sent to
+        const char* other;
+    } cases[] = {
+        {"the other record deleted", "@I2@", "@I1@", "@I2@"},
+        {"the record asked deleted", "@I2@", "@I2@", "@I1@"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        open(kCornwalls);
+        GEDCOMModel& model = doc->gedcomModel();
+        const auto target = model.recordWithID(each.target);
+        const auto other = model.recordWithID(each.other);
+        const auto fanhope = model.recordWithID("@I1@");
+        model.deleteRecord(model.recordWithID(each.deleted));
+        settle();
+
+        const ScriptReply reply = target->handleMergeRecordsScriptCommand(
+            Dictionary{{"otherRecord", Value(std::static_pointer_cast<Object>(other))}, {"forceit", Value(true)}});
+        settle();
+        ASSERT_TRUE(reply.failed()) << "a merge that did nothing was told done";
+        EXPECT_EQ(*reply.error, "Cornwall, John (@I2@) is no longer in the database and cannot be merged.");
+        EXPECT_TRUE(model.holdsRecord(*fanhope));
+        EXPECT_TRUE(fanhope->firstChildWithTag("TITL"));
+        ASSERT_TRUE(model.recordWithID("@F1@")->firstChildWithTag("HUSB"));
+        EXPECT_EQ(model.recordWithID("@F1@")->firstChildWithTag("HUSB")->contents(), "@I1@");
+        EXPECT_NE(doc->undo().undoActionName(), "Merge Two Records");
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            EXPECT_FALSE(box->isVisible()) << box->text().toStdString();
         window.reset();
         doc.reset();
     }
