@@ -377,6 +377,12 @@ void ChartBoxCommands::finishSelection(int tag, const BoxRecords& box, GEDCOMMod
     }
 }
 
+RecordPtr ChartBoxCommands::goneRecord(const BoxRecords& box, const GEDCOMModel& model) {
+    for (const RecordPtr& record : {box.individual, RecordPtr(box.person), RecordPtr(box.family), box.parentNodeRecord})
+        if (record && !model.holdsRecord(*record)) return record;
+    return nullptr;
+}
+
 bool ChartBoxCommands::newFamilyWithNewSpouses(const BoxRecords& box, GEDCOMModel& model, const Array& settings) {
     if (!box.person) return false;
     UndoStep step(model, DocumentCommands::kNewFamilyRecord);

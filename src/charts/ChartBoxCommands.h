@@ -99,6 +99,12 @@ public:
     static void finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
                                 const std::shared_ptr<GEDCOMRecord>& chosen, const Dictionary& info);
 
+    // The first of the box's records no longer in the database, or null. A
+    // picker or sheet a command asks with leaves the other windows and the
+    // clients free to delete them meanwhile; its answer must then change
+    // nothing (the caller tells the user).
+    static std::shared_ptr<GEDCOMRecord> goneRecord(const BoxRecords& box, const GEDCOMModel& model);
+
     // The new-family sheet's answer for tag 21: false when it named no new
     // person (the caller beeps and alerts kNoNewAncestor).
     static bool newFamilyWithNewSpouses(const BoxRecords& box, GEDCOMModel& model, const Array& settings);

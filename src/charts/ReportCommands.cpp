@@ -2,15 +2,19 @@
 
 
 #include "charts/DateCheckReport.h"
+#include "charts/FamilyTreeReport.h"
 #include "charts/FileInformationReport.h"
 #include "charts/GenRelativesReport.h"
+#include "charts/ReportHost.h"
 #include "charts/HTMLLinksReport.h"
 #include "charts/MultimediaSummaryReport.h"
 #include "charts/ValidateGEDCOMReport.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
+#include "foundation/FormatText.h"
 #include "foundation/Numbers.h"
 #include "model/GEDCOMStructure.h"
+#include "model/INDIRecord.h"
 #include "model/ReportRecord.h"
 
 namespace kl {
@@ -20,6 +24,13 @@ namespace {
 template <class Report>
 std::shared_ptr<Report> make(GEDCOMDocument& document, ReportHost& host) {
     return std::make_shared<Report>(document, host);
+}
+
+// The record a relatives report is about: the record itself, or the person
+// at the root of the tree window a family tree report reads.
+std::shared_ptr<GEDCOMRecord> subjectRecord(const std::shared_ptr<Object>& subject) {
+    if (auto tree = std::dynamic_pointer_cast<FamilyTreeSubject>(subject)) return tree->rootRecord();
+    return std::dynamic_pointer_cast<GEDCOMRecord>(subject);
 }
 
 int64_t integerOption(const Dictionary& options, const char* key, int64_t fallback) {
@@ -59,11 +70,21 @@ bool ReportCommands::relativesReport(const std::string& kind, const Value& optio
     const Dictionary* answer = options.dictionary();
     const auto maker = RelativesReportRegistry::maker(kind);
     if (!answer || !maker) return false;
+    const Value* subject = answer->get("theRecord");
+    // The sheet stays up while a client or another window may delete its
+    // subject: a report on a record outside the database would describe
+    // someone the user can no longer find.
+    if (const auto person = subjectRecord(subject ? subject->object() : nullptr);
+        person && !document_.gedcomModel().holdsRecord(*person)) {
+        host_.alert(formatText("%@ (%@) is no longer in the database.", {person->viewName(), person->grecordID()}),
+                    "Nothing was reported.");
+        return false;
+    }
     auto report = maker(document_, host_);
     if (!report) return false;
     report->setFlags(integerOption(*answer, "outputFlags", 0));
     report->setMaxGen(static_cast<int32_t>(integerOption(*answer, "maxGenerations", 10)));
-    if (const Value* subject = answer->get("theRecord")) report->setRecord(subject->object());
+    if (subject) report->setRecord(subject->object());
     report->beginReport();
     return true;
 }

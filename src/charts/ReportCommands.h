@@ -34,7 +34,8 @@ public:
     void validateRecords(const Value& options);
     void checkFileDates(const Value& options);
     // "outputFlags", "maxGenerations", "theRecord"; false when no report of
-    // the kind is registered.
+    // the kind is registered, or (told to the user) when the subject is no
+    // longer in the database.
     bool relativesReport(const std::string& kind, const Value& options);
     bool ahnentafel(const Value& options);
     bool allRelatives(const Value& options);

@@ -16,6 +16,7 @@ struct Settings {
     std::string lineEnding = "\n";
     int style = 0;
     int albumIndex = 0;
+    std::optional<std::weak_ptr<RecordsList>> album;
     bool keepLogs = false, keepPlaces = false, keepBooks = false;
     bool embedSettings = false, embedThumbnails = false;
     int embedMM = 0;
@@ -43,7 +44,17 @@ void ExportOptions::setupExportPreferences(const UserDefaults& defaults) {
 }
 
 int ExportOptions::albumIndex() { return settings().albumIndex; }
-void ExportOptions::setAlbumIndex(int index) { settings().albumIndex = index; }
+void ExportOptions::setAlbumIndex(int index) {
+    settings().albumIndex = index;
+    settings().album.reset();
+}
+
+void ExportOptions::setAlbum(int index, std::weak_ptr<RecordsList> album) {
+    settings().albumIndex = index;
+    settings().album = std::move(album);
+}
+
+const std::optional<std::weak_ptr<RecordsList>>& ExportOptions::album() { return settings().album; }
 
 std::string ExportOptions::currentLineEnding() { return settings().lineEnding; }
 

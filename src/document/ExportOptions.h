@@ -9,11 +9,13 @@
 // Class-wide values only. Thread: main thread (the export worker receives
 // what it needs as arguments).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kl {
 
+class RecordsList;
 class UserDefaults;
 
 class ExportOptions {
@@ -30,9 +32,16 @@ public:
     // length to the line writer.
     static void setupExportPreferences(const UserDefaults& defaults);
 
-    // 0: every record; n: the n-th user album.
+    // 0: every record; n: the n-th user album. Setting the index alone
+    // names no album object.
     static int albumIndex();
     static void setAlbumIndex(int index);
+    // The sheet's choice: the album itself beside its index. The sheet's
+    // file panel follows it, and the album may be deleted meanwhile: the
+    // export takes the album wherever it stands by then, none once it is
+    // gone (see GEDCOMDocument::exportFinally).
+    static void setAlbum(int index, std::weak_ptr<RecordsList> album);
+    static const std::optional<std::weak_ptr<RecordsList>>& album();
 
     static std::string currentLineEnding();
     // Menu items: 0 CR, 1 LF, 2 CR LF; any other index LF.

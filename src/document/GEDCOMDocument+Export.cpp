@@ -18,6 +18,7 @@
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMTextScan.h"
+#include "document/RecordsIndices.h"
 #include "foundation/Exception.h"
 #include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
@@ -153,6 +154,16 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
     };
     int encoding = ExportOptions::exportEncoding();
     if (encoding == 0) return fail(kCannotExport, kUnsupportedSet);
+    // The album the sheet chose may have moved among the albums or gone
+    // while the file panel was up: another album, or an empty file, is no
+    // export of it.
+    if (const auto& named = ExportOptions::album()) {
+        const auto album = named->lock();
+        const auto albums = gedcomModel_->recordsIndex().albums();
+        const auto at = album ? std::find(albums.begin(), albums.end(), album) : albums.end();
+        if (at == albums.end()) return fail(kCannotExport, "The album to export was deleted.");
+        ExportOptions::setAlbum(static_cast<int>(at - albums.begin()) + 1, *named);
+    }
     // As for a save: no other worker reads or changes records until the
     // export is over and taken in here.
     MainThreadHold::Sole sole;

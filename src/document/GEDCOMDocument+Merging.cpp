@@ -1,14 +1,39 @@
 // Merging another open database, or records dragged from one, into this
 // document: each merge is one undo step.
+#include <algorithm>
+
 #include "dates/DateBridge.h"
+#include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "document/MergeController.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 
 namespace kl {
 
+MergeSource::MergeSource(GEDCOMDocument* document)
+    : document_(document ? document->handle() : std::weak_ptr<GEDCOMDocument>()), named_(document != nullptr) {}
+
 bool GEDCOMDocument::mergeRecords(const std::optional<MergeAnswer>& info, const MergeWindows& windows) {
-    if (!info || !info->sourceDoc) return false;
-    return runMerge(std::nullopt, info->sourceDoc, info->albumIndex, info->linkText, info->createAlbumName, windows);
+    if (!info || !info->sourceDoc.named()) return false;
+    // The sheet leaves the other windows free while it is up: the source
+    // may have closed meanwhile, or the album lost; merging something else
+    // in their place (all of the source for a lost album) is no answer.
+    auto refused = [this](const std::string& why) {
+        ui().exportAlert(*this, "The records could not be merged.", why, true);
+        return false;
+    };
+    GEDCOMDocument* source = info->sourceDoc.get();
+    if (!source) return refused("The database to merge from was closed.");
+    long albumIndex = info->albumIndex;
+    if (info->album) {
+        const auto album = info->album->lock();
+        const auto albums = source->gedcomModel().recordsIndex().albums();
+        const auto at = album ? std::find(albums.begin(), albums.end(), album) : albums.end();
+        if (at == albums.end()) return refused("The album to merge was deleted.");
+        albumIndex = static_cast<long>(at - albums.begin()) + 1;
+    }
+    return runMerge(std::nullopt, source, albumIndex, info->linkText, info->createAlbumName, windows);
 }
 
 bool GEDCOMDocument::mergeGEDCOMString(std::string text, GEDCOMDocument* sourceDoc, const MergeWindows& windows) {

@@ -38,6 +38,7 @@ std::unique_ptr<GEDCOMDocument> GEDCOMDocument::makeUntitled(bool askFirstPeople
 }
 
 GEDCOMDocument::~GEDCOMDocument() {
+    self_.reset();
     resetTimersObservation_.reset();
     if (autoSaveTimer_) autoSaveTimer_->stop();
     Dispatcher::current().cancelDeferred(this);

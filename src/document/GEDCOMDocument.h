@@ -95,6 +95,11 @@ public:
     // the file takes its place; tests hand in one that holds the worker.
     void setExportPlacing(std::function<void()> placing) { exportPlacing_ = std::move(placing); }
 
+    // A handle that expires with the document: what names this database
+    // across turns of the event loop (a sheet's answer) keeps it, and finds
+    // the database gone rather than dangling. Main thread.
+    std::weak_ptr<GEDCOMDocument> handle() const { return self_; }
+
     // ---- accessors
     GEDCOMModel& gedcomModel() { return *gedcomModel_; }
     const GEDCOMModel& gedcomModel() const { return *gedcomModel_; }
@@ -308,6 +313,8 @@ public:
     // The merge sheet's end: nothing without an answer, else the answer's
     // source, album, note text and album name. Answers whether records
     // were added (one undo step "Merge Records").
+    // A source or album the answer names that is gone by then is told, and
+    // nothing is merged in its place.
     bool mergeRecords(const std::optional<MergeAnswer>& info, const MergeWindows& windows = {});
     // Records dragged from another document, as GEDCOM text: no note, into
     // an album "Imported <date> <time>".
@@ -451,6 +458,9 @@ private:
     std::string stepText_;
     std::atomic<bool> indeterminate_{false};
     Observation resetTimersObservation_;
+
+    // Owns nothing: it only tells handle()'s holders that the document lives.
+    std::shared_ptr<GEDCOMDocument> self_{this, [](GEDCOMDocument*) {}};
 
     static std::atomic<Road> road_;
     static std::atomic<bool> thumbnailStep_;

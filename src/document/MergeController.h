@@ -55,12 +55,35 @@ struct MergeWindows {
     std::optional<std::string> sourceDisplayName;
 };
 
+// The database a merge sheet names. The sheet stays up while the user may
+// close that database in its own window (or a client closes it), so what
+// names it keeps no bare pointer: asked at the merge, it answers whether
+// the database is still there.
+class MergeSource {
+public:
+    MergeSource() = default;
+    // Implicit: an answer names its database as the document itself.
+    MergeSource(GEDCOMDocument* document);  // NOLINT(google-explicit-constructor)
+    // The database, or nullptr once it is gone (closed, or reverted into a
+    // new document).
+    GEDCOMDocument* get() const { return document_.lock().get(); }
+    bool named() const { return named_; }
+
+private:
+    std::weak_ptr<GEDCOMDocument> document_;
+    bool named_ = false;
+};
+
 // The merge sheet's answer.
 struct MergeAnswer {
-    GEDCOMDocument* sourceDoc = nullptr;
+    MergeSource sourceDoc;
     long albumIndex = 0;                  // 0 all records, else the source's album counted from 1
     std::optional<std::string> linkText;  // present only when the merged records link to a note
     std::string createAlbumName;
+    // The album the sheet showed at albumIndex, when the answer is the
+    // sheet's: the merge takes that album wherever it stands among the
+    // source's albums by then, and refuses once it was deleted.
+    std::optional<std::weak_ptr<RecordsList>> album;
 };
 
 class MergeController : public ModelDocument, public KLProgress {

@@ -75,8 +75,7 @@ void IndexController::mergeTwoRecords() {
     }
     const RecordPtr kept = chooseKeptRecord(first, second, *view_);
     if (!kept) return;
-    mergeRecordsNow(kept == first ? second : first,
-                    Dictionary{{"mergeRecord", Value(kept)}, {"noBrowser", Value("YES")}});
+    mergeForUser(kept == first ? second : first, Dictionary{{"mergeRecord", Value(kept)}, {"noBrowser", Value("YES")}});
 }
 
 // A merge deletes one of the two records, its ID and its UUID with it: the
@@ -148,14 +147,22 @@ void IndexController::offerMergeFor(const RecordPtr& record, IndexView& view) {
         if (!kept) return;
         Dictionary merging = info;
         merging.set("mergeRecord", Value(kept));
-        mergeRecordsNow(kept == record ? picked : record, merging);
+        mergeForUser(kept == record ? picked : record, merging);
     });
 }
 
-void IndexController::mergeRecordsNow(const RecordPtr& other, const Dictionary& info) {
+std::optional<std::string> IndexController::mergeRecordsNow(const RecordPtr& other, const Dictionary& info) {
     const Value* keptValue = info.get("mergeRecord");
     const RecordPtr kept = keptValue ? keptValue->objectAs<GEDCOMRecord>() : nullptr;
-    if (!kept || !other || kept == other) return;
+    if (!kept || !other || kept == other) return localized("Records cannot merge with themselves.");
+    // A picker, a question or a client's reference may have outlived
+    // either record, deleted meanwhile by a client or another window:
+    // merged then, the one still here would be deleted into a record
+    // outside the database.
+    for (const RecordPtr& record : {kept, other})
+        if (!gedcomModel().holdsRecord(*record))
+            return formatText(localized("%@ (%@) is no longer in the database and cannot be merged."),
+                              {record->viewName(), record->grecordID()});
     UndoManager& undo = doc_.undo();
     const std::string otherID = other->grecordID();
     undo.beginUndoGrouping();
@@ -165,11 +172,20 @@ void IndexController::mergeRecordsNow(const RecordPtr& other, const Dictionary& 
         undo.setActionName("Merge Two Records");
     }
     undo.endUndoGrouping();
-    if (merged) selectOnlyKept(kept, otherID);
-    if (info.contains("noBrowser")) return;
+    if (!merged) return localized("The records could not be merged.");
+    selectOnlyKept(kept, otherID);
+    if (info.contains("noBrowser")) return std::nullopt;
     Dispatcher::current().postDeferred(this, [this, kept] {
         if (windows_) windows_->openRecordBrowser(kept);
     });
+    return std::nullopt;
+}
+
+void IndexController::mergeForUser(const RecordPtr& other, const Dictionary& info) {
+    if (const auto refused = mergeRecordsNow(other, info)) {
+        view_->beep();
+        view_->criticalAlert(*refused, localized("Nothing was merged."), {});
+    }
 }
 
 // Whatever was selected beside the two records, the merge leaves the one

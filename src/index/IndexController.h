@@ -225,8 +225,11 @@ public:
     void mergeTwoRecords(const RecordPtr& record, IndexView& sender);
     // Merges `other` into the information's "mergeRecord" as one undo step
     // "Merge Two Records"; a browser opens on the kept record unless the
-    // information has "noBrowser".
-    void mergeRecordsNow(const RecordPtr& other, const Dictionary& info);
+    // information has "noBrowser". Answers nothing once merged, else why
+    // not; it tells no one itself, since a client is told by its reply.
+    std::optional<std::string> mergeRecordsNow(const RecordPtr& other, const Dictionary& info);
+    // The same for the user's own merge: a refusal is a beep and an alert.
+    void mergeForUser(const RecordPtr& other, const Dictionary& info);
     // After a merge the kept record is the whole selection, shown or
     // remembered, of every list that had either record selected.
     void selectOnlyKept(const RecordPtr& kept, const std::string& otherID);

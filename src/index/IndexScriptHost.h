@@ -25,8 +25,9 @@ public:
 
     void openRecordBrowser(const Value& recordOrRecordAndPane) override;
     // The index window merges the other record into the information's
-    // "mergeRecord".
-    void mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other, const Dictionary& info) override;
+    // "mergeRecord", or answers why not.
+    std::optional<std::string> mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other,
+                                               const Dictionary& info) override;
     void changeRecordData(const std::shared_ptr<GEDCOMRecord>& record, const std::string& gedcom,
                           bool verify) override;
     ScriptReply applicationCommand(const std::string& command, const Dictionary& arguments) override;

@@ -315,7 +315,9 @@ ScriptReply GEDCOMRecord::handleMergeRecordsScriptCommand(const Dictionary& argu
     RecordScriptHost* host = scriptHost();
     if (!host) return ScriptReply::failure("The records cannot be merged outside an open document.");
     prepareToMergeWith(*otherRecord);
-    host->mergeRecordsNow(otherRecord, Dictionary{{"mergeRecord", Value(holdRecord())}, {"noBrowser", Value("NO")}});
+    if (auto refused = host->mergeRecordsNow(
+            otherRecord, Dictionary{{"mergeRecord", Value(holdRecord())}, {"noBrowser", Value("NO")}}))
+        return ScriptReply::failure(*refused);
     return ScriptReply::answer();
 }
 

@@ -33,8 +33,10 @@ public:
     virtual std::string evaluateExpression(const GEDCOMObject& node, const std::string& expression) = 0;
     // Opens a record browser on the record, or on [record, pane name].
     virtual void openRecordBrowser(const Value& recordOrRecordAndPane) = 0;
-    // The index window merges `other` into info's "mergeRecord".
-    virtual void mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other, const Dictionary& info) = 0;
+    // The index window merges `other` into info's "mergeRecord": nothing
+    // once merged, else why it refused (the caller tells its client).
+    virtual std::optional<std::string> mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other,
+                                                       const Dictionary& info) = 0;
     // The index window re-reads the record from the text, with undo.
     virtual void changeRecordData(const std::shared_ptr<GEDCOMRecord>& record, const std::string& gedcom,
                                   bool verify) = 0;

@@ -79,8 +79,10 @@ public:
         return node.gtag() + ":" + expression;
     }
     void openRecordBrowser(const Value& what) override { browsers.push_back(what); }
-    void mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other, const Dictionary& info) override {
+    std::optional<std::string> mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other,
+                                               const Dictionary& info) override {
         merges.push_back({other, info});
+        return std::nullopt;
     }
     void changeRecordData(const std::shared_ptr<GEDCOMRecord>& record, const std::string& gedcom,
                           bool verify) override {

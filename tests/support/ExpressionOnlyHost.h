@@ -11,7 +11,9 @@ namespace kl::test {
 class ExpressionOnlyHost : public DocumentScriptHost {
 public:
     void openRecordBrowser(const Value&) override {}
-    void mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>&, const Dictionary&) override {}
+    std::optional<std::string> mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>&, const Dictionary&) override {
+        return std::nullopt;
+    }
     void changeRecordData(const std::shared_ptr<GEDCOMRecord>&, const std::string&, bool) override {}
     ScriptReply applicationCommand(const std::string&, const Dictionary&) override { return {}; }
 };

@@ -94,13 +94,18 @@ void ExportOptionsDialog::windowDidLoad() {
     connect(exportStyle_, &QButtonGroup::idClicked, this, standardStyle);
     standardStyle();
     whichRecords_->addItem(tr("All Records"));
-    for (const auto& album : document_.gedcomModel().recordsIndex().albums())
+    for (const auto& album : document_.gedcomModel().recordsIndex().albums()) {
         whichRecords_->addItem(QString::fromStdString(album->name()));
+        albums_.push_back(album);
+    }
 }
 
 void ExportOptionsDialog::okClick() {
     const int album = std::max(whichRecords_->currentIndex(), 0);
-    ExportOptions::setAlbumIndex(album);
+    if (album > 0 && static_cast<std::size_t>(album) <= albums_.size())
+        ExportOptions::setAlbum(album, albums_[static_cast<std::size_t>(album - 1)]);
+    else
+        ExportOptions::setAlbumIndex(album);
     ExportOptions::setCurrentEncodingByIndex(charSetMenu_->currentIndex(), defaults_);
     ExportOptions::setCurrentLineEndingByIndex(lineEndingMenu_->currentIndex(), defaults_);
     // Text that is no number counts as the shortest length.

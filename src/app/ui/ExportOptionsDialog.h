@@ -8,6 +8,9 @@
 //
 // Ownership: a KLSheet; the document is borrowed and must outlive it.
 // Thread: main thread.
+#include <memory>
+#include <vector>
+
 #include "app/ui/KLSheet.h"
 
 class QButtonGroup;
@@ -19,6 +22,7 @@ class QPushButton;
 namespace kl {
 
 class GEDCOMDocument;
+class RecordsList;
 class UserDefaults;
 
 class ExportOptionsDialog : public KLSheet {
@@ -43,6 +47,9 @@ private:
     GEDCOMDocument& document_;
     UserDefaults& defaults_;
     QComboBox* whichRecords_;
+    // The albums as the records pop-up lists them: one may go while the
+    // sheet or its file panel is up.
+    std::vector<std::weak_ptr<RecordsList>> albums_;
     QComboBox* charSetMenu_;
     QComboBox* lineEndingMenu_;
     QButtonGroup* exportStyle_;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/HelpTopics.h"
+#include "app/ui/AppAlerts.h"
 #include "app/ui/Localized.h"
 #include "charts/RelationshipChart.h"
 #include "charts/RelationshipSearch.h"
@@ -23,6 +24,7 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "document/RecordsListForPanel.h"
+#include "foundation/FormatText.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/IndexWindow.h"
@@ -36,6 +38,21 @@ namespace {
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 Color colorOf(const QColor& color) { return {color.redF(), color.greenF(), color.blueF(), color.alphaF()}; }
+
+// The finder's two people may be deleted by a client or in another window
+// while the picker or the finder is up: nothing is searched for or charted
+// about someone no longer in the database. True when it told so.
+bool toldGone(const GEDCOMModel& model, std::initializer_list<const INDIRecord*> people, QWidget* over) {
+    for (const INDIRecord* person : people)
+        if (person && !model.holdsRecord(*person)) {
+            QApplication::beep();
+            AppAlerts::criticalAlert(
+                formatText("%@ (%@) is no longer in the database.", {person->viewName(), person->grecordID()}),
+                std::string("No relationship was found or charted."), over);
+            return true;
+        }
+    return false;
+}
 
 }  // namespace
 
@@ -58,7 +75,7 @@ bool RelationshipPanel::findRelationship(IndexWindow& index, const std::shared_p
         if (!window || !from) return;
         // After the picker's sheet has gone, so the two sheets never overlap.
         QTimer::singleShot(0, window, [window, person, from] {
-            if (!window) return;
+            if (!window || toldGone(window->document().gedcomModel(), {person.get(), from.get()}, window)) return;
             auto* panel = new RelationshipPanel(person, from, *window);
             panel->beginRelationshipSheet(window);
         });
@@ -224,6 +241,7 @@ void RelationshipPanel::getChart(QObject* sender) {
         beep();
         return;
     }
+    if (toldGone(index_.document().gedcomModel(), {toRecord_.get(), fromRecord_.get()}, this)) return;
     const ChartColors colors = ChartColors::fromDefaults(index_.userDefaults(), false);
     RelationshipChart::Colors css;
     css.male = RelationshipChart::translateColor(colorOf(colors.maleCell), nullptr, false);

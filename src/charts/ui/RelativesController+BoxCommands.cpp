@@ -9,7 +9,9 @@
 #include "charts/ui/RelativesController.h"
 #include "charts/ui/TreeChartView.h"
 #include "document/GEDCOMDocument.h"
+#include "document/GEDCOMModel.h"
 #include "document/RecordsListForPanel.h"
+#include "foundation/FormatText.h"
 #include "app/ui/DocumentMenus.h"
 #include "index/DocumentWindows.h"
 #include "index/ui/IndexWindow.h"
@@ -35,6 +37,17 @@ void RelativesController::addBoxCommands(QMenu& menu, TreeItem& item) {
 }
 
 namespace {
+
+// True when the box's person (or family) went while the command's picker
+// or sheet was up, told to the user over the window.
+bool toldGone(const BoxRecords& box, GEDCOMModel& model, QWidget* window) {
+    const auto gone = ChartBoxCommands::goneRecord(box, model);
+    if (!gone) return false;
+    QApplication::beep();
+    AppAlerts::criticalAlert(formatText("%@ (%@) is no longer in the database.", {gone->viewName(), gone->grecordID()}),
+                             std::string("Nothing was changed."), window);
+    return true;
+}
 
 IndexWindow* indexWindowOf(GEDCOMDocument& document) {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -70,7 +83,7 @@ bool RelativesController::boxCommand(int tag) {
         if (!box.person) return true;
         QPointer<RelativesController> window(this);
         documentMenus_->showNewFamilySheet([window, box](int code, const Array& settings) {
-            if (!window || code != 1) return;
+            if (!window || code != 1 || toldGone(box, window->doc_.gedcomModel(), window)) return;
             if (!ChartBoxCommands::newFamilyWithNewSpouses(box, window->doc_.gedcomModel(), settings)) {
                 window->beep();
                 AppAlerts::criticalAlert(ChartBoxCommands::kNoNewAncestor, "", window);
@@ -91,7 +104,7 @@ bool RelativesController::boxCommand(int tag) {
     QPointer<RelativesController> window(this);
     boxPicker_->selectRecordFrom(list, ask->options, this,
                                  [window, tag, box](const std::shared_ptr<GEDCOMRecord>& chosen, const Dictionary& info) {
-                                     if (window)
+                                     if (window && !toldGone(box, window->doc_.gedcomModel(), window))
                                          ChartBoxCommands::finishSelection(tag, box, window->doc_.gedcomModel(), chosen,
                                                                            info);
                                  });

@@ -186,7 +186,7 @@ MergeOptions* IndexWindow::mergeTwoFiles() {
 
 bool IndexWindow::mergeRecords(const std::optional<MergeAnswer>& answer) {
     if (!answer) return false;
-    return doc_.mergeRecords(answer, mergeWindows(answer->sourceDoc));
+    return doc_.mergeRecords(answer, mergeWindows(answer->sourceDoc.get()));
 }
 
 MergeWindows IndexWindow::mergeWindows(GEDCOMDocument* source) {

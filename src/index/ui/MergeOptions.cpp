@@ -11,6 +11,7 @@
 #include "app/ui/DocController.h"
 #include "dates/DateBridge.h"
 #include "document/GEDCOMDocument.h"
+#include "document/RecordsIndices.h"
 #include "index/AlbumsMenu.h"
 
 namespace kl {
@@ -42,7 +43,7 @@ MergeOptions* MergeOptions::initForDoc(GEDCOMDocument& document, QWidget* parent
 }
 
 MergeOptions::MergeOptions(GEDCOMDocument& document, std::vector<OpenDocument> openDocuments, QWidget* parent)
-    : KLSheet("MergeOptionsDialog", parent), document_(document), sourceDocs_(std::move(openDocuments)) {
+    : KLSheet("MergeOptionsDialog", parent), document_(document) {
     setWindowTitle(tr("Merge"));
     whichDocument_ = new QComboBox(this);
     whichRecords_ = new QComboBox(this);
@@ -51,12 +52,13 @@ MergeOptions::MergeOptions(GEDCOMDocument& document, std::vector<OpenDocument> o
     createAlbumText_ = new QLineEdit(this);
     createAlbumText_->setMinimumWidth(280);
 
-    for (std::size_t i = 0; i < sourceDocs_.size(); ++i) {
-        if (sourceDocs_[i].document == &document_) {
+    for (std::size_t i = 0; i < openDocuments.size(); ++i) {
+        sourceDocs_.emplace_back(openDocuments[i].document);
+        if (openDocuments[i].document == &document_) {
             myIndex_ = static_cast<int>(i);
             continue;
         }
-        whichDocument_->addItem(sourceDocs_[i].displayName);
+        whichDocument_->addItem(openDocuments[i].displayName);
     }
     attachLinkBox_->setChecked(memory().attachLink);
     linkText_->setText(qt(memory().linkText));
@@ -85,20 +87,25 @@ MergeOptions::MergeOptions(GEDCOMDocument& document, std::vector<OpenDocument> o
     }
 }
 
-GEDCOMDocument* MergeOptions::documentAt(int position) const {
-    if (position < 0) return nullptr;
+MergeSource MergeOptions::documentAt(int position) const {
+    if (position < 0) return {};
     const int at = myIndex_ >= 0 && position >= myIndex_ ? position + 1 : position;
-    return at < static_cast<int>(sourceDocs_.size()) ? sourceDocs_[static_cast<std::size_t>(at)].document : nullptr;
+    return at < static_cast<int>(sourceDocs_.size()) ? sourceDocs_[static_cast<std::size_t>(at)] : MergeSource();
 }
 
 void MergeOptions::changeDocument(int position) {
     if (position == currentIndex_) return;
     currentIndex_ = position;
     whichRecords_->clear();
+    albums_.clear();
     whichRecords_->addItem(tr("All Records"));
-    if (GEDCOMDocument* source = documentAt(position))
-        for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, source->gedcomModel().recordsIndex()))
-            whichRecords_->addItem(qt(item.title));
+    // A database closed since the sheet came up has no albums to list; the
+    // merge tells that it is gone.
+    if (GEDCOMDocument* source = documentAt(position).get()) {
+        const RecordsIndices& index = source->gedcomModel().recordsIndex();
+        for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, index)) whichRecords_->addItem(qt(item.title));
+        for (const auto& album : index.albums()) albums_.push_back(album);
+    }
     whichRecords_->setCurrentIndex(0);
 }
 
@@ -109,6 +116,8 @@ std::optional<MergeAnswer> MergeOptions::answer(int returnCode) {
     MergeAnswer answer;
     answer.sourceDoc = documentAt(whichDocument_->currentIndex());
     answer.albumIndex = std::max(0, whichRecords_->currentIndex());
+    if (answer.albumIndex > 0 && static_cast<std::size_t>(answer.albumIndex) <= albums_.size())
+        answer.album = albums_[static_cast<std::size_t>(answer.albumIndex - 1)];
     if (attachLinkBox_->isChecked()) answer.linkText = memory().linkText;
     answer.createAlbumName = createAlbumText_->text().toStdString();
     return answer;

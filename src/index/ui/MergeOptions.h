@@ -5,8 +5,11 @@
 // records join. The check box and the note text are remembered for the
 // rest of the run.
 //
-// Ownership: a child of the destination's window; borrows the documents,
-// which outlive the sheet. Thread: main thread.
+// Ownership: a child of the destination's window, which outlives it; the
+// other documents may close while it is up, so it names them by handles
+// (as its answer does) and their albums by weak references. Thread: main
+// thread.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@ class QLineEdit;
 namespace kl {
 
 class GEDCOMDocument;
+class RecordsList;
 
 class MergeOptions : public KLSheet {
     Q_OBJECT
@@ -54,10 +58,12 @@ public:
 
 private:
     // The document of a pop-up position, skipping the destination.
-    GEDCOMDocument* documentAt(int position) const;
+    MergeSource documentAt(int position) const;
 
     GEDCOMDocument& document_;
-    std::vector<OpenDocument> sourceDocs_;
+    std::vector<MergeSource> sourceDocs_;
+    // The chosen document's albums as the records pop-up lists them.
+    std::vector<std::weak_ptr<RecordsList>> albums_;
     int myIndex_ = -1;
     int currentIndex_ = -1;
     QComboBox* whichDocument_ = nullptr;

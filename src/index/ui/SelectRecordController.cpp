@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -23,6 +24,7 @@
 #include "app/ui/AppDrawing.h"
 #include "app/ui/HelpTag.h"
 #include "document/DocumentNotifications.h"
+#include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
 #include "document/RecordsListForPanel.h"
 #include "document/TextOrder.h"
@@ -592,9 +594,25 @@ bool SelectRecordController::confirmTypedText() {
 void SelectRecordController::finish(int choice) {
     if (!list_) return;
     const bool makes = choice == NoRecord || (choice == RecordAction && actionMakesRecord_);
-    if (!makes && !selectedRecord()) {
+    const auto record = makes ? nullptr : selectedRecord();
+    if (!makes && !record) {
         beep();
         return;
+    }
+    // The list was made when the picker came up: a record a client or
+    // another window deleted since is still listed, and no answer. Its
+    // caller would link or merge the record that is left into it.
+    if (record && !isPseudoType(list_->recordType())) {
+        const GEDCOMModel* store = list_->model();
+        if (!store || !store->holdsRecord(*record)) {
+            beep();
+            const std::string gone =
+                formatText("%@ (%@) is no longer in the database.", {record->viewName(), record->grecordID()});
+            const QPointer<QWidget> over = parentWidget();
+            cancelClick();
+            AppAlerts::criticalAlert(gone, std::string("Nothing was chosen."), over);
+            return;
+        }
     }
     if (choice == Chosen && !confirmTypedText()) return;
     endWithCode(choice);

@@ -1,5 +1,6 @@
 // The export options sheet: it shows the stored settings and stores what
-// OK takes, with a line length of at least 40.
+// OK takes, with a line length of at least 40; the album it chose is the
+// one exported, or none once deleted.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,10 +11,17 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "UiTestSupport.h"
 #include "app/ui/ExportOptionsDialog.h"
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
+#include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "model/GEDCOMStructure.h"
 
 namespace kl {
@@ -96,6 +104,56 @@ TEST_F(ExportOptionsDialogTest, CancelChangesNothing) {
     EXPECT_EQ(ended, KLSheet::CancelCode);
     EXPECT_EQ(defaults->stringForKey(ExportOptions::kCharacterSetKey), stored);
     delete sheet;
+}
+
+// The file panel follows the sheet, and an album may go meanwhile: the
+// export is of the album chosen, wherever it moved among the albums, and
+// with that album deleted it is refused with a word and writes no file.
+TEST_F(ExportOptionsDialogTest, TheChosenAlbumIsExportedWhereverItMovedOrRefusedOnceDeleted) {
+    const struct {
+        int deleted;          // 0 First, 1 Second (the one chosen)
+        const char* written;  // a name the file holds; nullptr: no file
+    } cases[] = {{0, "Birch /Brook/"}, {1, nullptr}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.deleted);
+        GEDCOMDocument tree;
+        GEDCOMModel& model = tree.gedcomModel();
+        model.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Alder /Brook/\n0 @I2@ INDI\n"
+                          "1 NAME Birch /Brook/\n0 TRLR\n");
+        model.setRecordsFromStringVerifyIDs(true, false);
+        RecordsIndices& index = model.recordsIndex();
+        std::shared_ptr<RecordsList> albums[2];
+        for (int i = 0; i < 2; ++i) {
+            albums[i] = RecordsList::listWithType(index.uniqueAlbumType(), i == 0 ? "First" : "Second", &model);
+            albums[i]->setListType(ListUserAlbum);
+            index.addExistingList(albums[i]);
+            albums[i]->addRecordToAlbum(model.recordWithID(i == 0 ? "@I1@" : "@I2@"));
+        }
+        auto* sheet = new ExportOptionsDialog(tree, *defaults, &window);
+        sheet->startSheet(&window, [](KLSheet&, const Value&) {});
+        ASSERT_EQ(sheet->whichRecords()->count(), 3);
+        sheet->whichRecords()->setCurrentIndex(2);
+        sheet->okButton()->click();
+        delete sheet;
+
+        index.removeList(albums[each.deleted]);
+        const std::filesystem::path file = root() / "album.ged";
+        std::filesystem::remove(file);
+        std::string failure;
+        const bool exported = tree.exportFinally(file, false, &failure);
+        if (each.written) {
+            ASSERT_TRUE(exported) << failure;
+            std::ifstream in(file);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE(text.find(each.written), std::string::npos) << text;
+            EXPECT_EQ(text.find("Alder"), std::string::npos) << text;
+        } else {
+            EXPECT_FALSE(exported);
+            EXPECT_EQ(failure, "The data cannot be exported to a GEDCOM file. The album to export was deleted.");
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+    ExportOptions::setAlbumIndex(0);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Trees > Find Relationship... of the running program: the picker's
 // message, the finder's rows while and after it searches, the done button,
-// and the chart stored as a report and opened in its window.
+// and the chart stored as a report and opened in its window; a person
+// deleted while the picker or the finder is up is neither searched for nor
+// charted.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -25,6 +28,7 @@
 #include "charts/ui/ReportsMenu.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/UndoManager.h"
 #include "index/IndexController.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/INDIRecord.h"
@@ -406,6 +410,89 @@ TEST_F(RelationshipWindow, ReturnAfterAnArrowKeyPicksTheRowTheArrowReached) {
     EXPECT_EQ(panel->fromNameText()->text().toStdString(), doc->gedcomModel().recordWithID("@I3@")->altViewName());
     ASSERT_TRUE(finished(*panel));
     panel->doneButton()->click();
+}
+
+// ---- a person deleted while the picker or the finder is up
+
+// The alerts about someone gone shown on the window or its sheets, as
+// "message / informative" (the notes of opening a plain GEDCOM file come
+// and go beside them).
+std::vector<std::string> shownAlerts(QWidget& window) {
+    std::vector<std::string> told;
+    for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text().contains("is no longer in the database"))
+            told.push_back((box->text() + " / " + box->informativeText()).toStdString());
+    return told;
+}
+
+// Ilse is selected, Finn picked. One of them is deleted (a client's delete
+// and another window's both end in the store's delete) while the picker is
+// up, or while the finder shows its rows: the answer is refused with a word
+// naming the person, and no finder opens or no chart is stored.
+TEST_F(RelationshipWindow, APersonDeletedWhileThePickerOrTheFinderIsUpIsNotChartedOrSearched) {
+    enum When { PickerUp, FinderUp };
+    const struct {
+        const char* name;
+        When when;
+        const char* deleted;
+        const char* told;
+    } cases[] = {
+        {"the selected person, picker up", PickerUp, "@I1@",
+         "Marr, Ilse (@I1@) is no longer in the database. / No relationship was found or charted."},
+        {"the selected person, finder up", FinderUp, "@I1@",
+         "Marr, Ilse (@I1@) is no longer in the database. / No relationship was found or charted."},
+        {"the picked person, finder up", FinderUp, "@I7@",
+         "Kask, Finn (@I7@) is no longer in the database. / No relationship was found or charted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto deletePerson = [&] {
+            doc->undo().beginUndoGrouping();
+            doc->gedcomModel().deleteRecord(doc->gedcomModel().recordWithID(c.deleted));
+            doc->undo().endUndoGrouping();
+            doc->undo().setActionName("Delete Record");
+            settle();
+        };
+        QPointer<RelationshipPanel> panel;
+        if (c.when == PickerUp) {
+            window->controller().selectRecordType("INDI");
+            window->controller().selectByRecordIDs(std::vector<std::string>{"@I1@"});
+            settle();
+            QAction* item = findItem();
+            ASSERT_NE(item, nullptr);
+            window->validateAction(item, true);
+            item->trigger();
+            SelectRecordController* picker = window->recordPicker();
+            ASSERT_TRUE(picker && test::processUntil([&] { return picker->isVisible(); }));
+            deletePerson();
+            auto* rows = picker->table()->model();
+            for (int row = 0; row < rows->rowCount(); ++row)
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    if (rows->index(row, column).data().toString() == "@I7@") picker->table()->selectRow(row);
+            picker->chooseButton()->click();
+            ASSERT_TRUE(test::processUntil([&] { return !shownAlerts(*window).empty(); }));
+            settle();
+            EXPECT_EQ(window->findChild<RelationshipPanel*>(), nullptr) << "a finder opened on someone gone";
+        } else {
+            panel = find("@I1@", "@I7@");
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(finished(*panel));
+            ASSERT_TRUE(panel->chartButton()->isEnabled());
+            deletePerson();
+            panel->chartButton()->click();
+            ASSERT_TRUE(test::processUntil([&] { return !shownAlerts(*window).empty(); }));
+            settle();
+            EXPECT_TRUE(reports().empty()) << "a chart was stored of someone gone";
+        }
+        EXPECT_EQ(shownAlerts(*window), std::vector<std::string>{c.told});
+        for (QMessageBox* box : window->findChildren<QMessageBox*>()) box->close();
+        if (panel) panel->doneButton()->click();
+        ASSERT_TRUE(test::processUntil([&] { return panel.isNull(); }));
+        // The next case starts with everyone back.
+        doc->undo().undo();
+        settle();
+        ASSERT_TRUE(doc->gedcomModel().recordWithID(c.deleted));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Reports menu of the running program: "Validate Now" after an import,
 // each Reports item on the sample database, the options sheets and what
-// they remember, and the stored report's window with its links.
+// they remember, and the stored report's window with its links; a subject
+// deleted while its sheet is up is not reported on.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -37,6 +38,7 @@
 #include "document/RecordsList.h"
 #include "model/GEDCOMStructure.h"
 #include "model/ReportRecord.h"
+#include "foundation/UndoManager.h"
 #include "support/WebPageText.h"
 
 
@@ -423,6 +425,46 @@ TEST_F(ReportsWindow, TheAhnentafelAndAllRelativesItemsReportOnTheSelectedPerson
         const QString text = reportPage(browserOf(*window, report), c.screenshot);
         for (const char* section : c.sections) EXPECT_TRUE(text.contains(section)) << section;
         EXPECT_TRUE(text.contains(QString::fromStdString("1. " + person->viewName()))) << text.toStdString();
+    }
+}
+
+// The sheet leaves the other windows and the clients free: the person it
+// reports on is deleted meanwhile (both end in the store's delete), then
+// OK is pressed. The user is told who went, and no report is stored.
+TEST_F(ReportsWindow, ASubjectDeletedWhileItsSheetIsUpIsNotReportedOn) {
+    for (const int tag : {int(ReportsMenu::AhnentafelTag), int(ReportsMenu::AllRelativesTag)}) {
+        SCOPED_TRACE(tag);
+        IndexWindow* window = openSample();
+        ASSERT_NE(window, nullptr);
+        const auto person = doc->gedcomModel().recordsOfType("INDI").front();
+        selectRecord(*window, person->grecordID());
+        settle();
+        ReportsMenu& menu = *ReportsMenu::of(*window);
+        emit menu.menu()->aboutToShow();
+        ASSERT_TRUE(menu.action(tag)->isEnabled());
+        const std::size_t before = reports().size();
+        menu.action(tag)->trigger();
+        auto* sheet = sheetOn<RelativesReportOptions>(window);
+        ASSERT_NE(sheet, nullptr);
+
+        doc->undo().beginUndoGrouping();
+        doc->gedcomModel().deleteRecord(person);
+        doc->undo().endUndoGrouping();
+        settle();
+        sheet->okClick();
+        std::vector<std::string> told;
+        ASSERT_TRUE(test::processUntil([&] {
+            told.clear();
+            for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                if (box->isVisible()) told.push_back((box->text() + " / " + box->informativeText()).toStdString());
+            return !told.empty();
+        }));
+        settle();
+        EXPECT_EQ(told, std::vector<std::string>{person->viewName() + " (" + person->grecordID() +
+                                                 ") is no longer in the database. / Nothing was reported."});
+        EXPECT_EQ(reports().size(), before);
+        for (QMessageBox* box : window->findChildren<QMessageBox*>()) box->close();
+        settle();
     }
 }
 

@@ -1,7 +1,8 @@
 // Tree windows as charts: the index toolbar opens them in chart mode, the
 // toolbar's ToggleView and the Trees menu switch to the outline and back
 // with the same branches open, the expand buttons, Ctrl-click zoom and
-// double clicks work on the boxes, and the chart exports as PDF.
+// double clicks work on the boxes, and the chart exports as PDF; a box's
+// person deleted while its command's picker is up is left alone.
 #include <optional>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -568,6 +570,50 @@ TEST_F(TreeChartWindowTest, ABoxMenuAttachesAndDetachesParentsAndFindsRelationsh
     ASSERT_TRUE(finder && finder->isVisible());
     EXPECT_EQ(finder->message()->text(), "Find relationship of Kid Moss to");
     finder->reject();
+}
+
+// A box's command asks for a record in a picker, which leaves the other
+// windows and the clients free: the box's person is deleted meanwhile
+// (both end in the store's delete). The pick changes nothing and the user
+// is told who went; no family is made around the deleted person.
+TEST_F(TreeChartWindowTest, ABoxsPersonDeletedWhileItsPickerIsUpIsLeftAlone) {
+    open("0 @I1@ INDI\n1 NAME Kid /Moss/\n1 SEX M\n1 FAMC @F1@\n"
+         "0 @I2@ INDI\n1 NAME Mae /Moss/\n1 SEX F\n1 FAMS @F1@\n"
+         "0 @I3@ INDI\n1 NAME Rob /Moss/\n1 SEX M\n"
+         "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I1@\n");
+    RelativesController* tree = showRelatives("@I1@", "Ancestors");
+    ASSERT_NE(tree, nullptr);
+    TreeItem* mae = tree->tree().firstNode("@I2@");
+    ASSERT_NE(mae, nullptr);
+    ASSERT_NE(chooseFromBoxMenu(*tree->chart(), *mae, "Make New Family with Father"), nullptr);
+    settle();
+    auto* picker = tree->findChild<SelectRecordController*>();
+    ASSERT_TRUE(picker && picker->isVisible());
+
+    GEDCOMModel& model = doc->gedcomModel();
+    doc->undo().beginUndoGrouping();
+    model.deleteRecord(model.recordWithID("@I2@"));
+    doc->undo().endUndoGrouping();
+    settle();
+    auto* rows = picker->table()->model();
+    for (int row = 0; row < rows->rowCount(); ++row)
+        for (int column = 0; column < rows->columnCount(); ++column)
+            if (rows->index(row, column).data().toString() == "@I3@") picker->table()->selectRow(row);
+    picker->chooseButton()->click();
+    std::vector<std::string> told;
+    ASSERT_TRUE(test::processUntil([&] {
+        told.clear();
+        for (QMessageBox* box : tree->findChildren<QMessageBox*>())
+            if (box->isVisible()) told.push_back((box->text() + " / " + box->informativeText()).toStdString());
+        return !told.empty();
+    }));
+    EXPECT_EQ(told, std::vector<std::string>{"Moss, Mae (@I2@) is no longer in the database. / Nothing was changed."});
+    auto rob = std::dynamic_pointer_cast<INDIRecord>(model.recordWithID("@I3@"));
+    ASSERT_TRUE(rob);
+    EXPECT_TRUE(rob->spouseFamsRecs().empty()) << "a family was made around the deleted person";
+    EXPECT_EQ(model.numberOfType("FAM"), 1u);
+    for (QMessageBox* box : tree->findChildren<QMessageBox*>()) box->close();
+    settle();
 }
 
 // File > Print... prints the chart in chart mode and the outline's open

@@ -1,6 +1,7 @@
 // File > Merge… in the program's window: the sheet lists the other open
 // database, and confirming it merges that database into this one (with
-// the sheet's screenshot).
+// the sheet's screenshot); answered after that database closed or its
+// album went, it tells so and merges nothing else.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 
 #include <filesystem>
@@ -17,9 +19,11 @@
 #include "app/ui/DocController.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "document/DocumentCommands.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordIdsDrag.h"
 #include "foundation/MainThread.h"
+#include "index/IndexController.h"
 #include "index/ui/MergeOptions.h"
 
 namespace kl::test {
@@ -148,6 +152,130 @@ TEST_F(MergeWindowTest, RecordsDroppedFromAnotherDatabaseAreMergedIntoAnImported
         imported = imported || (list->listType() == ListUserAlbum && list->name().rfind("Imported ", 0) == 0);
     EXPECT_TRUE(imported);
     EXPECT_EQ(dest->undo().undoActionName(), "Merge Records");
+}
+
+// ---- the sheet answered after what it names went
+
+// The merge's alerts up on the window, as "message / informative" (the
+// notes of opening a plain GEDCOM file come and go beside them).
+std::vector<std::string> alertsOn(QWidget& window) {
+    std::vector<std::string> told;
+    for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text().startsWith("The records could not be merged."))
+            told.push_back((box->text() + " / " + box->informativeText()).toStdString());
+    return told;
+}
+
+void closeAlerts(QWidget& window) {
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) box->close();
+}
+
+std::size_t albumsNamedLike(GEDCOMModel& model, const std::string& start) {
+    std::size_t found = 0;
+    for (const auto& album : model.recordsIndex().albums()) found += album->name().rfind(start, 0) == 0;
+    return found;
+}
+
+// The sheet leaves the other windows free: the source closes under it (its
+// window's File > Close, or a client's close, which ends in the same
+// controller), and the merge tells so instead of reading a closed database.
+TEST_F(MergeWindowTest, TheSheetAnsweredAfterItsSourceClosedTellsSoAndMergesNothing) {
+    const struct {
+        const char* how;
+        bool byItsWindow;
+    } cases[] = {{"File > Close in the source's window", true}, {"a client's close", false}};
+    // An imported file counts as changed: its close asks first.
+    DocController::Prompts prompts;
+    prompts.askSaveChanges = [](const QString&) { return DocController::SaveAnswer::DontSave; };
+    controller->setPrompts(prompts);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.how);
+        GEDCOMDocument* dest = openTree("Harbour.ged");
+        GEDCOMDocument* source = openTree("Upland.ged");
+        ASSERT_TRUE(dest && source);
+        IndexWindow* window = windowOf(*dest);
+        ASSERT_NE(window, nullptr);
+        window->performCommand(kMergeTwoFilesTag);
+        settle();
+        auto* sheet = window->findChild<MergeOptions*>();
+        ASSERT_NE(sheet, nullptr);
+
+        if (each.byItsWindow) {
+            QAction* close = test::menuItem(*windowOf(*source), "&File", "&Close");
+            ASSERT_NE(close, nullptr);
+            close->trigger();
+        } else {
+            ASSERT_TRUE(controller->closeDocument(*source));
+        }
+        ASSERT_TRUE(test::spinUntil([&] { return controller->documents().size() == 1; }));
+
+        sheet->okClick();
+        settle();
+        EXPECT_EQ(alertsOn(*window), std::vector<std::string>{"The records could not be merged. / The database to "
+                                                              "merge from was closed."});
+        EXPECT_EQ(dest->gedcomModel().numberOfType("INDI"), 2u);
+        EXPECT_EQ(albumsNamedLike(dest->gedcomModel(), "Merged "), 0u);
+        EXPECT_NE(dest->undo().undoActionName(), "Merge Records");
+        ASSERT_TRUE(controller->closeDocument(*dest));
+        settle();
+    }
+}
+
+// The records pop-up names an album of the source; the user may delete
+// albums there while the sheet is up. The merge takes the album chosen
+// wherever it stands by then, and none in place of a deleted one.
+TEST_F(MergeWindowTest, TheSheetMergesTheAlbumItNamedOrTellsThatItWasDeleted) {
+    const struct {
+        const char* deleted;
+        std::size_t peopleAfter;  // in the destination, which holds two
+        bool told;
+    } cases[] = {{"Second", 2, true}, {"First", 3, false}};
+    DocController::Prompts prompts;
+    prompts.askSaveChanges = [](const QString&) { return DocController::SaveAnswer::DontSave; };
+    controller->setPrompts(prompts);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string("deleted ") + each.deleted);
+        GEDCOMDocument* dest = openTree("Harbour.ged");
+        GEDCOMDocument* source = openTree("Upland.ged");
+        ASSERT_TRUE(dest && source);
+        IndexWindow* window = windowOf(*dest);
+        IndexController& upland = windowOf(*source)->controller();
+        const auto first = upland.createAlbumNamed("First");
+        const auto second = upland.createAlbumNamed("Second");
+        first->addRecordToAlbum(source->gedcomModel().recordWithID("@I1@"));
+        second->addRecordToAlbum(source->gedcomModel().recordWithID("@I2@"));
+        settle();
+
+        window->performCommand(kMergeTwoFilesTag);
+        settle();
+        auto* sheet = window->findChild<MergeOptions*>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->whichRecords()->count(), 3);
+        sheet->whichRecords()->setCurrentIndex(2);
+        ASSERT_EQ(sheet->whichRecords()->currentText(), "Second");
+
+        upland.deleteAlbum(std::string(each.deleted) == "First" ? first : second);
+        settle();
+        sheet->okClick();
+        settle();
+
+        GEDCOMModel& model = dest->gedcomModel();
+        EXPECT_EQ(model.numberOfType("INDI"), each.peopleAfter);
+        if (each.told) {
+            EXPECT_EQ(alertsOn(*window), std::vector<std::string>{"The records could not be merged. / The album to "
+                                                                  "merge was deleted."});
+            EXPECT_EQ(albumsNamedLike(model, "Merged "), 0u);
+        } else {
+            EXPECT_TRUE(alertsOn(*window).empty());
+            bool birch = false;
+            for (const auto& person : model.recordsIndex().listForType("INDI")->order())
+                birch = birch || (person->grecordID() != "@I2@" && person->viewName() == "Brook, Birch");
+            EXPECT_TRUE(birch) << "the album chosen, Second, holds Birch";
+        }
+        closeAlerts(*window);
+        ASSERT_TRUE(controller->closeAllDocuments());
+        settle();
+    }
 }
 
 }  // namespace
