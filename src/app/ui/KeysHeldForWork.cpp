@@ -199,6 +199,12 @@ QWidget* KeysHeldForWork::pointerHeldFor(QWidget* window, bool userGave) {
     return window;
 }
 
+const PointerInput* KeysHeldForWork::lastPointer(const QWidget& window) const {
+    for (auto one = held_.rbegin(); one != held_.rend(); ++one)
+        if (one->pointer && one->window == &window) return &*one->pointer;
+    return nullptr;
+}
+
 bool KeysHeldForWork::holdAtPanel(const WindowSystemKey& key) {
     QWidget* modal = QApplication::activeModalWidget();
     if (depth_ == 0 || !origin_ || !qobject_cast<ProgressController*>(modal) || key.sentAgain() ||
@@ -237,8 +243,10 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
         QWidget* window = top ? pointerHeldFor(top, event->spontaneous()) : nullptr;
         if (!window) return QObject::eventFilter(watched, event);
         // A double click or a menu the presses held make again when given.
-        if (const std::optional<PointerInput> input = PointerInput::of(*event, *watched, *top))
-            held_.push_back(Held{window, nullptr, std::nullopt, *input});
+        const std::optional<PointerInput> input = PointerInput::of(*event, *watched, *top);
+        if (!input) return true;
+        if (!input->goesOn(lastPointer(*window))) return QObject::eventFilter(watched, event);
+        held_.push_back(Held{window, nullptr, std::nullopt, *input});
         return true;
     }
     auto* key = static_cast<QKeyEvent*>(event);
@@ -266,7 +274,7 @@ bool KeysHeldForWork::nativeEventFilter(const QByteArray& type, void* message, q
     (void)result;
     if (const auto pointer = PointerInput::ofNative(type, message)) {
         QWidget* window = pointerHeldFor(pointer->first, true);
-        if (!window) return false;
+        if (!window || !pointer->second.goesOn(lastPointer(*window))) return false;
         held_.push_back(Held{window, nullptr, std::nullopt, pointer->second});
         return true;
     }
@@ -348,15 +356,19 @@ void KeysHeldForWork::release() {
             watch(false);
             return;
         }
-        // Without a click the user comes back to the windows typed at.
-        if (click == held_.end()) return;
-        // The click took the user to its window, once they had given the
-        // rest to theirs: each window comes forward in its turn, once. A
-        // user who goes elsewhere meanwhile is not pulled back.
+        // Input held for a window the user is not at waits for them to
+        // come back, unless a click took them there: the click held next,
+        // once they had given the rest to their own window, or the last
+        // one given. Each window comes forward in its turn, and again when
+        // the window system hands the keyboard elsewhere by itself (as it
+        // does when the panel goes), but a user who has gone elsewhere
+        // since, with a key or a click, is not pulled back.
         QWidget* to = held_.front().window;
+        if (click == held_.end() && to != raised_) return;
         if (to != at) {
-            if (raised_ != to) {
+            if (raised_ != to || lastInputTime() == raisedAfter_) {
                 raised_ = to;
+                raisedAfter_ = lastInputTime();
                 to->raise();
                 to->activateWindow();
             }
@@ -365,7 +377,10 @@ void KeysHeldForWork::release() {
     }
     Held one = std::move(*next);
     held_.erase(next);
-    raised_ = nullptr;
+    if (one.click()) {
+        raised_ = at;
+        raisedAfter_ = lastInputTime();
+    }
     if (one.pointer) {
         // What it sets going may run a loop of its own (a drag, a menu
         // that pops up): the input after it comes from within that loop,

@@ -120,6 +120,8 @@ private:
     // The window a pointer input given at `window` is held for; nullptr
     // when it is to be taken now.
     QWidget* pointerHeldFor(QWidget* window, bool userGave);
+    // The last pointer input held for `window`; nullptr when none.
+    const PointerInput* lastPointer(const QWidget& window) const;
     // A key typed at the panel that the window system sent: held for the
     // window the user was typing at until the program judges it.
     bool holdAtPanel(const WindowSystemKey& key);
@@ -141,8 +143,10 @@ private:
     bool releasePosted_ = false;
     bool typing_ = false;
     QPointer<QWidget> origin_;
-    // The window a held click took the user to, asked once to come forward.
+    // The window a held click took the user to, or one asked to come
+    // forward for the input held for it; and the user's last input then.
     QPointer<QWidget> raised_;
+    unsigned long long raisedAfter_ = 0;
     unsigned long long last_ = 0;
     unsigned long long beforeLast_ = 0;  // last_ before the last key noted
     // Whether the last press of each key at the panel was the panel's.

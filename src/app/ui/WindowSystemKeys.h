@@ -80,6 +80,13 @@ struct PointerInput {
     // mouse): what is held with the input it goes with. A move with no
     // button held is none.
     static bool mayBe(const QEvent& event);
+    // Whether it goes on a press held before it (`last`, the last input
+    // held for its window): a release or a drag whose press went through
+    // is not held, for it would be given again to a window that no longer
+    // waits for it.
+    bool goesOn(const PointerInput* last) const {
+        return type == QEvent::MouseButtonPress || (last && last->type != QEvent::MouseButtonRelease);
+    }
     // Gives it to `window` now.
     void sendTo(QWidget& window) const;
 };

@@ -83,10 +83,13 @@ bool BrowserController::holdPointer(QObject& receiver, QEvent& event) {
     // click then acts at once.
     if (!needsReload_ && (heldInput_.empty() || refusingKeys_)) return false;
     // A double click or a menu the presses held make again when given.
-    if (std::optional<PointerInput> input = PointerInput::of(event, receiver, *this)) {
-        heldInput_.push_back(HeldInput{nullptr, *input});
-        releaseHeldTypingSoon();
-    }
+    std::optional<PointerInput> input = PointerInput::of(event, receiver, *this);
+    if (!input) return true;
+    const auto last =
+        std::find_if(heldInput_.rbegin(), heldInput_.rend(), [](const HeldInput& one) { return one.pointer; });
+    if (!input->goesOn(last == heldInput_.rend() ? nullptr : &*last->pointer)) return false;
+    heldInput_.push_back(HeldInput{nullptr, *input});
+    releaseHeldTypingSoon();
     return true;
 }
 

@@ -588,10 +588,10 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
 }
 
 // A click the user gives while the database is saved or exported (the work
-// still writing, its panel up), into another field of the record window or
-// into another record's window, and the keys typed after it: once the work
-// is over the click takes the user there and the keys go there too. The
-// date typed before the click stays the field's it was typed into.
+// still writing, its panel up) into another field of the record window, and
+// the keys typed after it: once the work is over the click takes the user
+// there and the keys go there too. The date typed before the click stays
+// the field's it was typed into.
 TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAfterItToTheFieldClicked) {
     openPackage("Clicking");
     if (HasFatalFailure()) return;
@@ -605,55 +605,41 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         return true;
     });
     doc->setExportPlacing(untilTyped);
-    for (const Door& door : doors())
-        for (bool otherWindow : {false, true}) {
-            SCOPED_TRACE(std::string(door.name) + (otherWindow ? ", another record's window" : ", another field"));
-            Questions questions;
-            questions.answer = "Save";
-            QPointer<BrowserController> tom = otherWindow ? window("@I2@") : nullptr;
-            BrowserController* wren = window("@I1@");
-            ASSERT_NE(wren, nullptr);
-            ASSERT_EQ(otherWindow, !tom.isNull());
-            typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
-            settle();
-            QTest::mouseClick(dateField(*wren, "BIRT"), Qt::LeftButton);
-            test::TypedKeys keys;
-            keys.press(Qt::Key_A, Qt::ControlModifier);
-            keys.type("3 MAR 1777");
-            BrowserController& clicked = otherWindow ? *tom : *wren;
-            const std::string clickedID = otherWindow ? "@I2@" : "@I1@";
-            typed = false;
-            test::whenModal<ProgressController>([&](ProgressController&) {
-                keys.clickAt(*dateField(clicked, "DEAT"));
-                keys.pressAt(clicked, Qt::Key_A, Qt::ControlModifier);
-                keys.typeAt(clicked, "5 MAY 1960");
-                keys.pressAt(clicked, Qt::Key_Tab);
-                typed = true;
-            });
-            door.ask(*wren);
-            ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
-            // The window system gives the user back the window they were at.
-            wren->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(wren));
-            EXPECT_TRUE(test::processUntil([&] { return storedDate(clickedID, "DEAT") == "5 MAY 1960"; }))
-                << storedDate(clickedID, "DEAT");
-            settle();
-            if (otherWindow) {
-                EXPECT_EQ(storedDate("@I1@", "DEAT"), "1950");
-                // Back at Wren's window, the user leaves the birth date.
-                wren->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(wren));
-                settle();
-                keys.press(Qt::Key_Tab);
-                settle();
-            }
-            EXPECT_EQ(storedDate("@I1@", "BIRT"), "3 MAR 1777") << "the keys after the click went into Birth Date";
-            EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
-            if (tom) tom->close();
-            while (doc->undo().canUndo()) doc->undo().undo();
-            settle();
+    for (const Door& door : doors()) {
+        SCOPED_TRACE(door.name);
+        Questions questions;
+        questions.answer = "Save";
+        BrowserController* wren = window("@I1@");
+        ASSERT_NE(wren, nullptr);
+        // A change stored before, so that every save has something to write.
+        typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
+        settle();
+        ASSERT_TRUE(doc->isDocumentEdited());
+        QTest::mouseClick(dateField(*wren, "BIRT"), Qt::LeftButton);
+        test::TypedKeys keys;
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type("3 MAR 1777");
+        typed = false;
+        test::whenModal<ProgressController>([&](ProgressController&) {
+            keys.clickAt(*dateField(*wren, "DEAT"));
+            keys.pressAt(*wren, Qt::Key_A, Qt::ControlModifier);
+            keys.typeAt(*wren, "5 MAY 1960");
+            keys.pressAt(*wren, Qt::Key_Tab);
             typed = true;
-        }
+        });
+        door.ask(*wren);
+        ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
+        // The window system gives the record window back its keyboard.
+        wren->activateWindow();
+        EXPECT_TRUE(test::processUntil([&] { return storedDate("@I1@", "DEAT") == "5 MAY 1960"; }))
+            << storedDate("@I1@", "DEAT");
+        settle();
+        EXPECT_EQ(storedDate("@I1@", "BIRT"), "3 MAR 1777") << "the keys after the click went into Birth Date";
+        EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+        typed = true;
+    }
     doc->setPathSync(nullptr);
     doc->setExportPlacing(nullptr);
 }

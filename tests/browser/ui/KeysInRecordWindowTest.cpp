@@ -760,7 +760,8 @@ TEST_F(KeysInRecordWindow, KeysTypedAfterAClickDuringTheRebuildGoWhereTheClickWe
         press(*browser, Qt::Key_Tab);
         // One turn: the commit's rebuild runs, and its focus comes back later.
         if (duringRebuild) QCoreApplication::sendPostedEvents();
-        clickInto(dateField(*browser, "DEAT"));
+        // As the window system gives it: to the window, at the field's point.
+        test::TypedKeys().clickAt(*dateField(*browser, "DEAT"));
         press(*browser, Qt::Key_A, Qt::ControlModifier);
         type(*browser, "5 May 1790");
         press(*browser, Qt::Key_Tab);
