@@ -3,14 +3,17 @@
 // milliseconds as a fast typist or a typing tool sends them: each goes to
 // the widget that has the keyboard focus when it comes (an alert in front
 // takes it), is first offered to the shortcuts, and carries the time the
-// user pressed it. The times are the keys' own: nothing here waits, so the
+// user pressed it. Clicks come the same way, on the same clock, to the
+// widget clicked. The times are the keys' own: nothing here waits, so the
 // program may take as long as it likes to get to a key; a pause is a gap in
 // the times.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace kl::test {
 
@@ -47,6 +50,16 @@ public:
     void upAt(QWidget& widget, Qt::Key key, const QString& text = {}) {
         send(false, key, {}, text, clock() += kApart, &widget);
     }
+    // A click of the left button in the middle of `widget`, as the window
+    // system hands it to the program whatever window is in front: to the
+    // window the widget shows in, at its point there.
+    void clickAt(QWidget& widget) {
+        QWidget* top = widget.window();
+        const QPointF at = widget.mapTo(top, QRectF(widget.rect()).center());
+        const unsigned long time = clock() += kApart;
+        sendClick(*top, QEvent::MouseButtonPress, at, Qt::LeftButton, time);
+        sendClick(*top, QEvent::MouseButtonRelease, at, Qt::NoButton, time + 4);
+    }
     // The user stops, long enough to read what came up.
     void pause(unsigned long milliseconds = 3000) { clock() += milliseconds; }
 
@@ -68,6 +81,14 @@ private:
         event.setTimestamp(at);
         QSpontaneKeyEvent::setSpontaneous(&event);
         qApp->notify(to, &event);
+    }
+    static void sendClick(QWidget& top, QEvent::Type type, QPointF at, Qt::MouseButtons held, unsigned long time) {
+        QWindow* shown = top.windowHandle();
+        if (!shown) return;
+        QMouseEvent event(type, at, top.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(shown, &event);
     }
     // One clock for the whole run, so that no key seems to come before an
     // earlier test's.

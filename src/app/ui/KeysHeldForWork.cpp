@@ -28,16 +28,6 @@ bool onMainThread() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) && QThread::currentThread() == qApp->thread();
 }
 
-// The top-level window of the widget or window system window a key is
-// sent to.
-QWidget* topLevelOf(QObject* receiver) {
-    if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window();
-    if (auto* shown = qobject_cast<QWindow*>(receiver))
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == shown) return top;
-    return nullptr;
-}
-
 // Whether a modal window (a question that came up over `window`, which
 // takes the keyboard as it shows, before the window system says so) keeps
 // the user's keys from `window` now.
@@ -198,11 +188,67 @@ QWidget* KeysHeldForWork::heldFor(QWidget* window, const QKeyEvent* key, unsigne
     return window;
 }
 
+QWidget* KeysHeldForWork::pointerHeldFor(QWidget* window, bool userGave) {
+    if (!window) return nullptr;
+    // After the wait only what the user gives waits behind the input held:
+    // what a window is given again is that input.
+    if (depth_ == 0) return userGave && holds(*window) ? window : nullptr;
+    // A menu, a question or the panel that is up takes its own clicks.
+    if (window->windowType() == Qt::Popup) return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->window() == window) return nullptr;
+    return window;
+}
+
+const PointerInput* KeysHeldForWork::lastPointer(const QWidget& window) const {
+    for (auto one = held_.rbegin(); one != held_.rend(); ++one)
+        if (one->pointer && one->window == &window) return &*one->pointer;
+    return nullptr;
+}
+
+bool KeysHeldForWork::holdAtPanel(const WindowSystemKey& key) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (depth_ == 0 || !origin_ || !qobject_cast<ProgressController*>(modal) || key.sentAgain() ||
+        modal->window()->internalWinId() != key.window())
+        return false;
+    Held held{origin_, nullptr, key, std::nullopt};
+    held.atPanel = true;
+    held_.push_back(std::move(held));
+    return true;
+}
+
+bool KeysHeldForWork::judgedAtPanel(const QKeyEvent& key, bool panels) {
+    if (key.type() != QEvent::KeyPress && key.type() != QEvent::KeyRelease) return false;
+    const auto at = std::find_if(held_.begin(), held_.end(), [&](const Held& one) {
+        return one.atPanel && one.sent->time() == key.timestamp() &&
+               one.sent->press() == (key.type() == QEvent::KeyPress);
+    });
+    if (at == held_.end()) return false;
+    if (panels)
+        held_.erase(at);
+    else
+        at->atPanel = false;
+    return true;
+}
+
 bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
     // The user is back at a window, or a question over it has gone.
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowUnblocked) && !held_.empty())
         releaseSoon();
-    if (typing_ || !isKey(*event)) return QObject::eventFilter(watched, event);
+    if (typing_) return QObject::eventFilter(watched, event);
+    if (!isKey(*event)) {
+        if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
+        // Taken as the window system gives it to the window, before the
+        // window gives a widget the focus for it.
+        QWidget* top = topLevelOf(watched);
+        QWidget* window = top ? pointerHeldFor(top, event->spontaneous()) : nullptr;
+        if (!window) return QObject::eventFilter(watched, event);
+        // A double click or a menu the presses held make again when given.
+        const std::optional<PointerInput> input = PointerInput::of(*event, *watched, *top);
+        if (!input) return true;
+        if (!input->goesOn(lastPointer(*window))) return QObject::eventFilter(watched, event);
+        held_.push_back(Held{window, nullptr, std::nullopt, *input});
+        return true;
+    }
     auto* key = static_cast<QKeyEvent*>(event);
     // A held key sent again, as the program has it now (and as it climbs
     // to the widgets that take it): its turn has come.
@@ -210,6 +256,8 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     QWidget* window = heldFor(topLevelOf(watched), key, key->timestamp(), event->type() == QEvent::KeyPress,
                               event->spontaneous());
+    // Typed at the panel, and already held as the window system sent it.
+    if (judgedAtPanel(*key, window == nullptr)) return window != nullptr;
     if (!window) return QObject::eventFilter(watched, event);
     // Taken as typing, so that no shortcut acts on it now: the press that
     // follows is held, and asks again when it is typed.
@@ -217,12 +265,19 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
-    held_.push_back(Held{window, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key->clone())), std::nullopt});
+    held_.push_back(
+        Held{window, std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key->clone())), std::nullopt, std::nullopt});
     return true;
 }
 
 bool KeysHeldForWork::nativeEventFilter(const QByteArray& type, void* message, qintptr* result) {
     (void)result;
+    if (const auto pointer = PointerInput::ofNative(type, message)) {
+        QWidget* window = pointerHeldFor(pointer->first, true);
+        if (!window || !pointer->second.goesOn(lastPointer(*window))) return false;
+        held_.push_back(Held{window, nullptr, std::nullopt, pointer->second});
+        return true;
+    }
     const std::optional<WindowSystemKey> key = WindowSystemKey::of(type, message);
     if (!key) return false;
     if (key->sentAgain()) {
@@ -246,13 +301,16 @@ bool KeysHeldForWork::nativeEventFilter(const QByteArray& type, void* message, q
             }
             const auto next =
                 std::find_if(held_.begin(), held_.end(), [&](const Held& one) { return one.window == window; });
-            held_.insert(next, Held{window, nullptr, *key});
+            held_.insert(next, Held{window, nullptr, *key, std::nullopt});
             return true;
         }
     }
+    // The panel's own keys are told once the program has them; the rest go
+    // through the input method when typed again, as they do when typed.
+    if (holdAtPanel(*key)) return false;
     QWidget* window = heldFor(topLevelWithId(key->window()), nullptr, key->time(), key->press(), !key->sentAgain());
     if (!window) return false;
-    held_.push_back(Held{window, nullptr, *key});
+    held_.push_back(Held{window, nullptr, *key, std::nullopt});
     return true;
 }
 
@@ -276,8 +334,8 @@ void KeysHeldForWork::afterTurns(int turns) {
 
 void KeysHeldForWork::release() {
     releasePosted_ = false;
-    // Another wait: the keys go on waiting. (A question over their window
-    // is the active window meanwhile: they come once the user is back.)
+    // Another wait: the input goes on waiting. (A question over its window
+    // is the active window meanwhile: it comes once the user is back.)
     if (depth_ > 0) return;
     std::erase_if(inFlight_, [](const InFlight& one) { return !one.window; });
     if (std::erase_if(held_, [](const Held& one) { return !one.window; }) > 0) QApplication::beep();
@@ -288,13 +346,51 @@ void KeysHeldForWork::release() {
     // none) is answered first: the keys typed after it come once the
     // question has gone, not into the field behind it.
     if (at && blockedByModal(*at)) return;
-    const auto next = std::find_if(held_.begin(), held_.end(), [&](const Held& one) { return at && one.window == at; });
-    if (next == held_.end()) {
-        if (held_.empty()) watch(false);
-        return;
+    // What came before the first click held goes first, each to its own
+    // window; what came after it waits for it.
+    const auto click = std::find_if(held_.begin(), held_.end(), [](const Held& one) { return one.click(); });
+    auto next = std::find_if(held_.begin(), click, [&](const Held& one) { return at && one.window == at; });
+    if (next == click) {
+        if (held_.empty()) {
+            raised_ = nullptr;
+            watch(false);
+            return;
+        }
+        // Input held for a window the user is not at waits for them to
+        // come back, unless a click took them there: the click held next,
+        // once they had given the rest to their own window, or the last
+        // one given. Each window comes forward in its turn, and again when
+        // the window system hands the keyboard elsewhere by itself (as it
+        // does when the panel goes), but a user who has gone elsewhere
+        // since, with a key or a click, is not pulled back.
+        QWidget* to = held_.front().window;
+        if (click == held_.end() && to != raised_) return;
+        if (to != at) {
+            if (raised_ != to || lastInputTime() == raisedAfter_) {
+                raised_ = to;
+                raisedAfter_ = lastInputTime();
+                to->raise();
+                to->activateWindow();
+            }
+            return;
+        }
     }
     Held one = std::move(*next);
     held_.erase(next);
+    if (one.click()) {
+        raised_ = at;
+        raisedAfter_ = lastInputTime();
+    }
+    if (one.pointer) {
+        // What it sets going may run a loop of its own (a drag, a menu
+        // that pops up): the input after it comes from within that loop,
+        // as it came while the user gave it.
+        releaseSoon();
+        const bool typing = std::exchange(typing_, true);
+        one.pointer->sendTo(*at);
+        typing_ = typing;
+        return;
+    }
     if (one.sent) {
         // Sent to the window that has the keyboard, it comes back as the
         // key typed there.

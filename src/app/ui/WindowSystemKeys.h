@@ -1,7 +1,8 @@
 #pragma once
 // WindowSystemKey: a key press or release as the window system sent it, to
-// be sent to a window again later; and the time of the user's last key or
-// click.
+// be sent to a window again later; PointerInput: a press, release or drag
+// of a mouse button at a point of a window, to be given to the window again
+// later; and the time of the user's last key or click.
 //
 // On X11 a key typed at a window that a modal window blocks never reaches a
 // widget: Qt drops it as it comes in. A key that must not be lost so is
@@ -13,11 +14,17 @@
 //
 // Thread: main thread.
 #include <QByteArray>
+#include <QEvent>
+#include <QPointF>
 #include <QtGui/qwindowdefs.h>
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
+
+class QObject;
+class QWidget;
 
 namespace kl {
 
@@ -44,6 +51,50 @@ public:
 private:
     std::array<unsigned char, 32> bytes_{};
 };
+
+// A press, release or drag of a mouse button as the user gave it to a
+// top-level window. Given to the window again it goes the way the window
+// system's own does: to the widget under its point then (which takes the
+// focus when it takes clicks), with its own time, so that two presses make
+// a double click as they would have.
+struct PointerInput {
+    QEvent::Type type = QEvent::MouseButtonPress;  // or MouseButtonRelease, MouseMove
+    Qt::MouseButton button = Qt::NoButton;         // NoButton for a move
+    Qt::MouseButtons buttons;                      // held once it is done
+    QPointF local;                                 // in the window, in its own pixels
+    QPointF global;
+    Qt::KeyboardModifiers modifiers;
+    unsigned long long time = 0;
+
+    // What `event`, given to `receiver` (a widget of `window`, or the
+    // window system's window it shows in), is; nullopt for a move with no
+    // button held, a double click (the presses make it again) and any other
+    // event.
+    static std::optional<PointerInput> of(const QEvent& event, const QObject& receiver, const QWidget& window);
+    // The pointer input a native event is, and the window it was given at;
+    // nullopt for any other event, a wheel's and one outside the program's
+    // top-level windows. Without X11 nothing is.
+    static std::optional<std::pair<QWidget*, PointerInput>> ofNative(const QByteArray& type, void* message);
+    // Whether the event is a pointer input, or one that a pointer input
+    // makes and goes with it (a double click, a menu asked for by the
+    // mouse): what is held with the input it goes with. A move with no
+    // button held is none.
+    static bool mayBe(const QEvent& event);
+    // Whether it goes on a press held before it (`last`, the last input
+    // held for its window): a release or a drag whose press went through
+    // is not held, for it would be given again to a window that no longer
+    // waits for it.
+    bool goesOn(const PointerInput* last) const {
+        return type == QEvent::MouseButtonPress || (last && last->type != QEvent::MouseButtonRelease);
+    }
+    // Gives it to `window` now.
+    void sendTo(QWidget& window) const;
+};
+
+// The top-level widget of a widget, or of the window system's window a
+// top-level widget shows in (where the window system's input comes first);
+// nullptr for anything else.
+QWidget* topLevelOf(QObject* receiver);
 
 // The time of the user's last key press or click, as the window system
 // stamped it; 0 before the first, or before watchInputTimes().

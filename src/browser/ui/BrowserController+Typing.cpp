@@ -62,26 +62,46 @@ bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     // typed before them still wait: each is typed in its turn. Those typed
     // for a value that went wait for the alert that names it, which drops
     // them.
-    if (!needsReload_ && heldKeys_.empty() && !refusingKeys_) return false;
+    if (!needsReload_ && heldInput_.empty() && !refusingKeys_) return false;
     if (key.type() == QEvent::ShortcutOverride) {
         // Taken as typing, so the press comes here to wait too.
         key.accept();
         return true;
     }
-    heldKeys_.emplace_back(static_cast<QKeyEvent*>(key.clone()));
+    heldInput_.push_back(HeldInput{std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key.clone())), std::nullopt});
+    releaseHeldTypingSoon();
+    return true;
+}
+
+bool BrowserController::holdPointer(QObject& receiver, QEvent& event) {
+    // Only what the user gives: what the window is given again is that.
+    if (replaying_ || closing_ || topLevelOf(&receiver) != this || !event.spontaneous()) return false;
+    // A click given while the pane is rebuilt, or while keys typed before
+    // it wait, takes the focus only once those keys are in: the rebuild
+    // gives the focus back first, and the keys after the click go where it
+    // put them. Keys refused meanwhile are the user's to be told of, and a
+    // click then acts at once.
+    if (!needsReload_ && (heldInput_.empty() || refusingKeys_)) return false;
+    // A double click or a menu the presses held make again when given.
+    std::optional<PointerInput> input = PointerInput::of(event, receiver, *this);
+    if (!input) return true;
+    const auto last =
+        std::find_if(heldInput_.rbegin(), heldInput_.rend(), [](const HeldInput& one) { return one.pointer; });
+    if (!input->goesOn(last == heldInput_.rend() ? nullptr : &*last->pointer)) return false;
+    heldInput_.push_back(HeldInput{nullptr, *input});
     releaseHeldTypingSoon();
     return true;
 }
 
 void BrowserController::releaseHeldTypingSoon() {
     // After a rebuild the build's end types them.
-    if (needsReload_ || refusingKeys_ || heldKeys_.empty()) return;
+    if (needsReload_ || refusingKeys_ || heldInput_.empty()) return;
     Dispatcher::current().postDeferred(this, [this] { releaseHeldTyping(); });
 }
 
 void BrowserController::releaseHeldTyping() {
     // Keys typed while a worker runs wait for it, and these before them.
-    if (KeysHeldForWork::waiting() && !heldKeys_.empty()) {
+    if (KeysHeldForWork::waiting() && !heldInput_.empty()) {
         KeysHeldForWork::afterWaiting(*this, [this] { releaseHeldTypingSoon(); });
         return;
     }
@@ -89,11 +109,18 @@ void BrowserController::releaseHeldTyping() {
     // Only into the window the user is at: behind an alert, or before the
     // window system has given the window back its focus, a Tab would move
     // no focus and leave no field.
-    while (alive && !heldKeys_.empty() && !needsReload_ && !refusingKeys_ && !closing_ && isActiveWindow()) {
-        std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
-        heldKeys_.pop_front();
+    while (alive && !heldInput_.empty() && !needsReload_ && !refusingKeys_ && !closing_ && isActiveWindow()) {
+        HeldInput input = std::move(heldInput_.front());
+        heldInput_.pop_front();
         ++replaying_;
-        const bool shortcut = KeysHeldForWork::typeKey(*this, *key);
+        bool shortcut = false;
+        if (input.pointer) {
+            input.pointer->sendTo(*this);
+            // A button acts as it is let go.
+            shortcut = input.pointer->type == QEvent::MouseButtonRelease;
+        } else {
+            shortcut = KeysHeldForWork::typeKey(*this, *input.key);
+        }
         if (!alive) return;
         --replaying_;
         // Its action comes on a later turn: the keys typed after it wait
@@ -110,7 +137,7 @@ int BrowserController::askOverTyping(const std::function<int()>& alert) {
     {
         KeysTypedAhead ahead(*this);
         answer = alert();
-        for (auto& key : ahead.take()) heldKeys_.push_back(std::move(key));
+        for (auto& key : ahead.take()) heldInput_.push_back(HeldInput{std::move(key), std::nullopt});
     }
     releaseHeldTypingSoon();
     return answer;
@@ -141,8 +168,8 @@ void BrowserController::commitLeftField() {
 }
 
 void BrowserController::typedAheadRefused() {
-    if (heldKeys_.empty()) return;
-    heldKeys_.clear();
+    if (heldInput_.empty()) return;
+    heldInput_.clear();
     QApplication::beep();
 }
 
@@ -560,7 +587,7 @@ void BrowserController::reopenQuickComment(const SavedPlace& place) {
     if (!memo_) {
         // Its line went: the user is told, with what they had typed in it,
         // and the keys they typed on for it go into no field.
-        heldKeys_.clear();
+        heldInput_.clear();
         refusingKeys_ = true;
         const std::optional<std::string> typed = place.memoTyped;
         Dispatcher::current().postDeferred(this, [this, typed] {
@@ -614,13 +641,15 @@ void BrowserController::recordGone() {
 }
 
 void BrowserController::typeHeldIntoField() {
-    std::deque<std::unique_ptr<QKeyEvent>> keys = std::exchange(heldKeys_, {});
+    std::deque<HeldInput> held = std::exchange(heldInput_, {});
     QWidget* editor = focused_text::editorIn(*this);
     if (!editor) return;
     const QPointer<QWidget> into(editor);
     ++replaying_;
-    for (const auto& key : keys) {
-        if (!into) break;
+    for (const HeldInput& input : held) {
+        // A click took the user from the field: what follows was not for it.
+        if (!into || input.pointer) break;
+        const std::unique_ptr<QKeyEvent>& key = input.key;
         if (key->type() == QEvent::KeyPress) {
             const int code = key->key();
             if (code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Return || code == Qt::Key_Enter ||
@@ -658,7 +687,7 @@ void BrowserController::tellTypingGoesWithRecord(bool fromElsewhere) {
     }
     if (!typed && stored.empty()) return;
     const std::string name = record_ ? record_->viewName() : std::string();
-    heldKeys_.clear();
+    heldInput_.clear();
     std::string told = "Its record " + (name.empty() ? std::string() : "\u201C" + name + "\u201D ") +
                        "was deleted or merged into another record, and its window closed. You had typed ";
     if (!typed) told += quoted(stored) + " in the line you were at.";

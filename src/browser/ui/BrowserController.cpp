@@ -182,6 +182,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     // Which keys an alert over the typing keeps is measured from the user's
     // last key or click.
     watchInputTimes();
+    PaneTyping::watchPointer();
     background_.setHost(backgroundWidget_);
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },
@@ -301,7 +302,7 @@ void BrowserController::stopEverything() {
     parentReloadObservation_.reset();
     parentCloseObservation_.reset();
     if (memo_) delete memo_.data();
-    heldKeys_.clear();
+    heldInput_.clear();
     background_.removeCustomCells(false);
     if (!closeAnnounced_) {
         closeAnnounced_ = true;
@@ -701,7 +702,7 @@ void BrowserController::selectCell(const SavedPlace& place) {
     // the change took, or that the rebuilt pane shows no more.
     const bool typedOrphaned = place.typed && !typedInto;
     if (typedOrphaned || !owed.lost.empty()) {
-        heldKeys_.clear();
+        heldInput_.clear();
         tellTypingOrphaned(typedOrphaned ? place.typed : std::nullopt, owed.lost);
     }
     // The field comes back as the user left it: what was selected is

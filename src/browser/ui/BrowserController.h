@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/ui/GEDCOMWindowController.h"
+#include "app/ui/WindowSystemKeys.h"
 #include "browser/BrowserNavigation.h"
 #include "browser/EditBackgroundView.h"
 #include "browser/PaneBuilder.h"
@@ -215,6 +216,7 @@ public:
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
     bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
+    bool holdPointer(QObject& receiver, QEvent& event) override;
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it
@@ -781,8 +783,13 @@ private:
     Observation parentReloadObservation_;
     Observation parentCloseObservation_;
     std::shared_ptr<Object> self_;  // names this browser in removals made through it
-    // Typed while a rebuild was pending, or over an alert, in order.
-    std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
+    // Typed or clicked while a rebuild was pending, or typed over an alert,
+    // in order: a key, or a press, drag or release of a mouse button.
+    struct HeldInput {
+        std::unique_ptr<QKeyEvent> key;
+        std::optional<PointerInput> pointer;
+    };
+    std::deque<HeldInput> heldInput_;
     // A held key is being typed: nothing it brings about is held.
     int replaying_ = 0;
     // The user's typing went with a change from elsewhere and they are yet

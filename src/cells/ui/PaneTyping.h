@@ -15,10 +15,15 @@
 // kept the same way, Tab too, so every key is typed in the order it came,
 // each into the field the one before it left the focus in. A key that
 // would act at once (Next Record, Close Window) waits its turn the same
-// way, and acts when the keys before it have been typed.
+// way, and acts when the keys before it have been typed. A press, drag or
+// release of a mouse button given in the window meanwhile waits its turn
+// too: given once the keys before it are typed, it moves the focus where
+// the user clicked, and the keys after it go there, never into the field
+// the rebuild gave the focus back to.
 //
 // Thread: main thread.
 class QEvent;
+class QObject;
 class QKeyEvent;
 class QWidget;
 
@@ -33,6 +38,10 @@ public:
     // about meanwhile (ShortcutOverride) is taken as typing, so that it
     // waits its turn with the keys before it rather than acting at once.
     virtual bool holdTyping(QWidget& receiver, QKeyEvent& key) = 0;
+    // Takes a mouse event given at `receiver` (this window, a widget of it,
+    // or the window system's window it shows in) on the same terms: false
+    // when it is to be handled now.
+    virtual bool holdPointer(QObject& receiver, QEvent& event) = 0;
     // Moves the focus from the field `from` (or the one holding it) to the
     // next or previous text field of the pane; false when `from` is none of
     // them or there is no other.
@@ -41,6 +50,9 @@ public:
     // What a pane's text widget calls on each event: true when its window
     // took the key.
     static bool heldByWindow(QWidget& receiver, QEvent& event);
+    // Offers every mouse event given in a PaneTyping window to the window
+    // first, wherever in it the pointer is. Once per program is enough.
+    static void watchPointer();
     // The window's next text field after Tab (or Backtab) in `from`; false
     // outside a PaneTyping window, or where it has no other.
     static bool tabInWindow(QWidget& from, bool forward);

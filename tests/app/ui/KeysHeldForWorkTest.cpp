@@ -4,13 +4,16 @@
 // shortcut while the worker runs; once it has ended, each is typed into the
 // field of the window it was typed at, in the order typed, and a key typed
 // after the wait waits behind them. The panel's own key is an Escape
-// typed after a pause: it cancels the work.
+// typed after a pause: it cancels the work. A click given meanwhile takes
+// effect in its turn, where it was given: the keys after it go there.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -32,14 +35,23 @@ namespace {
 
 using test::spinUntil;
 
-// A window with one field, and a shortcut of its own (F5) that acts on the
-// next turn, as a menu's command does, and notes the field's text then.
+// A window with two fields, and a shortcut of its own (F5) that acts on the
+// next turn, as a menu's command does, and notes the first field's text
+// then; its Count button, which takes no focus, does the same.
 class FieldWindow : public QMainWindow {
 public:
     explicit FieldWindow(const QString& title) {
         setWindowTitle(title);
-        field = new QLineEdit(this);
-        setCentralWidget(field);
+        auto* fields = new QWidget(this);
+        auto* layout = new QVBoxLayout(fields);
+        field = new QLineEdit(fields);
+        second = new QLineEdit(fields);
+        auto* count = new QPushButton("Count", fields);
+        count->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(field);
+        layout->addWidget(second);
+        layout->addWidget(count);
+        setCentralWidget(fields);
         auto* action = new QAction("Count", this);
         action->setShortcut(QKeySequence(Qt::Key_F5));
         addAction(action);
@@ -49,6 +61,8 @@ public:
                 textAtShortcut = field->text();
             });
         });
+        connect(count, &QPushButton::clicked, action, &QAction::trigger);
+        button = count;
         // F6 asks a question on the next turn, as leaving a date that is
         // none does, and notes the field's text while it is up.
         auto* ask = new QAction("Ask", this);
@@ -67,9 +81,11 @@ public:
                 ++asked;
             });
         });
-        resize(300, 80);
+        resize(300, 120);
     }
     QLineEdit* field;
+    QLineEdit* second;
+    QPushButton* button;
     int shortcuts = 0;
     QString textAtShortcut;
     int asked = 0;
@@ -232,6 +248,80 @@ TEST_F(KeysHeldForWorkTest, AtThePanelOnlyAnEscapeAfterAPauseIsThePanels) {
     EXPECT_EQ(work.cancels, 1);
     ASSERT_TRUE(activate(*window));
     EXPECT_TRUE(spinUntil([&] { return window->field->text() == "4 APR 179"; })) << window->field->text().toStdString();
+}
+
+// A click given while the work runs takes effect once it has ended, in its
+// turn: the keys typed before it go where they were typed, the click takes
+// the user to the field, button or window clicked, and the keys after it go
+// there, never into the field the user left.
+TEST_F(KeysHeldForWorkTest, AClickWhileAWorkerRunsTakesTheKeysAfterItWhereItWasGiven) {
+    FieldWindow other("Other");
+    other.show();
+    enum class Where { AnotherField, AButton, AnotherWindow };
+    struct Case {
+        const char* name;
+        bool panel;
+        Where where;
+    };
+    const Case cases[] = {
+        {"another field, in the wait's first moment", false, Where::AnotherField},
+        {"another field, behind the panel", true, Where::AnotherField},
+        {"a button, behind the panel", true, Where::AButton},
+        {"another window's field, in the wait's first moment", false, Where::AnotherWindow},
+        {"another window's field, behind the panel", true, Where::AnotherWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(activate(*window));
+        window->field->setText("4 APR 17");
+        window->second->setText("1950");
+        other.field->clear();
+        other.second->setText("1960");
+        window->shortcuts = 0;
+        window->field->setFocus();
+        keys.type(" ");
+        keys.press(Qt::Key_Backspace);
+        QWidget& typedAfter = c.where == Where::AnotherWindow ? static_cast<QWidget&>(other) : *window;
+        Work work;
+        waitFor(work, c.panel, [&] {
+            keys.typeAt(*window, "7");
+            switch (c.where) {
+            case Where::AnotherField: keys.clickAt(*window->second); break;
+            case Where::AButton: keys.clickAt(*window->button); break;
+            case Where::AnotherWindow: keys.clickAt(*other.second); break;
+            }
+            keys.pressAt(typedAfter, Qt::Key_A, Qt::ControlModifier);
+            keys.typeAt(typedAfter, "5 MAY");
+            work.running = false;
+        });
+        EXPECT_EQ(window->field->text(), "4 APR 17") << "typed while the worker ran";
+        // The window system gives the user back the window they were at.
+        ASSERT_TRUE(activate(*window));
+        switch (c.where) {
+        case Where::AnotherField:
+            EXPECT_TRUE(spinUntil([&] { return window->second->text() == "5 MAY"; }))
+                << window->second->text().toStdString();
+            EXPECT_EQ(window->field->text(), "4 APR 177");
+            break;
+        case Where::AButton:
+            // The button takes no focus: the keys go on into the field.
+            EXPECT_TRUE(spinUntil([&] { return window->field->text() == "5 MAY"; }))
+                << window->field->text().toStdString();
+            EXPECT_EQ(window->shortcuts, 1);
+            EXPECT_EQ(window->textAtShortcut, "4 APR 177") << "the button acted out of turn";
+            break;
+        case Where::AnotherWindow:
+            EXPECT_TRUE(spinUntil([&] { return other.second->text() == "5 MAY"; }))
+                << other.second->text().toStdString();
+            EXPECT_TRUE(other.isActiveWindow()) << "the click took the user to the other window";
+            EXPECT_EQ(window->field->text(), "4 APR 177");
+            EXPECT_EQ(window->second->text(), "1950");
+            EXPECT_EQ(other.field->text(), "");
+            break;
+        }
+        EXPECT_EQ(work.cancels, 0);
+        EXPECT_TRUE(spinUntil([] { return !KeysHeldForWork::waiting(); }));
+    }
 }
 
 // A window that goes while keys wait for it takes them with it: none is

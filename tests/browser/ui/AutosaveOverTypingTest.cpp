@@ -224,6 +224,41 @@ protected:
         settle();
     }
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) const { return doc->gedcomModel().recordWithID(id); }
+    // The date of a record's event as stored; "" without one.
+    std::string storedDate(const std::string& id, const std::string& event) const {
+        const auto line = record(id)->findChild(event, false);
+        const auto date = line ? line->findChild("DATE", false) : nullptr;
+        return date ? std::string(date->contents()) : std::string();
+    }
+
+    // The ways a save or an export of the database begins, the main thread
+    // waiting for the worker that writes it.
+    struct Door {
+        const char* name;
+        std::function<void(BrowserController&)> ask;
+        bool storesTheTyping;  // first, as the user's own Save does
+    };
+    std::vector<Door> doors() {
+        return {
+            {"the autosave", [this](BrowserController&) { tick(); }, false},
+            {"File > Save", [](BrowserController& browser) { fileItem(browser, "&Save")->trigger(); }, true},
+            {"Ctrl+S", [](BrowserController&) { test::TypedKeys().press(Qt::Key_S, Qt::ControlModifier); }, true},
+            {"a client's save to another package",
+             [this](BrowserController&) {
+                 std::string error;
+                 const fs::path copy = root() / ("Copy " + std::to_string(++copies_) + ".gedpkg");
+                 EXPECT_TRUE(doc->saveAndCloseDocument(copy.string(), &error)) << error;
+             },
+             false},
+            {"an export",
+             [this](BrowserController&) {
+                 std::string why;
+                 EXPECT_TRUE(doc->exportFinally(root() / "Exported.ged", false, &why)) << why;
+             },
+             false},
+        };
+    }
+    int copies_ = 0;
 
     struct PanelAtOnce : QtDocumentUI {
         bool pauseIn(KLProgress&, double) override { return true; }
@@ -477,30 +512,8 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
 TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirField) {
     openPackage("Working");
     if (HasFatalFailure()) return;
-    const fs::path copy = root() / "Copy.gedpkg", exported = root() / "Exported.ged";
     const auto deathDate = [this] {
         return std::string(record("@I1@")->findChild("DEAT", false)->findChild("DATE", false)->contents());
-    };
-    struct Door {
-        const char* name;
-        std::function<void(BrowserController&)> ask;
-        bool storesTheTyping;  // first, as the user's own Save does
-    } doors[] = {
-        {"the autosave", [this](BrowserController&) { tick(); }, false},
-        {"File > Save", [](BrowserController& browser) { fileItem(browser, "&Save")->trigger(); }, true},
-        {"Ctrl+S", [](BrowserController&) { test::TypedKeys().press(Qt::Key_S, Qt::ControlModifier); }, true},
-        {"a client's save to another package",
-         [this, copy](BrowserController&) {
-             std::string error;
-             EXPECT_TRUE(doc->saveAndCloseDocument(copy.string(), &error)) << error;
-         },
-         false},
-        {"an export",
-         [this, exported](BrowserController&) {
-             std::string why;
-             EXPECT_TRUE(doc->exportFinally(exported, false, &why)) << why;
-         },
-         false},
     };
     // The work's last step waits until the user has typed.
     std::atomic<bool> typed{false};
@@ -513,7 +526,7 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         return true;
     });
     doc->setExportPlacing(untilTyped);
-    for (const Door& door : doors) {
+    for (const Door& door : doors()) {
         SCOPED_TRACE(door.name);
         Questions questions;
         questions.answer = "Save";
@@ -568,6 +581,63 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         settle();
         EXPECT_EQ(deathDate(), door.storesTheTyping ? "12 MAR 1951" : before);
         EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
+        typed = true;
+    }
+    doc->setPathSync(nullptr);
+    doc->setExportPlacing(nullptr);
+}
+
+// A click the user gives while the database is saved or exported (the work
+// still writing, its panel up) into another field of the record window, and
+// the keys typed after it: once the work is over the click takes the user
+// there and the keys go there too. The date typed before the click stays
+// the field's it was typed into.
+TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAfterItToTheFieldClicked) {
+    openPackage("Clicking");
+    if (HasFatalFailure()) return;
+    std::atomic<bool> typed{false};
+    const auto untilTyped = [&typed] {
+        for (int wait = 0; !typed && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    doc->setPathSync([&](const fs::path&) {
+        untilTyped();
+        return true;
+    });
+    doc->setExportPlacing(untilTyped);
+    for (const Door& door : doors()) {
+        SCOPED_TRACE(door.name);
+        Questions questions;
+        questions.answer = "Save";
+        BrowserController* wren = window("@I1@");
+        ASSERT_NE(wren, nullptr);
+        // A change stored before, so that every save has something to write.
+        typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
+        settle();
+        ASSERT_TRUE(doc->isDocumentEdited());
+        QTest::mouseClick(dateField(*wren, "BIRT"), Qt::LeftButton);
+        test::TypedKeys keys;
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type("3 MAR 1777");
+        typed = false;
+        test::whenModal<ProgressController>([&](ProgressController&) {
+            keys.clickAt(*dateField(*wren, "DEAT"));
+            keys.pressAt(*wren, Qt::Key_A, Qt::ControlModifier);
+            keys.typeAt(*wren, "5 MAY 1960");
+            keys.pressAt(*wren, Qt::Key_Tab);
+            typed = true;
+        });
+        door.ask(*wren);
+        ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
+        // The window system gives the record window back its keyboard.
+        wren->activateWindow();
+        EXPECT_TRUE(test::processUntil([&] { return storedDate("@I1@", "DEAT") == "5 MAY 1960"; }))
+            << storedDate("@I1@", "DEAT");
+        settle();
+        EXPECT_EQ(storedDate("@I1@", "BIRT"), "3 MAR 1777") << "the keys after the click went into Birth Date";
+        EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
         typed = true;
     }
     doc->setPathSync(nullptr);

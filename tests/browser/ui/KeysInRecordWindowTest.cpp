@@ -743,6 +743,38 @@ TEST_F(KeysInRecordWindow, TheSelectionAndCaretSurviveTheRebuildAfterACommit) {
     }
 }
 
+// A click into another field right after a commit that rebuilds the pane,
+// and the keys typed after it: the rebuild gives the focus back to the
+// field Tab reached, and then the click takes it where the user clicked;
+// the keys go there, and the field Tab reached keeps its value. The click
+// may come before the rebuild begins, or while it runs, on the rebuilt pane.
+TEST_F(KeysInRecordWindow, KeysTypedAfterAClickDuringTheRebuildGoWhereTheClickWent) {
+    recordAlerts();
+    for (bool duringRebuild : {false, true}) {
+        SCOPED_TRACE(duringRebuild ? "while the pane is rebuilt" : "before the rebuild begins");
+        BrowserController* browser = openQuill("@I3@");
+        ASSERT_NE(browser, nullptr);
+        clickInto(dateField(*browser, "BIRT"));
+        dateField(*browser, "BIRT")->selectAll();
+        type(*browser, "4 Mar 1731");
+        press(*browser, Qt::Key_Tab);
+        // One turn: the commit's rebuild runs, and its focus comes back later.
+        if (duringRebuild) QCoreApplication::sendPostedEvents();
+        // As the window system gives it: to the window, at the field's point.
+        test::TypedKeys().clickAt(*dateField(*browser, "DEAT"));
+        press(*browser, Qt::Key_A, Qt::ControlModifier);
+        type(*browser, "5 May 1790");
+        press(*browser, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(stored("@I3@", "BIRT", "DATE"), "4 MAR 1731");
+        EXPECT_EQ(stored("@I3@", "BIRT", "PLAC"), "Oakford") << "the keys went into the field left";
+        EXPECT_EQ(stored("@I3@", "DEAT", "DATE"), "5 MAY 1790");
+        EXPECT_TRUE(questions.empty()) << questions.front();
+        while (doc->undo().canUndo()) doc->undo().undo();
+        settle();
+    }
+}
+
 // A note typed into at once after a commit that makes a structure (and so
 // rebuilds the pane) keeps every key.
 TEST_F(KeysInRecordWindow, ANoteTypedIntoAtOnceAfterACommitKeepsEveryKey) {
