@@ -28,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,6 +260,24 @@ protected:
         };
     }
     int copies_ = 0;
+    // The last step of a save or an export waits until `until` is set (as
+    // the user has typed); nullopt lets the work run on.
+    void workWaitsFor(std::optional<std::reference_wrapper<std::atomic<bool>>> until) {
+        if (!until) {
+            doc->setPathSync(nullptr);
+            doc->setExportPlacing(nullptr);
+            return;
+        }
+        const auto wait = [&flag = until->get()] {
+            for (int step = 0; !flag && step < test::kGiveUpMilliseconds; ++step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        doc->setPathSync([wait](const fs::path&) {
+            wait();
+            return true;
+        });
+        doc->setExportPlacing(wait);
+    }
 
     struct PanelAtOnce : QtDocumentUI {
         bool pauseIn(KLProgress&, double) override { return true; }
@@ -515,17 +534,8 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
     const auto deathDate = [this] {
         return std::string(record("@I1@")->findChild("DEAT", false)->findChild("DATE", false)->contents());
     };
-    // The work's last step waits until the user has typed.
     std::atomic<bool> typed{false};
-    const auto untilTyped = [&typed] {
-        for (int wait = 0; !typed && wait < test::kGiveUpMilliseconds; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    doc->setPathSync([&](const fs::path&) {
-        untilTyped();
-        return true;
-    });
-    doc->setExportPlacing(untilTyped);
+    workWaitsFor(typed);
     for (const Door& door : doors()) {
         SCOPED_TRACE(door.name);
         Questions questions;
@@ -583,8 +593,7 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
         typed = true;
     }
-    doc->setPathSync(nullptr);
-    doc->setExportPlacing(nullptr);
+    workWaitsFor(std::nullopt);
 }
 
 // A click the user gives while the database is saved or exported (the work
@@ -596,15 +605,7 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
     openPackage("Clicking");
     if (HasFatalFailure()) return;
     std::atomic<bool> typed{false};
-    const auto untilTyped = [&typed] {
-        for (int wait = 0; !typed && wait < test::kGiveUpMilliseconds; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
-    doc->setPathSync([&](const fs::path&) {
-        untilTyped();
-        return true;
-    });
-    doc->setExportPlacing(untilTyped);
+    workWaitsFor(typed);
     for (const Door& door : doors()) {
         SCOPED_TRACE(door.name);
         Questions questions;
@@ -640,8 +641,7 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         settle();
         typed = true;
     }
-    doc->setPathSync(nullptr);
-    doc->setExportPlacing(nullptr);
+    workWaitsFor(std::nullopt);
 }
 
 // A shortcut typed while the database is saved acts in its turn once the
