@@ -33,6 +33,7 @@
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/RecordsTableModel.h"
 #include "index/ui/TableScrolling.h"
+#include "model/EVENTRecord.h"
 #include "model/GEDCOMRecord.h"
 
 namespace kl {
@@ -601,8 +602,10 @@ void SelectRecordController::finish(int choice) {
     }
     // The list was made when the picker came up: a record a client or
     // another window deleted since is still listed, and no answer. Its
-    // caller would link or merge the record that is left into it.
-    if (record && !isPseudoType(list_->recordType())) {
+    // caller would link or merge the record that is left into it. (An
+    // entry made for the list, a link offered for detaching, is in no
+    // store.)
+    if (record && !isPseudoType(list_->recordType()) && !dynamic_cast<const EVENTRecord*>(record.get())) {
         const GEDCOMModel* store = list_->model();
         if (!store || !store->holdsRecord(*record)) {
             beep();
