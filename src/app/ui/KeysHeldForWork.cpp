@@ -274,7 +274,14 @@ bool KeysHeldForWork::nativeEventFilter(const QByteArray& type, void* message, q
     (void)result;
     if (const auto pointer = PointerInput::ofNative(type, message)) {
         QWidget* window = pointerHeldFor(pointer->first, true);
-        if (!window || !pointer->second.goesOn(lastPointer(*window))) return false;
+        const PointerInput* last = window ? lastPointer(*window) : nullptr;
+        if (!window || !pointer->second.goesOn(last)) return false;
+        // The X server sends a click once for each device it came through:
+        // held twice, it would be a double click.
+        if (std::any_of(held_.rbegin(), held_.rend(), [&](const Held& one) {
+                return one.window == window && one.pointer && one.pointer->sameAs(pointer->second);
+            }))
+            return true;
         held_.push_back(Held{window, nullptr, std::nullopt, pointer->second});
         return true;
     }

@@ -87,6 +87,9 @@ struct PointerInput {
     bool goesOn(const PointerInput* last) const {
         return type == QEvent::MouseButtonPress || (last && last->type != QEvent::MouseButtonRelease);
     }
+    bool sameAs(const PointerInput& other) const {
+        return type == other.type && button == other.button && time == other.time && local == other.local;
+    }
     // Gives it to `window` now.
     void sendTo(QWidget& window) const;
 };
