@@ -236,9 +236,10 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
         releaseSoon();
     if (typing_) return QObject::eventFilter(watched, event);
     if (!isKey(*event)) {
-        if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
         // Taken as the window system gives it to the window, before the
         // window gives a widget the focus for it.
+        if (!qobject_cast<QWindow*>(watched) || !PointerInput::mayBe(*event))
+            return QObject::eventFilter(watched, event);
         QWidget* top = topLevelOf(watched);
         QWidget* window = top ? pointerHeldFor(top, event->spontaneous()) : nullptr;
         if (!window) return QObject::eventFilter(watched, event);

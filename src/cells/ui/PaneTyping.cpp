@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace kl {
 
@@ -14,9 +15,10 @@ namespace {
 class PanePointer : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
         // Taken as the window system gives it to the window, before the
         // window gives a widget the focus for it.
+        if (!qobject_cast<QWindow*>(watched) || !PointerInput::mayBe(*event))
+            return QObject::eventFilter(watched, event);
         auto* window = dynamic_cast<PaneTyping*>(topLevelOf(watched));
         return (window && window->holdPointer(*watched, *event)) || QObject::eventFilter(watched, event);
     }
