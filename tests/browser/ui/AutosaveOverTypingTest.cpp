@@ -260,6 +260,16 @@ protected:
         };
     }
     int copies_ = 0;
+    // Wren's window, with a change stored so that every save has something
+    // to write (its own for each `door`, or a change undone would leave
+    // nothing to save).
+    BrowserController* wrenWithAChange(const std::string& door) {
+        BrowserController* wren = window("@I1@");
+        if (!wren) return nullptr;
+        typeInto(field(*wren, "OCCU", 1), QString::fromStdString("Weaver, " + door));
+        settle();
+        return doc->isDocumentEdited() ? wren : nullptr;
+    }
     // The last step of a save or an export waits until `until` is set (as
     // the user has typed); nullopt lets the work run on.
     void workWaitsFor(std::optional<std::reference_wrapper<std::atomic<bool>>> until) {
@@ -531,21 +541,15 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
 TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirField) {
     openPackage("Working");
     if (HasFatalFailure()) return;
-    const auto deathDate = [this] {
-        return std::string(record("@I1@")->findChild("DEAT", false)->findChild("DATE", false)->contents());
-    };
+    const auto deathDate = [this] { return storedDate("@I1@", "DEAT"); };
     std::atomic<bool> typed{false};
     workWaitsFor(typed);
     for (const Door& door : doors()) {
         SCOPED_TRACE(door.name);
         Questions questions;
         questions.answer = "Save";
-        BrowserController* wren = window("@I1@");
+        BrowserController* wren = wrenWithAChange(door.name);
         ASSERT_NE(wren, nullptr);
-        // A change stored before, so that every save has something to write.
-        typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
-        settle();
-        ASSERT_TRUE(doc->isDocumentEdited());
         // Found anew each time: the pane may be rebuilt under the test.
         const auto dateText = [&] {
             auto* date = qobject_cast<QLineEdit*>(dateField(*wren, "DEAT"));
@@ -610,12 +614,8 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         SCOPED_TRACE(door.name);
         Questions questions;
         questions.answer = "Save";
-        BrowserController* wren = window("@I1@");
+        BrowserController* wren = wrenWithAChange(door.name);
         ASSERT_NE(wren, nullptr);
-        // A change stored before, so that every save has something to write.
-        typeInto(field(*wren, "OCCU", 1), QString::fromStdString(std::string("Weaver, ") + door.name));
-        settle();
-        ASSERT_TRUE(doc->isDocumentEdited());
         QTest::mouseClick(dateField(*wren, "BIRT"), Qt::LeftButton);
         test::TypedKeys keys;
         keys.press(Qt::Key_A, Qt::ControlModifier);
