@@ -238,9 +238,8 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
     if (!isKey(*event)) {
         // Taken as the window system gives it to the window, before the
         // window gives a widget the focus for it.
-        if (!qobject_cast<QWindow*>(watched) || !PointerInput::mayBe(*event))
-            return QObject::eventFilter(watched, event);
-        QWidget* top = topLevelOf(watched);
+        if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
+        QWidget* top = topLevelShownIn(watched);
         QWidget* window = top ? pointerHeldFor(top, event->spontaneous()) : nullptr;
         if (!window) return QObject::eventFilter(watched, event);
         // A double click or a menu the presses held make again when given.

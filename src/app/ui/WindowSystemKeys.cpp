@@ -130,6 +130,15 @@ QWidget* topLevelOf(QObject* receiver) {
     return nullptr;
 }
 
+QWidget* topLevelShownIn(const QObject* receiver) {
+    if (!receiver) return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const QWindow* handle = top->windowHandle();
+        if (handle && static_cast<const QObject*>(handle) == receiver) return top;
+    }
+    return nullptr;
+}
+
 std::optional<PointerInput> PointerInput::of(const QEvent& event, const QObject& receiver, const QWidget& window) {
     const QEvent::Type type = event.type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)

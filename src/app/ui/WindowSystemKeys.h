@@ -99,6 +99,12 @@ struct PointerInput {
 // nullptr for anything else.
 QWidget* topLevelOf(QObject* receiver);
 
+// The top-level widget whose window-system window `receiver` is; nullptr
+// for any other object. Found by identity alone: an application-wide
+// filter sees objects of libraries built without type information (the
+// web engine's), where even asking an object what it is may not be done.
+QWidget* topLevelShownIn(const QObject* receiver);
+
 // The time of the user's last key press or click, as the window system
 // stamped it; 0 before the first, or before watchInputTimes().
 unsigned long long lastInputTime();

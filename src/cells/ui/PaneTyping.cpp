@@ -17,9 +17,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Taken as the window system gives it to the window, before the
         // window gives a widget the focus for it.
-        if (!qobject_cast<QWindow*>(watched) || !PointerInput::mayBe(*event))
-            return QObject::eventFilter(watched, event);
-        auto* window = dynamic_cast<PaneTyping*>(topLevelOf(watched));
+        if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
+        auto* window = dynamic_cast<PaneTyping*>(topLevelShownIn(watched));
         return (window && window->holdPointer(*watched, *event)) || QObject::eventFilter(watched, event);
     }
 };
