@@ -48,6 +48,13 @@
 namespace kl {
 namespace {
 
+// A child with his mother, no father yet, and a man to pick as one.
+constexpr const char* kMossFamily =
+    "0 @I1@ INDI\n1 NAME Kid /Moss/\n1 SEX M\n1 FAMC @F1@\n"
+    "0 @I2@ INDI\n1 NAME Mae /Moss/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Rob /Moss/\n1 SEX M\n"
+    "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I1@\n";
+
 class TreeChartWindowTest : public test::RelativesWindowTest {
 protected:
     bool opensCharts() const override { return true; }
@@ -529,10 +536,7 @@ TEST_F(TreeChartWindowTest, ABoxShowsItsPortraitUntilSetNoPortraitAndReadsItsPer
 // mother's family, detaching both parents takes the person out of it, and
 // View Relationship... asks for the second person.
 TEST_F(TreeChartWindowTest, ABoxMenuAttachesAndDetachesParentsAndFindsRelationships) {
-    open("0 @I1@ INDI\n1 NAME Kid /Moss/\n1 SEX M\n1 FAMC @F1@\n"
-         "0 @I2@ INDI\n1 NAME Mae /Moss/\n1 SEX F\n1 FAMS @F1@\n"
-         "0 @I3@ INDI\n1 NAME Rob /Moss/\n1 SEX M\n"
-         "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I1@\n");
+    open(kMossFamily);
     RelativesController* tree = showRelatives("@I1@", "Ancestors");
     ASSERT_NE(tree, nullptr);
     TreeChartView& chart = *tree->chart();
@@ -577,10 +581,7 @@ TEST_F(TreeChartWindowTest, ABoxMenuAttachesAndDetachesParentsAndFindsRelationsh
 // (both end in the store's delete). The pick changes nothing and the user
 // is told who went; no family is made around the deleted person.
 TEST_F(TreeChartWindowTest, ABoxsPersonDeletedWhileItsPickerIsUpIsLeftAlone) {
-    open("0 @I1@ INDI\n1 NAME Kid /Moss/\n1 SEX M\n1 FAMC @F1@\n"
-         "0 @I2@ INDI\n1 NAME Mae /Moss/\n1 SEX F\n1 FAMS @F1@\n"
-         "0 @I3@ INDI\n1 NAME Rob /Moss/\n1 SEX M\n"
-         "0 @F1@ FAM\n1 WIFE @I2@\n1 CHIL @I1@\n");
+    open(kMossFamily);
     RelativesController* tree = showRelatives("@I1@", "Ancestors");
     ASSERT_NE(tree, nullptr);
     TreeItem* mae = tree->tree().firstNode("@I2@");
