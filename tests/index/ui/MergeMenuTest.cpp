@@ -21,6 +21,7 @@
 #include "index/ui/RecordsTableModel.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
 #include "model/ScriptReply.h"
 
 namespace kl {
