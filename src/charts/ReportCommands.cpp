@@ -11,7 +11,6 @@
 #include "charts/ValidateGEDCOMReport.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
-#include "foundation/FormatText.h"
 #include "foundation/Numbers.h"
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
@@ -74,11 +73,11 @@ bool ReportCommands::relativesReport(const std::string& kind, const Value& optio
     // The sheet stays up while a client or another window may delete its
     // subject: a report on a record outside the database would describe
     // someone the user can no longer find.
-    if (const auto person = subjectRecord(subject ? subject->object() : nullptr);
-        person && !document_.gedcomModel().holdsRecord(*person)) {
-        host_.alert(formatText("%@ (%@) is no longer in the database.", {person->viewName(), person->grecordID()}),
-                    "Nothing was reported.");
-        return false;
+    if (const auto person = subjectRecord(subject ? subject->object() : nullptr)) {
+        if (const auto gone = goneText(&document_.gedcomModel(), *person)) {
+            host_.alert(*gone, "Nothing was reported.");
+            return false;
+        }
     }
     auto report = maker(document_, host_);
     if (!report) return false;

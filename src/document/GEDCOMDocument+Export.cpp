@@ -158,11 +158,9 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
     // while the file panel was up: another album, or an empty file, is no
     // export of it.
     if (const auto& named = ExportOptions::album()) {
-        const auto album = named->lock();
-        const auto albums = gedcomModel_->recordsIndex().albums();
-        const auto at = album ? std::find(albums.begin(), albums.end(), album) : albums.end();
-        if (at == albums.end()) return fail(kCannotExport, "The album to export was deleted.");
-        ExportOptions::setAlbum(static_cast<int>(at - albums.begin()) + 1, *named);
+        const long number = gedcomModel_->recordsIndex().albumNumber(named->lock());
+        if (number == 0) return fail(kCannotExport, "The album to export was deleted.");
+        ExportOptions::setAlbum(static_cast<int>(number), *named);
     }
     // As for a save: no other worker reads or changes records until the
     // export is over and taken in here.

@@ -1,7 +1,5 @@
 // Merging another open database, or records dragged from one, into this
 // document: each merge is one undo step.
-#include <algorithm>
-
 #include "dates/DateBridge.h"
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
@@ -27,11 +25,8 @@ bool GEDCOMDocument::mergeRecords(const std::optional<MergeAnswer>& info, const 
     if (!source) return refused("The database to merge from was closed.");
     long albumIndex = info->albumIndex;
     if (info->album) {
-        const auto album = info->album->lock();
-        const auto albums = source->gedcomModel().recordsIndex().albums();
-        const auto at = album ? std::find(albums.begin(), albums.end(), album) : albums.end();
-        if (at == albums.end()) return refused("The album to merge was deleted.");
-        albumIndex = static_cast<long>(at - albums.begin()) + 1;
+        albumIndex = source->gedcomModel().recordsIndex().albumNumber(info->album->lock());
+        if (albumIndex == 0) return refused("The album to merge was deleted.");
     }
     return runMerge(std::nullopt, source, albumIndex, info->linkText, info->createAlbumName, windows);
 }

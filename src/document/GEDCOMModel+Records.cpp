@@ -4,6 +4,7 @@
 #include "document/GEDCOMModel.h"
 #include "document/ModelDocument.h"
 #include "document/RecordsListForPanel.h"
+#include "foundation/FormatText.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
 #include <filesystem>
@@ -221,6 +222,11 @@ bool GEDCOMModel::holdsRecord(const GEDCOMRecord& record) const {
     // Only the header goes without an ID, and it is never deleted.
     if (record.grecordID().empty()) return record.model() == this;
     return recordsIndex_->recordWithID(record.grecordID(), record.recordType()).get() == &record;
+}
+
+std::optional<std::string> goneText(const GEDCOMModel* model, const GEDCOMRecord& record) {
+    if (model && model->holdsRecord(record)) return std::nullopt;
+    return formatText("%@ (%@) is no longer in the database.", {record.viewName(), record.grecordID()});
 }
 
 void GEDCOMModel::insertRecordUUID(GEDCOMRecord& record) {

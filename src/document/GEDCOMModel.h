@@ -389,4 +389,10 @@ private:
     RecordScriptHost* scriptHost_ = nullptr;
 };
 
+// What the user is told of a record a sheet, picker or window still named
+// when it was answered, deleted since: "<name> (<ID>) is no longer in the
+// database."; nullopt while `model` holds it (none once its database
+// closed).
+std::optional<std::string> goneText(const GEDCOMModel* model, const GEDCOMRecord& record);
+
 }  // namespace kl

@@ -271,6 +271,13 @@ RecordsIndices::ListPtr RecordsIndices::userAlbumAtIndex(long index) const {
     return all[static_cast<size_t>(index)];
 }
 
+long RecordsIndices::albumNumber(const ListPtr& album) const {
+    if (!album) return 0;
+    const auto all = albums();
+    const auto at = std::find(all.begin(), all.end(), album);
+    return at == all.end() ? 0 : static_cast<long>(at - all.begin()) + 1;
+}
+
 Array RecordsIndices::albumOrder() const {
     Array out;
     out.reserve(lists_.size());

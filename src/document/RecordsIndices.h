@@ -103,6 +103,9 @@ public:
     ListPtr userAlbumNamed(const std::string& name) const;
     ListPtr userAlbumWithId(const std::string& albumID) const;
     ListPtr userAlbumAtIndex(long index) const;
+    // Where `album` stands among the user albums, counted from 1 (as a
+    // merge or an export names it); 0 when it is none of them (deleted).
+    long albumNumber(const ListPtr& album) const;
     Array albumOrder() const;
     std::size_t numberOfRecords() const;
     std::size_t numberOfLogRecords() const;

@@ -151,11 +151,7 @@ ScriptReply OutsideScripting::command(const std::string& path, const std::string
             if (model && open.store == model) document = open.document;
         long position = 0;
         if (document)
-            position = onMain([&] {
-                const auto albums = model->recordsIndex().albums();
-                const auto it = std::find(albums.begin(), albums.end(), album);
-                return it == albums.end() ? 0L : static_cast<long>(it - albums.begin()) + 1;
-            });
+            position = onMain([&] { return model->recordsIndex().albumNumber(album); });
         if (position == 0) return failure("The album is not a user album of an open document");
         return exportCommand(*document, arguments, static_cast<int>(position));
     }

@@ -81,9 +81,8 @@ void populateAlbum(IndexController& index, const std::shared_ptr<RecordsList>& a
     // An album no longer in the store gets a new one, as the menu's "New
     // Album" item would.
     int tag = AlbumsMenu::kNewAlbumTag;
-    const auto& albums = index.recordsIndex().albums();
-    for (std::size_t i = 0; i < albums.size(); ++i)
-        if (album && albums[i] == album) tag = AlbumsMenu::kFirstAlbumTag + static_cast<int>(i);
+    if (const long number = index.recordsIndex().albumNumber(album))
+        tag = AlbumsMenu::kFirstAlbumTag + static_cast<int>(number - 1);
     DocumentWindowController& front = frontOf(index);
     if (&front == &index) {
         index.populateAlbum(tag);

@@ -243,7 +243,7 @@ bool KeysHeldForWork::eventFilter(QObject* watched, QEvent* event) {
         QWidget* window = top ? pointerHeldFor(top, event->spontaneous()) : nullptr;
         if (!window) return QObject::eventFilter(watched, event);
         // A double click or a menu the presses held make again when given.
-        const std::optional<PointerInput> input = PointerInput::of(*event, *watched, *top);
+        const std::optional<PointerInput> input = PointerInput::of(*event);
         if (!input) return true;
         if (!input->goesOn(lastPointer(*window))) return QObject::eventFilter(watched, event);
         held_.push_back(Held{window, nullptr, std::nullopt, *input});

@@ -124,10 +124,7 @@ void WindowSystemKey::send(const std::vector<WindowSystemKey>& keys, WId to) {
 
 QWidget* topLevelOf(QObject* receiver) {
     if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window();
-    if (auto* shown = qobject_cast<QWindow*>(receiver))
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == shown) return top;
-    return nullptr;
+    return topLevelShownIn(receiver);
 }
 
 QWidget* topLevelShownIn(const QObject* receiver) {
@@ -139,7 +136,7 @@ QWidget* topLevelShownIn(const QObject* receiver) {
     return nullptr;
 }
 
-std::optional<PointerInput> PointerInput::of(const QEvent& event, const QObject& receiver, const QWidget& window) {
+std::optional<PointerInput> PointerInput::of(const QEvent& event) {
     const QEvent::Type type = event.type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
         return std::nullopt;
@@ -150,8 +147,7 @@ std::optional<PointerInput> PointerInput::of(const QEvent& event, const QObject&
     input.type = type;
     input.button = mouse.button();
     input.buttons = mouse.buttons();
-    const auto* widget = qobject_cast<const QWidget*>(&receiver);
-    input.local = widget ? widget->mapTo(&window, mouse.position()) : mouse.position();
+    input.local = mouse.position();
     input.global = mouse.globalPosition();
     input.modifiers = mouse.modifiers();
     input.time = mouse.timestamp();

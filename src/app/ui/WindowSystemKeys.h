@@ -66,11 +66,10 @@ struct PointerInput {
     Qt::KeyboardModifiers modifiers;
     unsigned long long time = 0;
 
-    // What `event`, given to `receiver` (a widget of `window`, or the
-    // window system's window it shows in), is; nullopt for a move with no
-    // button held, a double click (the presses make it again) and any other
-    // event.
-    static std::optional<PointerInput> of(const QEvent& event, const QObject& receiver, const QWidget& window);
+    // What `event`, given to the window system's window a top-level
+    // widget shows in, is; nullopt for a move with no button held, a
+    // double click (the presses make it again) and any other event.
+    static std::optional<PointerInput> of(const QEvent& event);
     // The pointer input a native event is, and the window it was given at;
     // nullopt for any other event, a wheel's and one outside the program's
     // top-level windows. Without X11 nothing is.

@@ -73,9 +73,9 @@ bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     return true;
 }
 
-bool BrowserController::holdPointer(QObject& receiver, QEvent& event) {
+bool BrowserController::holdPointer(QEvent& event) {
     // Only what the user gives: what the window is given again is that.
-    if (replaying_ || closing_ || topLevelOf(&receiver) != this || !event.spontaneous()) return false;
+    if (replaying_ || closing_ || !event.spontaneous()) return false;
     // A click given while the pane is rebuilt, or while keys typed before
     // it wait, takes the focus only once those keys are in: the rebuild
     // gives the focus back first, and the keys after the click go where it
@@ -83,7 +83,7 @@ bool BrowserController::holdPointer(QObject& receiver, QEvent& event) {
     // click then acts at once.
     if (!needsReload_ && (heldInput_.empty() || refusingKeys_)) return false;
     // A double click or a menu the presses held make again when given.
-    std::optional<PointerInput> input = PointerInput::of(event, receiver, *this);
+    std::optional<PointerInput> input = PointerInput::of(event);
     if (!input) return true;
     const auto last =
         std::find_if(heldInput_.rbegin(), heldInput_.rend(), [](const HeldInput& one) { return one.pointer; });

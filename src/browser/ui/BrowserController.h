@@ -216,7 +216,7 @@ public:
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
     bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
-    bool holdPointer(QObject& receiver, QEvent& event) override;
+    bool holdPointer(QEvent& event) override;
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it

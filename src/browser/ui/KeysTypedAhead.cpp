@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -77,13 +76,7 @@ void KeysTypedAhead::sendOnToAlert() {
 bool KeysTypedAhead::typedHere(QObject* receiver) const {
     if (!window_) return false;
     // A key comes to the window system's window first, then to the widget.
-    QWidget* at = nullptr;
-    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
-        at = widget->window();
-    } else if (auto* shown = qobject_cast<QWindow*>(receiver)) {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == shown) at = top;
-    }
+    QWidget* at = topLevelOf(receiver);
     if (!at) return false;
     const QWidget* modal = QApplication::activeModalWidget();
     return at == window_.data() || (modal && at == modal->window());

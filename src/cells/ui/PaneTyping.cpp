@@ -19,7 +19,7 @@ protected:
         // window gives a widget the focus for it.
         if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
         auto* window = dynamic_cast<PaneTyping*>(topLevelShownIn(watched));
-        return (window && window->holdPointer(*watched, *event)) || QObject::eventFilter(watched, event);
+        return (window && window->holdPointer(*event)) || QObject::eventFilter(watched, event);
     }
 };
 

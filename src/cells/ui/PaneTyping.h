@@ -23,7 +23,6 @@
 //
 // Thread: main thread.
 class QEvent;
-class QObject;
 class QKeyEvent;
 class QWidget;
 
@@ -38,10 +37,9 @@ public:
     // about meanwhile (ShortcutOverride) is taken as typing, so that it
     // waits its turn with the keys before it rather than acting at once.
     virtual bool holdTyping(QWidget& receiver, QKeyEvent& key) = 0;
-    // Takes a mouse event given at `receiver` (this window, a widget of it,
-    // or the window system's window it shows in) on the same terms: false
-    // when it is to be handled now.
-    virtual bool holdPointer(QObject& receiver, QEvent& event) = 0;
+    // Takes a mouse event given at the window system's window this window
+    // shows in on the same terms: false when it is to be handled now.
+    virtual bool holdPointer(QEvent& event) = 0;
     // Moves the focus from the field `from` (or the one holding it) to the
     // next or previous text field of the pane; false when `from` is none of
     // them or there is no other.

@@ -24,7 +24,6 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "document/RecordsListForPanel.h"
-#include "foundation/FormatText.h"
 #include "index/IndexController.h"
 #include "index/IndexStyleLibrary.h"
 #include "index/ui/IndexWindow.h"
@@ -44,11 +43,9 @@ Color colorOf(const QColor& color) { return {color.redF(), color.greenF(), color
 // about someone no longer in the database. True when it told so.
 bool toldGone(const GEDCOMModel& model, std::initializer_list<const INDIRecord*> people, QWidget* over) {
     for (const INDIRecord* person : people)
-        if (person && !model.holdsRecord(*person)) {
+        if (const auto gone = person ? goneText(&model, *person) : std::nullopt) {
             QApplication::beep();
-            AppAlerts::criticalAlert(
-                formatText("%@ (%@) is no longer in the database.", {person->viewName(), person->grecordID()}),
-                std::string("No relationship was found or charted."), over);
+            AppAlerts::criticalAlert(*gone, std::string("No relationship was found or charted."), over);
             return true;
         }
     return false;

@@ -11,7 +11,6 @@
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordsListForPanel.h"
-#include "foundation/FormatText.h"
 #include "app/ui/DocumentMenus.h"
 #include "index/DocumentWindows.h"
 #include "index/ui/IndexWindow.h"
@@ -44,8 +43,7 @@ bool toldGone(const BoxRecords& box, GEDCOMModel& model, QWidget* window) {
     const auto gone = ChartBoxCommands::goneRecord(box, model);
     if (!gone) return false;
     QApplication::beep();
-    AppAlerts::criticalAlert(formatText("%@ (%@) is no longer in the database.", {gone->viewName(), gone->grecordID()}),
-                             std::string("Nothing was changed."), window);
+    AppAlerts::criticalAlert(*goneText(&model, *gone), std::string("Nothing was changed."), window);
     return true;
 }
 

@@ -606,14 +606,11 @@ void SelectRecordController::finish(int choice) {
     // entry made for the list, a link offered for detaching, is in no
     // store.)
     if (record && !isPseudoType(list_->recordType()) && !dynamic_cast<const EVENTRecord*>(record.get())) {
-        const GEDCOMModel* store = list_->model();
-        if (!store || !store->holdsRecord(*record)) {
+        if (const auto gone = goneText(list_->model(), *record)) {
             beep();
-            const std::string gone =
-                formatText("%@ (%@) is no longer in the database.", {record->viewName(), record->grecordID()});
             const QPointer<QWidget> over = parentWidget();
             cancelClick();
-            AppAlerts::criticalAlert(gone, std::string("Nothing was chosen."), over);
+            AppAlerts::criticalAlert(*gone, std::string("Nothing was chosen."), over);
             return;
         }
     }
