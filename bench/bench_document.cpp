@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -159,6 +160,35 @@ void BM_SavePackage(benchmark::State& state) {
 }
 // The work runs on the document's worker: wall time is what counts.
 BENCHMARK(BM_SavePackage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The main thread's share of a save: the records written out in one turn
+// as the save begins (the only time the windows wait), beside the whole
+// save, whose writing and syncing the worker does while they stay live.
+void BM_SaveMainThreadTurn(benchmark::State& state) {
+    if (treeText().empty()) return state.SkipWithError("generated tree not found");
+    auto document = open(files().plain, kl::GEDCOMDocument::kGEDCOMType);
+    if (!document) return state.SkipWithError("open failed");
+    using Clock = std::chrono::steady_clock;
+    double turns = 0, wholes = 0;
+    for (auto _ : state) {
+        std::optional<bool> saved;
+        const auto start = Clock::now();
+        document->startSave(files().package, true, document->myFileName(),
+                            [&saved](bool done, const std::string&) { saved = done; });
+        const auto turn = Clock::now();
+        document->finishOperations();
+        const auto end = Clock::now();
+        if (!saved.value_or(false)) return state.SkipWithError("save failed");
+        turns += std::chrono::duration<double, std::milli>(turn - start).count();
+        wholes += std::chrono::duration<double, std::milli>(end - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(turn - start).count());
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["main_thread_ms"] = turns / n;
+    state.counters["whole_save_ms"] = wholes / n;
+}
+// Timed: the main thread's turn alone; the whole save is a counter.
+BENCHMARK(BM_SaveMainThreadTurn)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_OpenPackage(benchmark::State& state) {
     if (treeText().empty()) return state.SkipWithError("generated tree not found");

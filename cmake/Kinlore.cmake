@@ -243,7 +243,7 @@ function(kl_ui_tests folder)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/ui/*.cpp")
   if(sources)
     list(APPEND sources "${CMAKE_SOURCE_DIR}/tests/support/QtTestMain.cpp")
-    _kl_test_binary(test_${folder}_ui "${sources}" "${ARG_DEPS};Qt6::Widgets"
+    _kl_test_binary(test_${folder}_ui "${sources}" "${ARG_DEPS};Qt6::Widgets;Qt6::GuiPrivate"
       "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0"
       "${ARG_SHARDS}")
     set_target_properties(test_${folder}_ui PROPERTIES AUTOMOC ON)
@@ -267,7 +267,7 @@ function(kl_dbus_tests folder)
   target_compile_options(${target} PRIVATE ${KL_WARNINGS})
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${target} PRIVATE KL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::DBus Qt6::Test GTest::gtest)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::DBus Qt6::Test Qt6::GuiPrivate GTest::gtest)
   kl_test_build(${target} qt)
   set(environment
     "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp:print_suppressions=0")

@@ -197,8 +197,12 @@ ConsolidationRun::ConsolidationRun(GEDCOMDocument& document, const std::string& 
 }
 
 ConsolidationRun::~ConsolidationRun() {
-    cancelled_ = true;
-    worker_.join();
+    // What was copied whole stays linked; the rest is left as it was.
+    if (work_ && !finished_) {
+        whenTakenIn_ = nullptr;
+        cancelled_ = true;
+        finishNow();
+    }
 }
 
 std::optional<std::string> ConsolidationRun::errorText() const {
@@ -256,21 +260,32 @@ std::string ConsolidationRun::createFoldersFrom(const std::string& start, const 
     return folder;
 }
 
-void ConsolidationRun::start() {
-    // The records were read when the run was made and are relinked when it
-    // is finished: no other worker (a bus client, a script) changes them,
-    // or closes the database, in between.
-    sole_.emplace();
+void ConsolidationRun::start(std::function<void()> ended) {
+    whenTakenIn_ = std::move(ended);
+    // The records were read when the run was made and are relinked as they
+    // are when it is taken in; the database stays open until then.
+    keptOpen_ = std::make_unique<GEDCOMDocument::KeptOpen>(document_);
+    endWaits_ = std::make_unique<EndRequests::Operation>([this] { cancelAction(); });
     consolidating_ = true;
-    worker_.start([this] { consolidateMMThread(); });
-    sole_->keepFor(worker_.id());
+    work_ = std::make_unique<BackgroundWork>([this] { consolidateMMThread(); }, [this] {
+        panel_.reset();
+        finish();
+        finished_ = true;
+        keptOpen_.reset();
+        endWaits_.reset();
+        // Told last: whoever is told may let the run go.
+        if (const std::function<void()> told = std::move(whenTakenIn_)) told();
+    });
+    panel_ = document_.ui().showProgress(*this, "Consolidating all multimedia objects", "Objects Done", 1.0 / 3);
 }
 
-void ConsolidationRun::run(double pause) {
+void ConsolidationRun::finishNow() {
+    if (work_) work_->finishNow();
+}
+
+void ConsolidationRun::run() {
     start();
-    DocumentUI& ui = document_.ui();
-    if (ui.pauseIn(*this, pause)) ui.runProgress(*this, "Consolidating all multimedia objects", "Objects Done", 1.0 / 3);
-    finish();
+    finishNow();
 }
 
 void ConsolidationRun::consolidateMMThread() {
@@ -334,17 +349,12 @@ bool ConsolidationRun::copyOne(const Source& source) {
 }
 
 void ConsolidationRun::finish() {
-    worker_.join();
-    // What waited for the run comes in once it is taken in.
-    struct Unkeep {
-        std::optional<MainThreadHold::Sole>& sole;
-        ~Unkeep() { sole.reset(); }
-    } unkeep{sole_};
     if (relinks_.empty()) return;
     UndoManager& undo = document_.undo();
     undo.beginUndoGrouping();
     for (const auto& [record, link] : relinks_) {
-        if (!record) continue;
+        // A record deleted while its file was copied stays as it went.
+        if (!record || !document_.gedcomModel().holdsRecord(*record)) continue;
         record->setFileLink(link);
         ++changedLinks_;
     }

@@ -19,13 +19,15 @@
 // a cancelled copy is removed and its record keeps its link, however large
 // the file.
 //
-// From start() to finish() the run keeps the records to itself
-// (foundation/MainThreadHold::Sole): a bus client or a script that would
-// change them, or close the database, waits until the run is finished.
+// The worker runs while the windows stay live, with the document's panel
+// coming up if it lasts; the records may change meanwhile. Its end is taken
+// in on the main thread in one step: a record deleted meanwhile is not
+// relinked. The database stays open until then.
 //
-// Ownership: borrows the document, which must outlive the run.
-// Thread: made, finished and read on the main thread; the worker writes the
-// counters (atomics) and the error text (locked).
+// Ownership: borrows the document, which it keeps open until the run is
+// taken in (or the run goes, which stops it and takes in what it copied).
+// Thread: made, started, taken in and read on the main thread; the worker
+// writes the counters (atomics) and the error text (locked).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -37,13 +39,14 @@
 #include <thread>
 #include <vector>
 
+#include "document/GEDCOMDocument.h"
 #include "document/KLProgress.h"
+#include "foundation/BackgroundWork.h"
+#include "foundation/EndRequests.h"
 #include "foundation/EndSignal.h"
-#include "foundation/MainThreadHold.h"
 
 namespace kl {
 
-class GEDCOMDocument;
 class OBJERecord;
 
 class ConsolidationRun : public KLProgress {
@@ -56,13 +59,16 @@ public:
     ConsolidationRun(const ConsolidationRun&) = delete;
     ConsolidationRun& operator=(const ConsolidationRun&) = delete;
 
-    // Starts the worker.
-    void start();
-    // Waits for the worker, then relinks and sets the root folders.
-    void finish();
-    // start(), the document's panel after a pause of `pause` seconds, and
-    // finish(), in one.
-    void run(double pause);
+    // Starts the worker and returns; its end is taken in from the main
+    // thread's event loop (the records relinked, the root folders set),
+    // and `ended` told then.
+    void start(std::function<void()> ended = {});
+    // Waits for the worker and takes it in now, unless it was: for a
+    // caller that no event loop serves.
+    void finishNow();
+    // start() and finishNow() in one.
+    void run();
+    bool finished() const { return finished_; }
 
     // The destination made when missing (with its intermediate folders);
     // nullopt when it is a folder now, else the reason it is not.
@@ -122,6 +128,8 @@ private:
     struct Relink;
     enum class CopyEnd { Whole, Cancelled, Failed };
     void consolidateMMThread();
+    // Relinks and sets the root folders.
+    void finish();
     // false when Cancel stopped the copy under way.
     bool copyOne(const Source& source);
     // `why` tells why a copy failed.
@@ -145,8 +153,13 @@ private:
     EndSignal ended_;
     std::function<void(int)> recordHandled_;
     std::function<void(std::uint64_t)> bytesCopied_;
-    std::optional<MainThreadHold::Sole> sole_;  // from start() to finish()
-    MainThreadHold::Worker worker_;
+    std::function<void()> whenTakenIn_;
+    bool finished_ = false;
+    // From start() until the run is taken in.
+    std::unique_ptr<GEDCOMDocument::KeptOpen> keptOpen_;
+    std::unique_ptr<EndRequests::Operation> endWaits_;
+    std::shared_ptr<void> panel_;
+    std::unique_ptr<BackgroundWork> work_;
 };
 
 }  // namespace kl

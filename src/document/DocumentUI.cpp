@@ -36,13 +36,20 @@ void DocumentUI::runProgress(KLProgress& task, const std::string&, const std::st
     }
 }
 
-void DocumentUI::saveDocument(GEDCOMDocument& document) {
-    if (document.myFileName() && document.fileType() == GEDCOMDocument::kPackageType)
-        document.saveToURL(*document.myFileName());
+std::shared_ptr<void> DocumentUI::showProgress(KLProgress&, const std::string&, const std::string&, double) {
+    return nullptr;
 }
 
-bool DocumentUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) {
-    return document.saveToURL(path, error);
+void DocumentUI::saveDocument(GEDCOMDocument& document, SaveEnded ended) {
+    if (document.myFileName() && document.fileType() == GEDCOMDocument::kPackageType) {
+        document.startSave(*document.myFileName(), true, document.myFileName(), std::move(ended));
+        return;
+    }
+    if (ended) ended(false, "");
+}
+
+void DocumentUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, SaveEnded ended) {
+    document.startSave(path, true, document.myFileName(), std::move(ended));
 }
 
 void DocumentUI::exportAlert(GEDCOMDocument&, const std::string& message, const std::string& information, bool) {

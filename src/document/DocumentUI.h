@@ -8,6 +8,7 @@
 // Thread: main thread. runProgress and pauseIn return only once the task
 // has stopped running (or, for pauseIn, after the time given).
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ class GEDCOMDocument;
 
 class DocumentUI {
 public:
+    // What a save the windows run tells its caller once it is over: done,
+    // or why not ("" when nothing was saved: a panel or question answered
+    // Cancel).
+    using SaveEnded = std::function<void(bool done, const std::string& error)>;
+
     virtual ~DocumentUI() = default;
 
     // Waits while the task runs, at most `seconds` (woken at once by the
@@ -32,6 +38,14 @@ public:
     // until it stops. The default polls without a panel.
     virtual void runProgress(KLProgress& task, const std::string& title, const std::string& label,
                              double interval);
+    // The panel of a task whose worker runs while the windows stay live (a
+    // read, a save, an export): it comes up when the task still runs after
+    // a moment, takes the keyboard from no window and holds none, polls the
+    // task every `interval` seconds, and goes with the handle. Its Cancel,
+    // where the task has one, is an ordinary button. The default shows
+    // nothing.
+    virtual std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title,
+                                               const std::string& label, double interval);
 
     // The index window's selected record type or album ("INDI" without one).
     virtual std::string currentType() { return "INDI"; }
@@ -72,19 +86,19 @@ public:
     }
     // The Save command; the default saves a package document in place (a
     // document read from a plain file waits for the GUI's save panel).
-    virtual void saveDocument(GEDCOMDocument& document);
+    // `ended`, when given, is told once the save is over.
+    virtual void saveDocument(GEDCOMDocument& document, SaveEnded ended = {});
     // The autosave's save of a package in place: what is stored, and
     // nothing of what the windows still hold typed.
     virtual void autosaveDocument(GEDCOMDocument& document) { DocumentUI::saveDocument(document); }
-    // Held for the length of an autosave: what comes up meanwhile (its
-    // question, the save's panel) leaves a value being typed as it is, and
-    // its field has the keyboard back afterwards as the user left it
-    // (caret, selection, focus).
+    // Held while the autosave's question is up: it leaves a value being
+    // typed as it is, and its field has the keyboard back afterwards as the
+    // user left it (caret, selection, focus).
     virtual std::shared_ptr<void> keepTypingAsItIs() { return nullptr; }
     // A script's save to a path: the document becomes that package, as
-    // after Save As. The default saves it there; false with the reason in
-    // `error` when it could not.
-    virtual bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error);
+    // after Save As. The default saves it there; `ended` is told once it
+    // is over, with the reason when it could not.
+    virtual void saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, SaveEnded ended);
 
     // The one window-free instance.
     static DocumentUI& headless();

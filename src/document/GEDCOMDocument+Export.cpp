@@ -22,7 +22,6 @@
 #include "foundation/Exception.h"
 #include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
-#include "foundation/MainThreadHold.h"
 #include "model/HEADRecord.h"
 #include "model/OBJERecord.h"
 #include "model/PlaceRecord.h"
@@ -119,23 +118,6 @@ std::vector<std::string> recordsLosing(const std::string& text, TextEncoding enc
     return named;
 }
 
-// A pass over the text alone reads no records: a worker that holds the
-// main thread lets it run meanwhile, and stops when it cannot take it
-// again (cancelled).
-template <typename Pass>
-void withoutHolding(Pass&& pass) {
-    MainThreadHold* hold = MainThreadHold::ofThisThread();
-    {
-        const MainThreadHold::Pause letGo;
-        pass();
-    }
-    if (hold && !hold->held()) raise(exception_names::FileCancel, "cancel");
-}
-
-// The keeping of the export under way on this (the main) thread, which
-// names each of its workers.
-thread_local MainThreadHold::Sole* tExportSole = nullptr;
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -146,14 +128,41 @@ fs::path GEDCOMDocument::exportTemporary(const fs::path& path) { return temporar
 
 void GEDCOMDocument::removeExportLeftover(const fs::path& path) { removeLeftoverFile(exportTemporary(path)); }
 
+struct GEDCOMDocument::ExportRun {
+    fs::path path;
+    bool askAboutLoss = true;
+    // Done, or the failure's title and reason (no title: cancelled).
+    std::function<void(bool done, const char* title, const std::string& reason)> tell;
+    // The set to write in; 0 until the first try asks ExportOptions.
+    int encoding = 0;
+    // The records written out as the export began.
+    std::string text;
+    std::chrono::steady_clock::time_point start;
+};
+
 bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std::string* failure) {
-    auto fail = [&](const char* title, const std::string& reason) {
-        if (failure) *failure = std::string(title) + " " + reason;
-        else ui().exportAlert(*this, title, reason, true);
-        return false;
+    const auto [written, why] =
+        runToItsEnd([&](Ended ended) { startExport(path, askAboutLoss, std::move(ended), failure == nullptr); });
+    if (!written && failure) *failure = why;
+    return written;
+}
+
+void GEDCOMDocument::startExport(const fs::path& path, bool askAboutLoss, Ended ended, bool alertFailure) {
+    auto run = std::make_shared<ExportRun>();
+    run->path = path;
+    run->askAboutLoss = askAboutLoss;
+    run->tell = [this, ended = std::move(ended), alertFailure](bool done, const char* title, const std::string& reason) {
+        if (!done && title && alertFailure) ui().exportAlert(*this, title, reason, true);
+        if (ended) ended(done, done || !title ? std::string() : std::string(title) + " " + reason);
     };
-    int encoding = ExportOptions::exportEncoding();
-    if (encoding == 0) return fail(kCannotExport, kUnsupportedSet);
+    whenNoOperation([this, run] { beginExport(run); });
+}
+
+void GEDCOMDocument::beginExport(const std::shared_ptr<ExportRun>& run) {
+    const Starting starting(*this);
+    const auto fail = [&](const char* title, const std::string& reason) { run->tell(false, title, reason); };
+    if (run->encoding == 0) run->encoding = ExportOptions::exportEncoding();
+    if (run->encoding == 0) return fail(kCannotExport, kUnsupportedSet);
     // The album the sheet chose may have moved among the albums or gone
     // while the file panel was up: another album, or an empty file, is no
     // export of it.
@@ -162,109 +171,77 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
         if (number == 0) return fail(kCannotExport, "The album to export was deleted.");
         ExportOptions::setAlbum(static_cast<int>(number), *named);
     }
-    // As for a save: no other worker reads or changes records until the
-    // export is over and taken in here.
-    MainThreadHold::Sole sole;
-    struct Keeping {
-        MainThreadHold::Sole* outer = std::exchange(tExportSole, nullptr);
-        explicit Keeping(MainThreadHold::Sole& sole) { tExportSole = &sole; }
-        ~Keeping() { tExportSole = outer; }
-    } keeping{sole};
-    finishWorkUnderWay();
     lastExportLoss_ = ExportLoss{};
     lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
     // A copy that carries thumbnails carries every one, not only those
     // some window happened to show.
     if (ExportOptions::embedMM() == 0 && (ExportOptions::exportFlags() & GEDCOMModel::kThumbnails))
         imageThumbs_.generateAllThumbnails();
-    for (;;) {
-        runExport(path, encoding, askAboutLoss);
-        switch (readWriteStatus_.load()) {
-        case Done:
-            if (!lossPending_) return true;
-            // Nothing was written: the user chooses a set that holds every
-            // character, or no file.
-            lossPending_ = false;
-            if (!ui().exportInUTF8Instead(*this, lastExportLoss_)) {
-                readWriteStatus_ = Cancelled;
-                return false;
-            }
-            encoding = ExportOptions::defaultEncodingCode();
-            lastExportLoss_ = ExportLoss{};
-            break;
-        case Failed:
-            return fail(kExportError, readWriteMessage().value_or(kNotExported));
-        default: return false;
-        }
-    }
-}
-
-void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAboutLoss) {
     setReadWriteMessage(std::nullopt);
+    // The text is made in this turn, from the records as they are; a cancel
+    // told to an earlier operation is not this one's.
     readWriteStatus_ = Running;
-    road_ = ownRoad_ = Road::Exporting;
-    thumbnailStep_ = false;
     lossPending_ = false;
-    const uint32_t flags = ExportOptions::exportFlags();
-    const std::string lineEnding = ExportOptions::currentLineEnding();
-    const int album = ExportOptions::albumIndex();
-    // The header's character set and the line ending are the export's for
-    // its length. Whatever happens, the document goes on afterwards in
-    // UTF-8 with LF endings, as a package is written: put back here, once
-    // the worker has ended, since a cancelled worker may no longer reach
-    // the main thread. Neither is a step to undo; what the user stores
-    // meanwhile (a field left as the panel comes up) is, and it makes the
-    // database one to save.
-    struct Restore {
-        std::shared_ptr<HEADRecord> header;
-        UndoManager& undo;
-        ~Restore() {
-            if (header) {
-                const UndoManager::Quiet quiet(&undo);
-                header->setCharacters(GEDCOMModel::kDefaultEncoding);
+    run->start = std::chrono::steady_clock::now();
+    const uint32_t flags = ExportOptions::exportFlags() | kWithHeader;
+    {
+        // The header's character set and the line ending are the export's
+        // while its text is made. The document goes on afterwards in UTF-8
+        // with LF endings, as a package is written. Neither is a step to
+        // undo.
+        struct Restore {
+            std::shared_ptr<HEADRecord> header;
+            UndoManager& undo;
+            ~Restore() {
+                if (header) {
+                    const UndoManager::Quiet quiet(&undo);
+                    header->setCharacters(GEDCOMModel::kDefaultEncoding);
+                }
+                GEDCOMModel::setLineEnding("\n");
+                GEDCOMModel::setExportFlags(0);
             }
-            GEDCOMModel::setLineEnding("\n");
-            GEDCOMModel::setExportFlags(0);
+        };
+        const Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
+        GEDCOMModel::setLineEnding(ExportOptions::currentLineEnding());
+        if (restore.header) {
+            const UndoManager::Quiet quiet(&undo_);
+            restore.header->setCharacters(static_cast<unsigned>(run->encoding));
         }
-    };
-    const Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
-    GEDCOMModel::setLineEnding(lineEnding);
-    if (restore.header) {
-        const UndoManager::Quiet quiet(&undo_);
-        restore.header->setCharacters(static_cast<unsigned>(encoding));
+        run->text = gedcomModel_->getGEDCOMStringForExport(flags, ExportOptions::albumIndex(), run->path.string());
+        prepareForExport(run->text, run->path, flags);
     }
-    const auto start = std::chrono::steady_clock::now();
-    MainThreadHold::Worker worker([this, path, encoding, flags, album, askAboutLoss] {
-        runWorker([&] { exportToGEDCOMFileThread(path, encoding, flags, album, askAboutLoss); });
-    });
-    if (tExportSole) tExportSole->keepFor(worker.id());
-    Logger::log("Start exporting GEDCOM file {} at {}", path.filename().string(), Logger::timestamp());
-    struct Exporting {
-        GEDCOMDocument*& current;
-        GEDCOMDocument* outer;
-        ~Exporting() { current = outer; }
-    } exporting{exportUnderWay_, std::exchange(exportUnderWay_, this)};
-    waitForWorker(worker, "Exporting GEDCOM file '" + path.filename().string() + "'", "Records Saved", 0.25);
-    Logger::log("...done exporting in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
+    Logger::log("Start exporting GEDCOM file {} at {} ({} seconds to write the records out)",
+                run->path.filename().string(), Logger::timestamp(), secondsSince(run->start));
+    runOperation(
+        Road::Exporting, [this, run] { exportToGEDCOMFileThread(*run); }, [this, run] { takeInExport(run); },
+        "Exporting GEDCOM file '" + run->path.filename().string() + "'", "Records Saved", 0.25);
 }
 
-void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags, int albumIndex,
-                                              bool askAboutLoss) {
-    std::string text;
-    {
-        // The records are the main thread's: they are read while it is
-        // held, a slice at a time; exportFinally keeps every other worker
-        // away. The text alone is the worker's.
-        MainThreadHold hold;
-        if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
-        const uint32_t exportFlags = flags | kWithHeader;
-        text = gedcomModel_->getGEDCOMStringForExport(exportFlags, albumIndex, path.string());
-        setStep("Final preparations for GEDCOM export", true);
-        checkCanceled();
-        prepareForExport(text, path, exportFlags);
-        checkCanceled();
+void GEDCOMDocument::takeInExport(const std::shared_ptr<ExportRun>& run) {
+    Logger::log("...done exporting in {} seconds status {}", secondsSince(run->start), readWriteStatus_.load());
+    run->text = std::string();
+    switch (readWriteStatus_.load()) {
+    case Done:
+        if (!lossPending_) return run->tell(true, nullptr, "");
+        // Nothing was written: the user chooses a set that holds every
+        // character, or no file.
+        lossPending_ = false;
+        if (!ui().exportInUTF8Instead(*this, lastExportLoss_)) {
+            readWriteStatus_ = Cancelled;
+            return run->tell(false, nullptr, "");
+        }
+        run->encoding = ExportOptions::defaultEncodingCode();
+        whenNoOperation([this, run] { beginExport(run); });
+        return;
+    case Failed:
+        return run->tell(false, kExportError, readWriteMessage().value_or(kNotExported));
+    default: return run->tell(false, nullptr, "");
     }
-    const TextEncoding encoder = encoderFor(encoding);
+}
+
+void GEDCOMDocument::exportToGEDCOMFileThread(ExportRun& run) {
+    std::string text = std::move(run.text);
+    const TextEncoding encoder = encoderFor(run.encoding);
     // Only the Unicode forms hold every character; for the others the text
     // is kept until the records that lose characters are known.
     const bool canLose = encoder != TextEncoding::UTF8 && encoder != TextEncoding::UTF16;
@@ -277,12 +254,12 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
     }
     text = std::string();
     checkCanceled();
-    if (data.lostCount > 0 && askAboutLoss) {
+    if (data.lostCount > 0 && run.askAboutLoss) {
         lossPending_ = true;
     } else {
         // Done the moment the file may take its place: a cancel from then
         // on comes too late, and one before it leaves the file as it was.
-        writeAtomically(path, data.bytes, [this] {
+        writeAtomically(run.path, data.bytes, [this] {
             if (exportPlacing_) exportPlacing_();
             int32_t running = Running;
             return readWriteStatus_.compare_exchange_strong(running, Done);
@@ -295,18 +272,13 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
 void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportPath, uint32_t flags) {
     checkCanceled();
     const std::string le = GEDCOMModel::lineEnding();
-    // The passes read multimedia and place records: a worker holding the
-    // main thread lets it run between matches.
-    auto running = [this] {
-        if (!MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "cancel");
-        return readWriteStatus_ == Running || readWriteStatus_ == Done;
-    };
+    auto running = [this] { return readWriteStatus_ == Running || readWriteStatus_ == Done; };
     GEDCOMModel& model = *gedcomModel_;
     auto objectWithID = [&model](const std::string& recordID) {
         return std::dynamic_pointer_cast<OBJERecord>(model.recordWithID(recordID, "OBJE"));
     };
 
-    if (flags & kOmitLogs) withoutHolding([&] { GEDCOMTextScan::removeCustomLinkTags("_LOG", text, nullptr); });
+    if (flags & kOmitLogs) GEDCOMTextScan::removeCustomLinkTags("_LOG", text, nullptr);
 
     if (flags & (kEmbedMultimedia | kEmbedMultimedia55)) {
         std::unordered_set<std::string> embedded;
@@ -438,7 +410,7 @@ void GEDCOMDocument::prepareForExport(std::string& text, const fs::path& exportP
     }
 
     // Last, so that no record folded in above brings its UUID along.
-    if (flags & kOmitUUIDs) withoutHolding([&] { GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr); });
+    if (flags & kOmitUUIDs) GEDCOMTextScan::removeCustomLinkTags("_KLID", text, nullptr);
 }
 
 }  // namespace kl

@@ -63,23 +63,36 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // ---- the main thread's side
 
 bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, std::string* error) {
-    setReadWriteMessage(std::nullopt);
-    readWriteStatus_ = Running;
-    road_ = ownRoad_ = Road::Reading;
-    thumbnailStep_ = false;
-    endedEarly_ = false;
-    // An export killed part-way leaves its temporary beside the file.
-    if (type != kPackageType) removeExportLeftover(path);
-    if (!selectCharacterSet(path, type, error)) {
-        readWriteStatus_ = Failed;
-        return false;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    gedcomModel_->willReadWriteFile(1);
-    MainThreadHold::Worker worker([this, path, type] { runWorker([&] { readFileThread(path, type); }); });
-    Logger::log("Start reading file {} at {}", path.filename().string(), Logger::timestamp());
-    waitForWorker(worker, "Reading File '" + path.filename().string() + "'", "Records Read", 1.0 / 3.0);
-    Logger::log("...done reading in {} seconds, status {}", secondsSince(start), readWriteStatus_.load());
+    const auto [read, why] = runToItsEnd([&](Ended ended) { startRead(path, type, std::move(ended)); });
+    return read || fail(error, why);
+}
+
+void GEDCOMDocument::startRead(const fs::path& path, const std::string& type, Ended ended) {
+    whenNoOperation([this, path, type, ended = std::move(ended)] {
+        const Starting starting(*this);
+        setReadWriteMessage(std::nullopt);
+        endedEarly_ = false;
+        // An export killed part-way leaves its temporary beside the file.
+        if (type != kPackageType) removeExportLeftover(path);
+        std::string error;
+        if (!selectCharacterSet(path, type, &error)) {
+            readWriteStatus_ = Failed;
+            if (ended) ended(false, error);
+            return;
+        }
+        gedcomModel_->willReadWriteFile(1);
+        Logger::log("Start reading file {} at {}", path.filename().string(), Logger::timestamp());
+        runOperation(
+            Road::Reading, [this, path, type] { readFileThread(path, type); },
+            [this, path, type, ended, start = std::chrono::steady_clock::now()] {
+                Logger::log("...done reading in {} seconds, status {}", secondsSince(start), readWriteStatus_.load());
+                takeInRead(path, type, ended);
+            },
+            "Reading File '" + path.filename().string() + "'", "Records Read", 1.0 / 3.0);
+    });
+}
+
+void GEDCOMDocument::takeInRead(const fs::path& path, const std::string& type, const Ended& ended) {
     switch (readWriteStatus_.load()) {
     case Done:
         // A package that ends early keeps no file: the next save asks
@@ -94,87 +107,14 @@ bool GEDCOMDocument::readFromURL(const fs::path& path, const std::string& type, 
             ui().showReadAlert(*alert);
             gedcomModel_->setReadAlert(std::nullopt);
         }
-        return true;
-    case Failed: return fail(error, readWriteMessage().value_or(""));
-    default: return fail(error, kReadCancelled);
-    }
-}
-
-void GEDCOMDocument::waitForWorker(MainThreadHold::Worker& worker, const std::string& title,
-                                   const std::string& label, double interval) {
-    Underway mine;
-    mine.worker = &worker;
-    mine.title = title;
-    mine.label = label;
-    mine.interval = interval;
-    struct Current {
-        Underway*& current;
-        Underway* outer;
-        ~Current() { current = outer; }
-    } current{underway_, std::exchange(underway_, &mine)};
-    // The panel comes up over what the user is typing in any window without
-    // storing it: stored while the worker reads the records, it would be in
-    // the file or not by chance, and the keys typed after it would be lost
-    // to the panel. Left in its field as typed, it is stored when the user
-    // leaves the field, a change like any other. (A file being read has no
-    // window yet.)
-    const std::shared_ptr<void> keepTyping = road_ == Road::Reading ? nullptr : ui().keepTypingAsItIs();
-    if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, title, label, interval);
-    // The panel ends on Cancel at once, and its status is final before
-    // the worker has ended: the wait goes on, as the worker's, until it
-    // has.
-    worker.join();
-    // A save or an export asked for from inside this wait ran after the
-    // worker ended, with the status of its own.
-    if (mine.settled) {
-        readWriteStatus_ = mine.status;
-        setReadWriteMessage(mine.message);
-    }
-}
-
-void GEDCOMDocument::finishWorkUnderWay() {
-    if (exportUnderWay_ && exportUnderWay_ != this) exportUnderWay_->finishWorkUnderWay();
-    if (underway_ && !underway_->settled) {
-        Underway& under = *underway_;
-        const std::shared_ptr<void> keepTyping = road_ == Road::Reading ? nullptr : ui().keepTypingAsItIs();
-        if (ui().pauseIn(*this, 1.0)) ui().runProgress(*this, under.title, under.label, under.interval);
-        under.worker->join();
-        // One asked for from inside this wait may have settled it first.
-        if (!under.settled) {
-            under.settled = true;
-            under.status = readWriteStatus_.load();
-            under.message = readWriteMessage();
-        }
-    }
-    if (saveUnderWay_) takeInSave(*saveUnderWay_);
-}
-
-// Every failure of a worker ends with a status: a named one as the road
-// says, anything unexpected as a failure with its text, so the wait
-// behind the progress panel always ends, and ends as soon as the status
-// is final.
-void GEDCOMDocument::runWorker(const std::function<void()>& body) {
-    struct TellEnd {
-        EndSignal& signal;
-        ~TellEnd() { signal.notify(); }
-    } tellEnd{workerEnded_};
-    try {
-        body();
+        if (ended) ended(true, "");
         return;
-    } catch (const NamedException& e) {
-        if (e.name() == exception_names::FileCancel || readWriteStatus_ == Cancelled) {
-            readWriteStatus_ = Cancelled;
-            return;
-        }
-        setReadWriteMessage(e.message());
-    } catch (const std::exception& e) {
-        setReadWriteMessage(std::string("Unexpected error: ") + e.what());
-    } catch (...) {
-        setReadWriteMessage("Unexpected error");
+    case Failed:
+        if (ended) ended(false, readWriteMessage().value_or(""));
+        return;
+    default:
+        if (ended) ended(false, kReadCancelled);
     }
-    int32_t running = Running;
-    if (!readWriteStatus_.compare_exchange_strong(running, Failed) && readWriteStatus_ != Cancelled)
-        readWriteStatus_ = Failed;
 }
 
 bool GEDCOMDocument::selectCharacterSet(const fs::path& path, const std::string& type, std::string* error) {

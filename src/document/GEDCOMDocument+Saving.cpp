@@ -14,7 +14,6 @@
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThread.h"
-#include "foundation/MainThreadHold.h"
 #include "foundation/PackageSwap.h"
 #include "foundation/PropertyList.h"
 
@@ -73,123 +72,104 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct GEDCOMDocument::SaveRun {
     fs::path target;
     bool adopt = false;
+    std::optional<fs::path> previous;
+    Ended ended;
+    // Asked for while another operation of the database was under way.
+    bool waited = false;
+    std::uint64_t savesBefore = 0;
+    // What the records and the package's lists were as the save began.
+    std::string gedcomName;
+    std::string gedcom;
+    Dictionary attributes;
+    Dictionary settings;
+    std::optional<PackageFolder::Signature> expected;
+    std::optional<std::string> knownGEDCOM;
+    bool thumbnails = false;
     std::uint64_t changesAtStart = 0;
     long countBefore = 0;
     std::chrono::steady_clock::time_point start;
-    bool takenIn = false;
-    bool saved = false;
-    std::string error;
 };
 
 bool GEDCOMDocument::writeToURL(const fs::path& path, const std::string& type,
                                 const std::optional<fs::path>& originalContents, std::string* error) {
-    return save(path, type, originalContents, false, error);
+    if (type != kPackageType) return false;
+    const auto [saved, why] =
+        runToItsEnd([&](Ended ended) { startSave(path, false, originalContents, std::move(ended)); });
+    return saved || fail(error, why);
 }
 
 bool GEDCOMDocument::saveToURL(const fs::path& path, std::string* error) {
-    return save(path, kPackageType, fileName_, true, error);
+    const auto [saved, why] = runToItsEnd([&](Ended ended) { startSave(path, true, fileName_, std::move(ended)); });
+    return saved || fail(error, why);
 }
 
-bool GEDCOMDocument::save(const fs::path& path, const std::string& type,
-                          const std::optional<fs::path>& originalContents, bool adopt, std::string* error) {
-    // No other worker (a bus client, a script) reads or changes records
-    // until the save is over and taken in here; what asked meanwhile, a
-    // close of this database too, runs after.
-    MainThreadHold::Sole sole;
+void GEDCOMDocument::startSave(const fs::path& path, bool adopt, const std::optional<fs::path>& originalContents,
+                               Ended ended) {
+    auto run = std::make_shared<SaveRun>();
+    run->target = PackageSwap::packagePath(path);
+    run->adopt = adopt;
+    run->previous = originalContents;
+    run->ended = std::move(ended);
+    run->waited = operationUnderWay();
+    run->savesBefore = savesDone_;
     stopAutoSaveTimer();
-    struct SavingEnds {
-        bool& saving;
-        bool outer;
-        ~SavingEnds() { saving = outer; }
-    } savingEnds{saving_, std::exchange(saving_, true)};
-    if (type != kPackageType) return false;
-    const std::uint64_t savesBefore = savesDone_;
-    finishWorkUnderWay();
-    // Asked from inside a merge's wait (an autosave's tick), a save would
-    // write records half merged, and clear the undo history in the middle
-    // of the merge's step: it is left to after the merge, which leaves the
-    // database edited.
-    if (mergesUnderWay_ > 0) {
-        Logger::log("Saving file {} is left to after the merge under way",
-                    PackageSwap::packagePath(path).filename().string());
-        readWriteStatus_ = Cancelled;
-        return fail(error, kSaveCanceled);
+    whenNoOperation([this, run] { beginSave(run); });
+}
+
+void GEDCOMDocument::beginSave(const std::shared_ptr<SaveRun>& run) {
+    const Starting starting(*this);
+    const auto refuse = [&](const std::string& why) {
+        if (run->ended) run->ended(false, why);
+    };
+    // A save that ended since this one was asked for wrote this package
+    // with every change there is: this one has nothing to add.
+    if (run->waited && savesDone_ != run->savesBefore && lastSave_ && lastSave_->target == run->target &&
+        (lastSave_->adopted || !run->adopt) && lastSave_->changesAtStart == changesMade_) {
+        Logger::log("Saving file {} again is left out: the save just ended wrote every change",
+                    run->target.filename().string());
+        if (run->ended) run->ended(true, "");
+        return;
     }
     ui().documentWillSave();
     setReadWriteMessage(std::nullopt);
-    readWriteStatus_ = Running;
-    road_ = ownRoad_ = Road::Saving;
-    thumbnailStep_ = false;
-    const std::string selected = ui().currentType();
-    const fs::path target = PackageSwap::packagePath(path);
-    justSaved_.reset();
-    std::optional<PackageFolder::Signature> expected;
-    const std::uint64_t savesBeforeQuestion = savesDone_;
-    if (!mayReplaceOnDisk(target, expected)) {
+    if (!mayReplaceOnDisk(run->target, run->expected)) {
         readWriteStatus_ = Cancelled;
-        return fail(error, kSaveCanceled);
+        return refuse(kSaveCanceled);
     }
-    if (savesDone_ != savesBefore) {
-        // A save that ended since this one was asked for wrote this package
-        // with every change there is: this one has nothing to add.
-        if (lastSave_ && lastSave_->target == target && (lastSave_->adopted || !adopt) &&
-            lastSave_->changesAtStart == changesMade_) {
-            readWriteStatus_ = Done;
-            Logger::log("Saving file {} again is left out: the save just ended wrote every change",
-                        target.filename().string());
-            return true;
-        }
-        // The package on disk is that save's now, which the question may
-        // not have known.
-        if (savesDone_ != savesBeforeQuestion && !mayReplaceOnDisk(target, expected)) {
-            readWriteStatus_ = Cancelled;
-            return fail(error, kSaveCanceled);
-        }
-    }
-    gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
-    // What the user stores while the save runs (a field left as its panel
-    // comes up) may be missing from what the worker reads: counted from
-    // here, it stays a change to save and to undo.
+    // The question ran the event loop: the records are written out as they
+    // are now, in this turn, and what the user changes from here on is a
+    // change after the save, to save and to undo.
     undo_.endEventGroup();
-    // A package is written with LF endings, also when this save was asked
-    // for from inside an export's wait, whose ending stays in force until
-    // that export is taken in.
-    GEDCOMModel::setLineEnding("\n");
-    SaveRun run;
-    run.target = target;
-    run.adopt = adopt;
-    run.changesAtStart = changesMade_.load();
-    run.countBefore = changeCount_;
-    run.start = std::chrono::steady_clock::now();
-    struct UnderWay {
-        SaveRun*& current;
-        SaveRun& run;
-        ~UnderWay() {
-            if (current == &run) current = nullptr;
-        }
-    } underWay{saveUnderWay_, run};
-    saveUnderWay_ = &run;
-    MainThreadHold::Worker worker([this, target, selected, originalContents, expected] {
-        runWorker([&] { writeFileThread(target, selected, originalContents, expected); });
-    });
-    sole.keepFor(worker.id());
-    Logger::log("Start saving file {} at {}", target.filename().string(), Logger::timestamp());
-    waitForWorker(worker, "Saving File '" + target.filename().string() + "'", "Records Saved", 0.25);
-    takeInSave(run);
-    return run.saved || fail(error, run.error);
+    run->start = std::chrono::steady_clock::now();
+    run->changesAtStart = changesMade_.load();
+    run->countBefore = changeCount_;
+    run->gedcomName = run->target.stem().string() + ".ged";
+    run->knownGEDCOM = onDisk_ ? std::optional<std::string>(onDisk_->gedcomName) : std::nullopt;
+    gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
+    run->gedcom = packageText(run->target);
+    run->attributes = dictionaryOfAttributes(run->gedcomName);
+    run->settings = dictionaryOfSettings(std::optional<std::string>(ui().currentType()));
+    run->thumbnails = saveThumbnailsInFile_;
+    Logger::log("Start saving file {} at {} ({} seconds to write the records out)", run->target.filename().string(),
+                Logger::timestamp(), secondsSince(run->start));
+    justSaved_.reset();
+    runOperation(
+        Road::Saving, [this, run] { writeFileThread(*run); }, [this, run] { takeInSave(*run); },
+        "Saving File '" + run->target.filename().string() + "'", "Records Saved", 0.25);
 }
 
 void GEDCOMDocument::takeInSave(SaveRun& run) {
-    if (run.takenIn) return;
-    run.takenIn = true;
-    if (saveUnderWay_ == &run) saveUnderWay_ = nullptr;
     Logger::log("...done saving in {} seconds status {}", secondsSince(run.start), readWriteStatus_.load());
+    bool saved = false;
+    std::string error;
     switch (readWriteStatus_.load()) {
     case Done:
-        setSourceGEDCOM(run.target.stem().string() + ".ged");
+        setSourceGEDCOM(run.gedcomName);
         // The package this document knows is the one just written.
         if (onDisk_ && onDisk_->package == run.target) onDisk_ = justSaved_;
         undo_.endEventGroup();
+        // What was changed while the worker wrote is not in the package:
+        // it stays to undo, and to save.
         changedWhileSaving_ = changeCount_ - run.countBefore;
         undo_.removeAllActions(static_cast<std::size_t>(std::max(0L, changedWhileSaving_)));
         Dispatcher::current().postDeferred(this, [this] { startAutoSaveTimer(); });
@@ -199,13 +179,16 @@ void GEDCOMDocument::takeInSave(SaveRun& run) {
             fileType_ = kPackageType;
             updateChangeCount(Change::Saved);
         }
-        run.saved = true;
+        saved = true;
         lastSave_ = LastSave{run.target, run.adopt, run.changesAtStart};
         ++savesDone_;
-        return;
-    case Failed: run.error = readWriteMessage().value_or(""); return;
-    default: run.error = kSaveCanceled;
+        break;
+    case Failed: error = readWriteMessage().value_or(""); break;
+    default: error = kSaveCanceled;
     }
+    // The written text is not kept beyond the save.
+    run.gedcom = std::string();
+    if (run.ended) run.ended(saved, error);
 }
 
 bool GEDCOMDocument::mayReplaceOnDisk(const fs::path& target, std::optional<PackageFolder::Signature>& expected) {
@@ -226,29 +209,37 @@ std::optional<GEDCOMDocument::OnDisk> GEDCOMDocument::onDiskNow(const fs::path& 
 }
 
 bool GEDCOMDocument::saveAndCloseDocument(const std::string& location, std::string* error) {
-    if (location == "no") return true;
+    const auto [saved, why] = runToItsEnd([&](Ended ended) { saveAndCloseDocument(location, std::move(ended)); });
+    return saved || fail(error, why);
+}
+
+void GEDCOMDocument::saveAndCloseDocument(const std::string& location, Ended ended) {
+    if (location == "no") {
+        if (ended) ended(true, "");
+        return;
+    }
     if (location.empty()) {
-        if (isDocumentEdited()) ui().saveDocument(*this);
-        return !isDocumentEdited();
+        if (!isDocumentEdited()) {
+            if (ended) ended(true, "");
+            return;
+        }
+        ui().saveDocument(*this, [this, ended = std::move(ended)](bool done, const std::string& error) {
+            if (ended) ended(done && !isDocumentEdited(), error);
+        });
+        return;
     }
     // Saved to a path, the database is that package from now on: its
     // window's title, its file and an unedited state say so.
-    return ui().saveDocumentTo(*this, location, error);
+    ui().saveDocumentTo(*this, location, std::move(ended));
 }
 
 // ---- the save worker
 
-void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& selectedType,
-                                     const std::optional<fs::path>& previous,
-                                     const std::optional<PackageFolder::Signature>& expected) {
-    // The records are read as the main thread's own, a slice at a time
-    // (writeToURL keeps every other worker away meanwhile).
-    MainThreadHold hold;
-    if (!hold.take()) writeError(std::string(kNotSaved) + " The program is ending.");
+void GEDCOMDocument::writeFileThread(const SaveRun& run) {
+    const fs::path& target = run.target;
     // Only a package (or an empty folder) is ever replaced: the swap below
     // deletes what was there, and a user's own folder is not ours to delete.
     if (auto refusal = PackageFolder::refusalToReplace(target)) writeError(std::string(kNotSaved) + " " + *refusal);
-    const std::string gedcomName = target.stem().string() + ".ged";
     std::error_code error;
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     fs::create_directories(parent, error);
@@ -257,15 +248,8 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
     const fs::path folder = PackageSwap::siblingOf(package, "saving");
     if (error || !fs::create_directory(folder, error) || error)
         writeError("The .gedpkg file directory could not be created: " + error.message());
-    // The last step touches no record but may be slow (a flush waits for the
-    // disk, a swap on a network share for the server): the windows go on
-    // meanwhile, and a client's change waiting behind the save is told at
-    // its bound rather than when the save ends. The records stay kept.
-    const std::optional<std::string> knownGEDCOM =
-        onDisk_ ? std::optional<std::string>(onDisk_->gedcomName) : std::nullopt;
     try {
-        writePackageContents(folder, gedcomName, target, selectedType, previous);
-        MainThreadHold::Pause letGo;
+        writePackageContents(folder, run);
         // A power cut after the swap must find the new package whole: its
         // files and its folder's entries reach the disk first, and the
         // parent's entry for the swapped names after.
@@ -273,7 +257,7 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
             if (!flushToDisk(file)) writeError("Error flushing '" + file.filename().string() + "' to the disk");
         // Another program that saved the package while this save wrote
         // keeps its package: the user decides after seeing the question.
-        if (expected && knownGEDCOM && PackageFolder::signatureOf(target, *knownGEDCOM) != expected)
+        if (run.expected && run.knownGEDCOM && PackageFolder::signatureOf(target, *run.knownGEDCOM) != run.expected)
             writeError("The database package '" + target.filename().string() +
                        "' was changed by another program while it was being saved; it was left as that program "
                        "saved it.");
@@ -282,7 +266,7 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
         // flushed leaves it there, so the save still counts.
         if (!flushToDisk(parent))
             Logger::log("The folder of {} could not be flushed to the disk", target.string());
-        justSaved_ = onDiskNow(target, gedcomName);
+        justSaved_ = onDiskNow(target, run.gedcomName);
     } catch (const NamedException& e) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -292,8 +276,6 @@ void GEDCOMDocument::writeFileThread(const fs::path& target, const std::string& 
         fs::remove_all(folder, ignored);
         throw;
     }
-    // Taken in on the main thread once the worker has ended: the hold may
-    // not come back when the program is ending.
     int32_t running = Running;
     readWriteStatus_.compare_exchange_strong(running, Done);
 }
@@ -302,27 +284,18 @@ bool GEDCOMDocument::flushToDisk(const fs::path& path) const {
     return pathSync_ ? pathSync_(path) : PackageFolder::synchronize(path);
 }
 
-void GEDCOMDocument::writePackageContents(const fs::path& folder, const std::string& gedcomName,
-                                          const fs::path& finalPath, const std::string& selectedType,
-                                          const std::optional<fs::path>& previous) {
-    writeGEDCOMFile(folder / gedcomName, finalPath);
+void GEDCOMDocument::writePackageContents(const fs::path& folder, const SaveRun& run) {
+    writeGEDCOMFile(folder / run.gedcomName, run.gedcom);
     std::string why;
-    if (!PropertyList::writeFile(Value(dictionaryOfAttributes(gedcomName)), folder / "attributes.plist", &why,
-                                 false))
+    if (!PropertyList::writeFile(Value(run.attributes), folder / "attributes.plist", &why, false))
         writeError("Error writing the file attributes information: " + why);
-    if (!PropertyList::writeFile(Value(dictionaryOfSettings(std::optional<std::string>(selectedType))),
-                                 folder / "settings.plist", &why, false))
+    if (!PropertyList::writeFile(Value(run.settings), folder / "settings.plist", &why, false))
         writeError("Error writing the file settings information: " + why);
     thumbnailStep_ = true;
-    bool wroteThumbs = false;
-    {
-        // Copying pictures reads no records: the windows go on meanwhile.
-        MainThreadHold::Pause letGo;
-        wroteThumbs = imageThumbs_.writeThumbnailsTo(folder / "thumbs", saveThumbnailsInFile_);
-    }
+    const bool wroteThumbs = imageThumbs_.writeThumbnailsTo(folder / "thumbs", run.thumbnails);
     thumbnailStep_ = false;
-    if (!previous) return;
-    const fs::path old = PackageSwap::packagePath(*previous);
+    if (!run.previous) return;
+    const fs::path old = PackageSwap::packagePath(*run.previous);
     copyFolderIfPresent(old / ".svn", folder / ".svn", "Error copying the main files's .svn directory");
     copyFolderIfPresent(old / "CVS", folder / "CVS", "Error copying the main files's CVS directory");
     if (!wroteThumbs) return;
@@ -343,14 +316,22 @@ std::unique_ptr<ByteSink> GEDCOMDocument::makeSink(const fs::path& file) const {
 
 // A package encoding that cannot hold every character of the text gives
 // way to UTF-8 (and the attributes then say 4) rather than losing any.
-void GEDCOMDocument::writeGEDCOMFile(const fs::path& file, const fs::path& finalPath) {
-    auto sink = makeSink(file);
-    if (!gedcomModel_->writeToGedpkgFile(*sink, 0, finalPath.string())) {
-        sink.reset();
+std::string GEDCOMDocument::packageText(const fs::path& finalPath) {
+    // A package is written with LF endings whatever an export left.
+    GEDCOMModel::setLineEnding("\n");
+    StringSink text;
+    if (!gedcomModel_->writeToGedpkgFile(text, 0, finalPath.string())) {
         gedcomModel_->setEncoding(GEDCOMModel::kDefaultEncoding);
-        sink = makeSink(file);
-        gedcomModel_->writeToGedpkgFile(*sink, 0, finalPath.string());
+        StringSink again;
+        gedcomModel_->writeToGedpkgFile(again, 0, finalPath.string());
+        return again.bytes();
     }
+    return text.bytes();
+}
+
+void GEDCOMDocument::writeGEDCOMFile(const fs::path& file, const std::string& bytes) {
+    auto sink = makeSink(file);
+    sink->write(bytes);
     sink->synchronize();
     if (auto* fileSink = dynamic_cast<FileSink*>(sink.get())) fileSink->close();
 }

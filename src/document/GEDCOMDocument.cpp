@@ -12,9 +12,6 @@
 
 namespace kl {
 
-std::atomic<GEDCOMDocument::Road> GEDCOMDocument::road_{GEDCOMDocument::Road::Reading};
-std::atomic<bool> GEDCOMDocument::thumbnailStep_{false};
-
 GEDCOMDocument::GEDCOMDocument()
     : gedcomModel_(std::make_unique<GEDCOMModel>(this)),
       lastAttached_{{"NOTE", ""}, {"SOUR", ""}, {"OBJE", ""}, {"_LOG", ""}} {
@@ -38,6 +35,15 @@ std::unique_ptr<GEDCOMDocument> GEDCOMDocument::makeUntitled(bool askFirstPeople
 }
 
 GEDCOMDocument::~GEDCOMDocument() {
+    // A worker still under way uses the document: a read stops, a save or
+    // an export goes to its end, and either is waited for here.
+    if (operation_) {
+        int32_t running = Running;
+        if (ownRoad_ == Road::Reading && readWriteStatus_.compare_exchange_strong(running, Cancelled))
+            gedcomModel_->stopParsing();
+        operation_.reset();
+    }
+    waitingOperations_.clear();
     self_.reset();
     resetTimersObservation_.reset();
     if (autoSaveTimer_) autoSaveTimer_->stop();
@@ -205,11 +211,10 @@ void GEDCOMDocument::cancelAction() {
     int32_t running = Running;
     if (!readWriteStatus_.compare_exchange_strong(running, Cancelled)) return;
     gedcomModel_->stopParsing();
-    if (underway_) underway_->worker->cancel();
 }
 
 void GEDCOMDocument::progressDidLoad() {
-    switch (road_.load()) {
+    switch (ownRoad_) {
     case Road::Reading:
         if (gedcomModel_->parsingRecords())
             indeterminate_ = false;

@@ -6,12 +6,21 @@
 // saves a package on a worker thread, replacing the old package only once
 // the new one is complete.
 //
+// A read, a save and an export each run on a worker of their own while
+// the windows stay live (one of them at a time; one asked for meanwhile
+// runs after it). A save or an export writes what the records were when
+// it began, written out on the main thread in one turn; the worker only
+// writes that to the disk. A read fills the document's own model, which
+// no window shows until the read is taken in. Each ends on the main
+// thread, in one step, from its event loop; a caller that no event loop
+// serves (a tool, a test) waits for it in finishOperations().
+//
 // Ownership: owns its model, undo manager, thumbnails and autosave timer;
 // the character-set question and the UI are borrowed and must outlive it.
-// Thread: main thread. A read or a save runs its worker while the main
-// thread waits in readFromURL/writeToURL; the worker changes the model
-// directly, and only the status (an atomic) is written by both sides.
+// Thread: main thread; the workers write only the status (an atomic), the
+// message and what they were given.
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +39,8 @@
 #include "document/MergeController.h"
 #include "document/ModelDocument.h"
 #include "document/PackageFolder.h"
+#include "foundation/BackgroundWork.h"
+#include "foundation/EndRequests.h"
 #include "foundation/MainThreadHold.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
@@ -133,12 +144,33 @@ public:
     const std::string& untitledName() const { return untitledName_; }
     void setUntitledName(std::string name) { untitledName_ = std::move(name); }
     Dictionary& lastAttached() { return lastAttached_; }
-    bool saving() const { return saving_; }
-    void setSaving(bool saving) { saving_ = saving; }
-    // Whether the main thread is inside an operation of this database that
-    // waits for its worker or a question (a save from its beginning, an
-    // export): the database must stay open until it is over.
-    bool workUnderWay() const { return saving_ || underway_ != nullptr || mergesUnderWay_ > 0; }
+    // Whether a save of this database is under way (its worker writes).
+    bool saving() const { return operation_ && ownRoad_ == Road::Saving; }
+    // Whether a read, a save or an export of this database is under way
+    // (from its first question to its end's taking in), or waits to run
+    // after one: the database must stay open until it is over.
+    bool operationUnderWay() const { return starting_ > 0 || operation_ || !waitingOperations_.empty(); }
+    // The same, or other work on it under way (a merge into it, a
+    // consolidation of its pictures).
+    bool workUnderWay() const { return operationUnderWay() || !merges_.empty() || keptOpen_ > 0; }
+    // For the length of its life, work on the database whose worker runs
+    // while the windows stay live keeps it open (workUnderWay()).
+    class KeptOpen {
+    public:
+        explicit KeptOpen(GEDCOMDocument& document) : document_(document) { ++document_.keptOpen_; }
+        ~KeptOpen() { --document_.keptOpen_; }
+        KeptOpen(const KeptOpen&) = delete;
+        KeptOpen& operator=(const KeptOpen&) = delete;
+
+    private:
+        GEDCOMDocument& document_;
+    };
+    // What a read, a save or an export tells whoever asked for it once it
+    // is taken in: done, or why not ("" for a cancel).
+    using Ended = std::function<void(bool done, const std::string& error)>;
+    // Waits for the operation under way and those asked for after it,
+    // taking each in: for a caller that no event loop serves.
+    void finishOperations();
     // Set while a print job of one of the document's windows runs, so a
     // script can wait for it.
     bool printingStatusFlag() const { return printing_; }
@@ -222,8 +254,11 @@ public:
     static std::string rootFolderFor(const std::filesystem::path& file);
 
     // ---- reading
-    // Blocks until the read worker has finished; false with `error` set when
-    // the document could not be read.
+    // Starts reading the file: the character-set question now, the records
+    // on a worker; `ended` is told once the read is taken in.
+    void startRead(const std::filesystem::path& path, const std::string& type, Ended ended);
+    // The same, waiting for its end: false with `error` set when the
+    // document could not be read.
     bool readFromURL(const std::filesystem::path& path, const std::string& type, std::string* error = nullptr);
     bool selectCharacterSet(const std::filesystem::path& path, const std::string& type, std::string* error);
     void readNewFileData();
@@ -258,38 +293,49 @@ public:
     // What the progress panel shows now (step text, indeterminate bar).
     std::string stepText() const override;
     bool indeterminate() const { return indeterminate_.load(); }
-    static Road currentRoad() { return road_.load(); }
-    static bool thumbnailStep() { return thumbnailStep_.load(); }
+    Road road() const { return ownRoad_; }
 
     // ---- saving
-    // Writes a package at `path`; `originalContents` is the package being
-    // replaced (its version-control folders are carried over). Blocks until
-    // the save worker has finished. The undo history is cleared only after
-    // a successful save.
+    // Starts writing a package at `path`; `originalContents` is the package
+    // being replaced (its version-control folders are carried over). The
+    // records are written out now, as they are; the worker puts them on
+    // the disk, and the new package takes the old one's place only once
+    // it is whole. `ended` is told once the save is taken in. The undo
+    // history is cleared only after a successful save, but for the changes
+    // made while it ran, which stay changes to save. With `adopt` the
+    // package becomes the document's file.
     //
     // A database is saved by one save at a time. A save asked for while
-    // another runs (from inside its wait: a second Save, an autosave, a
-    // client's save, a close's Save) first waits for that one's worker to
-    // end and takes in its results; it is then dropped, answering true,
-    // when that save wrote this package with every change made since, and
-    // runs after it otherwise.
+    // another runs (a second Save, an autosave, a client's save, a close's
+    // Save) runs after it, and is dropped, told done, when that save wrote
+    // this package with every change made since.
+    void startSave(const std::filesystem::path& path, bool adopt,
+                   const std::optional<std::filesystem::path>& originalContents, Ended ended);
+    // The same, waiting for its end.
     bool writeToURL(const std::filesystem::path& path, const std::string& type,
                     const std::optional<std::filesystem::path>& originalContents, std::string* error = nullptr);
-    // Saves to `path` and makes it the document's file.
+    // Saves to `path` and makes it the document's file, waiting for its end.
     bool saveToURL(const std::filesystem::path& path, std::string* error = nullptr);
     // The script command's save: "no" saves nothing, "" saves an edited
-    // document in place, any other text is a package path.
+    // document in place, any other text is a package path; `ended` is told
+    // once it is over.
+    void saveAndCloseDocument(const std::string& location, Ended ended);
+    // The same, waiting for its end.
     bool saveAndCloseDocument(const std::string& location, std::string* error = nullptr);
 
     // ---- exporting to a plain GEDCOM file (GEDCOMDocument+Export.cpp)
-    // Writes the records chosen in ExportOptions to `path` on a worker, in
-    // the chosen character set and line ending, behind the progress panel,
-    // and tells the user of failures. With `askAboutLoss`, characters the
-    // set cannot hold are put to the user before anything is written (UTF-8
-    // or no file); without, they are replaced and told in lastExportLoss (a
-    // script's export). Answers whether the file was written. With
-    // `failure`, a failure is told there instead of in an alert, for an
-    // unattended run that nobody watches.
+    // Writes the records chosen in ExportOptions to `path`, in the chosen
+    // character set and line ending: the text is made now, from the records
+    // as they are, and encoded and put in place on a worker. With
+    // `askAboutLoss`, characters the set cannot hold are put to the user
+    // before anything is written (UTF-8 or no file); without, they are
+    // replaced and told in lastExportLoss (a script's export). `ended` is
+    // told once it is over; a failure is alerted too with `alertFailure`
+    // (the user's export), and told only there without (an unattended run
+    // that nobody watches).
+    void startExport(const std::filesystem::path& path, bool askAboutLoss, Ended ended, bool alertFailure = false);
+    // The same, waiting for its end; answers whether the file was written.
+    // Without `failure` a failure is alerted.
     bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true, std::string* failure = nullptr);
     // The rewriting of the written text before it is encoded: links to
     // left-out logs, multimedia and places folded into the records that use
@@ -311,13 +357,19 @@ public:
     // ---- merging another database (GEDCOMDocument+Merging.cpp)
     static constexpr const char* kMergeActionName = "Merge Records";
     // The merge sheet's end: nothing without an answer, else the answer's
-    // source, album, note text and album name. Answers whether records
-    // were added (one undo step "Merge Records").
+    // source, album, note text and album name. The merge runs while the
+    // windows stay live (MergeController); `ended` is told whether records
+    // were added (one undo step "Merge Records") once it is taken in.
     // A source or album the answer names that is gone by then is told, and
     // nothing is merged in its place.
-    bool mergeRecords(const std::optional<MergeAnswer>& info, const MergeWindows& windows = {});
+    void mergeRecords(const std::optional<MergeAnswer>& info, const MergeWindows& windows,
+                      std::function<void(bool added)> ended);
     // Records dragged from another document, as GEDCOM text: no note, into
     // an album "Imported <date> <time>".
+    void mergeGEDCOMString(std::string text, GEDCOMDocument* sourceDoc, const MergeWindows& windows,
+                           std::function<void(bool added)> ended);
+    // The same, waiting for their end: whether records were added.
+    bool mergeRecords(const std::optional<MergeAnswer>& info, const MergeWindows& windows = {});
     bool mergeGEDCOMString(std::string text, GEDCOMDocument* sourceDoc, const MergeWindows& windows = {});
 
 private:
@@ -327,50 +379,70 @@ private:
         PackageFolder::Signature signature;
     };
 
-    bool runMerge(std::optional<std::string> text, GEDCOMDocument* sourceDoc, long albumIndex,
-                  const std::optional<std::string>& linkText, const std::optional<std::string>& album,
-                  const MergeWindows& windows);
+    MergeController* runMerge(std::optional<std::string> text, GEDCOMDocument* sourceDoc, long albumIndex,
+                              const std::optional<std::string>& linkText, const std::optional<std::string>& album,
+                              const MergeWindows& windows, std::function<void(bool)> ended);
+    // ---- operations (GEDCOMDocument+Operations.cpp)
+    struct Operation {
+        // Declared first, dropped last: a request to end the program that
+        // waited for the operation comes back only once it is all over.
+        std::unique_ptr<EndRequests::Operation> endWaits;
+        std::shared_ptr<void> panel;
+        std::unique_ptr<BackgroundWork> work;
+    };
+    // Runs `body` on a worker while the windows stay live, with the panel
+    // `title` and `label` name coming up if it lasts; `takeIn` runs on the
+    // main thread once it has ended, with the status and message it left.
+    void runOperation(Road road, std::function<void()> body, std::function<void()> takeIn, const std::string& title,
+                      const std::string& label, double interval);
+    // Runs `start` now, or once the operations under way and those asked
+    // for before it are over.
+    void whenNoOperation(std::function<void()> start);
+    void operationEnded(const std::function<void()>& takeIn);
+    // Starts an operation with `start` and takes in operations until it is
+    // told: what it told.
+    std::pair<bool, std::string> runToItsEnd(const std::function<void(Ended)>& start);
+    void startWaitingOperation();
+    // Every failure of a worker ends with a status: a named one as the
+    // road says, anything unexpected as a failure with its text.
     void runWorker(const std::function<void()>& body);
-    // Waits behind the progress panel, then for the worker's end. The
-    // status and message are the worker's own when it returns, also when
-    // an operation asked for from inside the wait ran meanwhile.
-    void waitForWorker(MainThreadHold::Worker& worker, const std::string& title, const std::string& label,
-                       double interval);
-    // Called where a save or an export begins: one asked for from inside
-    // the wait of another worker of this database first waits for that
-    // worker's end, as its own wait does, keeping its outcome for it, and
-    // takes in the results of a save so ended. The two never run at once:
-    // they share the status, the process-wide writing settings and the
-    // package on disk. One asked for from inside another database's export
-    // (an autosave's tick) waits for that export's worker the same way, as
-    // they share the writing settings.
-    void finishWorkUnderWay();
+    // Main thread: for the length of a scope an operation is being started
+    // (its questions asked, the records written out), or one is being
+    // taken in: one asked for meanwhile waits for it.
+    class Starting {
+    public:
+        explicit Starting(GEDCOMDocument& document);
+        ~Starting();
+        Starting(const Starting&) = delete;
+        Starting& operator=(const Starting&) = delete;
+
+    private:
+        GEDCOMDocument& document_;
+    };
+
     struct SaveRun;
-    bool save(const std::filesystem::path& path, const std::string& type,
-              const std::optional<std::filesystem::path>& originalContents, bool adopt, std::string* error);
-    // What a save's worker left, taken in once: by the save itself, or
-    // before another save or an export asked for from inside its wait.
+    void beginSave(const std::shared_ptr<SaveRun>& run);
     void takeInSave(SaveRun& run);
     void setStep(std::string text, bool indeterminate);
     void readFileThread(const std::filesystem::path& path, const std::string& type);
     bool readPackage(const std::filesystem::path& path);
     void readImport(const std::filesystem::path& path);
     void adjustAfterReading(bool imported, int simplifyMode);
-    void writeFileThread(const std::filesystem::path& path, const std::string& selectedType,
-                         const std::optional<std::filesystem::path>& previous,
-                         const std::optional<PackageFolder::Signature>& expected);
+    void takeInRead(const std::filesystem::path& path, const std::string& type, const Ended& ended);
+    void writeFileThread(const SaveRun& run);
     // Whether a save to `target` may go on: asks when the package there
     // changed on disk since this document read or saved it. *expected is
     // what the package must still be when the new one takes its place.
     bool mayReplaceOnDisk(const std::filesystem::path& target, std::optional<PackageFolder::Signature>& expected);
     static std::optional<OnDisk> onDiskNow(const std::filesystem::path& package, const std::string& gedcomName);
-    void writePackageContents(const std::filesystem::path& folder, const std::string& gedcomName,
-                              const std::filesystem::path& finalPath, const std::string& selectedType,
-                              const std::optional<std::filesystem::path>& previous);
-    void writeGEDCOMFile(const std::filesystem::path& file, const std::filesystem::path& finalPath);
-    void exportToGEDCOMFileThread(const std::filesystem::path& path, int encoding, uint32_t flags, int albumIndex,
-                                  bool askAboutLoss);
-    void runExport(const std::filesystem::path& path, int encoding, bool askAboutLoss);
+    // The records written out as a package's GEDCOM file holds them.
+    std::string packageText(const std::filesystem::path& finalPath);
+    void writePackageContents(const std::filesystem::path& folder, const SaveRun& run);
+    void writeGEDCOMFile(const std::filesystem::path& file, const std::string& bytes);
+    struct ExportRun;
+    void beginExport(const std::shared_ptr<ExportRun>& run);
+    void takeInExport(const std::shared_ptr<ExportRun>& run);
+    void exportToGEDCOMFileThread(ExportRun& run);
     std::unique_ptr<ByteSink> makeSink(const std::filesystem::path& file) const;
     bool flushToDisk(const std::filesystem::path& path) const;
     void readAttributesColumns(const Dictionary& attributes);
@@ -384,25 +456,11 @@ private:
     int32_t version_ = 0;
     std::atomic<int32_t> readWriteStatus_{Done};
     EndSignal workerEnded_;
-    // The read, save or export whose worker the main thread waits for, and
-    // what its wait shows; settled once an operation asked for from inside
-    // that wait has waited for the worker's end and kept its outcome.
-    struct Underway {
-        MainThreadHold::Worker* worker = nullptr;
-        std::string title;
-        std::string label;
-        double interval = 0;
-        bool settled = false;
-        int32_t status = Running;
-        std::optional<std::string> message;
-    };
-    Underway* underway_ = nullptr;
-    // The database whose export's worker the main thread waits for, of all
-    // the program's: the line ending and the export's flags it writes with
-    // are the whole program's (main thread).
-    inline static GEDCOMDocument* exportUnderWay_ = nullptr;
-    // The save whose results are not taken in yet.
-    SaveRun* saveUnderWay_ = nullptr;
+    // The read, save or export under way, and those asked for meanwhile.
+    std::unique_ptr<Operation> operation_;
+    std::deque<std::function<void()>> waitingOperations_;
+    int starting_ = 0;
+    int keptOpen_ = 0;
     // What the last save that ended done wrote: the state of the records
     // when it began (changesMade_ then), to which package.
     struct LastSave {
@@ -412,9 +470,8 @@ private:
     };
     std::optional<LastSave> lastSave_;
     std::uint64_t savesDone_ = 0;
-    // Merges into this database whose stages are under way: their workers
-    // change the records, which no save may write half merged.
-    int mergesUnderWay_ = 0;
+    // Merges into this database under way, until each is taken in.
+    std::vector<std::unique_ptr<MergeController>> merges_;
     // Every change done, undone or redone, never wound back: two equal
     // counts mean the same records.
     std::atomic<std::uint64_t> changesMade_{0};
@@ -435,7 +492,6 @@ private:
     Dictionary chartInfo_;
     Dictionary lastAttached_;
     std::unique_ptr<AutosaveTimer> autoSaveTimer_;
-    bool saving_ = false;
     bool printing_ = false;
 
     std::optional<std::filesystem::path> fileName_;
@@ -443,7 +499,7 @@ private:
     std::string fileType_ = kPackageType;
     long changeCount_ = 0;
     std::optional<long> savedChangeCount_{0};  // nullopt: no longer reachable by undo or redo
-    long changedWhileSaving_ = 0;  // by the last successful save's end, since it began to read
+    long changedWhileSaving_ = 0;  // by the last successful save's end, since it wrote the records out
     std::thread::id ownerThread_ = std::this_thread::get_id();
     CharacterSetQuestion* charsetQuestion_ = nullptr;
     DocumentUI* ui_ = nullptr;
@@ -457,13 +513,11 @@ private:
     bool lossPending_ = false;  // the worker found losses and wrote nothing
     std::string stepText_;
     std::atomic<bool> indeterminate_{false};
+    std::atomic<bool> thumbnailStep_{false};
     Observation resetTimersObservation_;
 
     // Owns nothing: it only tells handle()'s holders that the document lives.
     std::shared_ptr<GEDCOMDocument> self_{this, [](GEDCOMDocument*) {}};
-
-    static std::atomic<Road> road_;
-    static std::atomic<bool> thumbnailStep_;
 };
 
 }  // namespace kl

@@ -391,10 +391,16 @@ void GedpkgThumbnails::loadAllNotedLocked() const {
 }
 
 bool GedpkgThumbnails::writeThumbnailsTo(const fs::path& folder, bool enabled) const {
-    std::lock_guard lock(mutex_);
-    // Read before the new package takes the old one's place.
-    loadAllNotedLocked();
-    if (!enabled || thumbs_.empty()) return false;
+    std::map<std::string, std::string> thumbs;
+    {
+        // A save's worker writes them while the windows go on asking for
+        // them: the files are written from a copy, without the lock.
+        std::lock_guard lock(mutex_);
+        // Read before the new package takes the old one's place.
+        loadAllNotedLocked();
+        if (!enabled || thumbs_.empty()) return false;
+        thumbs = thumbs_;
+    }
     std::error_code error;
     fs::create_directories(folder, error);
     // The folder is made inside the new package: when even that fails the
@@ -404,7 +410,7 @@ bool GedpkgThumbnails::writeThumbnailsTo(const fs::path& folder, bool enabled) c
         raise(exception_names::FileWriteError, "Error creating the thumbnails folder: " +
                                                    (error ? error.message() : std::string("a file is in the way")));
     }
-    for (const auto& [id, bytes] : thumbs_) {
+    for (const auto& [id, bytes] : thumbs) {
         if (!isStorableID(id)) continue;
         const fs::path file = folder / (id + ".jpg");
         try {

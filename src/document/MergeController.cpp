@@ -16,7 +16,6 @@
 #include "foundation/Exception.h"
 #include "foundation/InsidePath.h"
 #include "foundation/MainThread.h"
-#include "foundation/MainThreadHold.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -29,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kFirstWait = 1.0;
 constexpr double kPanelInterval = 1.0 / 3.0;
 
 // The package's own GEDCOM file, and only while it is a regular file of the
@@ -46,9 +44,9 @@ std::optional<std::string> readPackageText(const fs::path& package, const std::s
     return std::move(text).str();
 }
 
-std::string sourceName(const GEDCOMDocument* source, const MergeWindows& windows) {
+std::string sourceName(const std::optional<fs::path>& file, const MergeWindows& windows) {
     if (windows.sourceDisplayName) return *windows.sourceDisplayName;
-    if (source && source->fileURL()) return source->fileURL()->stem().string();
+    if (file) return file->stem().string();
     return "Untitled";
 }
 
@@ -125,20 +123,21 @@ private:
 
 MergeController::MergeController() : gedcomModel_(std::make_unique<GEDCOMModel>(this)) {}
 
-MergeController::~MergeController() { endStage(); }
+MergeController::~MergeController() {
+    // A worker still under way decodes into the store that goes with this.
+    int32_t running = Running;
+    if (readWriteStatus_.compare_exchange_strong(running, Cancelled)) gedcomModel_->stopParsing();
+    work_.reset();
+}
 
 std::string MergeController::failure() const {
     std::lock_guard lock(failureMutex_);
     return failure_;
 }
 
-std::vector<std::string> MergeController::multimediaRoot() const {
-    return tmpSourceDoc_ ? tmpSourceDoc_->multimediaRoot() : std::vector<std::string>{};
-}
+std::vector<std::string> MergeController::multimediaRoot() const { return sourceRoots_; }
 
-std::optional<fs::path> MergeController::fileURL() const {
-    return tmpSourceDoc_ ? tmpSourceDoc_->fileURL() : std::nullopt;
-}
+std::optional<fs::path> MergeController::fileURL() const { return sourceFile_; }
 
 void MergeController::checkCanceled() const {
     if (readWriteStatus_ == Cancelled) raise(exception_names::FileCancel, "cancel");
@@ -150,88 +149,150 @@ bool MergeController::mergeGEDCOMString(std::optional<std::string> text, GEDCOMD
                                         GEDCOMDocument* sourceDoc, long albumIndex,
                                         const std::optional<std::string>& linkText,
                                         const std::optional<std::string>& copyAlbum, const MergeWindows& windows) {
-    // The stages read the source and the destination a slice at a time, and
-    // the add stage changes the destination: no other worker (a bus client,
-    // a script) reads or changes records, or closes either database, until
-    // the merge is over and taken in here.
-    MainThreadHold::Sole sole;
-    sole_ = &sole;
-    struct Unkept {
-        MainThreadHold::Sole*& sole;
-        ~Unkept() { sole = nullptr; }
-    } unkept{sole_};
-    started_ = std::chrono::steady_clock::now();
-    panelShown_ = false;
-    mergeStep_ = Collecting;
-    auto failed = [&] {
-        if (readWriteStatus_ == Failed)
-            destDoc.ui().exportAlert(destDoc, "The records could not be merged.", failure(), true);
-        return false;
-    };
+    std::optional<bool> added;
+    start(std::move(text), destDoc, sourceDoc, albumIndex, linkText, copyAlbum, windows,
+          [&added](bool done) { added = done; });
+    if (!added) finishNow();
+    return added.value_or(false);
+}
 
+void MergeController::start(std::optional<std::string> text, GEDCOMDocument& destDoc, GEDCOMDocument* sourceDoc,
+                            long albumIndex, const std::optional<std::string>& linkText,
+                            const std::optional<std::string>& copyAlbum, const MergeWindows& windows,
+                            std::function<void(bool)> ended) {
+    destDoc_ = destDoc.handle();
+    sourceDoc_ = sourceDoc ? sourceDoc->handle() : std::weak_ptr<GEDCOMDocument>();
+    albumIndex_ = albumIndex;
+    linkText_ = linkText;
+    copyAlbum_ = copyAlbum;
+    windows_ = windows;
+    ended_ = std::move(ended);
+    mergeStep_ = Collecting;
+    readWriteStatus_ = Running;
+    // What the merged store asks of its source's document (the folders its
+    // pictures are found in) is taken now: the worker reads no database.
+    fromDocument_ = sourceDoc != nullptr;
+    if (sourceDoc) {
+        sourceRoots_ = sourceDoc->multimediaRoot();
+        sourceFile_ = sourceDoc->fileURL();
+    }
     if (text) {
         gedcom_ = std::move(*text);
+    } else if (!sourceDoc) {
+        readWriteStatus_ = Failed;
+        takeIn();
+        return;
+    } else if (albumIndex == 0 && !sourceDoc->isDocumentEdited() && sourceDoc->fileURL() &&
+               !sourceDoc->sourceGEDCOM().empty()) {
+        // The package holds every record as they are: its file is read on
+        // the worker rather than the records written out here.
+        package_ = *sourceDoc->fileURL();
+        packageGEDCOM_ = sourceDoc->sourceGEDCOM();
     } else {
-        if (!sourceDoc) return false;
-        startStage([this, sourceDoc, albumIndex] { getMergeGEDCOMThread(*sourceDoc, albumIndex); });
-        waitForStage(destDoc, "Collecting records from '" + sourceName(sourceDoc, windows) + "'", "Records Collected");
-        if (readWriteStatus_ != Done || gedcom_.empty()) return failed();
+        try {
+            GEDCOMModel& source = sourceDoc->gedcomModel();
+            ModelDocument* delegate = source.delegate();
+            source.setDelegate(this);
+            gedcom_ = source.getGEDCOMStringForExport(0, albumIndex, "");
+            source.setDelegate(delegate);
+        } catch (const NamedException& e) {
+            readWriteStatus_ = Failed;
+            std::lock_guard lock(failureMutex_);
+            failure_ = e.message();
+        }
+        if (readWriteStatus_ != Running || gedcom_.empty()) {
+            if (readWriteStatus_ == Running) readWriteStatus_ = Failed;
+            takeIn();
+            return;
+        }
     }
+    runWorker();
+    panel_ = destDoc.ui().showProgress(*this, "Collecting records from '" + sourceName(sourceFile_, windows_) + "'",
+                                       "Records Decoded", kPanelInterval);
+}
 
-    tmpSourceDoc_ = sourceDoc;
-    startStage([this] { decodeMergeGEDCOMThread(); });
-    waitForStage(destDoc, "", "Records Decoded");
-    if (readWriteStatus_ != Done) return failed();
+void MergeController::runWorker() {
+    readWriteStatus_ = Running;
+    work_ = std::make_unique<BackgroundWork>(
+        [this] {
+            runStage([this] { workerBody(); });
+            workerEnded_.notify();
+        },
+        [this] { takeIn(); });
+}
 
-    // Everything the add stage does is one undo step, the album with it.
-    UndoManager& undo = destDoc.undo();
-    undo.beginUndoGrouping();
-    if (copyAlbum) {
-        if (windows.createAlbumNamed) {
-            copyToAlbum_ = windows.createAlbumNamed(copyAlbum);
+void MergeController::finishNow() {
+    while (work_ && !work_->finished()) work_->finishNow();
+}
+
+void MergeController::workerBody() {
+    if (package_) {
+        std::optional<std::string> text = readPackageText(*package_, packageGEDCOM_);
+        package_.reset();
+        if (!text) {
+            // Taken from its records instead, on the main thread.
+            packageUnread_ = true;
+            return;
+        }
+        gedcom_ = std::move(*text);
+    }
+    decodeMergeGEDCOMThread();
+}
+
+void MergeController::takeIn() {
+    panel_.reset();
+    const std::function<void(bool)> ended = std::move(ended_);
+    const auto tell = [&ended](bool added) {
+        if (ended) ended(added);
+    };
+    GEDCOMDocument* destDoc = destDoc_.lock().get();
+    if (packageUnread_.exchange(false) && readWriteStatus_ == Done) {
+        GEDCOMDocument* source = sourceDoc_.lock().get();
+        if (!source) {
+            readWriteStatus_ = Failed;
+            std::lock_guard lock(failureMutex_);
+            failure_ = "The database to merge from was closed.";
         } else {
-            RecordsIndices& index = destDoc.gedcomModel().recordsIndex();
-            const std::string name = copyAlbum->empty() ? std::string("New Album") : *copyAlbum;
-            copyToAlbum_ = RecordsList::listWithType(index.uniqueAlbumType(), name, &destDoc.gedcomModel());
+            ended_ = ended;
+            GEDCOMModel& model = source->gedcomModel();
+            ModelDocument* delegate = model.delegate();
+            model.setDelegate(this);
+            gedcom_ = model.getGEDCOMStringForExport(0, albumIndex_, "");
+            model.setDelegate(delegate);
+            runWorker();
+            return;
+        }
+    }
+    if (readWriteStatus_ != Done || !destDoc) {
+        if (readWriteStatus_ == Failed && destDoc)
+            destDoc->ui().exportAlert(*destDoc, "The records could not be merged.", failure(), true);
+        return tell(false);
+    }
+    // Everything the add step does is one undo step, the album with it.
+    UndoManager& undo = destDoc->undo();
+    undo.beginUndoGrouping();
+    if (copyAlbum_) {
+        if (windows_.createAlbumNamed) {
+            copyToAlbum_ = windows_.createAlbumNamed(copyAlbum_);
+        } else {
+            RecordsIndices& index = destDoc->gedcomModel().recordsIndex();
+            const std::string name = copyAlbum_->empty() ? std::string("New Album") : *copyAlbum_;
+            copyToAlbum_ = RecordsList::listWithType(index.uniqueAlbumType(), name, &destDoc->gedcomModel());
             copyToAlbum_->setListType(ListUserAlbum);
             addAlbum(undo, index, copyToAlbum_);
         }
     }
-    if (windows.setViewUpdates) windows.setViewUpdates(false);
-    startStage([this, &destDoc, sourceDoc, linkText] { addMergeRecordsThread(destDoc, sourceDoc, linkText); });
-    waitForStage(destDoc, "", "Records Merged");
-    if (windows.setViewUpdates) windows.setViewUpdates(true);
+    if (windows_.setViewUpdates) windows_.setViewUpdates(false);
+    mergeStep_ = Adding;
+    runStage([&] { addMergeRecords(*destDoc); });
+    if (windows_.setViewUpdates) windows_.setViewUpdates(true);
     undo.endUndoGrouping();
-    if (readWriteStatus_ != Done) return failed();
-    return true;
-}
-
-void MergeController::startStage(std::function<void()> body) {
-    stage_.join();
-    readWriteStatus_ = Running;
-    stage_.start([this, body = std::move(body)] { runStage(body); });
-    if (sole_) sole_->keepFor(stage_.id());
-}
-
-void MergeController::waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label) {
-    DocumentUI& ui = destDoc.ui();
-    if (!panelShown_) {
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        ui.pauseIn(*this, std::max(0.0, kFirstWait - spent));
+    if (readWriteStatus_ != Done) {
+        if (readWriteStatus_ == Failed)
+            destDoc->ui().exportAlert(*destDoc, "The records could not be merged.", failure(), true);
+        return tell(false);
     }
-    if (stillRunning()) {
-        panelShown_ = true;
-        ui.runProgress(*this, title, label, kPanelInterval);
-    }
-    // The panel's Cancel ends the panel at once; the worker stops at its
-    // next check, and nothing of it may outlive the stage.
-    endStage();
-}
-
-void MergeController::endStage() { stage_.join(); }
-
-MergeController::StageHold::StageHold(MergeController&) {
-    if (!hold_.take()) raise(exception_names::FileCancel, "The program is ending");
+    tell(true);
 }
 
 void MergeController::runStage(const std::function<void()>& body) {
@@ -260,44 +321,6 @@ void MergeController::finishStage(int32_t status) {
 
 // ---- the stages
 
-void MergeController::getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long albumIndex) {
-    mergeStep_ = Collecting;
-    gedcom_.clear();
-    // The source's records are the main thread's: they are read while it
-    // is held, a slice at a time (mergeGEDCOMString keeps every other
-    // worker away meanwhile).
-    StageHold held(*this);
-    if (albumIndex == 0 && !sourceDoc.isDocumentEdited() && sourceDoc.fileURL() && !sourceDoc.sourceGEDCOM().empty()) {
-        const fs::path package = *sourceDoc.fileURL();
-        const std::string name = sourceDoc.sourceGEDCOM();
-        std::optional<std::string> text;
-        {
-            // Reading a file needs no records: the windows go on meanwhile.
-            MainThreadHold::Pause letGo;
-            text = readPackageText(package, name);
-        }
-        if (text) {
-            gedcom_ = std::move(*text);
-            return;
-        }
-        // Taken again after the pause, or cancelled meanwhile.
-        if (!held.held()) raise(exception_names::FileCancel, "cancel");
-    }
-    GEDCOMModel& source = sourceDoc.gedcomModel();
-    ModelDocument* delegate = source.delegate();
-    source.setDelegate(this);
-    try {
-        std::string text = source.getGEDCOMStringForExport(0, albumIndex, "");
-        source.setDelegate(delegate);
-        checkCanceled();
-        gedcom_ = std::move(text);
-    } catch (...) {
-        source.setDelegate(delegate);
-        gedcom_.clear();
-        throw;
-    }
-}
-
 void MergeController::decodeMergeGEDCOMThread() {
     mergeStep_ = Decoding;
     checkCanceled();
@@ -316,17 +339,8 @@ void MergeController::decodeMergeGEDCOMThread() {
     checkCanceled();
 }
 
-void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocument* sourceDoc,
-                                            const std::optional<std::string>& linkText) {
-    mergeStep_ = Adding;
-    // The destination's records are read here while the main thread is
-    // held; what changes them is handed to it (postAndWait).
-    StageHold held(*this);
+void MergeController::addMergeRecords(GEDCOMDocument& destDoc) {
     GEDCOMModel& dest = destDoc.gedcomModel();
-    Dispatcher& main = Dispatcher::current();
-    auto breathe = [] {
-        if (!MainThreadHold::breatheIfHeld()) raise(exception_names::FileCancel, "The program is ending");
-    };
 
     RecordsIndices& temporary = gedcomModel_->recordsIndex();
     // A snapshot: renumbering re-files records under their new IDs.
@@ -342,10 +356,7 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     // as taken as a record's: a merged record under it would answer that
     // link, and undoing the merge would cut the destination's line.
     HREFIDSet destLinked;
-    for (const RecordPtr& record : dest.recordsIndex().collectRecords(std::nullopt)) {
-        gatherLinkedIDs(*record, destLinked);
-        breathe();
-    }
+    for (const RecordPtr& record : dest.recordsIndex().collectRecords(std::nullopt)) gatherLinkedIDs(*record, destLinked);
     HREFIDSet mergedLinked;
     for (const RecordPtr& record : records) gatherLinkedIDs(*record, mergedLinked);
     auto takenInDest = [&](const std::string& id) { return dest.recordWithID(id) || destLinked.count(id); };
@@ -354,23 +365,20 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
     FreshIDs fresh(dest, temporary, std::move(linked));
 
     RecordPtr note;
-    if (linkText) {
-        const std::string text = linkText->empty() ? "Merged " + todayDateString() : *linkText;
+    if (linkText_) {
+        const std::string text = linkText_->empty() ? "Merged " + todayDateString() : *linkText_;
         std::string noteID = dest.getUniqueID("NOTE", &temporary);
         if (fresh.taken(noteID))
             noteID = fresh.like(noteID);
         else
             fresh.give(noteID);
-        main.postAndWait([&] {
-            note = dest.createNoteWhenMergingFrom(*gedcomModel_, noteID);
-            note->insertNewUserText(text);
-        });
+        note = dest.createNoteWhenMergingFrom(*gedcomModel_, noteID);
+        note->insertNewUserText(text);
     }
 
     HREFIDMap renumbered;
     const bool destHasSubmission = dest.recordsIndex().submission() != nullptr;
     for (const RecordPtr& record : records) {
-        breathe();
         const std::string& oldID = record->grecordID();
         if (!takenInDest(oldID)) continue;
         std::string newID = dest.getUniqueID(record->recordType(), &temporary);
@@ -397,33 +405,33 @@ void MergeController::addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocum
         if (record->isType("SUBN") && destHasSubmission) continue;
         // The other database's stored reports describe that database.
         if (GEDCOMModel::isUndoFreeType(record->recordType())) continue;
-        if (auto media = std::dynamic_pointer_cast<OBJERecord>(record); media && sourceDoc) {
+        if (auto media = std::dynamic_pointer_cast<OBJERecord>(record)) {
             bool isURL = false;
             const std::string stored = media->mmFileName(&isURL);
-            if (!stored.empty() && !isURL)
-                if (auto full = sourceDoc->multimediaFilePath(stored)) media->setFileFullPath(*full);
+            // Found as the source found it when the merge began, also once
+            // the source has closed.
+            if (!stored.empty() && !isURL && fromDocument_)
+                if (auto full = OBJERecord::multimediaFilePath(stored, sourceRoots_, sourceFile_))
+                    media->setFileFullPath(*full);
         }
         toInstall.push_back(record);
     }
 
     std::vector<RecordPtr> batch;
     for (const RecordPtr& record : toInstall) {
-        breathe();
         batch.push_back(record);
-        if (batch.size() >= kInstallBatch) main.postAndWait([&] { installBatch(dest, batch, note); });
+        if (batch.size() >= kInstallBatch) installBatch(dest, batch, note);
     }
-    if (!batch.empty()) main.postAndWait([&] { installBatch(dest, batch, note); });
+    if (!batch.empty()) installBatch(dest, batch, note);
 
     // Style-sheet comments and HTML links inside the merged records follow
     // the renumbering (the style sheets' new IDs were gathered as they were
     // renumbered); links to records outside the merge are left as they are.
-    main.postAndWait([&] {
-        dest.setCssRecords(gedcomModel_->cssRecords());
-        std::unordered_map<std::string, RecordPtr> mergedByID;
-        mergedByID.reserve(toInstall.size());
-        for (const RecordPtr& record : toInstall) mergedByID.emplace(record->grecordID(), record);
-        dest.checkCSSandHREFLinksFor(mergedByID, renumbered);
-    });
+    dest.setCssRecords(gedcomModel_->cssRecords());
+    std::unordered_map<std::string, RecordPtr> mergedByID;
+    mergedByID.reserve(toInstall.size());
+    for (const RecordPtr& record : toInstall) mergedByID.emplace(record->grecordID(), record);
+    dest.checkCSSandHREFLinksFor(mergedByID, renumbered);
 }
 
 void MergeController::renumberRecords(const std::vector<RecordPtr>& records, const HREFIDMap& renumbered) {
@@ -507,9 +515,9 @@ std::optional<std::string> MergeController::updateStatusField() {
 
 void MergeController::cancelAction() {
     if (mergeStep_ == Adding) return;
-    readWriteStatus_ = Cancelled;
+    int32_t running = Running;
+    if (!readWriteStatus_.compare_exchange_strong(running, Cancelled)) return;
     gedcomModel_->stopParsing();
-    stage_.cancel();
 }
 
 }  // namespace kl

@@ -6,24 +6,24 @@
 // links to a new note saying where it came from, and all of them join a new
 // album, so one "Merge Records" undo takes the whole merge back.
 //
-// Three stages run one after another, each on its own thread, while the
-// main thread waits behind the destination's progress panel: collect (the
-// source's GEDCOM text), decode (into a temporary store of our own, tidied
-// as a merge store), add (fresh IDs and paths on the worker; installs,
-// album and link rewriting handed to the main thread in batches, so undo
-// registration and the store's notifications stay on the GUI thread).
+// Three stages, while the windows stay live: collect (the source's GEDCOM
+// text: written out from its records on the main thread as the merge
+// begins, or read from its package's file on the worker), decode (into a
+// temporary store of our own, tidied as a merge store, on the worker, with
+// the destination's progress panel coming up if it lasts), and add (fresh
+// IDs, the installs, the album and the links rewritten), applied to the
+// destination on the main thread in one step once the worker has ended, to
+// the records as they are then. Nothing of either database is read on the
+// worker, and nothing is half merged at any turn of the event loop.
 //
-// The stages take the main thread (foundation/MainThreadHold) while they
-// read the source and the destination, and the whole merge keeps the
-// records to itself (Sole): a bus client or a script that would read,
-// change or close either database meanwhile waits until the merge is
-// taken in.
-//
-// Ownership: made and released by the document operation that runs one
-// merge; owns the temporary store, whose document it is. Borrows both
-// documents. Thread: mergeGEDCOMString on the main thread; the stages on
-// their workers; the KLProgress answers on the main thread.
+// Ownership: made by the destination document for one merge, which it
+// keeps until the merge is taken in; owns the temporary store, whose
+// document it is. Names both documents by handles that expire with them.
+// Thread: start, finishNow and the taking-in on the main thread; the worker
+// writes the status, the step and the counts (atomics) and the failure
+// (locked); the KLProgress answers on the main thread.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,7 +34,8 @@
 
 #include "document/KLProgress.h"
 #include "document/ModelDocument.h"
-#include "foundation/MainThreadHold.h"
+#include "foundation/BackgroundWork.h"
+#include "foundation/EndSignal.h"
 #include "model/HREFLinks.h"
 
 namespace kl {
@@ -98,9 +99,16 @@ public:
     MergeController(const MergeController&) = delete;
     MergeController& operator=(const MergeController&) = delete;
 
-    // Runs the three stages and waits for them; true when records were
-    // added. A given text skips the collect stage. A failure other than a
-    // cancel is told to the user with its message, and answers false.
+    // Starts the merge; `ended` is told whether records were added once it
+    // is taken in. A given text skips the collect stage. A failure other
+    // than a cancel is told to the user with its message.
+    void start(std::optional<std::string> text, GEDCOMDocument& destDoc, GEDCOMDocument* sourceDoc, long albumIndex,
+               const std::optional<std::string>& linkText, const std::optional<std::string>& copyAlbum,
+               const MergeWindows& windows, std::function<void(bool added)> ended);
+    // Waits for the worker and takes the merge in now: for a caller that no
+    // event loop serves.
+    void finishNow();
+    // start() and finishNow() in one; true when records were added.
     bool mergeGEDCOMString(std::optional<std::string> text, GEDCOMDocument& destDoc, GEDCOMDocument* sourceDoc,
                            long albumIndex, const std::optional<std::string>& linkText,
                            const std::optional<std::string>& copyAlbum, const MergeWindows& windows = {});
@@ -135,37 +143,23 @@ public:
     std::string stepText() const override;
     std::string countLabel() const;
     bool indeterminate() const { return mergeStep_ == Adjusting; }
-    // The add stage cannot be stopped once it runs.
+    // The add step is no worker's: nothing is left to stop once it runs.
     bool cancellable() const override { return mergeStep_ != Adding; }
-
-    // ---- the stages, each the body of its thread
-    void getMergeGEDCOMThread(GEDCOMDocument& sourceDoc, long albumIndex);
-    void decodeMergeGEDCOMThread();
-    void addMergeRecordsThread(GEDCOMDocument& destDoc, GEDCOMDocument* sourceDoc,
-                               const std::optional<std::string>& linkText);
+    EndSignal* endSignal() override { return &workerEnded_; }
 
 private:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
-    // Starts a stage's thread with the status at Running.
-    void startStage(std::function<void()> body);
-    // Waits for the stage: the rest of the first second, then the panel.
-    void waitForStage(GEDCOMDocument& destDoc, const std::string& title, const std::string& label);
-    // Waits for the stage to end (see MainThreadHold::Worker).
-    void endStage();
-    // The main thread held for a stage's body; let go at the end of the
-    // scope. Raises a cancel when the hold cannot be taken (the stage was
-    // cancelled, or the program is ending).
-    class StageHold {
-    public:
-        explicit StageHold(MergeController& merge);
-        ~StageHold() { hold_.release(); }
-        StageHold(const StageHold&) = delete;
-        StageHold& operator=(const StageHold&) = delete;
-        bool held() const { return hold_.held(); }
-
-    private:
-        MainThreadHold hold_;
-    };
+    // Reads the package's text when one was named (falling back on its
+    // records when it cannot be read), then decodes.
+    void workerBody();
+    void decodeMergeGEDCOMThread();
+    // The worker's end, on the main thread: another worker for the text of
+    // a package that could not be read, else the add step, then `ended_`.
+    void takeIn();
+    // The add step: the merged records get fresh IDs where theirs are
+    // taken and join the destination, with their album and note.
+    void addMergeRecords(GEDCOMDocument& destDoc);
+    void runWorker();
     // Runs a stage's body: a cancel becomes Cancelled, any other failure
     // Failed with its message; success Done. A cancel asked for while the
     // stage ran wins over its success.
@@ -182,11 +176,23 @@ private:
     std::atomic<int32_t> totalToMerge_{1};
     std::string gedcom_;
     std::shared_ptr<RecordsList> copyToAlbum_;
-    GEDCOMDocument* tmpSourceDoc_ = nullptr;
-    MainThreadHold::Worker stage_;
-    MainThreadHold::Sole* sole_ = nullptr;  // the merge's keeping, while mergeGEDCOMString runs
-    std::chrono::steady_clock::time_point started_;
-    bool panelShown_ = false;
+    // What the merge names, and what it took of the source as it began.
+    std::weak_ptr<GEDCOMDocument> destDoc_;
+    std::weak_ptr<GEDCOMDocument> sourceDoc_;
+    long albumIndex_ = 0;
+    bool fromDocument_ = false;
+    std::vector<std::string> sourceRoots_;
+    std::optional<std::filesystem::path> sourceFile_;
+    std::optional<std::filesystem::path> package_;  // the source's package, read on the worker
+    std::string packageGEDCOM_;
+    std::atomic<bool> packageUnread_{false};
+    std::optional<std::string> linkText_;
+    std::optional<std::string> copyAlbum_;
+    MergeWindows windows_;
+    std::function<void(bool)> ended_;
+    EndSignal workerEnded_;
+    std::shared_ptr<void> panel_;
+    std::unique_ptr<BackgroundWork> work_;
     mutable std::mutex failureMutex_;
     std::string failure_;
     std::function<void(MergeController&, int32_t)> stageStarted_;

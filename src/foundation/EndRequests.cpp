@@ -1,5 +1,6 @@
 #include "foundation/EndRequests.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -82,7 +83,16 @@ void EndRequests::ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 namespace {
 
 thread_local EndRequests::OperationWait* innermostWait = nullptr;
+thread_local std::vector<EndRequests::Operation*> operationsRunning;
 thread_local std::vector<std::function<void()>> heldRequests;
+
+// Once the last wait and operation are over, the requests held come back.
+void resumeWhenAllOver() {
+    if (innermostWait || !operationsRunning.empty() || heldRequests.empty()) return;
+    const std::vector<std::function<void()>> resumes = std::exchange(heldRequests, {});
+    for (const auto& resume : resumes)
+        if (resume) resume();
+}
 
 }  // namespace
 
@@ -96,21 +106,38 @@ EndRequests::OperationWait::OperationWait(std::function<void()> stop)
 
 EndRequests::OperationWait::~OperationWait() {
     innermostWait = outer_;
-    if (innermostWait || heldRequests.empty()) return;
-    const std::vector<std::function<void()>> resumes = std::exchange(heldRequests, {});
-    for (const auto& resume : resumes)
-        if (resume) resume();
+    resumeWhenAllOver();
 }
 
 bool EndRequests::operationWaits() { return innermostWait != nullptr; }
 
+EndRequests::Operation::Operation(std::function<void()> stop) : stop_(std::move(stop)) {
+    operationsRunning.push_back(this);
+    // A request held already stops this one too.
+    if (!heldRequests.empty() && stop_) stop_();
+}
+
+EndRequests::Operation::~Operation() {
+    std::erase(operationsRunning, this);
+    resumeWhenAllOver();
+}
+
+bool EndRequests::operationsUnderWay() { return !operationsRunning.empty(); }
+
 bool EndRequests::holdWhileOperationsWait(std::function<void()> resume) {
-    if (!innermostWait) return false;
+    if (!innermostWait && operationsRunning.empty()) return false;
     const bool first = heldRequests.empty();
     heldRequests.push_back(std::move(resume));
-    if (first)
+    if (first) {
         for (OperationWait* wait = innermostWait; wait; wait = wait->outer_)
             if (wait->stop_) wait->stop_();
+        // A stop may end an operation at once and take it off the list.
+        const std::vector<Operation*> running = operationsRunning;
+        for (Operation* operation : running)
+            if (std::find(operationsRunning.begin(), operationsRunning.end(), operation) != operationsRunning.end() &&
+                operation->stop_)
+                operation->stop_();
+    }
     return true;
 }
 

@@ -64,12 +64,30 @@ public:
     };
     // Whether an operation waits on the calling thread's stack.
     static bool operationWaits();
-    // An end request that comes while an operation waits: stops the waiting
-    // operations that an end stops and answers true; `resume` is called
-    // once the last wait is over (it should post the request to the event
+
+    // An operation whose worker runs while the event loop goes on with the
+    // user's input (a save, an export, a read), from its start until its
+    // end is taken in. An end request waits for it as for a wait on the
+    // stack, and stops it when `stop` is given.
+    class Operation {
+    public:
+        explicit Operation(std::function<void()> stop = {});
+        ~Operation();
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        friend class EndRequests;
+        std::function<void()> stop_;
+    };
+    // Whether such an operation is under way on the calling thread.
+    static bool operationsUnderWay();
+    // An end request that comes while an operation waits or is under way:
+    // stops the operations that an end stops and answers true; `resume` is
+    // called once the last wait and operation are over (it should post the request to the event
     // loop, not act on it inside the operation's own call). Each door holds
     // its own request, once: every `resume` held is called, in the order
-    // held. False, and nothing held, when no operation waits.
+    // held. False, and nothing held, when no operation waits or runs.
     static bool holdWhileOperationsWait(std::function<void()> resume);
 
 private:

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "foundation/InlineDispatcher.h"
 #include "foundation/Logger.h"
@@ -41,6 +42,23 @@ Dispatcher* Dispatcher::setCurrent(Dispatcher* dispatcher) {
 }
 
 void Dispatcher::serveHandedOver(std::chrono::milliseconds upTo) { std::this_thread::sleep_for(upTo); }
+
+namespace {
+
+std::function<void(Dispatcher::Task)>& loopPoster() {
+    static std::function<void(Dispatcher::Task)> poster;
+    return poster;
+}
+
+}  // namespace
+
+void Dispatcher::setLoopPoster(std::function<void(Task)> poster) { loopPoster() = std::move(poster); }
+
+bool Dispatcher::postFromWorker(Task task) {
+    if (!loopPoster()) return false;
+    loopPoster()(std::move(task));
+    return true;
+}
 
 void Dispatcher::runLogged(const Task& task) noexcept {
     try {

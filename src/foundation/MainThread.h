@@ -38,6 +38,15 @@ public:
     // default only sleeps: a dispatcher that runs what it is handed at once
     // keeps nothing waiting.
     virtual void serveHandedOver(std::chrono::milliseconds upTo);
+    // A worker that ended hands the taking-in of its work to the main
+    // thread's event loop, to run on a later turn, never waiting; false
+    // when there is no such loop to hand it to (the inline dispatcher
+    // without a loop poster: whoever waits for the worker takes it in).
+    virtual bool postFromWorker(Task task);
+    // For a program whose event loop runs while no dispatcher of its own is
+    // installed (a window test on the inline one): how a worker's end
+    // reaches that loop. Set once, before any worker starts.
+    static void setLoopPoster(std::function<void(Task)> poster);
 
     // Runs a task that nobody waits for: a failure is logged, since there is
     // no caller left to raise it in, and the main thread goes on.

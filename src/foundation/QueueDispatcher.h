@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "foundation/MainThread.h"
 #include "foundation/TaskQueue.h"
@@ -26,6 +27,10 @@ public:
     void postDeferred(const void* receiver, Task task) override;
     void cancelDeferred(const void* receiver) override;
     bool isMainThread() const override { return std::this_thread::get_id() == mainThread_.load(); }
+    bool postFromWorker(Task task) override {
+        queue_.push(nullptr, std::move(task));
+        return true;
+    }
     void serveHandedOver(std::chrono::milliseconds upTo) override {
         if (waitForWork(upTo)) runPending();
     }

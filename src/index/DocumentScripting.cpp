@@ -7,6 +7,7 @@
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
 #include "document/IndexStyle.h"
+#include "document/OperationOutcome.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/AsciiText.h"
@@ -319,22 +320,38 @@ std::optional<std::string> DocumentScripting::endUndo(const std::optional<std::s
 }
 
 std::optional<std::string> DocumentScripting::saveForScript(const std::string& location) {
-    std::optional<std::string> failure = std::string("the document was closed");
+    const OperationOutcome outcome;
+    GEDCOMDocument* saved = nullptr;
     onMain([&](IndexController& index) {
-        std::string error;
-        if (index.document().saveAndCloseDocument(location, &error)) failure.reset();
-        else failure = error.empty() ? std::string("the document could not be saved") : error;
+        saved = &index.document();
+        saved->saveAndCloseDocument(location, outcome.teller());
     });
-    return failure;
+    if (!saved) return std::string("the document was closed");
+    // The save runs while the windows stay live: its end is waited for
+    // here, with the main thread let go.
+    const auto [done, error] = outcome.wait(*saved);
+    if (done) return std::nullopt;
+    return error.empty() ? std::string("the document could not be saved") : error;
 }
 
 bool DocumentScripting::exportFinally(const std::string& path, std::string* lossReport, std::string* failure) {
-    bool written = false;
-    std::string why;
+    const OperationOutcome outcome;
+    GEDCOMDocument* exported = nullptr;
+    // Read as the export is taken in, before anything else may export.
+    auto loss = std::make_shared<std::string>();
     onMain([&](IndexController& index) {
-        written = index.document().exportFinally(path, false, &why);
-        if (lossReport) *lossReport = written ? index.document().lastExportLoss().report() : std::string();
+        exported = &index.document();
+        exported->startExport(path, false, [exported, loss, tell = outcome.teller()](bool done, const std::string& why) {
+            if (done) *loss = exported->lastExportLoss().report();
+            tell(done, why);
+        });
     });
+    if (!exported) {
+        if (failure) *failure = "The GEDCOM file could not be written to " + path;
+        return false;
+    }
+    const auto [written, why] = outcome.wait(*exported);
+    if (lossReport) *lossReport = written ? *loss : std::string();
     if (!written && failure) *failure = why.empty() ? "The GEDCOM file could not be written to " + path : why;
     return written;
 }

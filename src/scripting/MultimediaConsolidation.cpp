@@ -4,7 +4,8 @@
 
 #include "app/ProgressTiming.h"
 #include "document/ConsolidationRun.h"
-#include "foundation/MainThreadHold.h"
+#include "document/OperationOutcome.h"
+#include "foundation/MainThread.h"
 #include "index/DocumentScripting.h"
 #include "index/IndexController.h"
 
@@ -31,23 +32,31 @@ MultimediaConsolidation::Outcome MultimediaConsolidation::scriptConsolidation(Do
         outcome.failure = "The destination folder does not exist and could not be created (" + *reason + ").";
         return outcome;
     }
-    std::optional<std::string> error;
-    {
-        // A copy may take minutes: the windows go on meanwhile, and the run
-        // shows its panel with Cancel as the menu's does. The script's
-        // thread lets go of the main thread until the run is over.
-        MainThreadHold::Pause letGo;
-        document.onMain([&](IndexController& index) {
-            ConsolidationRun run(index.document(), destination, keepSubfolders, relink);
-            if (const auto& watcher = runWatcher()) watcher(run);
-            run.run(ProgressTiming::pauseBefore(ProgressTiming::Task::ScriptConsolidation));
-            error = run.errorText();
-            outcome.cancelled = run.cancelled();
-            outcome.copied = run.numCopied();
-            outcome.relinked = run.changedLinks();
-            for (const auto& missing : run.notFound()) outcome.notFound.emplace_back(missing.record, missing.name);
-        });
+    // A copy may take minutes: the windows go on meanwhile, and the run
+    // shows its panel with Cancel as the menu's does. The script's thread
+    // waits for its end with the main thread let go.
+    std::shared_ptr<ConsolidationRun> run;
+    const OperationOutcome over;
+    document.onMain([&](IndexController& index) {
+        run = std::make_shared<ConsolidationRun>(index.document(), destination, keepSubfolders, relink);
+        if (const auto& watcher = runWatcher()) watcher(*run);
+        run->start([tell = over.teller()] { tell(true, ""); });
+    });
+    if (!run) {
+        outcome.failure = std::string("the document was closed");
+        return outcome;
     }
+    over.wait([&run] {
+        run->finishNow();
+        return false;
+    });
+    std::optional<std::string> error = run->errorText();
+    outcome.cancelled = run->cancelled();
+    outcome.copied = run->numCopied();
+    outcome.relinked = run->changedLinks();
+    for (const auto& missing : run->notFound()) outcome.notFound.emplace_back(missing.record, missing.name);
+    // The records it names go where they live.
+    Dispatcher::current().postAndWait([&run] { run.reset(); });
     if (error)
         outcome.failure =
             "The consolidation process was stopped when a file or directory error occurred (" + *error + ").";

@@ -52,7 +52,7 @@ TEST_F(Consolidating, SubfoldersAreKeptOrLeftOutAsAsked) {
     load({"Photos/Smith/a.jpg", "b.png", "https://example.org/c.jpg"});
     fs::create_directories(dest);
     auto kept = make(true, true);
-    kept->run(0);
+    kept->run();
     EXPECT_EQ(readFile(dest / "Photos/Smith/a.jpg"), "Photos/Smith/a.jpg");
     EXPECT_EQ(link(1), "Photos/Smith/a.jpg");
     EXPECT_EQ(link(3), "https://example.org/c.jpg") << "web links stay";
@@ -63,7 +63,7 @@ TEST_F(Consolidating, SubfoldersAreKeptOrLeftOutAsAsked) {
     document->undo().undo();
     fs::remove_all(dest);
     fs::create_directories(dest);
-    make(false, true)->run(0);
+    make(false, true)->run();
     EXPECT_EQ(readFile(dest / "a.jpg"), "Photos/Smith/a.jpg");
     EXPECT_EQ(link(1), "a.jpg");
     EXPECT_FALSE(fs::exists(dest / "Photos"));
@@ -72,7 +72,7 @@ TEST_F(Consolidating, SubfoldersAreKeptOrLeftOutAsAsked) {
 TEST_F(Consolidating, SameNamesAtTheTopGetNumbers) {
     load({"one/a.jpg", "two/a.jpg", "three/a.jpg"});
     fs::create_directories(dest);
-    make(false, true)->run(0);
+    make(false, true)->run();
     EXPECT_EQ(link(1), "a.jpg");
     EXPECT_EQ(link(2), "a_1.jpg");
     EXPECT_EQ(link(3), "a_2.jpg");
@@ -82,10 +82,10 @@ TEST_F(Consolidating, SameNamesAtTheTopGetNumbers) {
 TEST_F(Consolidating, AFileAlreadyInPlaceIsNeitherCopiedNorRelinked) {
     load({"Photos/a.jpg"});
     fs::create_directories(dest);
-    make(true, true)->run(0);
+    make(true, true)->run();
     ASSERT_EQ(document->multimediaRoot(), std::vector<std::string>{dest.string() + "/"});
     auto again = make(true, true);
-    again->run(0);
+    again->run();
     EXPECT_EQ(again->numCopied(), 0);
     EXPECT_EQ(again->changedLinks(), 0);
     EXPECT_FALSE(fs::exists(dest / "Photos/a_1.jpg"));
@@ -94,7 +94,7 @@ TEST_F(Consolidating, AFileAlreadyInPlaceIsNeitherCopiedNorRelinked) {
 TEST_F(Consolidating, AFileInTheWayOfASubfolderMakesItNumbered) {
     load({"Photos/Smith/a.jpg"});
     writeFile(dest / "Photos", "a file where a folder would go");
-    make(true, true)->run(0);
+    make(true, true)->run();
     EXPECT_EQ(readFile(dest / "Photos_1/Smith/a.jpg"), "Photos/Smith/a.jpg");
     EXPECT_EQ(link(1), "Photos_1/Smith/a.jpg");
     EXPECT_EQ(readFile(dest / "Photos"), "a file where a folder would go");
@@ -103,7 +103,7 @@ TEST_F(Consolidating, AFileInTheWayOfASubfolderMakesItNumbered) {
 TEST_F(Consolidating, ACompleteRunLeavesOnlyTheDestinationAsRootAndOneUndoTakesItAllBack) {
     load({"Photos/a.jpg", "b.png"});
     fs::create_directories(dest);
-    make(true, true)->run(0);
+    make(true, true)->run();
     EXPECT_EQ(document->multimediaRoot(), std::vector<std::string>{dest.string() + "/"});
     EXPECT_EQ(document->undo().undoActionName(), "Consolidate Multimedia");
     EXPECT_EQ(document->multimediaFilePath(link(1)), (dest / "Photos/a.jpg").string());
@@ -123,7 +123,7 @@ TEST_F(Consolidating, ACancelledRunPutsTheDestinationFirstAndKeepsTheOldRoots) {
     run->setRecordHandled([&run](int handled) {
         if (handled == 1) run->cancelAction();
     });
-    run->run(0);
+    run->run();
     EXPECT_TRUE(run->cancelled());
     EXPECT_EQ(run->numCopied(), 1);
     EXPECT_FALSE(fs::exists(dest / "b.jpg"));
@@ -140,7 +140,7 @@ TEST_F(Consolidating, AVanishedFileStopsTheRunKeepingWhatWasDoneAndFindable) {
     fs::create_directories(dest);
     auto run = make(false, true);
     fs::remove(scratch / "library/gone.jpg");  // after the run found it
-    run->run(0);
+    run->run();
     ASSERT_TRUE(run->errorText());
     EXPECT_NE(run->errorText()->find("gone.jpg"), std::string::npos) << *run->errorText();
     EXPECT_NE(run->errorText()->find(std::generic_category().message(ENOENT)), std::string::npos)
@@ -173,7 +173,7 @@ TEST_F(Consolidating, ACopyIsWrittenUnderAPartNameAndAKilledRunsPartIsReplaced) 
         std::sort(names.begin(), names.end());
         seen.push_back(names);
     });
-    run->run(0);
+    run->run();
     ASSERT_FALSE(run->errorText()) << *run->errorText();
     EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"a.jpg"}, {"Photos/b.jpg", "a.jpg"}}))
         << "no part file is left beside a whole copy";
@@ -186,7 +186,7 @@ TEST_F(Consolidating, ACopyThatCannotBeWrittenNamesTheFileAndTheReason) {
     load({"a.jpg"});
     fs::create_directories(ConsolidationRun::partPath(dest / "a.jpg"));  // a folder in the part's place
     auto run = make(false, true);
-    run->run(0);
+    run->run();
     ASSERT_TRUE(run->errorText());
     EXPECT_NE(run->errorText()->find("'a.jpg'"), std::string::npos) << *run->errorText();
     EXPECT_NE(run->errorText()->find((dest / "a.jpg").string()), std::string::npos) << *run->errorText();
@@ -197,7 +197,7 @@ TEST_F(Consolidating, OnlyCopyingChangesNoLinkAndNoRoot) {
     load({"a.jpg"});
     fs::create_directories(dest);
     auto run = make(true, false);
-    run->run(0);
+    run->run();
     EXPECT_EQ(run->numCopied(), 1);
     EXPECT_EQ(document->multimediaRoot(), oldRoots());
     EXPECT_FALSE(document->undo().canUndo());

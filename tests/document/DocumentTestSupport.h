@@ -113,13 +113,21 @@ public:
     void runProgress(KLProgress& task, const std::string&, const std::string&, double) override {
         while (task.stillRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Asked for as the worker starts: the panel's Cancel, at once or late.
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        pauseIn(task, 0);
+        return nullptr;
+    }
     std::string currentType() override { return type; }
     void showReadAlert(const std::vector<std::string>& alert) override { alerts.push_back(alert); }
     bool confirmAutosave() override {
         ++prompts;
         return answerSave;
     }
-    void saveDocument(GEDCOMDocument&) override { ++saves; }
+    void saveDocument(GEDCOMDocument&, SaveEnded ended) override {
+        ++saves;
+        if (ended) ended(false, "");
+    }
     void autosaveDocument(GEDCOMDocument&) override { ++autosaves; }
     bool confirmSaveOverChanges(GEDCOMDocument&, const std::string& message, const std::string&) override {
         saveOverAsked.push_back(message);

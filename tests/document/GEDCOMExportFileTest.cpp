@@ -643,25 +643,40 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
 }
 
 // The user stores a value while the database is exported, saved in place
-// or saved to another package (a field left as the panel comes up, the
-// export having read the records, or the save written them): it is a change
-// like any other, one step to undo, and the database is one to save (asked
-// about at quit) until a save writes it.
+// or saved to another package (the records written out, the worker writing
+// them): it is a change like any other, one step to undo, and the database
+// is one to save (asked about at quit) until a save writes it. The file
+// holds the records as they were when it began.
 TEST_F(ExportFileTest, AValueStoredWhileTheDatabaseIsWrittenIsAChangeToSaveAndUndo) {
     import("0 @I1@ INDI\n1 NAME Ann /Lark/\n");
     QueueDispatcher mainThread;
     Dispatcher::Scope scope(mainThread);
-    test::ServingPanel panel{mainThread, {}};
-    ServingUI serving(panel);
-    document->setUI(&serving);
     std::string error;
     ASSERT_TRUE(document->saveToURL(scratch / "Lark.gedpkg", &error)) << error;
     ASSERT_FALSE(document->isDocumentEdited());
     const auto name = [this] {
         return std::string(document->gedcomModel().recordWithID("@I1@")->firstChildWithTag("NAME")->contents());
     };
-    const auto storeAName = [this] {
-        document->gedcomModel().recordWithID("@I1@")->firstChildWithTag("NAME")->setContents("Ann /Stored/");
+    // Asked by the worker as it writes: the main thread, which goes on
+    // with the windows, stores the value meanwhile.
+    std::atomic<bool> stored{false};
+    const auto storeWhileWritten = [&] {
+        if (stored) return;
+        mainThread.post([&] {
+            document->gedcomModel().recordWithID("@I1@")->firstChildWithTag("NAME")->setContents("Ann /Stored/");
+            stored = true;
+        });
+        while (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    // The main thread's loop, until the operation is told.
+    const auto runToItsEnd = [&](const std::function<void(GEDCOMDocument::Ended)>& start) {
+        std::optional<bool> done;
+        start([&done](bool ok, const std::string&) { done = ok; });
+        while (!done) {
+            mainThread.waitForWork(std::chrono::milliseconds(5));
+            mainThread.runPending();
+        }
+        return *done;
     };
     enum class Writes { Export, Save, SaveToAnotherPackage };
     const struct {
@@ -675,33 +690,27 @@ TEST_F(ExportFileTest, AValueStoredWhileTheDatabaseIsWrittenIsAChangeToSaveAndUn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(name(), "Ann /Lark/");
+        stored = false;
+        fs::path written;
         if (c.writes == Writes::Export) {
-            // Once the worker has read the records, before it writes.
-            panel.atPanel = [&](KLProgress& task) {
-                while (task.stillRunning() && document->stepText() != "Final preparations for GEDCOM export")
-                    panel.serve();
-                storeAName();
-                while (task.stillRunning()) panel.serve();
-            };
-            ASSERT_TRUE(document->exportFinally(scratch / "out.ged"));
+            written = scratch / "out.ged";
+            document->setExportPlacing(storeWhileWritten);
+            ASSERT_TRUE(runToItsEnd([&](GEDCOMDocument::Ended ended) { document->startExport(written, true, ended); }));
+            document->setExportPlacing(nullptr);
         } else {
-            // In the save's last step, the records written.
-            std::atomic<bool> asked{false};
-            std::atomic<bool> stored{false};
+            const fs::path package = scratch / (c.writes == Writes::Save ? "Lark.gedpkg" : "Other.gedpkg");
+            written = package / (package.stem().string() + ".ged");
             document->setPathSync([&](const fs::path& path) {
-                if (!asked.exchange(true)) {
-                    mainThread.post([&] {
-                        storeAName();
-                        stored = true;
-                    });
-                    while (!stored) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
+                storeWhileWritten();
                 return PackageFolder::synchronize(path);
             });
-            const fs::path package = scratch / (c.writes == Writes::Save ? "Lark.gedpkg" : "Other.gedpkg");
-            ASSERT_TRUE(document->saveToURL(package, &error)) << error;
+            ASSERT_TRUE(runToItsEnd([&](GEDCOMDocument::Ended ended) {
+                document->startSave(package, true, document->myFileName(), ended);
+            }));
             document->setPathSync(nullptr);
         }
+        EXPECT_NE(test::readFile(written).find("1 NAME Ann /Lark/"), std::string::npos)
+            << "the file holds the records as they were when it began";
         EXPECT_EQ(name(), "Ann /Stored/");
         EXPECT_TRUE(document->isDocumentEdited()) << "stored, and left out of what a quit asks about";
         ASSERT_TRUE(document->undo().canUndo()) << "stored, and not to be undone";

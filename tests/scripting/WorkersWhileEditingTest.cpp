@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                        run.setRecordHandled([&place](int handled) {
                            if (handled == 1) place.letTheClientTry();
                        });
-                       run.run(0);
+                       run.run();
                        EXPECT_EQ(run.numCopied(), kChildren);
                        EXPECT_EQ(run.changedLinks(), kChildren);
                    }},

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalWaits.h"
+#include "foundation/MainThread.h"
 
 namespace {
 
@@ -87,9 +88,16 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    // Tests that install no dispatcher of their own still turn the event
+    // loop: a worker's end comes to it, as it does in the programs.
+    kl::Dispatcher::setLoopPoster([&app](kl::Dispatcher::Task task) {
+        QMetaObject::invokeMethod(&app, [task = std::move(task)] { kl::Dispatcher::runLogged(task); },
+                                  Qt::QueuedConnection);
+    });
     ::testing::InitGoogleTest(&argc, argv);
     auto* check = new ModalWaitCheck;
     ::testing::UnitTest::GetInstance()->listeners().Append(check);
     const int result = RUN_ALL_TESTS();
+    kl::Dispatcher::setLoopPoster(nullptr);
     return check->failed ? 1 : result;
 }

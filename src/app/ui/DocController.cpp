@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 #include "app/AppController.h"
@@ -26,6 +27,7 @@
 #include "app/ui/StandardKeys.h"
 #include "document/GEDCOMDocument.h"
 #include "foundation/EndRequests.h"
+#include "foundation/MainThread.h"
 
 namespace kl {
 
@@ -154,6 +156,8 @@ DocController::DocController(UserDefaults& defaults, QObject* parent)
 }
 
 DocController::~DocController() {
+    Dispatcher::current().cancelDeferred(this);
+    reading_.clear();
     entries_.clear();
     if (theController == this) theController = nullptr;
 }
@@ -295,61 +299,104 @@ GEDCOMDocument* DocController::newDocument(bool forScript) {
     return install(std::move(entry), untitledName());
 }
 
-GEDCOMDocument* DocController::openDocument(const fs::path& path, std::string* error) {
+void DocController::openDocument(const fs::path& path, Opened opened) {
     const fs::path file = normalized(path);
+    const auto tell = [&opened](GEDCOMDocument* document, const std::string& error) {
+        if (opened) opened(document, error);
+    };
     if (GEDCOMDocument* open = documentForPath(file)) {
         if (QMainWindow* window = windowForDocument(*open)) {
             window->show();
             window->raise();
             window->activateWindow();
         }
-        return open;
+        return tell(open, "");
     }
+    // Opened again while it is read: the read under way opens it.
+    for (const auto& entry : reading_)
+        if (entry->source == file) return tell(nullptr, "");
     const QString fileName = qt(file.filename().string());
     std::error_code missing;
     if (!fs::exists(file, missing)) {
         const std::string text = "The file " + quoted(fileName).toStdString() + " does not exist.";
-        if (error) *error = text;
         alert(tr("The document %1 could not be opened.").arg(quoted(fileName)), qt(text));
-        return nullptr;
+        return tell(nullptr, text);
     }
     auto entry = makeEntry();
     entry->document = std::make_unique<GEDCOMDocument>();
     entry->document->setUI(entry->ui.get());
     entry->document->setCharacterSetQuestion(charsetQuestion_);
-    std::string failure;
-    if (!entry->document->readFromURL(file, typeForPath(file), &failure)) {
-        // A cancelled read is the user's own choice: nothing to tell.
-        const bool cancelled = entry->document->readWriteStatus() == GEDCOMDocument::Cancelled;
-        if (error) *error = cancelled ? std::string() : failure;
-        if (!cancelled) alert(tr("The document %1 could not be opened.").arg(quoted(fileName)), qt(failure));
-        return nullptr;
-    }
     entry->source = file;
-    const auto imported = entry->document->importFileName();
-    const QString name = imported ? qt(*imported) : qt(file.stem().string());
-    noteNewRecentDocumentURL(file);
-    return install(std::move(entry), name);
+    GEDCOMDocument* reading = entry->document.get();
+    reading_.push_back(std::move(entry));
+    // An alert taken away for the caller's own words stays away for the
+    // whole read.
+    reading->startRead(file, typeForPath(file),
+                       [this, reading, file, fileName, opened = std::move(opened),
+                        told = prompts_.alert](bool done, const std::string& failure) {
+                           const auto at = std::find_if(reading_.begin(), reading_.end(), [reading](const auto& one) {
+                               return one->document.get() == reading;
+                           });
+                           if (at == reading_.end()) return;
+                           std::unique_ptr<Entry> entry = std::move(*at);
+                           reading_.erase(at);
+                           if (!done) {
+                               // A cancelled read is the user's own choice: nothing to tell.
+                               const bool cancelled = reading->readWriteStatus() == GEDCOMDocument::Cancelled;
+                               if (!cancelled && told)
+                                   told(tr("The document %1 could not be opened.").arg(quoted(fileName)), qt(failure));
+                               // The reader's worker is over: the document may go.
+                               Dispatcher::current().postDeferred(this, [gone = std::shared_ptr<Entry>(std::move(entry))] {});
+                               if (opened) opened(nullptr, cancelled ? std::string() : failure);
+                               return;
+                           }
+                           const auto imported = entry->document->importFileName();
+                           const QString name = imported ? qt(*imported) : qt(file.stem().string());
+                           noteNewRecentDocumentURL(file);
+                           GEDCOMDocument* installed = install(std::move(entry), name);
+                           if (opened) opened(installed, "");
+                       });
 }
 
-GEDCOMDocument* DocController::openDocumentUntold(const fs::path& path, std::string* error) {
+void DocController::openDocumentUntold(const fs::path& path, Opened opened) {
     struct Quiet {
         Prompts& prompts;
         std::function<void(const QString&, const QString&)> alert = std::exchange(prompts.alert, nullptr);
         ~Quiet() { prompts.alert = std::move(alert); }
     } quiet{prompts_};
-    return openDocument(path, error);
+    openDocument(path, std::move(opened));
 }
 
-void DocController::openDocuments(const std::vector<fs::path>& paths) {
-    for (const fs::path& path : paths) {
+void DocController::openDocuments(const std::vector<fs::path>& paths, std::function<void()> then) {
+    for (const fs::path& path : paths) queued_.emplace_back(path, nullptr);
+    if (then) {
+        if (queued_.empty() && !readingQueued_) then();
+        else queued_.emplace_back(fs::path(), std::move(then));
+    }
+    if (!readingQueued_) openNextQueued();
+}
+
+void DocController::openNextQueued() {
+    while (!queued_.empty()) {
+        auto [path, then] = std::move(queued_.front());
+        queued_.erase(queued_.begin());
+        if (path.empty()) {
+            if (then) then();
+            continue;
+        }
         // A format package is no database: opening one (Kinlore Editor's
         // Save and Run does) makes it the current format.
         if (LibraryFolder::isFormatPackage(path)) {
             if (LibraryFolder* library = AppController::sharedLibrary()) library->openFormatPackage(normalized(path));
             continue;
         }
-        openDocument(path);
+        readingQueued_ = true;
+        openDocument(path, [this](GEDCOMDocument*, const std::string&) {
+            readingQueued_ = false;
+            openNextQueued();
+        });
+        // Told at once (open already, or not there): the next one now.
+        if (readingQueued_) return;
     }
 }
 
@@ -373,146 +420,206 @@ void DocController::remove(const GEDCOMDocument& document) {
     }
 }
 
-bool DocController::leftToAfterWork(GEDCOMDocument& document, bool (DocController::*step)(GEDCOMDocument&)) {
-    // Any operation's worker counts, also another database's (a merge reads
-    // the database it merges from) and those of reports, consolidations and
-    // thumbnails, which hold the database without saving it.
+bool DocController::leftToAfterWork(GEDCOMDocument& document, std::function<void()> again) {
     if (!document.workUnderWay() && !EndRequests::operationWaits()) return false;
-    QTimer::singleShot(kRetryAfterWorkMilliseconds, this, [this, target = &document, step] {
-        if (entryFor(*target)) (this->*step)(*target);
-    });
+    QTimer::singleShot(kRetryAfterWorkMilliseconds, this, std::move(again));
     return true;
 }
 
-bool DocController::closeDocument(GEDCOMDocument& document) {
+void DocController::closeDocument(GEDCOMDocument& document, Then then) {
+    const auto tell = [&then](bool closed) {
+        if (then) then(closed);
+    };
     Entry* entry = entryFor(document);
-    if (!entry) return true;
-    if (leftToAfterWork(document, &DocController::closeDocument)) return false;
+    if (!entry) return tell(true);
+    if (leftToAfterWork(document, [this, target = &document, then] {
+            if (entryFor(*target))
+                closeDocument(*target, then);
+            else if (then)
+                then(true);
+        }))
+        return;
     // A value still being typed counts as a change to save or discard.
-    if (!document.storeTyping()) return false;
+    if (!document.storeTyping()) return tell(false);
     // The typing's questions ran the event loop: a client may not close
     // it meanwhile, but a window of its own may have.
-    if (!entryFor(document)) return true;
+    if (!entryFor(document)) return tell(true);
     if (document.isDocumentEdited()) {
         switch (prompts_.askSaveChanges(entry->name)) {
-        case SaveAnswer::Cancel: return false;
+        case SaveAnswer::Cancel: return tell(false);
         case SaveAnswer::Save:
-            if (!saveDocument(document)) return false;
-            break;
+            // Closed once the save is over, and asked about again when the
+            // user changed it meanwhile.
+            saveDocument(document, [this, target = &document, then](bool saved) {
+                if (!saved) {
+                    if (then) then(false);
+                    return;
+                }
+                // Told while the save is taken in: the close comes after.
+                later([this, target, then] {
+                    if (entryFor(*target))
+                        closeDocument(*target, then);
+                    else if (then)
+                        then(true);
+                });
+            });
+            return;
         case SaveAnswer::DontSave: break;
         }
     }
     remove(document);
-    return true;
+    tell(true);
 }
 
-bool DocController::closeAllDocuments() {
+void DocController::closeAllDocuments(Then then) {
     // The edited ones are asked about first, so that Cancel keeps every
     // database not yet answered for, the unedited ones too. Each question
-    // runs the event loop: a database that arrives or is edited meanwhile
-    // (one a bus client makes, a file a second start hands over) is asked
-    // about in its turn, and one closed meanwhile is not asked about.
-    // Every typing is stored first, its questions answered: what it stores
-    // makes its database one to ask about, and a Try Again keeps them all.
+    // and save runs the event loop: a database that arrives or is edited
+    // meanwhile (one a bus client makes, a file a second start hands over)
+    // is asked about in its turn, and one closed meanwhile is not asked
+    // about. Every typing is stored first, its questions answered: what it
+    // stores makes its database one to ask about, and a Try Again keeps
+    // them all.
     for (GEDCOMDocument* open : documents())
-        if (entryFor(*open) && !open->storeTyping()) return false;
-    const auto nextEdited = [this]() -> GEDCOMDocument* {
-        for (GEDCOMDocument* open : documents())
-            if (open->isDocumentEdited() || open->ui().valueBeingTyped()) return open;
-        return nullptr;
-    };
-    for (GEDCOMDocument* edited = nextEdited(); edited; edited = nextEdited())
-        if (!closeDocument(*edited)) return false;
-    for (std::vector<GEDCOMDocument*> open = documents(); !open.empty(); open = documents())
-        if (!closeDocument(*open.front())) return false;
-    return true;
+        if (entryFor(*open) && !open->storeTyping()) {
+            if (then) then(false);
+            return;
+        }
+    closeNext(std::move(then));
 }
 
-bool DocController::saveDocument(GEDCOMDocument& document) {
-    if (!entryFor(document)) return false;
-    if (!document.ui().endEditingBeforeSave()) return false;
+void DocController::closeNext(Then then) {
+    GEDCOMDocument* next = nullptr;
+    for (GEDCOMDocument* open : documents())
+        if (open->isDocumentEdited() || open->ui().valueBeingTyped()) {
+            next = open;
+            break;
+        }
+    if (!next && !entries_.empty()) next = entries_.front()->document.get();
+    if (!next) {
+        if (then) then(true);
+        return;
+    }
+    closeDocument(*next, [this, then = std::move(then)](bool closed) {
+        if (!closed) {
+            if (then) then(false);
+            return;
+        }
+        closeNext(then);
+    });
+}
+
+void DocController::saveDocument(GEDCOMDocument& document, Then then) {
+    if (!entryFor(document) || !document.ui().endEditingBeforeSave()) {
+        if (then) then(false);
+        return;
+    }
     const auto& file = document.myFileName();
-    if (!file || document.fileType() != GEDCOMDocument::kPackageType) return saveDocumentAs(document);
-    return saveInPlace(document);
+    if (!file || document.fileType() != GEDCOMDocument::kPackageType) return saveDocumentAs(document, std::move(then));
+    saveInPlace(document, std::move(then));
 }
 
-bool DocController::autosaveDocument(GEDCOMDocument& document) {
+void DocController::autosaveDocument(GEDCOMDocument& document) {
     if (!entryFor(document) || !document.myFileName() || document.fileType() != GEDCOMDocument::kPackageType)
-        return false;
-    return saveInPlace(document);
+        return;
+    saveInPlace(document, {});
 }
 
-bool DocController::saveInPlace(GEDCOMDocument& document) {
-    const auto& file = document.myFileName();
-    std::string error;
-    if (!document.saveToURL(*file, &error)) {
-        // Cancel in the question about another program's changes is no failure.
-        if (document.readWriteStatus() != GEDCOMDocument::Cancelled)
-            alert(tr("The document %1 could not be saved.").arg(quoted(displayName(document))), qt(error));
-        return false;
-    }
-    document.startAutoSaveTimer();
-    updateWindow(document);
-    return true;
+void DocController::saveInPlace(GEDCOMDocument& document, Then then) {
+    const fs::path file = *document.myFileName();
+    document.startSave(file, true, file, [this, target = &document, then = std::move(then)](bool done, const std::string& error) {
+        if (!done) {
+            // Cancel in the question about another program's changes is no failure.
+            if (target->readWriteStatus() != GEDCOMDocument::Cancelled)
+                alert(tr("The document %1 could not be saved.").arg(quoted(displayName(*target))), qt(error));
+        } else if (entryFor(*target)) {
+            target->startAutoSaveTimer();
+            updateWindow(*target);
+        }
+        if (then) then(done);
+    });
 }
 
-bool DocController::saveDocumentAs(GEDCOMDocument& document) {
+void DocController::saveDocumentAs(GEDCOMDocument& document, Then then) {
     Entry* entry = entryFor(document);
-    if (!entry) return false;
-    if (!document.ui().endEditingBeforeSave()) return false;
-    std::optional<fs::path> chosen = prompts_.savePath(entry->name);
-    if (!chosen) return false;
-    std::string error;
-    if (!saveDocumentTo(document, *chosen, &error)) {
-        alert(tr("The document %1 could not be saved.").arg(quoted(entry->name)), qt(error));
-        return false;
+    if (!entry || !document.ui().endEditingBeforeSave()) {
+        if (then) then(false);
+        return;
     }
-    return true;
+    std::optional<fs::path> chosen = prompts_.savePath(entry->name);
+    // The panel ran the event loop: the database may have gone meanwhile.
+    if (!chosen || !entryFor(document)) {
+        if (then) then(false);
+        return;
+    }
+    saveDocumentTo(document, *chosen, [this, target = &document, then = std::move(then)](bool done, const std::string& error) {
+        if (!done && !error.empty())
+            alert(tr("The document %1 could not be saved.").arg(quoted(displayName(*target))), qt(error));
+        if (then) then(done);
+    });
 }
 
-bool DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& path, std::string* error) {
+void DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& path,
+                                   std::function<void(bool done, const std::string& error)> ended) {
     fs::path target = normalized(path);
     if (target.extension() != kPackageExtension) target += kPackageExtension;
     if (GEDCOMDocument* other = documentForPath(target); other && other != &document) {
-        if (error) *error = tr("Another open document is stored there; close it first.").toStdString();
-        return false;
+        if (ended) ended(false, tr("Another open document is stored there; close it first.").toStdString());
+        return;
     }
-    if (!document.saveToURL(target, error)) return false;
-    // A database without a window of this controller has nothing more to update.
-    Entry* entry = entryFor(document);
-    if (!entry) return true;
-    entry->source = target;
-    entry->name = qt(target.stem().string());
-    document.startAutoSaveTimer();
-    noteNewRecentDocumentURL(target);
-    updateWindow(document);
-    return true;
+    document.startSave(target, true, document.myFileName(),
+                       [this, doc = &document, target, ended = std::move(ended)](bool done, const std::string& error) {
+                           // A database without a window of this controller has nothing more to update.
+                           if (Entry* entry = done ? entryFor(*doc) : nullptr) {
+                               entry->source = target;
+                               entry->name = qt(target.stem().string());
+                               doc->startAutoSaveTimer();
+                               noteNewRecentDocumentURL(target);
+                               updateWindow(*doc);
+                           }
+                           if (ended) ended(done, error);
+                       });
 }
 
-bool DocController::revertDocument(GEDCOMDocument& document) {
+void DocController::revertDocument(GEDCOMDocument& document) {
     Entry* entry = entryFor(document);
-    if (!entry || !document.myFileName() || document.fileType() != GEDCOMDocument::kPackageType) return false;
-    if (leftToAfterWork(document, &DocController::revertDocument)) return false;
-    if (!prompts_.confirmRevert(entry->name)) return false;
+    if (!entry || !document.myFileName() || document.fileType() != GEDCOMDocument::kPackageType) return;
+    if (leftToAfterWork(document, [this, target = &document] {
+            if (entryFor(*target)) revertDocument(*target);
+        }))
+        return;
+    if (!prompts_.confirmRevert(entry->name) || !entryFor(document)) return;
     const fs::path file = normalized(*document.myFileName());
     // The saved version is read before the open one goes, so a package
     // that no longer reads leaves the document as it was.
     auto fresh = makeEntry();
     fresh->document = std::make_unique<GEDCOMDocument>();
     fresh->document->setUI(fresh->ui.get());
-    std::string error;
-    if (!fresh->document->readFromURL(file, GEDCOMDocument::kPackageType, &error)) {
-        if (fresh->document->readWriteStatus() != GEDCOMDocument::Cancelled)
-            alert(tr("The document %1 could not be reverted.").arg(quoted(entry->name)), qt(error));
-        return false;
-    }
     fresh->source = file;
-    const QString name = entry->name;
-    const QRect geometry = entry->window ? entry->window->geometry() : QRect();
-    remove(document);
-    GEDCOMDocument* reverted = install(std::move(fresh), name);
-    if (QMainWindow* window = windowForDocument(*reverted); window && geometry.isValid()) window->setGeometry(geometry);
-    return true;
+    GEDCOMDocument* reading = fresh->document.get();
+    reading_.push_back(std::move(fresh));
+    reading->startRead(file, GEDCOMDocument::kPackageType, [this, reading, target = document.handle()](bool done,
+                                                                                                       const std::string& error) {
+        const auto at = std::find_if(reading_.begin(), reading_.end(),
+                                     [reading](const auto& one) { return one->document.get() == reading; });
+        if (at == reading_.end()) return;
+        std::unique_ptr<Entry> fresh = std::move(*at);
+        reading_.erase(at);
+        GEDCOMDocument* document = target.lock().get();
+        Entry* entry = document ? entryFor(*document) : nullptr;
+        if (!done || !entry) {
+            if (!done && entry && reading->readWriteStatus() != GEDCOMDocument::Cancelled)
+                alert(tr("The document %1 could not be reverted.").arg(quoted(entry->name)), qt(error));
+            Dispatcher::current().postDeferred(this, [gone = std::shared_ptr<Entry>(std::move(fresh))] {});
+            return;
+        }
+        const QString name = entry->name;
+        const QRect geometry = entry->window ? entry->window->geometry() : QRect();
+        remove(*document);
+        GEDCOMDocument* reverted = install(std::move(fresh), name);
+        if (QMainWindow* window = windowForDocument(*reverted); window && geometry.isValid())
+            window->setGeometry(geometry);
+    });
 }
 
 void DocController::alert(const QString& message, const QString& information) const {
@@ -527,10 +634,10 @@ void DocController::later(std::function<void()> step) { QTimer::singleShot(0, th
 
 QMenu* DocController::buildFileMenu(QWidget* parent, GEDCOMDocument* document) {
     auto* menu = new QMenu(tr("&File"), parent);
-    auto onDocument = [this, document](bool (DocController::*command)(GEDCOMDocument&)) {
+    auto onDocument = [this, document](void (DocController::*command)(GEDCOMDocument&, Then)) {
         return [this, document, command] {
             later([this, document, command] {
-                if (document && entryFor(*document)) (this->*command)(*document);
+                if (document && entryFor(*document)) (this->*command)(*document, {});
             });
         };
     };
@@ -543,15 +650,20 @@ QMenu* DocController::buildFileMenu(QWidget* parent, GEDCOMDocument* document) {
     const struct {
         QString title;
         QKeySequence keys;
-        bool (DocController::*command)(GEDCOMDocument&);
+        void (DocController::*command)(GEDCOMDocument&, Then);
     } commands[] = {{tr("&Close"), QKeySequence::Close, &DocController::closeDocument},
                     {tr("&Save"), QKeySequence::Save, &DocController::saveDocument},
-                    {tr("Save &As…"), QKeySequence::SaveAs, &DocController::saveDocumentAs},
-                    {tr("Re&vert to Saved"), QKeySequence(), &DocController::revertDocument}};
+                    {tr("Save &As…"), QKeySequence::SaveAs, &DocController::saveDocumentAs}};
     for (const auto& command : commands) {
         QAction* action = menu->addAction(command.title, command.keys, this, onDocument(command.command));
         action->setEnabled(document != nullptr);
     }
+    QAction* revert = menu->addAction(tr("Re&vert to Saved"), this, [this, document] {
+        later([this, document] {
+            if (document && entryFor(*document)) revertDocument(*document);
+        });
+    });
+    revert->setEnabled(document != nullptr);
     menu->addSeparator();
     QAction* preferences = menu->addAction(tr("Preferences…"), preferencesKeys(), this,
                                            [this] { later([this] { emit preferencesRequested(); }); });
@@ -579,7 +691,7 @@ bool DocController::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         GEDCOMDocument* document = entry->document.get();
         later([this, document] {
-            if (entryFor(*document)) closeDocument(*document);
+            if (entryFor(*document)) closeDocument(*document, {});
         });
         return true;
     }

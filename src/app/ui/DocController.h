@@ -12,10 +12,13 @@
 // The questions and panels go through Prompts, which the application fills
 // with dialogs and tests with answers.
 //
-// Ownership: owns the open documents and their windows; the character-set
-// question and the progress UI are borrowed. Thread: main thread. A read
-// or save blocks in the document while its worker runs behind the progress
-// UI.
+// A read or a save runs on its document's worker while every window stays
+// live; what comes after it (the window of a database read, the close
+// after a Save, the quit after the last one) follows once it is taken in.
+//
+// Ownership: owns the open documents, those being read and their windows;
+// the character-set question and the progress UI are borrowed.
+// Thread: main thread.
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
@@ -62,6 +65,12 @@ public:
     };
     // Makes the main window of a document that has just been read.
     using WindowFactory = std::function<std::unique_ptr<QMainWindow>(GEDCOMDocument&, DocController&)>;
+    // A step's outcome, told once it is over: whether it went through
+    // (saved, closed, every database closed).
+    using Then = std::function<void(bool)>;
+    // A read's outcome: the document opened (nullptr when it was not) and
+    // the reader's reason ("" when the read was cancelled).
+    using Opened = std::function<void(GEDCOMDocument*, const std::string& error)>;
 
     explicit DocController(UserDefaults& defaults = UserDefaults::standard(), QObject* parent = nullptr);
     ~DocController() override;
@@ -83,30 +92,34 @@ public:
     // `forScript`: made by a script, it asks nobody for its first people.
     GEDCOMDocument* newDocument(bool forScript = false);
     // Opens and shows a file or package; an open one is brought forward.
-    // nullptr when it could not be read (alerted) or the read was cancelled
-    // (no alert); `error` gets the reader's text ("" when cancelled).
-    GEDCOMDocument* openDocument(const std::filesystem::path& path, std::string* error = nullptr);
-    // The same, telling a failure only in `error` (empty when the read was
-    // cancelled): the caller tells the user in its own words.
-    GEDCOMDocument* openDocumentUntold(const std::filesystem::path& path, std::string* error);
-    void openDocuments(const std::vector<std::filesystem::path>& paths);
+    // The file is read on a worker; `opened` is told once the read is over.
+    // A failure is alerted; a cancelled read tells nothing.
+    void openDocument(const std::filesystem::path& path, Opened opened = {});
+    // The same, telling a failure only to `opened`: the caller tells the
+    // user in its own words.
+    void openDocumentUntold(const std::filesystem::path& path, Opened opened);
+    // One after the other; `then` once the last is over.
+    void openDocuments(const std::vector<std::filesystem::path>& paths, std::function<void()> then = {});
     void openDocumentFromPanel();
-    // False when the user cancelled or a save failed.
-    bool closeDocument(GEDCOMDocument& document);
-    bool saveDocument(GEDCOMDocument& document);
+    // Told false when the user cancelled or a save failed. A close asked
+    // for while the database is read, saved or exported waits for its end.
+    void closeDocument(GEDCOMDocument& document, Then then = {});
+    void saveDocument(GEDCOMDocument& document, Then then = {});
     // An autosave of a package in place: what is stored, without ending
     // the typing in the document's windows.
-    bool autosaveDocument(GEDCOMDocument& document);
-    bool saveDocumentAs(GEDCOMDocument& document);
+    void autosaveDocument(GEDCOMDocument& document);
+    void saveDocumentAs(GEDCOMDocument& document, Then then = {});
     // Save As without the panel (a script's save to a path): the package
-    // gets ".gedpkg" when it lacks it; false with the reason in `error`,
-    // nothing alerted.
-    bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error);
-    // False when nothing was reverted (yet: asked while the database is
-    // saved, the revert comes once the save is over).
-    bool revertDocument(GEDCOMDocument& document);
-    // Quit's review of every open document; false when one stays open.
-    bool closeAllDocuments();
+    // gets ".gedpkg" when it lacks it; the reason goes to `ended`, nothing
+    // is alerted.
+    void saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path,
+                        std::function<void(bool done, const std::string& error)> ended);
+    // Reverts once the database's read, save or export is over.
+    void revertDocument(GEDCOMDocument& document);
+    // Quit's review of every open document; told false when one stays open.
+    void closeAllDocuments(Then then);
+    // Whether a file is being read to be opened.
+    bool opening() const { return !reading_.empty(); }
 
     // ---- Open documents
     std::vector<GEDCOMDocument*> documents() const;
@@ -144,15 +157,18 @@ private:
     GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name);
     std::unique_ptr<Entry> makeEntry();
     void remove(const GEDCOMDocument& document);
-    // Asked from inside the wait of an operation (the database's own save,
-    // export or merge, a report, a consolidation: a menu command, a timer
-    // or the close box handled in it), a step that takes the database away
-    // (a close, a revert) would take it from under that operation: true
-    // when the step is left to once the operation is over, and is asked
-    // again then.
-    bool leftToAfterWork(GEDCOMDocument& document, bool (DocController::*step)(GEDCOMDocument&));
+    // A step that takes the database away (a close, a revert) while an
+    // operation of its own is under way (a read, a save, an export, a
+    // merge), or from inside the wait of another (a report, a
+    // consolidation), would take it from under that operation: true when
+    // the step is left to once the operation is over, and is taken again
+    // then.
+    bool leftToAfterWork(GEDCOMDocument& document, std::function<void()> again);
     // Writes a package document over its package; a failure is alerted.
-    bool saveInPlace(GEDCOMDocument& document);
+    void saveInPlace(GEDCOMDocument& document, Then then);
+    void closeNext(Then then);
+    // Reads the next of the files opened together.
+    void openNextQueued();
     void later(std::function<void()> step);
     void fillRecentMenu(QMenu* menu);
     QString untitledName();
@@ -165,6 +181,11 @@ private:
     CharacterSetQuestion* charsetQuestion_ = nullptr;
     DocumentUI* progressUI_ = nullptr;
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Documents whose file is being read, before they are installed.
+    std::vector<std::unique_ptr<Entry>> reading_;
+    // Files opened together, read one after the other.
+    std::vector<std::pair<std::filesystem::path, std::function<void()>>> queued_;
+    bool readingQueued_ = false;
     int untitledCount_ = 0;
 };
 

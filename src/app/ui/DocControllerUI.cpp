@@ -26,6 +26,12 @@ void DocControllerUI::runProgress(KLProgress& task, const std::string& title, co
         DocumentUI::runProgress(task, title, label, interval);
 }
 
+std::shared_ptr<void> DocControllerUI::showProgress(KLProgress& task, const std::string& title,
+                                                    const std::string& label, double interval) {
+    return progress_ ? progress_->showProgress(task, title, label, interval)
+                     : DocumentUI::showProgress(task, title, label, interval);
+}
+
 bool DocControllerUI::confirmAutosave() { return confirmAutosave_ ? confirmAutosave_() : true; }
 
 bool DocControllerUI::confirmSaveOverChanges(GEDCOMDocument& document, const std::string& message,
@@ -34,14 +40,20 @@ bool DocControllerUI::confirmSaveOverChanges(GEDCOMDocument& document, const std
                                    : DocumentUI::confirmSaveOverChanges(document, message, informative);
 }
 
-void DocControllerUI::saveDocument(GEDCOMDocument& document) { controller_.saveDocument(document); }
+void DocControllerUI::saveDocument(GEDCOMDocument& document, SaveEnded ended) {
+    // What the Save command tells of its end: done, or a failure already
+    // alerted to the user.
+    controller_.saveDocument(document, [ended = std::move(ended)](bool saved) {
+        if (ended) ended(saved, "");
+    });
+}
 
 void DocControllerUI::autosaveDocument(GEDCOMDocument& document) { controller_.autosaveDocument(document); }
 
 std::shared_ptr<void> DocControllerUI::keepTypingAsItIs() { return std::make_shared<AppAlerts::OverTyping>(); }
 
-bool DocControllerUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) {
-    return controller_.saveDocumentTo(document, path, error);
+void DocControllerUI::saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, SaveEnded ended) {
+    controller_.saveDocumentTo(document, path, std::move(ended));
 }
 
 void DocControllerUI::showReadAlert(const std::vector<std::string>& lines) {

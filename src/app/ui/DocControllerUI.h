@@ -28,16 +28,18 @@ public:
 
     bool pauseIn(KLProgress& task, double seconds) override;
     void runProgress(KLProgress& task, const std::string& title, const std::string& label, double interval) override;
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override;
     bool confirmAutosave() override;
     bool confirmSaveOverChanges(GEDCOMDocument& document, const std::string& message,
                                 const std::string& informative) override;
-    void saveDocument(GEDCOMDocument& document) override;
+    void saveDocument(GEDCOMDocument& document, SaveEnded ended = {}) override;
     void autosaveDocument(GEDCOMDocument& document) override;
     // What comes up over a field being typed in, the window system moving
     // the keyboard to it and back, neither stores the typing nor moves the
     // caret (AppAlerts::OverTyping).
     std::shared_ptr<void> keepTypingAsItIs() override;
-    bool saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, std::string* error) override;
+    void saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path, SaveEnded ended) override;
     void showReadAlert(const std::vector<std::string>& lines) override;
     void changeCountChanged(GEDCOMDocument& document) override;
     // A sheet on the document's window.

@@ -132,7 +132,7 @@ void exportGEDCOMData(GEDCOMDocument& document, UserDefaults& defaults, QWidget*
         panel->setWindowModality(Qt::WindowModal);
         QObject::connect(panel, &QFileDialog::fileSelected, alive, [alive, doc](const QString& file) {
             const std::filesystem::path path = file.toStdString();
-            QTimer::singleShot(0, alive, [doc, path] { doc->exportFinally(path); });
+            QTimer::singleShot(0, alive, [doc, path] { doc->startExport(path, true, {}, true); });
         });
         panel->open();
     });

@@ -195,17 +195,21 @@ void KinloreApplication::showStartupScreen(bool fromMenu) {
     if (!startScreen_) {
         StartScreenController::Commands commands;
         commands.openRecent = [this](const std::filesystem::path& path) {
-            std::string error;
-            if (!docController_->openDocument(path, &error) && !error.empty())
-                Logger::log("{} {}", path.string(), error);
+            docController_->openDocument(path, [path](GEDCOMDocument* opened, const std::string& error) {
+                if (!opened && !error.empty()) Logger::log("{} {}", path.string(), error);
+            });
         };
         // One alert for a sample that does not open: this one, not the
         // document controller's as well.
         commands.openSample = [this] {
             const LibraryFolder* library = AppController::sharedLibrary();
-            std::string error;
-            if (!library || !docController_->openDocumentUntold(library->sampleDatabasePath(), &error))
-                if (!error.empty()) runCriticalAlert("The selected sample file failed to open.", error);
+            if (!library) return;
+            docController_->openDocumentUntold(library->sampleDatabasePath(),
+                                               [this](GEDCOMDocument* opened, const std::string& error) {
+                                                   if (!opened && !error.empty())
+                                                       runCriticalAlert("The selected sample file failed to open.",
+                                                                        error);
+                                               });
         };
         commands.createNewFile = [this] {
             if (!docController_->newDocument()) runCriticalAlert("The new file could not be created.", "");

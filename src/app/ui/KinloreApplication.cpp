@@ -133,8 +133,8 @@ void KinloreApplication::applicationStateChanged(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive && app_->launched() && !terminated_) activated(false);
 }
 
-// A read serves the event loop while it waits, so an activation can come in
-// the middle of opening the files of the command line: it waits for the
+// The files of the command line are read while the event loop goes on, so
+// an activation can come in the middle of opening them: it waits for the
 // opening to end, so the start queue and the stand-in window see the
 // databases that were opened.
 void KinloreApplication::activated(bool first) {
@@ -150,14 +150,15 @@ void KinloreApplication::activated(bool first) {
 
 void KinloreApplication::openFiles(const std::vector<fs::path>& files) {
     ++openingFiles_;
-    docController_->openDocuments(files);
-    --openingFiles_;
-    if (openingFiles_ == 0 && pendingActivation_) {
-        const bool first = pendingFirstActivation_;
-        pendingActivation_ = pendingFirstActivation_ = false;
-        activated(first);
-    }
-    if (files.empty() || !hasOpenDatabases()) bringForward();
+    docController_->openDocuments(files, [this, none = files.empty()] {
+        --openingFiles_;
+        if (openingFiles_ == 0 && pendingActivation_) {
+            const bool first = pendingFirstActivation_;
+            pendingActivation_ = pendingFirstActivation_ = false;
+            activated(first);
+        }
+        if (none || !hasOpenDatabases()) bringForward();
+    });
 }
 
 void KinloreApplication::bringForward() {
@@ -186,19 +187,27 @@ bool KinloreApplication::quit() {
     // The databases closed from here on are left to the system, which takes
     // their memory back at once, instead of being freed record by record.
     Reclaimer::setProcessEnding(true);
-    if (docController_ && !docController_->closeAllDocuments()) {
-        Reclaimer::setProcessEnding(false);
-        quitting_ = false;
-        documentsChanged();
-        return false;
-    }
-    if (emptyWindow_) emptyWindow_->hide();
-    clearStartupController(nullptr);
-    terminateApplication();
-    // The review is over and the user agreed: the main loop ends. Outside
-    // a running loop (tests) there is nothing to end.
-    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
-    return true;
+    const auto reviewed = [this](bool closedAll) {
+        if (!closedAll) {
+            Reclaimer::setProcessEnding(false);
+            quitting_ = false;
+            documentsChanged();
+            return;
+        }
+        if (emptyWindow_) emptyWindow_->hide();
+        clearStartupController(nullptr);
+        terminateApplication();
+        // The review is over and the user agreed: the main loop ends.
+        // Outside a running loop (tests) there is nothing to end.
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+    };
+    // A database saved at the user's word closes once its save is over:
+    // the review goes on then.
+    if (docController_)
+        docController_->closeAllDocuments(reviewed);
+    else
+        reviewed(true);
+    return quitting_ || terminated_;
 }
 
 void KinloreApplication::terminateApplication() {

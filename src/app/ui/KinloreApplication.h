@@ -54,9 +54,12 @@ public:
     // start); an activation that comes while they are read waits for them.
     void openFiles(const std::vector<std::filesystem::path>& files);
     // File ▸ Quit: reviews the open documents, then ends the event loop;
-    // false when the user kept one open. Asked for from a nested loop (a
-    // dialog, a question) or while a save waits, it ends those loops first
-    // and comes back from the main loop (MainLoopRequest): false for now.
+    // false when the user kept one open. A database the user saves in the
+    // review closes once its save is over, and the review goes on then:
+    // true meanwhile (and false from then on if the save failed). Asked for
+    // from a nested loop (a dialog, a question) or while an operation is
+    // under way, it ends those loops first and comes back from the main
+    // loop once the operation is over (MainLoopRequest): false for now.
     bool quit();
     // The stand-in window's "Open Sample Database": the sample of the
     // installed library.

@@ -97,7 +97,11 @@ MultimediaOptions::MultimediaOptions(GEDCOMDocument& document, QWidget* parent)
                                         [this](const Notification&) { updateTable(); });
 }
 
-MultimediaOptions::~MultimediaOptions() { cancelUpdates(); }
+MultimediaOptions::~MultimediaOptions() {
+    // A consolidation still under way stops; what it copied whole is linked.
+    consolidation_.reset();
+    cancelUpdates();
+}
 
 void MultimediaOptions::buildRoots(QVBoxLayout* layout) {
     layout->addWidget(new QLabel(tr("Multimedia root folders (searched in this order; drop folders here):"), this));
@@ -461,20 +465,30 @@ void MultimediaOptions::beginConsolidation() {
         alert("The destination folder does not exist and could not be created.", *reason);
         return;
     }
-    gKeepSubfolders = organisation_->checkedId() == 0;
-    gRelinkRecords = links_->checkedId() == 0;
-    ConsolidationRun run(document_, dest, gKeepSubfolders, gRelinkRecords);
-    run.run(1.0);
-    if (run.changedLinks() > 0) updateTable();
-    if (auto error = run.errorText()) {
+    // One at a time: the copies of two would race for the same names.
+    if (consolidation_) {
         QApplication::beep();
-        alert("The consolidation process was stopped when a file or directory error occurred.", *error);
         return;
     }
-    // A run that went well is told as news, not with the error's icon.
-    AppAlerts::infoAlert("The consolidation copied " + std::to_string(run.numCopied()) + " objects and changed " +
-                             std::to_string(run.changedLinks()) + " relative paths in multimedia records.",
-                         "An undo will revert the changed relative paths, but will not delete the copied files.", this);
+    gKeepSubfolders = organisation_->checkedId() == 0;
+    gRelinkRecords = links_->checkedId() == 0;
+    consolidation_ = std::make_unique<ConsolidationRun>(document_, dest, gKeepSubfolders, gRelinkRecords);
+    // The windows stay live while the files are copied; what the run did
+    // is told once it is taken in.
+    consolidation_->start([this] {
+        const std::unique_ptr<ConsolidationRun> run = std::move(consolidation_);
+        if (run->changedLinks() > 0) updateTable();
+        if (auto error = run->errorText()) {
+            QApplication::beep();
+            alert("The consolidation process was stopped when a file or directory error occurred.", *error);
+            return;
+        }
+        // A run that went well is told as news, not with the error's icon.
+        AppAlerts::infoAlert("The consolidation copied " + std::to_string(run->numCopied()) + " objects and changed " +
+                                 std::to_string(run->changedLinks()) + " relative paths in multimedia records.",
+                             "An undo will revert the changed relative paths, but will not delete the copied files.",
+                             this);
+    });
 }
 
 }  // namespace kl

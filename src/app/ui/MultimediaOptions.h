@@ -13,6 +13,7 @@
 // Thread: main thread.
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -29,6 +30,7 @@ class QVBoxLayout;
 namespace kl {
 
 class FilePanel;
+class ConsolidationRun;
 class GEDCOMDocument;
 
 class MultimediaOptions : public QWidget {
@@ -76,7 +78,10 @@ public:
     void changeThumbnailCompression();
     void deleteThumbnails();
     void generateThumbnails();
+    // Starts the consolidation; what it did is told once it is over, and
+    // a second one waits until then. Whether one is under way:
     void beginConsolidation();
+    bool consolidating() const { return consolidation_ != nullptr; }
 
     // The consolidation's two choices, shared by every window and scripts
     // for the rest of the run.
@@ -108,6 +113,8 @@ private:
     FilePanel* chooser_ = nullptr;
     Observation rootsChanged_;
     Observation rootsReplaced_;
+    // The consolidation under way, until it is taken in.
+    std::unique_ptr<ConsolidationRun> consolidation_;
 };
 
 }  // namespace kl

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -17,7 +18,6 @@
 #include <thread>
 
 #include "app/ProgressTiming.h"
-#include "app/ui/KeysHeldForWork.h"
 #include "app/ui/WindowCascade.h"
 #include "foundation/EndRequests.h"
 
@@ -74,7 +74,6 @@ std::unique_ptr<ProgressController> ProgressController::panelFor(KLProgress& tas
 
 bool ProgressController::pauseIn(KLProgress& task, double seconds) {
     const EndRequests::OperationWait waiting = operationWait(task);
-    const KeysHeldForWork::Waiting typing;
     const std::int64_t checks = ProgressTiming::pauseChecks(seconds);
     // A step lasts as long as what the main thread serves in it: a worker
     // that holds the main thread for a long slice stretches each step, and
@@ -93,7 +92,6 @@ bool ProgressController::pauseIn(KLProgress& task, double seconds) {
 
 void ProgressController::waitWhileRunning(KLProgress& task) {
     const EndRequests::OperationWait waiting = operationWait(task);
-    const KeysHeldForWork::Waiting typing;
     while (task.stillRunning()) serveOneStep(task);
 }
 
@@ -106,6 +104,65 @@ bool ProgressController::runTask(KLProgress& task, const std::string& title, con
     panel->close();
     waitWhileRunning(task);
     return true;
+}
+
+namespace {
+
+// The panel of a task that runs while the windows stay live, from the
+// moment it is asked for until its handle goes.
+class PanelWhileRunning : public QObject {
+public:
+    PanelWhileRunning(KLProgress& task, std::string title, std::string label, double interval, QWidget* parent,
+                      std::function<void(ProgressController&)> follow)
+        : task_(task),
+          title_(std::move(title)),
+          label_(std::move(label)),
+          interval_(interval),
+          parent_(parent),
+          follow_(std::move(follow)) {}
+    ~PanelWhileRunning() override {
+        if (panel_) panel_->close();
+    }
+    void showAfter(double pause) {
+        QTimer::singleShot(std::max(0, static_cast<int>(std::lround(pause * 1000))), this, [this] { show(); });
+    }
+
+private:
+    void show() {
+        if (!task_.stillRunning()) return;
+        panel_ = ProgressController::panelFor(task_, title_, label_, parent_);
+        if (follow_) follow_(*panel_);
+        // It takes the keyboard from no window and holds none: whatever the
+        // user does meanwhile goes where they do it.
+        panel_->setWindowModality(Qt::NonModal);
+        panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+        panel_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        poll_.setInterval(std::max(1, static_cast<int>(std::lround(interval_ * 1000))));
+        QObject::connect(&poll_, &QTimer::timeout, panel_.get(), &ProgressController::checkProgress);
+        poll_.start();
+        panel_->show();
+    }
+
+    KLProgress& task_;
+    std::string title_;
+    std::string label_;
+    double interval_;
+    QPointer<QWidget> parent_;
+    std::function<void(ProgressController&)> follow_;
+    QTimer poll_;
+    std::unique_ptr<ProgressController> panel_;
+};
+
+}  // namespace
+
+std::shared_ptr<void> ProgressController::showWhileRunning(KLProgress& task, const std::string& title,
+                                                           const std::string& label, double pause, double interval,
+                                                           QWidget* parent,
+                                                           std::function<void(ProgressController&)> follow) {
+    if (!QCoreApplication::instance()) return nullptr;
+    auto shown = std::make_shared<PanelWhileRunning>(task, title, label, interval, parent, std::move(follow));
+    shown->showAfter(pause);
+    return shown;
 }
 
 ProgressController::ProgressController(KLProgress& task, QWidget* parent)
@@ -173,7 +230,6 @@ void ProgressController::runModalProgress(double interval) {
         waiting.emplace([this] { QMetaObject::invokeMethod(this, &ProgressController::cancelTask, Qt::QueuedConnection); });
     else
         waiting.emplace();
-    const KeysHeldForWork::Waiting typing;
     exec();
     poll.stop();
 }

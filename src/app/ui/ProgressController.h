@@ -1,11 +1,16 @@
 #pragma once
-// ProgressController: the modal progress panel of a background task. The
-// main thread first waits a moment in pauseIn() (serving the main-thread
-// hand-offs of workers meanwhile), and only when the task still runs shows
-// the panel, which polls the task through KLProgress on a timer: fraction
-// done, count text and whether it still runs. Workers never touch the
-// panel's controls: they leave a step text or count label, which the next
-// poll shows (a text replaced before it was shown is never shown).
+// ProgressController: the progress panel of a background task, which polls
+// the task through KLProgress on a timer: fraction done, count text and
+// whether it still runs. Workers never touch the panel's controls: they
+// leave a step text or count label, which the next poll shows (a text
+// replaced before it was shown is never shown).
+//
+// Two ways to show it. Work that runs while the windows stay live (a read,
+// a save, an export) shows it with showWhileRunning(): it comes up only
+// when the task still runs after a moment, takes the keyboard from no
+// window, holds none, and its Cancel is an ordinary button. Work the user
+// waits for (a report, a tree branch) still waits in pauseIn() and then
+// behind the modal panel of runModalProgress().
 //
 // Ownership: made by panelFor() for one run of one task and dropped by the
 // caller after runModalProgress(); the task is borrowed and must outlive it.
@@ -48,6 +53,15 @@ public:
     // shows no Cancel.
     static bool runTask(KLProgress& task, const std::string& title, const std::string& label, double pause,
                         double interval, bool cancellable = true, QWidget* parent = nullptr);
+    // The panel of a task whose worker runs while the windows stay live:
+    // shown once `pause` seconds have passed with the task still running,
+    // beside `parent`, without taking the keyboard, polled every `interval`
+    // seconds; `follow`, when given, is its poll hook. The panel goes with
+    // the handle (at the task's end, when its caller takes it in).
+    static std::shared_ptr<void> showWhileRunning(KLProgress& task, const std::string& title,
+                                                  const std::string& label, double pause, double interval,
+                                                  QWidget* parent = nullptr,
+                                                  std::function<void(ProgressController&)> follow = {});
 
     explicit ProgressController(KLProgress& task, QWidget* parent = nullptr);
     ~ProgressController() override;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/ui/KeysHeldForWork.h"
 #include "foundation/MainThreadHold.h"
 
 
@@ -26,8 +25,8 @@ QtDispatcher::~QtDispatcher() {
 bool QtDispatcher::isMainThread() const { return QThread::currentThread() == thread(); }
 
 void QtDispatcher::serveHandedOver(std::chrono::milliseconds upTo) {
-    // The keys typed meanwhile are typed once the worker has ended.
-    const KeysHeldForWork::Waiting typing;
+    // The user's input stays in the window system's queue meanwhile, and
+    // comes in its order once the worker has ended.
     QEventLoop loop;
     QTimer::singleShot(upTo, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -45,6 +44,11 @@ void QtDispatcher::post(Task task) {
             runLogged(task);
         },
         Qt::QueuedConnection);
+}
+
+bool QtDispatcher::postFromWorker(Task task) {
+    QMetaObject::invokeMethod(this, [task = std::move(task)] { runLogged(task); }, Qt::QueuedConnection);
+    return true;
 }
 
 void QtDispatcher::postAndWait(Task task) {

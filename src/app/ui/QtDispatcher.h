@@ -35,6 +35,7 @@ public:
     bool isMainThread() const override;
     // A local event loop that leaves the user's input alone.
     void serveHandedOver(std::chrono::milliseconds upTo) override;
+    bool postFromWorker(Task task) override;
 
     // Deferred requests not yet run or withdrawn.
     std::size_t pendingDeferredCount() const;

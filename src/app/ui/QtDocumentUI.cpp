@@ -33,6 +33,19 @@ void QtDocumentUI::runProgress(KLProgress& task, const std::string& title, const
     ProgressController::waitWhileRunning(task);
 }
 
+std::shared_ptr<void> QtDocumentUI::showProgress(KLProgress& task, const std::string& title,
+                                                 const std::string& label, double interval) {
+    return ProgressController::showWhileRunning(task, title, label, 1.0, interval, window_,
+                                                [&task](ProgressController& panel) {
+                                                    if (auto* document = dynamic_cast<GEDCOMDocument*>(&task))
+                                                        followDocumentSteps(panel, *document);
+                                                    else if (auto* merge = dynamic_cast<MergeController*>(&task))
+                                                        followMergeSteps(panel, *merge);
+                                                    else
+                                                        followSteps(panel, task);
+                                                });
+}
+
 void QtDocumentUI::followDocumentSteps(ProgressController& panel, GEDCOMDocument& document) {
     panel.setPollHook([&document, shown = document.stepText()](ProgressController& progress) mutable {
         showStep(progress, document.stepText(), shown);

@@ -1,9 +1,10 @@
 #pragma once
 // QtDocumentUI: the desktop's side of a document's long roads (reading,
-// saving, exporting). The wait before the panel serves the workers'
-// main-thread hand-offs instead of sleeping, and the panel is the modal
-// ProgressController; for a GEDCOMDocument the panel follows the
-// document's step text and bar mode as its worker changes them. The
+// saving, exporting, merging). Their panel is a ProgressController that
+// comes up beside the windows while they stay live; for a GEDCOMDocument
+// it follows the document's step text and bar mode as its worker changes
+// them. The modal wait (pauseIn, runProgress) is for the work the user
+// waits for (reports). The
 // document controller's own UI builds on this for alerts and windows.
 //
 // Ownership: borrowed by the documents it serves (GEDCOMDocument::setUI);
@@ -27,6 +28,9 @@ public:
     // Returns once the task has stopped: Cancel ends the panel at once, and
     // the wait for the worker's next check of its flag goes on without it.
     void runProgress(KLProgress& task, const std::string& title, const std::string& label, double interval) override;
+    // The panel comes up a second into the task, beside the window.
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override;
 
     QWidget* window() const { return window_; }
     void setWindow(QWidget* window) { window_ = window; }

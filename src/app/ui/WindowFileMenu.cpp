@@ -13,13 +13,13 @@
 namespace kl::WindowFileMenu {
 
 void addSaveItems(QMenu& file, QWidget& window, GEDCOMDocument& document) {
-    const auto onDocument = [&window, &document](bool (DocController::*command)(GEDCOMDocument&)) {
+    const auto onDocument = [&window, &document](void (DocController::*command)(GEDCOMDocument&, DocController::Then)) {
         return [target = &window, doc = &document, command] {
             QTimer::singleShot(0, target, [doc, command] {
                 DocController* controller = DocController::sharedDocumentController();
                 if (!controller) return;
                 const auto open = controller->documents();
-                if (std::find(open.begin(), open.end(), doc) != open.end()) (controller->*command)(*doc);
+                if (std::find(open.begin(), open.end(), doc) != open.end()) (controller->*command)(*doc, {});
             });
         };
     };

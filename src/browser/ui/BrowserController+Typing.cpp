@@ -1,8 +1,8 @@
-// Keys typed into a record window's pane: held while the pane is rebuilt
-// and typed into the field that has the focus once it is back; Tab through
-// the pane's text fields in reading order. The user's line: what they
-// stored into the line they are in goes with their typing when a client
-// deletes the line or its record.
+// Keys typed into a record window's pane: those typed on over an alert are
+// typed into the field the user comes back to once it is answered; Tab
+// goes through the pane's text fields in reading order. The user's line:
+// what they stored into the line they are in goes with their typing when a
+// client deletes the line or its record.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <algorithm>
 #include <deque>
@@ -24,7 +25,6 @@
 
 #include "app/ui/AppAlerts.h"
 #include "app/ui/FocusedText.h"
-#include "app/ui/KeysHeldForWork.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/EditBackgroundWidget.h"
 #include "browser/ui/KeysTypedAhead.h"
@@ -58,37 +58,16 @@ int tellChangedValue(const std::string& informative) {
 
 bool BrowserController::holdTyping(QWidget& receiver, QKeyEvent& key) {
     if (replaying_ || closing_ || receiver.window() != this) return false;
-    // Keys wait while the pane is rebuilt, and after it as long as keys
-    // typed before them still wait: each is typed in its turn. Those typed
-    // for a value that went wait for the alert that names it, which drops
-    // them.
-    if (!needsReload_ && heldInput_.empty() && !refusingKeys_) return false;
+    // Keys typed on over an alert wait for its answer, and those after
+    // them wait behind them: each is typed in its turn. Those typed for a
+    // value that went wait for the alert that names it, which drops them.
+    if (heldInput_.empty() && !refusingKeys_) return false;
     if (key.type() == QEvent::ShortcutOverride) {
         // Taken as typing, so the press comes here to wait too.
         key.accept();
         return true;
     }
-    heldInput_.push_back(HeldInput{std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key.clone())), std::nullopt});
-    releaseHeldTypingSoon();
-    return true;
-}
-
-bool BrowserController::holdPointer(QEvent& event) {
-    // Only what the user gives: what the window is given again is that.
-    if (replaying_ || closing_ || !event.spontaneous()) return false;
-    // A click given while the pane is rebuilt, or while keys typed before
-    // it wait, takes the focus only once those keys are in: the rebuild
-    // gives the focus back first, and the keys after the click go where it
-    // put them. Keys refused meanwhile are the user's to be told of, and a
-    // click then acts at once.
-    if (!needsReload_ && (heldInput_.empty() || refusingKeys_)) return false;
-    // A double click or a menu the presses held make again when given.
-    std::optional<PointerInput> input = PointerInput::of(event);
-    if (!input) return true;
-    const auto last =
-        std::find_if(heldInput_.rbegin(), heldInput_.rend(), [](const HeldInput& one) { return one.pointer; });
-    if (!input->goesOn(last == heldInput_.rend() ? nullptr : &*last->pointer)) return false;
-    heldInput_.push_back(HeldInput{nullptr, *input});
+    heldInput_.push_back(HeldInput{std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key.clone()))});
     releaseHeldTypingSoon();
     return true;
 }
@@ -100,11 +79,6 @@ void BrowserController::releaseHeldTypingSoon() {
 }
 
 void BrowserController::releaseHeldTyping() {
-    // Keys typed while a worker runs wait for it, and these before them.
-    if (KeysHeldForWork::waiting() && !heldInput_.empty()) {
-        KeysHeldForWork::afterWaiting(*this, [this] { releaseHeldTypingSoon(); });
-        return;
-    }
     QPointer<BrowserController> alive(this);
     // Only into the window the user is at: behind an alert, or before the
     // window system has given the window back its focus, a Tab would move
@@ -113,14 +87,7 @@ void BrowserController::releaseHeldTyping() {
         HeldInput input = std::move(heldInput_.front());
         heldInput_.pop_front();
         ++replaying_;
-        bool shortcut = false;
-        if (input.pointer) {
-            input.pointer->sendTo(*this);
-            // A button acts as it is let go.
-            shortcut = input.pointer->type == QEvent::MouseButtonRelease;
-        } else {
-            shortcut = KeysHeldForWork::typeKey(*this, *input.key);
-        }
+        const bool shortcut = KeysTypedAhead::typeKey(*this, *input.key);
         if (!alive) return;
         --replaying_;
         // Its action comes on a later turn: the keys typed after it wait
@@ -137,7 +104,7 @@ int BrowserController::askOverTyping(const std::function<int()>& alert) {
     {
         KeysTypedAhead ahead(*this);
         answer = alert();
-        for (auto& key : ahead.take()) heldInput_.push_back(HeldInput{std::move(key), std::nullopt});
+        for (auto& key : ahead.take()) heldInput_.push_back(HeldInput{std::move(key)});
     }
     releaseHeldTypingSoon();
     return answer;
@@ -647,8 +614,7 @@ void BrowserController::typeHeldIntoField() {
     const QPointer<QWidget> into(editor);
     ++replaying_;
     for (const HeldInput& input : held) {
-        // A click took the user from the field: what follows was not for it.
-        if (!into || input.pointer) break;
+        if (!into) break;
         const std::unique_ptr<QKeyEvent>& key = input.key;
         if (key->type() == QEvent::KeyPress) {
             const int code = key->key();
@@ -700,12 +666,18 @@ void BrowserController::tellTypingGoesWithRecord(bool fromElsewhere) {
 }
 
 bool BrowserController::event(QEvent* event) {
-    // While the pane is rebuilt the field a key was typed for may be gone,
-    // and the key reaches the window itself (or climbs to it from a widget
-    // that takes no text): it is the user's typing all the same, and waits
-    // for the rebuilt field. Tab too: taken here, before the window would
-    // move the focus itself, so that it moves on from the field the keys
-    // before it left the focus in.
+    // The window system's window is made as the window is first shown:
+    // the user's input comes to it first.
+    if (event->type() == QEvent::Show)
+        if (QWindow* shown = windowHandle(); shown && shown != inputWindow_) {
+            inputWindow_ = shown;
+            shown->installEventFilter(this);
+        }
+    // While keys typed on over an alert wait, a key that reaches the window
+    // itself (or climbs to it from a widget that takes no text) is the
+    // user's typing all the same, and waits behind them. Tab too: taken
+    // here, before the window would move the focus itself, so that it
+    // moves on from the field the keys before it left the focus in.
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
          event->type() == QEvent::ShortcutOverride) &&
         holdTyping(*this, static_cast<QKeyEvent&>(*event))) {

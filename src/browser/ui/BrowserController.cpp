@@ -182,7 +182,6 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     // Which keys an alert over the typing keeps is measured from the user's
     // last key or click.
     watchInputTimes();
-    PaneTyping::watchPointer();
     background_.setHost(backgroundWidget_);
     background_.setBrowser(self_, static_cast<const QWidget*>(this));
     background_.setBrowserSteps([this](int mode) { return endActiveCell(mode); },
@@ -490,7 +489,43 @@ void BrowserController::reloadRecord(const Notification* note) {
     }
     if (needsReload_) return;
     needsReload_ = true;
-    Dispatcher::current().postDeferred(this, [this, select] { reloadRecordNow(select); });
+    reloadDue_ = true;
+    reloadSelect_ = select;
+    Dispatcher::current().postDeferred(this, [this] { rebuildDue(); });
+}
+
+void BrowserController::rebuildDue() {
+    if (std::exchange(reloadDue_, false)) reloadRecordNow(std::exchange(reloadSelect_, nullptr));
+    if (placeDue_) {
+        // The rebuilt cells are laid out before the focus and the scroll
+        // go back to them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const SavedPlace place = std::move(*placeDue_);
+        placeDue_.reset();
+        selectCell(place);
+    }
+    if (std::exchange(resizeDue_, false)) resizeWindow();
+}
+
+bool BrowserController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == inputWindow_) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            if (reloadDue_ || placeDue_ || resizeDue_) rebuildDue();
+            break;
+        default: break;
+        }
+    }
+    return GEDCOMWindowController::eventFilter(watched, event);
 }
 
 void BrowserController::staticTextsOutOfDate() {
@@ -634,7 +669,8 @@ void BrowserController::reloadRecordNow(const std::shared_ptr<GEDCOMObject>& sel
     background_.removeCustomCells(false);
     if (!buildCustomEditNow(false)) return;
     restoreChildWindow(childLink, select);
-    Dispatcher::current().postDeferred(this, [this, place] { selectCell(place); });
+    placeDue_ = place;
+    Dispatcher::current().postDeferred(this, [this] { rebuildDue(); });
 }
 
 void BrowserController::selectCell(const SavedPlace& place) {
@@ -754,7 +790,10 @@ void BrowserController::showNewContents(bool firstLoad) {
     // The cells go, and with them any alert's hold on the window size.
     cancelResize_ = false;
     background_.removeCustomCells(true);
-    if (buildCustomEditNow(firstLoad)) Dispatcher::current().postDeferred(this, [this] { resizeWindow(); });
+    if (buildCustomEditNow(firstLoad)) {
+        resizeDue_ = true;
+        Dispatcher::current().postDeferred(this, [this] { rebuildDue(); });
+    }
 }
 
 void BrowserController::resizeWindow() {

@@ -205,6 +205,12 @@ public:
     // browser does not rebuild it.
     void reloadRecord(const Notification* notification);
     void reloadRecordNow(const std::shared_ptr<GEDCOMObject>& select);
+    // What a rebuild left for a later turn (the rebuild itself, the field
+    // its focus goes back to, the window fitted to a new record), done now:
+    // before the user's next key or click reaches the window, which the
+    // window system keeps meanwhile, so that it acts on the rebuilt pane,
+    // where the user gave it. Also on that later turn, when no input came.
+    void rebuildDue();
     // A value of the record changed after the pane was built: the static
     // texts made from it (a date as the preferences show it, Last Changed)
     // are rebuilt on a later turn, once the field that committed is done.
@@ -216,7 +222,6 @@ public:
     int endActiveCell(int mode);
     // ---- typing in the pane (BrowserController+Typing.cpp)
     bool holdTyping(QWidget& receiver, QKeyEvent& key) override;
-    bool holdPointer(QEvent& event) override;
     bool tabToField(QWidget& from, bool forward) override;
     // The pane's text fields in reading order: the cells' in the order the
     // templates made them, the large text pane before or after them as it
@@ -483,6 +488,8 @@ protected:
     // Keys that reach the window itself while its pane is rebuilt, Tab
     // among them, wait with the fields' keys.
     bool event(QEvent* event) override;
+    // The window system's window: the user's input is given to it first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A wider or narrower pane is laid out again.
     void resizeEvent(QResizeEvent* event) override;
     // A window that becomes the main one names its menu items for its record.
@@ -651,9 +658,9 @@ private:
     // a client or a script (`fromElsewhere`), while the user was in one of
     // its lines: what they typed and stored there is named.
     void tellTypingGoesWithRecord(bool fromElsewhere);
-    // Types the keys held while the pane was rebuilt into the field that
-    // has the focus now, until one of them makes the pane rebuild again.
-    // A key of a shortcut the field does not take acts as the shortcut.
+    // Types the keys typed on over an alert into the field that has the
+    // focus now, until one of them makes the pane rebuild again. A key of a
+    // shortcut the field does not take acts as the shortcut.
     void releaseHeldTyping();
     // The held keys are typed on the next turn, unless a rebuild comes first.
     void releaseHeldTypingSoon();
@@ -783,11 +790,9 @@ private:
     Observation parentReloadObservation_;
     Observation parentCloseObservation_;
     std::shared_ptr<Object> self_;  // names this browser in removals made through it
-    // Typed or clicked while a rebuild was pending, or typed over an alert,
-    // in order: a key, or a press, drag or release of a mouse button.
+    // Typed on over an alert, in order, for the field the user comes back to.
     struct HeldInput {
         std::unique_ptr<QKeyEvent> key;
-        std::optional<PointerInput> pointer;
     };
     std::deque<HeldInput> heldInput_;
     // A held key is being typed: nothing it brings about is held.
@@ -809,6 +814,12 @@ private:
     // The window has just lost the keyboard to another: a field it takes
     // the focus from is left for that window.
     bool leftForAnother_ = false;
+    // What rebuildDue() still has to do.
+    bool reloadDue_ = false;
+    std::shared_ptr<GEDCOMObject> reloadSelect_;
+    std::optional<SavedPlace> placeDue_;
+    bool resizeDue_ = false;
+    QPointer<QWindow> inputWindow_;
 };
 
 }  // namespace kl

@@ -1,5 +1,6 @@
 #include "browser/ui/KeysTypedAhead.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -18,7 +19,44 @@ bool isKey(const QEvent& event) {
            event.type() == QEvent::ShortcutOverride;
 }
 
+// The window's shortcut for a key that no field takes as typing; nullptr
+// when none.
+QAction* shortcutFor(QWidget& window, QWidget& into, const QKeyEvent& key) {
+    const Qt::KeyboardModifiers held = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == 0 || key.key() == Qt::Key_unknown || key.key() == Qt::Key_Shift ||
+        key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt || key.key() == Qt::Key_Meta)
+        return nullptr;
+    const QKeySequence typed(QKeyCombination(held, Qt::Key(key.key())));
+    QAction* found = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->isEnabled() && action->shortcutContext() != Qt::WidgetShortcut &&
+            action->shortcuts().contains(typed)) {
+            found = action;
+            break;
+        }
+    if (!found) return nullptr;
+    // As the window system asks first: a field that edits with the key
+    // (a line's Select All) takes it as typing.
+    QKeyEvent asked(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+    asked.setTimestamp(key.timestamp());
+    asked.ignore();
+    QApplication::sendEvent(&into, &asked);
+    return asked.isAccepted() ? nullptr : found;
+}
+
 }  // namespace
+
+bool KeysTypedAhead::typeKey(QWidget& window, QKeyEvent& key) {
+    const QPointer<QWidget> into(window.focusWidget() ? window.focusWidget() : &window);
+    if (key.type() == QEvent::KeyPress)
+        if (QAction* shortcut = shortcutFor(window, *into, key)) {
+            shortcut->trigger();
+            return true;
+        }
+    // Asked about the key, the field may have gone.
+    if (into) QApplication::sendEvent(into, &key);
+    return false;
+}
 
 KeysTypedAhead::KeysTypedAhead(QWidget& window) : window_(&window), last_(lastInputTime()) {
     if (!qApp) return;

@@ -30,7 +30,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/KeysHeldForWork.h"
 #include "app/ui/WindowSystemKeys.h"
 
 class QKeyEvent;
@@ -41,7 +40,7 @@ class KeysTypedAhead : public QObject, public QAbstractNativeEventFilter {
 public:
     // How close a key follows the one before it, in milliseconds, to have
     // been typed without a look at what just came up.
-    static constexpr long long kMoment = KeysHeldForWork::kMoment;
+    static constexpr long long kMoment = 1000;
 
     // Keeps the keys typed ahead at `window` from now until it goes: put it
     // around the run of an alert over that window.
@@ -49,6 +48,11 @@ public:
     ~KeysTypedAhead() override;
     // The keys kept, in the order they came (presses and releases).
     std::vector<std::unique_ptr<QKeyEvent>> take();
+    // Types a key kept for `window` into its focused field, or acts on the
+    // window's shortcut when the key is one that no field takes as typing;
+    // true when it acted as a shortcut (whose action may come on a later
+    // turn: the keys after it wait for that turn).
+    static bool typeKey(QWidget& window, QKeyEvent& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,38 +1,10 @@
 #include "cells/ui/PaneTyping.h"
 
-#include "app/ui/WindowSystemKeys.h"
-
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 namespace kl {
-
-namespace {
-
-class PanePointer : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // Taken as the window system gives it to the window, before the
-        // window gives a widget the focus for it.
-        if (!PointerInput::mayBe(*event)) return QObject::eventFilter(watched, event);
-        auto* window = dynamic_cast<PaneTyping*>(topLevelShownIn(watched));
-        return (window && window->holdPointer(*event)) || QObject::eventFilter(watched, event);
-    }
-};
-
-}  // namespace
-
-void PaneTyping::watchPointer() {
-    // Goes with the application it watches.
-    static QPointer<PanePointer> watcher;
-    if (watcher || !qApp) return;
-    watcher = new PanePointer;
-    watcher->setParent(qApp);
-    qApp->installEventFilter(watcher);
-}
 
 bool PaneTyping::heldByWindow(QWidget& receiver, QEvent& event) {
     if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease &&

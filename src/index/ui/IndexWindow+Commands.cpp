@@ -179,14 +179,17 @@ MergeOptions* IndexWindow::mergeTwoFiles() {
     sheet->startSheet(this, [this](KLSheet& done, const Value& code) {
         const auto answer = static_cast<MergeOptions&>(done).answer(static_cast<int>(code.toInteger(KLSheet::CancelCode)));
         done.deleteLater();
-        mergeRecords(answer);
+        mergeRecords(answer, {});
     });
     return sheet;
 }
 
-bool IndexWindow::mergeRecords(const std::optional<MergeAnswer>& answer) {
-    if (!answer) return false;
-    return doc_.mergeRecords(answer, mergeWindows(answer->sourceDoc.get()));
+void IndexWindow::mergeRecords(const std::optional<MergeAnswer>& answer, std::function<void(bool)> ended) {
+    if (!answer) {
+        if (ended) ended(false);
+        return;
+    }
+    doc_.mergeRecords(answer, mergeWindows(answer->sourceDoc.get()), std::move(ended));
 }
 
 MergeWindows IndexWindow::mergeWindows(GEDCOMDocument* source) {

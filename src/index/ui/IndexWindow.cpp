@@ -111,6 +111,10 @@ public:
     void runProgress(KLProgress& task, const std::string& title, const std::string& label, double interval) override {
         inner_.runProgress(task, title, label, interval);
     }
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override {
+        return inner_.showProgress(task, title, label, interval);
+    }
     std::string currentType() override { return inner_.currentType(); }
     bool endEditingBeforeSave() override {
         return index_.endEditingBeforeSave() && inner_.endEditingBeforeSave();
@@ -128,7 +132,7 @@ public:
                                 const std::string& informative) override {
         return inner_.confirmSaveOverChanges(doc, message, informative);
     }
-    void saveDocument(GEDCOMDocument& doc) override { inner_.saveDocument(doc); }
+    void saveDocument(GEDCOMDocument& doc, SaveEnded ended) override { inner_.saveDocument(doc, std::move(ended)); }
     // An autosave saves what is stored: text typed into the source pane
     // stays typed there.
     void autosaveDocument(GEDCOMDocument& doc) override {
@@ -137,8 +141,8 @@ public:
         autosaving_ = outer;
     }
     std::shared_ptr<void> keepTypingAsItIs() override { return inner_.keepTypingAsItIs(); }
-    bool saveDocumentTo(GEDCOMDocument& doc, const std::filesystem::path& path, std::string* error) override {
-        return inner_.saveDocumentTo(doc, path, error);
+    void saveDocumentTo(GEDCOMDocument& doc, const std::filesystem::path& path, SaveEnded ended) override {
+        inner_.saveDocumentTo(doc, path, std::move(ended));
     }
     // An export's alerts and its question reach the window too: left to the
     // base class they only went to the log.
@@ -655,7 +659,9 @@ bool IndexWindow::dropRecords(const QMimeData* data, int row, bool perform) {
         std::string text;
         if (records.empty() || !other->gedcomModel().getSubset(records, text, 0, false)) return false;
         text.append("0 TRLR\n");
-        return doc_.mergeGEDCOMString(std::move(text), other, mergeWindows(other));
+        // Merged while the windows stay live: the drop is taken at once.
+        doc_.mergeGEDCOMString(std::move(text), other, mergeWindows(other), {});
+        return true;
     }
     if (!controller_->canDropRecords(row, true, sourceType, source)) return false;
     return !perform || controller_->dropRecordsOnList(row, drag->ids);

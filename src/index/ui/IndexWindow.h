@@ -142,9 +142,9 @@ public:
 
     // File > Merge…: the merge sheet for another open database.
     MergeOptions* mergeTwoFiles();
-    // The merge sheet's answer (nothing without one); true when records
-    // were merged.
-    bool mergeRecords(const std::optional<MergeAnswer>& answer);
+    // The merge sheet's answer (nothing without one); `ended` is told
+    // whether records were merged, once the merge is taken in.
+    void mergeRecords(const std::optional<MergeAnswer>& answer, std::function<void(bool)> ended);
 
     // "Revert to Default Columns": after the question, the shown type's
     // bundled columns.

@@ -156,14 +156,18 @@ bool QtScriptApplication::openPath(const std::string& path) {
 
 void QtScriptApplication::openDocumentFile(const std::string& path) {
     DocController* documents = DocController::sharedDocumentController();
-    std::string error;
-    const bool opened = documents && documents->openDocumentUntold(expandTilde(path), &error) != nullptr;
-    // A script's file that did not open is told as such, the reader's
-    // reason below; a read the user cancelled tells nothing.
-    if (!opened && (!documents || !error.empty()))
-        AppAlerts::criticalAlert("The requested file failed to open.",
-                                 documents ? error : std::string("No documents can be opened."), nullptr);
-    setOpeningError(opened ? 0 : 1);
+    if (!documents) {
+        AppAlerts::criticalAlert("The requested file failed to open.", "No documents can be opened.", nullptr);
+        setOpeningError(1);
+        return;
+    }
+    // The script asks how it went until the read is over.
+    documents->openDocumentUntold(expandTilde(path), [this](GEDCOMDocument* opened, const std::string& error) {
+        // A script's file that did not open is told as such, the reader's
+        // reason below; a read the user cancelled tells nothing.
+        if (!opened && !error.empty()) AppAlerts::criticalAlert("The requested file failed to open.", error, nullptr);
+        setOpeningError(opened ? 0 : 1);
+    });
 }
 
 void QtScriptApplication::buildScriptsMenu() {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "DocumentSteps.h"
 #include "UiTestSupport.h"
 #include "app/AppController.h"
 #include "app/LibraryFolder.h"
@@ -81,7 +82,7 @@ TEST_F(BookmarksMenu, EveryDocumentWindowHasItAndAFileAddedShowsAfterARefresh) {
     application->addBookmarksMenuToDocumentWindows();
     const fs::path file = root() / "tree.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
-    GEDCOMDocument* document = application->docController().openDocument(file);
+    GEDCOMDocument* document = test::openedDocument(application->docController(), file);
     ASSERT_NE(document, nullptr);
     QMainWindow* window = application->docController().windowForDocument(*document);
     ASSERT_NE(window, nullptr);

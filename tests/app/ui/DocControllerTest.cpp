@@ -26,6 +26,7 @@
 #include <functional>
 #include <thread>
 
+#include "DocumentSteps.h"
 #include "UiTestSupport.h"
 #include "app/ui/AppToolbars.h"
 #include "app/ui/DocController.h"
@@ -122,10 +123,10 @@ protected:
     // `progress` from then on.
     GEDCOMDocument* savedTree(DocumentUI& progress) {
         controller->setProgressUI(&progress);
-        GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+        GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
         if (!document) return nullptr;
         savePath = root() / "Tree";
-        return controller->saveDocumentAs(*document) ? document : nullptr;
+        return test::savedAs(*controller, *document) ? document : nullptr;
     }
 
     AnswerQuestion question;
@@ -153,7 +154,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OpenCorpus);
 
 TEST_P(OpenCorpus, OpensInAWindowWithTitleAndCounts) {
     std::string error;
-    GEDCOMDocument* document = controller->openDocument(GetParam(), &error);
+    GEDCOMDocument* document = test::openedDocument(*controller, GetParam(), &error);
     if (GetParam().filename() == "bogus.ged") {
         EXPECT_EQ(document, nullptr);
         EXPECT_EQ(error, "The file does not appear to be a GEDCOM file.");
@@ -172,7 +173,7 @@ TEST_P(OpenCorpus, OpensInAWindowWithTitleAndCounts) {
     EXPECT_FALSE(window->countLines().isEmpty());
     EXPECT_EQ(controller->documentForPath(GetParam()), document);
     // Opening it again brings the same document forward.
-    EXPECT_EQ(controller->openDocument(GetParam()), document);
+    EXPECT_EQ(test::openedDocument(*controller, GetParam()), document);
     EXPECT_EQ(controller->documents().size(), 1u);
 }
 
@@ -192,7 +193,7 @@ TEST_F(Documents, AnUnknownCharacterSetAsksAndCancelGivesTheReadersError) {
     const fs::path file = write("plain.ged", "0 HEAD\n1 CHAR KOI8-R\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n");
     question.answer = std::nullopt;
     std::string error;
-    EXPECT_EQ(controller->openDocument(file, &error), nullptr);
+    EXPECT_EQ(test::openedDocument(*controller, file, &error), nullptr);
     EXPECT_EQ(question.asked, 1);
     EXPECT_EQ(error, "The character set could not be determined and the user cancelled selection of one.");
     ASSERT_EQ(alerts.size(), 1u);
@@ -200,7 +201,7 @@ TEST_F(Documents, AnUnknownCharacterSetAsksAndCancelGivesTheReadersError) {
     EXPECT_TRUE(controller->documents().empty());
 
     question.answer = CharacterSetChoice{4, "UTF-8"};
-    ASSERT_NE(controller->openDocument(file, &error), nullptr) << error;
+    ASSERT_NE(test::openedDocument(*controller, file, &error), nullptr) << error;
     EXPECT_EQ(question.asked, 2);
 }
 
@@ -215,7 +216,7 @@ TEST_F(Documents, CancelDuringAReadLeavesTheDocumentUnopened) {
         tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann /Lind/\n1 BIRT\n2 DATE 1 MAR 1850\n";
     tree += "0 TRLR\n";
     std::string error;
-    EXPECT_EQ(controller->openDocument(write("tree.ged", tree), &error), nullptr);
+    EXPECT_EQ(test::openedDocument(*controller, write("tree.ged", tree), &error), nullptr);
     EXPECT_EQ(error, "") << "a cancelled read is the user's own choice, with nothing to tell";
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(controller->documents().empty());
@@ -226,7 +227,7 @@ TEST_F(Documents, ACancelAfterTheReadFinishedStillOpensTheDocument) {
     LateCancellingProgress progress;
     controller->setProgressUI(&progress);
     std::string error;
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree), &error);
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree), &error);
     ASSERT_NE(document, nullptr) << error;
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(windowOf(*document)->countLines().contains("INDI\t2"));
@@ -250,7 +251,7 @@ TEST_F(Documents, ACancelClickedInThePanelAfterTheReadFinishedStillOpensTheDocum
         tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann /Lind/\n1 BIRT\n2 DATE 1 MAR 1850\n";
     tree += "0 TRLR\n";
     std::string error;
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", tree), &error);
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", tree), &error);
     EXPECT_TRUE(clicked);
     ASSERT_NE(document, nullptr) << error;
     EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Done);
@@ -259,7 +260,7 @@ TEST_F(Documents, ACancelClickedInThePanelAfterTheReadFinishedStillOpensTheDocum
 
 TEST_F(Documents, AMissingFileIsAlerted) {
     std::string error;
-    EXPECT_EQ(controller->openDocument(root() / "gone.gedpkg", &error), nullptr);
+    EXPECT_EQ(test::openedDocument(*controller, root() / "gone.gedpkg", &error), nullptr);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(error.find("gone.gedpkg"), std::string::npos);
 }
@@ -280,38 +281,38 @@ TEST_F(Documents, ClosingAnEditedDocumentAsksSaveDontSaveOrCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const fs::path package = root() / (std::string(c.label) + ".gedpkg");
-        GEDCOMDocument* document = controller->openDocument(write(std::string(c.label) + ".ged", kSmallTree));
+        GEDCOMDocument* document = test::openedDocument(*controller, write(std::string(c.label) + ".ged", kSmallTree));
         ASSERT_NE(document, nullptr);
         asked.clear();
         saveAnswer = c.answer;
         savePath = c.choosesPath ? std::optional<fs::path>(root() / c.label) : std::nullopt;
-        EXPECT_EQ(controller->closeDocument(*document), c.closes);
+        EXPECT_EQ(test::closed(*controller, *document), c.closes);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0], "Untitled (from " + std::string(c.label) + ")");
         EXPECT_EQ(controller->documents().empty(), c.closes);
         EXPECT_EQ(fs::exists(package / (std::string(c.label) + ".ged")), c.saved);
         if (!c.closes) {
             saveAnswer = SaveAnswer::DontSave;
-            EXPECT_TRUE(controller->closeDocument(*document));
+            EXPECT_TRUE(test::closed(*controller, *document));
         }
     }
 }
 
 TEST_F(Documents, SaveAsWritesAPackageThatReopensUnedited) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     savePath = root() / "Saved";
-    ASSERT_TRUE(controller->saveDocument(*document));
+    ASSERT_TRUE(test::saved(*controller, *document));
     const fs::path package = root() / "Saved.gedpkg";
     EXPECT_TRUE(fs::exists(package / "Saved.ged"));
     EXPECT_EQ(controller->windowForDocument(*document)->windowTitle(), "Saved[*]");
     EXPECT_FALSE(controller->windowForDocument(*document)->isWindowModified());
     EXPECT_EQ(controller->recentDocuments().recentDocumentURLs().front(), package);
     EXPECT_EQ(controller->documentForPath(package), document);
-    ASSERT_TRUE(controller->closeDocument(*document));
+    ASSERT_TRUE(test::closed(*controller, *document));
     EXPECT_TRUE(asked.empty());
 
-    GEDCOMDocument* again = controller->openDocument(package.string() + "/");
+    GEDCOMDocument* again = test::openedDocument(*controller, package.string() + "/");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->isDocumentEdited());
     EXPECT_EQ(controller->displayName(*again), "Saved");
@@ -321,7 +322,7 @@ TEST_F(Documents, SaveAsWritesAPackageThatReopensUnedited) {
     // Saving a package in place needs no panel.
     savePath.reset();
     again->updateChangeCount(GEDCOMDocument::Change::Done);
-    EXPECT_TRUE(controller->saveDocument(*again));
+    EXPECT_TRUE(test::saved(*controller, *again));
     EXPECT_FALSE(again->isDocumentEdited());
 }
 
@@ -329,21 +330,21 @@ TEST_F(Documents, SaveAsWritesAPackageThatReopensUnedited) {
 // no window here: the package gets its extension, and a place another
 // open database is stored in is refused, that database's package as it was.
 TEST_F(Documents, SavingADatabaseWithoutAWindowToAPathNamesThePackageAndSparesAnOpenOne) {
-    GEDCOMDocument* open = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* open = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(open, nullptr);
     savePath = root() / "Saved";
-    ASSERT_TRUE(controller->saveDocument(*open));
+    ASSERT_TRUE(test::saved(*controller, *open));
     const fs::path taken = root() / "Saved.gedpkg" / "Saved.ged";
     const auto before = fs::last_write_time(taken);
     const auto beforeSize = fs::file_size(taken);
 
     std::unique_ptr<GEDCOMDocument> loose = GEDCOMDocument::makeUntitled(false);
     std::string error;
-    EXPECT_TRUE(controller->saveDocumentTo(*loose, root() / "Loose", &error)) << error;
+    EXPECT_TRUE(test::savedTo(*controller, *loose, root() / "Loose", &error)) << error;
     EXPECT_TRUE(fs::exists(root() / "Loose.gedpkg" / "Loose.ged"));
     EXPECT_FALSE(fs::exists(root() / "Loose"));
 
-    EXPECT_FALSE(controller->saveDocumentTo(*loose, root() / "." / "Saved", &error));
+    EXPECT_FALSE(test::savedTo(*controller, *loose, root() / "." / "Saved", &error));
     EXPECT_EQ(error, "Another open document is stored there; close it first.");
     EXPECT_EQ(fs::last_write_time(taken), before);
     EXPECT_EQ(fs::file_size(taken), beforeSize);
@@ -352,13 +353,13 @@ TEST_F(Documents, SavingADatabaseWithoutAWindowToAPathNamesThePackageAndSparesAn
 // Save As onto a folder of the user's that is not a database: refused with
 // its reason, the folder and the document as they were.
 TEST_F(Documents, SaveAsOntoAnOrdinaryFolderIsRefusedAndDeletesNothing) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     const fs::path folder = root() / "Photos.gedpkg";
     fs::create_directories(folder / "1901");
     std::ofstream(folder / "1901" / "wedding.jpg", std::ios::binary) << "jpeg";
     savePath = folder;
-    EXPECT_FALSE(controller->saveDocumentAs(*document));
+    EXPECT_FALSE(test::savedAs(*controller, *document));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(alerts[0].ends_with(" could not be saved. | The database could not be saved. '" + folder.string() +
                                     "' is a folder that is not a Kinlore II database."))
@@ -371,11 +372,11 @@ TEST_F(Documents, SaveAsOntoAnOrdinaryFolderIsRefusedAndDeletesNothing) {
 // A package whose GEDCOM file ends early opens, but Save asks where to put
 // the database instead of writing over what is left of it.
 TEST_F(Documents, SavingAPackageThatEndedEarlyAsksForANewPlace) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     savePath = root() / "Whole";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
-    ASSERT_TRUE(controller->closeDocument(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
+    ASSERT_TRUE(test::closed(*controller, *document));
     const fs::path gedcom = root() / "Whole.gedpkg" / "Whole.ged";
     std::ifstream in(gedcom, std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(in), {});
@@ -383,27 +384,28 @@ TEST_F(Documents, SavingAPackageThatEndedEarlyAsksForANewPlace) {
     text.erase(text.find("0 TRLR"));
     std::ofstream(gedcom, std::ios::binary | std::ios::trunc) << text;
 
-    GEDCOMDocument* cut = controller->openDocument(root() / "Whole.gedpkg");
+    GEDCOMDocument* cut = test::openedDocument(*controller, root() / "Whole.gedpkg");
     ASSERT_NE(cut, nullptr);
     EXPECT_TRUE(cut->isDocumentEdited());
     EXPECT_TRUE(cut->readWriteMessage().value_or("").starts_with("The database's GEDCOM file ends early"));
     savePath = root() / "Recovered";
-    ASSERT_TRUE(controller->saveDocument(*cut));
+    ASSERT_TRUE(test::saved(*controller, *cut));
     EXPECT_TRUE(fs::exists(root() / "Recovered.gedpkg" / "Recovered.ged"));
     std::ifstream kept(gedcom, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text) << "the damaged package is left alone";
 }
 
 TEST_F(Documents, RevertReadsTheSavedPackageAgain) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
-    EXPECT_FALSE(controller->revertDocument(*document));  // nothing saved yet
+    test::reverted(*controller, *document);  // nothing saved yet
+    EXPECT_EQ(controller->documents(), std::vector<GEDCOMDocument*>{document});
     savePath = root() / "Kept";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
     document->gedcomModel().createNewRecordOfType("INDI");
     document->updateChangeCount(GEDCOMDocument::Change::Done);
 
-    ASSERT_TRUE(controller->revertDocument(*document));
+    test::reverted(*controller, *document);
     ASSERT_EQ(controller->documents().size(), 1u);
     GEDCOMDocument* reverted = controller->documents().front();
     EXPECT_FALSE(reverted->isDocumentEdited());
@@ -415,12 +417,12 @@ TEST_F(Documents, RevertReadsTheSavedPackageAgain) {
 // marks it, undoing the edit returns to the saved state, redoing marks it
 // again.
 TEST_F(Documents, TheEditedMarkFollowsEditsUndoAndRedo) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     QMainWindow* window = controller->windowForDocument(*document);
     EXPECT_TRUE(window->isWindowModified());  // an import is a new, unsaved database
     savePath = root() / "Marked";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
     EXPECT_FALSE(window->isWindowModified());
 
     document->undo().beginUndoGrouping();
@@ -435,7 +437,7 @@ TEST_F(Documents, TheEditedMarkFollowsEditsUndoAndRedo) {
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_EQ(window->windowTitle(), "Marked[*]");
     // A save clears the mark and the history.
-    ASSERT_TRUE(controller->saveDocument(*document));
+    ASSERT_TRUE(test::saved(*controller, *document));
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_FALSE(document->undo().canUndo());
 }
@@ -457,20 +459,20 @@ TEST_F(Documents, NewDocumentsAreNumberedUntitledWindows) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(controller->windowForDocument(*first)->windowTitle(), "Untitled[*]");
     EXPECT_EQ(controller->windowForDocument(*second)->windowTitle(), "Untitled 2[*]");
-    EXPECT_TRUE(controller->closeAllDocuments());
+    EXPECT_TRUE(test::closedAll(*controller));
     EXPECT_FALSE(controller->hasDocumentsOfClass());
 }
 
 TEST_F(Documents, APackageGetsARunningAutosaveTimerFromThePreference) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     savePath = root() / "Timed";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
-    ASSERT_TRUE(controller->closeDocument(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
+    ASSERT_TRUE(test::closed(*controller, *document));
 
     defaults->setObject(Value(5), "Autosave minutes");
     UserDefaults::standard().setObject(Value(5), "Autosave minutes");
-    GEDCOMDocument* package = controller->openDocument(root() / "Timed.gedpkg");
+    GEDCOMDocument* package = test::openedDocument(*controller, root() / "Timed.gedpkg");
     ASSERT_NE(package, nullptr);
     auto* timer = dynamic_cast<QtAutosaveTimer*>(package->autosaveTimer());
     ASSERT_NE(timer, nullptr);
@@ -480,7 +482,7 @@ TEST_F(Documents, APackageGetsARunningAutosaveTimerFromThePreference) {
 }
 
 TEST_F(Documents, TheWindowsCloseBoxGoesThroughTheQuestion) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     saveAnswer = SaveAnswer::Cancel;
     controller->windowForDocument(*document)->close();
@@ -495,10 +497,10 @@ TEST_F(Documents, TheWindowsCloseBoxGoesThroughTheQuestion) {
 // the question comes first; Cancel keeps the other program's package with
 // no alert, Save Anyway replaces it.
 TEST_F(Documents, SaveAsksBeforeReplacingAnotherProgramsSave) {
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     savePath = root() / "Shared";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
     const fs::path package = root() / "Shared.gedpkg";
 
     // The other program: its own document of the same package, saved.
@@ -578,13 +580,13 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
         {"Save As",
          [&] {
              savePath = root() / "Tree";
-             EXPECT_TRUE(controller->saveDocumentAs(*document));
+             EXPECT_TRUE(test::savedAs(*controller, *document));
          }},
         {"Autosave", [&] { document->doAutoSave(); }},
         {"Closing's Save",
          [&] {
              saveAnswer = SaveAnswer::Save;
-             EXPECT_TRUE(controller->closeDocument(*document));
+             EXPECT_TRUE(test::closed(*controller, *document));
          }},
     };
     for (const auto& door : doors) {
@@ -679,13 +681,13 @@ TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
         bool toCopy;         // the second writes the copy
     } doors[] = {
         {"File > Save", fileSave, 1, false},
-        {"Save As onto its own package", [&] { savePath = package; controller->saveDocumentAs(*document); }, 1, false},
+        {"Save As onto its own package", [&] { savePath = package; test::savedAs(*controller, *document); }, 1, false},
         {"Autosave", [&] { document->doAutoSave(); }, 1, false},
         {"a client's save in place", [&] { EXPECT_TRUE(document->saveAndCloseDocument("")); }, 1, false},
         {"a change, then File > Save",
          [&] {
              change();
-             controller->saveDocument(*document);
+             test::saved(*controller, *document);
          },
          2, false},
         {"a client's save to another package",
@@ -727,7 +729,7 @@ TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
     document->updateChangeCount(GEDCOMDocument::Change::Done);
     saveAnswer = SaveAnswer::DontSave;
     progress.second = [&] { controller->windowForDocument(*document)->close(); };
-    EXPECT_TRUE(controller->saveDocument(*document));
+    EXPECT_TRUE(test::saved(*controller, *document));
     EXPECT_TRUE(progress.asked);
     ASSERT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
     EXPECT_TRUE(asked.empty()) << asked.front();
@@ -761,7 +763,7 @@ TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     };
-    EXPECT_TRUE(controller->saveDocument(*document));
+    EXPECT_TRUE(test::saved(*controller, *document));
     EXPECT_TRUE(progress.asked);
     ASSERT_TRUE(test::spinUntil([&] {
         const auto open = controller->documents();
@@ -781,11 +783,11 @@ TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterT
     AskedInTheWait progress;
     controller->setProgressUI(&progress);
     const fs::path picture = write("picture.jpg", "not really a picture");
-    GEDCOMDocument* document = controller->openDocument(
+    GEDCOMDocument* document = test::openedDocument(*controller, 
         write("media.ged", "0 HEAD\n1 CHAR UTF-8\n0 @O1@ OBJE\n1 FILE " + picture.string() + "\n1 FORM jpg\n0 TRLR\n"));
     ASSERT_NE(document, nullptr);
     savePath = root() / "Media";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
     const fs::path copies = root() / "copies";
     fs::create_directories(copies);
     saveAnswer = SaveAnswer::DontSave;
@@ -808,7 +810,7 @@ TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterT
             for (int wait = 0; !closeAsked && wait < test::kGiveUpMilliseconds; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        run.run(0);
+        run.run();
         EXPECT_TRUE(closeAsked);
         EXPECT_TRUE(progress.asked);
         EXPECT_EQ(run.changedLinks(), 1);
@@ -832,7 +834,7 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 1; i <= 20000; ++i)
         tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann" + std::to_string(i) + " /Lind/\n1 BIRT\n2 DATE 1850\n";
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", tree + "0 TRLR\n"));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", tree + "0 TRLR\n"));
     ASSERT_NE(document, nullptr);
     ExportOptions::setExportCharacterSet("UTF-8");
     ExportOptions::setCurrentEncodingByIndex(2, *defaults);
@@ -861,7 +863,7 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     }
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     savePath = root() / "Tree";
-    EXPECT_TRUE(controller->saveDocumentAs(*document));
+    EXPECT_TRUE(test::savedAs(*controller, *document));
     EXPECT_TRUE(fs::exists(root() / "Tree.gedpkg" / "Tree.ged"));
 }
 
@@ -877,7 +879,7 @@ TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
     std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 1; i <= 2000; ++i)
         tree += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Ann" + std::to_string(i) + " /Lind/\n";
-    GEDCOMDocument* exported = controller->openDocument(write("other.ged", tree + "0 TRLR\n"));
+    GEDCOMDocument* exported = test::openedDocument(*controller, write("other.ged", tree + "0 TRLR\n"));
     ASSERT_NE(exported, nullptr);
     ExportOptions::setExportCharacterSet("UTF-8");
     ExportOptions::setCurrentEncodingByIndex(2, *defaults);
@@ -945,7 +947,7 @@ TEST_F(Documents, TheOpenPanelStartsInTheFrontDocumentsFolder) {
     ASSERT_NE(untitled, nullptr);
     EXPECT_EQ(panelFolderFrom(windowOf(*untitled)).toStdString(), (root() / "Documents").string())
         << "an untitled document has no folder of its own";
-    GEDCOMDocument* opened = controller->openDocument(file);
+    GEDCOMDocument* opened = test::openedDocument(*controller, file);
     ASSERT_NE(opened, nullptr);
     windowOf(*opened)->activateWindow();
     EXPECT_EQ(panelFolderFrom(windowOf(*opened)).toStdString(), (root() / "papers").string());
@@ -958,10 +960,10 @@ TEST_F(Documents, TheOpenPanelStartsInTheFrontDocumentsFolder) {
 TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
     PanelAtOnce progress;
     controller->setProgressUI(&progress);
-    GEDCOMDocument* document = controller->openDocument(write("tree.ged", kSmallTree));
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
     ASSERT_NE(document, nullptr);
     savePath = root() / "Old";
-    ASSERT_TRUE(controller->saveDocumentAs(*document));
+    ASSERT_TRUE(test::savedAs(*controller, *document));
     const fs::path old = root() / "Old.gedpkg";
     ASSERT_TRUE(fs::exists(old / "Old.ged"));
     // The real panels from here on.
@@ -992,7 +994,7 @@ TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
     EXPECT_EQ(named, "Old.gedpkg");
     EXPECT_FALSE(fs::exists(old / "New.gedpkg")) << "nothing is written inside the open package";
     EXPECT_EQ(controller->displayName(*document), "New");
-    ASSERT_TRUE(controller->closeDocument(*document));
+    ASSERT_TRUE(test::closed(*controller, *document));
 
     GEDCOMDocument* untitled = controller->newDocument();
     ASSERT_NE(untitled, nullptr);

@@ -27,6 +27,7 @@
 
 #include <fstream>
 
+#include "DocumentSteps.h"
 #include "UiTestSupport.h"
 #include "app/LibraryFolder.h"
 #include "app/RecentDocuments.h"
@@ -355,7 +356,7 @@ TEST_F(RunningApplication, TheStartScreensRecentMenuFollowsTheDocumentsOpened) {
     const fs::path file = root() / "recent.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
     std::string error;
-    GEDCOMDocument* opened = application->docController().openDocument(file, &error);
+    GEDCOMDocument* opened = test::openedDocument(application->docController(), file, &error);
     ASSERT_NE(opened, nullptr) << error;
     helpItem("Show Start Screen")->trigger();
     screen = application->startScreen();
@@ -392,11 +393,11 @@ TEST_F(RunningApplication, APackageNamedInLatin1IsRecentAfterARestartAndOpensAga
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
     const fs::path package = root() / "Famille_\xE9t\xE9.gedpkg";
     std::string error;
-    GEDCOMDocument* imported = application->docController().openDocument(file, &error);
+    GEDCOMDocument* imported = test::openedDocument(application->docController(), file, &error);
     ASSERT_NE(imported, nullptr) << error;
     ASSERT_TRUE(imported->saveToURL(package));
-    ASSERT_TRUE(application->docController().closeDocument(*imported));
-    GEDCOMDocument* opened = application->docController().openDocument(package, &error);
+    ASSERT_TRUE(test::closed(application->docController(), *imported));
+    GEDCOMDocument* opened = test::openedDocument(application->docController(), package, &error);
     ASSERT_NE(opened, nullptr) << error;
     opened->gedcomModel().createNewRecordOfType("INDI");
     ASSERT_TRUE(opened->saveToURL(package));

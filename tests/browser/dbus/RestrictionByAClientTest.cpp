@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/ui/DocumentSteps.h"
 #include "browser/ui/BrowserController.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/QtCellView.h"
@@ -39,7 +40,7 @@ protected:
         const auto file = root() / "Person.ged";
         std::ofstream(file) << kPerson;
         std::string error;
-        document = application->docController().openDocument(file, &error);
+        document = test::openedDocument(application->docController(), file, &error);
         ASSERT_NE(document, nullptr) << error;
     }
     void TearDown() override {

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ui/DocumentSteps.h"
 #include "browser/ui/BrowserController.h"
 #include "browser/ui/QtModelAlerts.h"
 #include "cells/EditPaneCell.h"
@@ -157,7 +158,7 @@ protected:
         const auto file = root() / "Marriage.ged";
         std::ofstream(file) << kMarriage;
         std::string error;
-        document = application->docController().openDocument(file, &error);
+        document = test::openedDocument(application->docController(), file, &error);
         ASSERT_NE(document, nullptr) << error;
         const Ran listed = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.Documents", {});
         const auto at = listed.out.find("/org/kinlore/KinloreII/documents/");

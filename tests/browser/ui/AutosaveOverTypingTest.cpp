@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtDocumentUI.h"
 #include "browser/ui/ValueFieldSupport.h"
@@ -427,7 +428,7 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
         tick();
         EXPECT_TRUE(questions.asked.empty());
         questions.answer = "Save";
-        ASSERT_TRUE(application->docController().closeAllDocuments());
+        ASSERT_TRUE(test::closedAll(application->docController()));
         settle();
         EXPECT_NE(onDisk().find("2 DATE 2 JAN 1952"), std::string::npos) << onDisk();
         EXPECT_EQ(questions.asked, std::vector<std::string>{"Do you want to save the changes made to the document \u201C" +

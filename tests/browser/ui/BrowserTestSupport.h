@@ -20,6 +20,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/QtDispatcher.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "browser/ui/BrowserController.h"
 #include "cells/CustomCell.h"
@@ -64,7 +65,7 @@ protected:
     }
     IndexWindow* open(const std::filesystem::path& file) {
         std::string error;
-        GEDCOMDocument* opened = application->docController().openDocument(file, &error);
+        GEDCOMDocument* opened = test::openedDocument(application->docController(), file, &error);
         EXPECT_NE(opened, nullptr) << error;
         if (!opened) return nullptr;
         doc = opened;

@@ -30,6 +30,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/QtDispatcher.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "app/ui/WindowCascade.h"
 #include "browser/ui/BrowserController.h"
@@ -266,7 +267,7 @@ TEST_F(BrowserWindows, TheFittedHeightKeepsToTheRangeAndTheTopEdge) {
         if (c.expected > 0) EXPECT_EQ(browser->height(), c.expected);
         else EXPECT_LT(browser->height(), 200) << "one static text";
         EXPECT_EQ(browser->y(), top);
-        application->docController().closeAllDocuments();
+        test::closedAll(application->docController());
         settle();
     }
 }
@@ -316,7 +317,7 @@ TEST_F(BrowserWindows, ABrokenTemplateGivesOneAlertAndClosesTheWindow) {
         EXPECT_EQ(message, "'" + record->viewName() + "' could not be formatted for display");
         EXPECT_EQ(information, c.information);
         EXPECT_EQ(edited, (std::vector<std::string>{std::string(c.type) + " Record Editing / Record Editing"}));
-        application->docController().closeAllDocuments();
+        test::closedAll(application->docController());
         settle();
     }
 }
@@ -366,7 +367,7 @@ TEST_F(BrowserWindows, ALoopThatNeverEndsGivesItsAlertOverAnEmptyPane) {
         window->documentWindows().openNewRecordBrowser(record);
         ASSERT_TRUE(test::processUntil([&] { return browsers(*window).size() == 1 && browsers(*window)[0]->builds() > 0; }));
         EXPECT_TRUE(shows(*browsers(*window)[0], "Individual"));
-        application->docController().closeAllDocuments();
+        test::closedAll(application->docController());
         settle();
     }
 }

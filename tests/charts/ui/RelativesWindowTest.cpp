@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 
+#include "app/ui/DocumentSteps.h"
 #include "index/ui/AddColumnToolButton.h"
 #include "index/ui/ToolbarCustomizeDialog.h"
 
@@ -24,7 +25,7 @@ TEST_F(RelativesWindowTest, ToolbarOpensTheSampleDescendantsAndAncestorsComeForw
     IndexWindow::installWindowFactory(controller, *defaults);
     std::string error;
     GEDCOMDocument* opened =
-        controller.openDocument(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
+        test::openedDocument(controller, shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
     ASSERT_NE(opened, nullptr) << error;
     auto* shown = dynamic_cast<IndexWindow*>(controller.windowForDocument(*opened));
     ASSERT_NE(shown, nullptr);
@@ -64,7 +65,7 @@ TEST_F(RelativesWindowTest, ToolbarOpensTheSampleDescendantsAndAncestorsComeForw
     RelativesController* ancestors = treeWindow(*shown, person->grecordID(), "Ancest");
     ASSERT_NE(ancestors, nullptr);
     EXPECT_TRUE(ancestors->isVisible());
-    controller.closeAllDocuments();
+    test::closedAll(controller);
     settle();
 }
 

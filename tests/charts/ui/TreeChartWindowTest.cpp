@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/AppDrawing.h"
 #include "RelativesWindowFixture.h"
 #include "charts/ChartsTestSupport.h"
@@ -65,7 +66,7 @@ protected:
         IndexWindow::installWindowFactory(controller, *defaults);
         std::string error;
         GEDCOMDocument* opened =
-            controller.openDocument(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
+            test::openedDocument(controller, shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
         EXPECT_NE(opened, nullptr) << error;
         if (!opened) return nullptr;
         auto* shown = dynamic_cast<IndexWindow*>(controller.windowForDocument(*opened));
@@ -147,7 +148,7 @@ TEST_F(TreeChartWindowTest, SampleAncestorsChartTogglesToItsOutlineAndBack) {
     RelativesController* descendants = treeWindow(*shown, person->grecordID(), "Descend");
     ASSERT_NE(descendants, nullptr);
     EXPECT_FALSE(descendants->chartMode());
-    controller.closeAllDocuments();
+    test::closedAll(controller);
     settle();
 }
 
@@ -189,7 +190,7 @@ TEST_F(TreeChartWindowTest, SampleDescendantsChartVerticalAndCentred) {
     EXPECT_TRUE(tree->chart()->layout().orientation().horizontal);
     EXPECT_EQ(tree->chartScrollView()->rulerUnits(), "Generations");
     ChartOrientation::setDefaultFor(0, {});
-    controller.closeAllDocuments();
+    test::closedAll(controller);
     settle();
 }
 
@@ -800,7 +801,7 @@ TEST_F(TreeChartWindowTest, APrintedChartShowsEveryBoxsTextOnItsPage) {
     EXPECT_GT(boxes, 4);
     const auto png = std::filesystem::path(KL_BINARY_DIR) / "printed-chart-page1.png";
     EXPECT_TRUE(test::renderPdfPage(pdf, 1, png) || !test::hasTool("pdftoppm"));
-    controller.closeAllDocuments();
+    test::closedAll(controller);
     settle();
 }
 

@@ -32,6 +32,7 @@
 #include "app/ui/NewFileOptions.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/TempolinClient.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
 #include "app/ui/DocumentMenus.h"
@@ -80,7 +81,7 @@ protected:
         controller = std::make_unique<DocController>(*defaults);
         IndexWindow::installWindowFactory(*controller, *defaults);
         std::string error;
-        doc = controller->openDocument(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
+        doc = test::openedDocument(*controller, shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
         ASSERT_NE(doc, nullptr) << error;
         window = dynamic_cast<IndexWindow*>(controller->windowForDocument(*doc));
         ASSERT_NE(window, nullptr);

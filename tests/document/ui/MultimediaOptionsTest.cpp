@@ -35,6 +35,7 @@
 #include "app/ui/FilePanel.h"
 #include "app/ui/MultimediaOptions.h"
 #include "app/ui/QtThumbnailImaging.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "app/ui/WindowCascade.h"
 #include "document/GEDCOMDocument.h"
@@ -69,7 +70,7 @@ protected:
         controller = std::make_unique<DocController>(UserDefaults::standard());
         IndexWindow::installWindowFactory(*controller, UserDefaults::standard());
         std::string error;
-        doc = controller->openDocument(root() / "family.ged", &error);
+        doc = test::openedDocument(*controller, root() / "family.ged", &error);
         ASSERT_NE(doc, nullptr) << error;
         doc->setMultimediaRoot({slash(library)});
         window = dynamic_cast<IndexWindow*>(controller->windowForDocument(*doc));

@@ -46,6 +46,7 @@
 #include "app/ui/PictureWorker.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/RecordIdsDrag.h"
 #include "index/ui/GEDCOMTextView.h"
@@ -639,7 +640,7 @@ TEST_F(IndexWindowTest, AFileImportedFromOtherSoftwareIsOfferedValidation) {
                "0 @I1@ INDI\n1 NAME Ann /Smith/\n0 TRLR\n";
     }
     std::string error;
-    GEDCOMDocument* opened = controller.openDocument(file, &error);
+    GEDCOMDocument* opened = test::openedDocument(controller, file, &error);
     ASSERT_NE(opened, nullptr) << error;
     QWidget* shown = controller.windowForDocument(*opened);
     EXPECT_EQ(shown->windowTitle(), "Untitled (from elsewhere)[*]");
@@ -671,7 +672,7 @@ TEST_F(IndexWindowTest, AFreshCopyOfTheTutorialDatabaseOpensQuietAndUnedited) {
     std::filesystem::copy(shipped() / "KinloreIIAppSupport/Tutorial/Ashby.gedpkg", copy,
                           std::filesystem::copy_options::recursive);
     std::string error;
-    GEDCOMDocument* opened = controller.openDocument(copy, &error);
+    GEDCOMDocument* opened = test::openedDocument(controller, copy, &error);
     ASSERT_NE(opened, nullptr) << error;
     QWidget* shown = controller.windowForDocument(*opened);
     settle();
@@ -703,7 +704,7 @@ TEST_F(IndexWindowTest, ThePortraitColumnShownInADatabaseIsThereAfterARestart) {
         IndexWindow::installWindowFactory(controller, *defaults);
         controller.setProgressUI(&progress);
         std::string error;
-        GEDCOMDocument* opened = controller.openDocument(file, &error);
+        GEDCOMDocument* opened = test::openedDocument(controller, file, &error);
         ASSERT_NE(opened, nullptr) << error;
         IndexWindow* shown = indexWindow(controller, *opened);
         ASSERT_NE(shown, nullptr);
@@ -715,8 +716,8 @@ TEST_F(IndexWindowTest, ThePortraitColumnShownInADatabaseIsThereAfterARestart) {
         ASSERT_EQ(shown->controller().shownStyle()->portraitColumn(), 0);
         shown->recordsTable()->horizontalHeader()->resizeSection(0, 64);
         settle();
-        ASSERT_TRUE(controller.saveDocumentTo(*opened, root() / "Tree", &error)) << error;
-        ASSERT_TRUE(controller.closeDocument(*opened));
+        ASSERT_TRUE(test::savedTo(controller, *opened, root() / "Tree", &error)) << error;
+        ASSERT_TRUE(test::closed(controller, *opened));
     }
     // A new program over the same preferences, the package opened as the
     // Recent list opens it.
@@ -724,7 +725,7 @@ TEST_F(IndexWindowTest, ThePortraitColumnShownInADatabaseIsThereAfterARestart) {
     IndexWindow::installWindowFactory(controller, *defaults);
     controller.setProgressUI(&progress);
     std::string error;
-    GEDCOMDocument* again = controller.openDocument(package, &error);
+    GEDCOMDocument* again = test::openedDocument(controller, package, &error);
     ASSERT_NE(again, nullptr) << error;
     IndexWindow* shown = indexWindow(controller, *again);
     ASSERT_NE(shown, nullptr);
@@ -847,7 +848,7 @@ TEST_F(IndexWindowTest, TheSampleDatabaseShowsItsListsAndRecords) {
     IndexWindow::installWindowFactory(controller, *defaults);
     const auto sample = shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg";
     std::string error;
-    GEDCOMDocument* opened = controller.openDocument(sample, &error);
+    GEDCOMDocument* opened = test::openedDocument(controller, sample, &error);
     ASSERT_NE(opened, nullptr) << error;
     auto* shown = dynamic_cast<IndexWindow*>(controller.windowForDocument(*opened));
     ASSERT_NE(shown, nullptr);
@@ -892,7 +893,7 @@ protected:
     }
     IndexWindow* openSample() {
         std::string error;
-        GEDCOMDocument* opened = controller->openDocument(sample, &error);
+        GEDCOMDocument* opened = test::openedDocument(*controller, sample, &error);
         EXPECT_NE(opened, nullptr) << error;
         if (!opened) return nullptr;
         auto* shown = dynamic_cast<IndexWindow*>(controller->windowForDocument(*opened));
@@ -980,8 +981,8 @@ TEST_F(SampleWindowTest, AnAlbumIsListedAgainWithItsRecordsAfterSaveAndReopen) {
         settle();
         const auto columns = shown->controller().shownStyle()->label();
 
-        ASSERT_TRUE(controller->saveDocument(*document));
-        ASSERT_TRUE(controller->closeDocument(*document));
+        ASSERT_TRUE(test::saved(*controller, *document));
+        ASSERT_TRUE(test::closed(*controller, *document));
         settle();
         IndexWindow* reopened = openSample();
         ASSERT_NE(reopened, nullptr);
@@ -995,7 +996,7 @@ TEST_F(SampleWindowTest, AnAlbumIsListedAgainWithItsRecordsAfterSaveAndReopen) {
             << "in its place in the lists table";
         showList(reopened, again->recordType());
         EXPECT_EQ(reopened->controller().shownStyle()->label(), columns);
-        ASSERT_TRUE(controller->closeDocument(reopened->document()));
+        ASSERT_TRUE(test::closed(*controller, reopened->document()));
         settle();
     }
 }
@@ -1132,7 +1133,7 @@ TEST_F(SampleWindowTest, FileExportGEDCOMFileWritesAFileThatReadsBack) {
     EXPECT_NE(bytes.find("1 CHAR ANSEL\r\n"), std::string::npos);
 
     std::string error;
-    GEDCOMDocument* reopened = controller->openDocument(path, &error);
+    GEDCOMDocument* reopened = test::openedDocument(*controller, path, &error);
     ASSERT_NE(reopened, nullptr) << error;
     EXPECT_EQ(countsOf(*reopened), before);
 }

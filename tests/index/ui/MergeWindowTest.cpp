@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/ui/DocumentSteps.h"
 #include "IndexWindowFixture.h"
 #include "app/ui/DocController.h"
 #include "app/ui/QtDispatcher.h"
@@ -53,7 +54,7 @@ protected:
     GEDCOMDocument* openTree(const std::string& name) {
         std::ofstream(folder / name) << kFamily;
         std::string error;
-        GEDCOMDocument* opened = controller->openDocument(folder / name, &error);
+        GEDCOMDocument* opened = test::openedDocument(*controller, folder / name, &error);
         EXPECT_NE(opened, nullptr) << error;
         settle();
         return opened;
@@ -205,7 +206,7 @@ TEST_F(MergeWindowTest, TheSheetAnsweredAfterItsSourceClosedTellsSoAndMergesNoth
             ASSERT_NE(close, nullptr);
             close->trigger();
         } else {
-            ASSERT_TRUE(controller->closeDocument(*source));
+            ASSERT_TRUE(test::closed(*controller, *source));
         }
         ASSERT_TRUE(test::spinUntil([&] { return controller->documents().size() == 1; }));
 
@@ -216,7 +217,7 @@ TEST_F(MergeWindowTest, TheSheetAnsweredAfterItsSourceClosedTellsSoAndMergesNoth
         EXPECT_EQ(dest->gedcomModel().numberOfType("INDI"), 2u);
         EXPECT_EQ(albumsNamedLike(dest->gedcomModel(), "Merged "), 0u);
         EXPECT_NE(dest->undo().undoActionName(), "Merge Records");
-        ASSERT_TRUE(controller->closeDocument(*dest));
+        ASSERT_TRUE(test::closed(*controller, *dest));
         settle();
     }
 }
@@ -273,7 +274,7 @@ TEST_F(MergeWindowTest, TheSheetMergesTheAlbumItNamedOrTellsThatItWasDeleted) {
             EXPECT_TRUE(birch) << "the album chosen, Second, holds Birch";
         }
         closeAlerts(*window);
-        ASSERT_TRUE(controller->closeAllDocuments());
+        ASSERT_TRUE(test::closedAll(*controller));
         settle();
     }
 }

@@ -28,6 +28,7 @@
 #include "app/AppController.h"
 #include "app/ui/DocController.h"
 #include "app/ui/EditMenu.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
 #include "document/RecordIdsDrag.h"
@@ -98,7 +99,7 @@ TEST_F(SearchWindowTest, CtrlFSearchesTheSampleDatabase) {
     IndexWindow::installWindowFactory(controller, *defaults);
     std::string error;
     GEDCOMDocument* opened =
-        controller.openDocument(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
+        test::openedDocument(controller, shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", &error);
     ASSERT_NE(opened, nullptr) << error;
     auto* shown = dynamic_cast<IndexWindow*>(controller.windowForDocument(*opened));
     ASSERT_NE(shown, nullptr);

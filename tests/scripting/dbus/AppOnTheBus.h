@@ -16,6 +16,7 @@
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
 #include "index/ui/IndexWindow.h"
@@ -115,14 +116,14 @@ protected:
         std::filesystem::copy(shipped() / "KinloreIIAppSupport/Radavizu/Brennow.gedpkg", sample,
                               std::filesystem::copy_options::recursive);
         std::string error;
-        document = application->docController().openDocument(sample, &error);
+        document = test::openedDocument(application->docController(), sample, &error);
         ASSERT_NE(document, nullptr) << error;
     }
     // As the user closes it, with nothing of a test's changes asked about.
     void closeDocument() {
         if (!document) return;
         document->updateChangeCount(GEDCOMDocument::Change::Cleared);
-        application->docController().closeDocument(*std::exchange(document, nullptr));
+        test::closed(application->docController(), *std::exchange(document, nullptr));
     }
 
     QtDispatcher dispatcher;

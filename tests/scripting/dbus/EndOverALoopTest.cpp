@@ -137,7 +137,7 @@ public:
         fs::create_directories(second.parent_path());
         fs::copy(first, second, fs::copy_options::recursive);
         std::string error;
-        ASSERT_NE(application->docController().openDocument(second, &error), nullptr) << error;
+        ASSERT_NE(test::openedDocument(application->docController(), second, &error), nullptr) << error;
         // Both edited by a client.
         const Ran edited = client(busDocument(first) + ".make('indiRecords', name='Ida /Quitman/')\n" +
                                   busDocument(second) + ".make('noteRecords')\n");
@@ -161,7 +161,7 @@ public:
         for (GEDCOMDocument* left : open)
             if (left != document) {
                 left->updateChangeCount(GEDCOMDocument::Change::Cleared);
-                application->docController().closeDocument(*left);
+                test::closed(application->docController(), *left);
             }
         AppOnTheBus::TearDown();
         IndexWindow::installBrowserFactory(nullptr);
@@ -508,7 +508,7 @@ TEST_P(EndOverALoop, TheLoopEndsAsItsCancelDoesAndTheQuitAsksFromTheMainLoop) {
     for (const fs::path& package : {first, second}) {
         EXPECT_TRUE(packageText(package).ends_with("\n0 TRLR\n")) << package;
         std::string error;
-        ASSERT_NE(application->docController().openDocument(package, &error), nullptr) << package << ": " << error;
+        ASSERT_NE(test::openedDocument(application->docController(), package, &error), nullptr) << package << ": " << error;
     }
     GEDCOMDocument& saved = *documentAt(first);
     bool made = false;

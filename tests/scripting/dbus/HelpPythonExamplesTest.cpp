@@ -25,7 +25,7 @@ protected:
         fs::create_directories(copy.parent_path());
         fs::copy(package, copy, fs::copy_options::recursive);
         std::string error;
-        document = application->docController().openDocument(copy, &error);
+        document = test::openedDocument(application->docController(), copy, &error);
         ASSERT_NE(document, nullptr) << error;
     }
     void expectPrintsWhatThePageShows(const test::PageExample& example) {

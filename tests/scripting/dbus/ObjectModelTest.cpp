@@ -24,6 +24,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "dates/DateClock.h"
 #include "document/GEDCOMDocument.h"
@@ -132,7 +133,7 @@ protected:
             return DocController::SaveAnswer::DontSave;
         };
         application->docController().setPrompts(prompts);
-        EXPECT_TRUE(application->docController().closeDocument(*std::exchange(closing, nullptr)));
+        EXPECT_TRUE(test::closed(application->docController(), *std::exchange(closing, nullptr)));
         return asked == 1;
     }
 
@@ -1151,7 +1152,7 @@ TEST_F(ObjectModelOnTheBus, FailuresAreAnswered) {
     for (GEDCOMDocument* made : application->docController().documents())
         if (made != document) made->updateChangeCount(GEDCOMDocument::Change::Cleared);
     for (GEDCOMDocument* made : application->docController().documents())
-        if (made != document) application->docController().closeDocument(*made);
+        if (made != document) test::closed(application->docController(), *made);
 }
 
 // The module's own refusals: a wrong kind of argument raises KinloreError
@@ -1423,7 +1424,7 @@ TEST_F(ObjectModelOnTheBus, AnUndoGroupLeftOpenIsClosedAndItsChangeIsToBeSaved) 
         SCOPED_TRACE(c.door);
         if (!document) {
             std::string error;
-            document = application->docController().openDocument(root() / "Brennow.gedpkg", &error);
+            document = test::openedDocument(application->docController(), root() / "Brennow.gedpkg", &error);
             ASSERT_NE(document, nullptr) << error;
             const Ran listed = gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.Documents", {});
             documentPath = pathIn(listed);
@@ -1504,7 +1505,7 @@ TEST_F(ObjectModelOnTheBus, MakeMakesTheFirstRecordOfEveryTypeOnANewDatabase) {
     EXPECT_EQ(made->gedcomModel().recordsOfType("HEAD").size(), headers);
 
     made->updateChangeCount(GEDCOMDocument::Change::Cleared);
-    application->docController().closeDocument(*made);
+    test::closed(application->docController(), *made);
 }
 
 // An individual made from outside: a man unless told otherwise, "sex" in
@@ -1569,7 +1570,7 @@ TEST_F(ObjectModelOnTheBus, MadeDatabasesHaveTheNamesTheirWindowsShow) {
     for (GEDCOMDocument* open : application->docController().documents())
         if (open != document) {
             open->updateChangeCount(GEDCOMDocument::Change::Cleared);
-            application->docController().closeDocument(*open);
+            test::closed(application->docController(), *open);
         }
 }
 
@@ -1602,14 +1603,14 @@ TEST_F(ObjectModelOnTheBus, ADatabaseSavedToAPathIsThatFile) {
     };
     application->docController().setPrompts(prompts);
     std::string error;
-    GEDCOMDocument* again = application->docController().openDocument(package, &error);
+    GEDCOMDocument* again = test::openedDocument(application->docController(), package, &error);
     ASSERT_NE(again, nullptr) << error;
     QCoreApplication::processEvents();
     EXPECT_EQ(again->readWriteMessage().value_or(""), "");
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_FALSE(again->isDocumentEdited());
     EXPECT_EQ(again->gedcomModel().recordsOfType("INDI").size(), 1u);
-    application->docController().closeDocument(*again);
+    test::closed(application->docController(), *again);
 }
 
 // The front child window closed from outside: a record window a client

@@ -278,7 +278,7 @@ TEST_P(QuitOverTyping, TheTypingIsStoredBeforeTheEditedDatabasesAreCounted) {
         return;
     }
     std::string error;
-    document = application->docController().openDocument(package, &error);
+    document = test::openedDocument(application->docController(), package, &error);
     ASSERT_NE(document, nullptr) << error;
     if (c.typed == Typed::Place) {
         EXPECT_EQ(lineOf("BIRT", "PLAC"), c.outcome == QuitCase::Stored ? kTypedPlace : lineOf("BIRT", "PLAC"));

@@ -89,7 +89,7 @@ protected:
         fs::create_directories(other.parent_path());
         fs::copy(sample, other, fs::copy_options::recursive);
         std::string error;
-        ASSERT_NE(application->docController().openDocument(other, &error), nullptr) << error;
+        ASSERT_NE(test::openedDocument(application->docController(), other, &error), nullptr) << error;
         otherName = nameOf(other);
         const Ran edited = client(busDocument(other) + ".make('noteRecords')\n");
         ASSERT_EQ(edited.exitCode, 0) << edited.err;
@@ -109,7 +109,7 @@ protected:
         for (GEDCOMDocument* left : open)
             if (left != document) {
                 left->updateChangeCount(GEDCOMDocument::Change::Cleared);
-                application->docController().closeDocument(*left);
+                test::closed(application->docController(), *left);
             }
         AppOnTheBus::TearDown();
     }
@@ -283,7 +283,7 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         asked.clear();
         if (!openDocumentAt(other)) {
             std::string error;
-            ASSERT_NE(application->docController().openDocument(other, &error), nullptr) << error;
+            ASSERT_NE(test::openedDocument(application->docController(), other, &error), nullptr) << error;
             openDocumentAt(other)->updateChangeCount(GEDCOMDocument::Change::Done);
         }
         const std::size_t before = application->docController().documents().size();
@@ -324,7 +324,7 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         EXPECT_TRUE(arrived->isDocumentEdited());
         EXPECT_EQ(openDocumentAt(other), nullptr) << "the first one was discarded";
         arrived->updateChangeCount(GEDCOMDocument::Change::Cleared);
-        application->docController().closeDocument(*arrived);
+        test::closed(application->docController(), *arrived);
     }
 }
 

@@ -75,7 +75,7 @@ protected:
         for (GEDCOMDocument* open : application->docController().documents())
             if (open != document) {
                 open->updateChangeCount(GEDCOMDocument::Change::Cleared);
-                application->docController().closeDocument(*open);
+                test::closed(application->docController(), *open);
             }
         AppOnTheBus::TearDown();
     }
@@ -117,7 +117,7 @@ protected:
             return DocController::SaveAnswer::DontSave;
         };
         application->docController().setPrompts(prompts);
-        EXPECT_TRUE(application->docController().closeDocument(*std::exchange(document, nullptr)));
+        EXPECT_TRUE(test::closed(application->docController(), *std::exchange(document, nullptr)));
         return asked == 1;
     }
 
@@ -297,7 +297,7 @@ TEST_F(ScriptsBesideTheUser, AChangeAfterASaveInsideAnOpenGroupIsToBeSaved) {
         SCOPED_TRACE(c.road);
         if (!document) {
             std::string error;
-            document = application->docController().openDocument(root() / "Brennow.gedpkg", &error);
+            document = test::openedDocument(application->docController(), root() / "Brennow.gedpkg", &error);
             ASSERT_NE(document, nullptr) << error;
             documentPath = pathIn(gdbus("/org/kinlore/KinloreII", "org.kinlore.KinloreII.Application.Documents", {}));
         }

@@ -32,6 +32,7 @@
 #include "support/ExtensionsMenu.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/DocController.h"
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "browser/ui/BrowserController.h"
 #include "charts/ui/RelativesController.h"
@@ -228,7 +229,7 @@ TEST_F(OutsideScripts, ManifestsNestedTooDeepLeaveTheDatabaseAndTheOtherExtensio
     const fs::path file = root() / "family.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
     std::string error;
-    ASSERT_NE(application->docController().openDocument(file, &error), nullptr) << error;
+    ASSERT_NE(test::openedDocument(application->docController(), file, &error), nullptr) << error;
     QAction* tool = item("Packed Tool");
     ASSERT_NE(tool, nullptr);
     pick(*tool, false);
@@ -452,7 +453,7 @@ TEST_F(ExtensionsMenu, ScriptShowsAncestorsAndDescendants) {
                            "0 @I3@ INDI\n1 NAME Olof /Berg/\n1 FAMC @F1@\n"
                            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n0 TRLR\n";
     std::string error;
-    GEDCOMDocument* document = application->docController().openDocument(file, &error);
+    GEDCOMDocument* document = test::openedDocument(application->docController(), file, &error);
     ASSERT_NE(document, nullptr) << error;
     const Dictionary people{{"olof", Value(document->gedcomModel().recordWithID("@I3@"))},
                             {"karl", Value(document->gedcomModel().recordWithID("@I1@"))}};
@@ -505,7 +506,7 @@ TEST_F(ExtensionsMenu, ScriptReportOpensInARecordWindowAndClosesAsAChild) {
     const fs::path file = root() / "Family.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Karl /Berg/\n0 TRLR\n";
     std::string error;
-    GEDCOMDocument* document = application->docController().openDocument(file, &error);
+    GEDCOMDocument* document = test::openedDocument(application->docController(), file, &error);
     ASSERT_NE(document, nullptr) << error;
     LibraryFolder* library = AppController::sharedLibrary();
     const fs::path scriptsFolder = library->libraryFile("Scripts");
@@ -566,7 +567,7 @@ TEST_F(ExtensionsMenu, AScriptWorksOnTheDatabaseWhoseWindowIsInFront) {
                             << submitter << "\n0 " << submitter
                             << " SUBM\n1 NAME Clerk\n0 @I1@ INDI\n1 NAME Karl /Berg/\n0 TRLR\n";
         std::string error;
-        GEDCOMDocument* document = documents.openDocument(file, &error);
+        GEDCOMDocument* document = test::openedDocument(documents, file, &error);
         EXPECT_NE(document, nullptr) << error;
         // The notes shown after an import are read and closed first.
         for (int turn = 0; turn < 5; ++turn) {

@@ -1,0 +1,96 @@
+#pragma once
+// The user's keys and clicks as the window system gives them: queued for
+// the window-system window of the widget's top-level window, and taken by
+// the program's event loop in their turn, in order, the way a desktop hands
+// them over. Nothing is sent to a widget: which widget a key or a click
+// reaches is the program's own choice when its turn comes. A click also
+// activates its window, as a window manager's click-to-focus does.
+//
+// `now()` turns the loop once, as a program busy for a moment would; the
+// tests spin it until what they wait for holds.
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace kl::test::window_system {
+
+// One clock for the whole run, so that no input seems to come before an
+// earlier test's, and two clicks are never a double click unless meant.
+inline unsigned long& clock() {
+    static unsigned long now = 5000000;
+    return now;
+}
+
+inline QWindow* windowOf(QWidget& widget) {
+    QWidget* top = widget.window();
+    if (!top->windowHandle()) top->winId();
+    return top->windowHandle();
+}
+
+inline Qt::Key keyOf(QChar c) {
+    if (c.isLetter()) return Qt::Key(Qt::Key_A + (c.toUpper().unicode() - 'A'));
+    return Qt::Key(c.unicode());
+}
+
+// A key pressed and let go at the window `at` shows in.
+inline void press(QWidget& at, Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
+    QWindow* window = windowOf(at);
+    const unsigned long time = clock() += 40;
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, time, QEvent::KeyPress, key, held, text);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, time + 8, QEvent::KeyRelease, key, held, text);
+}
+
+// Each character as its key, one after the other.
+inline void type(QWidget& at, const QString& text) {
+    for (QChar c : text) press(at, keyOf(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+}
+
+// A press and release of `button` at `point` of `widget` (its middle when
+// none), given to its window there. A second click within the double-click
+// time at the same place is a double click, as the user's is.
+inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> point = {},
+                  Qt::KeyboardModifiers held = {}) {
+    QWindow* window = windowOf(widget);
+    QWidget* top = widget.window();
+    const QPointF local = widget.mapTo(top, QPointF(point ? QPointF(*point) : QRectF(widget.rect()).center()));
+    const QPointF global = top->mapToGlobal(local);
+    // The window manager gives the keyboard to the window clicked.
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+        window, Qt::ActiveWindowFocusReason);
+    const unsigned long time = clock() += 40;
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, time, local, global, button, button, QEvent::MouseButtonPress, held);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, time + 8, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease, held);
+}
+
+// The second click of a double click, right after a click at the same place.
+inline void doubleClick(QWidget& widget, std::optional<QPoint> point = {}) {
+    click(widget, Qt::LeftButton, point);
+    clock() -= 30;
+    click(widget, Qt::LeftButton, point);
+}
+
+// The window's close button in its frame, as the window manager tells it.
+inline void closeButton(QWidget& window) {
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(windowOf(window));
+}
+
+// The user goes to another window (Alt+Tab): the window manager activates it.
+inline void activate(QWidget& window) {
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+        windowOf(window), Qt::ActiveWindowFocusReason);
+}
+
+// The user stops, long enough for no click to make a double click.
+inline void pause() { clock() += 3000; }
+
+}  // namespace kl::test::window_system
