@@ -2,6 +2,8 @@
 
 #include "foundation/MainThread.h"
 
+#include <vector>
+
 namespace kl {
 
 void TaskQueue::push(const void* receiver, Task task) {
@@ -15,8 +17,21 @@ void TaskQueue::push(const void* receiver, Task task) {
 
 std::size_t TaskQueue::cancel(const void* receiver) {
     if (!receiver) return 0;
-    std::lock_guard lock(mutex_);
-    return std::erase_if(entries_, [receiver](const Entry& e) { return e.receiver == receiver; });
+    // What a task holds goes once the lock is let go: it may be an object
+    // whose own end withdraws its requests from this queue.
+    std::vector<Task> withdrawn;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->receiver != receiver) {
+                ++it;
+                continue;
+            }
+            withdrawn.push_back(std::move(it->task));
+            it = entries_.erase(it);
+        }
+    }
+    return withdrawn.size();
 }
 
 bool TaskQueue::popBefore(std::uint64_t limit, Task& task) {

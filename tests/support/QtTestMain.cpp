@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -62,6 +64,14 @@ void letLeavingThreadsLeave() {
     }
 }
 
+void takeInOutsideDialogs(QObject& context, const kl::Dispatcher::Task& task) {
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QTimer::singleShot(20, &context, [&context, task] { takeInOutsideDialogs(context, task); });
+        return;
+    }
+    kl::Dispatcher::runLogged(task);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,9 +99,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     // Tests that install no dispatcher of their own still turn the event
-    // loop: a worker's end comes to it, as it does in the programs.
+    // loop: a worker's end comes to it, as it does in the programs, and is
+    // taken in outside any dialog's loop.
     kl::Dispatcher::setLoopPoster([&app](kl::Dispatcher::Task task) {
-        QMetaObject::invokeMethod(&app, [task = std::move(task)] { kl::Dispatcher::runLogged(task); },
+        QMetaObject::invokeMethod(&app, [&app, task = std::move(task)] { takeInOutsideDialogs(app, task); },
                                   Qt::QueuedConnection);
     });
     ::testing::InitGoogleTest(&argc, argv);

@@ -47,9 +47,6 @@ int& actsUnderWay() {
 // again after this long rather than at every turn of it.
 constexpr int kLookAgainMilliseconds = 20;
 
-// Whether the calling code runs from the main loop, not from a loop nested
-// in it.
-bool inMainLoop() { return QThread::currentThread()->loopLevel() <= mainLoopLevel(); }
 
 // A question an end closes: by the button its Escape stands for, else
 // without an answer.
@@ -107,6 +104,18 @@ int MainLoopRequest::exec() {
     return status;
 }
 
+bool MainLoopRequest::inMainLoop() { return QThread::currentThread()->loopLevel() <= mainLoopLevel(); }
+
+void MainLoopRequest::whenInMainLoop(QObject& context, std::function<void()> step) {
+    if (inMainLoop()) {
+        step();
+        return;
+    }
+    QTimer::singleShot(kLookAgainMilliseconds, &context, [context = QPointer<QObject>(&context), step = std::move(step)] {
+        if (context) whenInMainLoop(*context, step);
+    });
+}
+
 void MainLoopRequest::holdClientsWhileTheUserAnswers() {
     static QPointer<QTimer> watcher;
     MainThreadHold::setUserAnswering(
@@ -117,7 +126,7 @@ void MainLoopRequest::holdClientsWhileTheUserAnswers() {
             // own (a notice after opening a file) holds nobody up.
             if (!QCoreApplication::instance()) return false;
             const QWidget* modal = QApplication::activeModalWidget();
-            return !inMainLoop() || (modal && modal->windowModality() == Qt::ApplicationModal) ||
+            return !MainLoopRequest::inMainLoop() || (modal && modal->windowModality() == Qt::ApplicationModal) ||
                    EndRequests::operationWaits() || typingUnstored();
         },
         [] {
@@ -153,7 +162,7 @@ MainLoopRequest::Acting::~Acting() { --actsUnderWay(); }
 
 bool MainLoopRequest::mayActNow() {
     if (pending_) return false;
-    const bool nested = !inMainLoop();
+    const bool nested = !MainLoopRequest::inMainLoop();
     const bool up = QApplication::activePopupWidget() || QApplication::activeModalWidget();
     // Asked again while the quit asks or saves: its own questions and
     // panels stay, and its answer stands.

@@ -56,6 +56,13 @@ public:
 
     // Runs the application's event loop as the program's main loop.
     static int exec();
+    // Whether the calling code runs from the main loop, not from a loop
+    // nested in it (a dialog's, a question's, a menu's).
+    static bool inMainLoop();
+    // Runs `step` from the main loop: now when the caller is there, else
+    // once the nested loops it runs under have ended (as long as
+    // `context` lives).
+    static void whenInMainLoop(QObject& context, std::function<void()> step);
 
     // From now on a client's request that changes records, windows or
     // databases waits while the user has a question, a dialog, a panel or a

@@ -9,7 +9,9 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "app/ui/MainLoopRequest.h"
 #include "foundation/MainThreadHold.h"
 
 
@@ -18,8 +20,9 @@ namespace kl {
 QtDispatcher::QtDispatcher(QObject* parent) : QObject(parent) {}
 
 QtDispatcher::~QtDispatcher() {
+    std::map<std::uint64_t, Deferred> dropped;
     std::lock_guard lock(mutex_);
-    deferred_.clear();
+    dropped.swap(deferred_);
 }
 
 bool QtDispatcher::isMainThread() const { return QThread::currentThread() == thread(); }
@@ -47,7 +50,11 @@ void QtDispatcher::post(Task task) {
 }
 
 bool QtDispatcher::postFromWorker(Task task) {
-    QMetaObject::invokeMethod(this, [task = std::move(task)] { runLogged(task); }, Qt::QueuedConnection);
+    // Applied from the main loop, never under a dialog's or a question's:
+    // the code that waits below it may use what the taking-in changes.
+    QMetaObject::invokeMethod(
+        this, [this, task = std::move(task)] { MainLoopRequest::whenInMainLoop(*this, [task] { runLogged(task); }); },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -93,8 +100,20 @@ void QtDispatcher::postDeferred(const void* receiver, Task task) {
 }
 
 void QtDispatcher::cancelDeferred(const void* receiver) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(deferred_, [receiver](const auto& entry) { return entry.second.receiver == receiver; });
+    // What a request holds goes once the lock is let go: it may be an
+    // object whose own end withdraws its requests from here.
+    std::vector<Task> withdrawn;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = deferred_.begin(); it != deferred_.end();) {
+            if (it->second.receiver != receiver) {
+                ++it;
+                continue;
+            }
+            withdrawn.push_back(std::move(it->second.task));
+            it = deferred_.erase(it);
+        }
+    }
 }
 
 std::size_t QtDispatcher::pendingDeferredCount() const {
