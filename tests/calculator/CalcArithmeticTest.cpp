@@ -207,6 +207,11 @@ TEST_F(CalendarUnits, CountAndMoveOnTheCalendar)
         {Op::ReadSpan, "2y 3m", "", 1, "821d"},
         {Op::ReadSpan, "400d", "", 2, "1y 1m 5d"},
         {Op::ReadSpan, "-2y 3m", "", 2, "-(2y 3m 0d)"},
+        // As many days in other units are still a range.
+        {Op::ReadSpan, "30d TO 1m", "", 2, "0y 0m 30d TO 0y 1m 0d"},
+        {Op::DatePlusSpan, "1 MAR 1900", "30d TO 1m", 0, "BET 31 MAR 1900 AND 1 APR 1900"},
+        {Op::DateMinusDate, "BET 31 JAN 1900 AND 1 FEB 1900", "1 JAN 1900", 2, "0y 0m 30d TO 0y 1m 0d"},
+        {Op::ReadSpan, "30d TO 30d", "", 2, "0y 0m 30d"},
         {Op::DatePlusSpan, "1800", "40y", 0, "1840"},
         {Op::DatePlusSpan, "ABT 1800", "40y", 0, "ABT 1840"},
         {Op::DatePlusSpan, "ABT 1900", "10y", 0, "ABT 1910"},

@@ -30,6 +30,7 @@ inline constexpr ShownSpanCase kShownSpanCases[] = {
     {"ToAnApproximateYear", "1 JAN 1800", "ABT 1850", false},
     {"ApproximateBoth", "EST 1820", "ABT MAR 1850", false},
     {"ToAnOpenDate", "1 MAR 1850", "AFT 1900", false},
+    {"ToARangeOverAMonthEnd", "1 JAN 1900", "BET 31 JAN 1900 AND 1 FEB 1900", false},
 };
 
 // The span styles of the preferences, with the word a script names each by.
