@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"FormatWritingTheCalendar", "DateTimeCalc",
                     {{"TimeDiff", "1d"}, {"AfterDate", "@#DJULIAN@ 28 FEB 1700"}, {"DateForm", "%d %M %y %E"}},
                     "29 FEB 1700 @#DJULIAN@"},
+        CommandCase{"PastTheFrenchCalendar", "DateTimeCalc", {{"TimeDiff", "5y"}, {"AfterDate", "@#DFRENCH R@ 14"}},
+                    "The answer gives a date out of range for its calendar or an indeterminate date."},
         CommandCase{"DateWithoutSpan", "DateTimeCalc", {{"AfterDate", "1900"}}, "Error: No time given"},
         CommandCase{"DayOfWeek", "DowCalc", {{"DayDate", "1 JAN 1900"}}, "Monday"},
         CommandCase{"DayOfAMonth", "DowCalc", {{"DayDate", "MAR 1900"}}, "Error: Input date is not an exact date"},
