@@ -39,8 +39,8 @@ public:
         // The span the text shows, which every calculation takes, and the
         // span as it was typed or computed, which the register shows anew
         // in another style or with the other sign: a difference shown as
-        // "18335d" is that many days, and "50y 2m 14d" once shown in
-        // years, months and days.
+        // "18335d" is that many days; shown as "50y 2m 14d", those units
+        // on the calendar.
         std::optional<TimeSpan> span;
         std::optional<TimeSpan> spanAsMade;
         int spanStyle = 0;  // the style the span was last shown in, 0 the default
