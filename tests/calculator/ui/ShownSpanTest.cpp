@@ -1,5 +1,6 @@
 #include <QButtonGroup>
 #include <QMenu>
+#include <QPushButton>
 
 #include <tuple>
 
