@@ -16,10 +16,6 @@ using Answer = KXDocController::SaveAnswer;
 
 class EditingSettingsOfBothPrograms : public FormatWindowTest {
 protected:
-    void SetUp() override {
-        FormatWindowTest::SetUp();
-        kinloreReads();
-    }
     // Kinlore II is handed the format: what it changed goes to the file
     // first, then it reads the format.
     void kinloreReads() {
@@ -76,10 +72,21 @@ protected:
         const auto found = table.find(variable);
         return found != table.end() ? found->second : "none";
     }
+    // A fresh copy of the format, open in both programs.
+    void startAfresh() {
+        controller_.closeAllDocuments();
+        QApplication::processEvents();
+        test::fs::remove_all(package_);
+        test::fs::copy(test::shippedDefaultFormat(), package_, test::fs::copy_options::recursive);
+        kinlore_ = EditingPrefs();
+        ASSERT_TRUE(kinlore_.readFormat(package_));
+        open();
+        alerts_.clear();
+    }
     void saveATemplateComment() {
         select("Tag Editing", "NAME Editing");
         window_->textView()->setFocus();
-        QTest::keyClicks(window_->textView(), "# a comment\n");
+        QTest::keyClicks(window_->textView(), "# a comment ");
         choose("File", "Save");
     }
 
@@ -91,10 +98,11 @@ protected:
 TEST_F(EditingSettingsOfBothPrograms, KinloreWritingAfterTheEditorsSaveKeepsTheEditorsValues) {
     for (const bool saveAndRun : {true, false}) {
         SCOPED_TRACE(saveAndRun ? "Save and Run" : "quit");
-        kinloreSets("#labelWidth", saveAndRun ? "150" : "155");
-        editorSets("#notesHeight", saveAndRun ? "200" : "210");
+        startAfresh();
+        kinloreSets("#labelWidth", "150");
+        editorSets("#notesHeight", "200");
         choose("File", "Save");
-        EXPECT_EQ(onDisk("#notesHeight"), saveAndRun ? "200" : "210");
+        EXPECT_EQ(onDisk("#notesHeight"), "200");
         if (saveAndRun) {
             launched_.clear();
             choose("File", "Save and Run");
@@ -104,8 +112,8 @@ TEST_F(EditingSettingsOfBothPrograms, KinloreWritingAfterTheEditorsSaveKeepsTheE
         } else {
             kinloreWrites();
         }
-        EXPECT_EQ(onDisk("#labelWidth"), saveAndRun ? "150" : "155");
-        EXPECT_EQ(onDisk("#notesHeight"), saveAndRun ? "200" : "210");
+        EXPECT_EQ(onDisk("#labelWidth"), "150");
+        EXPECT_EQ(onDisk("#notesHeight"), "200");
         EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
         EXPECT_FALSE(document_->isDocumentEdited());
     }
@@ -130,13 +138,7 @@ TEST_F(EditingSettingsOfBothPrograms, TheEditorSavingAfterKinloreWroteKeepsKinlo
     const Color background{1, 0.5, 0, 1};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller_.closeAllDocuments();
-        QApplication::processEvents();
-        test::fs::remove_all(package_);
-        test::fs::copy(test::shippedDefaultFormat(), package_, test::fs::copy_options::recursive);
-        kinloreReads();
-        open();
-        alerts_.clear();
+        startAfresh();
         overwrite_ = c.answer;
 
         kinloreSets("#labelWidth", "150");
@@ -147,9 +149,10 @@ TEST_F(EditingSettingsOfBothPrograms, TheEditorSavingAfterKinloreWroteKeepsKinlo
         saveATemplateComment();
 
         EXPECT_EQ(alerts_.size(), c.editedHere ? 1u : 0u);
-        if (c.editedHere)
+        if (c.editedHere) {
             EXPECT_EQ(alerts_[0].toStdString(), "The file 'Editing.plist' has been changed by another program since it "
                                                 "was opened or saved here.");
+        }
         EXPECT_EQ(onDisk("#labelWidth"), "150");
         EXPECT_EQ(onDisk("#notesHeight"), c.notesHeight);
         EXPECT_EQ(onDisk().fontUnderlineNamed("Label Text"), 1);
