@@ -163,6 +163,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     DocumentMenus::Window hooks;
     hooks.keyRecord = [this] { return record_; };
     hooks.keyRecords = [this] { return record_ ? std::vector<RecordPtr>{record_} : std::vector<RecordPtr>{}; };
+    hooks.selectedText = [this] { return selectedText(true); };
     hooks.open = [this](const RecordPtr& record, bool linkFile) {
         windows_.openRecordBrowser(record);
         if (linkFile && !windows_.linkNewMMRecord(record)) QApplication::beep();
