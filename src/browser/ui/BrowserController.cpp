@@ -676,11 +676,14 @@ void BrowserController::selectCell(const SavedPlace& place) {
     // Before the focus comes back, which is no leaving of the line.
     const OwedNews owed = showOwed(standing, typedInto, place.firstNewlyOwed);
     focusCell(target);
+    bool typedBack = false;
     if (typedInto)
         if (QWidget* editor = focused_text::editorIn(*this)) {
             const std::string stored = focused_text::wholeText(*editor);
             focused_text::select(*editor, 0, focused_text::selection(*editor)[2]);
-            if (focused_text::replaceSelection(*editor, *place.typed)) {
+            // A field that takes no typing now (its record was locked
+            // meanwhile) takes none of it back either.
+            if ((typedBack = focused_text::replaceSelection(*editor, *place.typed))) {
                 if (auto* value = dynamic_cast<EditValueCell*>(typedInto)) value->setChanged(true);
                 else if (auto* text = dynamic_cast<EditTextCell*>(typedInto)) text->setChanged(true);
                 else if (auto* pane = dynamic_cast<EditPaneCell*>(typedInto)) pane->setChanged(true);
@@ -696,11 +699,12 @@ void BrowserController::selectCell(const SavedPlace& place) {
             }
         }
     if (!typedInto && standing) tellStoredBack(owed);
-    // The line typed in went, and no field of the pane stands for it: the
-    // keys typed on for it go with it, not into the field now focused.
-    // So is typing into a field without a line (an empty one) whose line
-    // the change took, or that the rebuilt pane shows no more.
-    const bool typedOrphaned = place.typed && !typedInto;
+    // The line typed in went, and no field of the pane stands for it, or
+    // the field that does takes no typing now: the keys typed on for it go
+    // with it, not into the field now focused. So is typing into a field
+    // without a line (an empty one) whose line the change took, or that the
+    // rebuilt pane shows no more.
+    const bool typedOrphaned = place.typed && !typedBack;
     if (typedOrphaned || !owed.lost.empty()) {
         heldInput_.clear();
         tellTypingOrphaned(typedOrphaned ? place.typed : std::nullopt, owed.lost);

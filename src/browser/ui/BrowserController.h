@@ -633,7 +633,8 @@ private:
     // stored without more typing; answers as a cell's commit does.
     int storeOwed();
     // Tells the user that the line they were typing in was deleted from
-    // elsewhere and no field stands for it now, with what they typed in it
+    // elsewhere and no field stands for it now, or that its record was
+    // locked and its field takes no typing, with what they typed in it
     // (nullopt: nothing was being typed) and stored into it before.
     void tellTypingOrphaned(const std::optional<std::string>& typed, const std::vector<std::string>& stored);
     // After a rebuild: the quick comment open before it opens again over
