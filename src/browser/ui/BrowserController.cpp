@@ -55,6 +55,7 @@
 #include "index/DocumentWindows.h"
 #include "index/IndexView.h"
 #include "index/ui/SelectRecordController.h"
+#include "index/ui/WindowStack.h"
 #include "model/GEDCOMRecord.h"
 #include "model/ModelNotifications.h"
 #include "script/Templates.h"
@@ -93,6 +94,11 @@ void BrowserController::Handle::showWindow() {
     browser_->show();
     browser_->raise();
     browser_->activateWindow();
+    // The document's front window from now on, for the next request of the
+    // client that showed it too (a print, a read of the front window): the
+    // desktop activates it later, or never when it keeps the focus where
+    // the user is.
+    WindowStack::shared().noteActivated(browser_);
 }
 
 void BrowserController::Handle::close() { browser_->browserClose(); }

@@ -576,8 +576,10 @@ private:
     static void tellPrintEnded(PrintEnded ended, const std::optional<std::string>& why, QWidget* window);
     // The main menu's relationship and attach items named for the record.
     void retitleMainMenu();
-    // The printing copy prints once its pane is built, then closes.
+    // The printing copy prints once its pane is built and the pages in it
+    // have loaded, then closes.
     void printHidden();
+    void printLaidOut(bool pagesLoaded);
     void displayFailed(const std::string& message);
     void selectCell(const SavedPlace& place);
     // The structure shown by the nearest cell before `cell` that shows one.
