@@ -23,6 +23,7 @@
 #include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThreadHold.h"
+#include "model/GEDCOMStructure.h"
 #include "model/HEADRecord.h"
 #include "model/OBJERecord.h"
 #include "model/PlaceRecord.h"
@@ -147,21 +148,22 @@ fs::path GEDCOMDocument::exportTemporary(const fs::path& path) { return temporar
 void GEDCOMDocument::removeExportLeftover(const fs::path& path) { removeLeftoverFile(exportTemporary(path)); }
 
 bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std::string* failure) {
+    return exportFinally(path, ExportOptions::currentChoice(), askAboutLoss, failure);
+}
+
+bool GEDCOMDocument::exportFinally(const fs::path& path, const ExportChoice& choice, bool askAboutLoss,
+                                   std::string* failure) {
     auto fail = [&](const char* title, const std::string& reason) {
         if (failure) *failure = std::string(title) + " " + reason;
         else ui().exportAlert(*this, title, reason, true);
         return false;
     };
-    int encoding = ExportOptions::exportEncoding();
+    int encoding = choice.encoding();
     if (encoding == 0) return fail(kCannotExport, kUnsupportedSet);
-    // The album the sheet chose may have moved among the albums or gone
-    // while the file panel was up: another album, or an empty file, is no
-    // export of it.
-    if (const auto& named = ExportOptions::album()) {
-        const long number = gedcomModel_->recordsIndex().albumNumber(named->lock());
-        if (number == 0) return fail(kCannotExport, "The album to export was deleted.");
-        ExportOptions::setAlbum(static_cast<int>(number), *named);
-    }
+    // The album chosen may have moved among the albums or gone since: an
+    // export of another album, or of every record, is no export of it.
+    const std::shared_ptr<RecordsList> album = choice.records.albumIn(gedcomModel_->recordsIndex());
+    if (choice.records.namesAlbum() && !album) return fail(kCannotExport, AlbumChoice::deletedText("export"));
     // As for a save: no other worker reads or changes records until the
     // export is over and taken in here.
     MainThreadHold::Sole sole;
@@ -172,13 +174,14 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
     } keeping{sole};
     finishWorkUnderWay();
     lastExportLoss_ = ExportLoss{};
-    lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
+    lastExportLoss_.characterSet = choice.characterSet.value_or("");
     // A copy that carries thumbnails carries every one, not only those
     // some window happened to show.
-    if (ExportOptions::embedMM() == 0 && (ExportOptions::exportFlags() & GEDCOMModel::kThumbnails))
+    const uint32_t flags = choice.exportFlags();
+    if (!(flags & (kEmbedMultimedia | kEmbedMultimedia55)) && (flags & kThumbnails))
         imageThumbs_.generateAllThumbnails();
     for (;;) {
-        runExport(path, encoding, askAboutLoss);
+        runExport(path, encoding, choice, album, askAboutLoss);
         switch (readWriteStatus_.load()) {
         case Done:
             if (!lossPending_) return true;
@@ -199,25 +202,25 @@ bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std:
     }
 }
 
-void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAboutLoss) {
+void GEDCOMDocument::runExport(const fs::path& path, int encoding, const ExportChoice& choice,
+                               const std::shared_ptr<RecordsList>& album, bool askAboutLoss) {
     setReadWriteMessage(std::nullopt);
     readWriteStatus_ = Running;
     road_ = ownRoad_ = Road::Exporting;
     thumbnailStep_ = false;
     lossPending_ = false;
-    const uint32_t flags = ExportOptions::exportFlags();
-    const std::string lineEnding = ExportOptions::currentLineEnding();
-    const int album = ExportOptions::albumIndex();
-    // The header's character set and the line ending are the export's for
-    // its length. Whatever happens, the document goes on afterwards in
-    // UTF-8 with LF endings, as a package is written: put back here, once
-    // the worker has ended, since a cancelled worker may no longer reach
-    // the main thread. Neither is a step to undo; what the user stores
-    // meanwhile (a field left as the panel comes up) is, and it makes the
-    // database one to save.
+    const uint32_t flags = choice.exportFlags();
+    // The header's character set, the line ending and the line length are
+    // the export's for its length. Whatever happens, the document goes on
+    // afterwards in UTF-8 with LF endings, as a package is written, at the
+    // user's line length: put back here, once the worker has ended, since a
+    // cancelled worker may no longer reach the main thread. Neither is a
+    // step to undo; what the user stores meanwhile (a field left as the
+    // panel comes up) is, and it makes the database one to save.
     struct Restore {
         std::shared_ptr<HEADRecord> header;
         UndoManager& undo;
+        int lineLength = 0;  // the one the export replaced, if any
         ~Restore() {
             if (header) {
                 const UndoManager::Quiet quiet(&undo);
@@ -225,10 +228,15 @@ void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAbout
             }
             GEDCOMModel::setLineEnding("\n");
             GEDCOMModel::setExportFlags(0);
+            if (lineLength > 0) GEDCOMStructure::setMaximumGEDCOMLineLength(lineLength);
         }
     };
-    const Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
-    GEDCOMModel::setLineEnding(lineEnding);
+    Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
+    GEDCOMModel::setLineEnding(choice.lineEnding);
+    if (choice.maximumLineLength > 0) {
+        restore.lineLength = GEDCOMStructure::maximumGEDCOMLineLength();
+        GEDCOMStructure::setMaximumGEDCOMLineLength(choice.maximumLineLength);
+    }
     if (restore.header) {
         const UndoManager::Quiet quiet(&undo_);
         restore.header->setCharacters(static_cast<unsigned>(encoding));
@@ -248,8 +256,8 @@ void GEDCOMDocument::runExport(const fs::path& path, int encoding, bool askAbout
     Logger::log("...done exporting in {} seconds status {}", secondsSince(start), readWriteStatus_.load());
 }
 
-void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags, int albumIndex,
-                                              bool askAboutLoss) {
+void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding, uint32_t flags,
+                                              const std::shared_ptr<RecordsList>& album, bool askAboutLoss) {
     std::string text;
     {
         // The records are the main thread's: they are read while it is
@@ -258,7 +266,7 @@ void GEDCOMDocument::exportToGEDCOMFileThread(const fs::path& path, int encoding
         MainThreadHold hold;
         if (!hold.take()) raise(exception_names::FileCancel, "The program is ending");
         const uint32_t exportFlags = flags | kWithHeader;
-        text = gedcomModel_->getGEDCOMStringForExport(exportFlags, albumIndex, path.string());
+        text = gedcomModel_->getGEDCOMStringForExport(exportFlags, album, path.string());
         setStep("Final preparations for GEDCOM export", true);
         checkCanceled();
         prepareForExport(text, path, exportFlags);

@@ -43,6 +43,8 @@ class CharacterSetQuestion;
 class DocumentUI;
 class IndexStyle;
 class INDIRecord;
+class RecordsList;
+struct ExportChoice;
 
 class GEDCOMDocument : public ModelDocument, public KLProgress {
 public:
@@ -282,14 +284,18 @@ public:
     bool saveAndCloseDocument(const std::string& location, std::string* error = nullptr);
 
     // ---- exporting to a plain GEDCOM file (GEDCOMDocument+Export.cpp)
-    // Writes the records chosen in ExportOptions to `path` on a worker, in
-    // the chosen character set and line ending, behind the progress panel,
-    // and tells the user of failures. With `askAboutLoss`, characters the
-    // set cannot hold are put to the user before anything is written (UTF-8
-    // or no file); without, they are replaced and told in lastExportLoss (a
-    // script's export). Answers whether the file was written. With
-    // `failure`, a failure is told there instead of in an alert, for an
-    // unattended run that nobody watches.
+    // Writes the records `choice` names to `path` on a worker, in its
+    // character set, line ending and style, behind the progress panel, and
+    // tells the user of failures; an album deleted since it was chosen is
+    // refused. With `askAboutLoss`, characters the set cannot hold are put
+    // to the user before anything is written (UTF-8 or no file); without,
+    // they are replaced and told in lastExportLoss (a script's export).
+    // Answers whether the file was written. With `failure`, a failure is
+    // told there instead of in an alert, for an unattended run that nobody
+    // watches.
+    bool exportFinally(const std::filesystem::path& path, const ExportChoice& choice, bool askAboutLoss = true,
+                       std::string* failure = nullptr);
+    // Every record, as the settings of ExportOptions are now.
     bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true, std::string* failure = nullptr);
     // The rewriting of the written text before it is encoded: links to
     // left-out logs, multimedia and places folded into the records that use
@@ -368,9 +374,10 @@ private:
                               const std::filesystem::path& finalPath, const std::string& selectedType,
                               const std::optional<std::filesystem::path>& previous);
     void writeGEDCOMFile(const std::filesystem::path& file, const std::filesystem::path& finalPath);
-    void exportToGEDCOMFileThread(const std::filesystem::path& path, int encoding, uint32_t flags, int albumIndex,
-                                  bool askAboutLoss);
-    void runExport(const std::filesystem::path& path, int encoding, bool askAboutLoss);
+    void exportToGEDCOMFileThread(const std::filesystem::path& path, int encoding, uint32_t flags,
+                                  const std::shared_ptr<RecordsList>& album, bool askAboutLoss);
+    void runExport(const std::filesystem::path& path, int encoding, const ExportChoice& choice,
+                   const std::shared_ptr<RecordsList>& album, bool askAboutLoss);
     std::unique_ptr<ByteSink> makeSink(const std::filesystem::path& file) const;
     bool flushToDisk(const std::filesystem::path& path) const;
     void readAttributesColumns(const Dictionary& attributes);

@@ -328,11 +328,12 @@ std::optional<std::string> DocumentScripting::saveForScript(const std::string& l
     return failure;
 }
 
-bool DocumentScripting::exportFinally(const std::string& path, std::string* lossReport, std::string* failure) {
+bool DocumentScripting::exportFinally(const std::string& path, const ExportChoice& choice, std::string* lossReport,
+                                      std::string* failure) {
     bool written = false;
     std::string why;
     onMain([&](IndexController& index) {
-        written = index.document().exportFinally(path, false, &why);
+        written = index.document().exportFinally(path, choice, false, &why);
         if (lossReport) *lossReport = written ? index.document().lastExportLoss().report() : std::string();
     });
     if (!written && failure) *failure = why.empty() ? "The GEDCOM file could not be written to " + path : why;
