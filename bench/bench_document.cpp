@@ -218,7 +218,6 @@ void BM_ExportGEDCOM(benchmark::State& state) {
     kl::ExportOptions::setExportCharacterSet("UTF-8");
     kl::ExportOptions::setCurrentLineEndingByIndex(1, defaults);
     kl::ExportOptions::setExportStyle(static_cast<int>(state.range(0)), defaults);
-    kl::ExportOptions::setAlbumIndex(0);
     ProcessCPU cpu;
     for (auto _ : state) {
         cpu.start();

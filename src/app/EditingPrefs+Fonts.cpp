@@ -106,6 +106,7 @@ void EditingPrefs::readSettings(const Dictionary& plist, std::string_view format
     readFonts(fonts && fonts->dictionary() ? *fonts->dictionary() : Dictionary{});
     const Value* colors = plist.get("Colors");
     readColors(colors && colors->dictionary() ? *colors->dictionary() : Dictionary{});
+    asRead_ = dictionary();
 }
 
 void EditingPrefs::readFonts(const Dictionary& file) {

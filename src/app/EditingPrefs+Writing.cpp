@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "app/EditingPrefs.h"
+#include "foundation/ListChanges.h"
 #include "foundation/PropertyList.h"
 
 namespace kl {
@@ -41,8 +42,34 @@ bool EditingPrefs::readFormat(const std::filesystem::path& formatFolder, std::st
     return true;
 }
 
-bool EditingPrefs::writeFormat(const std::filesystem::path& formatFolder, std::string* error) const {
-    return PropertyList::writeFile(Value(dictionary()), formatFolder / fileName, error);
+namespace {
+
+// A variable row is [label, name, type, value, order]; a group row has the
+// type "Group", no name and its title as its label.
+std::optional<std::string> variableRowKey(const Value& element) {
+    const Array* row = element.array();
+    if (!row || row->size() < 3) return std::nullopt;
+    const std::string* type = (*row)[2].string();
+    if (type && *type == "Group") return "\nGroup\n" + (*row)[0].toString();
+    const std::string* name = (*row)[1].string();
+    if (!name || name->empty()) return std::nullopt;
+    return *name;
+}
+
+}  // namespace
+
+Dictionary EditingPrefs::mergedList(const Dictionary& base, const Dictionary& mine, const Dictionary& now) {
+    Value merged = list_changes::merged(Value(base), Value(mine), Value(now), variableRowKey);
+    Dictionary* entries = merged.dictionary();
+    return entries ? std::move(*entries) : mine;
+}
+
+bool EditingPrefs::writeFormat(const std::filesystem::path& formatFolder, std::string* error) {
+    Dictionary mine = dictionary();
+    if (!list_changes::writeOver(formatFolder / fileName, asRead_, mine, variableRowKey, error)) return false;
+    asRead_ = std::move(mine);
+    changed_ = false;
+    return true;
 }
 
 }  // namespace kl

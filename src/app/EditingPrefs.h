@@ -53,7 +53,15 @@ public:
     // folder's name without its extension. False with a message when the
     // file is missing or damaged; nothing is changed then.
     bool readFormat(const std::filesystem::path& formatFolder, std::string* error = nullptr);
-    bool writeFormat(const std::filesystem::path& formatFolder, std::string* error = nullptr) const;
+    // Kinlore Editor writes the same file: what changed here since the
+    // settings were read (or last written) is written over what the file
+    // holds now, so that a value the editor saved meanwhile stays unless
+    // this program changed that very value. Then nothing is left to write.
+    bool writeFormat(const std::filesystem::path& formatFolder, std::string* error = nullptr);
+    // The same rule for any writer of the file: `now` (the file as it is)
+    // with what `mine` changed since `base`, each variable row matched by
+    // its name (a group row by its title), each font and colour by name.
+    static Dictionary mergedList(const Dictionary& base, const Dictionary& mine, const Dictionary& now);
 
     bool changed() const { return changed_; }
 
@@ -147,6 +155,8 @@ private:
     std::vector<std::string> colorsList_;
     bool changed_ = false;
     bool inDarkMode_ = false;
+    // The settings as the file gave them, or as they were last written.
+    Dictionary asRead_;
 };
 
 }  // namespace kl

@@ -217,6 +217,17 @@ bool isApproximate(int prefix)
     return prefix == kABT || prefix == kEST || prefix == kCAL || prefix == kINT;
 }
 
+// The answer put in order, its phrase kept only by an INT date. False when
+// a calendar date of it is no day of its calendar: the French Republican
+// calendar has none before its first day or after its fourteenth year.
+bool finished(FullDate& date)
+{
+    date.normalizeRange();
+    if (date.prefixCode() != kINT)
+        date.clearPhrase();
+    return sdnBound(date, FullDate::kEarliest) != 0 && sdnBound(date, FullDate::kLatest) != 0;
+}
+
 } // namespace
 
 SDN toSdn(const ExactDate& date, int mode)
@@ -327,10 +338,7 @@ bool addSpan(FullDate& date, const TimeSpan& span, int sign)
                 movedSecond = *date.secondDate();
             if (shiftKeepingPrecision(movedFirst, *shift) && (!movedSecond || shiftKeepingPrecision(*movedSecond, *shift))) {
                 date.assign(date.prefixCode(), date.conjunctionCode(), movedFirst, movedSecond);
-                date.normalizeRange();
-                if (date.prefixCode() != kINT)
-                    date.clearPhrase();
-                return true;
+                return finished(date);
             }
         }
     }
@@ -378,10 +386,7 @@ bool addSpan(FullDate& date, const TimeSpan& span, int sign)
             prefix = kBEF;
         date.assign(prefix, 0, dateFromSdn(ends.upper, firstCalendar, firstDouble), std::nullopt);
     }
-    date.normalizeRange();
-    if (date.prefixCode() != kINT)
-        date.clearPhrase();
-    return true;
+    return finished(date);
 }
 
 } // namespace kl::calc

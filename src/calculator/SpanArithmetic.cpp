@@ -314,10 +314,11 @@ std::optional<TimeSpan> spanArithmetic(const TimeSpan& x, const TimeSpan& y, std
     return spanFromEnds(lower, lowerOpen, upper, upperOpen);
 }
 
+// The units are magnitudes: the other sign keeps them all, with the days
+// after the whole years as the calendar counted them.
 ExactTime negated(const ExactTime& time)
 {
-    const auto units = signedUnits(time);
-    return combined(-time.days(), units ? std::optional(SignedUnits{-units->months, -units->days}) : std::nullopt);
+    return time.units() ? ExactTime(-time.days(), *time.units()) : ExactTime(-time.days());
 }
 
 } // namespace
@@ -339,6 +340,14 @@ void negate(TimeSpan& span)
     const bool lowerOpen = isOpenLow(lower.days());
     const bool upperOpen = isOpenHigh(upper.days());
     span = *spanFromEnds(negated(upper), upperOpen, negated(lower), lowerOpen);
+}
+
+TimeSpan spanAsShown(const TimeSpan& span, int style)
+{
+    // A bare number reads as the same count written in days. Every text
+    // the styles write reads back; should one not, the span stays whole.
+    TimeSpan shown;
+    return parseTimeSpan(shown, span.format(style == 5 ? 1 : style)) == 0 ? shown : span;
 }
 
 } // namespace kl::calc

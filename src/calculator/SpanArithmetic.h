@@ -37,4 +37,10 @@ std::optional<TimeSpan> spanSum(const TimeSpan& x, const TimeSpan& y);
 // Negates every value; a range keeps its order, at least becomes at most.
 void negate(TimeSpan& span);
 
+// The span that span's text in a display style (1 to 5) gives when typed:
+// what a calculation takes from a span shown so. In days or as a bare
+// number it is the count of days; in years, months and days it is those
+// units on the calendar.
+TimeSpan spanAsShown(const TimeSpan& span, int style);
+
 } // namespace kl::calc

@@ -124,13 +124,21 @@ bool TPModel::parceTime(int style)
             alert("Error interpreting the entered time span.", span.errorText());
             return false;
         }
-        a.span = std::move(span);
+        a.spanAsMade = std::move(span);
     }
-    a.text = engine_.formatSpan(*a.span, style);
-    a.spanStyle = style;
-    a.calendarLabel = kTimeLabel;
+    showSpan(a, *a.spanAsMade, style);
     enableButtons();
     return true;
+}
+
+void TPModel::showSpan(Register& r, TimeSpan made, int style)
+{
+    const int shown = style == 0 ? engine_.timeDisplayStyle() : style;
+    r.text = engine_.formatSpan(made, shown);
+    r.span = calc::spanAsShown(made, shown);
+    r.spanAsMade = std::move(made);
+    r.spanStyle = style;
+    r.calendarLabel = kTimeLabel;
 }
 
 void TPModel::clearCalDOW()
@@ -140,6 +148,7 @@ void TPModel::clearCalDOW()
     a.dayLabel.clear();
     a.date.reset();
     a.span.reset();
+    a.spanAsMade.reset();
     a.spanStyle = 0;
     enableButtons();
 }
@@ -160,16 +169,19 @@ void TPModel::EnterDateTime()
     if (!parceDateOrTime(0))
         return;
     Register& a = registers_[kA];
-    const bool heldSpan = a.span.has_value();
     const int heldCalendar = a.date ? calc::commonCalendar(*a.date) : 0;
     for (int i = kE; i < kB; ++i)
         registers_[i] = std::move(registers_[i + 1]);
     registers_[kB] = a;
+    // A span stays in a as a shows it, the same as b's: its text read
+    // again would lose the style the user chose, and a bare number reads
+    // as no span at all.
+    if (a.span) {
+        enableButtons();
+        return;
+    }
     clearCalDOW();
-    if (heldSpan)
-        parceTime(0);
-    else
-        parceDate(heldCalendar);
+    parceDate(heldCalendar);
 }
 
 void TPModel::RegistersUp()
@@ -212,15 +224,29 @@ void TPModel::badCalculation(const std::string& message)
     alert("The date calculation could not be completed.", message);
 }
 
+// The span that a text typed into a gives is the one the user asked to
+// calculate with, whichever style a then shows it in; a span a held
+// already is taken as a shows it.
+bool TPModel::readOperandA(std::optional<TimeSpan>& span)
+{
+    const bool typed = !registers_[kA].date && !registers_[kA].span;
+    if (!parceDateOrTime(0))
+        return false;
+    const Register& a = registers_[kA];
+    span = typed ? a.spanAsMade : a.span;
+    return true;
+}
+
 void TPModel::DiffDateTime()
 {
-    if (!parceDateOrTime(0))
+    std::optional<TimeSpan> aSpan;
+    if (!readOperandA(aSpan))
         return;
     const Register& a = registers_[kA];
     const Register& b = registers_[kB];
-    if (b.date && a.span) {
+    if (b.date && aSpan) {
         FullDate date = *b.date;
-        if (!calc::addSpan(date, *a.span, -1))
+        if (!calc::addSpan(date, *aSpan, -1))
             return badCalculation("The subtracted time gives a date out of range for its calendar or an indeterminate date.");
         insertNewDate(std::move(date));
     } else if (b.date && a.date) {
@@ -228,8 +254,8 @@ void TPModel::DiffDateTime()
         if (!span)
             return badCalculation("Date in register a or b is out of range or time span is indeterminate.");
         insertNewTime(std::move(*span));
-    } else if (b.span && a.span) {
-        auto span = calc::spanDifference(*b.span, *a.span);
+    } else if (b.span && aSpan) {
+        auto span = calc::spanDifference(*b.span, *aSpan);
         if (!span)
             return badCalculation("Subtracting these time spans gives an indeterminate time span.");
         insertNewTime(std::move(*span));
@@ -242,14 +268,15 @@ void TPModel::DiffDateTime()
 
 void TPModel::SumDateTime()
 {
-    if (!parceDateOrTime(0))
+    std::optional<TimeSpan> aSpan;
+    if (!readOperandA(aSpan))
         return;
     const Register& a = registers_[kA];
     const Register& b = registers_[kB];
     const char* outOfRange = "The added time gives a date out of range for its calendar or an indeterminate date.";
-    if (b.date && a.span) {
+    if (b.date && aSpan) {
         FullDate date = *b.date;
-        if (!calc::addSpan(date, *a.span, +1))
+        if (!calc::addSpan(date, *aSpan, +1))
             return badCalculation(outOfRange);
         insertNewDate(std::move(date));
     } else if (b.date && a.date) {
@@ -259,8 +286,8 @@ void TPModel::SumDateTime()
         if (!calc::addSpan(date, *b.span, +1))
             return badCalculation(outOfRange);
         insertNewDate(std::move(date));
-    } else if (b.span && a.span) {
-        auto span = calc::spanSum(*b.span, *a.span);
+    } else if (b.span && aSpan) {
+        auto span = calc::spanSum(*b.span, *aSpan);
         if (!span)
             return badCalculation("Adding these time spans gives an indeterminate time span.");
         insertNewTime(std::move(*span));
@@ -284,11 +311,7 @@ void TPModel::insertNewTime(TimeSpan span)
     const int style = registers_[kA].span ? registers_[kA].spanStyle : 0;
     RegistersUp();
     clearCalDOW();
-    Register& a = registers_[kA];
-    a.span = std::move(span);
-    a.text = engine_.formatSpan(*a.span, style);
-    a.spanStyle = style;
-    a.calendarLabel = kTimeLabel;
+    showSpan(registers_[kA], std::move(span), style);
     enableButtons();
 }
 
@@ -297,10 +320,9 @@ void TPModel::ChangeTimeSign()
     if (!parceTime(0))
         return;
     Register& a = registers_[kA];
-    calc::negate(*a.span);
-    a.text = engine_.formatSpan(*a.span, 0);
-    a.spanStyle = 0;
-    a.calendarLabel = kTimeLabel;
+    TimeSpan negated = *a.spanAsMade;
+    calc::negate(negated);
+    showSpan(a, std::move(negated), 0);
     enableButtons();
 }
 
@@ -309,6 +331,9 @@ void TPModel::StoreMemory(int slot)
     if (slot < 0 || slot >= kMemorySlots)
         return;
     memories_[slot] = std::to_string(slot) + ":" + registers_[kA].text;
+    // Recalled, a span is the one shown again, in every form it had, also
+    // when its text reads as no span (a bare number of days).
+    storedSpans_[slot] = registers_[kA].span ? std::optional(registers_[kA]) : std::nullopt;
 }
 
 void TPModel::RecallMemory(int slot)
@@ -319,6 +344,10 @@ void TPModel::RecallMemory(int slot)
     const std::string& title = memories_[slot];
     const std::size_t colon = title.find(':');
     editText(colon == std::string::npos ? title : title.substr(colon + 1));
+    if (storedSpans_[slot]) {
+        registers_[kA] = *storedSpans_[slot];
+        enableButtons();
+    }
 }
 
 void TPModel::formatChanged(const std::string& pattern)

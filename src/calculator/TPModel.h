@@ -36,8 +36,14 @@ public:
     struct Register {
         std::string text;
         std::optional<FullDate> date;
+        // The span the text shows, which every calculation takes, and the
+        // span as it was typed or computed, which the register shows anew
+        // in another style or with the other sign: a difference shown as
+        // "18335d" is that many days; shown as "50y 2m 14d", those units
+        // on the calendar.
         std::optional<TimeSpan> span;
-        int spanStyle = 0;  // the style the span was last shown in
+        std::optional<TimeSpan> spanAsMade;
+        int spanStyle = 0;  // the style the span was last shown in, 0 the default
         std::string calendarLabel;
         std::string dayLabel;
     };
@@ -104,6 +110,8 @@ private:
     void RegistersUp();
     void insertNewDate(FullDate date);
     void insertNewTime(TimeSpan span);
+    void showSpan(Register& r, TimeSpan made, int style);
+    bool readOperandA(std::optional<TimeSpan>& span);
     void showDate(Register& a, int calendar);
     void badCalculation(const std::string& message);
     void enableButtons();
@@ -111,6 +119,8 @@ private:
     CalcEngine engine_;
     std::array<Register, kRegisterCount> registers_;
     std::vector<std::string> memories_;
+    // The span a held when its text was stored, if it held one.
+    std::array<std::optional<Register>, kMemorySlots> storedSpans_;
     Enabled enabled_;
 };
 

@@ -11,6 +11,7 @@
 #include "charts/ValidateGEDCOMReport.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
+#include "document/RecordsList.h"
 #include "foundation/Numbers.h"
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
@@ -37,6 +38,16 @@ int64_t integerOption(const Dictionary& options, const char* key, int64_t fallba
     return value ? value->toInteger(fallback) : fallback;
 }
 
+// The record set a sheet answered: every record, the selection, or an
+// album by the album itself.
+void takeRecordSet(ReportController& report, const Dictionary& options) {
+    const auto which = static_cast<int32_t>(integerOption(options, "whichRecords", ReportController::kAllRecords));
+    report.setWhichRecords(which);
+    if (which < ReportController::kAlbum) return;
+    const Value* album = options.get("album");
+    report.setAlbum(AlbumChoice(album ? album->objectAs<RecordsList>() : nullptr));
+}
+
 }  // namespace
 
 void ReportCommands::multimediaReport() { make<MultimediaSummaryReport>(document_, host_)->beginReport(); }
@@ -50,8 +61,7 @@ void ReportCommands::validateRecords(const Value& options) {
     if (!answer) return;
     auto report = make<ValidateGEDCOMReport>(document_, host_);
     report->setFlags(flagsForCustomChoice(integerOption(*answer, "customTags", 0)));
-    report->setWhichRecords(
-        static_cast<int32_t>(integerOption(*answer, "whichRecords", ReportController::kAllRecords)));
+    takeRecordSet(*report, *answer);
     report->beginReport();
 }
 
@@ -60,8 +70,7 @@ void ReportCommands::checkFileDates(const Value& options) {
     if (!answer) return;
     auto report = make<DateCheckReport>(document_, host_);
     report->setDateLimits(*answer);
-    report->setWhichRecords(
-        static_cast<int32_t>(integerOption(*answer, "whichRecords", ReportController::kAllRecords)));
+    takeRecordSet(*report, *answer);
     report->beginReport();
 }
 

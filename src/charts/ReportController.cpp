@@ -42,6 +42,12 @@ ReportController::ReportController(GEDCOMDocument& document, ReportHost& host)
 ReportController::~ReportController() = default;
 
 void ReportController::beginReport() {
+    // The options sheet was up while the albums could change: a report of
+    // another album, or of every record, is no report of the one chosen.
+    if (whichRecords_ >= kAlbum && !album_.albumIn(recordsIndex_)) {
+        host_.alert(AlbumChoice::deletedText("check"), "Nothing was checked.");
+        return;
+    }
     if (!reportPreparation()) return;
     done_.store(0);
     status_.store(Running);
@@ -134,10 +140,9 @@ void ReportController::setReport(const std::string& heading) {
 
 std::optional<std::vector<ReportController::RecordPtr>> ReportController::getWhichRecords() {
     if (whichRecords_ == kSelectedRecords) return host_.selectedRecords();
-    if (whichRecords_ < 0) return std::nullopt;
-    const auto albums = recordsIndex_.albums();
-    if (static_cast<std::size_t>(whichRecords_) >= albums.size()) return std::vector<RecordPtr>{};
-    return albums[static_cast<std::size_t>(whichRecords_)]->order();
+    if (whichRecords_ < kAlbum) return std::nullopt;
+    const auto album = album_.albumIn(recordsIndex_);
+    return album ? album->order() : std::vector<RecordPtr>{};
 }
 
 // ---- HTML writers

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "document/AlbumChoice.h"
 #include "document/KLProgress.h"
 
 namespace kl {
@@ -43,10 +44,11 @@ public:
     enum Status : int32_t { Running = 0, Done = 1, Cancelled = 2, Failed = 3 };
     static constexpr double kPause = 1.0;
     static constexpr double kPollInterval = 0.25;
-    // Record sets of an options sheet: every record, the selection, or an
-    // album's index from 0.
+    // Record sets of an options sheet: every record, the selection, or the
+    // album the report is given (setAlbum).
     static constexpr int32_t kAllRecords = -2;
     static constexpr int32_t kSelectedRecords = -1;
+    static constexpr int32_t kAlbum = 0;
 
     ReportController(GEDCOMDocument& document, ReportHost& host);
     ~ReportController() override;
@@ -87,8 +89,11 @@ public:
     const std::string& failureReason() const { return failure_; }
     void setWhichRecords(int32_t which) { whichRecords_ = which; }
     int32_t whichRecords() const { return whichRecords_; }
-    // nullopt for every record; the selection or an album's records
-    // (empty when there is no such album).
+    // The album of record set kAlbum, by the album itself: the report is
+    // of that album wherever it stands when the report begins, and refused
+    // with a word when it was deleted meanwhile.
+    void setAlbum(AlbumChoice album) { album_ = std::move(album); }
+    // nullopt for every record; the selection or the album's records.
     std::optional<std::vector<RecordPtr>> getWhichRecords();
     // Whether a worker was started and has not ended.
     bool workerRunning() const;
@@ -138,6 +143,7 @@ private:
     std::atomic<int32_t> done_{0};
     std::atomic<int32_t> status_{Running};
     int32_t whichRecords_ = kAllRecords;
+    AlbumChoice album_;
     std::shared_future<void> workerEnded_;
 };
 

@@ -6,6 +6,23 @@
 
 namespace kl {
 
+namespace {
+
+// The same count of days in other units is another value: 30d and 1m are
+// both 30 days, and from 1 MARCH reach 31 MARCH and 1 APRIL.
+bool sameValue(const ExactTime& a, const ExactTime& b)
+{
+    if (a.days() != b.days() || a.units().has_value() != b.units().has_value())
+        return false;
+    if (!a.units())
+        return true;
+    const ExactTime::Units& x = *a.units();
+    const ExactTime::Units& y = *b.units();
+    return x.years * 12 + x.months == y.years * 12 + y.months && x.days == y.days;
+}
+
+} // namespace
+
 TimeSpan TimeSpan::initWithDays(std::int64_t a, std::int64_t b)
 {
     return initWithTimes(ExactTime(a), ExactTime(b));
@@ -16,7 +33,7 @@ TimeSpan TimeSpan::initWithTimes(const ExactTime& a, const ExactTime& b)
     TimeSpan span;
     const ExactTime& lo = b.days() < a.days() ? b : a;
     const ExactTime& hi = b.days() < a.days() ? a : b;
-    if (a.days() == b.days()) {
+    if (sameValue(a, b)) {
         span.first_ = a;
     } else if (lo.days() > -kOpenEnd && hi.days() < kOpenEnd) {
         span.first_ = lo;

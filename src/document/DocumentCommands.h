@@ -78,8 +78,10 @@ public:
     // ---- the key window
     virtual std::shared_ptr<GEDCOMRecord> keyWindowRecord() = 0;
     virtual std::vector<std::shared_ptr<GEDCOMRecord>> keyWindowRecords() = 0;
-    // The record selected in a record browser's text, when it is one.
-    virtual std::optional<std::string> selectedBrowserText() { return std::nullopt; }
+    // The text selected in the key window when it is a record browser (the
+    // whole field being edited when nothing of it is selected); nullopt
+    // in any other window or with no field focused.
+    virtual std::optional<std::string> selectedBrowserText() = 0;
     virtual void selectRecord(const std::shared_ptr<GEDCOMRecord>& record) = 0;
     // On the next turn of the event loop; `linkFile` asks the browser to
     // start linking a file to the new multimedia record.

@@ -1,22 +1,44 @@
 #pragma once
 // ExportOptions: the application's settings for exporting a database to a
-// plain GEDCOM file: character set, line ending, export style (with the
-// record kinds and embeddings the style implies) and which records. The
-// export options sheet shows and sets them; the document's export reads
-// them; a script sets them without the sheet. The character set, line
-// ending and style are kept in the user defaults.
+// plain GEDCOM file: character set, line ending and export style (with the
+// record kinds and embeddings the style implies), kept in the user
+// defaults, which the export options sheet starts from and stores again.
 //
-// Class-wide values only. Thread: main thread (the export worker receives
-// what it needs as arguments).
+// ExportChoice: what one export writes. The sheet makes it as it ends and
+// it goes with that sheet's file panel to the export; a script makes its
+// own. Neither the settings nor another sheet or script changes an export
+// already chosen, and the records it names are an album itself, never its
+// place among the albums.
+//
+// Class-wide values and plain values. Thread: main thread (the export
+// worker receives what it needs as arguments).
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "document/AlbumChoice.h"
+
 namespace kl {
 
-class RecordsList;
 class UserDefaults;
+
+struct ExportChoice {
+    // The set's stored name; none: the export is refused.
+    std::optional<std::string> characterSet;
+    std::string lineEnding = "\n";
+    // The export flag bits of the style (GEDCOMModel::ExportFlag) as for
+    // the whole database, without the bit every export adds.
+    std::uint32_t styleFlags = 0;
+    // The line length the export writes at; 0 keeps the line writer's.
+    int maximumLineLength = 0;
+    AlbumChoice records;
+
+    // The text encoding code of the set (ExportOptions::exportEncoding).
+    int encoding() const;
+    // The flags of this export: an album is never a whole database, and its
+    // settings stay home.
+    std::uint32_t exportFlags() const;
+};
 
 class ExportOptions {
 public:
@@ -32,16 +54,14 @@ public:
     // length to the line writer.
     static void setupExportPreferences(const UserDefaults& defaults);
 
-    // 0: every record; n: the n-th user album. Setting the index alone
-    // names no album object.
-    static int albumIndex();
-    static void setAlbumIndex(int index);
-    // The sheet's choice: the album itself beside its index. The sheet's
-    // file panel follows it, and the album may be deleted meanwhile: the
-    // export takes the album wherever it stands by then, none once it is
-    // gone (see GEDCOMDocument::exportFinally).
-    static void setAlbum(int index, std::weak_ptr<RecordsList> album);
-    static const std::optional<std::weak_ptr<RecordsList>>& album();
+    // The settings as they are now, as the choice of every record at the
+    // line writer's length.
+    static ExportChoice currentChoice();
+    // A choice made without the settings: the menu items of the sheet's
+    // set and line ending, a style and whether its standard form keeps
+    // the UUIDs. The settings stay as they are.
+    static ExportChoice choiceFor(int encodingIndex, int lineEndingIndex, int style, bool keepUUIDs,
+                                  int maximumLineLength);
 
     static std::string currentLineEnding();
     // Menu items: 0 CR, 1 LF, 2 CR LF; any other index LF.
@@ -70,7 +90,6 @@ public:
     static bool omitBooks();
     static int embedMM();
     static bool embedSettings();
-    static void setEmbedSettings(bool embed);
     static bool embedThumbnails();
     // Whether the standard styles (0 to 2) keep the records' UUID lines;
     // the program's own styles always keep them.
@@ -78,7 +97,8 @@ public:
     static void setKeepUUIDs(bool keep, UserDefaults& defaults);
 
     // The export flag bits of the current settings (the model's
-    // GEDCOMModel::ExportFlag), without the bit every export adds.
+    // GEDCOMModel::ExportFlag) for the whole database, without the bit
+    // every export adds.
     static std::uint32_t exportFlags();
     // Stores a length of at least 40 and hands it to the line writer.
     static int setMaximumLineLength(double length, UserDefaults& defaults);

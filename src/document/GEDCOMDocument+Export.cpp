@@ -22,6 +22,7 @@
 #include "foundation/Exception.h"
 #include "foundation/FileReplace.h"
 #include "foundation/Logger.h"
+#include "model/GEDCOMStructure.h"
 #include "model/HEADRecord.h"
 #include "model/OBJERecord.h"
 #include "model/PlaceRecord.h"
@@ -130,10 +131,11 @@ void GEDCOMDocument::removeExportLeftover(const fs::path& path) { removeLeftover
 
 struct GEDCOMDocument::ExportRun {
     fs::path path;
+    ExportChoice choice;
     bool askAboutLoss = true;
     // Done, or the failure's title and reason (no title: cancelled).
     std::function<void(bool done, const char* title, const std::string& reason)> tell;
-    // The set to write in; 0 until the first try asks ExportOptions.
+    // The set to write in; 0 until the first try takes the choice's.
     int encoding = 0;
     // The records written out as the export began.
     std::string text;
@@ -141,15 +143,22 @@ struct GEDCOMDocument::ExportRun {
 };
 
 bool GEDCOMDocument::exportFinally(const fs::path& path, bool askAboutLoss, std::string* failure) {
-    const auto [written, why] =
-        runToItsEnd([&](Ended ended) { startExport(path, askAboutLoss, std::move(ended), failure == nullptr); });
+    return exportFinally(path, ExportOptions::currentChoice(), askAboutLoss, failure);
+}
+
+bool GEDCOMDocument::exportFinally(const fs::path& path, const ExportChoice& choice, bool askAboutLoss,
+                                   std::string* failure) {
+    const auto [written, why] = runToItsEnd(
+        [&](Ended ended) { startExport(path, choice, askAboutLoss, std::move(ended), failure == nullptr); });
     if (!written && failure) *failure = why;
     return written;
 }
 
-void GEDCOMDocument::startExport(const fs::path& path, bool askAboutLoss, Ended ended, bool alertFailure) {
+void GEDCOMDocument::startExport(const fs::path& path, const ExportChoice& choice, bool askAboutLoss, Ended ended,
+                                 bool alertFailure) {
     auto run = std::make_shared<ExportRun>();
     run->path = path;
+    run->choice = choice;
     run->askAboutLoss = askAboutLoss;
     run->tell = [this, ended = std::move(ended), alertFailure](bool done, const char* title, const std::string& reason) {
         if (!done && title && alertFailure) ui().exportAlert(*this, title, reason, true);
@@ -161,21 +170,19 @@ void GEDCOMDocument::startExport(const fs::path& path, bool askAboutLoss, Ended 
 void GEDCOMDocument::beginExport(const std::shared_ptr<ExportRun>& run) {
     const Starting starting(*this);
     const auto fail = [&](const char* title, const std::string& reason) { run->tell(false, title, reason); };
-    if (run->encoding == 0) run->encoding = ExportOptions::exportEncoding();
+    const ExportChoice& choice = run->choice;
+    if (run->encoding == 0) run->encoding = choice.encoding();
     if (run->encoding == 0) return fail(kCannotExport, kUnsupportedSet);
-    // The album the sheet chose may have moved among the albums or gone
-    // while the file panel was up: another album, or an empty file, is no
-    // export of it.
-    if (const auto& named = ExportOptions::album()) {
-        const long number = gedcomModel_->recordsIndex().albumNumber(named->lock());
-        if (number == 0) return fail(kCannotExport, "The album to export was deleted.");
-        ExportOptions::setAlbum(static_cast<int>(number), *named);
-    }
+    // The album chosen may have moved among the albums or gone since: an
+    // export of another album, or of every record, is no export of it.
+    const std::shared_ptr<RecordsList> album = choice.records.albumIn(gedcomModel_->recordsIndex());
+    if (choice.records.namesAlbum() && !album) return fail(kCannotExport, AlbumChoice::deletedText("export"));
     lastExportLoss_ = ExportLoss{};
-    lastExportLoss_.characterSet = ExportOptions::exportCharacterSet().value_or("");
+    lastExportLoss_.characterSet = choice.characterSet.value_or("");
     // A copy that carries thumbnails carries every one, not only those
     // some window happened to show.
-    if (ExportOptions::embedMM() == 0 && (ExportOptions::exportFlags() & GEDCOMModel::kThumbnails))
+    const uint32_t flags = choice.exportFlags() | kWithHeader;
+    if (!(flags & (kEmbedMultimedia | kEmbedMultimedia55)) && (flags & kThumbnails))
         imageThumbs_.generateAllThumbnails();
     setReadWriteMessage(std::nullopt);
     // The text is made in this turn, from the records as they are; a cancel
@@ -183,15 +190,15 @@ void GEDCOMDocument::beginExport(const std::shared_ptr<ExportRun>& run) {
     readWriteStatus_ = Running;
     lossPending_ = false;
     run->start = std::chrono::steady_clock::now();
-    const uint32_t flags = ExportOptions::exportFlags() | kWithHeader;
     {
-        // The header's character set and the line ending are the export's
-        // while its text is made. The document goes on afterwards in UTF-8
-        // with LF endings, as a package is written. Neither is a step to
-        // undo.
+        // The header's character set, the line ending and the line length
+        // are the export's while its text is made. The document goes on
+        // afterwards in UTF-8 with LF endings, as a package is written, at
+        // the user's line length. Neither is a step to undo.
         struct Restore {
             std::shared_ptr<HEADRecord> header;
             UndoManager& undo;
+            int lineLength = 0;  // the one the export replaced, if any
             ~Restore() {
                 if (header) {
                     const UndoManager::Quiet quiet(&undo);
@@ -199,15 +206,20 @@ void GEDCOMDocument::beginExport(const std::shared_ptr<ExportRun>& run) {
                 }
                 GEDCOMModel::setLineEnding("\n");
                 GEDCOMModel::setExportFlags(0);
+                if (lineLength > 0) GEDCOMStructure::setMaximumGEDCOMLineLength(lineLength);
             }
         };
-        const Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
-        GEDCOMModel::setLineEnding(ExportOptions::currentLineEnding());
+        Restore restore{std::dynamic_pointer_cast<HEADRecord>(gedcomModel_->header()), undo_};
+        GEDCOMModel::setLineEnding(choice.lineEnding);
+        if (choice.maximumLineLength > 0) {
+            restore.lineLength = GEDCOMStructure::maximumGEDCOMLineLength();
+            GEDCOMStructure::setMaximumGEDCOMLineLength(choice.maximumLineLength);
+        }
         if (restore.header) {
             const UndoManager::Quiet quiet(&undo_);
             restore.header->setCharacters(static_cast<unsigned>(run->encoding));
         }
-        run->text = gedcomModel_->getGEDCOMStringForExport(flags, ExportOptions::albumIndex(), run->path.string());
+        run->text = gedcomModel_->getGEDCOMStringForExport(flags, album, run->path.string());
         prepareForExport(run->text, run->path, flags);
     }
     Logger::log("Start exporting GEDCOM file {} at {} ({} seconds to write the records out)",

@@ -32,9 +32,10 @@ void GEDCOMDocument::mergeRecords(const std::optional<MergeAnswer>& info, const 
     GEDCOMDocument* source = info->sourceDoc.get();
     if (!source) return refused("The database to merge from was closed.");
     long albumIndex = info->albumIndex;
-    if (info->album) {
-        albumIndex = source->gedcomModel().recordsIndex().albumNumber(info->album->lock());
-        if (albumIndex == 0) return refused("The album to merge was deleted.");
+    if (info->album.namesAlbum()) {
+        const RecordsIndices& albums = source->gedcomModel().recordsIndex();
+        albumIndex = albums.albumNumber(info->album.albumIn(albums));
+        if (albumIndex == 0) return refused(AlbumChoice::deletedText("merge"));
     }
     runMerge(std::nullopt, source, albumIndex, info->linkText, info->createAlbumName, windows, std::move(ended));
 }

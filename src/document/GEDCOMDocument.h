@@ -54,6 +54,8 @@ class CharacterSetQuestion;
 class DocumentUI;
 class IndexStyle;
 class INDIRecord;
+class RecordsList;
+struct ExportChoice;
 
 class GEDCOMDocument : public ModelDocument, public KLProgress {
 public:
@@ -324,18 +326,22 @@ public:
     bool saveAndCloseDocument(const std::string& location, std::string* error = nullptr);
 
     // ---- exporting to a plain GEDCOM file (GEDCOMDocument+Export.cpp)
-    // Writes the records chosen in ExportOptions to `path`, in the chosen
-    // character set and line ending: the text is made now, from the records
-    // as they are, and encoded and put in place on a worker. With
-    // `askAboutLoss`, characters the set cannot hold are put to the user
-    // before anything is written (UTF-8 or no file); without, they are
-    // replaced and told in lastExportLoss (a script's export). `ended` is
-    // told once it is over; a failure is alerted too with `alertFailure`
-    // (the user's export), and told only there without (an unattended run
-    // that nobody watches).
-    void startExport(const std::filesystem::path& path, bool askAboutLoss, Ended ended, bool alertFailure = false);
+    // Writes the records `choice` names to `path`, in its character set,
+    // line ending and style: the text is made now, from the records as they
+    // are, and encoded and put in place on a worker; an album deleted since
+    // it was chosen is refused. With `askAboutLoss`, characters the set
+    // cannot hold are put to the user before anything is written (UTF-8 or
+    // no file); without, they are replaced and told in lastExportLoss (a
+    // script's export). `ended` is told once it is over; a failure is
+    // alerted too with `alertFailure` (the user's export), and told only
+    // there without (an unattended run that nobody watches).
+    void startExport(const std::filesystem::path& path, const ExportChoice& choice, bool askAboutLoss, Ended ended,
+                     bool alertFailure = false);
     // The same, waiting for its end; answers whether the file was written.
     // Without `failure` a failure is alerted.
+    bool exportFinally(const std::filesystem::path& path, const ExportChoice& choice, bool askAboutLoss = true,
+                       std::string* failure = nullptr);
+    // Every record, as the settings of ExportOptions are now.
     bool exportFinally(const std::filesystem::path& path, bool askAboutLoss = true, std::string* failure = nullptr);
     // The rewriting of the written text before it is encoded: links to
     // left-out logs, multimedia and places folded into the records that use

@@ -110,20 +110,30 @@ void GEDCOMModel::appendThumbnail(std::string& text, const GEDCOMRecord& record)
 }
 
 std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, long albumIndex, const std::string& filePath) {
+    if (albumIndex < 1) return getGEDCOMStringForExport(flags, nullptr, filePath);
+    auto album = recordsIndex_->userAlbumAtIndex(albumIndex - 1);
+    return subsetForExport(flags, album ? album->order() : std::vector<RecordPtr>{}, filePath);
+}
+
+std::string GEDCOMModel::subsetForExport(uint32_t flags, const std::vector<RecordPtr>& records,
+                                         const std::string& filePath) {
     setExportFlags(flags);
     std::string text;
-    if (albumIndex >= 1) {
-        auto album = recordsIndex_->userAlbumAtIndex(albumIndex - 1);
-        const std::vector<RecordPtr> records = album ? album->order() : std::vector<RecordPtr>{};
-        willReadWriteFile(static_cast<int32_t>(2 * records.size()));
-        reserveLargeText(text, kCharactersPerRecord * 2 * std::max<std::size_t>(records.size(), 1));
-        // Each export names its own file, whatever an earlier export put there.
-        if (flags & kWithHeader) stampHeader(exportFile(filePath));
-        getSubset(records, text, flags, allowCache());
-        if ((flags & kWithHeader) && text.starts_with("0 HEAD")) stampExportDate(text, 0, lineEnding());
-        text.append("0 TRLR").append(lineEnding());
-        return text;
-    }
+    willReadWriteFile(static_cast<int32_t>(2 * records.size()));
+    reserveLargeText(text, kCharactersPerRecord * 2 * std::max<std::size_t>(records.size(), 1));
+    // Each export names its own file, whatever an earlier export put there.
+    if (flags & kWithHeader) stampHeader(exportFile(filePath));
+    getSubset(records, text, flags, allowCache());
+    if ((flags & kWithHeader) && text.starts_with("0 HEAD")) stampExportDate(text, 0, lineEnding());
+    text.append("0 TRLR").append(lineEnding());
+    return text;
+}
+
+std::string GEDCOMModel::getGEDCOMStringForExport(uint32_t flags, const std::shared_ptr<RecordsList>& album,
+                                                  const std::string& filePath) {
+    if (album) return subsetForExport(flags, album->order(), filePath);
+    setExportFlags(flags);
+    std::string text;
     willReadWriteFile(static_cast<int32_t>(recordsIndex_->numberOfRecords()));
     reserveLargeText(text, kCharactersPerRecord * std::max<std::size_t>(recordsIndex_->numberOfRecords(), 1));
     std::atomic<int32_t>& recs = totalRecordsDone_;

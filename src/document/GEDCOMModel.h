@@ -204,8 +204,12 @@ public:
 
     // ---- writing GEDCOM text
     using IDTypes = GEDCOMTextScan::IDTypes;
-    // The export form of every record (album index below 1) or of the user
-    // album at that position counted from 1, ending in "0 TRLR".
+    // The export form of every record (no album), or of the album's records
+    // with what they need, ending in "0 TRLR".
+    std::string getGEDCOMStringForExport(uint32_t flags, const std::shared_ptr<RecordsList>& album,
+                                         const std::string& filePath);
+    // The same of every record (album index below 1) or of the user album
+    // at that position counted from 1.
     std::string getGEDCOMStringForExport(uint32_t flags, long albumIndex, const std::string& filePath);
     // Appends the records with what they need to stay meaningful and strips
     // links to everything left out; answers ID -> type of every record
@@ -324,6 +328,7 @@ private:
     void stampHeader(const std::optional<std::filesystem::path>& file);
     void appendExportHeader(std::string& text, uint32_t flags, const std::string& filePath);
     void appendEmbeddedPackageData(std::string& text);
+    std::string subsetForExport(uint32_t flags, const std::vector<RecordPtr>& records, const std::string& filePath);
     struct SubsetWork;
     void appendSubsetRecords(const std::vector<RecordPtr>& records, std::string& text, SubsetWork& work);
     void appendJoiningFamilies(SubsetWork& work);

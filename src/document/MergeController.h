@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/AlbumChoice.h"
 #include "document/KLProgress.h"
 #include "document/ModelDocument.h"
 #include "foundation/BackgroundWork.h"
@@ -81,10 +82,10 @@ struct MergeAnswer {
     long albumIndex = 0;                  // 0 all records, else the source's album counted from 1
     std::optional<std::string> linkText;  // present only when the merged records link to a note
     std::string createAlbumName;
-    // The album the sheet showed at albumIndex, when the answer is the
-    // sheet's: the merge takes that album wherever it stands among the
+    // The album the sheet chose, by the album itself (albumIndex is then
+    // not read): the merge takes that album wherever it stands among the
     // source's albums by then, and refuses once it was deleted.
-    std::optional<std::weak_ptr<RecordsList>> album;
+    AlbumChoice album;
 };
 
 class MergeController : public ModelDocument, public KLProgress {

@@ -1,7 +1,9 @@
 #include "editor/FormatDocument.h"
 
+#include "app/EditingPrefs.h"
 #include "editor/EditorResources.h"
 #include "foundation/Exception.h"
+#include "foundation/PropertyList.h"
 #include "foundation/Logger.h"
 
 namespace kl {
@@ -171,6 +173,9 @@ void FormatDocument::noteDiskTexts(const std::filesystem::path& package) {
         for (const auto& item : list->templates())
             if (fileOf(*item, package)) item->setDiskText(diskBytesOf(*item, package));
     }
+    const ItemList* editing = editingItems();
+    editingOnDisk_ = editing ? readPackageBytes(package, EditingPrefs::fileName) : std::nullopt;
+    editingAsSaved_ = editing ? editing->editingList() : Dictionary{};
 }
 
 std::vector<std::shared_ptr<Template>> FormatDocument::changedOnDisk() const {
@@ -186,6 +191,40 @@ std::vector<std::shared_ptr<Template>> FormatDocument::changedOnDisk() const {
 
 bool FormatDocument::readAgain(const std::shared_ptr<Template>& item) {
     return fileURL_ && item->readAgain(diskBytesOf(*item, *fileURL_));
+}
+
+// ---- the editing settings Kinlore II writes too
+
+ItemList* FormatDocument::editingItems() const {
+    return fileType_ == formatType && !isScriptEditor() ? listForType(PropertyListType) : nullptr;
+}
+
+bool FormatDocument::editingChangedOnDisk() const {
+    if (!fileURL_ || !editingOnDisk_ || !editingItems()) return false;
+    const auto onDisk = readPackageBytes(*fileURL_, EditingPrefs::fileName);
+    return onDisk && *onDisk != *editingOnDisk_;
+}
+
+bool FormatDocument::editingChangedHere() const {
+    const ItemList* editing = editingItems();
+    return editing && editing->editingList() != editingAsSaved_;
+}
+
+bool FormatDocument::takeEditingOnDisk(bool keepChangesHere) {
+    ItemList* editing = editingItems();
+    if (!fileURL_ || !editing) return false;
+    const auto bytes = readPackageBytes(*fileURL_, EditingPrefs::fileName);
+    const auto read = bytes ? PropertyList::read(*bytes) : std::nullopt;
+    const Dictionary* now = read ? read->dictionary() : nullptr;
+    if (!now) return false;
+    const Dictionary mine = editing->editingList();
+    // The file's settings as the document lists them.
+    editing->setEditingList(*now);
+    Dictionary theirs = editing->editingList();
+    if (keepChangesHere) editing->setEditingList(EditingPrefs::mergedList(editingAsSaved_, mine, theirs));
+    editingOnDisk_ = bytes;
+    editingAsSaved_ = std::move(theirs);
+    return true;
 }
 
 }  // namespace kl

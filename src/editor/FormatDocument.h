@@ -83,6 +83,18 @@ public:
     // file cannot be read as UTF-8 text.
     bool readAgain(const std::shared_ptr<Template>& item);
 
+    // A format's "Editing.plist", which Kinlore II writes too (its
+    // Preferences change the format in use): whether the saved package's
+    // file changed since it was read or saved here, and whether the
+    // document's editing colours, fonts or variables changed since then.
+    bool editingChangedOnDisk() const;
+    bool editingChangedHere() const;
+    // The file's settings in the document's place, with what was changed
+    // here put over them when `keepChangesHere` (each value changed here
+    // replaces the file's, the others stay as the file has them). False
+    // when the file cannot be read as a settings list.
+    bool takeEditingOnDisk(bool keepChangesHere);
+
     // A file of a package read as the package reader reads it: a regular
     // file inside the package (or, for the editor's own empty packages,
     // inside the resources), up to the bound (the template bound unless
@@ -99,8 +111,10 @@ protected:
 
 private:
     void makeLists(bool plugin);
-    // What every text item's file holds after a read or a save.
+    // What every text item's file, and "Editing.plist", holds after a read
+    // or a save.
     void noteDiskTexts(const std::filesystem::path& package);
+    ItemList* editingItems() const;
     // Where each picture read from a package is kept after a save.
     void notePictureFiles(const std::filesystem::path& package);
     // What the item's file in the package holds, read as the package
@@ -117,6 +131,10 @@ private:
     std::optional<std::filesystem::path> fileURL_;
     std::vector<std::string> carriedFormatFiles_;
     bool virtualOption_ = false;
+    // "Editing.plist" as the saved package held it after a read or a save,
+    // and the settings the document had then.
+    std::optional<std::string> editingOnDisk_;
+    Dictionary editingAsSaved_;
 };
 
 }  // namespace kl

@@ -269,6 +269,10 @@ bool writeList(const Value& list, const std::string& folder, const std::string& 
 }  // namespace
 
 bool ItemList::writeEditingList(const std::string& folder, std::string* why) const {
+    return writeList(Value(editingList()), folder, "Editing.plist", why);
+}
+
+Dictionary ItemList::editingList() const {
     Dictionary editing;
     if (const TemplatePtr variables = objectNamed("Editing Properties"); variables && variables->templateObject().array()) {
         Array rows = *variables->templateObject().array();
@@ -281,7 +285,21 @@ bool ItemList::writeEditingList(const std::string& folder, std::string* why) con
         const TemplatePtr item = objectNamed(std::string("Editing ") + key);
         if (item && !item->templateObject().isNull()) editing.set(key, item->templateObject());
     }
-    return writeList(Value(std::move(editing)), folder, "Editing.plist", why);
+    return editing;
+}
+
+void ItemList::setEditingList(const Dictionary& editing) {
+    // A key the list lacks gives what reading such a file gives.
+    const std::pair<const char*, const char*> items[] = {
+        {"Colors", "Editing Colors"}, {"Fonts", "Editing Fonts"}, {"Variables", "Editing Properties"}};
+    for (const auto& [key, name] : items) {
+        const TemplatePtr item = objectNamed(name);
+        if (!item) continue;
+        const Value* value = editing.get(key);
+        item->setTemplateObject(value                               ? *value
+                                : std::string_view(key) == "Variables" ? Value()
+                                                                       : Value(Dictionary{}));
+    }
 }
 
 bool ItemList::writeManifest(const std::string& folder, std::string* why) const {

@@ -78,6 +78,10 @@ public:
     // Brings the colour and font archives of an old format to the form of
     // today.
     void updateArchivedDictionaries();
+    // A format's "Properties" list: the "Editing.plist" its editing
+    // colours, fonts and variables make; and the three taken from one.
+    Dictionary editingList() const;
+    void setEditingList(const Dictionary& editing);
 
 private:
     std::string fullName(const std::string& name) const;

@@ -1681,34 +1681,61 @@ std::optional<int> takeTemporary(const std::string& temporary) {
     return std::nullopt;
 }
 
-// Through one temporary beside the target, of one name: one a killed
-// writer left is taken over by the next write and ends renamed over the
-// target, rather than lying beside it for ever.
-bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
-    const auto failed = [&](int reason) {
-        setError(error, "Could not write \"" + path.string() + "\": " + std::strerror(reason) + ".");
+// A writer's turn on a target: the temporary beside it, of one name, locked
+// until it is renamed over the target or removed. One a killed writer left
+// is taken over by the next write and ends renamed over the target, rather
+// than lying beside it for ever.
+struct WriteTurn {
+    std::filesystem::path target;
+    std::string temporary;
+    int fd = -1;
+
+    bool fail(int reason, std::string* error) const {
+        setError(error, "Could not write \"" + target.string() + "\": " + std::strerror(reason) + ".");
         return false;
-    };
-    const std::string temporary = temporaryBeside(path, ".kl-saving").string();
-    const std::optional<int> fd = takeTemporary(temporary);
-    if (!fd) return failed(errno);
-    adoptMode(*fd, path);
-    int reason = 0;
-    if (::ftruncate(*fd, 0) != 0) reason = errno;
-    if (reason == 0) reason = injectedFault(PropertyList::WriteStep::Write);
-    if (reason == 0) {
-        errno = 0;
-        if (!writeAll(*fd, bytes)) reason = errno ? errno : EIO;
     }
-    if (reason == 0 && ::fsync(*fd) != 0) reason = errno;
-    if (reason == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) reason = errno;
-    // Still the locked one's name when the write failed: no other writer
-    // has it.
-    if (reason != 0) ::unlink(temporary.c_str());
-    // Closed last, as that ends the turn; the bytes are on the disk by
-    // then, so a close that fails loses nothing.
-    ::close(*fd);
-    return reason == 0 || failed(reason);
+    // Still the locked one's name: no other writer has it. Closed last, as
+    // that ends the turn.
+    void abandon() const {
+        ::unlink(temporary.c_str());
+        ::close(fd);
+    }
+    bool finish(std::string_view bytes, std::string* error) const {
+        adoptMode(fd, target);
+        int reason = 0;
+        if (::ftruncate(fd, 0) != 0) reason = errno;
+        if (reason == 0) reason = injectedFault(PropertyList::WriteStep::Write);
+        if (reason == 0) {
+            errno = 0;
+            if (!writeAll(fd, bytes)) reason = errno ? errno : EIO;
+        }
+        if (reason == 0 && ::fsync(fd) != 0) reason = errno;
+        if (reason == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) reason = errno;
+        if (reason != 0) {
+            abandon();
+            return fail(reason, error);
+        }
+        // The bytes are on the disk by now, so a close that fails loses
+        // nothing.
+        ::close(fd);
+        return true;
+    }
+};
+
+std::optional<WriteTurn> takeTurn(const std::filesystem::path& path, std::string* error) {
+    WriteTurn turn{path, temporaryBeside(path, ".kl-saving").string()};
+    const std::optional<int> fd = takeTemporary(turn.temporary);
+    if (!fd) {
+        turn.fail(errno, error);
+        return std::nullopt;
+    }
+    turn.fd = *fd;
+    return turn;
+}
+
+bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+    const std::optional<WriteTurn> turn = takeTurn(path, error);
+    return turn && turn->finish(bytes, error);
 }
 
 std::optional<Value> readAny(std::string_view bytes, std::vector<LeftOut>* leftOut, std::string* error) {
@@ -1804,6 +1831,28 @@ bool PropertyList::writeFile(const Value& value, const std::filesystem::path& pa
 bool PropertyList::writeBytesAtomically(std::string_view bytes, const std::filesystem::path& path,
                                         std::string* error) {
     return writeAtomically(path, bytes, error);
+}
+
+bool PropertyList::updateDictionaryFile(const std::filesystem::path& path, const DictionaryUpdate& update,
+                                        std::string* error) {
+    const std::optional<WriteTurn> turn = takeTurn(path, error);
+    if (!turn) return false;
+    std::optional<Dictionary> now;
+    std::error_code missing;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, missing))) now = readDictionaryFile(path);
+    std::optional<std::string> xml;
+    if (std::optional<Dictionary> written = update(std::move(now))) {
+        xml = writeXML(Value(std::move(*written)), error);
+        if (!xml) {
+            turn->abandon();
+            return false;
+        }
+    }
+    if (!xml) {
+        turn->abandon();
+        return true;
+    }
+    return turn->finish(*xml, error);
 }
 
 }  // namespace kl

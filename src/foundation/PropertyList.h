@@ -11,6 +11,7 @@
 // only, so a German LC_NUMERIC neither truncates "45.5" nor writes "45,5".
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,15 @@ public:
     // Writers of one target, in any process, take turns.
     static bool writeFile(const Value& value, const std::filesystem::path& path,
                           std::string* error = nullptr, bool atomically = true);
+    // A dictionary list written over what the file holds at the moment of
+    // writing: within the writers' turn the file is read (nullopt when it
+    // is absent or holds no dictionary list), `update` answers the list to
+    // write in its place, or nullopt to leave the file as it is, and that
+    // is written atomically. No writer of the target comes between the
+    // read and the write.
+    using DictionaryUpdate = std::function<std::optional<Dictionary>(std::optional<Dictionary> now)>;
+    static bool updateDictionaryFile(const std::filesystem::path& path, const DictionaryUpdate& update,
+                                     std::string* error = nullptr);
     // Any bytes, written atomically the same way.
     static bool writeBytesAtomically(std::string_view bytes, const std::filesystem::path& path,
                                      std::string* error = nullptr);

@@ -1,5 +1,6 @@
 #include "foundation/UserDefaults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,6 +148,9 @@ void UserDefaults::reconfigure(std::string domain, std::filesystem::path folder)
         keepsUnreadableFile_ = false;
         setAside_.reset();
         setThisRun_.clear();
+        unsaved_.clear();
+        onDisk_.clear();
+        stamp_.reset();
         readLocked();
     }
     tellSetAside();
@@ -166,6 +170,7 @@ void UserDefaults::readLocked() {
         for (const auto& [key, why] : leftOut)
             Logger::log("Preference \"{}\" is left out of the preferences read: {}", key, why);
         stored_ = std::move(*stored);
+        noteFileState(stored_);
         return;
     }
     // The next write would put the defaults in its place: the user's
@@ -281,6 +286,7 @@ bool UserDefaults::setObject(Value value, std::string_view key) {
         std::lock_guard lock(mutex_);
         stored_.set(std::string(key), std::move(value));
         setThisRun_.emplace(key);
+        unsaved_.emplace(key);
         dirty_ = true;
         observer = changeObserver_;
     }
@@ -293,6 +299,7 @@ void UserDefaults::removeObjectForKey(std::string_view key) {
     {
         std::lock_guard lock(mutex_);
         if (!stored_.remove(key)) return;
+        unsaved_.emplace(key);
         dirty_ = true;
         observer = changeObserver_;
     }
@@ -340,8 +347,13 @@ bool UserDefaults::writeLocked(bool quiet, std::string* reason) {
     };
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
+    takeOtherWritersValues();
     std::string error;
     std::optional<std::string> xml;
+    // The keys of the list written, for the next save to tell what another
+    // writer removed meanwhile.
+    const Dictionary* written = &stored_;
+    Dictionary saved;
     {
         // Written from the preferences themselves, lent to a value for the
         // length of the call and given back however it ends: a copy of a
@@ -367,13 +379,16 @@ bool UserDefaults::writeLocked(bool quiet, std::string* reason) {
                 say("Preference \"" + stored_.keyAt(i) + "\" is left out of the saved preferences: " + why);
         }
         if (std::find(writable.begin(), writable.end(), false) != writable.end()) {
-            Dictionary saved;
             for (std::size_t i = 0; i < stored_.size(); ++i)
                 if (writable[i]) saved.set(stored_.keyAt(i), stored_.valueAt(i));
-            xml = PropertyList::writeXML(Value(std::move(saved)), &error);
+            xml = PropertyList::writeXML(Value(saved), &error);
+            written = &saved;
         }
         // Then the list is too large as a whole.
-        if (!xml) xml = makeRoomForThisRun(error, say);
+        if (!xml) {
+            xml = makeRoomForThisRun(error, say);
+            written = &stored_;
+        }
     }
     if (!xml || !PropertyList::writeBytesAtomically(*xml, folder_ / (domain_ + ".plist"), &error)) {
         say("Preferences not saved: " + error);
@@ -381,7 +396,45 @@ bool UserDefaults::writeLocked(bool quiet, std::string* reason) {
         return false;
     }
     dirty_ = false;
+    unsaved_.clear();
+    noteFileState(*written);
     return true;
+}
+
+std::optional<UserDefaults::FileStamp> UserDefaults::stampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{std::uintmax_t(st.st_dev), std::uintmax_t(st.st_ino), std::uintmax_t(st.st_size),
+                     std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+void UserDefaults::noteFileState(const Dictionary& written) {
+    onDisk_.clear();
+    for (std::size_t i = 0; i < written.size(); ++i) onDisk_.insert(written.keyAt(i));
+    stamp_ = stampOf(folder_ / (domain_ + ".plist"));
+}
+
+// Read when the file is not the one this run last read or saved. A file
+// that no longer reads is written over by this run's list, as it would be
+// without another writer.
+void UserDefaults::takeOtherWritersValues() {
+    const auto path = folder_ / (domain_ + ".plist");
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp || stamp == stamp_) return;
+    std::vector<PropertyList::LeftOut> leftOut;
+    std::optional<Dictionary> now = PropertyList::readDictionaryFile(path, leftOut);
+    if (!now) return;
+    for (const std::string& key : unsaved_) {
+        if (const Value* mine = stored_.get(key))
+            now->set(key, *mine);
+        else
+            now->remove(key);
+    }
+    // A value this run never wrote (no list can hold it) stays for the run.
+    for (std::size_t i = 0; i < stored_.size(); ++i)
+        if (!onDisk_.contains(stored_.keyAt(i)) && !now->contains(stored_.keyAt(i)))
+            now->set(stored_.keyAt(i), stored_.valueAt(i));
+    stored_ = std::move(*now);
 }
 
 std::optional<std::string> UserDefaults::makeRoomForThisRun(std::string& error,

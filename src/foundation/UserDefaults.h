@@ -14,6 +14,11 @@
 // file; changes are written by synchronize() and, when still unsaved, by
 // the destructor. A stored value that cannot be written again is left out
 // of the file, the others saved, and the log names its key.
+// Another run of the program (a separate instance) may write the same file
+// meanwhile: a save writes what this run set or removed since it last read
+// or saved the file over what the file holds at that moment, and takes
+// the other run's values for every other key, so that where both changed a
+// preference the later change wins and nothing else is lost.
 //
 // Thread-safe: the main thread sets values while workers read them. Getters
 // answer copies, never references into the store.
@@ -132,6 +137,20 @@ private:
     std::optional<Trouble> setAside_;
     // The keys set since the file was read: the run's own.
     std::set<std::string> setThisRun_;
+    // What another writer may have changed since this run read or saved
+    // the file: the keys set or removed here since then, the keys the file
+    // held then, and which file it was then (nullopt: none read or saved).
+    struct FileStamp {
+        std::uintmax_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::set<std::string> unsaved_;
+    std::set<std::string> onDisk_;
+    std::optional<FileStamp> stamp_;
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+    void noteFileState(const Dictionary& written);
+    void takeOtherWritersValues();
 };
 
 }  // namespace kl

@@ -334,17 +334,19 @@ std::optional<std::string> DocumentScripting::saveForScript(const std::string& l
     return error.empty() ? std::string("the document could not be saved") : error;
 }
 
-bool DocumentScripting::exportFinally(const std::string& path, std::string* lossReport, std::string* failure) {
+bool DocumentScripting::exportFinally(const std::string& path, const ExportChoice& choice, std::string* lossReport,
+                                      std::string* failure) {
     const OperationOutcome outcome;
     GEDCOMDocument* exported = nullptr;
     // Read as the export is taken in, before anything else may export.
     auto loss = std::make_shared<std::string>();
     onMain([&](IndexController& index) {
         exported = &index.document();
-        exported->startExport(path, false, [exported, loss, tell = outcome.teller()](bool done, const std::string& why) {
-            if (done) *loss = exported->lastExportLoss().report();
-            tell(done, why);
-        });
+        exported->startExport(path, choice, false,
+                              [exported, loss, tell = outcome.teller()](bool done, const std::string& why) {
+                                  if (done) *loss = exported->lastExportLoss().report();
+                                  tell(done, why);
+                              });
     });
     if (!exported) {
         if (failure) *failure = "The GEDCOM file could not be written to " + path;

@@ -27,6 +27,7 @@ namespace kl {
 class GEDCOMRecord;
 class IndexController;
 class RecordsList;
+struct ExportChoice;
 template <class Owner>
 class ScriptAttributeTable;
 
@@ -75,11 +76,12 @@ public:
     // other text is a package path a copy is written to. The failure text,
     // or nullopt.
     std::optional<std::string> saveForScript(const std::string& location);
-    // Exports with the current export options; whether the file was written.
-    // A script's export: characters the set cannot hold are replaced, and
-    // `lossReport` tells how many and where ("" when none). A failure is
-    // told in `failure` rather than in an alert: nobody may be watching.
-    bool exportFinally(const std::string& path, std::string* lossReport = nullptr, std::string* failure = nullptr);
+    // Exports what `choice` names; whether the file was written. A script's
+    // export: characters the set cannot hold are replaced, and `lossReport`
+    // tells how many and where ("" when none). A failure is told in
+    // `failure` rather than in an alert: nobody may be watching.
+    bool exportFinally(const std::string& path, const ExportChoice& choice, std::string* lossReport = nullptr,
+                       std::string* failure = nullptr);
     // The front window's selected text as [first, last], counted in
     // characters from 1; [0, 0] when no text is focused. Setting it: a
     // negative last means the end of the text, a first below 1 means 1.

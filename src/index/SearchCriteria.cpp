@@ -110,11 +110,7 @@ std::optional<SearchCriteria> SearchCriteria::readCriteria(const std::vector<Cri
         const std::string path = row.kind == Expression ? row.expression : expressions[static_cast<std::size_t>(row.kind)];
         if (row.kind == InAlbum || path.empty()) {
             OtherCriterion other{row.kind, row.comparison, row.text, nullptr, 0, nullptr};
-            if (row.kind == InAlbum) {
-                const auto albums = index.albums();
-                if (row.albumIndex >= 0 && static_cast<std::size_t>(row.albumIndex) < albums.size())
-                    other.album = albums[static_cast<std::size_t>(row.albumIndex)];
-            }
+            if (row.kind == InAlbum) other.album = row.album.albumIn(index);
             criteria.others_.push_back(std::move(other));
             continue;
         }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dates/Calendars.h"
+#include "document/AlbumChoice.h"
 #include "document/KLExpression.h"
 #include "foundation/Regex.h"
 
@@ -33,7 +34,7 @@ struct CriterionRow {
     std::string text;             // the search text
     std::string expression;       // the expression field (kind 10)
     std::string recordTypeTitle;  // the record-type pop-up's title (kind 1)
-    long albumIndex = -1;         // the album pop-up's index; -1 when there is no album (kind 2)
+    AlbumChoice album;            // the album pop-up's album itself (kind 2)
 };
 
 class SearchCriteria {

@@ -169,7 +169,11 @@ void GEDCOMRecord::changeCrossRefsFrom(const std::string& tag, const std::string
 
 // ---- whole-record operations
 
+// The header's home records may name a record of any kind; a deleted
+// record leaves none behind, or a record that later takes its ID would be
+// offered as the home record.
 void GEDCOMRecord::removeAllLinks() {
+    if (RecordStore* store = model()) store->detachLinksTo(grecordID(), "_HME", "HEAD");
     detachCrossRefsIn("NOTE", std::nullopt, std::string("NOTE"), true);
     detachCrossRefsIn("SOUR", std::nullopt, std::string("SOUR"), false);
     detachCrossRefsIn("OBJE", std::nullopt, std::string("OBJE"), false);
@@ -188,6 +192,7 @@ void GEDCOMRecord::detachCrossRefsIn(const std::string& tagHere, const std::opti
 }
 
 void GEDCOMRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
+    if (RecordStore* store = model()) store->changeLinksTo(oldID, "_HME", "HEAD", newID, withUndo);
     for (const char* tag : kBaseLinkTags) changeCrossRefsIn(tag, std::nullopt, std::string(tag), oldID, newID, withUndo);
 }
 

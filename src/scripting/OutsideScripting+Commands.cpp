@@ -153,7 +153,7 @@ ScriptReply OutsideScripting::command(const std::string& path, const std::string
         if (document)
             position = onMain([&] { return model->recordsIndex().albumNumber(album); });
         if (position == 0) return failure("The album is not a user album of an open document");
-        return exportCommand(*document, arguments, static_cast<int>(position));
+        return exportCommand(*document, arguments, AlbumChoice(album));
     }
     if (ApplicationScripting::isCommand(name)) return applicationCommand(name, arguments);
     return failure("The command '" + name + "' is not understood by the " + className(object), kNoSuchObject);
@@ -186,7 +186,7 @@ ScriptReply OutsideScripting::applicationCommand(const std::string& name, const 
 ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, RecordStore* store,
                                               const std::string& name, const Dictionary& arguments) {
     std::string refusal;
-    if (name == "handleExportGEDCOMFileScriptCommand") return exportCommand(document, arguments, 0);
+    if (name == "handleExportGEDCOMFileScriptCommand") return exportCommand(document, arguments, AlbumChoice());
     if (name == "handlePrintScriptCommand") return printCommand(document, arguments);
     if (name == "handleSaveScriptCommand") {
         const auto path = optionalText(arguments, "in", &refusal);
@@ -301,7 +301,8 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
     return failure("The command '" + name + "' is not understood by the document", kNoSuchObject);
 }
 
-ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const Dictionary& arguments, int albumIndex) {
+ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const Dictionary& arguments,
+                                            const AlbumChoice& records) {
     std::string refusal;
     const auto path = optionalText(arguments, "gedFileName", &refusal);
     if (!refusal.empty()) return failure(refusal, kWrongKind);
@@ -312,7 +313,7 @@ ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const D
         else if (const Array* codes = options->array()) choice = exportChoiceFromCodes(*codes);
         else return failure("The argument 'gedOption' must be a list of export option codes", kWrongKind);
     }
-    choice.albumIndex = albumIndex;
+    choice.records = records;
     std::string losses;
     std::string why;
     const bool written = onMain([&] { return exportWithChoice(document, *path, choice, &losses, &why); });

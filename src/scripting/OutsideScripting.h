@@ -48,6 +48,7 @@
 
 namespace kl {
 
+class AlbumChoice;
 class ApplicationScripting;
 class DocumentsApplication;
 class DocumentScripting;
@@ -234,7 +235,7 @@ private:
     ScriptReply documentCommand(DocumentScripting& document, RecordStore* store, const std::string& name,
                                 const Dictionary& arguments);
     // The export of the document, or of its n-th user album.
-    ScriptReply exportCommand(DocumentScripting& document, const Dictionary& arguments, int albumIndex);
+    ScriptReply exportCommand(DocumentScripting& document, const Dictionary& arguments, const AlbumChoice& records);
     ScriptReply printCommand(DocumentScripting& document, const Dictionary& arguments);
     // A record, or a structure in a record; nullptr for anything else.
     std::shared_ptr<GEDCOMObject> nodeAt(const std::string& path);

@@ -2,13 +2,15 @@
 // ScriptExport: a script's GEDCOM export with settings of its own, shared
 // by the internal script command and the command outside scripts send. The
 // export runs with the script's character set, line ending, style and a
-// line length of 255; afterwards the user's export settings, and what the
-// user defaults store of them, are as they were.
+// line length of 255, and never with the user's export settings, which it
+// leaves as they are, as it leaves a choice a sheet holds for its own
+// export.
 //
 // Thread: main thread.
 #include <optional>
 #include <string>
 
+#include "document/AlbumChoice.h"
 #include "foundation/Value.h"
 
 namespace kl {
@@ -20,7 +22,7 @@ struct ScriptExportChoice {
     int lineEnd = 1;   // 0 CR, 1 LF, 2 CR LF
     int style = 0;     // 0 to 5
     std::optional<bool> keepUUIDs;  // the user's setting when not given
-    int albumIndex = 0;             // 0 every record, n the n-th user album
+    AlbumChoice records;            // every record, or an album itself
 };
 
 // The choice a list of export option codes ("xOp1" ... "xOpE") makes, in

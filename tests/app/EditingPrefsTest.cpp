@@ -309,5 +309,63 @@ TEST(EditingPrefsWriting, FormatFolderFileRoundTrips) {
     fs::remove_all(folder.parent_path());
 }
 
+// Kinlore Editor saves the same file while Kinlore II has the format in
+// use: what Kinlore II writes (before it reads a format, and at quit) is
+// what it changed since it read or last wrote the file, over the file as
+// the editor left it.
+TEST(EditingPrefsWriting, OnlyWhatChangedHereGoesOverTheFileAsItIsNow) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kl-prefs-merge-" + std::to_string(::getpid())) / "Classic.kfrmt";
+    fs::create_directories(folder);
+    const fs::path file = folder / EditingPrefs::fileName;
+    ASSERT_TRUE(PropertyList::writeFile(Value(completeFile()), file));
+    EditingPrefs prefs;
+    ASSERT_TRUE(prefs.readFormat(folder));
+    ASSERT_EQ(EditingPrefs::variableText((*prefs.formatVariables()[2]->variableAtIndex(0))[1]), "#labelWidth");
+    ASSERT_TRUE(prefs.editVariable(2, 0, "150"));
+    prefs.setFontUnderline(1, "Label Text");
+    prefs.setColor(Color{1, 0.5, 0, 1}, "Editing Background");
+
+    // Meanwhile the editor saved its own changes: another variable, a new
+    // row, the face of the font whose underline Kinlore II changed, another
+    // colour.
+    Dictionary editor = completeFile();
+    Array& rows = *editor.get("Variables")->array();
+    (*rows[6].array())[3] = Value(500);
+    rows.push_back(entry("Notes Height", "#notesHeight", "Number", Value(200)));
+    editor.get("Fonts")->dictionary()->set("Label Text", fontItem({"DejaVu Sans Mono", 11, 0}, Color{0.1, 0.2, 0.3, 1}, 0));
+    editor.get("Colors")->dictionary()->set("Frame", colorItem({0, 1, 0, 1}));
+    ASSERT_TRUE(PropertyList::writeFile(Value(editor), file));
+
+    std::string error;
+    ASSERT_TRUE(prefs.writeFormat(folder, &error)) << error;
+    EXPECT_FALSE(prefs.changed());
+    EditingPrefs after;
+    ASSERT_TRUE(after.readFormat(folder));
+    const Variables table = after.initializeVariables();
+    EXPECT_EQ(table.at("#labelWidth"), "150");
+    EXPECT_EQ(table.at("#eventWidth"), "500");
+    EXPECT_EQ(table.at("#notesHeight"), "200");
+    EXPECT_EQ(after.fontNamed("Label Text"), (Font{"DejaVu Sans Mono", 11, 0}));
+    EXPECT_EQ(after.fontUnderlineNamed("Label Text"), 1);
+    EXPECT_EQ(after.colorNamedAsIs("Frame"), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(after.colorNamedAsIs("Editing Background"), (Color{1, 0.5, 0, 1}));
+
+    // The editor changes the width again; Kinlore II, with nothing changed
+    // since its write, leaves it; changed again here, the later wins.
+    Dictionary again = *PropertyList::readDictionaryFile(file);
+    for (Value& row : *again.get("Variables")->array())
+        if ((*row.array())[1] == Value("#labelWidth")) (*row.array())[3] = Value(175);
+    ASSERT_TRUE(PropertyList::writeFile(Value(again), file));
+    ASSERT_TRUE(prefs.writeFormat(folder));
+    EXPECT_EQ(*PropertyList::readDictionaryFile(file), again);
+    ASSERT_TRUE(prefs.editVariable(2, 0, "190"));
+    ASSERT_TRUE(prefs.writeFormat(folder));
+    ASSERT_TRUE(after.readFormat(folder));
+    EXPECT_EQ(after.initializeVariables().at("#labelWidth"), "190");
+    EXPECT_EQ(after.initializeVariables().at("#notesHeight"), "200");
+    fs::remove_all(folder.parent_path());
+}
+
 }  // namespace
 }  // namespace kl

@@ -147,6 +147,14 @@ const ArithmeticCase kCases[] = {
     {"AboutKeepsNoDay", Op::DatePlusSpan, "ABT 1900", "10y", "ABT 1910"},
     {"DayPlusRange", Op::DatePlusSpan, "1 MAR 1900", "BET 10d AND 20d", "BET 11 MAR 1900 AND 21 MAR 1900"},
     {"BeforeFirstDay", Op::DateMinusSpan, "@#DJULIAN@ 5 JAN 4713 B.C.", "10d", "none"},
+    // The French Republican calendar has days from 1 VEND 1 to its
+    // fourteenth year only.
+    {"FrenchNextDay", Op::DatePlusSpan, "@#DFRENCH R@ 1 VEND 1", "1d", "@#DFRENCH R@ 2 VEND 0001"},
+    {"BeforeTheFrenchCalendar", Op::DateMinusSpan, "@#DFRENCH R@ 1 VEND 1", "1d", "none"},
+    {"AfterTheFrenchCalendar", Op::DatePlusSpan, "@#DFRENCH R@ 1 VEND 14", "800d", "none"},
+    {"FrenchYearsAfterTheCalendar", Op::DatePlusSpan, "@#DFRENCH R@ 14", "5y", "none"},
+    {"FrenchRangeLeavingTheCalendar", Op::DatePlusSpan, "BET @#DFRENCH R@ 1 VEND 12 AND @#DFRENCH R@ 1 VEND 13",
+     "BET 1y AND 3y", "none"},
     // Differences of dates, open where a date is.
     {"DayMinusDay", Op::DateMinusDate, "1 MAR 1901", "1 MAR 1900", "365"},
     {"AfterMinusDay", Op::DateMinusDate, "AFT 1900", "1 MAR 1850", "at least 18203"},
@@ -207,6 +215,11 @@ TEST_F(CalendarUnits, CountAndMoveOnTheCalendar)
         {Op::ReadSpan, "2y 3m", "", 1, "821d"},
         {Op::ReadSpan, "400d", "", 2, "1y 1m 5d"},
         {Op::ReadSpan, "-2y 3m", "", 2, "-(2y 3m 0d)"},
+        // As many days in other units are still a range.
+        {Op::ReadSpan, "30d TO 1m", "", 2, "0y 0m 30d TO 0y 1m 0d"},
+        {Op::DatePlusSpan, "1 MAR 1900", "30d TO 1m", 0, "BET 31 MAR 1900 AND 1 APR 1900"},
+        {Op::DateMinusDate, "BET 31 JAN 1900 AND 1 FEB 1900", "1 JAN 1900", 2, "0y 0m 30d TO 0y 1m 0d"},
+        {Op::ReadSpan, "30d TO 30d", "", 2, "0y 0m 30d"},
         {Op::DatePlusSpan, "1800", "40y", 0, "1840"},
         {Op::DatePlusSpan, "ABT 1800", "40y", 0, "ABT 1840"},
         {Op::DatePlusSpan, "ABT 1900", "10y", 0, "ABT 1910"},

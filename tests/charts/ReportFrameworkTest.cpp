@@ -131,10 +131,23 @@ TEST_F(ReportRun, RecordSetsComeFromTheSelectionOrAnAlbum) {
     EXPECT_FALSE(report->getWhichRecords()) << "every record";
     report->setWhichRecords(ReportController::kSelectedRecords);
     EXPECT_EQ(ids(), (std::vector<std::string>{"@I2@"}));
-    report->setWhichRecords(0);
+    report->setWhichRecords(ReportController::kAlbum);
+    report->setAlbum(AlbumChoice(album));
     EXPECT_EQ(ids(), (std::vector<std::string>{"@I3@", "@I1@"}));
-    report->setWhichRecords(5);
+    // An album in front of it and the album gone: the report is of no
+    // other album, and refused with a word before anything is read.
+    index.addList("User Album 8", nullptr);
+    index.moveRowFrom(index.recordTypeIndex("User Album 8"), 0);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"@I3@", "@I1@"})) << "wherever it stands";
+    index.removeList(album);
     EXPECT_TRUE(ids().empty()) << "an album that no longer exists";
+    report->beginReport();
+    EXPECT_FALSE(report->started) << "nothing was read";
+    EXPECT_EQ(report->completions, 0);
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(host.alerts.front().first, "The album to check was deleted.");
+    EXPECT_EQ(host.alerts.front().second, "Nothing was checked.");
+    EXPECT_TRUE(host.stored.empty());
 }
 
 // ---- HTML writers

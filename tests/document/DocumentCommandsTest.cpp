@@ -4,6 +4,7 @@
 // to Tempolin and the addresses of the outside searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "DocumentTestSupport.h"
@@ -323,6 +324,72 @@ TEST_F(DocumentCommandsTest, HomeRecords) {
     EXPECT_EQ(document.undo.undoActionName(), "Set Home Record");
     document.undo.undo();
     EXPECT_EQ(header->homeRecordAtIndex(2), "");
+}
+
+// The last person made the home record, then deleted: the header keeps no
+// link to him, so after a save and a reopen the next person made (who gets
+// his ID) is no home record. Undo of the delete brings the home record back,
+// Redo takes it away again.
+TEST(HomeRecordOfADeletedRecord, GoesWithTheRecordAndComesBackWithItsUndo) {
+    test::ScratchFolder scratch;
+    test::writeFile(scratch / "tree.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Arnsby/\n"
+                                          "0 @I2@ INDI\n1 NAME Eve /Arnsby/\n0 @F1@ FAM\n1 HUSB @I1@\n0 TRLR\n");
+    test::DocumentFixture f;
+    std::string error;
+    ASSERT_TRUE(f.import(scratch / "tree.ged", &error)) << error;
+    GEDCOMModel& model = f.document->gedcomModel();
+    FakeHost host;
+    DocumentCommands commands(model, f.document->undo(), host);
+    auto homes = [&](GEDCOMModel& of) {
+        auto header = std::dynamic_pointer_cast<HEADRecord>(of.header());
+        std::vector<std::string> ids;
+        for (int i = 0; header && !header->homeRecordAtIndex(i).empty(); ++i) ids.push_back(header->homeRecordAtIndex(i));
+        return ids;
+    };
+    // Records > Home Records offers the front record; Yes makes it one.
+    host.key = model.recordWithID("@F1@", "");
+    commands.doHomeRecordCommand(3400);
+    host.key = model.recordWithID("@I2@", "");
+    commands.doHomeRecordCommand(3401);
+    ASSERT_EQ(homes(model), (std::vector<std::string>{"@F1@", "@I2@"}));
+
+    ASSERT_TRUE(commands.deleteRecordHere(model.recordWithID("@I2@", "")));
+    EXPECT_EQ(homes(model), std::vector<std::string>{"@F1@"});
+    f.document->undo().undo();
+    EXPECT_EQ(homes(model), (std::vector<std::string>{"@F1@", "@I2@"}));
+    f.document->undo().redo();
+    EXPECT_EQ(homes(model), std::vector<std::string>{"@F1@"});
+
+    const std::filesystem::path package = scratch / "Tree.gedpkg";
+    ASSERT_TRUE(f.document->saveToURL(package));
+    test::DocumentFixture again;
+    ASSERT_TRUE(again.openPackage(package, &error)) << error;
+    GEDCOMModel& reopened = again.document->gedcomModel();
+    FakeHost reopenedHost;
+    DocumentCommands reopenedCommands(reopened, again.document->undo(), reopenedHost);
+    const auto newcomer = reopenedCommands.makeNewRecord(kNewMaleTag);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(newcomer->grecordID(), "@I2@") << "a new person takes the free ID";
+    EXPECT_EQ(homes(reopened), std::vector<std::string>{"@F1@"});
+    const auto titles = std::dynamic_pointer_cast<HEADRecord>(reopened.header())->homeRecordsMenuTitles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), newcomer->viewName()), 0);
+}
+
+// A record merged into another, or given another ID, takes its home
+// record along.
+TEST_F(DocumentCommandsTest, AHomeRecordFollowsItsRecordToANewID) {
+    auto header = std::dynamic_pointer_cast<HEADRecord>(model.header());
+    ASSERT_TRUE(header);
+    document.undo.disableUndoRegistration();
+    header->drop(get("@I3@"));
+    header->drop(get("@I4@"));
+    document.undo.enableUndoRegistration();
+    get("@I3@")->changeRecordIDToID("@I30@");
+    EXPECT_EQ(header->homeRecordAtIndex(0), "@I30@");
+    // Merged into a record that is a home record already: listed once.
+    get("@I4@")->changeAllLinksFromID("@I4@", "@I30@", true);
+    EXPECT_EQ(header->homeRecordAtIndex(0), "@I30@");
+    EXPECT_EQ(header->homeRecordAtIndex(1), "");
 }
 
 TEST_F(DocumentCommandsTest, SummariesForTheClipboardAndForSpeech) {

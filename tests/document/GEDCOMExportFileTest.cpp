@@ -60,7 +60,6 @@ protected:
         ExportOptions::setExportCharacterSet("UTF-8");
         ExportOptions::setCurrentLineEndingByIndex(1, defaults);
         ExportOptions::setExportStyle(3, defaults);
-        ExportOptions::setAlbumIndex(0);
     }
     // Imports the records after a header and a submitter.
     void import(const std::string& records, const std::string& header = kHeader) {
@@ -139,16 +138,18 @@ TEST(ExportOptionsTest, StylesSetTheirFlagsAndAnAlbumNeverEmbedsSettings) {
     UserDefaults defaults{"Kinlore II Export Test", scratch.path()};
     const std::uint32_t expected[] = {1 | 16 | 32 | 256, 1 | 2 | 16 | 32 | 256, 1 | 8 | 16 | 32 | 256, 0, 64 | 128, 64,
                                       1 | 16 | 32 | 256};
-    ExportOptions::setAlbumIndex(0);
     for (int style = 0; style <= 6; ++style) {
         ExportOptions::setExportStyle(style, defaults);
         EXPECT_EQ(ExportOptions::exportFlags(), expected[style]) << style;
+        EXPECT_EQ(ExportOptions::choiceFor(2, 1, style, false, 0).exportFlags(), expected[style])
+            << style << ": a choice made without the settings";
     }
     EXPECT_EQ(defaults.integerForKey(ExportOptions::kStyleKey), 6);
-    ExportOptions::setAlbumIndex(1);
     ExportOptions::setExportStyle(4, defaults);
-    EXPECT_EQ(ExportOptions::exportFlags(), 128u);
-    ExportOptions::setAlbumIndex(0);
+    ExportChoice album = ExportOptions::currentChoice();
+    EXPECT_EQ(album.exportFlags(), 64u | 128u);
+    album.records = AlbumChoice(RecordsList::listWithType("User Album 1", "Kin", nullptr));
+    EXPECT_EQ(album.exportFlags(), 128u);
 }
 
 TEST(ExportOptionsTest, StoredNamesPickTheirMenuItemsAndEncodings) {
@@ -695,7 +696,7 @@ TEST_F(ExportFileTest, AValueStoredWhileTheDatabaseIsWrittenIsAChangeToSaveAndUn
         if (c.writes == Writes::Export) {
             written = scratch / "out.ged";
             document->setExportPlacing(storeWhileWritten);
-            ASSERT_TRUE(runToItsEnd([&](GEDCOMDocument::Ended ended) { document->startExport(written, true, ended); }));
+            ASSERT_TRUE(runToItsEnd([&](GEDCOMDocument::Ended ended) { document->startExport(written, ExportOptions::currentChoice(), true, ended); }));
             document->setExportPlacing(nullptr);
         } else {
             const fs::path package = scratch / (c.writes == Writes::Save ? "Lark.gedpkg" : "Other.gedpkg");

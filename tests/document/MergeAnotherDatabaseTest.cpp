@@ -114,7 +114,7 @@ protected:
 
     bool mergeAll(std::optional<std::string> linkText, std::string album, long albumIndex = 0) {
         return dest.document->mergeRecords(
-            MergeAnswer{source.document.get(), albumIndex, std::move(linkText), album, std::nullopt});
+            MergeAnswer{source.document.get(), albumIndex, std::move(linkText), album, {}});
     }
 };
 
@@ -206,7 +206,7 @@ TEST_F(MergeAnotherDatabase, StyleSheetCommentsOfMergedNotesFollowTheSheetsNewID
                                "0 @I1@ INDI\n1 NAME Alder /Brook/\n0 TRLR\n";
     Database into{scratch, "into.ged", styled};
     Database from{scratch, "from.ged", styled};
-    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged", std::nullopt}));
+    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged", {}}));
 
     auto album = into.album("Merged");
     ASSERT_TRUE(album);
@@ -231,7 +231,7 @@ TEST_F(MergeAnotherDatabase, AnEmptyNoteTextGivesOneDatedNoteLinkedFromAllButNot
     // The destination lacks a submission, so the source's joins it.
     Database bare{scratch, "bare.ged", "0 HEAD\n1 CHAR UTF-8\n0 TRLR\n"};
     ASSERT_TRUE(
-        bare.document->mergeRecords(MergeAnswer{source.document.get(), 0, std::string(), "Merged", std::nullopt}));
+        bare.document->mergeRecords(MergeAnswer{source.document.get(), 0, std::string(), "Merged", {}}));
 
     auto notes = bare.model().recordsOfType("NOTE");
     ASSERT_EQ(notes.size(), 2u);
@@ -418,7 +418,7 @@ TEST_F(MergeAnotherDatabase, ACancelWhereverAStageIsLeavesTheProgramAnsweringAnd
             c.cancel(task);
         };
         const bool merged =
-            dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, "", std::nullopt});
+            dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, "", {}});
         panel.atPanel = {};
         if (c.surelyCancelled) {
             EXPECT_FALSE(merged);
@@ -434,7 +434,7 @@ TEST_F(MergeAnotherDatabase, ACancelWhereverAStageIsLeavesTheProgramAnsweringAnd
     }
     // And merged into, whole, afterwards.
     const std::size_t peopleBefore = dest.count("INDI");
-    EXPECT_TRUE(dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, "", std::nullopt}));
+    EXPECT_TRUE(dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, "", {}}));
     EXPECT_EQ(dest.count("INDI"), peopleBefore + 5000);
     dest.document->setUI(&dest.ui);
 }
@@ -450,7 +450,7 @@ TEST_F(MergeAnotherDatabase, DanglingLinksOfTheSourceStayDanglingApartFromTheDes
                   "0 HEAD\n1 CHAR UTF-8\n0 @F1@ FAM\n1 WIFE @I1@\n1 HUSB @I2@\n1 CHIL @I3@\n"
                   "0 @I3@ INDI\n1 NAME Child /Merged/\n1 FAMC @F1@\n1 FAMS @F9@\n0 TRLR\n"};
     const std::string before = recordsText(*into.document, false);
-    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged", std::nullopt}));
+    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged", {}}));
 
     auto child = into.named("Child");
     ASSERT_TRUE(child);
@@ -484,7 +484,7 @@ TEST_F(MergeAnotherDatabase, UndoingAMergeLeavesTheDestinationsOwnLinesAlone) {
                   "0 HEAD\n1 CHAR UTF-8\n0 @I25@ INDI\n1 NAME Own /Person/\n1 FAMS @F44@\n0 TRLR\n"};
     Database from{scratch, "from.ged", "0 HEAD\n1 CHAR UTF-8\n0 @F44@ FAM\n1 HUSB @I25@\n0 TRLR\n"};
     const std::string before = recordsText(*into.document, false);
-    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged", std::nullopt}));
+    ASSERT_TRUE(into.document->mergeRecords(MergeAnswer{from.document.get(), 0, std::nullopt, "Merged", {}}));
     const auto families = into.model().recordsOfType("FAM");
     ASSERT_EQ(families.size(), 1u);
     EXPECT_NE(families[0]->grecordID(), "@F44@");
@@ -509,7 +509,7 @@ TEST(MergeRealData, APafFileMergedIntoACopyOfItselfDoublesItsPeopleAndFamilies) 
     ASSERT_GT(people, 0u);
 
     ASSERT_TRUE(
-        dest.document->mergeRecords(MergeAnswer{source.document.get(), 0, std::nullopt, "Merged", std::nullopt}));
+        dest.document->mergeRecords(MergeAnswer{source.document.get(), 0, std::nullopt, "Merged", {}}));
 
     EXPECT_EQ(model.numberOfType("INDI"), 2 * people);
     EXPECT_EQ(model.numberOfType("FAM"), 2 * families);

@@ -331,7 +331,6 @@ TEST_F(Thumbnails, AnExportThatCarriesThumbnailsMakesTheMissingOnesFirst) {
     UserDefaults& defaults = UserDefaults::standard();
     ExportOptions::setExportCharacterSet("UTF-8");
     ExportOptions::setCurrentLineEndingByIndex(1, defaults);
-    ExportOptions::setAlbumIndex(0);
     ExportOptions::setExportStyle(5, defaults);
     const fs::path out = scratch / "out.ged";
     ASSERT_TRUE(document->exportFinally(out));

@@ -545,6 +545,46 @@ TEST_F(UserDefaultsTest, ATemporaryAKilledWriteLeftIsGoneAfterTheNextSave) {
     }
 }
 
+// Two runs of the program (a separate instance beside the first) read the
+// same file and save their changes in turn: each save keeps what the other
+// saved, the later of two changes to one preference wins, and a removal
+// stays removed.
+TEST_F(UserDefaultsTest, TwoRunsSavingInTurnKeepEachOthersPreferences) {
+    {
+        UserDefaults first;
+        ASSERT_TRUE(first.setObject(Value(12), "Font Size"));
+        ASSERT_TRUE(first.setObject(Value("DD MMM YYYY"), "Date Format"));
+        ASSERT_TRUE(first.setObject(Value(Dictionary{{"INDI", 1}}), "Index Column Settings"));
+        ASSERT_TRUE(first.synchronize());
+    }
+    UserDefaults one, other;
+    ASSERT_TRUE(one.setObject(Value(16), "Font Size"));
+    ASSERT_TRUE(one.setObject(Value(0.75), "Zoom"));
+    ASSERT_TRUE(other.setObject(Value(Dictionary{{"INDI", 2}}), "Index Column Settings"));
+    ASSERT_TRUE(other.setObject(Value(18), "Font Size"));
+    other.removeObjectForKey("Date Format");
+    ASSERT_TRUE(one.synchronize());
+    ASSERT_TRUE(other.synchronize());
+    const Dictionary expected{{"Font Size", 18}, {"Index Column Settings", Dictionary{{"INDI", 2}}}, {"Zoom", 0.75}};
+    auto onDisk = PropertyList::readDictionaryFile(file());
+    ASSERT_TRUE(onDisk);
+    for (const char* key : {"Font Size", "Index Column Settings", "Zoom"})
+        EXPECT_EQ(onDisk->get(key) ? *onDisk->get(key) : Value(), *expected.get(key)) << key;
+    EXPECT_FALSE(onDisk->contains("Date Format"));
+    EXPECT_EQ(other.doubleForKey("Zoom"), 0.75) << "the later run took the other's value";
+
+    // The first run saves again: what it changed since is all it puts over
+    // the file.
+    ASSERT_TRUE(one.setObject(Value(true), "Show Startup Screen"));
+    ASSERT_TRUE(one.synchronize());
+    onDisk = PropertyList::readDictionaryFile(file());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(*onDisk->get("Font Size"), Value(18));
+    EXPECT_FALSE(onDisk->contains("Date Format"));
+    EXPECT_EQ(*onDisk->get("Show Startup Screen"), Value(true));
+    EXPECT_EQ(one.integerForKey("Font Size"), 18);
+}
+
 TEST_F(UserDefaultsTest, StandardCanBePointedAtAFolder) {
     const fs::path elsewhere = home_ / "elsewhere";
     UserDefaults::configureStandard("Tempolin", elsewhere);

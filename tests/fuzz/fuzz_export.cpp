@@ -92,7 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The program's own style: every record kind stays, so what comes back
     // can be compared record by record.
     ExportOptions::setExportStyle(3, defaults);
-    ExportOptions::setAlbumIndex(0);
     fuzz::writeBytes(folder / "in.ged", std::string_view(reinterpret_cast<const char*>(data), size));
     auto first = read(folder / "in.ged");
     if (!first || !exportIn(*first->document, "UTF-8", folder / "utf8.ged")) return 0;

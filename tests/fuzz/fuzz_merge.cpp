@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool withNote = sourceText.size() % 2 == 1;
     const bool merged = dest.document->mergeRecords(
         MergeAnswer{source.document.get(), 0, withNote ? std::optional<std::string>("From") : std::nullopt, "Merged",
-                    std::nullopt});
+                    {}});
     if (!merged) {
         if (recordsText(*dest.document) != before) fail("a merge that failed changed the destination");
         return 0;

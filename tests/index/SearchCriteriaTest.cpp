@@ -254,7 +254,7 @@ TEST(SearchRecords, AnInAlbumRowWithoutAnAlbumMatchesNothing) {
     f.index->selectRecordType("INDI");
     f.index->selectByRecordIDs(std::vector<std::string>{"@I2@"});
     f.index->populateAlbum(4501);
-    album.albumIndex = 0;
+    album.album = AlbumChoice(f.lists().albums().front());
     EXPECT_EQ(f.hits({album}), std::vector<std::string>{"I2"});
 }
 

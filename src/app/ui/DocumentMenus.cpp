@@ -202,6 +202,10 @@ std::vector<DocumentMenus::RecordPtr> DocumentMenus::keyWindowRecords() {
     return hooks_.keyRecords ? hooks_.keyRecords() : std::vector<RecordPtr>();
 }
 
+std::optional<std::string> DocumentMenus::selectedBrowserText() {
+    return hooks_.selectedText ? hooks_.selectedText() : std::nullopt;
+}
+
 void DocumentMenus::selectRecord(const RecordPtr& record) {
     if (hooks_.select) hooks_.select(record);
 }

@@ -49,6 +49,9 @@ public:
         std::function<void(const RecordPtr&)> select;
         std::function<void(const RecordPtr&, bool linkFile)> open;
         std::function<void()> beep;
+        // The text selected in a record window's field (the whole field
+        // when nothing of it is selected); none in other windows.
+        std::function<std::optional<std::string>()> selectedText;
     };
 
     // Adds the items to the window's Edit and Records menus.
@@ -86,6 +89,7 @@ public:
     // ---- DocumentCommandsHost
     RecordPtr keyWindowRecord() override;
     std::vector<RecordPtr> keyWindowRecords() override;
+    std::optional<std::string> selectedBrowserText() override;
     void selectRecord(const RecordPtr& record) override;
     void openRecordLater(const RecordPtr& record, bool linkFile) override;
     void beep() override;

@@ -14,13 +14,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "document/ExportOptions.h"
+#include "app/ui/AlbumPopUp.h"
+#include "app/ui/FilePanel.h"
 #include "document/GEDCOMDocument.h"
-#include "document/RecordsIndices.h"
-#include "document/RecordsList.h"
+#include "document/GEDCOMModel.h"
 #include "foundation/Numbers.h"
 #include "foundation/UserDefaults.h"
-#include "app/ui/FilePanel.h"
 
 namespace kl {
 
@@ -82,7 +81,6 @@ ExportOptionsDialog::ExportOptionsDialog(GEDCOMDocument& document, UserDefaults&
 }
 
 void ExportOptionsDialog::windowDidLoad() {
-    ExportOptions::setAlbumIndex(0);
     charSetMenu_->setCurrentIndex(ExportOptions::exportEncodingIndex());
     lineEndingMenu_->setCurrentIndex(ExportOptions::lineEndingIndex());
     maxLineLength_->setText(QString::number(defaults_.integerForKey(ExportOptions::kMaximumLineKey)));
@@ -94,26 +92,22 @@ void ExportOptionsDialog::windowDidLoad() {
     connect(exportStyle_, &QButtonGroup::idClicked, this, standardStyle);
     standardStyle();
     whichRecords_->addItem(tr("All Records"));
-    for (const auto& album : document_.gedcomModel().recordsIndex().albums()) {
-        whichRecords_->addItem(QString::fromStdString(album->name()));
-        albums_.push_back(album);
-    }
+    AlbumPopUp::addAlbums(*whichRecords_, document_.gedcomModel().recordsIndex());
 }
 
 void ExportOptionsDialog::okClick() {
-    const int album = std::max(whichRecords_->currentIndex(), 0);
-    if (album > 0 && static_cast<std::size_t>(album) <= albums_.size())
-        ExportOptions::setAlbum(album, albums_[static_cast<std::size_t>(album - 1)]);
-    else
-        ExportOptions::setAlbumIndex(album);
-    ExportOptions::setCurrentEncodingByIndex(charSetMenu_->currentIndex(), defaults_);
-    ExportOptions::setCurrentLineEndingByIndex(lineEndingMenu_->currentIndex(), defaults_);
     // Text that is no number counts as the shortest length.
     const double length = parseDouble(maxLineLength_->text().toStdString()).value_or(0);
-    maxLineLength_->setText(QString::number(ExportOptions::setMaximumLineLength(length, defaults_)));
-    ExportOptions::setExportStyle(std::max(exportStyle_->checkedId(), 0), defaults_);
+    const int kept = ExportOptions::setMaximumLineLength(length, defaults_);
+    maxLineLength_->setText(QString::number(kept));
+    const int style = std::max(exportStyle_->checkedId(), 0);
+    choice_ = ExportOptions::choiceFor(charSetMenu_->currentIndex(), lineEndingMenu_->currentIndex(), style,
+                                       keepUUIDs_->isChecked(), kept);
+    choice_.records = AlbumPopUp::chosen(*whichRecords_);
+    ExportOptions::setCurrentEncodingByIndex(charSetMenu_->currentIndex(), defaults_);
+    ExportOptions::setCurrentLineEndingByIndex(lineEndingMenu_->currentIndex(), defaults_);
+    ExportOptions::setExportStyle(style, defaults_);
     ExportOptions::setKeepUUIDs(keepUUIDs_->isChecked(), defaults_);
-    if (album != 0) ExportOptions::setEmbedSettings(false);
     KLSheet::okClick();
 }
 
@@ -124,15 +118,16 @@ void exportGEDCOMData(GEDCOMDocument& document, UserDefaults& defaults, QWidget*
     sheet->startSheet(window, [alive, doc](KLSheet& ended, const Value& context) {
         ended.deleteLater();
         if (context.toInteger(0) != KLSheet::OKCode || !alive) return;
+        const ExportChoice choice = static_cast<ExportOptionsDialog&>(ended).choice();
         auto* panel = new FilePanel(alive, QObject::tr("Select name for exported GEDCOM file"));
         panel->setAcceptMode(QFileDialog::AcceptSave);
         panel->setNameFilter(QObject::tr("GEDCOM (*.ged *.txt)"));
         panel->setDefaultSuffix("ged");
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowModality(Qt::WindowModal);
-        QObject::connect(panel, &QFileDialog::fileSelected, alive, [alive, doc](const QString& file) {
+        QObject::connect(panel, &QFileDialog::fileSelected, alive, [alive, doc, choice](const QString& file) {
             const std::filesystem::path path = file.toStdString();
-            QTimer::singleShot(0, alive, [doc, path] { doc->startExport(path, true, {}, true); });
+            QTimer::singleShot(0, alive, [doc, path, choice] { doc->startExport(path, choice, true, {}, true); });
         });
         panel->open();
     });

@@ -3,15 +3,15 @@
 // records (all, or one user album), character set, line ending, export
 // style and maximum line length. It shows the application's export
 // settings (ExportOptions) and sets them on OK, storing the character set,
-// line ending, style and line length in the user defaults; the document's
-// export then reads them.
+// line ending, style and line length in the user defaults for the next
+// sheet. What OK chose is the sheet's own (choice()): the export after the
+// file panel writes that, whatever another database's sheet or a script
+// sets meanwhile.
 //
 // Ownership: a KLSheet; the document is borrowed and must outlive it.
 // Thread: main thread.
-#include <memory>
-#include <vector>
-
 #include "app/ui/KLSheet.h"
+#include "document/ExportOptions.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -22,7 +22,6 @@ class QPushButton;
 namespace kl {
 
 class GEDCOMDocument;
-class RecordsList;
 class UserDefaults;
 
 class ExportOptionsDialog : public KLSheet {
@@ -37,6 +36,8 @@ public:
     QLineEdit* maxLineLength() const { return maxLineLength_; }
     QCheckBox* keepUUIDs() const { return keepUUIDs_; }
     QPushButton* okButton() const { return okButton_; }
+    // What OK chose: the records by the album itself, and the options.
+    const ExportChoice& choice() const { return choice_; }
 
 public slots:
     void okClick() override;
@@ -47,15 +48,13 @@ private:
     GEDCOMDocument& document_;
     UserDefaults& defaults_;
     QComboBox* whichRecords_;
-    // The albums as the records pop-up lists them: one may go while the
-    // sheet or its file panel is up.
-    std::vector<std::weak_ptr<RecordsList>> albums_;
     QComboBox* charSetMenu_;
     QComboBox* lineEndingMenu_;
     QButtonGroup* exportStyle_;
     QLineEdit* maxLineLength_;
     QCheckBox* keepUUIDs_;
     QPushButton* okButton_;
+    ExportChoice choice_;
 };
 
 // File > Export > GEDCOM File...: the options sheet on the window, then the

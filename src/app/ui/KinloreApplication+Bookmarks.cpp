@@ -57,8 +57,9 @@ void KinloreApplication::fillBookmarksMenu(QMenu& menu) {
                     render(*into.addMenu(qt(item.title)), item.submenu);
                 } else {
                     QAction* action = into.addAction(qt(item.title));
-                    connect(action, &QAction::triggered, this,
-                            [this, action, &menu] { showWebBookmark(*action, menu); });
+                    // The file the menu listed, as its name is spelt: the
+                    // title alone would not tell "x.WEBLOC" from "x.webloc".
+                    connect(action, &QAction::triggered, this, [this, file = item.path] { showWebBookmark(file); });
                 }
             }
         };
@@ -102,14 +103,6 @@ void KinloreApplication::watchBookmarks() {
     if (!added.isEmpty()) bookmarksWatcher_->addPaths(added);
 }
 
-QString KinloreApplication::menuPathFrom(const QAction& item, const QMenu& top) {
-    QStringList titles{item.text()};
-    for (auto* menu = qobject_cast<const QMenu*>(item.parent()); menu && menu != &top;
-         menu = qobject_cast<const QMenu*>(menu->parent()))
-        titles.prepend(menu->title());
-    return titles.join('/');
-}
-
 std::optional<std::string> KinloreApplication::webLocationAddress(const std::filesystem::path& file) {
     const auto list = PropertyList::readDictionaryFile(file);
     if (!list) return std::nullopt;
@@ -122,11 +115,7 @@ std::optional<std::string> KinloreApplication::webLocationAddress(const std::fil
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-void KinloreApplication::showWebBookmark(const QAction& item, const QMenu& top) {
-    LibraryFolder* library = AppController::sharedLibrary();
-    if (!library) return beep();
-    const std::filesystem::path file =
-        library->libraryFile("Bookmarks/" + menuPathFrom(item, top).toStdString() + ".webloc");
+void KinloreApplication::showWebBookmark(const std::filesystem::path& file) {
     if (const auto address = webLocationAddress(file)) {
         AppController::openAddress(*address);
         return;

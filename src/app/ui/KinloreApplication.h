@@ -126,13 +126,10 @@ public:
     void addBookmarksMenuToDocumentWindows();
     void fillBookmarksMenu(QMenu& menu);
     void refreshBookmarksMenu();
-    // Opens the page of the bookmark behind an item of the menu `top`.
-    void showWebBookmark(const QAction& item, const QMenu& top);
+    // Opens the page of a bookmark file the menu lists.
+    void showWebBookmark(const std::filesystem::path& file);
     // The user's "Bookmarks" folder in the desktop's file manager.
     void showBookmarksHelp();
-    // The item's title after the titles of its enclosing menus below `top`,
-    // joined with "/".
-    static QString menuPathFrom(const QAction& item, const QMenu& top);
     // The page a web location file names; nullopt for a file that cannot
     // be read, names no address or an address a browser should not be
     // handed (only web and mail addresses are).

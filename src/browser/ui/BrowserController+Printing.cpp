@@ -142,6 +142,14 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
 }
 
 void BrowserController::printHidden() {
+    // A page in the pane (an expression's, a map) starts blank: it is
+    // printed once it has loaded.
+    WebPaneView::whenPagesLoaded(*backgroundWidget_, [self = QPointer<BrowserController>(this)](bool loaded) {
+        if (self) self->printLaidOut(loaded);
+    });
+}
+
+void BrowserController::printLaidOut(bool pagesLoaded) {
     const Dictionary& info = doc_.browserInfo();
     QPrinter printer(QPrinter::HighResolution);
     // At the printer's full resolution a page of the pane took many
@@ -153,9 +161,10 @@ void BrowserController::printHidden() {
     // The print dialog's loop may serve a request that closes the database
     // and this copy with it.
     const QPointer<BrowserController> self(this);
-    const bool print = !usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults());
+    const bool print = pagesLoaded && (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults()));
     if (!self) return;
     std::optional<std::string> why;
+    if (!pagesLoaded) why = "A page shown in the window could not be loaded.";
     if (print) {
         QPainter painter;
         if (painter.begin(&printer)) {

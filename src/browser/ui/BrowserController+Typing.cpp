@@ -523,7 +523,8 @@ void BrowserController::tellTypingOrphaned(const std::optional<std::string>& typ
                                            const std::vector<std::string>& stored) {
     // Until the alert is up, the field the focus went to would take them.
     refusingKeys_ = true;
-    Dispatcher::current().postDeferred(this, [this, typed, stored] {
+    const bool locked = builder_.locked();
+    Dispatcher::current().postDeferred(this, [this, typed, stored, locked] {
         refusingKeys_ = false;
         if (closing_) return;
         // What was typed is in the alert, to be copied and typed again;
@@ -534,8 +535,10 @@ void BrowserController::tellTypingOrphaned(const std::optional<std::string>& typ
                 return ModelAlerts::current()->runAlert(
                     ModelAlerts::Style::Informational, "The line you are typing in was changed while you typed in it.",
                     "It was deleted, and no field stands for it now. You had typed " + quoted(stored) + " in it.", {});
-            std::string told = "Its line was deleted, and no field stands for it now. You had typed \u201C" + *typed +
-                               "\u201D";
+            std::string told = locked ? "Its record was locked while you typed, and what you typed was not stored. "
+                                        "You had typed \u201C" + *typed + "\u201D"
+                                      : "Its line was deleted, and no field stands for it now. You had typed \u201C" +
+                                            *typed + "\u201D";
             told += stored.empty() ? "." : ", and before it " + quoted(stored) + " in the same line.";
             return tellChangedValue(told);
         });

@@ -55,6 +55,7 @@
 #include "index/DocumentWindows.h"
 #include "index/IndexView.h"
 #include "index/ui/SelectRecordController.h"
+#include "index/ui/WindowStack.h"
 #include "model/GEDCOMRecord.h"
 #include "model/ModelNotifications.h"
 #include "script/Templates.h"
@@ -93,6 +94,11 @@ void BrowserController::Handle::showWindow() {
     browser_->show();
     browser_->raise();
     browser_->activateWindow();
+    // The document's front window from now on, for the next request of the
+    // client that showed it too (a print, a read of the front window): the
+    // desktop activates it later, or never when it keeps the focus where
+    // the user is.
+    WindowStack::shared().noteActivated(browser_);
 }
 
 void BrowserController::Handle::close() { browser_->browserClose(); }
@@ -163,6 +169,7 @@ BrowserController::BrowserController(GEDCOMDocument& doc, DocumentWindows& windo
     DocumentMenus::Window hooks;
     hooks.keyRecord = [this] { return record_; };
     hooks.keyRecords = [this] { return record_ ? std::vector<RecordPtr>{record_} : std::vector<RecordPtr>{}; };
+    hooks.selectedText = [this] { return selectedText(true); };
     hooks.open = [this](const RecordPtr& record, bool linkFile) {
         windows_.openRecordBrowser(record);
         if (linkFile && !windows_.linkNewMMRecord(record)) QApplication::beep();
@@ -712,11 +719,14 @@ void BrowserController::selectCell(const SavedPlace& place) {
     // Before the focus comes back, which is no leaving of the line.
     const OwedNews owed = showOwed(standing, typedInto, place.firstNewlyOwed);
     focusCell(target);
+    bool typedBack = false;
     if (typedInto)
         if (QWidget* editor = focused_text::editorIn(*this)) {
             const std::string stored = focused_text::wholeText(*editor);
             focused_text::select(*editor, 0, focused_text::selection(*editor)[2]);
-            if (focused_text::replaceSelection(*editor, *place.typed)) {
+            // A field that takes no typing now (its record was locked
+            // meanwhile) takes none of it back either.
+            if ((typedBack = focused_text::replaceSelection(*editor, *place.typed))) {
                 if (auto* value = dynamic_cast<EditValueCell*>(typedInto)) value->setChanged(true);
                 else if (auto* text = dynamic_cast<EditTextCell*>(typedInto)) text->setChanged(true);
                 else if (auto* pane = dynamic_cast<EditPaneCell*>(typedInto)) pane->setChanged(true);
@@ -732,11 +742,12 @@ void BrowserController::selectCell(const SavedPlace& place) {
             }
         }
     if (!typedInto && standing) tellStoredBack(owed);
-    // The line typed in went, and no field of the pane stands for it: the
-    // keys typed on for it go with it, not into the field now focused.
-    // So is typing into a field without a line (an empty one) whose line
-    // the change took, or that the rebuilt pane shows no more.
-    const bool typedOrphaned = place.typed && !typedInto;
+    // The line typed in went, and no field of the pane stands for it, or
+    // the field that does takes no typing now: the keys typed on for it go
+    // with it, not into the field now focused. So is typing into a field
+    // without a line (an empty one) whose line the change took, or that the
+    // rebuilt pane shows no more.
+    const bool typedOrphaned = place.typed && !typedBack;
     if (typedOrphaned || !owed.lost.empty()) {
         heldInput_.clear();
         tellTypingOrphaned(typedOrphaned ? place.typed : std::nullopt, owed.lost);

@@ -583,8 +583,10 @@ private:
     static void tellPrintEnded(PrintEnded ended, const std::optional<std::string>& why, QWidget* window);
     // The main menu's relationship and attach items named for the record.
     void retitleMainMenu();
-    // The printing copy prints once its pane is built, then closes.
+    // The printing copy prints once its pane is built and the pages in it
+    // have loaded, then closes.
     void printHidden();
+    void printLaidOut(bool pagesLoaded);
     void displayFailed(const std::string& message);
     void selectCell(const SavedPlace& place);
     // The structure shown by the nearest cell before `cell` that shows one.
@@ -640,7 +642,8 @@ private:
     // stored without more typing; answers as a cell's commit does.
     int storeOwed();
     // Tells the user that the line they were typing in was deleted from
-    // elsewhere and no field stands for it now, with what they typed in it
+    // elsewhere and no field stands for it now, or that its record was
+    // locked and its field takes no typing, with what they typed in it
     // (nullopt: nothing was being typed) and stored into it before.
     void tellTypingOrphaned(const std::optional<std::string>& typed, const std::vector<std::string>& stored);
     // After a rebuild: the quick comment open before it opens again over

@@ -20,6 +20,18 @@ bool isAddress(QStringView chunk) {
     return chunk.contains(u"://") || chunk.contains(u'@') || chunk.startsWith(u"www.", Qt::CaseInsensitive);
 }
 
+// A word as the dictionary is asked it and taught it: one rule for the
+// words learned and the words checked, so that a word learned in one form
+// is known again in any other. The dictionary spells the apostrophe as the
+// typewriter's (its ICONV maps only the checked words, never the learned
+// ones), and its letters composed; text pasted or typed with smart quotes
+// or combining accents spells them otherwise.
+QString dictionaryForm(const QString& word) {
+    QString form = word.normalized(QString::NormalizationForm_C);
+    for (const char16_t apostrophe : {u'\u2019', u'\u2018', u'\u02BC', u'\uFF07'}) form.replace(apostrophe, u'\'');
+    return form;
+}
+
 bool readable(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return in.good();
@@ -76,7 +88,7 @@ void SpellChecker::load(const std::filesystem::path& dictionaryStem, const std::
     std::ifstream in(userWords_);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) hunspell_->add(encode(QString::fromStdString(line)));
+        if (!line.empty()) hunspell_->add(encode(dictionaryForm(QString::fromStdString(line))));
     }
 }
 
@@ -94,10 +106,7 @@ bool SpellChecker::isCorrect(const QString& word) {
     if (!hunspell_ || word.isEmpty()) return true;
     auto known = answers_.constFind(word);
     if (known != answers_.constEnd()) return *known;
-    // The dictionary knows the typewriter apostrophe only.
-    QString asked = word;
-    asked.replace(u'\u2019', u'\'');
-    const bool correct = hunspell_->spell(encode(asked));
+    const bool correct = hunspell_->spell(encode(dictionaryForm(word)));
     answers_.insert(word, correct);
     return correct;
 }
@@ -105,15 +114,15 @@ bool SpellChecker::isCorrect(const QString& word) {
 QStringList SpellChecker::suggestions(const QString& word) {
     QStringList found;
     if (!hunspell_ || word.isEmpty()) return found;
-    QString asked = word;
-    asked.replace(u'\u2019', u'\'');
-    for (const std::string& suggestion : hunspell_->suggest(encode(asked))) found << decode(suggestion);
+    for (const std::string& suggestion : hunspell_->suggest(encode(dictionaryForm(word)))) found << decode(suggestion);
     return found;
 }
 
 QString SpellChecker::learnWord(const QString& word) {
     if (word.isEmpty()) return {};
-    if (hunspell_) hunspell_->add(encode(word));
+    if (hunspell_) hunspell_->add(encode(dictionaryForm(word)));
+    // Answered before in another of its forms, it is known in those too.
+    answers_.clear();
     answers_.insert(word, true);
     if (userWords_.empty()) return {};
     std::ofstream out(userWords_, std::ios::app);

@@ -109,17 +109,14 @@ WebPaneView::WebPaneView(QWidget* parent) : QWebEngineView(parent) {
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (!ok) Logger::log("Provisional frame load failed: {}", url().toString().toStdString());
         loading_ = false;
+        loaded_ = ok;
         ++loadsFinished_;
         checkIfDidFinishLoading(true);
         // A print asked for while the page loaded prints it whole.
-        if (auto waiting = std::exchange(afterLoad_, nullptr)) waiting();
+        for (const auto& waiting : std::exchange(afterLoad_, {})) waiting(ok);
     });
-    auto finished = [this](bool ok) {
-        printer_.reset();
-        if (auto done = std::exchange(printDone_, nullptr)) done(ok);
-    };
-    connect(this, &QWebEngineView::printFinished, this, finished);
-    connect(shown, &QWebEnginePage::pdfPrintingFinished, this, [finished](const QString&, bool ok) { finished(ok); });
+    connect(this, &QWebEngineView::printFinished, this, [this](bool ok) { printEnded(ok); });
+    connect(shown, &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool ok) { printEnded(ok); });
 }
 
 WebPaneView::~WebPaneView() {
@@ -129,6 +126,14 @@ WebPaneView::~WebPaneView() {
     if (QWebEnginePage* shown = page()) shown->disconnect(this);
     disconnect(this, nullptr, this, nullptr);
     Dispatcher::current().cancelDeferred(this);
+    // Whoever waits for the page to load or print hears that it will not,
+    // on a later turn: not from inside whatever is taking the view down.
+    auto waiting = std::exchange(afterLoad_, {});
+    if (auto done = std::exchange(printDone_, nullptr)) waiting.emplace_back([done](bool) { done(false); });
+    if (!waiting.empty())
+        Dispatcher::current().post([waiting] {
+            for (const auto& told : waiting) told(false);
+        });
 }
 
 bool WebPaneView::loadURLDocument(const std::string& path) {
@@ -139,6 +144,9 @@ bool WebPaneView::loadURLDocument(const std::string& path) {
     // The page's style sheet and images lie beside it.
     WebPageRules::allowFolder(info.absolutePath().toStdString());
     basePath_ = path;
+    // Loading from now on: a print asked for before the engine tells that
+    // the load started would print the page as it was, blank.
+    loading_ = true;
     load(QUrl::fromLocalFile(file));
     return true;
 }
@@ -233,21 +241,69 @@ void WebPaneView::myStopLoading() {
     retries_ = kMaxRetries + 2;
 }
 
-void WebPaneView::whenLoaded(std::function<void()> action) {
-    if (loading_) afterLoad_ = std::move(action);
-    else action();
+void WebPaneView::whenLoaded(std::function<void(bool loaded)> action) {
+    if (loading_) afterLoad_.push_back(std::move(action));
+    else action(loaded_);
+}
+
+void WebPaneView::printEnded(bool ok) {
+    printer_.reset();
+    if (auto done = std::exchange(printDone_, nullptr)) done(ok);
 }
 
 void WebPaneView::printToPdf(const std::string& path, const QPageLayout& layout, std::function<void(bool)> done) {
     printDone_ = std::move(done);
-    whenLoaded([this, path, layout] { page()->printToPdf(QString::fromStdString(path), layout); });
+    whenLoaded([this, alive = aliveToken(), path, layout](bool loaded) {
+        if (!*alive) return;
+        if (!loaded) printEnded(false);
+        else page()->printToPdf(QString::fromStdString(path), layout);
+    });
 }
 
 void WebPaneView::printTo(const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> done) {
     printDone_ = std::move(done);
     // The printer is the engine's until it says it has finished.
     printer_ = printer;
-    whenLoaded([this] { print(printer_.get()); });
+    whenLoaded([this, alive = aliveToken()](bool loaded) {
+        if (!*alive) return;
+        if (!loaded) printEnded(false);
+        else print(printer_.get());
+    });
+}
+
+void WebPaneView::whenPagesLoaded(QWidget& root, std::function<void(bool loaded)> then) {
+    struct Waiting {
+        int left = 1;  // the count's own, let go of last
+        bool loaded = true;
+        std::function<void(bool)> then;
+    };
+    auto waiting = std::make_shared<Waiting>();
+    waiting->then = std::move(then);
+    const auto oneLoaded = [waiting](bool loaded) {
+        waiting->loaded = waiting->loaded && loaded;
+        if (--waiting->left == 0) waiting->then(waiting->loaded);
+    };
+    QList<QWebEngineView*> views = root.findChildren<QWebEngineView*>();
+    if (auto* itself = qobject_cast<QWebEngineView*>(&root)) views.prepend(itself);
+    for (QWebEngineView* view : views) {
+        ++waiting->left;
+        if (auto* pane = qobject_cast<WebPaneView*>(view)) {
+            pane->whenLoaded(oneLoaded);
+            continue;
+        }
+        // Another kind of web view (a map) loads as its page says.
+        if (!view->page() || !view->page()->isLoading()) {
+            oneLoaded(true);
+            continue;
+        }
+        auto told = std::make_shared<bool>(false);
+        const auto once = [oneLoaded, told](bool loaded) {
+            if (!std::exchange(*told, true)) oneLoaded(loaded);
+        };
+        QObject::connect(view, &QWebEngineView::loadFinished, view, once, Qt::SingleShotConnection);
+        QObject::connect(view, &QObject::destroyed, [once] { once(false); });
+    }
+    oneLoaded(true);
 }
 
 void WebPaneView::contextMenuEvent(QContextMenuEvent* event) {

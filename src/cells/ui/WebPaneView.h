@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QPageLayout;
 class QPrinter;
@@ -70,10 +71,16 @@ public:
     static constexpr int kMaxRetries = 9;
     static constexpr int kRetryDelayMs = 250;
 
-    // Prints the page (backgrounds included) through the engine; `done`
-    // is told whether it worked.
+    // Prints the page (backgrounds included) through the engine once it
+    // has loaded, however soon after the load was asked for; `done` is
+    // told whether it worked: false, with nothing printed, when the page
+    // could not be loaded.
     void printToPdf(const std::string& path, const QPageLayout& layout, std::function<void(bool)> done);
     void printTo(const std::shared_ptr<QPrinter>& printer, std::function<void(bool)> done);
+    // Runs `then` once every web view under `root` (itself included) has
+    // loaded the page it was asked to, at once when none is loading:
+    // false when one of them could not load its page, or went first.
+    static void whenPagesLoaded(QWidget& root, std::function<void(bool loaded)> then);
 
     // The navigation the page asks for: whether the engine goes on.
     bool decideNavigation(const QUrl& url, bool mainFrame, bool newWindow);
@@ -87,16 +94,21 @@ protected:
 
 private:
     void reportSize(double height);
-    // Runs the action now, or once the page that is loading has loaded.
-    void whenLoaded(std::function<void()> action);
+    // Runs the action now, or once the page that is loading has loaded,
+    // with whether the page loaded.
+    void whenLoaded(std::function<void(bool loaded)> action);
+    void printEnded(bool ok);
 
     std::function<const GEDCOMModel*()> model_;
     std::function<void(const std::shared_ptr<GEDCOMRecord>&)> openRecord_;
     std::function<void(double, double)> sizeReport_;
     std::function<void(const std::string&)> loadReport_;
     std::function<void(bool)> printDone_;
-    std::function<void()> afterLoad_;
+    std::vector<std::function<void(bool)>> afterLoad_;
+    // From the moment a load is asked for: the engine tells that it
+    // started on a later turn.
     bool loading_ = false;
+    bool loaded_ = true;
     int loadsFinished_ = 0;
     std::shared_ptr<QPrinter> printer_;
     std::string basePath_;

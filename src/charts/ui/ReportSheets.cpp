@@ -16,10 +16,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/ui/AlbumPopUp.h"
 #include "charts/GenRelativesReport.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
-#include "index/AlbumsMenu.h"
+#include "document/RecordsList.h"
 
 namespace kl {
 
@@ -30,9 +31,9 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 // The choices each sheet starts with, for the rest of the run.
 struct Remembered {
     int customColumn = 0;
-    int validateIndex = 0;
+    RecordSetPopUp::Remembered validateRecords;
     DateLimits limits;
-    int datesIndex = 0;
+    RecordSetPopUp::Remembered datesRecords;
     int generations = 10;
     bool boxes[8] = {true, true, true, true, false, false, false, false};
     int styleColumn = 0;
@@ -68,19 +69,26 @@ QButtonGroup* radioRow(QWidget& owner, QHBoxLayout& row, std::initializer_list<c
 
 // ---- RecordSetPopUp
 
-void RecordSetPopUp::fill(QComboBox& popUp, GEDCOMDocument& document, int rememberedIndex) {
+void RecordSetPopUp::fill(QComboBox& popUp, GEDCOMDocument& document, const Remembered& remembered) {
     popUp.clear();
     popUp.addItem(QObject::tr("All Records"), kAllRecordsTag);
     popUp.addItem(QObject::tr("Selected Records"), kSelectedRecordsTag);
     popUp.insertSeparator(2);
-    for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, document.gedcomModel().recordsIndex()))
-        popUp.addItem(qt(item.title), item.tag);
-    popUp.setCurrentIndex(rememberedIndex >= 0 && rememberedIndex < popUp.count() ? rememberedIndex : 0);
+    AlbumPopUp::addAlbums(popUp, document.gedcomModel().recordsIndex(), kAlbumTag);
+    if (AlbumPopUp::choose(popUp, remembered.album)) return;
+    const bool fixed = !remembered.album.namesAlbum() && remembered.item >= 0 && remembered.item < 2;
+    popUp.setCurrentIndex(fixed ? remembered.item : 0);
 }
 
-int RecordSetPopUp::whichRecords(const QComboBox& popUp) {
+RecordSetPopUp::Remembered RecordSetPopUp::remember(const QComboBox& popUp) {
+    return {popUp.currentIndex(), AlbumPopUp::chosen(popUp)};
+}
+
+void RecordSetPopUp::answer(const QComboBox& popUp, Dictionary& options) {
     const QVariant tag = popUp.currentData();
-    return (tag.isValid() ? tag.toInt() : kAllRecordsTag) - AlbumsMenu::kFirstAlbumTag;
+    options.set("whichRecords", Value((tag.isValid() ? tag.toInt() : kAllRecordsTag) - kAlbumTag));
+    // The album itself: a report answered after it went refuses.
+    if (const auto album = AlbumPopUp::chosen(popUp).album()) options.set("album", Value(album));
 }
 
 // ---- ValidateOptions
@@ -93,9 +101,7 @@ ValidateOptions::ValidateOptions(GEDCOMDocument& document, QWidget* parent)
     customOption_ = radioRow(*custom, *row, {"Report", "Ignore", "Delete"}, remembered().customColumn);
     whichRecords_ = new QComboBox(this);
     whichRecords_->setObjectName("whichRecords");
-    RecordSetPopUp::fill(*whichRecords_, gedDoc_, remembered().validateIndex);
-    // A remembered index the pop-up no longer has is forgotten.
-    remembered().validateIndex = whichRecords_->currentIndex();
+    RecordSetPopUp::fill(*whichRecords_, gedDoc_, remembered().validateRecords);
     auto* form = new QFormLayout;
     form->addRow(tr("Records to check:"), whichRecords_);
     auto* layout = new QVBoxLayout(this);
@@ -111,16 +117,17 @@ QRadioButton* ValidateOptions::customOption(int column) const {
 Value ValidateOptions::sheetContextInfo(int returnCode) {
     if (returnCode != OKCode) return Value();
     remembered().customColumn = customOption_->checkedId();
-    remembered().validateIndex = whichRecords_->currentIndex();
-    return Value(Dictionary{{"customTags", Value(remembered().customColumn)},
-                            {"whichRecords", Value(RecordSetPopUp::whichRecords(*whichRecords_))}});
+    remembered().validateRecords = RecordSetPopUp::remember(*whichRecords_);
+    Dictionary options{{"customTags", Value(remembered().customColumn)}};
+    RecordSetPopUp::answer(*whichRecords_, options);
+    return Value(std::move(options));
 }
 
 int ValidateOptions::rememberedColumn() { return remembered().customColumn; }
-int ValidateOptions::rememberedIndex() { return remembered().validateIndex; }
+RecordSetPopUp::Remembered ValidateOptions::rememberedRecords() { return remembered().validateRecords; }
 void ValidateOptions::resetRemembered() {
     remembered().customColumn = 0;
-    remembered().validateIndex = 0;
+    remembered().validateRecords = {};
 }
 
 // ---- CheckDatesOptions
@@ -142,8 +149,7 @@ CheckDatesOptions::CheckDatesOptions(GEDCOMDocument& document, QWidget* parent)
     }
     whichRecords_ = new QComboBox(this);
     whichRecords_->setObjectName("whichRecords");
-    RecordSetPopUp::fill(*whichRecords_, gedDoc_, remembered().datesIndex);
-    remembered().datesIndex = whichRecords_->currentIndex();
+    RecordSetPopUp::fill(*whichRecords_, gedDoc_, remembered().datesRecords);
     form->addRow(tr("Records to check:"), whichRecords_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -155,19 +161,20 @@ Value CheckDatesOptions::sheetContextInfo(int returnCode) {
     DateLimits& limits = remembered().limits;
     limits = {dateLimits_[0]->value(), dateLimits_[1]->value(), dateLimits_[2]->value(), dateLimits_[3]->value(),
               dateLimits_[4]->value()};
-    remembered().datesIndex = whichRecords_->currentIndex();
-    return Value(Dictionary{{"maxPersonAge", Value(limits.maxPersonAge)},
-                            {"minParentAge", Value(limits.minParentAge)},
-                            {"maxMotherAge", Value(limits.maxMotherAge)},
-                            {"maxFatherAge", Value(limits.maxFatherAge)},
-                            {"minSpouseAge", Value(limits.minSpouseAge)},
-                            {"whichRecords", Value(RecordSetPopUp::whichRecords(*whichRecords_))}});
+    remembered().datesRecords = RecordSetPopUp::remember(*whichRecords_);
+    Dictionary options{{"maxPersonAge", Value(limits.maxPersonAge)},
+                       {"minParentAge", Value(limits.minParentAge)},
+                       {"maxMotherAge", Value(limits.maxMotherAge)},
+                       {"maxFatherAge", Value(limits.maxFatherAge)},
+                       {"minSpouseAge", Value(limits.minSpouseAge)}};
+    RecordSetPopUp::answer(*whichRecords_, options);
+    return Value(std::move(options));
 }
 
 DateLimits CheckDatesOptions::rememberedLimits() { return remembered().limits; }
 void CheckDatesOptions::resetRemembered() {
     remembered().limits = DateLimits();
-    remembered().datesIndex = 0;
+    remembered().datesRecords = {};
 }
 
 // ---- RelativesReportOptions

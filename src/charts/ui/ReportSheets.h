@@ -7,8 +7,12 @@
 // dictionary for OK and a null value otherwise.
 //
 // The record-set pop-up holds "All Records", "Selected Records", a
-// separator and one item per album; its answer is the item's tag - 4510
-// (-2 all, -1 selected, an album's index).
+// separator and one item per album; its answer is "whichRecords" (-2 all,
+// -1 selected, 0 an album) and, for an album, "album": the album itself,
+// which the report takes wherever it stands by then, or refuses once it
+// was deleted. The album remembered for the next sheet is the album
+// itself too: a sheet of another database, or after the albums changed,
+// never starts on another album in its place.
 //
 // Ownership: KLSheets, shown on the index window and deleted by their
 // caller once ended; they borrow the document. Thread: main thread.
@@ -17,6 +21,7 @@
 
 #include "app/ui/KLSheet.h"
 #include "charts/DateCheck.h"
+#include "document/AlbumChoice.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -36,8 +41,18 @@ class RecordSetPopUp {
 public:
     static constexpr int kAllRecordsTag = 4508;
     static constexpr int kSelectedRecordsTag = 4509;
-    static void fill(QComboBox& popUp, GEDCOMDocument& document, int rememberedIndex);
-    static int whichRecords(const QComboBox& popUp);
+    static constexpr int kAlbumTag = 4510;
+    // The item a sheet starts on: a fixed item's index, or an album.
+    struct Remembered {
+        int item = 0;
+        AlbumChoice album;
+    };
+    // Starts on the remembered album when the document has it, else on
+    // the remembered fixed item (the first item for an album it lacks).
+    static void fill(QComboBox& popUp, GEDCOMDocument& document, const Remembered& remembered);
+    static Remembered remember(const QComboBox& popUp);
+    // Puts "whichRecords", and "album" for an album, into the answer.
+    static void answer(const QComboBox& popUp, Dictionary& options);
 };
 
 class ValidateOptions : public KLSheet {
@@ -48,9 +63,9 @@ public:
 
     QRadioButton* customOption(int column) const;
     QComboBox* whichRecords() const { return whichRecords_; }
-    // The remembered column and pop-up index.
+    // The remembered column and record set.
     static int rememberedColumn();
-    static int rememberedIndex();
+    static RecordSetPopUp::Remembered rememberedRecords();
     static void resetRemembered();
 
 private:

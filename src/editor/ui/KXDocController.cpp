@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "app/EditingPrefs.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/MainLoopRequest.h"
 #include "app/ui/StandardKeys.h"
@@ -299,19 +300,21 @@ void KXDocController::updateWindow(FormatDocument& document) {
 bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path& path) {
     if (!document.fileURL() || PackageSwap::packagePath(path) != *document.fileURL()) return true;
     FormatWindow* window = windowForDocument(document);
+    const auto ask = [this](const std::string& file) {
+        return prompts_.askOverwrite
+                   ? prompts_.askOverwrite(tr("The file '%1' has been changed by another program since it was "
+                                              "opened or saved here.")
+                                               .arg(QString::fromStdString(file)),
+                                           tr("Save writes your version over it; Don\u2019t Save takes the "
+                                              "version on disk in its place."))
+                   : SaveAnswer::Cancel;
+    };
     // Another program changed a file of the package: its text is not
     // overwritten unasked. Untouched here, the item takes the file's text;
     // with changes of its own the user says which text wins.
     for (const auto& item : document.changedOnDisk()) {
         SaveAnswer answer = SaveAnswer::DontSave;
-        if (item->diskText() && item->text() != *item->diskText())
-            answer = prompts_.askOverwrite
-                         ? prompts_.askOverwrite(tr("The file '%1' has been changed by another program since it was "
-                                                    "opened or saved here.")
-                                                     .arg(QString::fromStdString(item->name())),
-                                                 tr("Save writes your version over it; Don\u2019t Save takes the "
-                                                    "version on disk in its place."))
-                         : SaveAnswer::Cancel;
+        if (item->diskText() && item->text() != *item->diskText()) answer = ask(item->name());
         if (answer == SaveAnswer::Cancel) return false;
         if (answer == SaveAnswer::Save) continue;
         if (!document.readAgain(item)) {
@@ -320,6 +323,25 @@ bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path
             return false;
         }
         if (window && document.currentTemplate() == item) window->reloadDisplay();
+    }
+    // The editing settings, which Kinlore II writes when its Preferences
+    // change the format in use, are settings one by one: what was changed
+    // here goes over the file, what only Kinlore II changed stays; when
+    // both changed them the user is asked as for a text, and Don't Save
+    // takes the file's settings whole.
+    if (document.editingChangedOnDisk()) {
+        const SaveAnswer answer =
+            document.editingChangedHere() ? ask(EditingPrefs::fileName) : SaveAnswer::DontSave;
+        if (answer == SaveAnswer::Cancel) return false;
+        if (!document.takeEditingOnDisk(answer == SaveAnswer::Save)) {
+            alert(tr("The file '%1' could not be read again.").arg(QString::fromUtf8(EditingPrefs::fileName)),
+                  QString::fromStdString((path / EditingPrefs::fileName).string()));
+            return false;
+        }
+        const auto current = document.currentTemplate();
+        if (window && current && (current->type() == EditingColorsType || current->type() == EditingFontsType ||
+                                  current->type() == EditingPropertiesType))
+            window->reloadDisplay();
     }
     return true;
 }

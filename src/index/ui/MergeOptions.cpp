@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ui/AlbumPopUp.h"
 #include "app/ui/DocController.h"
 #include "dates/DateBridge.h"
 #include "document/GEDCOMDocument.h"
-#include "document/RecordsIndices.h"
-#include "index/AlbumsMenu.h"
+#include "document/GEDCOMModel.h"
 
 namespace kl {
 
@@ -97,15 +97,11 @@ void MergeOptions::changeDocument(int position) {
     if (position == currentIndex_) return;
     currentIndex_ = position;
     whichRecords_->clear();
-    albums_.clear();
     whichRecords_->addItem(tr("All Records"));
     // A database closed since the sheet came up has no albums to list; the
     // merge tells that it is gone.
-    if (GEDCOMDocument* source = documentAt(position).get()) {
-        const RecordsIndices& index = source->gedcomModel().recordsIndex();
-        for (const auto& item : AlbumsMenu::loadAlbumsMenu({}, 0, index)) whichRecords_->addItem(qt(item.title));
-        for (const auto& album : index.albums()) albums_.push_back(album);
-    }
+    if (GEDCOMDocument* source = documentAt(position).get())
+        AlbumPopUp::addAlbums(*whichRecords_, source->gedcomModel().recordsIndex());
     whichRecords_->setCurrentIndex(0);
 }
 
@@ -115,9 +111,7 @@ std::optional<MergeAnswer> MergeOptions::answer(int returnCode) {
     memory().linkText = linkText_->text().toStdString();
     MergeAnswer answer;
     answer.sourceDoc = documentAt(whichDocument_->currentIndex());
-    answer.albumIndex = std::max(0, whichRecords_->currentIndex());
-    if (answer.albumIndex > 0 && static_cast<std::size_t>(answer.albumIndex) <= albums_.size())
-        answer.album = albums_[static_cast<std::size_t>(answer.albumIndex - 1)];
+    answer.album = AlbumPopUp::chosen(*whichRecords_);
     if (attachLinkBox_->isChecked()) answer.linkText = memory().linkText;
     answer.createAlbumName = createAlbumText_->text().toStdString();
     return answer;

@@ -26,7 +26,6 @@ class QLineEdit;
 namespace kl {
 
 class GEDCOMDocument;
-class RecordsList;
 
 class MergeOptions : public KLSheet {
     Q_OBJECT
@@ -62,8 +61,6 @@ private:
 
     GEDCOMDocument& document_;
     std::vector<MergeSource> sourceDocs_;
-    // The chosen document's albums as the records pop-up lists them.
-    std::vector<std::weak_ptr<RecordsList>> albums_;
     int myIndex_ = -1;
     int currentIndex_ = -1;
     QComboBox* whichDocument_ = nullptr;

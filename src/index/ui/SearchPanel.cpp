@@ -23,6 +23,7 @@
 
 #include "app/AppController.h"
 #include "app/HelpTopics.h"
+#include "app/ui/AlbumPopUp.h"
 #include "app/ui/WindowCascade.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditMenu.h"
@@ -216,12 +217,14 @@ void SearchCriterionView::enableCompareOptions(bool all) {
 }
 
 void SearchCriterionView::updateAlbumMenu() {
-    const int remembered = albums_->currentIndex();
+    // The album chosen stays chosen wherever the change put it; once it is
+    // deleted the row names no album rather than the one in its place.
+    const AlbumChoice chosen = AlbumPopUp::chosen(*albums_);
+    const bool lost = albums_->count() > 0 && albums_->currentIndex() < 0;
     albums_->clear();
-    const auto items = AlbumsMenu::loadAlbumsMenu({}, 0, doc_.gedcomModel().recordsIndex());
-    for (const auto& item : items) albums_->addItem(qt(item.title), item.tag);
-    if (items.empty()) albums_->addItem(tr("(no albums available)"), 0);
-    albums_->setCurrentIndex(remembered >= 1 && remembered < albums_->count() ? remembered : 0);
+    AlbumPopUp::addAlbums(*albums_, doc_.gedcomModel().recordsIndex());
+    if (albums_->count() == 0) albums_->addItem(tr("(no albums available)"), 0);
+    if (!AlbumPopUp::choose(*albums_, chosen)) albums_->setCurrentIndex(lost || chosen.namesAlbum() ? -1 : 0);
 }
 
 CriterionRow SearchCriterionView::readRow() const {
@@ -231,8 +234,7 @@ CriterionRow SearchCriterionView::readRow() const {
     row.text = text_->text().toStdString();
     row.expression = expression_->text().toStdString();
     row.recordTypeTitle = recordTypes_->currentText().toStdString();
-    const int tag = albums_->currentData().toInt();
-    row.albumIndex = tag >= AlbumsMenu::kFirstAlbumTag ? tag - AlbumsMenu::kFirstAlbumTag : -1;
+    row.album = AlbumPopUp::chosen(*albums_);
     return row;
 }
 

@@ -54,8 +54,8 @@ ImportPlace::ImportPlace(const std::string& code, std::string requestBase, std::
                          QWidget* parent)
     : KLSheet("ImportPlaceDialog", parent),
       requestBase_(std::move(requestBase)),
-      sourceDocs_(std::move(documents)),
       continueThread_(std::make_shared<std::atomic<bool>>(false)) {
+    for (GEDCOMDocument* document : documents) sourceDocs_.push_back(document->handle());
     auto place = PlaceAdvisor::placeLevels(code);
     placeName_ = std::move(place.placeName);
     levels_ = std::move(place.levels);
@@ -113,9 +113,10 @@ void ImportPlace::windowDidLoad(const std::string& code) {
 
     label_->setText(tr("Copy the information on '%1' from the place-data service to a place record.")
                         .arg(QString::fromStdString(placeName_)));
-    for (GEDCOMDocument* document : sourceDocs_) {
+    for (const auto& handle : sourceDocs_) {
         DocController* controller = DocController::sharedDocumentController();
-        whichDocument_->addItem(controller ? controller->displayName(*document) : QString());
+        const auto document = handle.lock();
+        whichDocument_->addItem(controller && document ? controller->displayName(*document) : QString());
     }
     connect(whichDocument_, &QComboBox::currentIndexChanged, this, [this] { changeDocument(); });
     whichDocument_->setCurrentIndex(0);
@@ -128,12 +129,7 @@ void ImportPlace::windowDidLoad(const std::string& code) {
 
 GEDCOMDocument* ImportPlace::chosenDocument() const {
     if (currentIndex_ < 0 || currentIndex_ >= int(sourceDocs_.size())) return nullptr;
-    GEDCOMDocument* document = sourceDocs_[currentIndex_];
-    // A document closed while the sheet was up is no target.
-    DocController* controller = DocController::sharedDocumentController();
-    if (!controller) return document;
-    const auto open = controller->documents();
-    return std::find(open.begin(), open.end(), document) != open.end() ? document : nullptr;
+    return sourceDocs_[currentIndex_].lock().get();
 }
 
 void ImportPlace::changeDocument() {

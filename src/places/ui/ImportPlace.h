@@ -66,7 +66,9 @@ private:
     std::string placeName_;
     std::vector<std::string> levels_;
     std::string requestBase_;
-    std::vector<GEDCOMDocument*> sourceDocs_;
+    // Each named by the document itself: one closed while the sheet is up
+    // is no target, nor is another opened in its place.
+    std::vector<std::weak_ptr<GEDCOMDocument>> sourceDocs_;
     int currentIndex_ = -1;
     std::optional<PlaceImport::Download> download_;
     std::shared_ptr<std::atomic<bool>> continueThread_;

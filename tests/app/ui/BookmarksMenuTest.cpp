@@ -97,12 +97,11 @@ TEST_F(BookmarksMenu, EveryDocumentWindowHasItAndAFileAddedShowsAfterARefresh) {
     openMenu(*menu);
     EXPECT_EQ(titles(*menu), (QStringList{"Parish Registers", "Archives", "-", "Refresh Bookmarks", "Bookmarks Help"}));
 
-    // A bookmark in a category: its file is found by the menu path.
+    // A bookmark in a category opens the file of its category folder.
     QMenu* archives = itemTitled(*menu, "Archives")->menu();
     ASSERT_NE(archives, nullptr);
     QAction* archive = itemTitled(*archives, "State Archive.v2");
     ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(KinloreApplication::menuPathFrom(*archive, *menu), "Archives/State Archive.v2");
     archive->trigger();
     itemTitled(*menu, "Parish Registers")->trigger();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://archive.example/", "https://registers.example/search?q=brennow"}));
@@ -162,6 +161,42 @@ TEST_F(BookmarksMenu, BookmarksInNewCategoryFoldersShowWithoutARefresh) {
     }));
     writeBookmark(bookmarks / "Parishes" / "Brennow.webloc", "https://brennow.example/");
     EXPECT_TRUE(test::spinUntil([&] { return shows("Parishes", "Brennow"); }));
+}
+
+// Files copied from other systems often spell the extension in capitals:
+// the menu lists them, so each opens its own page, also beside a file whose
+// name differs only in the extension's case.
+TEST_F(BookmarksMenu, ABookmarkWhoseExtensionIsNotLowerCaseOpens) {
+    struct Case {
+        const char* file;
+        const char* title;
+        const char* address;
+    } const cases[] = {
+        {"Upper site.WEBLOC", "Upper site", "https://upper.example/"},
+        {"Mixed site.WebLoc", "Mixed site", "https://mixed.example/"},
+        {"Archives/County.Webloc", "County", "https://county.example/"},
+        {"Archives/County.webloc", "County", "https://county-lower.example/"},
+    };
+    for (const Case& c : cases) writeBookmark(bookmarks / c.file, c.address);
+    application->refreshBookmarksMenu();
+    QMainWindow window;
+    application->addBookmarksMenu(window);
+    QMenu* menu = bookmarksMenu(window);
+    ASSERT_NE(menu, nullptr);
+    QMenu* archives = itemTitled(*menu, "Archives")->menu();
+    ASSERT_NE(archives, nullptr);
+    std::vector<QAction*> countyItems;
+    for (QAction* item : archives->actions())
+        if (item->text() == "County") countyItems.push_back(item);
+    ASSERT_EQ(countyItems.size(), 2u);
+    itemTitled(*menu, "Upper site")->trigger();
+    itemTitled(*menu, "Mixed site")->trigger();
+    for (QAction* item : countyItems) item->trigger();
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.address);
+    // In the menu's order: the file names sorted, "County.Webloc" first.
+    EXPECT_EQ(opened, expected);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(BookmarksMenu, ADamagedOrUnsafeBookmarkIsReportedByNameAndOpensNothing) {

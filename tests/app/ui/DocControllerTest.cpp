@@ -840,7 +840,6 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     ExportOptions::setCurrentEncodingByIndex(2, *defaults);
     ExportOptions::setCurrentLineEndingByIndex(1, *defaults);
     ExportOptions::setExportStyle(3, *defaults);
-    ExportOptions::setAlbumIndex(0);
     const fs::path out = write("out.ged", "the old file\n");
     std::string title, label;
     bool running = false;
@@ -884,7 +883,6 @@ TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
     ExportOptions::setExportCharacterSet("UTF-8");
     ExportOptions::setCurrentEncodingByIndex(2, *defaults);
     ExportOptions::setExportStyle(3, *defaults);
-    ExportOptions::setAlbumIndex(0);
     const fs::path package = root() / "Tree.gedpkg" / "Tree.ged";
     for (const int ending : {0, 2}) {
         SCOPED_TRACE(ending);

@@ -1,12 +1,14 @@
 // The export options sheet: it shows the stored settings and stores what
-// OK takes, with a line length of at least 40; the album it chose is the
-// one exported, or none once deleted.
+// OK takes, with a line length of at least 40; what it chose is what its
+// file panel exports, the album itself, whatever other sheets, scripts or
+// the albums do meanwhile, or nothing once that album is deleted.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -17,6 +19,8 @@
 
 #include "UiTestSupport.h"
 #include "app/ui/ExportOptionsDialog.h"
+#include "app/ui/FilePanel.h"
+#include "document/DocumentUI.h"
 #include "document/ExportOptions.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
@@ -106,54 +110,121 @@ TEST_F(ExportOptionsDialogTest, CancelChangesNothing) {
     delete sheet;
 }
 
-// The file panel follows the sheet, and an album may go meanwhile: the
-// export is of the album chosen, wherever it moved among the albums, and
-// with that album deleted it is refused with a word and writes no file.
-TEST_F(ExportOptionsDialogTest, TheChosenAlbumIsExportedWhereverItMovedOrRefusedOnceDeleted) {
+// File > Export > GEDCOM File... as the user goes through it: the sheet,
+// Records "Bee", OK, and the file panel. While the panel is up the user or
+// a client changes what other sheets and exports start from, or the
+// albums; the file then holds what the sheet chose, the album wherever it
+// moved among the albums, in the sheet's set and style, or, with that album
+// deleted, no file is written and the user is told.
+TEST_F(ExportOptionsDialogTest, TheSheetsChoiceIsWhatItsFilePanelExportsWhateverHappensMeanwhile) {
+    struct Told : DocumentUI {
+        void exportAlert(GEDCOMDocument&, const std::string& message, const std::string& information, bool) override {
+            alerts.push_back(message + " " + information);
+        }
+        std::vector<std::string> alerts;
+    };
+    enum class Meanwhile { Nothing, OtherSheetCancelled, OtherSheetOK, SettingsChanged, EarlierAlbumGone, ChosenGone };
     const struct {
-        int deleted;          // 0 First, 1 Second (the one chosen)
-        const char* written;  // a name the file holds; nullptr: no file
-    } cases[] = {{0, "Birch /Brook/"}, {1, nullptr}};
+        const char* name;
+        Meanwhile meanwhile;
+        bool written;  // else refused, with no file
+    } cases[] = {
+        {"nothing", Meanwhile::Nothing, true},
+        {"another database's sheet opened and cancelled", Meanwhile::OtherSheetCancelled, true},
+        {"another database's sheet answered with all records in ASCII, standard style", Meanwhile::OtherSheetOK, true},
+        {"the settings changed as a script changes them", Meanwhile::SettingsChanged, true},
+        {"an earlier album deleted and the chosen one moved last", Meanwhile::EarlierAlbumGone, true},
+        {"the chosen album deleted", Meanwhile::ChosenGone, false},
+    };
+    constexpr const char* kPeople = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 _FOO custom\n"
+                                    "0 @I2@ INDI\n1 NAME Ben /Arnsby/\n1 _FOO custom\n0 @I3@ INDI\n1 NAME Cas /Arnsby/\n"
+                                    "0 @I4@ INDI\n1 NAME Dot /Belcourt/\n0 TRLR\n";
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.deleted);
-        GEDCOMDocument tree;
-        GEDCOMModel& model = tree.gedcomModel();
-        model.setInputGed("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Alder /Brook/\n0 @I2@ INDI\n"
-                          "1 NAME Birch /Brook/\n0 TRLR\n");
-        model.setRecordsFromStringVerifyIDs(true, false);
-        RecordsIndices& index = model.recordsIndex();
-        std::shared_ptr<RecordsList> albums[2];
-        for (int i = 0; i < 2; ++i) {
-            albums[i] = RecordsList::listWithType(index.uniqueAlbumType(), i == 0 ? "First" : "Second", &model);
+        SCOPED_TRACE(each.name);
+        ExportOptions::setExportCharacterSet("ASCII");
+        GEDCOMDocument tree, other;
+        Told told;
+        tree.setUI(&told);
+        for (GEDCOMDocument* document : {&tree, &other}) {
+            document->gedcomModel().setInputGed(kPeople);
+            document->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        }
+        RecordsIndices& index = tree.gedcomModel().recordsIndex();
+        std::shared_ptr<RecordsList> albums[3];
+        const char* names[3] = {"Ant", "Bee", "Cat"};
+        const std::vector<const char*> members[3] = {{"@I1@"}, {"@I2@", "@I3@"}, {"@I4@"}};
+        for (int i = 0; i < 3; ++i) {
+            albums[i] = RecordsList::listWithType(index.uniqueAlbumType(), names[i], &tree.gedcomModel());
             albums[i]->setListType(ListUserAlbum);
             index.addExistingList(albums[i]);
-            albums[i]->addRecordToAlbum(model.recordWithID(i == 0 ? "@I1@" : "@I2@"));
+            for (const char* id : members[i]) albums[i]->addRecordToAlbum(tree.gedcomModel().recordWithID(id));
         }
-        auto* sheet = new ExportOptionsDialog(tree, *defaults, &window);
-        sheet->startSheet(&window, [](KLSheet&, const Value&) {});
-        ASSERT_EQ(sheet->whichRecords()->count(), 3);
-        sheet->whichRecords()->setCurrentIndex(2);
-        sheet->okButton()->click();
-        delete sheet;
 
-        index.removeList(albums[each.deleted]);
-        const std::filesystem::path file = root() / "album.ged";
+        QMainWindow otherWindow;
+        exportGEDCOMData(tree, *defaults, &window);
+        auto* sheet = window.findChild<ExportOptionsDialog*>();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->whichRecords()->count(), 4);
+        sheet->whichRecords()->setCurrentIndex(2);
+        ASSERT_EQ(sheet->whichRecords()->currentText(), "Bee");
+        sheet->charSetMenu()->setCurrentIndex(2);
+        sheet->exportStyle()->button(3)->click();
+        sheet->okButton()->click();
+        FilePanel* panel = nullptr;
+        ASSERT_TRUE(test::processUntil([&] { return (panel = window.findChild<FilePanel*>()) != nullptr; }));
+
+        switch (each.meanwhile) {
+        case Meanwhile::Nothing: break;
+        case Meanwhile::OtherSheetCancelled:
+        case Meanwhile::OtherSheetOK: {
+            exportGEDCOMData(other, *defaults, &otherWindow);
+            auto* second = otherWindow.findChild<ExportOptionsDialog*>();
+            ASSERT_NE(second, nullptr);
+            if (each.meanwhile == Meanwhile::OtherSheetCancelled) {
+                second->reject();
+            } else {
+                second->charSetMenu()->setCurrentIndex(0);
+                second->exportStyle()->button(0)->click();
+                second->okButton()->click();
+            }
+            test::spinUntil([] { return false; }, 100);
+            break;
+        }
+        case Meanwhile::SettingsChanged:
+            ExportOptions::setCurrentEncodingByIndex(0, *defaults);
+            ExportOptions::setExportStyle(0, *defaults);
+            break;
+        case Meanwhile::EarlierAlbumGone:
+            index.removeList(albums[0]);
+            index.moveRowFrom(index.recordTypeIndex(albums[1]->recordType()), static_cast<long>(index.count()));
+            ASSERT_EQ(index.albums().back(), albums[1]);
+            break;
+        case Meanwhile::ChosenGone: index.removeList(albums[1]); break;
+        }
+
+        const std::filesystem::path file = root() / "bee.ged";
         std::filesystem::remove(file);
-        std::string failure;
-        const bool exported = tree.exportFinally(file, false, &failure);
+        panel->selectFile(QString::fromStdString(file.string()));
+        panel->accept();
+        test::processUntil([&] { return std::filesystem::exists(file) || !told.alerts.empty(); });
+        test::spinUntil([] { return false; }, 100);
         if (each.written) {
-            ASSERT_TRUE(exported) << failure;
+            ASSERT_TRUE(std::filesystem::exists(file)) << (told.alerts.empty() ? "" : told.alerts.front());
             std::ifstream in(file);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_NE(text.find(each.written), std::string::npos) << text;
-            EXPECT_EQ(text.find("Alder"), std::string::npos) << text;
+            EXPECT_NE(text.find("Ben /Arnsby/"), std::string::npos) << text;
+            EXPECT_NE(text.find("Cas /Arnsby/"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Ada"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Dot"), std::string::npos) << text;
+            EXPECT_NE(text.find("1 CHAR UTF-8"), std::string::npos) << "the sheet's set";
+            EXPECT_NE(text.find("1 _FOO custom"), std::string::npos) << "the sheet's style keeps what standard drops";
+            EXPECT_TRUE(told.alerts.empty());
         } else {
-            EXPECT_FALSE(exported);
-            EXPECT_EQ(failure, "The data cannot be exported to a GEDCOM file. The album to export was deleted.");
             EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_EQ(told.alerts,
+                      std::vector<std::string>{"The data cannot be exported to a GEDCOM file. The album to export was deleted."});
         }
     }
-    ExportOptions::setAlbumIndex(0);
 }
 
 }  // namespace

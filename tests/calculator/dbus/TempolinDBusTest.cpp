@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <regex>
@@ -16,6 +17,7 @@
 #include "app/ui/SingleInstance.h"
 #include "app/ui/TempolinClient.h"
 #include "calculator/ui/CalculatorTestSupport.h"
+#include "calculator/ui/ShownSpanCases.h"
 #include "calculator/ui/TempolinDBus.h"
 #include "support/HtmlPre.h"
 
@@ -118,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"FormatWritingTheCalendar", "DateTimeCalc",
                     {{"TimeDiff", "1d"}, {"AfterDate", "@#DJULIAN@ 28 FEB 1700"}, {"DateForm", "%d %M %y %E"}},
                     "29 FEB 1700 @#DJULIAN@"},
+        CommandCase{"PastTheFrenchCalendar", "DateTimeCalc", {{"TimeDiff", "5y"}, {"AfterDate", "@#DFRENCH R@ 14"}},
+                    "The answer gives a date out of range for its calendar or an indeterminate date."},
         CommandCase{"DateWithoutSpan", "DateTimeCalc", {{"AfterDate", "1900"}}, "Error: No time given"},
         CommandCase{"DayOfWeek", "DowCalc", {{"DayDate", "1 JAN 1900"}}, "Monday"},
         CommandCase{"DayOfAMonth", "DowCalc", {{"DayDate", "MAR 1900"}}, "Error: Input date is not an exact date"},
@@ -130,6 +134,52 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SpanInAStyle", "ConvertCalc", {{"ConTime", "400d"}, {"DateForm", "YD"}}, "1y 35d"},
         CommandCase{"NothingToConvert", "ConvertCalc", {}, "Error: No date or time given for conversion"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A script's difference of two dates is the span the window shows in the
+// same style, and that text sent back gives the dates and spans the
+// window's span gives.
+class ScriptSpans : public TempolinOnTheBus,
+                    public ::testing::WithParamInterface<std::tuple<SpanStyleChoice, ShownSpanCase>> {
+protected:
+    // later minus earlier in the window; earlier stays in b.
+    void difference(const ShownSpanCase& c) {
+        enter(c.later);
+        type(c.earlier);
+        click(window().diffAandB());
+    }
+    std::string after(QAbstractButton* button) {
+        click(button);
+        return text(TPModel::kA);
+    }
+};
+
+TEST_P(ScriptSpans, AreTheWindowsSpansAndGiveItsAnswers) {
+    const auto& [choice, c] = GetParam();
+    chooseSpanStyle(choice.style);
+    const std::string span =
+        call("TimeSpanCalc", {{"FirstDate", c.earlier}, {"SecondDate", c.later}, {"TimeForm", choice.word}})
+            .toStdString();
+    const QString typed = QString::fromStdString(typedSpan(span, choice.style));
+    difference(c);
+    EXPECT_EQ(text(TPModel::kA), span);
+    EXPECT_EQ(call("DateTimeCalc", {{"TimeDiff", typed}, {"BeforeDate", c.earlier}}).toStdString(),
+              after(window().diffAandB()));
+    difference(c);
+    EXPECT_EQ(call("DateTimeCalc", {{"TimeDiff", typed}, {"AfterDate", c.earlier}}).toStdString(),
+              after(window().addAandB()));
+    difference(c);
+    keypadEnter();
+    type("1d");
+    EXPECT_EQ(call("TimeSpanCalc", {{"FirstTime", typed}, {"AfterTime", "1d"}, {"TimeForm", choice.word}}).toStdString(),
+              after(window().addAandB()));
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempolin, ScriptSpans,
+                         ::testing::Combine(::testing::ValuesIn(kSpanStyleChoices), ::testing::ValuesIn(kShownSpanCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).word) + "_" + std::get<1>(info.param).name;
+                         });
 
 // The hand-off answers from the event loop; the tests wait for its answer.
 std::optional<bool> handOff(const QString& date, const QString& program, int startMilliseconds = 10000) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 
 #include "calculator/ui/AppController.h"
 #include "calculator/ui/DataEntryField.h"
+#include "calculator/ui/PreferencesController.h"
 #include "calculator/ui/TPController.h"
 #include "dates/DateClock.h"
 #include "foundation/ResourceFolder.h"
@@ -76,6 +79,20 @@ protected:
     void click(QAbstractButton* button) {
         ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    tempolin::PreferencesController& openPreferences() {
+        QAction* command = nullptr;
+        for (QAction* action : window().findChildren<QAction*>())
+            if (action->text() == "Preferences...") command = action;
+        EXPECT_NE(command, nullptr);
+        if (command) command->trigger();
+        return *tempolin_->preferencesController();
+    }
+    // As the user chooses it: the calculator is told when the window closes.
+    void chooseSpanStyle(int style) {
+        tempolin::PreferencesController& preferences = openPreferences();
+        preferences.timePopup()->setCurrentIndex(style - 1);
+        preferences.close();
     }
 
     std::unique_ptr<tempolin::AppController> tempolin_;

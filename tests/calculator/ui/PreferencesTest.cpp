@@ -21,14 +21,7 @@ namespace {
 
 class CalculatorPreferences : public CalculatorTest {
 protected:
-    tempolin::PreferencesController& open() {
-        QAction* command = nullptr;
-        for (QAction* action : window().findChildren<QAction*>())
-            if (action->text() == "Preferences...") command = action;
-        EXPECT_NE(command, nullptr);
-        if (command) command->trigger();
-        return *tempolin_->preferencesController();
-    }
+    tempolin::PreferencesController& open() { return openPreferences(); }
     std::int64_t stored(const char* key) { return UserDefaults::standard().integerForKey(key); }
 };
 

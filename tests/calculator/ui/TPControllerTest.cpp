@@ -266,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OpenBothWays", "AFT 1900", "TO 10y", true,
                     "The date calculation could not be completed. / The added time gives a date out of range for its "
                     "calendar or an indeterminate date."},
+        FailureCase{"BeforeTheFrenchCalendar", "@#DFRENCH R@ 1 VEND 0001", "1d", false,
+                    "The date calculation could not be completed. / The subtracted time gives a date out of range for "
+                    "its calendar or an indeterminate date."},
         FailureCase{"NeitherDateNorTime", "1 MAR 1900", "xyz", false,
                     "The entered text is neither a date nor a time. / The date part <xyz> is not allowed in dates. The "
                     "time span part <XYZ> is not allowed in times."}),

@@ -155,6 +155,53 @@ TEST_F(SpellingTest, MarksMisspeltWordsAndOffersGuessesAndLearnSpelling) {
     EXPECT_TRUE(again.isCorrect("Vessland"));
 }
 
+// A learned word is known after a restart in whatever form it was learned
+// and whatever form it is met in: the typographic apostrophe of smart
+// quotes or a paste, the typewriter's, the modifier letter, and accents
+// composed or combining.
+TEST_F(SpellingTest, ALearnedWordIsKnownAfterARestartInAnyFormOfItsMarks) {
+    struct Case {
+        const char* learned;
+        std::vector<const char*> met;
+    } const cases[] = {
+        {"Mc\u2019Gonaglex", {"Mc\u2019Gonaglex", "Mc'Gonaglex"}},
+        {"O'Vesslandx", {"O'Vesslandx", "O\u2019Vesslandx"}},
+        {"Ha\u02BCulanix", {"Ha\u02BCulanix", "Ha'ulanix", "Ha\u2019ulanix"}},
+        {"A\u030Adegardx", {"\u00C5degardx", "A\u030Adegardx"}},
+        {"\u00F8deg\u00E5rdx", {"\u00F8deg\u00E5rdx", "\u00F8dega\u030Ardx"}},
+    };
+    using Ranges = std::vector<std::pair<int, int>>;
+    for (const Case& c : cases) {
+        const QString learned = QString::fromUtf8(c.learned);
+        KLSpellCheckField view;
+        view.setPlainText("In " + learned);
+        ASSERT_EQ(view.misspelledRanges(), (Ranges{{3, int(learned.size())}})) << c.learned;
+        QMenu menu;
+        view.addSpellingGuesses(&menu, 4);
+        QAction* learn = nullptr;
+        for (QAction* item : menu.actions())
+            if (item->text() == "Learn Spelling") learn = item;
+        ASSERT_NE(learn, nullptr) << c.learned;
+        learn->trigger();
+        for (const char* met : c.met) {
+            KLSpellCheckField other;
+            other.setPlainText(QString::fromUtf8(met));
+            EXPECT_TRUE(other.misspelledRanges().empty()) << c.learned << " met as " << met << " before a restart";
+        }
+    }
+    // The program starts again with the list as it was written.
+    SpellChecker::shared().load(dictionary, words_);
+    for (const Case& c : cases)
+        for (const char* met : c.met) {
+            KLSpellCheckField view;
+            view.setPlainText(QString::fromUtf8(met));
+            EXPECT_TRUE(view.misspelledRanges().empty()) << c.learned << " met as " << met << " after a restart";
+        }
+    KLSpellCheckField unlearned;
+    unlearned.setPlainText("Mc\u2019Gonaglexx");
+    EXPECT_EQ(unlearned.misspelledRanges().size(), 1u) << "only the words learned";
+}
+
 // A note of a megabyte in one paragraph: Qt lays out the whole paragraph
 // with every underline at each keystroke, and marking all of it cost about
 // a second a key. Only the words around the part shown are marked; those

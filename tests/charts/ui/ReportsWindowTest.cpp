@@ -262,8 +262,13 @@ TEST_F(ReportsWindow, TheValidationSheetRemembersItsLastChoices) {
     ASSERT_EQ(sheet->whichRecords()->count(), 4) << "three fixed items and the album";
     sheet->customOption(2)->setChecked(true);
     sheet->whichRecords()->setCurrentIndex(3);
-    EXPECT_EQ(sheet->sheetContextInfo(KLSheet::OKCode),
-              Value(Dictionary{{"customTags", Value(2)}, {"whichRecords", Value(0)}}));
+    const Value answer = sheet->sheetContextInfo(KLSheet::OKCode);
+    ASSERT_NE(answer.dictionary(), nullptr);
+    EXPECT_EQ(answer.dictionary()->get("customTags")->toInteger(), 2);
+    EXPECT_EQ(answer.dictionary()->get("whichRecords")->toInteger(), 0);
+    ASSERT_NE(answer.dictionary()->get("album"), nullptr);
+    EXPECT_EQ(answer.dictionary()->get("album")->object(), doc->gedcomModel().recordsIndex().albums().front())
+        << "the album itself";
     sheet->done(KLSheet::CancelCode);
     settle();
 
@@ -283,6 +288,140 @@ TEST_F(ReportsWindow, TheValidationSheetRemembersItsLastChoices) {
     EXPECT_EQ(sheet->sheetContextInfo(KLSheet::OKCode).dictionary()->get("whichRecords")->toInteger(), -2);
     sheet->done(KLSheet::CancelCode);
     settle();
+}
+
+// Validate GEDCOM and Check Dates check the album they show chosen: while
+// their sheet is up an earlier album is deleted and the chosen one moved to
+// the other end of the albums, or another database's same sheet is opened
+// and cancelled; OK checks the chosen album's people, and the validation's
+// "Delete" takes the custom tags of that album's people only. With the
+// chosen album deleted meanwhile, nothing is checked or deleted and the
+// user is told.
+TEST_F(ReportsWindow, TheRecordSetsAlbumIsTheOneChosenWhereverItStandsOrRefused) {
+    constexpr const char* kPeople =
+        "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Arnsby/\n0 @I2@ INDI\n1 NAME Ben /Arnsby/\n1 _BAR in bee\n"
+        "0 @I3@ INDI\n1 NAME Cas /Arnsby/\n0 @I4@ INDI\n1 NAME Dot /Belcourt/\n1 _FOO keep me\n1 BIRT\n2 DATE 1900\n"
+        "1 DEAT\n2 DATE 1890\n0 TRLR\n";
+    enum class Sheet { Validate, CheckDates };
+    enum class Meanwhile { EarlierGoneChosenMoved, OtherDatabasesSheetCancelled, ChosenGone };
+    const struct {
+        const char* name;
+        Sheet sheet;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"validate; an earlier album deleted, the chosen moved", Sheet::Validate, Meanwhile::EarlierGoneChosenMoved},
+        {"validate; another database's sheet", Sheet::Validate, Meanwhile::OtherDatabasesSheetCancelled},
+        {"validate; the chosen album deleted", Sheet::Validate, Meanwhile::ChosenGone},
+        {"dates; an earlier album deleted, the chosen moved", Sheet::CheckDates, Meanwhile::EarlierGoneChosenMoved},
+        {"dates; another database's sheet", Sheet::CheckDates, Meanwhile::OtherDatabasesSheetCancelled},
+        {"dates; the chosen album deleted", Sheet::CheckDates, Meanwhile::ChosenGone},
+    };
+    int opened = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto file = root() / ("Albums" + std::to_string(++opened) + ".ged");
+        std::ofstream(file) << kPeople;
+        IndexWindow* window = open(file);
+        ASSERT_NE(window, nullptr);
+        // The notes on the opened file and its question, answered first.
+        ASSERT_TRUE(pressInAlerts(window, "Validate Later"));
+        GEDCOMDocument* document = doc;
+        GEDCOMModel& model = document->gedcomModel();
+        const std::vector<std::pair<const char*, std::vector<const char*>>> made = {
+            {"Ant", {"@I1@"}}, {"Bee", {"@I2@", "@I3@"}}, {"Cat", {"@I4@"}}};
+        std::vector<std::shared_ptr<RecordsList>> albums;
+        for (const auto& [name, ids] : made) {
+            albums.push_back(window->controller().createAlbumNamed(std::string(name)));
+            ASSERT_NE(albums.back(), nullptr);
+            for (const char* id : ids) albums.back()->addRecordToAlbum(model.recordWithID(id));
+        }
+        settle();
+        const std::shared_ptr<RecordsList> chosen = albums[each.sheet == Sheet::Validate ? 1 : 2];
+        ReportsMenu& menu = *ReportsMenu::of(*window);
+        KLSheet* sheet = nullptr;
+        QComboBox* records = nullptr;
+        if (each.sheet == Sheet::Validate) {
+            menu.validateGEDCOMData();
+            auto* validate = sheetOn<ValidateOptions>(window);
+            ASSERT_NE(validate, nullptr);
+            validate->customOption(2)->setChecked(true);
+            sheet = validate;
+            records = validate->whichRecords();
+        } else {
+            menu.checkFileDates();
+            auto* dates = sheetOn<CheckDatesOptions>(window);
+            ASSERT_NE(dates, nullptr);
+            sheet = dates;
+            records = dates->whichRecords();
+        }
+        records->setCurrentIndex(records->findText(QString::fromStdString(chosen->name())));
+        ASSERT_EQ(records->currentText().toStdString(), chosen->name());
+
+        RecordsIndices& index = model.recordsIndex();
+        switch (each.meanwhile) {
+        case Meanwhile::EarlierGoneChosenMoved: {
+            const long chosenAt = index.albumNumber(chosen);
+            window->controller().deleteAlbum(albums[0]);
+            // First among the albums, where another album stood.
+            index.moveRowFrom(index.recordTypeIndex(chosen->recordType()),
+                              index.recordTypeIndex(index.albums().front()->recordType()));
+            ASSERT_EQ(index.albumNumber(chosen), 1);
+            ASSERT_NE(index.albumNumber(chosen), chosenAt);
+            break;
+        }
+        case Meanwhile::OtherDatabasesSheetCancelled: {
+            const auto other = root() / ("Other" + std::to_string(opened) + ".ged");
+            std::ofstream(other) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Eve /Belcourt/\n0 TRLR\n";
+            IndexWindow* second = open(other);
+            ASSERT_NE(second, nullptr);
+            ASSERT_TRUE(pressInAlerts(second, "Validate Later"));
+            ReportsMenu& secondMenu = *ReportsMenu::of(*second);
+            if (each.sheet == Sheet::Validate) secondMenu.validateGEDCOMData();
+            else secondMenu.checkFileDates();
+            KLSheet* up = each.sheet == Sheet::Validate ? static_cast<KLSheet*>(sheetOn<ValidateOptions>(second))
+                                                        : sheetOn<CheckDatesOptions>(second);
+            ASSERT_NE(up, nullptr);
+            up->cancelClick();
+            settle();
+            doc = document;
+            break;
+        }
+        case Meanwhile::ChosenGone: window->controller().deleteAlbum(chosen); break;
+        }
+        settle();
+
+        const std::size_t before = reports().size();
+        sheet->okClick();
+        std::vector<std::string> told;
+        test::processUntil([&] {
+            told.clear();
+            for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                if (box->isVisible()) told.push_back((box->text() + " / " + box->informativeText()).toStdString());
+            return !told.empty() || reports().size() > before;
+        });
+        settle();
+        const std::string ben = model.recordWithID("@I2@")->gedcomString();
+        const std::string dot = model.recordWithID("@I4@")->gedcomString();
+        EXPECT_NE(dot.find("1 _FOO keep me"), std::string::npos) << "Cat's person keeps her tag";
+        if (each.meanwhile == Meanwhile::ChosenGone) {
+            EXPECT_EQ(told, std::vector<std::string>{"The album to check was deleted. / Nothing was checked."});
+            EXPECT_EQ(reports().size(), before);
+            EXPECT_NE(ben.find("1 _BAR in bee"), std::string::npos);
+            ASSERT_TRUE(pressInAlerts(window, "OK"));
+            continue;
+        }
+        EXPECT_TRUE(told.empty()) << told.front();
+        ASSERT_EQ(reports().size(), before + 1);
+        const auto report = std::dynamic_pointer_cast<ReportRecord>(reports().back());
+        ASSERT_NE(report, nullptr);
+        if (each.sheet == Sheet::Validate) {
+            EXPECT_EQ(ben.find("_BAR"), std::string::npos) << "Bee's person lost his tag: " << ben;
+            EXPECT_NE(report->body().find("All GEDCOM data in 2 records"), std::string::npos) << report->body();
+        } else {
+            EXPECT_NE(report->body().find("@I4@"), std::string::npos) << report->body();
+            EXPECT_NE(report->body().find(" in 1 checked individual records"), std::string::npos) << report->body();
+        }
+    }
 }
 
 TEST_F(ReportsWindow, TheDateSheetRemembersItsLimits) {

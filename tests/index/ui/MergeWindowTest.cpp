@@ -223,19 +223,20 @@ TEST_F(MergeWindowTest, TheSheetAnsweredAfterItsSourceClosedTellsSoAndMergesNoth
 }
 
 // The records pop-up names an album of the source; the user may delete
-// albums there while the sheet is up. The merge takes the album chosen
+// albums there, or opens and cancels the same sheet in the other
+// database, while the sheet is up. The merge takes the album chosen
 // wherever it stands by then, and none in place of a deleted one.
 TEST_F(MergeWindowTest, TheSheetMergesTheAlbumItNamedOrTellsThatItWasDeleted) {
     const struct {
-        const char* deleted;
+        const char* deleted;  // nullptr: the other database's sheet instead
         std::size_t peopleAfter;  // in the destination, which holds two
         bool told;
-    } cases[] = {{"Second", 2, true}, {"First", 3, false}};
+    } cases[] = {{"Second", 2, true}, {"First", 3, false}, {nullptr, 3, false}};
     DocController::Prompts prompts;
     prompts.askSaveChanges = [](const QString&) { return DocController::SaveAnswer::DontSave; };
     controller->setPrompts(prompts);
     for (const auto& each : cases) {
-        SCOPED_TRACE(std::string("deleted ") + each.deleted);
+        SCOPED_TRACE(each.deleted ? std::string("deleted ") + each.deleted : "the other database's sheet");
         GEDCOMDocument* dest = openTree("Harbour.ged");
         GEDCOMDocument* source = openTree("Upland.ged");
         ASSERT_TRUE(dest && source);
@@ -255,7 +256,16 @@ TEST_F(MergeWindowTest, TheSheetMergesTheAlbumItNamedOrTellsThatItWasDeleted) {
         sheet->whichRecords()->setCurrentIndex(2);
         ASSERT_EQ(sheet->whichRecords()->currentText(), "Second");
 
-        upland.deleteAlbum(std::string(each.deleted) == "First" ? first : second);
+        if (each.deleted) {
+            upland.deleteAlbum(std::string(each.deleted) == "First" ? first : second);
+        } else {
+            IndexWindow* other = windowOf(*source);
+            other->performCommand(kMergeTwoFilesTag);
+            settle();
+            auto* up = other->findChild<MergeOptions*>();
+            ASSERT_NE(up, nullptr);
+            up->cancelClick();
+        }
         settle();
         sheet->okClick();
         settle();

@@ -268,6 +268,51 @@ TEST_F(SearchWindowTest, SavingHitsIntoANewAlbumIsOneUndoStep) {
     EXPECT_TRUE(doc->gedcomModel().recordsIndex().albums().empty()) << "album and filling go together";
 }
 
+// An "is in album" row names its album itself: the albums changed while
+// the window is up (an earlier one deleted, the chosen one moved), the row
+// still shows and searches the album chosen; with that album deleted it
+// shows none and finds nothing, never the album that took its place, and
+// the next change of the albums leaves it so.
+TEST_F(SearchWindowTest, AnInAlbumRowKeepsItsAlbumWhateverHappensToTheOthers) {
+    open(kPeopleAndNotes);
+    IndexController& index = window->controller();
+    std::vector<std::shared_ptr<RecordsList>> albums;
+    for (const auto& [name, id] : {std::pair{"Ant", "@I1@"}, {"Bee", "@I2@"}, {"Cat", "@I3@"}}) {
+        albums.push_back(index.createAlbumNamed(std::string(name)));
+        albums.back()->addRecordToAlbum(doc->gedcomModel().recordWithID(id));
+    }
+    settle();
+    SearchPanel* panel = window->showSearchPanel();
+    auto* row = panel->searchOptions()->rows().front();
+    row->changeOption(C::InAlbum);
+    QComboBox* shown = row->albumNamesMenu();
+    shown->setCurrentIndex(shown->findText("Bee"));
+    const auto found = [&] {
+        std::vector<std::string> hits;
+        if (!searchTo(panel)) hits.push_back("(still searching)");
+        for (const auto& record : panel->listedRecords(false)) hits.push_back(record->grecordID());
+        return hits;
+    };
+    ASSERT_EQ(found(), std::vector<std::string>{"@I2@"});
+
+    index.deleteAlbum(albums[0]);
+    RecordsIndices& lists = doc->gedcomModel().recordsIndex();
+    lists.moveRowFrom(lists.recordTypeIndex(albums[1]->recordType()), static_cast<long>(lists.count()));
+    albums[2]->setName("Cat and kin");
+    settle();
+    EXPECT_EQ(shown->currentText(), "Bee");
+    EXPECT_EQ(found(), std::vector<std::string>{"@I2@"}) << "the album chosen, wherever it stands";
+
+    index.deleteAlbum(albums[1]);
+    settle();
+    EXPECT_EQ(shown->currentIndex(), -1) << "no album in the deleted one's place";
+    EXPECT_TRUE(found().empty());
+    albums[2]->setName("Cat");
+    settle();
+    EXPECT_EQ(shown->currentIndex(), -1) << "nor after the next change";
+    EXPECT_TRUE(found().empty());
+}
+
 // Holds the search worker before the record of a given index until the
 // test opens it, so that a test stops a search at a known record however
 // fast or loaded the machine is. The worker keeps the gate alive.

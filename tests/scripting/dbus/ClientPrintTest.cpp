@@ -4,7 +4,8 @@
 // file when the file cannot be written, and no alert left for the user.
 // While a print runs, the document reads as printing to anyone who asks. A
 // chart a client shows is the front window, and what it prints, as soon as
-// the client is answered.
+// the client is answered; a stored report printed as soon as its show is
+// answered prints the report, not the blank page it starts as.
 #include "AppOnTheBus.h"
 #include "RecordWindowFields.h"
 
@@ -35,6 +36,7 @@
 #include "index/ui/IndexWindow.h"
 #include "model/INDIRecord.h"
 #include "scripting/OutsideScripting.h"
+#include "support/PdfText.h"
 
 // A namespace of its own: the folder's tests are built as one unit.
 namespace kl::client_print {
@@ -300,6 +302,43 @@ TEST_F(ClientShowsChart, ItIsTheFrontWindowWhenTheAnswerComes) {
     EXPECT_EQ(textOf(front), "AncestorController");
     EXPECT_FALSE(printed.isError()) << printed.error().message().toStdString();
     EXPECT_EQ(printedWindow, "chart");
+}
+
+// A client shows a stored report and prints the front window to a file,
+// the print sent right behind the show: the file holds the report, an HTML
+// report's page and a text report's text alike.
+class ClientShowsReport : public ClientPrint {};
+
+TEST_F(ClientShowsReport, ItsPrintRightAfterTheShowHoldsTheReport) {
+    if (!test::hasTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const struct {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"html", "<div><h1>Households of the mill</h1><p>Kept at Brennow</p></div>"},
+        {"text", "Households of the mill\nKept at Brennow\n"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto report =
+            ReportCommands::addReport(document->gedcomModel(), each.body, "Census", std::nullopt, 12);
+        ASSERT_NE(report, nullptr);
+        const fs::path pdf = root() / (std::string(each.name) + ".pdf");
+        const QDBusPendingCall shown = raw().asyncCall(
+            command(documentPath() + "/records/" + OutsideScripting::escapeID(report->grecordID()), "scriptShowBrowser"),
+            kRawTimeoutMilliseconds);
+        const QDBusPendingCall printed = raw().asyncCall(print(pdf), kRawTimeoutMilliseconds);
+        ASSERT_TRUE(test::spinUntil([&] { return shown.isFinished() && printed.isFinished(); }));
+        ASSERT_FALSE(shown.isError()) << shown.error().message().toStdString();
+        ASSERT_FALSE(printed.isError()) << printed.error().message().toStdString();
+        EXPECT_TRUE(whole(pdf));
+        const auto text = test::readPdfText(pdf);
+        ASSERT_TRUE(text);
+        std::string words;
+        for (const auto& word : text->words) words += word.text + " ";
+        EXPECT_NE(words.find("Households of the mill"), std::string::npos) << "printed: '" << words << "'";
+        EXPECT_NE(words.find("Brennow"), std::string::npos) << "printed: '" << words << "'";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ClientPrint, ::testing::ValuesIn(kWindows),

@@ -1,7 +1,9 @@
 // Records > Send Date to Tempolin against a fake Tempolin on the session
 // bus: the date of the selected record, a date cell's text in capitals,
-// and nothing sent for a record without dates; a Tempolin that is slow to
-// come up is started once and waited for while the window goes on.
+// and nothing sent for a record without dates; in a record window the date
+// selected in a field, else the field's whole date, else the record's
+// first; a Tempolin that is slow to come up is started once and waited for
+// while the window goes on.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "browser/ui/ValueFieldSupport.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
@@ -147,6 +150,90 @@ TEST_F(SendDateToTempolin, ASlowTempolinIsStartedOnceWhileTheWindowGoesOn) {
     std::ifstream noted(starts);
     const std::string all((std::istreambuf_iterator<char>(noted)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "started\n") << "started once";
+}
+
+// A person's and a family's record windows, each date field's text
+// selected as the user selects it (Ctrl+A, or a part of it), or the caret
+// alone in a field, or no field focused, then Records > Send Date to
+// Tempolin.
+class SendSelectedDateToTempolin : public ValueFields {
+protected:
+    void SetUp() override {
+        ValueFields::SetUp();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.isConnected()) << "run under dbus-run-session";
+        ASSERT_TRUE(bus.registerObject("/org/kinlore/Tempolin", &peer, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService("org.kinlore.Tempolin"));
+    }
+    void TearDown() override {
+        QDBusConnection::sessionBus().unregisterService("org.kinlore.Tempolin");
+        QDBusConnection::sessionBus().unregisterObject("/org/kinlore/Tempolin");
+        ValueFields::TearDown();
+    }
+    // Sends from the window's Records menu; the date Tempolin is given.
+    QString send(BrowserController& browser) {
+        const int before = static_cast<int>(peer.dates.size());
+        QAction* item = browser.documentMenus()->tempolinAction();
+        if (!item) return "no menu item";
+        emit browser.recordsMenu()->aboutToShow();
+        item->trigger();
+        if (!test::spinUntil([&] { return peer.dates.size() > before; }, 120000)) return "nothing sent";
+        return peer.dates.back();
+    }
+    FakeTempolin peer;
+};
+
+TEST_F(SendSelectedDateToTempolin, TheDateSelectedInAFieldElseTheFieldsDateElseTheFirstDate) {
+    constexpr const char* kFamily =
+        "0 HEAD\n1 CHAR UTF-8\n"
+        "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 BIRT\n2 DATE 11 FEB 1762\n1 DEAT\n2 DATE BET 1790 AND 1795\n"
+        "1 BURI\n2 DATE ABT 1796\n1 FAMS @F1@\n"
+        "0 @I2@ INDI\n1 NAME Cal /Arnsby/\n1 SEX M\n1 FAMS @F1@\n"
+        "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE 3 JUN 1785\n0 TRLR\n";
+    struct Case {
+        const char* record;
+        const char* event;  // the field's event; none: no field focused
+        enum { All, Part, Caret } selection;
+        const char* sent;
+    } const cases[] = {
+        {"@I1@", "DEAT", Case::All, "BET 1790 AND 1795"},
+        {"@I1@", "BURI", Case::All, "ABT 1796"},
+        {"@I1@", "BIRT", Case::Part, "1762"},
+        {"@I1@", "DEAT", Case::Caret, "BET 1790 AND 1795"},
+        {"@I1@", nullptr, Case::Caret, "11 FEB 1762"},
+        {"@F1@", "MARR", Case::All, "3 JUN 1785"},
+        {"@F1@", nullptr, Case::Caret, "3 JUN 1785"},
+    };
+    IndexWindow* window = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.record) + " " + (c.event ? c.event : "-") + " " + std::to_string(c.selection));
+        BrowserController* browser = openOnly(window, kFamily, "dates.ged", c.record);
+        ASSERT_NE(browser, nullptr);
+        if (c.event) {
+            QLineEdit* date = dateField(*browser, c.event);
+            ASSERT_NE(date, nullptr);
+            date->setFocus();
+            QTest::mouseClick(date, Qt::LeftButton);
+            if (c.selection == Case::All) QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+            if (c.selection == Case::Part) {
+                QTest::keyClick(date, Qt::Key_End);
+                for (int i = 0; i < 4; ++i) QTest::keyClick(date, Qt::Key_Left, Qt::ShiftModifier);
+            }
+            if (c.selection == Case::Caret) QTest::keyClick(date, Qt::Key_End);
+            ASSERT_EQ(browser->focusWidget(), date);
+        } else if (QWidget* focused = browser->focusWidget()) {
+            focused->clearFocus();
+        }
+        EXPECT_EQ(send(*browser).toStdString(), c.sent);
+    }
+    // A text selected that is no date: the record's first date.
+    BrowserController* browser = openOnly(window, kFamily, "dates.ged", "@I1@");
+    ASSERT_NE(browser, nullptr);
+    QLineEdit* name = field(*browser, "NAME", 1);
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    EXPECT_EQ(send(*browser).toStdString(), "11 FEB 1762");
 }
 
 }  // namespace
