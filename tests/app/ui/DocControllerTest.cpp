@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "DocumentSteps.h"
+#include "ShownPanels.h"
 #include "UiTestSupport.h"
 #include "app/ui/AppToolbars.h"
 #include "app/ui/DocController.h"
@@ -64,30 +65,42 @@ public:
     int asked = 0;
 };
 
-// The progress panel's Cancel pressed as soon as the wait begins.
+// The progress panel's Cancel pressed as soon as the worker runs.
 class CancellingProgress : public DocumentUI {
 public:
-    bool pauseIn(KLProgress& task, double) override {
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
         task.cancelAction();
-        while (task.stillRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return false;
+        return nullptr;
     }
 };
 
-// Cancel pressed only once the read has finished, before the panel closed.
+// Cancel pressed only once the worker has finished, before its end was
+// taken in and the panel went: the main thread is busy meanwhile, so the
+// end waits in the event loop's queue.
 class LateCancellingProgress : public DocumentUI {
 public:
-    bool pauseIn(KLProgress& task, double) override {
-        while (task.stillRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        while (task.stillRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         task.cancelAction();
-        return false;
+        return nullptr;
     }
 };
 
-// The real panel, shown at once without the pause.
+// The real panel, shown on the event loop's next turn instead of a second
+// into the work.
 class PanelAtOnce : public QtDocumentUI {
 public:
     bool pauseIn(KLProgress&, double) override { return true; }
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override {
+        return ProgressController::showWhileRunning(task, title, label, 0, interval, window(),
+                                                    [&task](ProgressController& panel) {
+                                                        if (auto* document = dynamic_cast<GEDCOMDocument*>(&task))
+                                                            followDocumentSteps(panel, *document);
+                                                        else
+                                                            followSteps(panel, task);
+                                                    });
+    }
 };
 
 class Documents : public test::AppHome {
@@ -208,7 +221,7 @@ TEST_F(Documents, AnUnknownCharacterSetAsksAndCancelGivesTheReadersError) {
 TEST_F(Documents, CancelDuringAReadLeavesTheDocumentUnopened) {
     CancellingProgress progress;
     controller->setProgressUI(&progress);
-    // The Cancel comes as soon as the wait begins, but a read that has
+    // The Cancel comes as soon as the worker runs, but a read that has
     // already finished rightly stands; tens of thousands of records keep
     // this one running well past that moment, even on an idle machine.
     std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
@@ -237,11 +250,11 @@ TEST_F(Documents, ACancelClickedInThePanelAfterTheReadFinishedStillOpensTheDocum
     PanelAtOnce progress;
     controller->setProgressUI(&progress);
     bool clicked = false;
-    // The worker's end closes the panel at once; the click must come between
-    // that end and the panel's turn to close: the read is long enough to
-    // still run when the panel is up, and the wait for its end serves no
-    // events, as a click already on its way would find it.
-    test::whenModal<ProgressController>([&](ProgressController& panel) {
+    // The end's take-in closes the panel; the click must come between the
+    // worker's end and that take-in: the read is long enough to still run
+    // when the panel is up, and the wait for its end serves no events, as a
+    // click already on its way would find the end still queued.
+    test::whenShown<ProgressController>([&](ProgressController& panel) {
         while (panel.progressObject().stillRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         panel.cancelButton()->click();
         clicked = true;
@@ -256,6 +269,7 @@ TEST_F(Documents, ACancelClickedInThePanelAfterTheReadFinishedStillOpensTheDocum
     ASSERT_NE(document, nullptr) << error;
     EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Done);
     EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(test::shownTopLevel<ProgressController>(), nullptr) << "the panel went with the read";
 }
 
 TEST_F(Documents, AMissingFileIsAlerted) {
