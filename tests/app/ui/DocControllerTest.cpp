@@ -609,7 +609,7 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
         document->gedcomModel().createNewRecordOfType("SOUR");
         document->updateChangeCount(GEDCOMDocument::Change::Done);
         bool hidden = false, ranOn = false;
-        test::whenModal<ProgressController>([&](ProgressController& panel) {
+        test::whenShown<ProgressController>([&](ProgressController& panel) {
             hidden = panel.cancelButton()->isHidden();
             QTest::keyClick(&panel, Qt::Key_Escape);
             ranOn = panel.isVisible() && panel.progressObject().stillRunning();
@@ -617,6 +617,9 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
         });
         const std::size_t sources = document->gedcomModel().numberOfType("SOUR");
         door.ask();
+        // The last door closes the database once its save is over.
+        EXPECT_TRUE(test::spinUntil(
+            [&] { return looked && (controller->documents().empty() || !document->workUnderWay()); }));
         EXPECT_TRUE(looked) << "the panel came up";
         EXPECT_TRUE(hidden);
         EXPECT_TRUE(ranOn) << "Escape did not stop the save";
@@ -627,16 +630,19 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
     }
 }
 
-// The wait of a save, in which a second door is asked once, as a key, a
-// timer or a client's request handled in that wait would ask it.
+// While a save's (or a consolidation's) worker runs, a second door is
+// asked once from the event loop, as a key, a timer or a client's request
+// would ask it while the windows stay live.
 class AskedInTheWait : public QtDocumentUI {
 public:
-    bool pauseIn(KLProgress& task, double seconds) override {
-        if (auto door = std::exchange(second, nullptr)) {
-            asked = true;
-            door();
-        }
-        return QtDocumentUI::pauseIn(task, seconds);
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override {
+        if (auto door = std::exchange(second, nullptr))
+            QTimer::singleShot(0, &loop_, [this, door] {
+                asked = true;
+                door();
+            });
+        return QtDocumentUI::showProgress(task, title, label, interval);
     }
     // The document's saves wait in their last step until a door was asked.
     void holdSavesOf(GEDCOMDocument& document) {
@@ -648,10 +654,13 @@ public:
     }
     std::function<void()> second;
     std::atomic<bool> asked{false};
+
+private:
+    QObject loop_;
 };
 
-// Two saves of one database asked together, the second from inside the
-// first's wait while the first's worker is in its last step: they run one
+// Two saves of one database asked together, the second while the first's
+// worker is in its last step: they run one
 // at a time (never two folders written at once), neither is told failed,
 // and the package holds every change. A second save with nothing to add is
 // left out; one to another package, or after a change made meanwhile, runs
@@ -721,7 +730,7 @@ TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
         progress.second = door.ask;
         fileSave();
         ASSERT_TRUE(test::spinUntil([&] { return progress.asked && !document->isDocumentEdited(); }));
-        ASSERT_TRUE(test::spinUntil([&] { return !document->saving(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return !document->workUnderWay(); }));
         EXPECT_TRUE(alerts.empty()) << alerts.front();
         EXPECT_EQ(mostAtOnce.load(), 1u) << "one save at a time";
         EXPECT_EQ(writes.load(), door.writes);
@@ -772,8 +781,8 @@ TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
         QAction* revert = test::menuItem(*controller->windowForDocument(*document), "&File", "Re&vert to Saved");
         ASSERT_NE(revert, nullptr);
         revert->trigger();
-        // The menu's command runs on the event loop's next turn, still
-        // inside the save's wait.
+        // The menu's command runs on the event loop's next turn, while the
+        // save's worker still waits.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     };
@@ -807,8 +816,8 @@ TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterT
     saveAnswer = SaveAnswer::DontSave;
     QAction* close = test::menuItem(*controller->windowForDocument(*document), "&File", "&Close");
     ASSERT_NE(close, nullptr);
-    // The command is handled on a turn of the run's wait, while its worker
-    // still copies.
+    // The command is handled on a turn of the event loop while the run's
+    // worker still copies.
     std::atomic<bool> closeAsked{false};
     progress.second = [&] {
         QTimer::singleShot(0, [&] {
@@ -824,20 +833,27 @@ TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterT
             for (int wait = 0; !closeAsked && wait < test::kGiveUpMilliseconds; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        run.run();
+        // Looked at as the run is taken in: the close has not come yet.
+        std::optional<std::size_t> openAtTheEnd;
+        bool editedAtTheEnd = false;
+        run.start([&] {
+            openAtTheEnd = controller->documents().size();
+            editedAtTheEnd = document->isDocumentEdited();
+        });
+        ASSERT_TRUE(test::spinUntil([&] { return run.finished(); }));
         EXPECT_TRUE(closeAsked);
         EXPECT_TRUE(progress.asked);
         EXPECT_EQ(run.changedLinks(), 1);
-        ASSERT_EQ(controller->documents().size(), 1u);
-        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(openAtTheEnd, 1u);
+        EXPECT_TRUE(editedAtTheEnd);
     }
     ASSERT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
     EXPECT_EQ(asked, std::vector<std::string>{"Media"});
     EXPECT_TRUE(fs::exists(copies / "picture.jpg"));
 }
 
-// An export shows its panel while it runs, the records read a slice at a
-// time from the program's main thread; its Cancel leaves the file as it
+// An export shows its panel beside the live windows while its worker
+// writes the records taken as it began; its Cancel leaves the file as it
 // was (or, when the export had ended first, whole), and the program goes
 // on: the database is saved afterwards.
 TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
@@ -857,13 +873,17 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     const fs::path out = write("out.ged", "the old file\n");
     std::string title, label;
     bool running = false;
-    test::whenModal<ProgressController>([&](ProgressController& panel) {
+    test::whenShown<ProgressController>([&](ProgressController& panel) {
         running = panel.progressObject().stillRunning();
         title = panel.progressStep()->text().toStdString();
         label = panel.numTask()->text().toStdString();
         panel.cancelButton()->click();
     });
-    const bool written = document->exportFinally(out);
+    std::optional<bool> exported;
+    document->startExport(out, ExportOptions::currentChoice(), true,
+                          [&exported](bool done, const std::string&) { exported = done; });
+    ASSERT_TRUE(test::spinUntil([&] { return exported.has_value(); }));
+    const bool written = *exported;
     EXPECT_EQ(title, "Exporting GEDCOM file 'out.ged'");
     EXPECT_EQ(label, "Records Saved:");
     std::ifstream in(out, std::ios::binary);
@@ -881,7 +901,7 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
 }
 
 // Another database's autosave that comes while a database is exported
-// (its timer handled in the export's wait) writes its package as every
+// (its timer handled while the export's worker runs) writes its package as every
 // save does, not in the line endings the export was asked for.
 TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
     QtDispatcher dispatcher;
@@ -905,8 +925,11 @@ TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
         saved->updateChangeCount(GEDCOMDocument::Change::Done);
         progress.second = [&] { saved->doAutoSave(); };
         const fs::path out = root() / "out.ged";
-        EXPECT_TRUE(exported->exportFinally(out));
-        EXPECT_TRUE(progress.asked);
+        std::optional<bool> done;
+        exported->startExport(out, ExportOptions::currentChoice(), true,
+                              [&done](bool told, const std::string&) { done = told; });
+        ASSERT_TRUE(test::spinUntil([&] { return done && progress.asked && !saved->workUnderWay(); }));
+        EXPECT_TRUE(*done);
         EXPECT_FALSE(saved->isDocumentEdited());
         std::ifstream in(package, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
