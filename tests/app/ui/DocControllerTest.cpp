@@ -1024,7 +1024,10 @@ TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
         static_cast<QDialog&>(panel).accept();
     });
     saveAs->trigger();
-    ASSERT_TRUE(test::processUntil([&] { return fs::exists(root() / "New.gedpkg" / "New.ged"); }));
+    // The package is written on the save's worker; the database takes its
+    // name when the save's end is taken in.
+    ASSERT_TRUE(test::processUntil(
+        [&] { return fs::exists(root() / "New.gedpkg" / "New.ged") && !document->workUnderWay(); }));
     EXPECT_EQ(shown, root().string());
     EXPECT_EQ(named, "Old.gedpkg");
     EXPECT_FALSE(fs::exists(old / "New.gedpkg")) << "nothing is written inside the open package";
