@@ -763,7 +763,7 @@ TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
 }
 
 // File > Revert to Saved asked while the database is saved (the menu
-// command handled in the save's wait): the revert comes once the save is
+// command taken while the save's worker runs): the revert comes once the save is
 // over, instead of taking the database from under it, and reads the
 // package that save wrote.
 TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
@@ -798,8 +798,8 @@ TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
     EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
-// A database's window closed while a consolidation of its multimedia waits
-// for its worker (the close box or File > Close handled in that wait): the
+// A database's window closed while a consolidation of its multimedia runs
+// on its worker (the close box or File > Close taken meanwhile): the
 // close comes once the consolidation has relinked the records, and asks
 // about the change it made.
 TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterTheRun) {
