@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "DocumentSteps.h"
+#include "ShownPanels.h"
 #include "UiTestSupport.h"
 #include "app/ui/AppToolbars.h"
 #include "app/ui/DocController.h"
@@ -64,30 +65,42 @@ public:
     int asked = 0;
 };
 
-// The progress panel's Cancel pressed as soon as the wait begins.
+// The progress panel's Cancel pressed as soon as the worker runs.
 class CancellingProgress : public DocumentUI {
 public:
-    bool pauseIn(KLProgress& task, double) override {
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
         task.cancelAction();
-        while (task.stillRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return false;
+        return nullptr;
     }
 };
 
-// Cancel pressed only once the read has finished, before the panel closed.
+// Cancel pressed only once the worker has finished, before its end was
+// taken in and the panel went: the main thread is busy meanwhile, so the
+// end waits in the event loop's queue.
 class LateCancellingProgress : public DocumentUI {
 public:
-    bool pauseIn(KLProgress& task, double) override {
-        while (task.stillRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        while (task.stillRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         task.cancelAction();
-        return false;
+        return nullptr;
     }
 };
 
-// The real panel, shown at once without the pause.
+// The real panel, shown on the event loop's next turn instead of a second
+// into the work.
 class PanelAtOnce : public QtDocumentUI {
 public:
     bool pauseIn(KLProgress&, double) override { return true; }
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override {
+        return ProgressController::showWhileRunning(task, title, label, 0, interval, window(),
+                                                    [&task](ProgressController& panel) {
+                                                        if (auto* document = dynamic_cast<GEDCOMDocument*>(&task))
+                                                            followDocumentSteps(panel, *document);
+                                                        else
+                                                            followSteps(panel, task);
+                                                    });
+    }
 };
 
 class Documents : public test::AppHome {
@@ -208,7 +221,7 @@ TEST_F(Documents, AnUnknownCharacterSetAsksAndCancelGivesTheReadersError) {
 TEST_F(Documents, CancelDuringAReadLeavesTheDocumentUnopened) {
     CancellingProgress progress;
     controller->setProgressUI(&progress);
-    // The Cancel comes as soon as the wait begins, but a read that has
+    // The Cancel comes as soon as the worker runs, but a read that has
     // already finished rightly stands; tens of thousands of records keep
     // this one running well past that moment, even on an idle machine.
     std::string tree = "0 HEAD\n1 CHAR UTF-8\n";
@@ -237,11 +250,11 @@ TEST_F(Documents, ACancelClickedInThePanelAfterTheReadFinishedStillOpensTheDocum
     PanelAtOnce progress;
     controller->setProgressUI(&progress);
     bool clicked = false;
-    // The worker's end closes the panel at once; the click must come between
-    // that end and the panel's turn to close: the read is long enough to
-    // still run when the panel is up, and the wait for its end serves no
-    // events, as a click already on its way would find it.
-    test::whenModal<ProgressController>([&](ProgressController& panel) {
+    // The end's take-in closes the panel; the click must come between the
+    // worker's end and that take-in: the read is long enough to still run
+    // when the panel is up, and the wait for its end serves no events, as a
+    // click already on its way would find the end still queued.
+    test::whenShown<ProgressController>([&](ProgressController& panel) {
         while (panel.progressObject().stillRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         panel.cancelButton()->click();
         clicked = true;
@@ -256,6 +269,7 @@ TEST_F(Documents, ACancelClickedInThePanelAfterTheReadFinishedStillOpensTheDocum
     ASSERT_NE(document, nullptr) << error;
     EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Done);
     EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(test::shownTopLevel<ProgressController>(), nullptr) << "the panel went with the read";
 }
 
 TEST_F(Documents, AMissingFileIsAlerted) {
@@ -595,7 +609,7 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
         document->gedcomModel().createNewRecordOfType("SOUR");
         document->updateChangeCount(GEDCOMDocument::Change::Done);
         bool hidden = false, ranOn = false;
-        test::whenModal<ProgressController>([&](ProgressController& panel) {
+        test::whenShown<ProgressController>([&](ProgressController& panel) {
             hidden = panel.cancelButton()->isHidden();
             QTest::keyClick(&panel, Qt::Key_Escape);
             ranOn = panel.isVisible() && panel.progressObject().stillRunning();
@@ -603,6 +617,9 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
         });
         const std::size_t sources = document->gedcomModel().numberOfType("SOUR");
         door.ask();
+        // The last door closes the database once its save is over.
+        EXPECT_TRUE(test::spinUntil(
+            [&] { return looked && (controller->documents().empty() || !document->workUnderWay()); }));
         EXPECT_TRUE(looked) << "the panel came up";
         EXPECT_TRUE(hidden);
         EXPECT_TRUE(ranOn) << "Escape did not stop the save";
@@ -613,16 +630,19 @@ TEST_F(Documents, TheSavesPanelHasNoCancel) {
     }
 }
 
-// The wait of a save, in which a second door is asked once, as a key, a
-// timer or a client's request handled in that wait would ask it.
+// While a save's (or a consolidation's) worker runs, a second door is
+// asked once from the event loop, as a key, a timer or a client's request
+// would ask it while the windows stay live.
 class AskedInTheWait : public QtDocumentUI {
 public:
-    bool pauseIn(KLProgress& task, double seconds) override {
-        if (auto door = std::exchange(second, nullptr)) {
-            asked = true;
-            door();
-        }
-        return QtDocumentUI::pauseIn(task, seconds);
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override {
+        if (auto door = std::exchange(second, nullptr))
+            QTimer::singleShot(0, &loop_, [this, door] {
+                asked = true;
+                door();
+            });
+        return QtDocumentUI::showProgress(task, title, label, interval);
     }
     // The document's saves wait in their last step until a door was asked.
     void holdSavesOf(GEDCOMDocument& document) {
@@ -634,10 +654,13 @@ public:
     }
     std::function<void()> second;
     std::atomic<bool> asked{false};
+
+private:
+    QObject loop_;
 };
 
-// Two saves of one database asked together, the second from inside the
-// first's wait while the first's worker is in its last step: they run one
+// Two saves of one database asked together, the second while the first's
+// worker is in its last step: they run one
 // at a time (never two folders written at once), neither is told failed,
 // and the package holds every change. A second save with nothing to add is
 // left out; one to another package, or after a change made meanwhile, runs
@@ -707,7 +730,7 @@ TEST_F(Documents, TwoSavesAskedTogetherRunOneAtATime) {
         progress.second = door.ask;
         fileSave();
         ASSERT_TRUE(test::spinUntil([&] { return progress.asked && !document->isDocumentEdited(); }));
-        ASSERT_TRUE(test::spinUntil([&] { return !document->saving(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return !document->workUnderWay(); }));
         EXPECT_TRUE(alerts.empty()) << alerts.front();
         EXPECT_EQ(mostAtOnce.load(), 1u) << "one save at a time";
         EXPECT_EQ(writes.load(), door.writes);
@@ -740,7 +763,7 @@ TEST_F(Documents, ClosingTheWindowWhileItsDatabaseIsSavedClosesItAfterTheSave) {
 }
 
 // File > Revert to Saved asked while the database is saved (the menu
-// command handled in the save's wait): the revert comes once the save is
+// command taken while the save's worker runs): the revert comes once the save is
 // over, instead of taking the database from under it, and reads the
 // package that save wrote.
 TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
@@ -758,8 +781,8 @@ TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
         QAction* revert = test::menuItem(*controller->windowForDocument(*document), "&File", "Re&vert to Saved");
         ASSERT_NE(revert, nullptr);
         revert->trigger();
-        // The menu's command runs on the event loop's next turn, still
-        // inside the save's wait.
+        // The menu's command runs on the event loop's next turn, while the
+        // save's worker still waits.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     };
@@ -775,8 +798,8 @@ TEST_F(Documents, RevertingWhileTheDatabaseIsSavedRevertsAfterTheSave) {
     EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
-// A database's window closed while a consolidation of its multimedia waits
-// for its worker (the close box or File > Close handled in that wait): the
+// A database's window closed while a consolidation of its multimedia runs
+// on its worker (the close box or File > Close taken meanwhile): the
 // close comes once the consolidation has relinked the records, and asks
 // about the change it made.
 TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterTheRun) {
@@ -793,8 +816,8 @@ TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterT
     saveAnswer = SaveAnswer::DontSave;
     QAction* close = test::menuItem(*controller->windowForDocument(*document), "&File", "&Close");
     ASSERT_NE(close, nullptr);
-    // The command is handled on a turn of the run's wait, while its worker
-    // still copies.
+    // The command is handled on a turn of the event loop while the run's
+    // worker still copies.
     std::atomic<bool> closeAsked{false};
     progress.second = [&] {
         QTimer::singleShot(0, [&] {
@@ -810,20 +833,27 @@ TEST_F(Documents, ClosingTheWindowWhileItsMultimediaIsConsolidatedClosesItAfterT
             for (int wait = 0; !closeAsked && wait < test::kGiveUpMilliseconds; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        run.run();
+        // Looked at as the run is taken in: the close has not come yet.
+        std::optional<std::size_t> openAtTheEnd;
+        bool editedAtTheEnd = false;
+        run.start([&] {
+            openAtTheEnd = controller->documents().size();
+            editedAtTheEnd = document->isDocumentEdited();
+        });
+        ASSERT_TRUE(test::spinUntil([&] { return run.finished(); }));
         EXPECT_TRUE(closeAsked);
         EXPECT_TRUE(progress.asked);
         EXPECT_EQ(run.changedLinks(), 1);
-        ASSERT_EQ(controller->documents().size(), 1u);
-        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(openAtTheEnd, 1u);
+        EXPECT_TRUE(editedAtTheEnd);
     }
     ASSERT_TRUE(test::spinUntil([&] { return controller->documents().empty(); }));
     EXPECT_EQ(asked, std::vector<std::string>{"Media"});
     EXPECT_TRUE(fs::exists(copies / "picture.jpg"));
 }
 
-// An export shows its panel while it runs, the records read a slice at a
-// time from the program's main thread; its Cancel leaves the file as it
+// An export shows its panel beside the live windows while its worker
+// writes the records taken as it began; its Cancel leaves the file as it
 // was (or, when the export had ended first, whole), and the program goes
 // on: the database is saved afterwards.
 TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
@@ -843,13 +873,17 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     const fs::path out = write("out.ged", "the old file\n");
     std::string title, label;
     bool running = false;
-    test::whenModal<ProgressController>([&](ProgressController& panel) {
+    test::whenShown<ProgressController>([&](ProgressController& panel) {
         running = panel.progressObject().stillRunning();
         title = panel.progressStep()->text().toStdString();
         label = panel.numTask()->text().toStdString();
         panel.cancelButton()->click();
     });
-    const bool written = document->exportFinally(out);
+    std::optional<bool> exported;
+    document->startExport(out, ExportOptions::currentChoice(), true,
+                          [&exported](bool done, const std::string&) { exported = done; });
+    ASSERT_TRUE(test::spinUntil([&] { return exported.has_value(); }));
+    const bool written = *exported;
     EXPECT_EQ(title, "Exporting GEDCOM file 'out.ged'");
     EXPECT_EQ(label, "Records Saved:");
     std::ifstream in(out, std::ios::binary);
@@ -867,7 +901,7 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
 }
 
 // Another database's autosave that comes while a database is exported
-// (its timer handled in the export's wait) writes its package as every
+// (its timer handled while the export's worker runs) writes its package as every
 // save does, not in the line endings the export was asked for.
 TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
     QtDispatcher dispatcher;
@@ -891,8 +925,11 @@ TEST_F(Documents, AnAutosaveDuringAnotherDatabasesExportWritesItsOwnPackage) {
         saved->updateChangeCount(GEDCOMDocument::Change::Done);
         progress.second = [&] { saved->doAutoSave(); };
         const fs::path out = root() / "out.ged";
-        EXPECT_TRUE(exported->exportFinally(out));
-        EXPECT_TRUE(progress.asked);
+        std::optional<bool> done;
+        exported->startExport(out, ExportOptions::currentChoice(), true,
+                              [&done](bool told, const std::string&) { done = told; });
+        ASSERT_TRUE(test::spinUntil([&] { return done && progress.asked && !saved->workUnderWay(); }));
+        EXPECT_TRUE(*done);
         EXPECT_FALSE(saved->isDocumentEdited());
         std::ifstream in(package, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -987,7 +1024,10 @@ TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
         static_cast<QDialog&>(panel).accept();
     });
     saveAs->trigger();
-    ASSERT_TRUE(test::processUntil([&] { return fs::exists(root() / "New.gedpkg" / "New.ged"); }));
+    // The package is written on the save's worker; the database takes its
+    // name when the save's end is taken in.
+    ASSERT_TRUE(test::processUntil(
+        [&] { return fs::exists(root() / "New.gedpkg" / "New.ged") && !document->workUnderWay(); }));
     EXPECT_EQ(shown, root().string());
     EXPECT_EQ(named, "Old.gedpkg");
     EXPECT_FALSE(fs::exists(old / "New.gedpkg")) << "nothing is written inside the open package";

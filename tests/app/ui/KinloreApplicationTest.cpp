@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -72,31 +73,32 @@ TEST_F(Startup, RegistersDefaultsSetsUpTheLibraryAndRunsTheStartQueueOnce) {
     EXPECT_TRUE(alerts.empty());
 }
 
-// Serves the event loop while the read runs, as the real wait behind the
-// progress panel does; the launch's first activation comes in then.
-class ServingProgress : public DocumentUI {
-public:
-    bool pauseIn(KLProgress& task, double) override {
-        QElapsedTimer served;
-        served.start();
-        while (task.stillRunning() || served.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return false;
-    }
-};
+// The reads and saves run with no panel beside the windows: the tests look
+// at the windows and files only.
+class NoPanel : public DocumentUI {};
 
 // Files named on the command line are open before the first activation
-// runs: no stand-in window flashes up, and the start queue's "welcome"
-// sees the open database.
+// runs: the read goes on while the event loop turns, and the activation
+// due on its first turn waits for it, so no stand-in window flashes up and
+// the start queue's "welcome" sees the open database.
 TEST_F(Startup, FilesOpenedAtLaunchAreOpenBeforeTheFirstActivation) {
-    ServingProgress progress;
+    NoPanel progress;
     ASSERT_TRUE(application->launch());
     application->docController().setProgressUI(&progress);
     const fs::path file = root() / "tree.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
     application->openFiles({file});
+    bool standInShown = false;
+    std::optional<std::size_t> openWhenTheQueueRan;
+    ASSERT_TRUE(test::spinUntil([&] {
+        standInShown = standInShown || (application->emptyWindow() && application->emptyWindow()->isVisible());
+        if (!openWhenTheQueueRan && !application->appController().startQueue())
+            openWhenTheQueueRan = application->docController().documents().size();
+        return openWhenTheQueueRan && !application->docController().opening();
+    }));
+    EXPECT_EQ(openWhenTheQueueRan, 1u);
+    EXPECT_FALSE(standInShown);
     EXPECT_EQ(application->docController().documents().size(), 1u);
-    EXPECT_EQ(application->emptyWindow(), nullptr);
-    ASSERT_TRUE(test::spinUntil([&] { return !application->appController().startQueue(); }));
     EXPECT_EQ(application->emptyWindow(), nullptr);
     EXPECT_TRUE(alerts.empty());
 }
@@ -164,7 +166,7 @@ TEST_F(Startup, QuitWithAnEditedDatabaseAsksAndCancelKeepsRunning) {
 // Started with no file, the stand-in window offers its commands on its
 // face: New, Open… and the library's sample database.
 TEST_F(Startup, TheStandInWindowOpensTheSampleDatabase) {
-    ServingProgress progress;
+    NoPanel progress;
     ASSERT_TRUE(application->launch());
     application->docController().setProgressUI(&progress);
     ASSERT_TRUE(test::spinUntil([&] { return application->emptyWindow() && application->emptyWindow()->isVisible(); }));
@@ -271,12 +273,12 @@ TEST_F(Quitting, TheStandInWindowsCloseBoxQuits) {
 // The defaults and the recent list are written by the quit itself, not by
 // the end of the process: the next start reads them.
 TEST_F(Quitting, TheDefaultsWrittenOnQuitAreReadByTheNextStart) {
-    ServingProgress progress;
+    NoPanel progress;
     application->docController().setProgressUI(&progress);
     const fs::path file = root() / "tree.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
     application->openFiles({file});
-    ASSERT_EQ(application->docController().documents().size(), 1u);
+    ASSERT_TRUE(test::spinUntil([&] { return application->docController().documents().size() == 1; }));
     QAction* quit = fileMenuItem(application->docController().windowForDocument(
                                      *application->docController().documents().front()),
                                  "&Quit");
@@ -295,7 +297,7 @@ TEST_F(Quitting, TheDefaultsWrittenOnQuitAreReadByTheNextStart) {
 // already on disk: a file opened through File > Open... heads the recent
 // list, and a preference set in the Preferences window holds.
 TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
-    ServingProgress progress;
+    NoPanel progress;
     application->docController().setProgressUI(&progress);
     const fs::path file = root() / "tree.ged";
     std::ofstream(file) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n";
@@ -336,7 +338,7 @@ TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
 // does, through the program's handler of the end signals: the edited
 // database is asked about, and the answer decides what the user keeps.
 TEST_F(Quitting, AnEndSignalQuitsAsFileQuitAskingToSaveTheEditedDatabase) {
-    ServingProgress progress;
+    NoPanel progress;
     application->docController().setProgressUI(&progress);
     GEDCOMDocument* document = application->docController().newDocument();
     ASSERT_NE(document, nullptr);

@@ -1,6 +1,7 @@
 // The progress panel against a task double: the pause that shows no panel
 // for quick work and keeps serving workers' hand-offs, the polls (texts,
-// counts, bar), Cancel, and a real document read cancelled from the panel.
+// counts, bar), Cancel, and a real document read cancelled from the panel
+// that comes up beside the live windows.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,10 +11,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
 
+#include "ShownPanels.h"
 #include "UiTestSupport.h"
 #include "app/ProgressTiming.h"
 #include "app/ui/FunctionProgress.h"
@@ -334,27 +337,40 @@ TEST(DocumentProgress, CancelInThePanelStopsTheReadAndTheDocumentIsNotOpened) {
         fs::remove_all(folder);
         GTEST_SKIP() << "generated tree not available";
     }
-    // The panel comes up at once instead of after the usual second: an
-    // optimised build reads the whole file within that second, and there
-    // would be no panel to cancel. A hundred thousand records keep the read
-    // going long past the panel's first poll.
+    // The panel comes up on the event loop's next turn instead of after
+    // the usual second: an optimised build reads the whole file within that
+    // second, and there would be no panel to cancel. A hundred thousand
+    // records keep the read going long past the panel's first poll.
     class PanelAtOnce : public QtDocumentUI {
     public:
-        bool pauseIn(KLProgress& task, double) override { return QtDocumentUI::pauseIn(task, 0); }
+        std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                           double interval) override {
+            return ProgressController::showWhileRunning(
+                task, title, label, 0, interval, window(),
+                [&task](ProgressController& panel) { followDocumentSteps(panel, dynamic_cast<GEDCOMDocument&>(task)); });
+        }
     } ui;
     GEDCOMDocument document;
     document.setUI(&ui);
     QString stepShown;
-    whenModal<ProgressController>([&](ProgressController& panel) {
+    bool modal = true;
+    test::whenShown<ProgressController>([&](ProgressController& panel) {
         stepShown = panel.progressStep()->text();
+        modal = panel.isModal() || QApplication::activeModalWidget() != nullptr;
         panel.cancelButton()->click();
     });
-    std::string error;
-    EXPECT_FALSE(document.readFromURL(file, GEDCOMDocument::kGEDCOMType, &error));
-    EXPECT_EQ(error, "File read cancelled");
+    std::optional<std::pair<bool, std::string>> outcome;
+    document.startRead(file, GEDCOMDocument::kGEDCOMType,
+                       [&outcome](bool done, const std::string& why) { outcome.emplace(done, why); });
+    EXPECT_FALSE(outcome) << "the read goes on while the event loop turns";
+    ASSERT_TRUE(processUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->first);
+    EXPECT_EQ(outcome->second, "File read cancelled");
     EXPECT_EQ(document.readWriteStatus(), GEDCOMDocument::Cancelled);
     EXPECT_FALSE(document.myFileName());
     EXPECT_EQ(stepShown, "Reading File 'gen100k.ged'");
+    EXPECT_FALSE(modal) << "the panel holds no window";
+    EXPECT_EQ(test::shownTopLevel<ProgressController>(), nullptr) << "the panel went with the read";
     fs::remove_all(folder);
 }
 

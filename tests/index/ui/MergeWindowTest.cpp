@@ -62,6 +62,13 @@ protected:
     IndexWindow* windowOf(GEDCOMDocument& document) {
         return dynamic_cast<IndexWindow*>(controller->windowForDocument(document));
     }
+    // The sheet's OK: the merge decodes on its worker while the windows go
+    // on, and applies once the event loop takes its end in.
+    static void confirmAndWait(MergeOptions& sheet, GEDCOMDocument& dest) {
+        sheet.okClick();
+        EXPECT_TRUE(spinUntil([&] { return !dest.workUnderWay(); })) << "the merge never ended";
+        settle();
+    }
 
     QtDispatcher dispatcher;
     Dispatcher::Scope onMain{dispatcher};
@@ -108,8 +115,7 @@ TEST_F(MergeWindowTest, FileMergeShowsTheSheetAndMergesTheOtherDatabase) {
     EXPECT_TRUE(sheet->grab().save(QString::fromStdString(path.string())));
     const QString album = sheet->createAlbumText()->text();
 
-    sheet->okClick();
-    settle();
+    confirmAndWait(*sheet, *dest);
 
     GEDCOMModel& model = dest->gedcomModel();
     EXPECT_EQ(model.numberOfType("INDI"), 4u);
@@ -143,6 +149,7 @@ TEST_F(MergeWindowTest, RecordsDroppedFromAnotherDatabaseAreMergedIntoAnImported
 
     ASSERT_TRUE(window->dropRecords(&data, 0, false));
     ASSERT_TRUE(window->dropRecords(&data, 0, true));
+    ASSERT_TRUE(spinUntil([&] { return !dest->workUnderWay(); })) << "the merge never ended";
     settle();
 
     GEDCOMModel& model = dest->gedcomModel();
@@ -210,8 +217,7 @@ TEST_F(MergeWindowTest, TheSheetAnsweredAfterItsSourceClosedTellsSoAndMergesNoth
         }
         ASSERT_TRUE(test::spinUntil([&] { return controller->documents().size() == 1; }));
 
-        sheet->okClick();
-        settle();
+        confirmAndWait(*sheet, *dest);
         EXPECT_EQ(alertsOn(*window), std::vector<std::string>{"The records could not be merged. / The database to "
                                                               "merge from was closed."});
         EXPECT_EQ(dest->gedcomModel().numberOfType("INDI"), 2u);
@@ -267,8 +273,7 @@ TEST_F(MergeWindowTest, TheSheetMergesTheAlbumItNamedOrTellsThatItWasDeleted) {
             up->cancelClick();
         }
         settle();
-        sheet->okClick();
-        settle();
+        confirmAndWait(*sheet, *dest);
 
         GEDCOMModel& model = dest->gedcomModel();
         EXPECT_EQ(model.numberOfType("INDI"), each.peopleAfter);
