@@ -210,9 +210,19 @@ struct ServingPanel {
         mainThread.waitForWork(std::chrono::milliseconds(5));
         mainThread.runPending();
     }
+    // Serves until `done`; a wait that never ends fails the test instead
+    // of hanging it.
     template <class Done>
-    void serveUntil(const Done& done) {
-        while (!done()) serve();
+    bool serveUntil(const Done& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the main thread was never told what it waited for";
+                return false;
+            }
+            serve();
+        }
+        return true;
     }
 };
 

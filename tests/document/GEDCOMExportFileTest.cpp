@@ -637,12 +637,13 @@ TEST_F(ExportFileTest, ACancelWhereverTheExportIsLeavesTheProgramAnsweringAndThe
         panel.serveUntil([&] { return written || !document->stillRunning(); });
         if (c.cancel == Cancel::OnceItTookIt) document->cancelAction();
         panel.serveUntil([&] { return written.has_value(); });
+        client.finish(panel);
+        ASSERT_TRUE(written.has_value());
         document->setExportPlacing(nullptr);
         EXPECT_EQ(*written, c.written);
         if (!c.written) {
             EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Cancelled);
         }
-        client.finish(panel);
         EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
         EXPECT_EQ(client.changed, std::optional<bool>(true)) << "the change was made";
         EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + 1) << "made once";

@@ -366,8 +366,9 @@ TEST_F(MergeAnotherDatabase, ASaveAskedDuringTheMergeSavesTheRecordsAsTheyAre) {
     std::optional<bool> merged;
     dest.document->mergeRecords(MergeAnswer{source.document.get(), 0, std::nullopt, "", {}}, {},
                                 [&merged](bool added) { merged = added; });
-    serving.serveUntil([&] { return merged && ui.saved; });
+    ASSERT_TRUE(serving.serveUntil([&] { return merged && (ui.saved || ui.package); }));
     ASSERT_FALSE(ui.package) << "no save was asked while the merge ran";
+    ASSERT_TRUE(serving.serveUntil([&] { return ui.saved.has_value(); }));
     EXPECT_TRUE(*merged);
     EXPECT_EQ(*ui.saved, std::make_pair(true, std::string()));
     EXPECT_EQ(peopleIn(package), before) << "the package holds the records as they were when the save began";
@@ -452,10 +453,11 @@ TEST_F(MergeAnotherDatabase, ACancelWhereverTheWorkerIsLeavesTheProgramAnswering
             merge.cancelAction();
         }
         panel.serveUntil([&] { return merged.has_value(); });
+        client.finish(panel);
+        ASSERT_TRUE(merged.has_value());
         if (c.surelyCancelled) {
             EXPECT_FALSE(*merged);
         }
-        client.finish(panel);
         EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
         EXPECT_EQ(client.changed, std::optional<bool>(true)) << "the change was made";
         EXPECT_EQ(dest.count("NOTE"), notesBefore + 1) << "made once";
