@@ -195,31 +195,40 @@ struct DocumentFixture {
     }
 };
 
-// The main thread as the program's: a worker's holds and hand-overs wait
-// in its queue until it serves them. The panel's wait serves until the
-// task ends; `atPanel`, once, takes the next panel's place instead (a
-// case's moment, then Cancel, which ends the panel at once).
+// The main thread as the program's: a worker's end and a client's requests
+// wait in its queue until it serves them. `atPanel`, once, runs where the
+// next progress panel comes up, right after its worker has started: a
+// case's moment (a client's requests, a Cancel).
 struct ServingPanel {
     QueueDispatcher& mainThread;
     std::function<void(KLProgress&)> atPanel;
 
-    bool pauseIn(KLProgress& task) const { return atPanel || task.stillRunning(); }
-    void run(KLProgress& task) {
-        if (atPanel) {
-            std::exchange(atPanel, {})(task);
-            return;
-        }
-        while (task.stillRunning()) serve();
+    void shown(KLProgress& task) {
+        if (atPanel) std::exchange(atPanel, {})(task);
     }
     void serve() {
         mainThread.waitForWork(std::chrono::milliseconds(5));
         mainThread.runPending();
     }
+    // Serves until `done`; a wait that never ends fails the test instead
+    // of hanging it.
+    template <class Done>
+    bool serveUntil(const Done& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the main thread was never told what it waited for";
+                return false;
+            }
+            serve();
+        }
+        return true;
+    }
 };
 
 // A bus client's read and change, as they reach the main thread while a
-// worker runs: the read passes a worker that keeps the records, the change
-// waits until it is over (or is refused at its bound).
+// worker runs: the worker keeps nothing, so both are answered as soon as
+// the main thread serves them, the change made at once.
 struct ClientRequests {
     std::atomic<int> answered{0};
     std::optional<bool> read, changed;
@@ -239,9 +248,10 @@ struct ClientRequests {
             ++answered;
         });
     }
+    bool bothAnswered() const { return answered == 2; }
     // Serves the main thread until both were answered.
     void finish(ServingPanel& panel) {
-        for (int i = 0; i < 100000 && answered < 2; ++i) panel.serve();
+        for (int i = 0; i < 100000 && !bothAnswered(); ++i) panel.serve();
         if (reader.joinable()) reader.join();
         if (changer.joinable()) changer.join();
     }

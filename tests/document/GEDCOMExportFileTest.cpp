@@ -562,22 +562,27 @@ TEST_F(ExportFileTest, CancelLeavesNoFile) {
     EXPECT_TRUE(ui.alerts.empty());
 }
 
+// The progress panel's place: runs the case's moment as it comes up.
 class ServingUI : public ExportUI {
 public:
     explicit ServingUI(test::ServingPanel& panel) : panel_(panel) {}
-    bool pauseIn(KLProgress& task, double) override { return panel_.pauseIn(task); }
-    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override { panel_.run(task); }
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        panel_.shown(task);
+        return nullptr;
+    }
 
 private:
     test::ServingPanel& panel_;
 };
 
-// Cancel wherever the export's worker is (before its first hold, waiting
-// for a hold between slices, at its character-set question) while a bus
-// client's read and change wait: the read is answered, the change made
-// once, the file is the old one or a whole new one and nothing else is
-// left beside it, and the database is exported and saved afterwards.
-TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndTheFileWhole) {
+// Cancel wherever the export is (as its worker starts, as the file would
+// take its place, once it took it, at its character-set question) while a
+// bus client reads and changes the database: the worker keeps nothing, so
+// the read is answered and the change made at once while it runs; the file
+// is the old one or a whole new one of the records as they were when the
+// export began, nothing else is left beside it, and the database is
+// exported and saved afterwards.
+TEST_F(ExportFileTest, ACancelWhereverTheExportIsLeavesTheProgramAnsweringAndTheFileWhole) {
     std::string people;
     for (int i = 1; i <= 20000; ++i)
         people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Lark/\n1 BIRT\n2 DATE 1900\n";
@@ -588,21 +593,23 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
     ServingUI serving(panel);
     document->setUI(&serving);
     const fs::path out = scratch / "out.ged";
+    const auto notesIn = [](const std::string& text) {
+        std::size_t notes = 0;
+        for (std::size_t at = text.find("\n0 @"); at != std::string::npos; at = text.find("\n0 @", at + 1))
+            notes += text.compare(text.find('@', at + 4) + 1, 5, " NOTE") == 0;
+        return notes;
+    };
+    enum class Cancel { AsItStarts, AsTheFileWouldTakeItsPlace, OnceItTookIt, AtTheQuestion };
     const struct {
         const char* where;
+        Cancel cancel;
         int characterSet;  // 0 ASCII, which cannot hold every name: asks
-        bool surelyCancelled;  // else it may have ended first, whole
-        std::function<void(KLProgress&)> cancel;
+        bool written;
     } cases[] = {
-        {"before its first hold", 2, true, [](KLProgress& task) { task.cancelAction(); }},
-        {"between slices", 2, false,
-         [&](KLProgress& task) {
-             // The first hold, served until its first breath.
-             while (mainThread.pendingCount() == 0 && task.stillRunning()) std::this_thread::yield();
-             mainThread.runPending();
-             task.cancelAction();
-         }},
-        {"at its question", 0, true, {}},
+        {"as its worker starts", Cancel::AsItStarts, 2, false},
+        {"as the file would take its place", Cancel::AsTheFileWouldTakeItsPlace, 2, false},
+        {"once the file took its place: too late", Cancel::OnceItTookIt, 2, true},
+        {"at its question", Cancel::AtTheQuestion, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -611,26 +618,42 @@ TEST_F(ExportFileTest, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndThe
         const std::size_t notesBefore = document->gedcomModel().numberOfType("NOTE");
         test::ClientRequests client;
         panel.atPanel = [&](KLProgress& task) {
-            // A client's read and change come while the export runs.
+            // A client's read and change come as the worker starts.
             client.start(document->gedcomModel());
-            if (c.cancel)
-                c.cancel(task);
-            else
-                while (task.stillRunning()) panel.serve();
+            if (c.cancel == Cancel::AsItStarts) task.cancelAction();
         };
+        // On the worker, before the file takes its place: the client was
+        // answered meanwhile, and the panel's Cancel may come now.
+        document->setExportPlacing([&] {
+            while (!client.bothAnswered()) std::this_thread::yield();
+            if (c.cancel == Cancel::AsTheFileWouldTakeItsPlace)
+                mainThread.postAndWait([&] { document->cancelAction(); });
+        });
         serving.answerUTF8 = false;  // the question's Cancel
-        const bool written = document->exportFinally(out);
-        if (c.surelyCancelled) {
-            EXPECT_FALSE(written);
+        std::optional<bool> written;
+        document->startExport(out, ExportOptions::currentChoice(), true,
+                              [&written](bool done, const std::string&) { written = done; });
+        EXPECT_FALSE(panel.atPanel) << "the panel came up as the worker started";
+        panel.serveUntil([&] { return written || !document->stillRunning(); });
+        if (c.cancel == Cancel::OnceItTookIt) document->cancelAction();
+        panel.serveUntil([&] { return written.has_value(); });
+        client.finish(panel);
+        ASSERT_TRUE(written.has_value());
+        document->setExportPlacing(nullptr);
+        EXPECT_EQ(*written, c.written);
+        if (!c.written) {
             EXPECT_EQ(document->readWriteStatus(), GEDCOMDocument::Cancelled);
         }
-        client.finish(panel);
         EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
-        ASSERT_TRUE(client.changed.has_value());
-        EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + (*client.changed ? 1 : 0)) << "made once";
+        EXPECT_EQ(client.changed, std::optional<bool>(true)) << "the change was made";
+        EXPECT_EQ(document->gedcomModel().numberOfType("NOTE"), notesBefore + 1) << "made once";
         const std::string left = test::readFile(out);
-        EXPECT_EQ(left == "the old file\n", !written) << left.substr(0, 80);
-        EXPECT_TRUE(left == "the old file\n" || left.ends_with("0 TRLR\n")) << left.substr(0, 80);
+        if (c.written) {
+            EXPECT_TRUE(left.ends_with("0 TRLR\n")) << left.substr(0, 80);
+            EXPECT_EQ(notesIn(left), notesBefore) << "the client's note came after the records were written out";
+        } else {
+            EXPECT_EQ(left, "the old file\n");
+        }
         EXPECT_FALSE(fs::exists(GEDCOMDocument::exportTemporary(out)));
         EXPECT_TRUE(serving.alerts.empty());
         // The database goes on: exported whole, and saved.

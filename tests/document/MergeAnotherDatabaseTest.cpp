@@ -327,60 +327,80 @@ TEST_F(MergeAnotherDatabase, CancelWhileDecodingOrAFailureChangesNothingAndNames
     EXPECT_FALSE(dest.document->undo().canUndo());
 }
 
-// Asks for a save of the database from inside each wait of a merge, as
-// an autosave's tick there would.
-class SavingInTheWaitUI : public MergeUI {
+// Asks for a save of the database once, as the merge's worker starts (its
+// panel comes up), as an autosave's tick or Ctrl+S there would.
+class SavingAsTheMergeRunsUI : public MergeUI {
 public:
-    bool pauseIn(KLProgress& task, double seconds) override {
-        if (document && package) answers.push_back(document->saveToURL(*package));
-        return MergeUI::pauseIn(task, seconds);
+    std::shared_ptr<void> showProgress(KLProgress&, const std::string&, const std::string&, double) override {
+        if (document && package)
+            document->startSave(*std::exchange(package, std::nullopt), true, document->myFileName(),
+                                [this](bool done, const std::string& why) { saved.emplace(done, why); });
+        return nullptr;
     }
     GEDCOMDocument* document = nullptr;
     std::optional<std::filesystem::path> package;
-    std::vector<bool> answers;
+    std::optional<std::pair<bool, std::string>> saved;
 };
 
-// A save asked for while records are merged in is left to after the merge:
-// the package keeps the records as they were, the merge stays one undo
-// step, and the database, edited, is saved whole afterwards.
-TEST_F(MergeAnotherDatabase, ASaveAskedDuringTheMergeIsLeftToAfterIt) {
-    SavingInTheWaitUI ui;
+// A save asked for while records are merged in is a save of the records as
+// they are: the merge is applied in one step at its end, after the save's
+// records were written out, so the package keeps the records as they were,
+// the merge stays one undo step and a change to save, and the database,
+// edited, is saved whole afterwards.
+TEST_F(MergeAnotherDatabase, ASaveAskedDuringTheMergeSavesTheRecordsAsTheyAre) {
+    QueueDispatcher mainThread;
+    Dispatcher::Scope scope(mainThread);
+    ServingPanel serving{mainThread, {}};
+    SavingAsTheMergeRunsUI ui;
     dest.document->setUI(&ui);
     const auto package = scratch / "dest.gedpkg";
     ASSERT_TRUE(dest.document->saveToURL(package));
-    const std::string saved = readFile(package / "dest.ged");
+    const auto peopleIn = [&](const fs::path& saved) {
+        Database reread(scratch, "unused.ged", kSmallTree);
+        EXPECT_TRUE(reread.document->readFromURL(saved, GEDCOMDocument::kPackageType));
+        return reread.count("INDI");
+    };
+    const std::size_t before = dest.count("INDI");
     ui.document = dest.document.get();
     ui.package = package;
-    ASSERT_TRUE(mergeAll(std::nullopt, ""));
-    ui.package.reset();
-    ASSERT_FALSE(ui.answers.empty());
-    EXPECT_EQ(std::count(ui.answers.begin(), ui.answers.end(), true), 0);
-    EXPECT_EQ(readFile(package / "dest.ged"), saved);
-    EXPECT_TRUE(dest.document->isDocumentEdited());
-    EXPECT_TRUE(dest.document->undo().canUndo());
+    std::optional<bool> merged;
+    dest.document->mergeRecords(MergeAnswer{source.document.get(), 0, std::nullopt, "", {}}, {},
+                                [&merged](bool added) { merged = added; });
+    ASSERT_TRUE(serving.serveUntil([&] { return merged && (ui.saved || ui.package); }));
+    ASSERT_FALSE(ui.package) << "no save was asked while the merge ran";
+    ASSERT_TRUE(serving.serveUntil([&] { return ui.saved.has_value(); }));
+    EXPECT_TRUE(*merged);
+    EXPECT_EQ(*ui.saved, std::make_pair(true, std::string()));
+    EXPECT_EQ(peopleIn(package), before) << "the package holds the records as they were when the save began";
+    EXPECT_EQ(dest.count("INDI"), 2 * before);
+    EXPECT_TRUE(dest.document->isDocumentEdited()) << "the merge is a change after the save's records";
+    EXPECT_EQ(dest.document->undo().undoActionName(), GEDCOMDocument::kMergeActionName);
     ASSERT_TRUE(dest.document->saveToURL(package));
-    Database reread(scratch, "unused.ged", kSmallTree);
-    ASSERT_TRUE(reread.document->readFromURL(package, GEDCOMDocument::kPackageType));
-    EXPECT_EQ(reread.count("INDI"), dest.count("INDI"));
+    EXPECT_FALSE(dest.document->isDocumentEdited());
+    EXPECT_EQ(peopleIn(package), dest.count("INDI"));
     dest.document->setUI(&dest.ui);
 }
 
+// The progress panel's place: runs the case's moment as it comes up.
 class ServingMergeUI : public MergeUI {
 public:
     explicit ServingMergeUI(ServingPanel& panel) : panel_(panel) {}
-    bool pauseIn(KLProgress& task, double) override { return panel_.pauseIn(task); }
-    void runProgress(KLProgress& task, const std::string&, const std::string&, double) override { panel_.run(task); }
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string&, const std::string&, double) override {
+        panel_.shown(task);
+        return nullptr;
+    }
 
 private:
     ServingPanel& panel_;
 };
 
-// Cancel wherever a stage that can be stopped is (collecting the source's
-// records before its first hold or after a slice, decoding) while a bus
-// client's read and change wait: the read is answered, the change made
-// once, the destination is as it was or holds the whole merge, and the
-// database is saved and merged into afterwards.
-TEST_F(MergeAnotherDatabase, ACancelWhereverAStageIsLeavesTheProgramAnsweringAndTheDestinationWhole) {
+// Cancel wherever the merge's worker is (as it starts, reading the source's
+// package, decoding) while a bus client reads and changes the destination:
+// the worker keeps nothing, so the read is answered and the change made at
+// once while it runs; the merge is applied whole at its end or not at all,
+// beside the client's change, and the database is saved and merged into
+// afterwards.
+TEST_F(MergeAnotherDatabase, ACancelWhereverTheWorkerIsLeavesTheProgramAnsweringAndTheDestinationWhole) {
     std::string people = "0 HEAD\n1 CHAR UTF-8\n";
     for (int i = 1; i <= 5000; ++i)
         people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Person" + std::to_string(i) + " /Lark/\n1 BIRT\n2 DATE 1900\n";
@@ -390,44 +410,58 @@ TEST_F(MergeAnotherDatabase, ACancelWhereverAStageIsLeavesTheProgramAnsweringAnd
     ServingPanel panel{mainThread, {}};
     ServingMergeUI serving(panel);
     dest.document->setUI(&serving);
+    enum class From { Records, Package };
     const struct {
         const char* where;
+        From from;
         bool surelyCancelled;  // else it may have ended first, whole
-        std::function<void(KLProgress&)> cancel;
+        bool cancelAsItStarts;
+        bool cancelOnTheWorker;  // the panel's Cancel, once the client was answered
     } cases[] = {
-        {"collecting, before its first hold", true, [](KLProgress& task) { task.cancelAction(); }},
-        {"collecting, after a slice", false,
-         [&](KLProgress& task) {
-             while (mainThread.pendingCount() == 0 && task.stillRunning()) std::this_thread::yield();
-             mainThread.runPending();
-             task.cancelAction();
-         }},
-        {"decoding", false,
-         [&](KLProgress& task) {
-             // Collected whole; the next stage is cancelled as it starts.
-             while (task.stillRunning()) panel.serve();
-             panel.atPanel = [](KLProgress& decoding) { decoding.cancelAction(); };
-         }},
+        {"as its worker starts", From::Records, true, true, false},
+        {"decoding", From::Records, false, false, false},
+        // Last: saved, the source is read from its package from then on.
+        {"reading the source's package", From::Package, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
+        if (c.from == From::Package) {
+            ASSERT_TRUE(big.document->saveToURL(scratch / "big.gedpkg"));
+            ASSERT_FALSE(big.document->isDocumentEdited());
+        }
         const std::size_t notesBefore = dest.count("NOTE"), peopleBefore = dest.count("INDI");
         ClientRequests client;
+        MergeController merge;
+        // Told on the worker as it starts: it waits there until the client
+        // was answered, which the main thread does meanwhile.
+        merge.setStageStarted([&](MergeController& stage, int32_t step) {
+            if (step == MergeController::Adding) return;
+            while (!client.bothAnswered() && stage.stillRunning()) std::this_thread::yield();
+            if (c.cancelOnTheWorker) mainThread.postAndWait([&stage] { stage.cancelAction(); });
+        });
         panel.atPanel = [&](KLProgress& task) {
             client.start(dest.model());
-            c.cancel(task);
+            if (c.cancelAsItStarts) task.cancelAction();
         };
-        const bool merged =
-            dest.document->mergeRecords(MergeAnswer{big.document.get(), 0, std::nullopt, "", {}});
-        panel.atPanel = {};
-        if (c.surelyCancelled) {
-            EXPECT_FALSE(merged);
+        std::optional<bool> merged;
+        merge.start(std::nullopt, *dest.document, big.document.get(), 0, std::nullopt, "", {},
+                    [&merged](bool added) { merged = added; });
+        EXPECT_FALSE(panel.atPanel) << "the panel came up as the worker started";
+        if (c.from == From::Records && !c.cancelAsItStarts) {
+            // The client is answered while the worker decodes, then Cancel.
+            panel.serveUntil([&] { return merged || (client.bothAnswered() && merge.mergeStep() >= MergeController::Decoding); });
+            merge.cancelAction();
         }
+        panel.serveUntil([&] { return merged.has_value(); });
         client.finish(panel);
+        ASSERT_TRUE(merged.has_value());
+        if (c.surelyCancelled) {
+            EXPECT_FALSE(*merged);
+        }
         EXPECT_EQ(client.read, std::optional<bool>(true)) << "the read was answered";
-        ASSERT_TRUE(client.changed.has_value());
-        EXPECT_EQ(dest.count("NOTE"), notesBefore + (*client.changed ? 1 : 0)) << "made once";
-        EXPECT_EQ(dest.count("INDI"), peopleBefore + (merged ? 5000 : 0));
+        EXPECT_EQ(client.changed, std::optional<bool>(true)) << "the change was made";
+        EXPECT_EQ(dest.count("NOTE"), notesBefore + 1) << "made once";
+        EXPECT_EQ(dest.count("INDI"), peopleBefore + (*merged ? 5000 : 0));
         EXPECT_TRUE(serving.alerts.empty()) << serving.alerts.front();
         std::string error;
         EXPECT_TRUE(dest.document->saveToURL(scratch / "Dest.gedpkg", &error)) << error;

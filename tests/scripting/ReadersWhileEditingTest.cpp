@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "document/ExportOptions.h"
+#include "document/PackageFolder.h"
 #include "foundation/MainThreadHold.h"
 #include "foundation/Reclaimer.h"
 #include "foundation/UserDefaults.h"
@@ -194,15 +195,19 @@ TEST(ReadersWhileEditing, EveryReaderSurvivesEditsUndoAndTheClose) {
 }
 
 // A save and an export while a bus client renames every child at once,
-// again and again, and at last closes the database: the file written holds
-// one state of the names, and the close waits until the file is written
-// and taken in. The client starts its last rename and the close once the
-// worker is under way.
+// again and again, and at last closes the database. The records are
+// written out as the worker starts: the file holds one state of the names,
+// the one of that moment. The client's renames go on at once while the
+// worker writes, and its close, as Close does, waits until the file is
+// written and taken in.
 struct WriteCase {
     const char* name;
-    // Writes the database into the folder; answers the GEDCOM file.
+    // Starts writing the database into the folder, with `onWorker` told on
+    // the worker before the file is put in place and `ended` once it is
+    // taken in; answers the GEDCOM file.
     std::filesystem::path (*write)(GEDCOMDocument& document, UserDefaults& defaults,
-                                   const std::filesystem::path& folder);
+                                   const std::filesystem::path& folder, std::function<void()> onWorker,
+                                   std::function<void(bool written)> ended);
 };
 
 class WritingWhileABusClientEdits : public ::testing::TestWithParam<WriteCase> {};
@@ -212,17 +217,24 @@ TEST_P(WritingWhileABusClientEdits, WritesOneStateAndClosesAfter) {
     auto db = std::make_unique<OpenDatabase>(family(600));
     const std::filesystem::path folder = db->scratch.folder / "written";
     std::filesystem::create_directories(folder);
+    const auto nameOf = [&](int i) {
+        return std::string(db->model().recordWithID("@I" + std::to_string(i) + "@")->findStructureWithTag("NAME")->contents());
+    };
 
-    // The wait behind the progress panel, which serves the main thread as
-    // the panel does, and tells when the worker runs.
+    // The progress panel, which comes up as the worker starts: notes the
+    // names the records were written out with.
     struct Watching : QueueServingUI {
         using QueueServingUI::QueueServingUI;
-        bool pauseIn(KLProgress& task, double seconds) override {
+        std::shared_ptr<void> showProgress(KLProgress&, const std::string&, const std::string&, double) override {
+            if (onShow) onShow();
             working = true;
-            return QueueServingUI::pauseIn(task, seconds);
+            return nullptr;
         }
+        std::function<void()> onShow;
         std::atomic<bool> working{false};
     } ui{harness.dispatcher};
+    std::string namesWritten;
+    ui.onShow = [&] { namesWritten = "1 NAME " + nameOf(3); };
     db->doc->setUI(&ui);
 
     auto renameAllNow = [&](int round) {
@@ -232,7 +244,8 @@ TEST_P(WritingWhileABusClientEdits, WritesOneStateAndClosesAfter) {
                     name->setContents("Round" + std::to_string(round) + " /Root/");
     };
     renameAllNow(0);
-    std::atomic<bool> closed{false};
+    std::atomic<bool> renamedWhileWritten{false}, closed{false};
+    int lastRound = 0;
     std::thread client([&] {
         auto renameAll = [&](int round) {
             MainThreadHold hold;
@@ -242,34 +255,56 @@ TEST_P(WritingWhileABusClientEdits, WritesOneStateAndClosesAfter) {
         int round = 0;
         while (!ui.working) renameAll(++round);
         renameAll(++round);
-        MainThreadHold hold;
-        ASSERT_TRUE(hold.take());
-        Dispatcher::current().postAndWait([&] {
-            db->doc->setUI(nullptr);
-            db->close();
-        });
-        closed = true;
+        lastRound = round;
+        renamedWhileWritten = true;
+        // The close, asked again until the database has no work under way.
+        while (!closed) {
+            {
+                MainThreadHold hold;
+                ASSERT_TRUE(hold.take());
+                Dispatcher::current().postAndWait([&] {
+                    if (db->doc->workUnderWay()) return;
+                    db->doc->setUI(nullptr);
+                    db->close();
+                    closed = true;
+                });
+            }
+            if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     });
 
-    const std::filesystem::path written = GetParam().write(*db->doc, *db->scratch.defaults, folder);
-    EXPECT_FALSE(closed) << "the database closed while it was written";
+    std::optional<bool> written;
+    bool closedBeforeTakenIn = false;
+    const std::filesystem::path file = GetParam().write(
+        *db->doc, *db->scratch.defaults, folder,
+        [&] {
+            while (!renamedWhileWritten) std::this_thread::yield();
+        },
+        [&](bool done) {
+            written = done;
+            closedBeforeTakenIn = closed;
+        });
     while (!closed) {
         harness.dispatcher.waitForWork(std::chrono::milliseconds(10));
         harness.dispatcher.runPending();
     }
     client.join();
+    EXPECT_EQ(written, std::optional<bool>(true));
+    EXPECT_FALSE(closedBeforeTakenIn) << "the database closed while it was written";
 
-    std::ifstream file(written);
+    std::ifstream in(file);
     std::set<std::string> rounds;
     int kids = 0;
-    for (std::string line; std::getline(file, line);) {
+    for (std::string line; std::getline(in, line);) {
         if (!line.ends_with(" /Root/") || !line.starts_with("1 NAME ")) continue;
         if (line.starts_with("1 NAME Aldo")) continue;
         ++kids;
         rounds.insert(line);
     }
     EXPECT_EQ(kids, 600);
-    EXPECT_EQ(rounds.size(), 1u) << "the file mixes the names of several rounds";
+    EXPECT_EQ(rounds, std::set<std::string>{namesWritten}) << "the file holds the names as the worker started";
+    EXPECT_NE(namesWritten, "1 NAME Round" + std::to_string(lastRound) + " /Root/")
+        << "the last rename was made while the worker wrote";
     db.reset();
     Reclaimer::drain();
 }
@@ -277,20 +312,32 @@ TEST_P(WritingWhileABusClientEdits, WritesOneStateAndClosesAfter) {
 INSTANTIATE_TEST_SUITE_P(
     ReadersWhileEditing, WritingWhileABusClientEdits,
     ::testing::Values(WriteCase{"Save",
-                                [](GEDCOMDocument& document, UserDefaults&, const std::filesystem::path& folder) {
-                                    std::string error;
-                                    EXPECT_TRUE(document.saveToURL(folder / "kept.gedpkg", &error)) << error;
+                                [](GEDCOMDocument& document, UserDefaults&, const std::filesystem::path& folder,
+                                   std::function<void()> onWorker, std::function<void(bool)> ended) {
+                                    document.setPathSync([onWorker](const std::filesystem::path& path) {
+                                        onWorker();
+                                        return PackageFolder::synchronize(path);
+                                    });
+                                    document.startSave(folder / "kept.gedpkg", true, document.myFileName(),
+                                                       [ended](bool done, const std::string& error) {
+                                                           EXPECT_TRUE(done) << error;
+                                                           ended(done);
+                                                       });
                                     return folder / "kept.gedpkg" / "kept.ged";
                                 }},
                       WriteCase{"Export",
                                 [](GEDCOMDocument& document, UserDefaults& defaults,
-                                   const std::filesystem::path& folder) {
+                                   const std::filesystem::path& folder, std::function<void()> onWorker,
+                                   std::function<void(bool)> ended) {
                                     ExportOptions::setExportStyle(0, defaults);
                                     ExportOptions::setCurrentEncodingByIndex(2, defaults);
                                     ExportOptions::setCurrentLineEndingByIndex(1, defaults);
-                                    std::string failure;
-                                    EXPECT_TRUE(document.exportFinally(folder / "kept.ged", false, &failure))
-                                        << failure;
+                                    document.setExportPlacing(onWorker);
+                                    document.startExport(folder / "kept.ged", ExportOptions::currentChoice(), false,
+                                                         [ended](bool done, const std::string& failure) {
+                                                             EXPECT_TRUE(done) << failure;
+                                                             ended(done);
+                                                         });
                                     return folder / "kept.ged";
                                 }}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });

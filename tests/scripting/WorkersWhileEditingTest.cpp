@@ -1,12 +1,18 @@
-// The long workers that run behind a progress panel (merging another
-// database, merging duplicate UUIDs, gathering multimedia, a report, the
-// building of a tree branch) while a bus client renames and deletes the
-// records they read and then closes the database. The worker, once under
-// way, lets the panel serve the main thread for a while (or until the
-// client has closed the database): the client's requests come in only once
-// the run is over and taken in. Nothing reads a record beside an edit (a
-// race under ThreadSanitizer), nothing reads a freed record or document (a
-// use after free under the address checks), and each run finishes whole.
+// The long workers that run behind a progress panel while a bus client
+// renames and deletes the records they read and then closes the database.
+//
+// Merging another database and gathering the multimedia work while the
+// windows stay live: the worker reads no live record, so the client's
+// changes are made at once while it runs, and what it made is applied in
+// one step at its end, to the records as they are then; the database is
+// closed after that. The others (merging duplicate UUIDs, generating
+// thumbnails, a report, the building of a tree branch) read the records
+// themselves: once under way, such a worker lets the panel serve the main
+// thread for a while (or until the client has closed the database), and
+// the client's requests come in only once the run is over and taken in.
+// Either way nothing reads a record beside an edit (a race under
+// ThreadSanitizer), nothing reads a freed record or document (a use after
+// free under the address checks), and each run finishes whole.
 #include "OpenDatabase.h"
 #include "ScriptTestSupport.h"
 
@@ -211,35 +217,12 @@ TEST_P(WorkersWhileEditing, AClientsEditsAndCloseWaitForTheRun) {
 INSTANTIATE_TEST_SUITE_P(
     BehindThePanel, WorkersWhileEditing,
     ::testing::Values(
-        WorkerCase{"MergeAnotherDatabase",
-                   [](Workplace& place) {
-                       const std::size_t before = people(place.db) + people(place.other);
-                       MergeController merge;
-                       merge.setStageStarted([&place](MergeController&, int32_t step) {
-                           if (step == MergeController::Collecting) place.letTheClientTry();
-                       });
-                       EXPECT_TRUE(merge.mergeGEDCOMString(std::nullopt, *place.db.doc, place.other.doc.get(), 0,
-                                                           std::nullopt, std::nullopt));
-                       EXPECT_EQ(people(place.db), before);
-                   }},
         WorkerCase{"MergeDuplicateUUIDs",
                    [](Workplace& place) {
                        std::set<int> uuids;
                        for (int i = 3; i < 3 + kChildren; ++i) uuids.insert(i / 2);
                        place.db.index->mergeDuplicateUUIDs();
                        EXPECT_EQ(people(place.db), 2u + uuids.size() + 4 * kChildren);
-                   }},
-        WorkerCase{"ConsolidateMultimedia",
-                   [](Workplace& place) {
-                       const std::filesystem::path gathered = place.db.scratch.folder / "gathered";
-                       std::filesystem::create_directories(gathered);
-                       ConsolidationRun run(*place.db.doc, gathered.string(), true, true);
-                       run.setRecordHandled([&place](int handled) {
-                           if (handled == 1) place.letTheClientTry();
-                       });
-                       run.run();
-                       EXPECT_EQ(run.numCopied(), kChildren);
-                       EXPECT_EQ(run.changedLinks(), kChildren);
                    }},
         WorkerCase{"GenerateThumbnails",
                    [](Workplace& place) {
@@ -270,6 +253,165 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_GT(TreeItem::visitedCount(), kChildren);
                    }}),
     [](const ::testing::TestParamInfo<WorkerCase>& info) { return std::string(info.param.name); });
+
+// ---- workers that keep nothing while they run
+
+// Deletes a child of nine and renames the others in both databases, as a
+// client's Set and DeleteAt would; in `db` also a picture record of ten.
+void editWhileTheWorkerRuns(OpenDatabase& db, OpenDatabase& other) {
+    for (OpenDatabase* each : {&db, &other}) {
+        GEDCOMModel& model = each->model();
+        for (int i = 3; i < 3 + kChildren; ++i) {
+            auto kid = model.recordWithID("@I" + std::to_string(i) + "@");
+            if (i % 9 == 0)
+                model.deleteRecord(kid);
+            else if (auto name = kid->findStructureWithTag("NAME"))
+                name->setContents("Renamed /Root/");
+            if (each == &db && i % 10 == 0)
+                if (auto picture = model.recordWithID("@M" + std::to_string(i) + "@")) model.deleteRecord(picture);
+        }
+    }
+}
+
+int deletedOfEvery(int n) {
+    int deleted = 0;
+    for (int i = 3; i < 3 + kChildren; ++i) deleted += i % n == 0;
+    return deleted;
+}
+
+std::size_t peopleNamed(OpenDatabase& db, const std::string& start) {
+    std::size_t named = 0;
+    for (const auto& person : db.model().recordsOfType("INDI"))
+        if (auto name = person->findStructureWithTag("NAME"); name && name->contents().starts_with(start)) ++named;
+    return named;
+}
+
+struct LiveWorkplace {
+    OpenDatabase& db;
+    OpenDatabase& other;  // the source of a merge
+    // Called on the worker once it is under way: returns once the client's
+    // change was made, which the main thread does meanwhile.
+    std::function<void()> waitForTheClient;
+    // Called on the main thread as the run's end is taken in.
+    std::function<void()> takenIn;
+};
+
+struct LiveWorkerCase {
+    const char* name;
+    // Starts the run the way its command does; answers what checks, once
+    // it is taken in, what it made (and keeps the run until then).
+    std::function<void()> (*start)(LiveWorkplace& place);
+};
+
+class LiveWorkersWhileEditing : public ::testing::TestWithParam<LiveWorkerCase> {};
+
+TEST_P(LiveWorkersWhileEditing, AClientsEditsAreMadeAtOnceAndTheRunAppliesToTheRecordsAsTheyAre) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope{dispatcher};
+    auto db = std::make_unique<OpenFamily>(true);
+    auto other = std::make_unique<OpenFamily>(false);
+    QueueServingUI ui(dispatcher);
+    db->doc->setUI(&ui);
+    other->doc->setUI(&ui);
+    std::atomic<bool> workerWaits{false}, edited{false}, runDropped{false}, closed{false};
+    bool takenIn = false, editedBeforeTakenIn = false;
+    LiveWorkplace place{*db, *other,
+                        [&] {
+                            workerWaits = true;
+                            while (!edited) std::this_thread::yield();
+                        },
+                        [&] {
+                            takenIn = true;
+                            editedBeforeTakenIn = edited;
+                        }};
+
+    // The bus client: edits both databases while the worker runs, then
+    // closes them once the run is over.
+    std::thread client([&] {
+        while (!workerWaits) std::this_thread::yield();
+        {
+            MainThreadHold hold;
+            ASSERT_TRUE(hold.take());
+            Dispatcher::current().postAndWait([&] { editWhileTheWorkerRuns(*db, *other); });
+            edited = true;
+        }
+        while (!runDropped) std::this_thread::yield();
+        MainThreadHold hold;
+        ASSERT_TRUE(hold.take());
+        Dispatcher::current().postAndWait([&] {
+            db->close();
+            other->close();
+        });
+        closed = true;
+    });
+
+    std::function<void()> check = GetParam().start(place);
+    const auto serveUntil = [&dispatcher](const auto& done) {
+        while (!done()) {
+            dispatcher.waitForWork(std::chrono::milliseconds(10));
+            dispatcher.runPending();
+        }
+    };
+    serveUntil([&] { return takenIn; });
+    EXPECT_TRUE(editedBeforeTakenIn) << "the client's change waited for the run";
+    check();
+    check = nullptr;
+    runDropped = true;
+    serveUntil([&] { return closed.load(); });
+    client.join();
+    db.reset();
+    other.reset();
+    Reclaimer::drain();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileTheWindowsStayLive, LiveWorkersWhileEditing,
+    ::testing::Values(
+        // The source is written out as the merge begins: the records merged
+        // are the source's as they were then, beside the destination's as
+        // the client left them.
+        LiveWorkerCase{"MergeAnotherDatabase",
+                       [](LiveWorkplace& place) -> std::function<void()> {
+                           const std::size_t own = people(place.db), merged = people(place.other);
+                           auto merge = std::make_shared<MergeController>();
+                           merge->setStageStarted([&place](MergeController&, int32_t step) {
+                               if (step != MergeController::Adding) place.waitForTheClient();
+                           });
+                           auto added = std::make_shared<std::optional<bool>>();
+                           merge->start(std::nullopt, *place.db.doc, place.other.doc.get(), 0, std::nullopt,
+                                        std::nullopt, {}, [&place, added](bool done) {
+                                            *added = done;
+                                            place.takenIn();
+                                        });
+                           return [&place, merge, added, own, merged] {
+                               EXPECT_EQ(*added, std::optional<bool>(true));
+                               EXPECT_EQ(people(place.db), own - deletedOfEvery(9) + merged);
+                               EXPECT_EQ(peopleNamed(place.db, "Kid"), std::size_t(kChildren))
+                                   << "the merged children have their names of before the change";
+                               EXPECT_EQ(peopleNamed(place.db, "Renamed"), std::size_t(kChildren - deletedOfEvery(9)));
+                           };
+                       }},
+        // Every file is copied; the pictures deleted meanwhile are not
+        // relinked, the others are.
+        LiveWorkerCase{"ConsolidateMultimedia",
+                       [](LiveWorkplace& place) -> std::function<void()> {
+                           const std::filesystem::path gathered = place.db.scratch.folder / "gathered";
+                           std::filesystem::create_directories(gathered);
+                           auto run = std::make_shared<ConsolidationRun>(*place.db.doc, gathered.string(), true, true);
+                           run->setRecordHandled([&place](int handled) {
+                               if (handled == 1) place.waitForTheClient();
+                           });
+                           run->start([&place] { place.takenIn(); });
+                           return [&place, run, gathered] {
+                               EXPECT_EQ(run->numCopied(), kChildren);
+                               EXPECT_EQ(run->changedLinks(), kChildren - deletedOfEvery(10));
+                               EXPECT_EQ(place.db.model().numberOfType("OBJE"),
+                                         std::size_t(kChildren - deletedOfEvery(10)));
+                               EXPECT_EQ(place.db.doc->multimediaRoot().front(), gathered.string() + "/")
+                                   << "the folder gathered into comes first";
+                           };
+                       }}),
+    [](const ::testing::TestParamInfo<LiveWorkerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl::test

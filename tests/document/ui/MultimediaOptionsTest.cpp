@@ -402,6 +402,9 @@ TEST_F(MultimediaOptionsTest, ConsolidationCopiesRelinksAndIsUndoneInOneStep) {
     EXPECT_TRUE(options->grab().save(QString::fromStdString(shot.string())));
 
     click("consolidate");
+    // The files are copied while the window stays live; the end, taken in
+    // from the event loop, relinks and tells.
+    ASSERT_TRUE(test::spinUntil([&] { return alert() != nullptr; }));
     EXPECT_TRUE(fs::exists(root() / "gathered/a.jpg"));
     EXPECT_TRUE(fs::exists(root() / "gathered/b.jpg"));
     EXPECT_EQ(link("@O1@"), "a.jpg");
