@@ -157,8 +157,14 @@ DocController::DocController(UserDefaults& defaults, QObject* parent)
 
 DocController::~DocController() {
     Dispatcher::current().cancelDeferred(this);
+    // A database's work still running ends with its document, and what it
+    // tells on its way out finds no database here instead of a half-freed one.
+    auto reading = std::move(reading_);
+    auto entries = std::move(entries_);
     reading_.clear();
     entries_.clear();
+    reading.clear();
+    entries.clear();
     if (theController == this) theController = nullptr;
 }
 
