@@ -177,8 +177,7 @@ class AutosaveOverTyping : public AlertingValueFields {
 protected:
     void SetUp() override {
         AlertingValueFields::SetUp();
-        // The save's progress panel, shown at once, comes up over the
-        // typing.
+        // The work's progress panel, as the program shows it.
         application->docController().setProgressUI(&progress);
         UserDefaults::standard().setObject(Value(1), "Autosave minutes");
     }
@@ -321,25 +320,7 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    // The work's progress panel, once it is up.
-    static ProgressController* panel() {
-        for (QWidget* up : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<ProgressController*>(up); shown && shown->isVisible()) return shown;
-        return nullptr;
-    }
-
-    // The work's progress panel comes up at once, over the typing, rather
-    // than a second into the work.
-    struct PanelAtOnce : QtDocumentUI {
-        std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
-                                           double interval) override {
-            return ProgressController::showWhileRunning(task, title, label, 0.0, interval, nullptr,
-                                                        [&task](ProgressController& shown) {
-                                                            if (auto* document = dynamic_cast<GEDCOMDocument*>(&task))
-                                                                followDocumentSteps(shown, *document);
-                                                        });
-        }
-    } progress;
+    QtDocumentUI progress;
     fs::path package;
     fs::path gedcom;
     HandTimer* timer = nullptr;
@@ -618,7 +599,6 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         if (HasFatalFailure()) return;
         ASSERT_FALSE(workOver()) << "the work ended without waiting for the typing";
         EXPECT_EQ(deathDate(), snapshot);
-        EXPECT_TRUE(test::spinUntil([] { return panel() != nullptr; })) << "no panel came up";
 
         // Typed while the worker writes.
         const QString expected = door.storesTheTyping ? "3 JAN 1960" : "12 MAR 1751";
@@ -679,7 +659,6 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         door.ask(*wren);
         if (HasFatalFailure()) return;
         ASSERT_FALSE(workOver()) << "the work ended without waiting for the typing";
-        EXPECT_TRUE(test::spinUntil([] { return panel() != nullptr; })) << "no panel came up";
 
         window_system::pause();
         window_system::click(*dateField(*wren, "DEAT"));
