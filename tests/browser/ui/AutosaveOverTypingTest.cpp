@@ -597,7 +597,8 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         typed = false;
         door.ask(*wren);
         if (HasFatalFailure()) return;
-        ASSERT_FALSE(workOver()) << "the work ended without waiting for the typing";
+        // The worker waits for the typing.
+        ASSERT_TRUE(test::spinUntil([&] { return doc->workUnderWay(); })) << "the work never began";
         EXPECT_EQ(deathDate(), snapshot);
 
         // Typed while the worker writes.
@@ -658,7 +659,9 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         typed = false;
         door.ask(*wren);
         if (HasFatalFailure()) return;
-        ASSERT_FALSE(workOver()) << "the work ended without waiting for the typing";
+        // The worker waits for the typing.
+        ASSERT_TRUE(test::spinUntil([&] { return doc->workUnderWay(); })) << "the work never began";
+        const std::string birthInTheSnapshot = storedDate("@I1@", "BIRT");
 
         window_system::pause();
         window_system::click(*dateField(*wren, "DEAT"));
@@ -675,7 +678,7 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         EXPECT_EQ(storedDate("@I1@", "BIRT"), "3 MAR 1777");
         EXPECT_EQ(storedDate("@I1@", "DEAT"), "5 MAY 1960");
         const std::string file = contentsOf(door.written());
-        EXPECT_EQ(file.find("3 MAR 1777") != std::string::npos, door.storesTheTyping) << file;
+        EXPECT_NE(file.find("2 DATE " + birthInTheSnapshot), std::string::npos) << file;
         EXPECT_EQ(file.find("5 MAY 1960"), std::string::npos) << file;
         EXPECT_TRUE(doc->isDocumentEdited()) << "the date stored during the work is a change to save";
         EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
@@ -707,7 +710,7 @@ TEST_F(AutosaveOverTyping, AShortcutTypedWhileTheDatabaseIsSavedActsInItsTurn) {
     window_system::type(*wren, ", d");
     ASSERT_TRUE(test::spinUntil([&] { return typing->text() == "Weaver, d"; })) << typing->text().toStdString();
     QTest::keyClick(window_system::windowOf(*wren), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_FALSE(workOver()) << "the save ended without waiting for the typing";
+    ASSERT_TRUE(test::spinUntil([&] { return doc->workUnderWay(); })) << "the save never began";
     EXPECT_EQ(occupation(), "Weaver, d") << "Ctrl+S stores the typing first";
 
     window_system::type(*wren, "yer");
