@@ -438,7 +438,7 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
                 tick();
             } else {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-                ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
+                ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited() && !doc->workUnderWay(); }));
                 settle();
                 EXPECT_EQ(c.line(), c.stored);
             }
