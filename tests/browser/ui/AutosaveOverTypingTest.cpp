@@ -42,15 +42,17 @@
 #include "cells/ui/KLTextField.h"
 #include "cells/ui/PaneScroller.h"
 #include "document/AutosaveTimer.h"
+#include "document/ExportOptions.h"
 #include "index/ui/GEDCOMTextView.h"
 #include "model/GEDCOMStructure.h"
 #include "model/NOTERecord.h"
-#include "support/TypedKeys.h"
+#include "support/WindowSystemInput.h"
 
 namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
+namespace window_system = test::window_system;
 
 // Wren's birth and Tom's death are at Holloway, so a new name for her
 // death's place, once it is Holloway, asks whether it is a new place or
@@ -175,9 +177,7 @@ class AutosaveOverTyping : public AlertingValueFields {
 protected:
     void SetUp() override {
         AlertingValueFields::SetUp();
-        // The save's progress panel, shown at once, runs the event loop the
-        // writer's steps on the main thread need; it comes up over the
-        // typing too.
+        // The work's progress panel, as the program shows it.
         application->docController().setProgressUI(&progress);
         UserDefaults::standard().setObject(Value(1), "Autosave minutes");
     }
@@ -220,9 +220,11 @@ protected:
         settle();
         return shown;
     }
+    // A tick, and the save it began taken in.
     void tick() {
         ASSERT_TRUE(timer->isRunning());
         timer->fire();
+        ASSERT_TRUE(test::spinUntil([&] { return !doc->workUnderWay(); })) << "the autosave never ended";
         settle();
     }
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) const { return doc->gedcomModel().recordWithID(id); }
@@ -233,34 +235,58 @@ protected:
         return date ? std::string(date->contents()) : std::string();
     }
 
-    // The ways a save or an export of the database begins, the main thread
-    // waiting for the worker that writes it.
+    // The ways a save or an export of the database begins. Each returns at
+    // once, its worker writing on while the windows stay live; `written` is
+    // the file it writes.
     struct Door {
         const char* name;
         std::function<void(BrowserController&)> ask;
         bool storesTheTyping;  // first, as the user's own Save does
+        std::function<fs::path()> written;
     };
     std::vector<Door> doors() {
+        const auto inPlace = [this] { return gedcom; };
         return {
-            {"the autosave", [this](BrowserController&) { tick(); }, false},
-            {"File > Save", [](BrowserController& browser) { fileItem(browser, "&Save")->trigger(); }, true},
-            {"Ctrl+S", [](BrowserController&) { test::TypedKeys().press(Qt::Key_S, Qt::ControlModifier); }, true},
+            {"the autosave",
+             [this](BrowserController&) {
+                 ASSERT_TRUE(timer->isRunning());
+                 timer->fire();
+             },
+             false, inPlace},
+            {"File > Save", [](BrowserController& browser) { fileItem(browser, "&Save")->trigger(); }, true, inPlace},
+            {"Ctrl+S",
+             [](BrowserController& browser) {
+                 QTest::keyClick(window_system::windowOf(browser), Qt::Key_S, Qt::ControlModifier);
+             },
+             true, inPlace},
             {"a client's save to another package",
              [this](BrowserController&) {
-                 std::string error;
-                 const fs::path copy = root() / ("Copy " + std::to_string(++copies_) + ".gedpkg");
-                 EXPECT_TRUE(doc->saveAndCloseDocument(copy.string(), &error)) << error;
+                 const std::string name = "Copy " + std::to_string(++copies_);
+                 copy_ = root() / (name + ".gedpkg") / (name + ".ged");
+                 clientWaits_ = true;
+                 doc->saveAndCloseDocument(copy_.parent_path().string(), [this](bool done, const std::string& error) {
+                     EXPECT_TRUE(done) << error;
+                     clientWaits_ = false;
+                 });
              },
-             false},
+             false, [this] { return copy_; }},
             {"an export",
              [this](BrowserController&) {
-                 std::string why;
-                 EXPECT_TRUE(doc->exportFinally(root() / "Exported.ged", false, &why)) << why;
+                 clientWaits_ = true;
+                 doc->startExport(root() / "Exported.ged", ExportOptions::currentChoice(), false,
+                                  [this](bool done, const std::string& error) {
+                                      EXPECT_TRUE(done) << error;
+                                      clientWaits_ = false;
+                                  });
              },
-             false},
+             false, [this] { return root() / "Exported.ged"; }},
         };
     }
+    // Whether the work a door began is over and taken in.
+    bool workOver() const { return !clientWaits_ && !doc->workUnderWay(); }
     int copies_ = 0;
+    fs::path copy_;
+    bool clientWaits_ = false;
     // Wren's window, with a change stored so that every save has something
     // to write (its own for each `door`, or a change undone would leave
     // nothing to save).
@@ -271,8 +297,9 @@ protected:
         settle();
         return doc->isDocumentEdited() ? wren : nullptr;
     }
-    // The last step of a save or an export waits until `until` is set (as
-    // the user has typed); nullopt lets the work run on.
+    // Each flush of a save, and an export before its file takes its place,
+    // waits until `until` is set (as the user has typed); nullopt lets the
+    // work run on.
     void workWaitsFor(std::optional<std::reference_wrapper<std::atomic<bool>>> until) {
         if (!until) {
             doc->setPathSync(nullptr);
@@ -289,10 +316,11 @@ protected:
         });
         doc->setExportPlacing(wait);
     }
-
-    struct PanelAtOnce : QtDocumentUI {
-        bool pauseIn(KLProgress&, double) override { return true; }
-    } progress;
+    static std::string contentsOf(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    QtDocumentUI progress;
     fs::path package;
     fs::path gedcom;
     HandTimer* timer = nullptr;
@@ -410,7 +438,7 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
                 tick();
             } else {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-                ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
+                ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited() && !doc->workUnderWay(); }));
                 settle();
                 EXPECT_EQ(c.line(), c.stored);
             }
@@ -533,12 +561,13 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
 }
 
 // Keys the user types at a record window's field while the database is
-// saved or exported (the save or export still writing, its panel up): none
-// reaches the field or the record meanwhile, and once the work is over
-// each is typed into the field, in order. A date typed on across the work
-// is stored as typed ("12 MAR 17" then "51": 12 MAR 1751); a value typed
-// anew after a save that stored the one before replaces it. Either is a
-// change like any other: to be saved, and undone by Undo.
+// saved or exported (the work still writing, its panel up) reach the field
+// at once, as they do when nothing runs; none reaches the record or the
+// file, which holds the records as they were when the work began. A date
+// typed on across the work is stored as typed ("12 MAR 17" then "51": 12
+// MAR 1751); a value typed anew after a save that stored the one before
+// replaces it. Either, once the field is left, is a change like any other:
+// to be saved, and undone by Undo.
 TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirField) {
     openPackage("Working");
     if (HasFatalFailure()) return;
@@ -553,59 +582,64 @@ TEST_F(AutosaveOverTyping, KeysTypedWhileTheDatabaseIsSavedOrExportedReachTheirF
         ASSERT_NE(wren, nullptr);
         // Found anew each time: the pane may be rebuilt under the test.
         const auto dateText = [&] {
-            auto* date = qobject_cast<QLineEdit*>(dateField(*wren, "DEAT"));
+            QLineEdit* date = dateField(*wren, "DEAT");
             return date ? date->text() : QString("(no field)");
         };
-        auto* date = qobject_cast<QLineEdit*>(dateField(*wren, "DEAT"));
+        QLineEdit* date = dateField(*wren, "DEAT");
         ASSERT_NE(date, nullptr);
-        QTest::mouseClick(date, Qt::LeftButton);
-        test::TypedKeys keys;
-        keys.press(Qt::Key_A, Qt::ControlModifier);
-        keys.type(door.storesTheTyping ? "12 MAR 1951" : "12 MAR 17");
-        const std::string before = deathDate();
+        const QString typedBefore = door.storesTheTyping ? "12 MAR 1951" : "12 MAR 17";
+        window_system::pause();
+        window_system::click(*date);
+        window_system::press(*wren, Qt::Key_A, Qt::ControlModifier);
+        window_system::type(*wren, typedBefore);
+        ASSERT_TRUE(test::spinUntil([&] { return dateText() == typedBefore; })) << dateText().toStdString();
+        const std::string snapshot = door.storesTheTyping ? typedBefore.toStdString() : deathDate();
         typed = false;
-        std::string duringTheWork;
-        bool stillTheFieldsText = true;
-        test::whenModal<ProgressController>([&](ProgressController&) {
-            const QString shown = dateText();
-            if (door.storesTheTyping) {
-                keys.pressAt(*wren, Qt::Key_A, Qt::ControlModifier);
-                keys.typeAt(*wren, "3 JAN 1960");
-            } else {
-                keys.typeAt(*wren, "51");
-            }
-            stillTheFieldsText = dateText() == shown;
-            duringTheWork = deathDate();
-            typed = true;
-        });
         door.ask(*wren);
-        ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
-        EXPECT_TRUE(stillTheFieldsText) << "typed into the field while the work ran";
-        EXPECT_EQ(duringTheWork, door.storesTheTyping ? "12 MAR 1951" : before);
-        // The window system gives the record window back its keyboard.
-        wren->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wren));
+        if (HasFatalFailure()) return;
+        // The worker waits for the typing.
+        ASSERT_TRUE(test::spinUntil([&] { return doc->workUnderWay(); })) << "the work never began";
+        EXPECT_EQ(deathDate(), snapshot);
+
+        // Typed while the worker writes.
         const QString expected = door.storesTheTyping ? "3 JAN 1960" : "12 MAR 1751";
-        EXPECT_TRUE(test::processUntil([&] { return dateText() == expected; })) << dateText().toStdString();
-        keys.press(Qt::Key_Tab);
+        if (door.storesTheTyping) {
+            window_system::press(*wren, Qt::Key_A, Qt::ControlModifier);
+            window_system::type(*wren, "3 JAN 1960");
+        } else {
+            window_system::type(*wren, "51");
+        }
+        EXPECT_TRUE(test::spinUntil([&] { return dateText() == expected; })) << dateText().toStdString();
+        EXPECT_FALSE(workOver()) << "the keys waited for the work to end";
+        EXPECT_EQ(deathDate(), snapshot) << "the typing was stored before the field was left";
+        typed = true;
+        ASSERT_TRUE(test::spinUntil([&] { return workOver(); })) << "the work never ended";
         settle();
-        EXPECT_EQ(deathDate(), expected.toStdString());
+        EXPECT_EQ(dateText(), expected) << "the work's end changed the field";
+        const std::string file = contentsOf(door.written());
+        EXPECT_NE(file.find("1 OCCU Weaver, " + std::string(door.name)), std::string::npos) << file;
+        EXPECT_NE(file.find("2 DATE " + snapshot), std::string::npos) << file;
+        EXPECT_EQ(file.find(expected.toStdString()), std::string::npos) << file;
+
+        window_system::press(*wren, Qt::Key_Tab);
+        EXPECT_TRUE(test::spinUntil([&] { return deathDate() == expected.toStdString(); })) << deathDate();
+        settle();
         EXPECT_TRUE(doc->isDocumentEdited()) << "the typing stored is a change to save";
         ASSERT_TRUE(doc->undo().canUndo());
         doc->undo().undo();
         settle();
-        EXPECT_EQ(deathDate(), door.storesTheTyping ? "12 MAR 1951" : before);
+        EXPECT_EQ(deathDate(), snapshot);
         EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
-        typed = true;
     }
     workWaitsFor(std::nullopt);
 }
 
 // A click the user gives while the database is saved or exported (the work
 // still writing, its panel up) into another field of the record window, and
-// the keys typed after it: once the work is over the click takes the user
-// there and the keys go there too. The date typed before the click stays
-// the field's it was typed into.
+// the keys typed after it: the click takes the user there at once, and the
+// keys go there too. The date typed before the click stays the field's it
+// was typed into. What the keys store is a change after the work's
+// snapshot: not in its file, and still to save.
 TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAfterItToTheFieldClicked) {
     openPackage("Clicking");
     if (HasFatalFailure()) return;
@@ -617,72 +651,84 @@ TEST_F(AutosaveOverTyping, AClickWhileTheDatabaseIsSavedOrExportedTakesTheKeysAf
         questions.answer = "Save";
         BrowserController* wren = wrenWithAChange(door.name);
         ASSERT_NE(wren, nullptr);
-        QTest::mouseClick(dateField(*wren, "BIRT"), Qt::LeftButton);
-        test::TypedKeys keys;
-        keys.press(Qt::Key_A, Qt::ControlModifier);
-        keys.type("3 MAR 1777");
+        window_system::pause();
+        window_system::click(*dateField(*wren, "BIRT"));
+        window_system::press(*wren, Qt::Key_A, Qt::ControlModifier);
+        window_system::type(*wren, "3 MAR 1777");
+        ASSERT_TRUE(test::spinUntil([&] { return dateField(*wren, "BIRT")->text() == "3 MAR 1777"; }));
         typed = false;
-        test::whenModal<ProgressController>([&](ProgressController&) {
-            keys.clickAt(*dateField(*wren, "DEAT"));
-            keys.pressAt(*wren, Qt::Key_A, Qt::ControlModifier);
-            keys.typeAt(*wren, "5 MAY 1960");
-            keys.pressAt(*wren, Qt::Key_Tab);
-            typed = true;
-        });
         door.ask(*wren);
-        ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
-        // The window system gives the record window back its keyboard.
-        wren->activateWindow();
-        EXPECT_TRUE(test::processUntil([&] { return storedDate("@I1@", "DEAT") == "5 MAY 1960"; }))
+        if (HasFatalFailure()) return;
+        // The worker waits for the typing.
+        ASSERT_TRUE(test::spinUntil([&] { return doc->workUnderWay(); })) << "the work never began";
+        const std::string birthInTheSnapshot = storedDate("@I1@", "BIRT");
+
+        window_system::pause();
+        window_system::click(*dateField(*wren, "DEAT"));
+        window_system::press(*wren, Qt::Key_A, Qt::ControlModifier);
+        window_system::type(*wren, "5 MAY 1960");
+        window_system::press(*wren, Qt::Key_Tab);
+        EXPECT_TRUE(test::spinUntil([&] { return storedDate("@I1@", "DEAT") == "5 MAY 1960"; }))
             << storedDate("@I1@", "DEAT");
-        settle();
+        EXPECT_FALSE(workOver()) << "the click and the keys waited for the work to end";
         EXPECT_EQ(storedDate("@I1@", "BIRT"), "3 MAR 1777") << "the keys after the click went into Birth Date";
+        typed = true;
+        ASSERT_TRUE(test::spinUntil([&] { return workOver(); })) << "the work never ended";
+        settle();
+        EXPECT_EQ(storedDate("@I1@", "BIRT"), "3 MAR 1777");
+        EXPECT_EQ(storedDate("@I1@", "DEAT"), "5 MAY 1960");
+        const std::string file = contentsOf(door.written());
+        EXPECT_NE(file.find("2 DATE " + birthInTheSnapshot), std::string::npos) << file;
+        EXPECT_EQ(file.find("5 MAY 1960"), std::string::npos) << file;
+        EXPECT_TRUE(doc->isDocumentEdited()) << "the date stored during the work is a change to save";
         EXPECT_TRUE(questions.asked.empty()) << questions.asked.front();
         while (doc->undo().canUndo()) doc->undo().undo();
         settle();
-        typed = true;
     }
     workWaitsFor(std::nullopt);
 }
 
-// A shortcut typed while the database is saved acts in its turn once the
-// save is over: Close Window stores what was typed before it, and the keys
-// typed after it are not typed into the window it closed.
+// A shortcut typed while the database is saved acts in its turn, the save
+// going on: Close Window stores what was typed before it and closes the
+// window, and the keys typed after it are not typed into the window it
+// closed. The file holds the occupation as the save found it; what Close
+// Window stored is a change to save.
 TEST_F(AutosaveOverTyping, AShortcutTypedWhileTheDatabaseIsSavedActsInItsTurn) {
     openPackage("Closing");
     if (HasFatalFailure()) return;
     std::atomic<bool> typed{false};
-    doc->setPathSync([&](const fs::path&) {
-        for (int wait = 0; !typed && wait < test::kGiveUpMilliseconds; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return true;
-    });
+    workWaitsFor(typed);
+    const auto occupation = [this] { return std::string(record("@I1@")->findChild("OCCU", false)->contents()); };
     BrowserController* wren = window("@I1@");
     ASSERT_NE(wren, nullptr);
     QPointer<BrowserController> alive(wren);
-    QLineEdit* occupation = field(*wren, "OCCU", 1);
-    ASSERT_NE(occupation, nullptr);
-    QTest::mouseClick(occupation, Qt::LeftButton);
-    test::TypedKeys keys;
-    keys.press(Qt::Key_End);
-    keys.type(", d");
-    test::whenModal<ProgressController>([&](ProgressController&) {
-        keys.typeAt(*wren, "yer");
-        // Close Window's key on this desktop (Ctrl+W, or Ctrl+F4).
-        const QKeyCombination close = QKeySequence(QKeySequence::Close)[0];
-        keys.pressAt(*wren, close.key(), close.keyboardModifiers());
-        keys.typeAt(*wren, "s");
-        typed = true;
-    });
-    keys.press(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::processUntil([&] { return typed && !doc->saving(); }));
-    if (alive) {
-        alive->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(alive));
-    }
-    EXPECT_TRUE(test::processUntil([&] { return alive.isNull() || !alive->isVisible(); })) << "the window stayed";
-    EXPECT_EQ(std::string(record("@I1@")->findChild("OCCU", false)->contents()), "Weaver, dyer");
-    doc->setPathSync(nullptr);
+    QLineEdit* typing = field(*wren, "OCCU", 1);
+    ASSERT_NE(typing, nullptr);
+    window_system::pause();
+    window_system::click(*typing);
+    window_system::press(*wren, Qt::Key_End);
+    window_system::type(*wren, ", d");
+    ASSERT_TRUE(test::spinUntil([&] { return typing->text() == "Weaver, d"; })) << typing->text().toStdString();
+    QTest::keyClick(window_system::windowOf(*wren), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::spinUntil([&] { return doc->workUnderWay(); })) << "the save never began";
+    EXPECT_EQ(occupation(), "Weaver, d") << "Ctrl+S stores the typing first";
+
+    window_system::type(*wren, "yer");
+    // Close Window's key on this desktop (Ctrl+W, or Ctrl+F4).
+    const QKeyCombination close = QKeySequence(QKeySequence::Close)[0];
+    window_system::press(*wren, close.key(), close.keyboardModifiers());
+    window_system::type(*wren, "s");
+    EXPECT_TRUE(test::spinUntil([&] { return alive.isNull() || !alive->isVisible(); })) << "the window stayed";
+    settle();
+    EXPECT_FALSE(workOver()) << "the window waited for the save to end";
+    EXPECT_EQ(occupation(), "Weaver, dyer");
+    typed = true;
+    ASSERT_TRUE(test::spinUntil([&] { return workOver(); })) << "the save never ended";
+    settle();
+    EXPECT_EQ(occupation(), "Weaver, dyer");
+    EXPECT_NE(onDisk().find("1 OCCU Weaver, d\n"), std::string::npos) << onDisk();
+    EXPECT_TRUE(doc->isDocumentEdited()) << "what Close Window stored is a change to save";
+    workWaitsFor(std::nullopt);
 }
 
 }  // namespace

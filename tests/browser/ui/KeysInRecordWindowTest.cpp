@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -115,6 +116,18 @@ protected:
     static void press(BrowserController& browser, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(browser.focusWidget(), key, modifiers);
     }
+    // The same given to the window, as the window system gives them: what
+    // the window still has to do (a rebuild after a commit) runs first.
+    static QWindow* windowOf(BrowserController& browser) {
+        if (!browser.windowHandle()) browser.winId();
+        return browser.windowHandle();
+    }
+    static void typeAtWindow(BrowserController& browser, const QString& text) {
+        for (QChar c : text) QTest::keyClick(windowOf(browser), c.toLatin1());
+    }
+    static void pressAtWindow(BrowserController& browser, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(windowOf(browser), key, modifiers);
+    }
     static void clickInto(QWidget* field) {
         QWidget* target = field;
         if (auto* box = qobject_cast<QComboBox*>(field)) target = box->lineEdit();
@@ -211,9 +224,9 @@ TEST_F(KeysInRecordWindow, APlaceAddedToAnEventIsWrittenOnceHoweverTheFieldIsLef
 
 // A date typed into an empty birth makes the birth's date: the pane is
 // rebuilt, and the place typed at once after Tab arrives whole, at any
-// typing speed. On a desktop the window's turn comes between two keys: the
-// commit's rebuild may have begun, its field gone, and the next key reach
-// the window itself. It is typed into the rebuilt field all the same.
+// typing speed. On a desktop the program's turn may come between two keys:
+// the commit's rebuild may have begun, its field gone, when the next key
+// reaches the window. It is typed into the rebuilt field all the same.
 TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
     enum class Typed { AfterAPause, AtOnce, ToTheWindowAfterOneTurn };
     struct Case {
@@ -230,23 +243,23 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
         ASSERT_NE(date, nullptr);
         ASSERT_EQ(date->text(), "");
         clickInto(date);
-        type(*browser, "12 Aug 1730");
-        press(*browser, Qt::Key_Tab);
+        typeAtWindow(*browser, "12 Aug 1730");
+        pressAtWindow(*browser, Qt::Key_Tab);
         switch (c.typed) {
         case Typed::AfterAPause:
             settle();
-            type(*browser, "Oxford");
+            typeAtWindow(*browser, "Oxford");
             break;
-        case Typed::AtOnce: type(*browser, "Oxford"); break;
+        case Typed::AtOnce: typeAtWindow(*browser, "Oxford"); break;
         case Typed::ToTheWindowAfterOneTurn:
             // One turn: the refresh that the commit asked for starts the rebuild.
             QCoreApplication::sendPostedEvents();
-            for (QChar ch : QString("Oxford")) QTest::keyClick(browser, ch.toLatin1());
+            typeAtWindow(*browser, "Oxford");
             break;
         }
         settle();
         EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Oxford");
-        press(*browser, Qt::Key_Tab);
+        pressAtWindow(*browser, Qt::Key_Tab);
         settle();
         EXPECT_EQ(stored("@I2@", "BIRT", "DATE"), "12 AUG 1730");
         EXPECT_EQ(stored("@I2@", "BIRT", "PLAC"), "Oxford");
@@ -260,8 +273,7 @@ TEST_F(KeysInRecordWindow, KeysTypedRightAfterTabArriveInTheFieldTabReached) {
 // and whatever the change rebuilds (a name shown elsewhere in the pane, a
 // date): keys that come while the pane is rebuilt are typed in the order
 // they came, each where the one before left the focus, so the typing lands
-// two fields on. A key may come at once, or after the rebuild began, when
-// the field it was typed for is gone and the key goes to the window.
+// two fields on. A key may come at once, or after the program's turn came.
 TEST_F(KeysInRecordWindow, TabTabAfterACommitSkipsAFieldAndTheTypingLandsTwoFieldsOn) {
     recordAlerts();
     struct Line {
@@ -295,28 +307,22 @@ TEST_F(KeysInRecordWindow, TabTabAfterACommitSkipsAFieldAndTheTypingLandsTwoFiel
     for (const Case& c : cases)
         for (bool afterOneTurn : {false, true}) {
             SCOPED_TRACE(std::string(c.name) +
-                         (afterOneTurn ? ", keys to the window while it is rebuilt" : ", at once"));
+                         (afterOneTurn ? ", keys after the program's turn" : ", at once"));
             BrowserController* browser = openQuill("@I3@");
             ASSERT_NE(browser, nullptr);
             const std::string before = doc->gedcomModel().recordWithID("@I3@")->gedcomString();
             clickInto(c.changed(*browser));
-            press(*browser, Qt::Key_A, Qt::ControlModifier);
-            type(*browser, c.typedOver);
-            press(*browser, Qt::Key_Tab);
-            if (afterOneTurn) {
-                // The commit's rebuild begins; the keys go where the
-                // platform sends them: the focused widget, or the window.
-                QCoreApplication::sendPostedEvents();
-                ASSERT_TRUE(browser->needsReload()) << "the rebuild is under way";
-                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
-                for (QChar ch : QString(c.typed)) QTest::keyClick(static_cast<QWidget*>(nullptr), ch.toLatin1());
-            } else {
-                press(*browser, Qt::Key_Tab);
-                type(*browser, c.typed);
-            }
+            pressAtWindow(*browser, Qt::Key_A, Qt::ControlModifier);
+            typeAtWindow(*browser, c.typedOver);
+            pressAtWindow(*browser, Qt::Key_Tab);
+            // What the commit left for later runs before the keys reach
+            // the window.
+            if (afterOneTurn) QCoreApplication::sendPostedEvents();
+            pressAtWindow(*browser, Qt::Key_Tab);
+            typeAtWindow(*browser, c.typed);
             settle();
             EXPECT_EQ(shown(c.landing(*browser)).toStdString(), c.typed);
-            press(*browser, Qt::Key_Tab);
+            pressAtWindow(*browser, Qt::Key_Tab);
             settle();
             for (const Line& line : c.stored)
                 EXPECT_EQ(stored("@I3@", line.event, line.tag), line.value) << line.event << " " << line.tag;

@@ -100,11 +100,6 @@ protected:
 };
 
 TEST_F(QuitWithRecordWindows, TheSecondDatabaseIsAskedAfterTheFirstIsDiscarded) {
-    // The save's progress panel, shown at once, runs the event loop that the
-    // writer's steps on the main thread need.
-    struct PanelAtOnce : QtDocumentUI {
-        bool pauseIn(KLProgress&, double) override { return true; }
-    } progress;
     const struct Case {
         const char* name;
         QMessageBox::StandardButton second;
@@ -112,7 +107,6 @@ TEST_F(QuitWithRecordWindows, TheSecondDatabaseIsAskedAfterTheFirstIsDiscarded) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
-        application->docController().setProgressUI(&progress);
         asked.clear();
         const Database first = openEdited(std::string(c.name) + "First", "abt 5 mar 1850");
         const Database second = openEdited(std::string(c.name) + "Second", "bef 1852");
@@ -124,9 +118,11 @@ TEST_F(QuitWithRecordWindows, TheSecondDatabaseIsAskedAfterTheFirstIsDiscarded) 
         QAction* quit = fileItem(*shown(second, "@I1@"), "&Quit");
         ASSERT_NE(quit, nullptr);
         quit->trigger();
+        // Save ends the program once the second database's save is over.
         ASSERT_TRUE(test::processUntil([&] {
             return asked.size() == 2 && !QApplication::activeModalWidget() &&
-                   (application->terminated() || application->docController().documents().size() == 1);
+                   (c.second == QMessageBox::Save ? application->terminated()
+                                                  : application->docController().documents().size() == 1);
         }));
         settle();
         EXPECT_TRUE(asked[0].contains(QString::fromStdString(first.name))) << asked[0].toStdString();

@@ -9,7 +9,9 @@
 #include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -427,10 +429,10 @@ TEST_F(Typing, ADateOrNameFieldsTooltipFollowsItsQuickCommentThroughUndo) {
 }
 
 // A field the template marks Autoreload rebuilds the pane when its value
-// changes or goes; until that rebuild has run, the other fields take no
-// typing, which would go with the pane: the window holds the keys and types
-// them into the rebuilt field.
-TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneAndHoldsTypingUntilThen) {
+// changes or goes. Keys typed at once after Tab, before the program's turn
+// came, would go with the pane: the window runs that rebuild before it
+// takes them, and they are typed into the rebuilt field Tab reached.
+TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneBeforeTheKeysTypedAfterIt) {
     useTemplate("INDI Record Editing.txt", "Cell static \"Person\"\nNewline\nShow OCCU\nShow RELI\n");
     useTemplate("OCCU Editing.txt", "Cell editvalue\nAutoreload yes\nWidth 240\nNewline\n");
     useTemplate("RELI Editing.txt", "Cell editvalue\nWidth 240\nNewline\n");
@@ -449,15 +451,15 @@ TEST_F(Typing, AnAutoreloadFieldRebuildsThePaneAndHoldsTypingUntilThen) {
     QLineEdit* occupation = field(*browser, "OCCU", 1);
     occupation->setFocus();
     occupation->selectAll();
-    QTest::keyClicks(occupation, "Wheelwright");
-    // Tab commits and moves on; the rebuild runs on a later turn.
-    QTest::keyClick(occupation, Qt::Key_Tab);
-    QLineEdit* next = field(*browser, "RELI", 1);
-    ASSERT_NE(next, nullptr);
-    next->setFocus();
-    QTest::keyClicks(next, "xyz");
-    EXPECT_EQ(next->text(), religion) << "nothing typed while the rebuild is pending";
-    ASSERT_TRUE(test::processUntil([&] { return browser->builds() > builds; }));
+    // As the window system gives the keys: to the window.
+    if (!browser->windowHandle()) browser->winId();
+    QWindow* window = browser->windowHandle();
+    for (QChar c : QString("Wheelwright")) QTest::keyClick(window, c.toLatin1());
+    // Tab commits and moves on; the keys come before the program's turn.
+    QTest::keyClick(window, Qt::Key_Tab);
+    for (QChar c : QString("xyz")) QTest::keyClick(window, c.toLatin1());
+    EXPECT_GT(browser->builds(), builds) << "the keys were taken before the rebuild";
+    EXPECT_EQ(field(*browser, "RELI", 1)->text(), "xyz") << "typed into the field the rebuild took";
     settle();
     EXPECT_EQ(doc->gedcomModel().recordWithID("@I1@")->findChild("OCCU", false)->contents(), "Wheelwright");
     EXPECT_EQ(field(*browser, "RELI", 1)->text(), "xyz") << "typed over the field Tab selected";
