@@ -165,6 +165,13 @@ public:
     }
 };
 
+// Turns the loop, under the alert's own, until the keys typed at it have
+// closed it: an alert still up is not one more to answer.
+void answeredBy(QMessageBox& alert) {
+    const QPointer<QMessageBox> box = &alert;
+    EXPECT_TRUE(test::processUntil([&box] { return !box || !box->isVisible(); })) << "the alert took no Return";
+}
+
 class TypingWhileABusClientSets : public test::AppOnTheBus {
 protected:
     void SetUp() override {
@@ -685,8 +692,11 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
                 alerts.push_back(box.text().toStdString());
                 typeOn(typing.size());
                 keys.pause();
-                answerAlerts();
                 keys.press(Qt::Key_Return);
+                // The next is watched for once this one has taken its
+                // Return, which waits in the queue behind the keys.
+                answeredBy(box);
+                answerAlerts();
             });
         };
         answerAlerts();
@@ -915,8 +925,9 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                         told.push_back(box.informativeText().toStdString());
                         if (!merge) typeOn(typing.size());
                         keys.pause();
-                        answerAlerts();
                         keys.press(Qt::Key_Return);
+                        answeredBy(box);
+                        answerAlerts();
                     });
                 };
                 answerAlerts();
