@@ -1,10 +1,10 @@
 // A client's change that comes while the user has a question or panel of
 // Kinlore II's up, or behind another client's question or dialog, or an
 // export's question about its character set, begins only while its caller
-// still waits: answered within the bound, the change is made once and the caller told
-// so; still up past it, the caller is refused (Busy) and the change is
-// never made, then or after everything closes; a caller that leaves
-// meanwhile has nothing made. Reads are answered at once; a question of the
+// still waits: answered within the bound, the change is made once and the
+// caller told so; still up past it, the caller is refused (Busy) and the
+// change is never made, then or after everything closes; a caller that
+// leaves meanwhile has nothing made. Reads are answered at once; a question of the
 // client's own waits as long as the user does, and one whose caller has
 // gone is never put to the user. Kinlore Editor's Save and Run meets the
 // same refusal and says nothing was run. Long work keeps nothing from the
@@ -675,7 +675,8 @@ std::vector<HeldCase> everyPanelChangeAndCaller() {
         for (const ClientChange& change : kClientChanges)
             for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
                 for (HeldOutcome outcome : {HeldOutcome::Answered, HeldOutcome::NotAnswered})
-                    if (panel.keeps || outcome == HeldOutcome::Answered) cases.push_back({panel, change, caller, outcome});
+                    if (panel.keeps || outcome == HeldOutcome::Answered)
+                        cases.push_back({panel, change, caller, outcome});
     // A client that leaves while its change waits.
     for (const UserPanel& panel : kUserPanels)
         for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
