@@ -223,8 +223,10 @@ void GEDCOMDocument::saveAndCloseDocument(const std::string& location, Ended end
             if (ended) ended(true, "");
             return;
         }
-        ui().saveDocument(*this, [this, ended = std::move(ended)](bool done, const std::string& error) {
-            if (ended) ended(done && !isDocumentEdited(), error);
+        // A change made while the save ran is a change to save, not a
+        // failure of this save.
+        ui().saveDocument(*this, [ended = std::move(ended)](bool done, const std::string& error) {
+            if (ended) ended(done, error);
         });
         return;
     }

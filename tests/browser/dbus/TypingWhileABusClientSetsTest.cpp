@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 #include <fstream>
@@ -49,6 +50,7 @@
 #include "cells/ui/KLPopupEditView.h"
 #include "scripting/dbus/AppOnTheBus.h"
 #include "support/TypedKeys.h"
+#include "support/WindowSystemInput.h"
 
 namespace kl {
 namespace {
@@ -136,6 +138,39 @@ constexpr const char* kMarriage = R"(0 HEAD
 1 TITL Parish Register
 0 TRLR
 )";
+
+// Keys as the window system gives them to a program that may be busy: each
+// waits in the window system's queue until the event loop takes it, in the
+// order typed, and then goes to the window that has the keyboard at that
+// moment (an alert in front takes it), through that window, so that a pane
+// whose rebuild is due is rebuilt before the key reaches it.
+class QueuedKeys {
+public:
+    void press(Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
+        const unsigned long time = test::window_system::clock() += 12;
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            nullptr, time, QEvent::KeyPress, key, held, text);
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            nullptr, time + 4, QEvent::KeyRelease, key, held, text);
+    }
+    void type(const QString& text) {
+        for (QChar c : text) press(test::window_system::keyOf(c), {}, QString(c));
+    }
+    // The user stops, long enough to read what came up.
+    void pause() { test::window_system::pause(); }
+    // Turns the loop until every key typed so far has been taken.
+    static void taken() {
+        test::processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
+        QCoreApplication::processEvents();
+    }
+};
+
+// Turns the loop, under the alert's own, until the keys typed at it have
+// closed it: an alert still up is not one more to answer.
+void answeredBy(QMessageBox& alert) {
+    const QPointer<QMessageBox> box = &alert;
+    EXPECT_TRUE(test::processUntil([&box] { return !box || !box->isVisible(); })) << "the alert took no Return";
+}
 
 class TypingWhileABusClientSets : public test::AppOnTheBus {
 protected:
@@ -496,8 +531,9 @@ TEST_F(TypingWhileABusClientSets, KeysTypedOnPastNextRecordGoToTheRecordTheyWere
     ASSERT_NE(browser, nullptr);
     auto wren = document->gedcomModel().recordWithID("@I3@");
     clickInto(nameField(*browser));
-    test::TypedKeys keys;
+    QueuedKeys keys;
     keys.press(Qt::Key_End);
+    QueuedKeys::taken();
     // The keys come while the client's change is under way.
     bool typed = false;
     const Observation during = NotificationCenter::defaultCenter().addObserver(
@@ -603,12 +639,12 @@ TEST_F(TypingWhileABusClientSets, ANotesTextTypedWhileAClientSetsItIsStoredWhole
 // it. Once they have left the line, it goes as the client asked.
 TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped) {
     realAlerts();
-    using Action = std::function<void(test::TypedKeys&)>;
-    std::vector<Action> typing{[](test::TypedKeys& keys) { keys.press(Qt::Key_A, Qt::ControlModifier); }};
+    using Action = std::function<void(QueuedKeys&)>;
+    std::vector<Action> typing{[](QueuedKeys& keys) { keys.press(Qt::Key_A, Qt::ControlModifier); }};
     auto type = [&](const QString& text) {
-        for (QChar ch : text) typing.push_back([ch](test::TypedKeys& keys) { keys.type(QString(ch)); });
+        for (QChar ch : text) typing.push_back([ch](QueuedKeys& keys) { keys.type(QString(ch)); });
     };
-    auto tab = [&] { typing.push_back([](test::TypedKeys& keys) { keys.press(Qt::Key_Tab); }); };
+    auto tab = [&] { typing.push_back([](QueuedKeys& keys) { keys.press(Qt::Key_Tab); }); };
     type("3 MAR 1951");
     tab();
     const std::size_t dateLeft = typing.size();
@@ -641,12 +677,13 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
             if (cell->editTag() == "DATE" && cell->structure() && cell->structure()->contents() == "1950")
                 if (auto* view = dynamic_cast<QtCellView*>(cell->view())) date = view->widget();
         clickInto(date);
-        test::TypedKeys keys;
+        QueuedKeys keys;
         std::size_t next = 0;
         auto typeOn = [&](std::size_t upTo) {
             for (; next < upTo; ++next) typing[next](keys);
         };
         typeOn(c.typedBefore);
+        QueuedKeys::taken();
         // Every alert is answered once read; the keys the user typed on
         // before they could read the first wait behind it.
         std::function<void()> answerAlerts = [&] {
@@ -655,8 +692,11 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
                 alerts.push_back(box.text().toStdString());
                 typeOn(typing.size());
                 keys.pause();
-                answerAlerts();
                 keys.press(Qt::Key_Return);
+                // The next is watched for once this one has taken its
+                // Return, which waits in the queue behind the keys.
+                answeredBy(box);
+                answerAlerts();
             });
         };
         answerAlerts();
@@ -666,6 +706,7 @@ TEST_F(TypingWhileABusClientSets, TypingIntoAnEventAClientDeletesIsStoredAsTyped
         settle();
         backAt(*browser);
         typeOn(typing.size());
+        QueuedKeys::taken();
         settle();
         backAt(*browser);
         test::cancelModalWaits();
@@ -849,24 +890,25 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 auto record = model.recordWithID(std::string("@") + l.record + "@");
                 const QPointer<BrowserController> browser = openRecord(std::string("@") + l.record + "@");
                 ASSERT_NE(browser, nullptr);
-                using Action = std::function<void(test::TypedKeys&)>;
-                std::vector<Action> typing{[](test::TypedKeys& keys) { keys.press(Qt::Key_A, Qt::ControlModifier); }};
+                using Action = std::function<void(QueuedKeys&)>;
+                std::vector<Action> typing{[](QueuedKeys& keys) { keys.press(Qt::Key_A, Qt::ControlModifier); }};
                 auto type = [&](const QString& text) {
-                    for (QChar ch : text) typing.push_back([ch](test::TypedKeys& keys) { keys.type(QString(ch)); });
+                    for (QChar ch : text) typing.push_back([ch](QueuedKeys& keys) { keys.type(QString(ch)); });
                 };
-                auto tabKey = [](test::TypedKeys& keys) { keys.press(Qt::Key_Tab); };
+                auto tabKey = [](QueuedKeys& keys) { keys.press(Qt::Key_Tab); };
                 type(date);
                 typing.push_back(tabKey);
-                if (m.pause) typing.push_back([](test::TypedKeys& keys) { keys.pause(); });
+                if (m.pause) typing.push_back([](QueuedKeys& keys) { keys.pause(); });
                 type(place);
                 typing.push_back(tabKey);
-                test::TypedKeys keys;
+                QueuedKeys keys;
                 std::size_t next = 0;
                 auto typeOn = [&](std::size_t upTo) {
                     for (upTo = std::min(upTo, typing.size()); next < upTo; ++next) typing[next](keys);
                 };
                 clickInto(lineField(*browser, l.tag, "DATE"));
                 typeOn(m.before);
+                QueuedKeys::taken();
                 if (m.leftTheLine) {
                     settle();
                     clickInto(lineField(*browser, l.elsewhere, l.elsewhereTag));
@@ -883,8 +925,9 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                         told.push_back(box.informativeText().toStdString());
                         if (!merge) typeOn(typing.size());
                         keys.pause();
-                        answerAlerts();
                         keys.press(Qt::Key_Return);
+                        answeredBy(box);
+                        answerAlerts();
                     });
                 };
                 answerAlerts();
@@ -922,6 +965,7 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 settle();
                 if (browser) backAt(*browser);
                 if (!merge) typeOn(typing.size());
+                QueuedKeys::taken();
                 settle();
                 if (browser) backAt(*browser);
                 test::cancelModalWaits();
@@ -942,7 +986,7 @@ TEST_F(TypingWhileABusClientSets, WhatTheUserStoredIntoALineGoesWithTheirTyping)
                 } else if (l.standsAgain) {
                     EXPECT_EQ(valueIn(l, "DATE"), "3 MAR 1951") << record->gedcomString();
                     EXPECT_EQ(valueIn(l, "PLAC"), "Holloway") << record->gedcomString();
-                    EXPECT_EQ(told.size(), 1u);
+                    EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(alerts) << ::testing::PrintToString(told);
                     if (dateStored && !told.empty()) {
                         EXPECT_NE(told.front().find(dateShown), std::string::npos)
                             << "the alert says the date is back: " << told.front();

@@ -128,7 +128,10 @@ protected:
             });
         });
         QObject::connect(&watch, &QTimer::timeout, [this] {
-            auto* panel = qobject_cast<ProgressController*>(QApplication::activeModalWidget());
+            // The panel comes up beside the windows, holding none of them.
+            ProgressController* panel = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<ProgressController*>(window); shown && shown->isVisible()) panel = shown;
             if (!panel || !underWay || cancelPressed) return;
             panel->cancelButton()->click();
             cancelPressed = true;

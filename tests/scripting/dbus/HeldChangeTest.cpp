@@ -1,14 +1,15 @@
 // A client's change that comes while the user has a question or panel of
-// Kinlore II's up, or behind another client's question or dialog, or while
-// a worker keeps the records (an export asking about its character set, a
-// consolidation copying), begins only while its caller still waits:
-// answered within the bound, the change is made once and the caller told
-// so; still up past it, the caller is refused (Busy) and the change is
-// never made, then or after everything closes; a caller that leaves
-// meanwhile has nothing made. Reads are answered at once; a question of the
+// Kinlore II's up, or behind another client's question or dialog, or an
+// export's question about its character set, begins only while its caller
+// still waits: answered within the bound, the change is made once and the
+// caller told so; still up past it, the caller is refused (Busy) and the
+// change is never made, then or after everything closes; a caller that
+// leaves meanwhile has nothing made. Reads are answered at once; a question of the
 // client's own waits as long as the user does, and one whose caller has
 // gone is never put to the user. Kinlore Editor's Save and Run meets the
-// same refusal and says nothing was run.
+// same refusal and says nothing was run. Long work keeps nothing from the
+// clients: a change that comes while a consolidation copies, or while a
+// save writes, is made at once.
 #include "AppOnTheBus.h"
 #include "RecordWindowFields.h"
 
@@ -53,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/ui/DocumentSteps.h"
 #include "app/ui/ExportOptionsDialog.h"
 #include "app/ui/ProgressController.h"
 #include "browser/ui/BrowserController.h"
@@ -71,6 +73,7 @@
 #include "editor/ui/KXDocController.h"
 #include "editor/ui/WXColoredTextView.h"
 #include "foundation/MainThreadHold.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 #include "index/IndexController.h"
 #include "index/IndexMenuValidation.h"
@@ -108,12 +111,16 @@ struct ChangeSteps {
     std::function<void(QWidget& up)> meanwhile;
 };
 
-// What the client's change waits behind: `stand` brings it up as the user
+// What the client's change comes behind: `stand` brings it up as the user
 // (or another client) does, takes the change's steps at their moments, and
-// then ends what stands the way that changes nothing.
+// then ends what stands the way that changes nothing. A question or panel
+// of the user's `keeps` the change waiting; long work (a consolidation
+// copying) keeps nothing: its worker copies files, and the records stay
+// the windows' and the clients'.
 struct UserPanel {
     const char* name;
     std::function<void(HeldForTheUser&, const ChangeSteps&)> stand;
+    bool keeps = true;
 };
 // What the client changes: as Python against the database `d` through the
 // module, and as the bus call a raw client makes; `{target}` is the ID of
@@ -515,14 +522,21 @@ const UserPanel kUserPanels[] = {
          t.consolidationStopsInItsCopy();
          t.startFirst("print(d.command('handleConsolidateMMScriptCommand', destFolder='" +
                       (t.root() / "Gathered").string() + "', preservePaths=False)['cancelled'])");
-         test::whenModal<ProgressController>([&t, steps](ProgressController& panel) {
-             ASSERT_TRUE(test::spinUntil([&t] { return t.copying.load(); })) << "the copy is under way";
-             steps.send(panel);
-             steps.meanwhile(panel);
-             t.copyMayGoOn = true;
-             panel.cancelButton()->click();
-         });
-     }},
+         // Its panel comes up beside the windows, holding none of them.
+         ProgressController* panel = nullptr;
+         ASSERT_TRUE(test::spinUntil([&] {
+             for (QWidget* window : QApplication::topLevelWidgets())
+                 if (auto* shown = qobject_cast<ProgressController*>(window); shown && shown->isVisible())
+                     panel = shown;
+             return panel && t.copying.load();
+         })) << "the copy is under way, its panel up";
+         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+         steps.send(*panel);
+         steps.meanwhile(*panel);
+         t.copyMayGoOn = true;
+         panel->cancelButton()->click();
+     },
+     false},
 };
 
 const ClientChange kClientChanges[] = {
@@ -574,11 +588,21 @@ TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
         target = targetBeside(up);
         const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
         start(c.caller, c.change, target);
+        if (!c.panel.keeps) return;
         ASSERT_TRUE(test::spinUntil([&] { return MainThreadHold::clientsWaitingCount() > waitingBefore; }))
             << "the request reached the program and waits";
     };
     steps.meanwhile = [&](QWidget& up) {
         met = true;
+        if (!c.panel.keeps) {
+            // Nothing waits for the work: the change is made at once, and
+            // its caller told while the work goes on.
+            got = answer();
+            EXPECT_TRUE(up.isVisible()) << "told only once the work was over";
+            EXPECT_TRUE(test::spinUntil([&] { return c.change.made(*this, target) == 1; }))
+                << "not made while the work goes on";
+            return;
+        }
         EXPECT_EQ(c.change.made(*this, target), 0) << "nothing changed under it";
         switch (c.outcome) {
             case HeldOutcome::Answered:
@@ -609,7 +633,7 @@ TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
 
     switch (c.outcome) {
         case HeldOutcome::Answered:
-            got = answer();
+            if (!got.done) got = answer();
             ASSERT_TRUE(got.done);
             EXPECT_EQ(got.error, "") << got.text;
             EXPECT_TRUE(test::spinUntil([&] { return c.change.made(*this, target) == 1; }));
@@ -645,15 +669,18 @@ TEST_P(HeldChange, MadeOnceWhenAnsweredInTimeElseRefusedAndNeverMade) {
 
 std::vector<HeldCase> everyPanelChangeAndCaller() {
     std::vector<HeldCase> cases;
+    // Behind work that keeps nothing, the change is answered at once: no
+    // bound passes and no caller leaves while it waits.
     for (const UserPanel& panel : kUserPanels)
         for (const ClientChange& change : kClientChanges)
             for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
                 for (HeldOutcome outcome : {HeldOutcome::Answered, HeldOutcome::NotAnswered})
-                    cases.push_back({panel, change, caller, outcome});
+                    if (panel.keeps || outcome == HeldOutcome::Answered)
+                        cases.push_back({panel, change, caller, outcome});
     // A client that leaves while its change waits.
     for (const UserPanel& panel : kUserPanels)
         for (HowCalled caller : {HowCalled::Module, HowCalled::Raw})
-            cases.push_back({panel, kClientChanges[0], caller, HeldOutcome::Leaves});
+            if (panel.keeps) cases.push_back({panel, kClientChanges[0], caller, HeldOutcome::Leaves});
     return cases;
 }
 
@@ -1114,58 +1141,6 @@ INSTANTIATE_TEST_SUITE_P(UnderSaveAs, ChangeWithItsCallersTime, ::testing::Value
                                     (c.inTime ? "InTime" : "TimeUp");
                          });
 
-// A save whose last step (the written package flushed and moved into
-// place) is slow: a change that waited behind the save, or one sent while
-// that step goes on, is still told Busy at its bound, while the step goes
-// on, not once the save ends.
-TEST_F(HeldForTheUser, AChangeBehindASaveIsRefusedAtItsBoundWhileTheSavesLastStepGoesOn) {
-    for (const bool sentInTheLastStep : {false, true}) {
-        SCOPED_TRACE(sentInTheLastStep ? "sent during the last step" : "waiting from before the save");
-        MainThreadHold::setClientWait(MainThreadHold::kClientWait);
-        std::optional<MainThreadHold::Sole> before;
-        std::optional<QDBusMessage> late;
-        if (sentInTheLastStep) {
-            late = kClientChanges[0].raw(*this, "");
-        } else {
-            // The records kept before the save begins, so that the change
-            // waits behind a keeping from the start, as behind a save's
-            // slices.
-            before.emplace();
-            start(HowCalled::Raw, kClientChanges[0], "");
-            ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 1; }))
-                << "the change waits behind the keeping";
-        }
-        std::atomic<bool> toldInTheLastStep{false};
-        std::atomic<int> flushes{0};
-        std::optional<QDBusPendingCall> sentLate;
-        document->setPathSync([&](const fs::path& path) {
-            if (flushes++ == 0) {
-                // The bound passes while this step goes on, and the caller
-                // must hear of it before the step ends.
-                MainThreadHold::setClientWait(std::chrono::milliseconds(0));
-                if (late) sentLate.emplace(rawConnection().asyncCall(*late, kRawTimeoutMilliseconds));
-                const QDBusPendingCall& change = late ? *sentLate : *pending;
-                for (int wait = 0; !change.isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                toldInTheLastStep = change.isFinished();
-            }
-            return PackageFolder::synchronize(path);
-        });
-        std::string error;
-        EXPECT_TRUE(document->saveToURL(*document->myFileName(), &error)) << error;
-        before.reset();
-        document->setPathSync(nullptr);
-        EXPECT_TRUE(toldInTheLastStep) << "told only once the save ended";
-        if (sentLate) pending.emplace(*sentLate);
-        const ClientAnswer got = answer();
-        EXPECT_EQ(got.error, kBusyName) << got.text;
-        EXPECT_TRUE(test::spinUntil([] { return MainThreadHold::clientsWaitingCount() == 0; }));
-        EXPECT_FALSE(busDocumentPath().empty());
-        EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "made after the save";
-        pending.reset();
-    }
-}
-
 }  // namespace
 }  // namespace kl
 
@@ -1452,6 +1427,66 @@ TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
             EXPECT_EQ(line->text(), "31 FEB 1951");
         }
         pending.reset();
+    }
+}
+
+// A save whose last step (the written package flushed and moved into
+// place) is slow, the user's or a client's: a client's change sent while
+// that step goes on is made at once and its caller told while the step
+// still goes on. The package holds the records as they were when the save
+// began; the change stays in the database, a change still to save, and
+// Undo takes it back. A client that asked for the save is answered only
+// once the save is over.
+TEST_F(HeldForTheUser, AChangeDuringASavesLastStepIsMadeAtOnceAndStaysAChangeToSave) {
+    for (const bool byAClient : {false, true}) {
+        SCOPED_TRACE(byAClient ? "a client's save" : "the user's save");
+        // A change made before, so that a save in place has something to write.
+        document->updateChangeCount(GEDCOMDocument::Change::Done);
+        const QDBusMessage make = kClientChanges[0].raw(*this, "");
+        // Another client's: one client's requests are served one at a time.
+        constexpr const char* kSaving = "held-change-saving-client";
+        std::optional<QDBusPendingCall> save;
+        if (byAClient)
+            save.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kSaving)
+                             .asyncCall(documentCommand(*this, "handleSaveScriptCommand", {}), kRawTimeoutMilliseconds));
+        std::atomic<int> flushes{0};
+        std::atomic<bool> changeToldInTheStep{false};
+        std::atomic<bool> saveToldInTheStep{false};
+        std::optional<QDBusPendingCall> change;
+        document->setPathSync([&](const fs::path& path) {
+            if (flushes++ == 0) {
+                // The step goes on until the change's caller is told (or
+                // the test gives up).
+                change.emplace(rawConnection().asyncCall(make, kRawTimeoutMilliseconds));
+                for (int wait = 0; !change->isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                changeToldInTheStep = change->isFinished();
+                saveToldInTheStep = save && save->isFinished();
+            }
+            return PackageFolder::synchronize(path);
+        });
+        if (byAClient) {
+            ASSERT_TRUE(test::spinUntil([&] { return save->isFinished(); }));
+            EXPECT_FALSE(save->isError()) << save->error().message().toStdString();
+        } else {
+            EXPECT_TRUE(test::saved(application->docController(), *document));
+        }
+        // The hook's locals go with this round.
+        EXPECT_TRUE(test::spinUntil([&] { return !document->workUnderWay(); }));
+        document->setPathSync(nullptr);
+        EXPECT_GT(flushes.load(), 0) << "nothing was written";
+        EXPECT_TRUE(changeToldInTheStep) << "the change waited for the save";
+        EXPECT_FALSE(saveToldInTheStep) << "the client told of its save before it was over";
+        ASSERT_TRUE(change.has_value());
+        EXPECT_FALSE(change->isError()) << change->error().message().toStdString();
+        EXPECT_EQ(peopleNamed("Client /Held/"), 1) << "made once";
+        EXPECT_EQ(readText(packageText(*this)).find("Client /Held/"), std::string::npos)
+            << "the package holds a change made after the save began";
+        EXPECT_TRUE(document->isDocumentEdited()) << "the change made meanwhile is no change to save";
+        document->undoManager()->undo();
+        EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "Undo did not take the change back";
+        save.reset();
+        QDBusConnection::disconnectFromBus(kSaving);
     }
 }
 

@@ -1726,7 +1726,11 @@ TEST_F(ObjectModelOnTheBus, AScriptedConsolidationShowsItsPanelAndCancels) {
     bool cancelled = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* panel = qobject_cast<ProgressController*>(QApplication::activeModalWidget()); panel && !cancelled) {
+        // The panel comes up beside the windows, holding none of them.
+        ProgressController* panel = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<ProgressController*>(window); shown && shown->isVisible()) panel = shown;
+        if (panel && !cancelled) {
             cancelled = true;
             panel->cancelButton()->click();
             panelShown = true;
