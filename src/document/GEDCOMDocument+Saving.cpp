@@ -223,8 +223,10 @@ void GEDCOMDocument::saveAndCloseDocument(const std::string& location, Ended end
             if (ended) ended(true, "");
             return;
         }
-        ui().saveDocument(*this, [this, ended = std::move(ended)](bool done, const std::string& error) {
-            if (ended) ended(done && !isDocumentEdited(), error);
+        // A change the user made while the save ran came after what it
+        // wrote and stays a change to save: the save was done all the same.
+        ui().saveDocument(*this, [ended = std::move(ended)](bool done, const std::string& error) {
+            if (ended) ended(done, error);
         });
         return;
     }

@@ -27,8 +27,10 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "browser/ui/ValueFieldSupport.h"
@@ -132,6 +134,35 @@ void typeOver(QWidget& field, const QString& text, bool leave = true) {
     ws::type(field, text);
     if (leave) ws::press(field, Qt::Key_Tab);
 }
+
+// The user reads a menu when it shows, and goes down to the item whose
+// title begins with `item` by keys, and takes it with Return (Escape when
+// there is none), as the window system gives keys to an open menu.
+struct MenuReader : QObject {
+    explicit MenuReader(QString item) : item(std::move(item)) { qApp->installEventFilter(this); }
+    ~MenuReader() override { qApp->removeEventFilter(this); }
+    MenuReader(const MenuReader&) = delete;
+    MenuReader& operator=(const MenuReader&) = delete;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::Show) return false;
+        int downs = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+            ++downs;
+            if (action->text().startsWith(item)) {
+                chosen = action->text();
+                for (int i = 0; i < downs; ++i) ws::press(*menu, Qt::Key_Down);
+                ws::press(*menu, Qt::Key_Return);
+                return false;
+            }
+        }
+        ws::press(*menu, Qt::Key_Escape);
+        return false;
+    }
+    QString item;
+    QString chosen;
+};
 
 // The doors of the work; each is held at the gate.
 enum class Door { CtrlS, FileSave, Autosave, SaveAs, Export, Merge, Consolidation, ClientSave, ClientExport };
@@ -257,8 +288,10 @@ protected:
             break;
         case Door::Merge: {
             auto& merge = merges.emplace_back(std::make_unique<MergeController>());
+            // Held in its worker's stage; the records are added on the main
+            // thread after it.
             merge->setStageStarted([this](MergeController&, int32_t step) {
-                if (step == MergeController::Decoding) gate.hold();
+                if (step == MergeController::Collecting) gate.hold();
             });
             merge->start("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Merged" + n + " /Kin/\n0 TRLR\n", *db.doc, nullptr,
                          0, std::nullopt, "Imported " + n, {}, [&run](bool added) { run.tell(added, ""); });
@@ -322,15 +355,23 @@ struct DoorCase {
     Door door;
 };
 
+void PrintTo(const DoorCase& door, std::ostream* out) { *out << door.name; }
+
 class InputDuringEachDoor : public InputDuringWork, public ::testing::WithParamInterface<DoorCase> {};
 
 // Wren's birth typed and stored, then the door's work, held at its slow
-// step; meanwhile a click into a death date (Wren's own, Ada's window, Ada's
-// window of another database), Ctrl+A, a date, Tab. The date is stored where
-// it was clicked while the work runs, Wren's birth stays as typed, the other
-// deaths as they were; the database typed into stays a change to save, and
-// a file written holds Wren's birth as it was when the work began.
-TEST_P(InputDuringEachDoor, AClickAndTheKeysAfterItActWhereTheyWereGiven) {
+// step; meanwhile the user's input, given as the window system gives it:
+// - a click into a death date (Wren's own, in Ada's window, in Ada's
+//   window of another database), Ctrl+A, a date, Tab: the date is stored
+//   there while the work runs, and nowhere else;
+// - a right click on Wren's birth date and its menu read and chosen by keys
+//   (Down to "Convert to Julian", Return): the birth is stored converted,
+//   no key typed into the field;
+// - the close button of Ada's window, then a click into Wren's death date
+//   and keys: her window closes, the keys go into his death, none into her.
+// The database given the input stays a change to save, and a file the
+// work writes holds Wren's birth as it was when the work began.
+TEST_P(InputDuringEachDoor, InputGivenWhileItRunsActsWhereItWasGiven) {
     const Door door = GetParam().door;
     Database first = openPackage("Vessland");
     ASSERT_NE(first.doc, nullptr);
@@ -341,13 +382,16 @@ TEST_P(InputDuringEachDoor, AClickAndTheKeysAfterItActWhereTheyWereGiven) {
     BrowserController* otherAda = recordWindow(second, "@I2@");
     ASSERT_TRUE(wren && ada && otherAda);
 
-    enum class Into { SameWindow, OtherWindow, OtherDatabase };
+    enum class Input { SameWindow, OtherWindow, OtherDatabase, RightClickMenu, CloseButton };
     struct Case {
         const char* name;
-        Into into;
-    } cases[] = {{"another field of the same record window", Into::SameWindow},
-                 {"another record window", Into::OtherWindow},
-                 {"another database's record window", Into::OtherDatabase}};
+        Input input;
+    } cases[] = {{"a click into another field of the same record window, then keys", Input::SameWindow},
+                 {"a click into another record window, then keys", Input::OtherWindow},
+                 {"a click into another database's record window, then keys", Input::OtherDatabase},
+                 {"a right click on the birth date, its menu chosen by keys", Input::RightClickMenu},
+                 // Last: Ada's window is gone after it.
+                 {"the close button of Ada's window, then a click into Wren's and keys", Input::CloseButton}};
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,11 +404,13 @@ TEST_P(InputDuringEachDoor, AClickAndTheKeysAfterItActWhereTheyWereGiven) {
         taken();
         ASSERT_TRUE(first.doc->isDocumentEdited());
 
-        Database& there = c.into == Into::OtherDatabase ? second : first;
-        BrowserController* window = c.into == Into::SameWindow ? wren : c.into == Into::OtherWindow ? ada : otherAda;
-        const std::string id = c.into == Into::SameWindow ? "@I1@" : "@I2@";
-        QLineEdit* target = dateField(*window, "DEAT");
-        ASSERT_NE(target, nullptr);
+        // Where the keys go: a death date, unless the menu is chosen.
+        const bool typesADeath = c.input != Input::RightClickMenu;
+        Database& there = c.input == Input::OtherDatabase ? second : first;
+        BrowserController* window = c.input == Input::OtherWindow     ? ada
+                                    : c.input == Input::OtherDatabase ? otherAda
+                                                                      : wren;
+        const std::string id = window == wren ? "@I1@" : "@I2@";
         struct Death {
             GEDCOMDocument* doc;
             const char* id;
@@ -372,33 +418,66 @@ TEST_P(InputDuringEachDoor, AClickAndTheKeysAfterItActWhereTheyWereGiven) {
         } deaths[] = {{first.doc, "@I1@", stored(*first.doc, "@I1@", {"DEAT", "DATE"})},
                       {first.doc, "@I2@", stored(*first.doc, "@I2@", {"DEAT", "DATE"})},
                       {second.doc, "@I2@", stored(*second.doc, "@I2@", {"DEAT", "DATE"})}};
+        const std::string adasName = stored(*first.doc, "@I2@", {"NAME"});
         const std::string died = std::to_string(round) + " MAY 1960";
+        QPointer<BrowserController> closing(ada);
+        MenuReader reader("Convert to Julian");
 
         gate.reset();
         Run run;
         start(door, first, *wren, run, round);
         ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); })) << "the work never came to its slow step";
-        typeOver(*target, QString::fromStdString(died));
-        EXPECT_TRUE(test::processUntil([&] { return stored(*there.doc, id, {"DEAT", "DATE"}) == died; }))
-            << "stored while the work runs: " << stored(*there.doc, id, {"DEAT", "DATE"});
+        switch (c.input) {
+        case Input::RightClickMenu:
+            ws::click(*dateField(*wren, "BIRT"), Qt::RightButton);
+            EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"BIRT", "DATE"}) != born; }))
+                << "nothing was chosen while the work ran";
+            break;
+        case Input::CloseButton:
+            ws::closeButton(*ada);
+            typeOver(*dateField(*wren, "DEAT"), QString::fromStdString(died));
+            EXPECT_TRUE(test::processUntil([&] { return closing.isNull() || !closing->isVisible(); }))
+                << "the window stayed while the work ran";
+            break;
+        default:
+            typeOver(*dateField(*window, "DEAT"), QString::fromStdString(died));
+            break;
+        }
+        if (typesADeath) {
+            EXPECT_TRUE(test::processUntil([&] { return stored(*there.doc, id, {"DEAT", "DATE"}) == died; }))
+                << "stored while the work runs: " << stored(*there.doc, id, {"DEAT", "DATE"});
+        }
         taken();
-        EXPECT_EQ(stored(*first.doc, "@I1@", {"BIRT", "DATE"}), born) << "the keys went into the field left";
+        const std::string birthNow = stored(*first.doc, "@I1@", {"BIRT", "DATE"});
+        if (c.input == Input::RightClickMenu) {
+            EXPECT_TRUE(reader.chosen.startsWith("Convert to Julian")) << reader.chosen.toStdString();
+            EXPECT_NE(birthNow.find("JULIAN"), std::string::npos) << birthNow;
+            EXPECT_NE(birthNow.find("1777"), std::string::npos) << birthNow;
+        } else {
+            EXPECT_EQ(birthNow, born) << "the keys went into the field left";
+        }
         gate.opened = true;
         ASSERT_TRUE(test::processUntil([&] { return over(door, first, run); })) << "the work never ended";
         joinClients();
         settle();
 
         EXPECT_NE(run.told, 2) << run.why;
-        EXPECT_EQ(stored(*there.doc, id, {"DEAT", "DATE"}), died);
-        EXPECT_EQ(stored(*first.doc, "@I1@", {"BIRT", "DATE"}), born);
+        EXPECT_EQ(stored(*first.doc, "@I1@", {"BIRT", "DATE"}), birthNow);
+        if (typesADeath) {
+            EXPECT_EQ(stored(*there.doc, id, {"DEAT", "DATE"}), died);
+        }
         for (const Death& d : deaths)
-            if (!(d.doc == there.doc && d.id == id)) {
+            if (!typesADeath || d.doc != there.doc || d.id != id) {
                 EXPECT_EQ(stored(*d.doc, d.id, {"DEAT", "DATE"}), d.date) << d.id;
             }
-        EXPECT_TRUE(there.doc->isDocumentEdited()) << "the date typed during the work is a change to save";
+        EXPECT_EQ(stored(*first.doc, "@I2@", {"NAME"}), adasName);
+        if (c.input == Input::CloseButton) {
+            EXPECT_TRUE(closing.isNull() || !closing->isVisible());
+        }
+        EXPECT_TRUE(there.doc->isDocumentEdited()) << "the input given during the work is a change to save";
         if (!run.file.empty()) {
             const std::string written = fileText(run.file);
-            EXPECT_NE(written.find("2 DATE " + born), std::string::npos) << run.file << "\n" << written;
+            EXPECT_NE(written.find("2 DATE " + born + "\n"), std::string::npos) << run.file << "\n" << written;
             EXPECT_EQ(written.find("2 DATE " + died), std::string::npos) << run.file << "\n" << written;
         }
         if (door == Door::Merge) {
@@ -430,122 +509,48 @@ INSTANTIATE_TEST_SUITE_P(
                       DoorCase{"ClientExport", Door::ClientExport}),
     [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
 
-// A right click on Wren's birth date while Ctrl+S's save runs, and the menu
-// it opens chosen by keys as the user reads it (Down to "Convert to
-// Julian", Return): the item is chosen, the date is stored converted, and
-// no key goes into the field as text. The save's file holds the date as it
-// was.
-TEST_F(InputDuringWork, AMenuOpenedByARightClickDuringASaveIsChosenByKeys) {
-    Database db = openPackage("Menus");
+// While Ctrl+S's save runs, a date typed into Ada's death date and not
+// left, then a click on her window's close button: the window closes at
+// once and stores the date, as Close does; the click into Wren's death date
+// and the keys after it go there, none into Ada's record. The save's file
+// holds neither.
+TEST_F(InputDuringWork, AWindowsCloseButtonDuringASaveStoresWhatWasTypedThereAndClosesIt) {
+    Database db = openPackage("Closing");
     ASSERT_NE(db.doc, nullptr);
     BrowserController* wren = recordWindow(db, "@I1@");
-    ASSERT_NE(wren, nullptr);
-    typeOver(*dateField(*wren, "DEAT"), "3 MAR 1751");
-    ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"DEAT", "DATE"}) == "3 MAR 1751"; }));
+    BrowserController* ada = recordWindow(db, "@I2@");
+    ASSERT_TRUE(wren && ada);
+    QPointer<BrowserController> alive(ada);
+    const std::string name = stored(*db.doc, "@I2@", {"NAME"});
+    typeOver(*dateField(*wren, "BIRT"), "1 MAR 1777");
+    ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) == "1 MAR 1777"; }));
     taken();
-    const std::string born = stored(*db.doc, "@I1@", {"BIRT", "DATE"});
-
-    // The user reads the menu when it shows, and goes down to the item.
-    struct MenuReader : QObject {
-        QString chosen;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            auto* menu = qobject_cast<QMenu*>(watched);
-            if (!menu || event->type() != QEvent::Show) return false;
-            int downs = 0;
-            for (QAction* item : menu->actions()) {
-                if (item->isSeparator() || !item->isEnabled() || !item->isVisible()) continue;
-                ++downs;
-                if (item->text().startsWith("Convert to Julian")) {
-                    chosen = item->text();
-                    for (int i = 0; i < downs; ++i) ws::press(*menu, Qt::Key_Down);
-                    ws::press(*menu, Qt::Key_Return);
-                    return false;
-                }
-            }
-            ws::press(*menu, Qt::Key_Escape);
-            return false;
-        }
-    } reader;
-    qApp->installEventFilter(&reader);
 
     gate.reset();
     Run run;
     start(Door::CtrlS, db, *wren, run, 1);
     ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); }));
-    QLineEdit* birth = dateField(*wren, "BIRT");
-    ASSERT_NE(birth, nullptr);
-    ws::click(*birth, Qt::RightButton);
-    EXPECT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) != born; }))
-        << "nothing was chosen while the save ran";
+    typeOver(*dateField(*ada, "DEAT"), "2 JUN 1961", false);
+    ws::closeButton(*ada);
+    typeOver(*dateField(*wren, "DEAT"), "5 MAY 1960");
+    EXPECT_TRUE(test::processUntil([&] { return alive.isNull() || !alive->isVisible(); }))
+        << "the window stayed while the save ran";
+    EXPECT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
+        << stored(*db.doc, "@I1@", {"DEAT", "DATE"});
     taken();
-    qApp->removeEventFilter(&reader);
-    EXPECT_TRUE(reader.chosen.startsWith("Convert to Julian")) << reader.chosen.toStdString();
-    const std::string converted = stored(*db.doc, "@I1@", {"BIRT", "DATE"});
-    EXPECT_NE(converted.find("JULIAN"), std::string::npos) << converted;
-    EXPECT_NE(converted.find("1701"), std::string::npos) << converted;
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), "2 JUN 1961");
     gate.opened = true;
     ASSERT_TRUE(test::processUntil([&] { return over(Door::CtrlS, db, run); }));
     settle();
-    EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), converted);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"NAME"}), name);
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), "2 JUN 1961");
+    EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), "1 MAR 1777");
     EXPECT_TRUE(db.doc->isDocumentEdited());
     const std::string written = fileText(run.file);
-    EXPECT_NE(written.find("2 DATE " + born + "\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("2 DATE 3 MAR 1751"), std::string::npos) << written;
-}
-
-// A click on Ada's window's close button while Ctrl+S's save runs, with
-// nothing typed there and with a date typed and not left: the window closes
-// at once, storing what was typed as Close does; the click into Wren's
-// death date and the keys after it go there, none into Ada's record.
-TEST_F(InputDuringWork, AWindowsCloseButtonDuringASaveClosesIt) {
-    struct Case {
-        const char* name;
-        const char* typedInAda;  // into her death date, not left; "" none
-    } cases[] = {{"nothing typed", ""}, {"a date typed and not left", "2 JUN 1961"}};
-    Database db = openPackage("Closing");
-    ASSERT_NE(db.doc, nullptr);
-    BrowserController* wren = recordWindow(db, "@I1@");
-    ASSERT_NE(wren, nullptr);
-    int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++round;
-        BrowserController* ada = recordWindow(db, "@I2@");
-        ASSERT_NE(ada, nullptr);
-        QPointer<BrowserController> alive(ada);
-        const std::string name = stored(*db.doc, "@I2@", {"NAME"});
-        const std::string adaDied = stored(*db.doc, "@I2@", {"DEAT", "DATE"});
-        const std::string born = std::to_string(round) + " MAR 1777";
-        typeOver(*dateField(*wren, "BIRT"), QString::fromStdString(born));
-        ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) == born; }));
-        taken();
-        if (*c.typedInAda) {
-            typeOver(*dateField(*ada, "DEAT"), c.typedInAda, false);
-            taken();
-            ASSERT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), adaDied);
-        }
-
-        gate.reset();
-        Run run;
-        start(Door::CtrlS, db, *wren, run, round);
-        ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); }));
-        const std::string died = std::to_string(round) + " MAY 1960";
-        ws::closeButton(*ada);
-        typeOver(*dateField(*wren, "DEAT"), QString::fromStdString(died));
-        EXPECT_TRUE(test::processUntil([&] { return alive.isNull() || !alive->isVisible(); }))
-            << "the window stayed while the save ran";
-        EXPECT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"DEAT", "DATE"}) == died; }))
-            << stored(*db.doc, "@I1@", {"DEAT", "DATE"});
-        taken();
-        gate.opened = true;
-        ASSERT_TRUE(test::processUntil([&] { return over(Door::CtrlS, db, run); }));
-        settle();
-        EXPECT_TRUE(alive.isNull() || !alive->isVisible());
-        EXPECT_EQ(stored(*db.doc, "@I2@", {"NAME"}), name);
-        EXPECT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), *c.typedInAda ? std::string(c.typedInAda) : adaDied);
-        EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), born);
-        EXPECT_TRUE(db.doc->isDocumentEdited());
-    }
+    EXPECT_NE(written.find("2 DATE 1 MAR 1777\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("2 JUN 1961"), std::string::npos) << written;
+    EXPECT_EQ(written.find("5 MAY 1960"), std::string::npos) << written;
 }
 
 // A double click on Ada's row of the index window while a save runs and a
