@@ -1,0 +1,642 @@
+// The user's keys and clicks given while the program works for itself: a
+// save by each of its doors (Ctrl+S, File > Save, the autosave's tick, Save
+// As, a client's save), an export (the user's and a client's), a merge of
+// another file, a consolidation of multimedia and a large pane's rebuild,
+// each held at its slow step until the input is in. The input is queued for
+// the window system's windows as a desktop gives it, and acts where it was
+// given, in order, as if the program were merely slow: a click takes the
+// keys after it to the field, record window or database clicked; a menu
+// opened by a right click is chosen by keys; a window's close button closes
+// it; a single click stays single; a double click on an index row opens the
+// row clicked. What is typed meanwhile is stored at once and stays a change
+// to save; a save's file holds the records as they were when it began.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableView>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "browser/ui/ValueFieldSupport.h"
+#include "cells/ui/KLTextField.h"
+#include "document/AutosaveTimer.h"
+#include "document/ConsolidationRun.h"
+#include "document/ExportOptions.h"
+#include "document/MergeController.h"
+#include "index/DocumentScripting.h"
+#include "model/GEDCOMStructure.h"
+#include "support/LargeRecords.h"
+#include "support/WindowSystemInput.h"
+
+namespace kl {
+// Named, not anonymous: the folder's tests are compiled in batches, and
+// the helpers here share names with other files' own.
+namespace work_while_the_user_goes_on {
+
+namespace fs = std::filesystem;
+namespace ws = test::window_system;
+
+// Wren and Ada, each with a birth and a death; a picture for a
+// consolidation to gather.
+std::string vessland() {
+    return R"(0 HEAD
+1 SOUR Kinlore II
+1 GEDC
+2 VERS 5.5.1
+2 FORM LINEAGE-LINKED
+1 CHAR UTF-8
+0 @I1@ INDI
+1 NAME Wren /Ashby/
+1 SEX M
+1 BIRT
+2 DATE 3 APR 1701
+1 DEAT
+2 DATE 1750
+0 @I2@ INDI
+1 NAME Ada /Lovel/
+1 SEX F
+1 BIRT
+2 DATE 1 JAN 1900
+1 DEAT
+2 DATE 1970
+0 @M1@ OBJE
+1 FILE pictures/portrait.txt
+0 TRLR
+)";
+}
+
+// The document's autosave timer, fired by the test when a tick is due.
+class HandTimer : public AutosaveTimer {
+public:
+    void start(double, double, std::function<void()> action) override { action_ = std::move(action); }
+    void stop() override { action_ = nullptr; }
+    bool isRunning() const override { return action_ != nullptr; }
+    void fire() {
+        // A save restarts the timer while its action runs.
+        const std::function<void()> action = action_;
+        if (action) action();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// Holds a worker at its slow step until the test has given its input.
+struct Gate {
+    std::atomic<bool> reached{false};
+    std::atomic<bool> opened{false};
+    void hold() {
+        reached = true;
+        for (int step = 0; !opened && step < test::kGiveUpMilliseconds; ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void reset() {
+        reached = false;
+        opened = false;
+    }
+};
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string stored(GEDCOMDocument& in, const std::string& id, const std::vector<std::string>& path) {
+    std::shared_ptr<GEDCOMObject> at = in.gedcomModel().recordWithID(id);
+    for (const std::string& tag : path) {
+        at = at ? at->findChild(tag, false) : nullptr;
+        if (!at) return "(none)";
+    }
+    return std::string(at->contents());
+}
+
+// A click into `field`, Ctrl+A, `text` over what it shows, and Tab (none
+// with `leave` false), all queued for its window at once.
+void typeOver(QWidget& field, const QString& text, bool leave = true) {
+    ws::click(field);
+    ws::press(field, Qt::Key_A, Qt::ControlModifier);
+    ws::type(field, text);
+    if (leave) ws::press(field, Qt::Key_Tab);
+}
+
+// The user reads a menu when it shows, and goes down to the item whose
+// title begins with `item` by keys, and takes it with Return (Escape when
+// there is none), as the window system gives keys to an open menu.
+struct MenuReader : QObject {
+    explicit MenuReader(QString item) : item(std::move(item)) { qApp->installEventFilter(this); }
+    ~MenuReader() override { qApp->removeEventFilter(this); }
+    MenuReader(const MenuReader&) = delete;
+    MenuReader& operator=(const MenuReader&) = delete;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::Show) return false;
+        int downs = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+            ++downs;
+            if (action->text().startsWith(item)) {
+                chosen = action->text();
+                for (int i = 0; i < downs; ++i) ws::press(*menu, Qt::Key_Down);
+                ws::press(*menu, Qt::Key_Return);
+                return false;
+            }
+        }
+        ws::press(*menu, Qt::Key_Escape);
+        return false;
+    }
+    QString item;
+    QString chosen;
+};
+
+// The doors of the work; each is held at the gate.
+enum class Door { CtrlS, FileSave, Autosave, SaveAs, Export, Merge, Consolidation, ClientSave, ClientExport };
+
+class InputDuringWork : public ValueFields {
+protected:
+    struct Database {
+        fs::path package;
+        IndexWindow* index = nullptr;
+        GEDCOMDocument* doc = nullptr;
+        HandTimer* timer = nullptr;
+        // The package's GEDCOM file once saved: under the package's name.
+        fs::path gedcom() const { return package / (package.stem().string() + ".ged"); }
+    };
+
+    void SetUp() override {
+        ValueFields::SetUp();
+        // Each record in a window of its own.
+        defaults->setObject(Value(false), "Reuse Windows");
+        UserDefaults::standard().setObject(Value(1), "Autosave minutes");
+        UserDefaults::standard().setObject(Value(false), "Autosave prompts");
+    }
+    void TearDown() override {
+        gate.opened = true;
+        for (std::thread& client : clients)
+            if (client.joinable()) client.join();
+        settle();
+        merges.clear();
+        consolidations.clear();
+        ValueFields::TearDown();
+    }
+
+    // The sample package with Vessland's records as `name`, every save and
+    // export of it held at the gate.
+    Database openPackage(const std::string& name) {
+        Database db;
+        db.package = root() / (name + ".gedpkg");
+        fs::copy(shipped() / "KinloreIIAppSupport" / "Radavizu" / "Brennow.gedpkg", db.package,
+                 fs::copy_options::recursive);
+        std::ofstream(db.package / "Brennow.ged", std::ios::trunc) << vessland();
+        fs::create_directories(root() / "library" / "pictures");
+        std::ofstream(root() / "library" / "pictures" / "portrait.txt") << "a portrait";
+        db.index = open(db.package);
+        if (!db.index) return db;
+        db.doc = doc;
+        // The index window's note on what the read added, read and closed.
+        for (bool shown = true; shown;) {
+            shown = false;
+            for (QWidget* up : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(up); box && box->isVisible()) {
+                    box->buttons().front()->click();
+                    shown = true;
+                }
+            settle();
+        }
+        auto owned = std::make_unique<HandTimer>();
+        db.timer = owned.get();
+        db.doc->setAutosaveTimer(std::move(owned));
+        db.doc->startAutoSaveTimer();
+        db.doc->setMultimediaRoot({(root() / "library").string() + "/"});
+        db.doc->setPathSync([this](const fs::path&) {
+            gate.hold();
+            return true;
+        });
+        db.doc->setExportPlacing([this] { gate.hold(); });
+        return db;
+    }
+    BrowserController* recordWindow(Database& db, const std::string& id) {
+        db.index->documentWindows().openRecordBrowser(db.doc->gedcomModel().recordWithID(id));
+        BrowserController* shown = nullptr;
+        test::processUntil([&] {
+            for (BrowserController* b : browsers(*db.index))
+                if (b->builds() > 0 && b->theRecord()->grecordID() == id) shown = b;
+            return shown != nullptr;
+        });
+        settle();
+        return shown;
+    }
+    // The input queued is all taken, and what it set off is done.
+    static void taken() {
+        test::processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
+        settle();
+    }
+
+    // One run of a door: told 1 done, 2 failed (with `why`); the file it
+    // writes, none for a merge or a consolidation.
+    struct Run {
+        std::atomic<int> told{0};
+        std::string why;
+        fs::path file;
+        fs::path gathered;
+        void tell(bool done, const std::string& error) {
+            why = error;
+            told = done ? 1 : 2;
+        }
+    };
+    void start(Door door, Database& db, BrowserController& window, Run& run, int round) {
+        const std::string n = std::to_string(round);
+        auto tell = [&run](bool done, const std::string& why) { run.tell(done, why); };
+        switch (door) {
+        case Door::CtrlS:
+            run.file = db.gedcom();
+            ws::press(window, Qt::Key_S, Qt::ControlModifier);
+            break;
+        case Door::FileSave: {
+            run.file = db.gedcom();
+            QAction* save = fileItem(window, "&Save");
+            ASSERT_NE(save, nullptr);
+            save->trigger();
+            break;
+        }
+        case Door::Autosave:
+            run.file = db.gedcom();
+            db.timer->fire();
+            break;
+        case Door::SaveAs:
+            run.file = root() / ("Saved As " + n + ".gedpkg") / ("Saved As " + n + ".ged");
+            application->docController().saveDocumentTo(*db.doc, run.file.parent_path(), tell);
+            break;
+        case Door::Export:
+            run.file = root() / ("Exported " + n + ".ged");
+            db.doc->startExport(run.file, ExportOptions::currentChoice(), true, tell, true);
+            break;
+        case Door::Merge: {
+            auto& merge = merges.emplace_back(std::make_unique<MergeController>());
+            // Held in its worker's stage; the records are added on the main
+            // thread after it.
+            merge->setStageStarted([this](MergeController&, int32_t step) {
+                if (step == MergeController::Collecting) gate.hold();
+            });
+            merge->start("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Merged" + n + " /Kin/\n0 TRLR\n", *db.doc, nullptr,
+                         0, std::nullopt, "Imported " + n, {}, [&run](bool added) { run.tell(added, ""); });
+            break;
+        }
+        case Door::Consolidation: {
+            run.gathered = root() / ("Gathered " + n);
+            fs::create_directories(run.gathered);
+            auto& consolidation =
+                consolidations.emplace_back(std::make_unique<ConsolidationRun>(*db.doc, run.gathered.string(), true, true));
+            consolidation->setRecordHandled([this](int) { gate.hold(); });
+            consolidation->start([&run] { run.tell(true, ""); });
+            break;
+        }
+        case Door::ClientSave:
+        case Door::ClientExport: {
+            // A bus client's request, answered once the work is taken in.
+            std::shared_ptr<DocumentScripting> scripting = db.index->controller().scriptDocument();
+            const bool save = door == Door::ClientSave;
+            run.file = save ? db.gedcom() : root() / ("Client export " + n + ".ged");
+            clients.emplace_back([scripting, save, &run] {
+                if (save) {
+                    const auto failure = scripting->saveForScript("");
+                    run.tell(!failure, failure.value_or(""));
+                } else {
+                    std::string loss, failure;
+                    const bool written = scripting->exportFinally(run.file.string(), ExportOptions::currentChoice(),
+                                                                  &loss, &failure);
+                    run.tell(written, failure);
+                }
+            });
+            break;
+        }
+        }
+    }
+    // Whether the run is over and taken in.
+    bool over(Door door, Database& db, const Run& run) const {
+        switch (door) {
+        case Door::CtrlS:
+        case Door::FileSave:
+        case Door::Autosave:
+            return gate.reached && !db.doc->workUnderWay();
+        default:
+            return run.told != 0 && !db.doc->workUnderWay();
+        }
+    }
+    void joinClients() {
+        for (std::thread& client : clients)
+            if (client.joinable()) client.join();
+        clients.clear();
+    }
+
+    Gate gate;
+    std::vector<std::thread> clients;
+    std::vector<std::unique_ptr<MergeController>> merges;
+    std::vector<std::unique_ptr<ConsolidationRun>> consolidations;
+};
+
+struct DoorCase {
+    const char* name;
+    Door door;
+};
+
+void PrintTo(const DoorCase& door, std::ostream* out) { *out << door.name; }
+
+class InputDuringEachDoor : public InputDuringWork, public ::testing::WithParamInterface<DoorCase> {};
+
+// Wren's birth typed and stored, then the door's work, held at its slow
+// step; meanwhile the user's input, given as the window system gives it:
+// - a click into a death date (Wren's own, in Ada's window, in Ada's
+//   window of another database), Ctrl+A, a date, Tab: the date is stored
+//   there while the work runs, and nowhere else;
+// - a right click on Wren's birth date and its menu read and chosen by keys
+//   (Down to "Convert to Julian", Return): the birth is stored converted,
+//   no key typed into the field;
+// - the close button of Ada's window, then a click into Wren's death date
+//   and keys: her window closes, the keys go into his death, none into her.
+// The database given the input stays a change to save, and a file the
+// work writes holds Wren's birth as it was when the work began.
+TEST_P(InputDuringEachDoor, InputGivenWhileItRunsActsWhereItWasGiven) {
+    const Door door = GetParam().door;
+    Database first = openPackage("Vessland");
+    ASSERT_NE(first.doc, nullptr);
+    Database second = openPackage("Vessland copy");
+    ASSERT_NE(second.doc, nullptr);
+    BrowserController* wren = recordWindow(first, "@I1@");
+    BrowserController* ada = recordWindow(first, "@I2@");
+    BrowserController* otherAda = recordWindow(second, "@I2@");
+    ASSERT_TRUE(wren && ada && otherAda);
+
+    enum class Input { SameWindow, OtherWindow, OtherDatabase, RightClickMenu, CloseButton };
+    struct Case {
+        const char* name;
+        Input input;
+    } cases[] = {{"a click into another field of the same record window, then keys", Input::SameWindow},
+                 {"a click into another record window, then keys", Input::OtherWindow},
+                 {"a click into another database's record window, then keys", Input::OtherDatabase},
+                 {"a right click on the birth date, its menu chosen by keys", Input::RightClickMenu},
+                 // Last: Ada's window is gone after it.
+                 {"the close button of Ada's window, then a click into Wren's and keys", Input::CloseButton}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const std::string born = std::to_string(round) + " MAR 1777";
+        QLineEdit* birth = dateField(*wren, "BIRT");
+        ASSERT_NE(birth, nullptr);
+        typeOver(*birth, QString::fromStdString(born));
+        ASSERT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"BIRT", "DATE"}) == born; }));
+        taken();
+        ASSERT_TRUE(first.doc->isDocumentEdited());
+
+        // Where the keys go: a death date, unless the menu is chosen.
+        const bool typesADeath = c.input != Input::RightClickMenu;
+        Database& there = c.input == Input::OtherDatabase ? second : first;
+        BrowserController* window = c.input == Input::OtherWindow     ? ada
+                                    : c.input == Input::OtherDatabase ? otherAda
+                                                                      : wren;
+        const std::string id = window == wren ? "@I1@" : "@I2@";
+        struct Death {
+            GEDCOMDocument* doc;
+            const char* id;
+            std::string date;
+        } deaths[] = {{first.doc, "@I1@", stored(*first.doc, "@I1@", {"DEAT", "DATE"})},
+                      {first.doc, "@I2@", stored(*first.doc, "@I2@", {"DEAT", "DATE"})},
+                      {second.doc, "@I2@", stored(*second.doc, "@I2@", {"DEAT", "DATE"})}};
+        const std::string adasName = stored(*first.doc, "@I2@", {"NAME"});
+        const std::string died = std::to_string(round) + " MAY 1960";
+        QPointer<BrowserController> closing(ada);
+        MenuReader reader("Convert to Julian");
+
+        gate.reset();
+        Run run;
+        start(door, first, *wren, run, round);
+        ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); })) << "the work never came to its slow step";
+        switch (c.input) {
+        case Input::RightClickMenu:
+            ws::click(*dateField(*wren, "BIRT"), Qt::RightButton);
+            EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"BIRT", "DATE"}) != born; }))
+                << "nothing was chosen while the work ran";
+            break;
+        case Input::CloseButton:
+            ws::closeButton(*ada);
+            typeOver(*dateField(*wren, "DEAT"), QString::fromStdString(died));
+            EXPECT_TRUE(test::processUntil([&] { return closing.isNull() || !closing->isVisible(); }))
+                << "the window stayed while the work ran";
+            break;
+        default:
+            typeOver(*dateField(*window, "DEAT"), QString::fromStdString(died));
+            break;
+        }
+        if (typesADeath) {
+            EXPECT_TRUE(test::processUntil([&] { return stored(*there.doc, id, {"DEAT", "DATE"}) == died; }))
+                << "stored while the work runs: " << stored(*there.doc, id, {"DEAT", "DATE"});
+        }
+        taken();
+        const std::string birthNow = stored(*first.doc, "@I1@", {"BIRT", "DATE"});
+        if (c.input == Input::RightClickMenu) {
+            EXPECT_TRUE(reader.chosen.startsWith("Convert to Julian")) << reader.chosen.toStdString();
+            EXPECT_NE(birthNow.find("JULIAN"), std::string::npos) << birthNow;
+            EXPECT_NE(birthNow.find("1777"), std::string::npos) << birthNow;
+        } else {
+            EXPECT_EQ(birthNow, born) << "the keys went into the field left";
+        }
+        gate.opened = true;
+        ASSERT_TRUE(test::processUntil([&] { return over(door, first, run); })) << "the work never ended";
+        joinClients();
+        settle();
+
+        EXPECT_NE(run.told, 2) << run.why;
+        EXPECT_EQ(stored(*first.doc, "@I1@", {"BIRT", "DATE"}), birthNow);
+        if (typesADeath) {
+            EXPECT_EQ(stored(*there.doc, id, {"DEAT", "DATE"}), died);
+        }
+        for (const Death& d : deaths)
+            if (!typesADeath || d.doc != there.doc || d.id != id) {
+                EXPECT_EQ(stored(*d.doc, d.id, {"DEAT", "DATE"}), d.date) << d.id;
+            }
+        EXPECT_EQ(stored(*first.doc, "@I2@", {"NAME"}), adasName);
+        if (c.input == Input::CloseButton) {
+            EXPECT_TRUE(closing.isNull() || !closing->isVisible());
+        }
+        EXPECT_TRUE(there.doc->isDocumentEdited()) << "the input given during the work is a change to save";
+        if (!run.file.empty()) {
+            const std::string written = fileText(run.file);
+            EXPECT_NE(written.find("2 DATE " + born + "\n"), std::string::npos) << run.file << "\n" << written;
+            EXPECT_EQ(written.find("2 DATE " + died), std::string::npos) << run.file << "\n" << written;
+        }
+        if (door == Door::Merge) {
+            bool merged = false;
+            for (const auto& person : first.doc->gedcomModel().recordsOfType("INDI"))
+                if (stored(*first.doc, person->grecordID(), {"NAME"}) == "Merged" + std::to_string(round) + " /Kin/")
+                    merged = true;
+            EXPECT_TRUE(merged) << "the merge's records were not added";
+        }
+        if (door == Door::Consolidation) {
+            bool copied = false;
+            for (const auto& entry : fs::recursive_directory_iterator(run.gathered))
+                if (entry.path().filename() == "portrait.txt") copied = true;
+            EXPECT_TRUE(copied) << "the picture was not gathered";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, InputDuringEachDoor,
+    ::testing::Values(DoorCase{"CtrlS", Door::CtrlS},
+                      DoorCase{"FileSave", Door::FileSave},
+                      DoorCase{"AutosaveTick", Door::Autosave},
+                      DoorCase{"SaveAs", Door::SaveAs},
+                      DoorCase{"Export", Door::Export},
+                      DoorCase{"Merge", Door::Merge},
+                      DoorCase{"Consolidation", Door::Consolidation},
+                      DoorCase{"ClientSave", Door::ClientSave},
+                      DoorCase{"ClientExport", Door::ClientExport}),
+    [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
+
+// While Ctrl+S's save runs, a date typed into Ada's death date and not
+// left, then a click on her window's close button: the window closes at
+// once and stores the date, as Close does; the click into Wren's death date
+// and the keys after it go there, none into Ada's record. The save's file
+// holds neither.
+TEST_F(InputDuringWork, AWindowsCloseButtonDuringASaveStoresWhatWasTypedThereAndClosesIt) {
+    Database db = openPackage("Closing");
+    ASSERT_NE(db.doc, nullptr);
+    BrowserController* wren = recordWindow(db, "@I1@");
+    BrowserController* ada = recordWindow(db, "@I2@");
+    ASSERT_TRUE(wren && ada);
+    QPointer<BrowserController> alive(ada);
+    const std::string name = stored(*db.doc, "@I2@", {"NAME"});
+    typeOver(*dateField(*wren, "BIRT"), "1 MAR 1777");
+    ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) == "1 MAR 1777"; }));
+    taken();
+
+    gate.reset();
+    Run run;
+    start(Door::CtrlS, db, *wren, run, 1);
+    ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); }));
+    typeOver(*dateField(*ada, "DEAT"), "2 JUN 1961", false);
+    ws::closeButton(*ada);
+    typeOver(*dateField(*wren, "DEAT"), "5 MAY 1960");
+    EXPECT_TRUE(test::processUntil([&] { return alive.isNull() || !alive->isVisible(); }))
+        << "the window stayed while the save ran";
+    EXPECT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
+        << stored(*db.doc, "@I1@", {"DEAT", "DATE"});
+    taken();
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), "2 JUN 1961");
+    gate.opened = true;
+    ASSERT_TRUE(test::processUntil([&] { return over(Door::CtrlS, db, run); }));
+    settle();
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"NAME"}), name);
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), "2 JUN 1961");
+    EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), "1 MAR 1777");
+    EXPECT_TRUE(db.doc->isDocumentEdited());
+    const std::string written = fileText(run.file);
+    EXPECT_NE(written.find("2 DATE 1 MAR 1777\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("2 JUN 1961"), std::string::npos) << written;
+    EXPECT_EQ(written.find("5 MAY 1960"), std::string::npos) << written;
+}
+
+// A double click on Ada's row of the index window while a save runs and a
+// client adds a person whose row comes before hers: the record window that
+// opens is Ada's.
+TEST_F(InputDuringWork, ADoubleClickOnAnIndexRowWhileAClientAddsARecordOpensTheRowClicked) {
+    Database db = openPackage("Rows");
+    ASSERT_NE(db.doc, nullptr);
+    BrowserController* wren = recordWindow(db, "@I1@");
+    ASSERT_NE(wren, nullptr);
+    typeOver(*dateField(*wren, "DEAT"), "3 MAR 1751");
+    ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"DEAT", "DATE"}) == "3 MAR 1751"; }));
+    taken();
+    const auto rowOf = [&](const std::string& id) {
+        const auto listed = db.index->controller().listedRecords();
+        for (std::size_t row = 0; row < listed.size(); ++row)
+            if (listed[row]->grecordID() == id) return int(row);
+        return -1;
+    };
+    const int row = rowOf("@I2@");
+    ASSERT_GE(row, 0);
+    QTableView* table = db.index->recordsTable();
+    const QRect rect = table->visualRect(db.index->recordsModel()->index(row, 0));
+    ASSERT_TRUE(rect.isValid());
+
+    gate.reset();
+    Run run;
+    start(Door::FileSave, db, *wren, run, 1);
+    ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); }));
+    ws::pause();
+    ws::doubleClick(*table->viewport(), rect.center());
+    std::shared_ptr<DocumentScripting> scripting = db.index->controller().scriptDocument();
+    std::atomic<bool> added{false};
+    clients.emplace_back([scripting, &added] {
+        scripting->createRecordInIS("INDI", "M", std::string("Aaron /Aabel/"));
+        added = true;
+    });
+    const auto opened = [&] {
+        std::vector<std::string> ids;
+        for (BrowserController* b : browsers(*db.index))
+            if (b != wren && b->builds() > 0) ids.push_back(b->theRecord()->grecordID());
+        return ids;
+    };
+    EXPECT_TRUE(test::processUntil([&] { return added && !opened().empty(); }));
+    taken();
+    joinClients();
+    EXPECT_EQ(opened(), std::vector<std::string>{"@I2@"});
+    EXPECT_NE(rowOf("@I2@"), row) << "the client's record left the rows where they were: no case";
+    gate.opened = true;
+    ASSERT_TRUE(test::processUntil([&] { return over(Door::FileSave, db, run); }));
+    settle();
+}
+
+// A person of many cited residences: a citation's page typed and left with
+// Tab (its pane rebuilt), and at once, before the rebuild, a single click at
+// the end of the name, "X" and Tab. The click is one click: the caret at the
+// end of the name, no word selected and replaced.
+TEST_F(InputDuringWork, ASingleClickDuringALargePanesRebuildStaysSingle) {
+    useTemplate("INDI Record Editing.txt", "Show NAME\nNewline\nShowall RESI\nHideexcess\n");
+    useTemplate("RESI Editing.txt", "Show SOUR\nHideexcess\n");
+    useTemplate("SOUR Editing.txt", "Show PAGE\nHideexcess\n");
+    useTemplate("PAGE Editing.txt", "Cell editvalue\nNewline\n");
+    IndexWindow* window = nullptr;
+    const std::string text = test::personOfCitedEvents(500) + "0 TRLR\n";
+    BrowserController* browser = openRecordOf(window, "person500.ged", text.c_str(), "@I1@");
+    ASSERT_NE(browser, nullptr);
+    QLineEdit* page = nullptr;
+    for (const auto& cell : browser->backgroundView().customCells())
+        if (auto* value = dynamic_cast<EditValueCell*>(cell.get()); value && value->editTag() == "PAGE" && !page)
+            if (auto* view = dynamic_cast<QtCellView*>(value->view())) page = qobject_cast<QLineEdit*>(view->widget());
+    QLineEdit* name = field(*browser, "NAME", 1);
+    ASSERT_TRUE(page && name);
+    ASSERT_EQ(name->text(), "Wren Ashby");
+    const int builds = browser->builds();
+
+    ws::pause();
+    typeOver(*page, "p. EDITED");
+    ws::click(*name, Qt::LeftButton, QPoint(name->width() - 3, name->height() / 2));
+    ws::type(*name, "X");
+    ws::press(*name, Qt::Key_Tab);
+    EXPECT_TRUE(test::processUntil([&] { return stored(*doc, "@I1@", {"NAME"}) != "Wren /Ashby/"; }));
+    taken();
+    EXPECT_GT(browser->builds(), builds);
+    EXPECT_EQ(stored(*doc, "@I1@", {"NAME"}), "Wren /AshbyX/");
+    EXPECT_EQ(stored(*doc, "@I1@", {"RESI", "SOUR", "PAGE"}), "p. EDITED");
+}
+
+}  // namespace work_while_the_user_goes_on
+}  // namespace kl
