@@ -502,6 +502,12 @@ void DocController::closeNext(Then then) {
             break;
         }
     if (!next && !entries_.empty()) next = entries_.front()->document.get();
+    if (!next && !reading_.empty()) {
+        // A database still being read (a file a second start handed over)
+        // is reviewed once it is open, never left behind by the review.
+        QTimer::singleShot(kRetryAfterWorkMilliseconds, this, [this, then = std::move(then)] { closeNext(then); });
+        return;
+    }
     if (!next) {
         if (then) then(true);
         return;

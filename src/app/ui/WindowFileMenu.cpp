@@ -33,7 +33,9 @@ void addCloseAndQuit(QMenu& file, QWidget& window) {
     if (!file.actions().isEmpty()) file.addSeparator();
     QWidget* target = &window;
     file.addAction(QObject::tr("&Close Window"), QKeySequence::Close, target,
-                   [target] { QTimer::singleShot(0, target, [target] { target->close(); }); })
+                   // At once: the keys typed after it are for the window the
+                   // user goes to, never for this one.
+                   [target] { target->close(); })
         ->setData(app_menu_tags::kCloseWindow);
     QAction* quit = file.addAction(QObject::tr("&Quit"), quitKeys(), target, [] {
         if (DocController* controller = DocController::sharedDocumentController())

@@ -528,6 +528,9 @@ bool BrowserController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::InputMethod:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
+            // Input the window system gave the window before its close was
+            // taken in goes nowhere: the user typed it for a window closed.
+            if (!isVisible() || closing_) return true;
             if (reloadDue_ || placeDue_ || resizeDue_) rebuildDue();
             break;
         default: break;

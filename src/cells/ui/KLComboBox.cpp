@@ -53,7 +53,10 @@ KLComboBox::KLComboBox(EditValueCell* cell, QWidget* parent) : QComboBox(parent)
     setAcceptDrops(true);
     lineEdit()->installEventFilter(this);
     connect(this, &QComboBox::activated, this, [this] {
-        if (!cell_) return;
+        // A Return the field has just committed also activates the item of
+        // its text: the commit made the pane one to rebuild, and the box
+        // that goes with it has nothing left to store.
+        if (!cell_ || (cell_->pane() && cell_->pane()->reloadPending())) return;
         cell_->setChanged(true);
         // After the pop-up has closed and the text is the item's.
         QTimer::singleShot(0, this, [this] {

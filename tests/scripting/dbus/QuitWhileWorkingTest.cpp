@@ -246,11 +246,13 @@ INSTANTIATE_TEST_SUITE_P(EachAnswer, QuitWhileWorkingAnswered,
                          ::testing::Values(QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
 
-// While the quit asks about one database, another arrives and is edited: a
-// file a second `kinlore FILE` hands over. The quit asks about it too before
-// it ends; Cancel there keeps it with its change. The same from File > Quit
-// as from the signal. (A bus client's new database waits for the answer, as
-// every change of a client does while the user answers.)
+// While the quit asks about one database, another arrives: a file a second
+// `kinlore FILE` hands over. Its read is taken in once the question is
+// answered, never under it; the quit then waits for it and asks about it in
+// its turn (edited as it opens); Cancel there keeps it with its change. The
+// same from File > Quit as from the signal. (A bus client's new database
+// waits for the answer, as every change of a client does while the user
+// answers.)
 TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
     closeDocument();
     const fs::path handed = root() / "handed" / "Handed.gedpkg";
@@ -288,21 +290,28 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         }
         const std::size_t before = application->docController().documents().size();
         GEDCOMDocument* arrived = nullptr;
+        // Edited the moment it opens, before the review can reach it.
+        const QMetaObject::Connection watching =
+            QObject::connect(&application->docController(), &DocController::documentsChanged, [&] {
+                GEDCOMDocument* came = openDocumentAt(handed);
+                if (!came || came == arrived) return;
+                arrived = came;
+                came->updateChangeCount(GEDCOMDocument::Change::Done);
+            });
         test::whenModal<QMessageBox>([&](QMessageBox& box) {
             asked.push_back(box.text().toStdString());
             if (c.arrive.empty()) {
                 // What a second `kinlore FILE` of this session does.
                 EXPECT_TRUE(SingleInstance(SingleInstance::defaultSocketPath()).handOff({handed}));
-                EXPECT_TRUE(test::spinUntil([&] { return openDocumentAt(handed) != nullptr; })) << "handed over";
-                if (GEDCOMDocument* came = openDocumentAt(handed))
-                    came->updateChangeCount(GEDCOMDocument::Change::Done);
+                // The read goes on meanwhile; its database opens once the
+                // question is answered.
+                EXPECT_FALSE(test::spinUntil([&] { return openDocumentAt(handed) != nullptr; }, 500))
+                    << "opened under the question";
             } else {
                 const Ran made = client(c.arrive);
                 EXPECT_EQ(made.exitCode, 0) << made.err;
             }
-            EXPECT_EQ(application->docController().documents().size(), before + 1);
-            for (GEDCOMDocument* open : application->docController().documents())
-                if (open != openDocumentAt(other)) arrived = open;
+            EXPECT_EQ(application->docController().documents().size(), before);
             answerQuestions({QMessageBox::Cancel});
             box.button(QMessageBox::Discard)->click();
         });
@@ -323,6 +332,7 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         ASSERT_NE(std::find(open.begin(), open.end(), arrived), open.end()) << "Cancel kept it";
         EXPECT_TRUE(arrived->isDocumentEdited());
         EXPECT_EQ(openDocumentAt(other), nullptr) << "the first one was discarded";
+        QObject::disconnect(watching);
         arrived->updateChangeCount(GEDCOMDocument::Change::Cleared);
         test::closed(application->docController(), *arrived);
     }
