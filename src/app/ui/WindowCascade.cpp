@@ -90,14 +90,17 @@ void fitIntoScreen(QWidget* window) {
     if (free.isEmpty() || free.contains(window->geometry().marginsAdded(frame))) return;
     const QRect inside = free.marginsRemoved(frame);
     const CascadeRect placed = CascadePoints::fitted(rectOf(window->geometry()), rectOf(inside));
+    QWindow* handle = window->windowHandle();
+    if (!handle || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        window->setGeometry(placed.x, placed.y, placed.width, placed.height);
+        return;
+    }
+    // On X11 placed by the frame's corner, as every other placement: a
+    // window placed by its inside asks the window manager to keep its inside
+    // where it is asked to, and a later move of it (by a desktop tool) then
+    // puts its title bar off the screen.
     window->resize(placed.width, placed.height);
-    // Placed by the frame's corner, as every other placement: a window placed
-    // by its inside tells the window manager to keep its inside there, and a
-    // later move of it (by the user's tools, or a restored frame) then puts
-    // the title bar off the screen.
-    const QPoint corner(placed.x - frame.left(), placed.y - frame.top());
-    if (QWindow* handle = window->windowHandle()) handle->setFramePosition(corner);
-    else window->move(corner);
+    handle->setFramePosition(QPoint(placed.x - frame.left(), placed.y - frame.top()));
 }
 
 // A window manager that frames a window only once it is mapped (X11) has

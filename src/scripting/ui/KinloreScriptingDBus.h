@@ -7,8 +7,8 @@
 // replies and turns its refusals into bus errors.
 //
 // A request that changes anything waits while the user answers a question
-// or has a panel up, or a worker keeps the records (a save, an export),
-// and begins only within the time its caller gave (a Command's "timeout"),
+// or has a panel up (a save's or an export's worker keeps nothing: it
+// writes what was taken before it began), and begins only within the time its caller gave (a Command's "timeout"),
 // or MainThreadHold::kClientWait from when it came when it gave none,
 // whatever it waited behind: past that it is answered Busy and never made.
 // A question of the client's own is not put to the user once the time its
