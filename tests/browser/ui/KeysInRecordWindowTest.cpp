@@ -695,10 +695,10 @@ TEST_F(KeysInRecordWindow, TheSelectionAndCaretSurviveTheRebuildAfterACommit) {
         ASSERT_NE(browser, nullptr);
         clickInto(dateField(*browser, "BIRT"));
         dateField(*browser, "BIRT")->selectAll();
-        type(*browser, "12 Aug 1730");
-        press(*browser, Qt::Key_Tab);
+        typeAtWindow(*browser, "12 Aug 1730");
+        pressAtWindow(*browser, Qt::Key_Tab);
         if (pause) settle();
-        type(*browser, "Z");
+        typeAtWindow(*browser, "Z");
         settle();
         EXPECT_EQ(shown(placeBox(*browser, "BIRT")), "Z");
         // The place as it was, so that leaving the field stores nothing.
@@ -714,15 +714,15 @@ TEST_F(KeysInRecordWindow, TheSelectionAndCaretSurviveTheRebuildAfterACommit) {
         QLineEdit* occupation = field(*browser, "OCCU", 1);
         clickInto(occupation);
         occupation->selectAll();
-        type(*browser, "Carter");
+        typeAtWindow(*browser, "Carter");
         QLineEdit* religion = field(*browser, "RELI", 1);
         ASSERT_EQ(religion->text(), "Quaker");
         int x = 0;
         while (x < religion->width() && religion->cursorPositionAt(QPoint(x, religion->height() / 2)) < 3) ++x;
         QTest::mouseClick(religion, Qt::LeftButton, {}, QPoint(x, religion->height() / 2));
         settle();
-        type(*browser, "X");
-        press(*browser, Qt::Key_Tab);
+        typeAtWindow(*browser, "X");
+        pressAtWindow(*browser, Qt::Key_Tab);
         settle();
         EXPECT_EQ(stored("@I1@", "", "OCCU"), "Carter");
         EXPECT_EQ(stored("@I1@", "", "RELI"), "QuaXker");
@@ -737,11 +737,11 @@ TEST_F(KeysInRecordWindow, TheSelectionAndCaretSurviveTheRebuildAfterACommit) {
         ASSERT_NE(browser, nullptr);
         clickInto(dateField(*browser, "BIRT"));
         dateField(*browser, "BIRT")->selectAll();
-        type(*browser, "2 Jan 1730");
-        press(*browser, Qt::Key_Tab);
+        typeAtWindow(*browser, "2 Jan 1730");
+        pressAtWindow(*browser, Qt::Key_Tab);
         settle();
-        type(*browser, "Oxford");
-        press(*browser, Qt::Key_Tab);
+        typeAtWindow(*browser, "Oxford");
+        pressAtWindow(*browser, Qt::Key_Tab);
         settle();
         EXPECT_EQ(stored("@I1@", "BIRT", "PLAC"), "Oxford");
         EXPECT_EQ(stored("@I1@", "DEAT", "PLAC"), "Oakford");
