@@ -38,9 +38,10 @@ inline Qt::Key keyOf(QChar c) {
     return Qt::Key(c.unicode());
 }
 
-// A key pressed and let go at the window `at` shows in.
-inline void press(QWidget& at, Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
-    QWindow* window = windowOf(at);
+// A key pressed and let go at `window`; at none it goes to the window that
+// has the keyboard when the event loop takes it (an alert come up in front
+// of the typing takes it).
+inline void pressAt(QWindow* window, Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
     const unsigned long time = clock() += 40;
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window, time, QEvent::KeyPress, key, held, text);
@@ -49,9 +50,16 @@ inline void press(QWidget& at, Qt::Key key, Qt::KeyboardModifiers held = {}, con
 }
 
 // Each character as its key, one after the other.
-inline void type(QWidget& at, const QString& text) {
-    for (QChar c : text) press(at, keyOf(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+inline void typeAt(QWindow* window, const QString& text) {
+    for (QChar c : text) pressAt(window, keyOf(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
 }
+
+// A key pressed and let go at the window `at` shows in.
+inline void press(QWidget& at, Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
+    pressAt(windowOf(at), key, held, text);
+}
+
+inline void type(QWidget& at, const QString& text) { typeAt(windowOf(at), text); }
 
 // A press and release of `button` at `point` of `widget` (its middle when
 // none), given to its window there. A second click within the double-click

@@ -5,12 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 #include "UiTestSupport.h"
 
@@ -25,26 +22,10 @@ T* shownTopLevel() {
 }
 
 // Runs `action` on the event loop's turn on which a shown T is first
-// seen; a test that ends first cancels it as it does a modal wait.
+// seen.
 template <class T>
 void whenShown(std::function<void(T&)> action) {
-    auto* timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(1);
-    armedModalWaits().emplace_back(timer);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action)] {
-        if (T* shown = shownTopLevel<T>()) {
-            timer->stop();
-            timer->deleteLater();
-            action(*shown);
-        } else if (clock->elapsed() > kGiveUpMilliseconds) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
-        }
-    });
-    timer->start();
+    whenFound<T>([] { return shownTopLevel<T>(); }, std::move(action), 1, "");
 }
 
 }  // namespace kl::test

@@ -90,27 +90,41 @@ inline bool spinUntil(const std::function<bool()>& condition, int limitMilliseco
 
 inline bool processUntil(const std::function<bool()>& done) { return spinUntil(done, kGiveUpMilliseconds); }
 
-// Runs `action` on the active modal widget of type T as soon as one is up.
+// Runs `action` on the event loop's turn on which `find` first gives a
+// widget of type T, polling every `interval` ms; a test that ends first
+// cancels it as it does a modal wait. `cleanUp` runs when none came up.
 template <class T>
-void whenModal(std::function<void(T&)> action) {
+void whenFound(std::function<T*()> find, std::function<void(T&)> action, int interval, const char* what,
+               std::function<void()> cleanUp = {}) {
     auto* timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    timer->setInterval(5);
+    timer->setInterval(interval);
     armedModalWaits().emplace_back(timer);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action)] {
-        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(*widget);
-        } else if (clock->elapsed() > kGiveUpMilliseconds) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal " << T::staticMetaObject.className() << " appeared";
-            if (QWidget* other = QApplication::activeModalWidget()) other->close();
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, clock, what, find = std::move(find), action = std::move(action),
+                      cleanUp = std::move(cleanUp)] {
+                         if (T* found = find()) {
+                             timer->stop();
+                             timer->deleteLater();
+                             action(*found);
+                         } else if (clock->elapsed() > kGiveUpMilliseconds) {
+                             timer->stop();
+                             timer->deleteLater();
+                             ADD_FAILURE() << "no " << what << T::staticMetaObject.className() << " came up";
+                             if (cleanUp) cleanUp();
+                         }
+                     });
     timer->start();
+}
+
+// Runs `action` on the active modal widget of type T as soon as one is up.
+template <class T>
+void whenModal(std::function<void(T&)> action) {
+    whenFound<T>([] { return qobject_cast<T*>(QApplication::activeModalWidget()); }, std::move(action), 5,
+                 "modal ", [] {
+                     if (QWidget* other = QApplication::activeModalWidget()) other->close();
+                 });
 }
 
 class AppHome : public ::testing::Test {

@@ -147,15 +147,9 @@ constexpr const char* kMarriage = R"(0 HEAD
 class QueuedKeys {
 public:
     void press(Qt::Key key, Qt::KeyboardModifiers held = {}, const QString& text = {}) {
-        const unsigned long time = test::window_system::clock() += 12;
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            nullptr, time, QEvent::KeyPress, key, held, text);
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            nullptr, time + 4, QEvent::KeyRelease, key, held, text);
+        test::window_system::pressAt(nullptr, key, held, text);
     }
-    void type(const QString& text) {
-        for (QChar c : text) press(test::window_system::keyOf(c), {}, QString(c));
-    }
+    void type(const QString& text) { test::window_system::typeAt(nullptr, text); }
     // The user stops, long enough to read what came up.
     void pause() { test::window_system::pause(); }
     // Turns the loop until every key typed so far has been taken.
