@@ -39,6 +39,31 @@ private:
     }
 };
 
+// A window test's log is long (the program's own lines), and what keeps
+// a run's output keeps its start and end: each failure is told again as
+// the program's last lines, so the test and the reason are never cut out.
+class FailuresRepeatedAtEnd : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& run) override {
+        for (int s = 0; s < run.total_test_suite_count(); ++s) {
+            const ::testing::TestSuite& suite = *run.GetTestSuite(s);
+            for (int t = 0; t < suite.total_test_count(); ++t) {
+                const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+                if (!test.result() || !test.result()->Failed()) continue;
+                std::fprintf(stderr, "FAILED %s.%s\n", suite.name(), test.name());
+                const ::testing::TestResult& result = *test.result();
+                for (int p = 0; p < result.total_part_count(); ++p) {
+                    const ::testing::TestPartResult& part = result.GetTestPartResult(p);
+                    if (!part.failed()) continue;
+                    const std::string message = part.message();
+                    std::fprintf(stderr, "  %s:%d: %.600s%s\n", part.file_name() ? part.file_name() : "?",
+                                 part.line_number(), message.c_str(), message.size() > 600 ? " [...]" : "");
+                }
+            }
+        }
+        std::fflush(stderr);
+    }
+};
+
 std::size_t threadCount() {
     std::error_code error;
     std::size_t count = 0;
@@ -108,6 +133,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     auto* check = new ModalWaitCheck;
     ::testing::UnitTest::GetInstance()->listeners().Append(check);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresRepeatedAtEnd);
     const int result = RUN_ALL_TESTS();
     kl::Dispatcher::setLoopPoster(nullptr);
     return check->failed ? 1 : result;
