@@ -1363,9 +1363,10 @@ TEST_F(TypingWhileABusClientSets, AClientsChangeWaitsWhileACommentOrSourceTextIs
                 } else if (!lineTaken) {
                     EXPECT_NE(now.find(stored), std::string::npos) << now;
                 } else if (moment == Moment::BeforeAKey && !waits) {
-                    // Typed for a line that went: in no other line.
+                    // Typed for a line that went: in no other line. The
+                    // record's random identifier may end as the typing does.
                     EXPECT_EQ(now.find(typedWhole), std::string::npos) << now;
-                    EXPECT_EQ(withoutChange(now).find(rest.toStdString() + "\n"), std::string::npos) << now;
+                    EXPECT_EQ(withoutChange(now, "_KLID").find(rest.toStdString() + "\n"), std::string::npos) << now;
                 }
                 EXPECT_EQ(now.find("12 MAR 18\n"), std::string::npos) << "stored half-typed: " << now;
                 EXPECT_EQ(now.find("Seen in the par\n"), std::string::npos) << "stored half-typed: " << now;

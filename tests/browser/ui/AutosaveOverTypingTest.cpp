@@ -438,7 +438,10 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
                 tick();
             } else {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-                ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited() && !doc->workUnderWay(); }));
+                // The save begins on a later turn, after the typing is stored.
+                ASSERT_TRUE(test::processUntil([&] {
+                    return !doc->isDocumentEdited() && !doc->workUnderWay() && onDisk().find(c.stored) != std::string::npos;
+                })) << onDisk();
                 settle();
                 EXPECT_EQ(c.line(), c.stored);
             }
@@ -552,7 +555,9 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
             ASSERT_EQ(QApplication::focusWidget(), editor) << "the keys after the tick go elsewhere";
             QTest::keyClicks(editor, e.typedAfter);
             QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-            ASSERT_TRUE(test::processUntil([&] { return !doc->isDocumentEdited(); }));
+            ASSERT_TRUE(test::processUntil([&] {
+                return !doc->isDocumentEdited() && !doc->workUnderWay() && onDisk().find(e.whole) != std::string::npos;
+            })) << onDisk();
             settle();
             EXPECT_TRUE(questions.asked.empty());
             EXPECT_NE(onDisk().find(e.whole), std::string::npos) << onDisk();
