@@ -251,7 +251,7 @@ struct ClientRequests {
     bool bothAnswered() const { return answered == 2; }
     // Serves the main thread until both were answered.
     void finish(ServingPanel& panel) {
-        for (int i = 0; i < 100000 && !bothAnswered(); ++i) panel.serve();
+        panel.serveUntil([this] { return bothAnswered(); });
         if (reader.joinable()) reader.join();
         if (changer.joinable()) changer.join();
     }

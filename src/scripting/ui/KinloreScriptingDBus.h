@@ -8,9 +8,10 @@
 //
 // A request that changes anything waits while the user answers a question
 // or has a panel up (a save's or an export's worker keeps nothing: it
-// writes what was taken before it began), and begins only within the time its caller gave (a Command's "timeout"),
-// or MainThreadHold::kClientWait from when it came when it gave none,
-// whatever it waited behind: past that it is answered Busy and never made.
+// writes what was taken before it began), and begins only within the time
+// its caller gave (a Command's "timeout"), or MainThreadHold::kClientWait
+// from when it came when it gave none, whatever it waited behind: past
+// that it is answered Busy and never made.
 // A question of the client's own is not put to the user once the time its
 // caller gave is up (NotAnswered). One whose client left the bus is
 // dropped. Requests that only read are answered at once. No answer passes

@@ -193,12 +193,8 @@ protected:
         std::ofstream(package / "Brennow.ged", std::ios::trunc) << vessland();
         index = open(package);
         ASSERT_NE(index, nullptr);
-        // The index window's note on what the read added to the file, read
-        // and closed, as the user does before they open a record.
         settle();
-        for (QWidget* up : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(up); box && box->isVisible()) box->buttons().front()->click();
-        settle();
+        readOpeningNotes();
         // Saved, the package holds the file under its own name.
         gedcom = package / (name + ".ged");
         auto owned = std::make_unique<HandTimer>();

@@ -4,7 +4,9 @@
 // record selected in the index window, and the cells a browser shows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
@@ -101,6 +103,21 @@ protected:
         for (int i = 0; i < 6; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The index window's notes on a file just opened, each read and closed
+    // as the user does before anything else: with its first button, or its
+    // last (the validation left for later).
+    enum class NoteButton { First, Last };
+    static void readOpeningNotes(NoteButton which = NoteButton::First) {
+        for (bool shown = true; shown;) {
+            shown = false;
+            for (QWidget* up : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(up); box && box->isVisible()) {
+                    (which == NoteButton::First ? box->buttons().front() : box->buttons().back())->click();
+                    shown = true;
+                }
+            settle();
         }
     }
     std::vector<BrowserController*> browsers(IndexWindow& window) {

@@ -112,17 +112,7 @@ protected:
     BrowserController* openVessland(IndexWindow*& window, const std::string& file, const std::string& id) {
         BrowserController* browser = openRecordOf(window, file, vessland().c_str(), id);
         if (!browser) return nullptr;
-        // The index window's notes on the opened file, each read and closed
-        // (validation left for later) as the user does first.
-        for (bool shown = true; shown;) {
-            shown = false;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-                    box->buttons().back()->click();
-                    shown = true;
-                }
-            settle();
-        }
+        readOpeningNotes(NoteButton::Last);
         browser->activateWindow();
         if (!QTest::qWaitForWindowActive(browser)) return nullptr;
         settle();

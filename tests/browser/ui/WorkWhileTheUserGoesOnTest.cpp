@@ -208,16 +208,7 @@ protected:
         db.index = open(db.package);
         if (!db.index) return db;
         db.doc = doc;
-        // The index window's note on what the read added, read and closed.
-        for (bool shown = true; shown;) {
-            shown = false;
-            for (QWidget* up : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(up); box && box->isVisible()) {
-                    box->buttons().front()->click();
-                    shown = true;
-                }
-            settle();
-        }
+        readOpeningNotes();
         auto owned = std::make_unique<HandTimer>();
         db.timer = owned.get();
         db.doc->setAutosaveTimer(std::move(owned));
