@@ -494,14 +494,18 @@ void DocController::closeAllDocuments(Then then) {
     closeNext(std::move(then));
 }
 
-void DocController::closeNext(Then then) {
-    GEDCOMDocument* next = nullptr;
+GEDCOMDocument* DocController::nextToReview() const {
     for (GEDCOMDocument* open : documents())
-        if (open->isDocumentEdited() || open->ui().valueBeingTyped()) {
-            next = open;
-            break;
-        }
-    if (!next && !entries_.empty()) next = entries_.front()->document.get();
+        if (open->isDocumentEdited() || open->ui().valueBeingTyped()) return open;
+    return entries_.empty() ? nullptr : entries_.front()->document.get();
+}
+
+void DocController::closeNext(Then then) {
+    GEDCOMDocument* next = nextToReview();
+    if (!next && reading_.empty() && arrivals_) {
+        arrivals_();
+        next = nextToReview();
+    }
     if (!next && !reading_.empty()) {
         // A database still being read (a file a second start handed over)
         // is reviewed once it is open, never left behind by the review.

@@ -118,6 +118,11 @@ public:
     void revertDocument(GEDCOMDocument& document);
     // Quit's review of every open document; told false when one stays open.
     void closeAllDocuments(Then then);
+    // What reads at once the files later starts have handed over that the
+    // event loop has not taken in yet: the review runs it before it ends,
+    // so that a file handed over as the last question was answered is
+    // opened and asked about, as its sender was told it would be.
+    void setArrivals(std::function<void()> takeIn) { arrivals_ = std::move(takeIn); }
     // Whether a file is being read to be opened.
     bool opening() const { return !reading_.empty(); }
 
@@ -167,6 +172,7 @@ private:
     // Writes a package document over its package; a failure is alerted.
     void saveInPlace(GEDCOMDocument& document, Then then);
     void closeNext(Then then);
+    GEDCOMDocument* nextToReview() const;
     // Reads the next of the files opened together.
     void openNextQueued();
     void later(std::function<void()> step);
@@ -187,6 +193,7 @@ private:
     std::vector<std::pair<std::filesystem::path, std::function<void()>>> queued_;
     bool readingQueued_ = false;
     int untitledCount_ = 0;
+    std::function<void()> arrivals_;
 };
 
 }  // namespace kl

@@ -93,6 +93,14 @@ bool SingleInstance::listen() {
     return server_.listen(socketPath_);
 }
 
+void SingleInstance::takeInWaiting(int timeoutMilliseconds) {
+    // Each connection the system holds is accepted here, one a call, as the
+    // loop would accept it (acceptConnection), until none is left.
+    for (bool none = false; !none && server_.isListening();) server_.waitForNewConnection(0, &none);
+    for (QLocalSocket* socket : server_.findChildren<QLocalSocket*>())
+        if (socket->state() != QLocalSocket::UnconnectedState) socket->waitForDisconnected(timeoutMilliseconds);
+}
+
 void SingleInstance::acceptConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();

@@ -40,6 +40,11 @@ public:
     // replaced. False when the socket cannot be made.
     bool listen();
     bool isListening() const { return server_.isListening(); }
+    // Reads now, without the event loop, what later starts have handed
+    // over and the loop has not taken in yet, and reports it as the loop
+    // would: their senders have ended, told that the files open. A sender
+    // still writing is waited for up to `timeoutMilliseconds`.
+    void takeInWaiting(int timeoutMilliseconds = 3000);
 
 signals:
     void filesReceived(const QStringList& files);

@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
         for (const QByteArray& file : files) paths.emplace_back(file.toStdString());
         kinlore.openFiles(paths);
     });
+    // A quit's review reads what was handed over meanwhile before it ends.
+    kinlore.docController().setArrivals([&instance] { instance.takeInWaiting(); });
     if (!launch.files().empty()) kinlore.openFiles(launch.files());
     // A quit that ended in a question shown while the files were read.
     if (kinlore.terminated()) return 0;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <poll.h>
@@ -250,9 +251,10 @@ INSTANTIATE_TEST_SUITE_P(EachAnswer, QuitWhileWorkingAnswered,
 // `kinlore FILE` hands over. Its read is taken in once the question is
 // answered, never under it; the quit then waits for it and asks about it in
 // its turn (edited as it opens); Cancel there keeps it with its change. The
-// same from File > Quit as from the signal. (A bus client's new database
-// waits for the answer, as every change of a client does while the user
-// answers.)
+// same from File > Quit as from the signal, and for a file handed over as
+// the question is answered, before the loop has read it: its sender was
+// told it opens. (A bus client's new database waits for the answer, as
+// every change of a client does while the user answers.)
 TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
     closeDocument();
     const fs::path handed = root() / "handed" / "Handed.gedpkg";
@@ -270,15 +272,21 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
         for (const QByteArray& file : files) paths.emplace_back(file.toStdString());
         application->openFiles(paths);
     });
+    // As main sets it; the test's instance goes before the application.
+    application->docController().setArrivals([listening = QPointer<SingleInstance>(&instance)] {
+        if (listening) listening->takeInWaiting();
+    });
 
     const struct {
         const char* arrival;
         const char* door;
         std::string arrive;  // a client's code, else the second start
         const char* name;    // in the question
+        bool asAnswered;     // no turn of the loop between the arrival and the answer
     } cases[] = {
-        {"handed over by a second start", "SIGTERM", "", "Handed"},
-        {"handed over by a second start", "File > Quit", "", "Handed"},
+        {"handed over by a second start", "SIGTERM", "", "Handed", false},
+        {"handed over by a second start", "File > Quit", "", "Handed", false},
+        {"handed over as the question is answered", "File > Quit", "", "Handed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.arrival) + ", " + c.door);
@@ -305,8 +313,10 @@ TEST_F(QuitWhileWorking, ADatabaseThatArrivesWhileItAsksIsAskedAbout) {
                 EXPECT_TRUE(SingleInstance(SingleInstance::defaultSocketPath()).handOff({handed}));
                 // The read goes on meanwhile; its database opens once the
                 // question is answered.
-                EXPECT_FALSE(test::spinUntil([&] { return openDocumentAt(handed) != nullptr; }, 500))
-                    << "opened under the question";
+                if (!c.asAnswered) {
+                    EXPECT_FALSE(test::spinUntil([&] { return openDocumentAt(handed) != nullptr; }, 500))
+                        << "opened under the question";
+                }
             } else {
                 const Ran made = client(c.arrive);
                 EXPECT_EQ(made.exitCode, 0) << made.err;
