@@ -11,6 +11,7 @@
 #include "document/IndexStyle.h"
 #include "foundation/UserDefaults.h"
 #include "index/IndexStyleLibrary.h"
+#include "support/ScratchPath.h"
 
 namespace kl {
 namespace {
@@ -20,8 +21,7 @@ protected:
     void SetUp() override {
         saved = AppController::resourcesFolder();
         AppController::setResourcesFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
-        folder = std::filesystem::temp_directory_path() /
-                 ("kl-tree-styles-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        folder = test::madeScratchFolder("kl-tree-styles");
         start();
     }
     void TearDown() override {

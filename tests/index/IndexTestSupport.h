@@ -24,6 +24,7 @@
 #include "index/IndexStyleLibrary.h"
 #include "index/IndexView.h"
 #include "model/GEDCOMRecord.h"
+#include "support/ScratchPath.h"
 
 namespace kl::test {
 
@@ -112,8 +113,7 @@ inline DocumentWindows::Platform browserDoublePlatform() {
 // User defaults kept in a folder of their own, removed afterwards.
 struct ScratchDefaults {
     ScratchDefaults()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("kl-index-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))),
+        : folder(test::madeScratchFolder("kl-index")),
           defaults(std::make_unique<UserDefaults>("Kinlore II", folder)) {}
     ~ScratchDefaults() {
         defaults.reset();

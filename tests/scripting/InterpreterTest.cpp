@@ -4,6 +4,7 @@
 
 #include "ScriptTestSupport.h"
 #include "scripting/RunServer.h"
+#include "support/ScratchPath.h"
 #include "support/TurkishLocale.h"
 
 namespace kl::test {
@@ -138,7 +139,7 @@ TEST(ScriptLimits, AnEndlessLoopEndsAtTheCommandLimit) {
 // A failure inside a loaded module names the module's file and the line
 // in it, then the chain of calls that led there.
 TEST(ScriptReports, InsideAModuleNameTheModulesFileAndLine) {
-    const auto folder = std::filesystem::temp_directory_path() / "kl-scripting-module-report";
+    const auto folder = test::scratchPath("kl-scripting-module-report");
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Failing.klscpt") << "sub Outer\nInner()\nendsub\nsub Inner\nnosuchcommand\nendsub\n";
     std::ofstream(folder / "Other.klscpt") << "sub Unused\nendsub\n";
@@ -153,7 +154,7 @@ TEST(ScriptReports, InsideAModuleNameTheModulesFileAndLine) {
 // Turkish one the C library's tolower('I') is not 'i', and "IS" was no
 // keyword there ("Undefined variable #xIS1").
 TEST(ScriptKeywords, ReadAlikeUnderATurkishLocale) {
-    const auto folder = std::filesystem::temp_directory_path() / "kl-scripting-turkish";
+    const auto folder = test::scratchPath("kl-scripting-turkish");
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Helpers.klscpt") << "sub Shout #t\nreturn #t&\"!\"\nendsub\n";
     TurkishLocale turkish;

@@ -8,6 +8,7 @@
 #include "app/LibraryFolder.h"
 #include "foundation/UserDefaults.h"
 #include "scripting/RunServer.h"
+#include "support/ScratchPath.h"
 
 namespace kl::test {
 namespace {
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& name) : path(fs::temp_directory_path() / name) {
+    explicit TempFolder(const std::string& name) : path(scratchPath(name)) {
         fs::remove_all(path);
         fs::create_directories(path);
     }

@@ -6,6 +6,7 @@
 
 #include "scripting/ScriptDialogArguments.h"
 #include "support/CaseName.h"
+#include "support/ScratchPath.h"
 
 namespace kl {
 namespace {
@@ -81,7 +82,7 @@ TEST(ListArguments, DefaultsAndMultipleByValue) {
 }
 
 TEST(FileStarts, OpenAndSavePanelsStartWhereThePathLeads) {
-    const fs::path folder = fs::temp_directory_path() / "kl-dialog-start";
+    const fs::path folder = test::scratchPath("kl-dialog-start");
     fs::create_directories(folder);
     std::ofstream(folder / "present.txt") << "x";
     auto start = [](const fs::path& path) {

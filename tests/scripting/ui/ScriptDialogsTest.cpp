@@ -18,6 +18,7 @@
 #include "model/ISScripting.h"
 #include "scripting/ui/ScriptDialogs.h"
 #include "scripting/ui/UserInputPanel.h"
+#include "support/ScratchPath.h"
 
 namespace kl {
 namespace {
@@ -167,7 +168,7 @@ TEST(ScriptChoiceRows, ShowsAtMostTenRowsAndDoubleClickAnswers) {
 }
 
 TEST(ScriptSavePanel, ProposesAMissingFilesNameInItsParent) {
-    const fs::path folder = fs::temp_directory_path() / "kl-save-panel";
+    const fs::path folder = test::scratchPath("kl-save-panel");
     fs::create_directories(folder);
     Dictionary arguments;
     arguments.set("start", Value((folder / "Report.txt").string()));
@@ -188,7 +189,7 @@ TEST(ScriptSavePanel, ProposesAMissingFilesNameInItsParent) {
 // A script's name made from record data could hold a double quote, which
 // the panel read as a list of quoted names: the answer was "Ann".
 TEST(ScriptSavePanel, ProposesAPlainNameAndAnswersIt) {
-    const fs::path folder = fs::temp_directory_path() / "kl-save-panel-plain";
+    const fs::path folder = test::scratchPath("kl-save-panel-plain");
     fs::create_directories(folder);
     Dictionary arguments;
     arguments.set("start", Value((folder / "Report on \"Ann\".txt").string()));
@@ -201,7 +202,7 @@ TEST(ScriptSavePanel, ProposesAPlainNameAndAnswersIt) {
 }
 
 TEST(ScriptOpenPanel, MultiplePresentHandsTheTargetAList) {
-    const fs::path folder = fs::temp_directory_path() / "kl-open-panel";
+    const fs::path folder = test::scratchPath("kl-open-panel");
     fs::create_directories(folder);
     std::ofstream(folder / "a.ged") << "0 HEAD\n";
     Dictionary arguments;
