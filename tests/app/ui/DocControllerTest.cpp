@@ -44,6 +44,7 @@
 #include "foundation/ByteSink.h"
 #include "foundation/MainThreadHold.h"
 #include "support/Corpus.h"
+#include "support/SavesTakenIn.h"
 
 namespace kl {
 namespace {
@@ -1023,11 +1024,12 @@ TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
         QTest::keyClicks(name, "New");
         static_cast<QDialog&>(panel).accept();
     });
+    const test::SavesTakenIn saves(*document);
     saveAs->trigger();
     // The package is written on the save's worker; the database takes its
     // name when the save's end is taken in.
-    ASSERT_TRUE(test::processUntil(
-        [&] { return fs::exists(root() / "New.gedpkg" / "New.ged") && !document->workUnderWay(); }));
+    ASSERT_TRUE(test::processUntil([&] { return saves.count() == 1 && !document->workUnderWay(); }));
+    EXPECT_TRUE(fs::exists(root() / "New.gedpkg" / "New.ged"));
     EXPECT_EQ(shown, root().string());
     EXPECT_EQ(named, "Old.gedpkg");
     EXPECT_FALSE(fs::exists(old / "New.gedpkg")) << "nothing is written inside the open package";

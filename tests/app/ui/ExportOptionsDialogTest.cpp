@@ -187,7 +187,11 @@ TEST_F(ExportOptionsDialogTest, TheSheetsChoiceIsWhatItsFilePanelExportsWhatever
                 second->exportStyle()->button(0)->click();
                 second->okButton()->click();
             }
-            test::spinUntil([] { return false; }, 100);
+            // The other sheet's end is taken in: its file panel up, or none.
+            ASSERT_TRUE(test::processUntil([&] {
+                return otherWindow.findChild<ExportOptionsDialog*>() == nullptr &&
+                       (each.meanwhile == Meanwhile::OtherSheetCancelled) == (otherWindow.findChild<FilePanel*>() == nullptr);
+            }));
             break;
         }
         case Meanwhile::SettingsChanged:
@@ -206,8 +210,9 @@ TEST_F(ExportOptionsDialogTest, TheSheetsChoiceIsWhatItsFilePanelExportsWhatever
         std::filesystem::remove(file);
         panel->selectFile(QString::fromStdString(file.string()));
         panel->accept();
-        test::processUntil([&] { return std::filesystem::exists(file) || !told.alerts.empty(); });
-        test::spinUntil([] { return false; }, 100);
+        // The export begins on a later turn: its file, put in place whole,
+        // or its refusal tells that it began, the database that it ended.
+        test::processUntil([&] { return (std::filesystem::exists(file) || !told.alerts.empty()) && !tree.workUnderWay(); });
         if (each.written) {
             ASSERT_TRUE(std::filesystem::exists(file)) << (told.alerts.empty() ? "" : told.alerts.front());
             std::ifstream in(file);

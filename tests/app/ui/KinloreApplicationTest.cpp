@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "app/ui/DocController.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PreferencesController.h"
+#include "app/ui/PreferencesWriter.h"
 #include "app/ui/MainLoopRequest.h"
 #include "app/ui/TerminationSignal.h"
 #include "document/DocumentUI.h"
@@ -65,7 +67,6 @@ TEST_F(Startup, RegistersDefaultsSetsUpTheLibraryAndRunsTheStartQueueOnce) {
     ASSERT_TRUE(test::spinUntil([&] { return !application->appController().startQueue(); }));
     // A later activation does not bring the queue back.
     application->appController().applicationDidBecomeActive();
-    test::spinUntil([] { return false; }, 50);
     EXPECT_FALSE(application->appController().startQueue());
     // Nothing open: the stand-in window offers the File menu.
     ASSERT_NE(application->emptyWindow(), nullptr);
@@ -192,6 +193,16 @@ TEST_F(Startup, TheStandInWindowOpensTheSampleDatabase) {
 // ---- Quit ends the event loop
 
 // The File menu's item of that title in a window's menu bar.
+// Returns once the program's preferences writer has run what was queued to
+// it by now: the write of the changes made so far.
+void afterThePreferencesWriter(KinloreApplication& application) {
+    auto* writer = application.findChild<PreferencesWriter*>();
+    ASSERT_NE(writer, nullptr);
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(writer, [reached] { *reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(test::processUntil([reached] { return *reached; })) << "the writer was never reached";
+}
+
 QAction* fileMenuItem(QMainWindow* window, const QString& title) {
     if (!window) return nullptr;
     for (QAction* menu : window->menuBar()->actions())
@@ -310,11 +321,14 @@ TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
     open->trigger();
     ASSERT_TRUE(test::processUntil([&] { return application->docController().documents().size() == 1; }));
     auto onDisk = [&] { return UserDefaults("Kinlore II", root() / "config"); };
-    EXPECT_TRUE(test::processUntil([&] {
-        const auto recent = onDisk().arrayForKey("Recent Documents");
-        return recent && !recent->empty() &&
-               fs::weakly_canonical(recent->front().toString()) == fs::weakly_canonical(file);
+    ASSERT_TRUE(test::processUntil([&] {
+        const auto listed = application->docController().recentDocuments().recentDocumentURLs();
+        return !listed.empty() && fs::weakly_canonical(listed.front()) == fs::weakly_canonical(file);
     }));
+    afterThePreferencesWriter(*application);
+    const auto recent = onDisk().arrayForKey("Recent Documents");
+    ASSERT_TRUE(recent && !recent->empty());
+    EXPECT_EQ(fs::weakly_canonical(recent->front().toString()), fs::weakly_canonical(file));
 
     QAction* preferences = fileMenuItem(application->docController().windowForDocument(
                                             *application->docController().documents().front()),
@@ -328,10 +342,10 @@ TEST_F(Quitting, TheRecentListAndPreferencesAreWrittenWhenTheyChange) {
     ASSERT_NE(reuse, nullptr);
     const bool was = defaults->boolForKey("Reuse Windows");
     reuse->click();
-    EXPECT_TRUE(test::processUntil([&] {
-        const Value stored = onDisk().objectForKey("Reuse Windows");
-        return !stored.isNull() && stored.toBool(was) != was;
-    }));
+    afterThePreferencesWriter(*application);
+    const Value stored = onDisk().objectForKey("Reuse Windows");
+    EXPECT_FALSE(stored.isNull());
+    EXPECT_NE(stored.toBool(was), was);
 }
 
 // A logout, a shutdown, a closed terminal or `kill` quits as File > Quit

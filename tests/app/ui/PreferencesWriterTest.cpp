@@ -14,10 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ui/PreferencesWriter.h"
+#include "app/ui/UiTestSupport.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
 #include "foundation/UserDefaults.h"
@@ -37,8 +39,12 @@ std::vector<QMessageBox*> troubleWindows() {
     return windows;
 }
 
-void turnTheLoop() {
-    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+// Returns once what was queued to the writer by now has run: its write of
+// the changes made, its word about what went wrong.
+void afterTheWriter(PreferencesWriter& writer) {
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(&writer, [reached] { *reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(test::processUntil([reached] { return *reached; })) << "the writer was never reached";
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -106,10 +112,10 @@ TEST(PreferencesWriter, ToldOnceARunInAWindowAndNothingLeftBeside) {
                 for (int change = 0; change < 3; ++change) {
                     // More than the 1,218 bytes the file leaves.
                     ASSERT_TRUE(defaults.setObject(Value(std::string(2000 + change, 's')), "Recent Searches"));
-                    turnTheLoop();
+                    afterTheWriter(writer);
                 }
                 defaults.synchronize();
-                turnTheLoop();
+                afterTheWriter(writer);
                 const std::vector<QMessageBox*> windows = troubleWindows();
                 ASSERT_EQ(windows.size(), 1u);
                 // A notice: the windows and the bus go on while it is up.

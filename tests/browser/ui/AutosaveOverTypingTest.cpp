@@ -46,6 +46,7 @@
 #include "index/ui/GEDCOMTextView.h"
 #include "model/GEDCOMStructure.h"
 #include "model/NOTERecord.h"
+#include "support/SavesTakenIn.h"
 #include "support/WindowSystemInput.h"
 
 namespace kl {
@@ -433,11 +434,10 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
                 questions.answer = "Save";
                 tick();
             } else {
+                const test::SavesTakenIn saves(*doc);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
                 // The save begins on a later turn, after the typing is stored.
-                ASSERT_TRUE(test::processUntil([&] {
-                    return !doc->isDocumentEdited() && !doc->workUnderWay() && onDisk().find(c.stored) != std::string::npos;
-                })) << onDisk();
+                ASSERT_TRUE(test::processUntil([&] { return saves.count() == 1 && !doc->workUnderWay(); })) << onDisk();
                 settle();
                 EXPECT_EQ(c.line(), c.stored);
             }
@@ -550,10 +550,9 @@ TEST_F(AutosaveOverTyping, TheQuickCommentAndTheSourcePaneStayTypedOverATick) {
             questions.asked.clear();
             ASSERT_EQ(QApplication::focusWidget(), editor) << "the keys after the tick go elsewhere";
             QTest::keyClicks(editor, e.typedAfter);
+            const test::SavesTakenIn saves(*doc);
             QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-            ASSERT_TRUE(test::processUntil([&] {
-                return !doc->isDocumentEdited() && !doc->workUnderWay() && onDisk().find(e.whole) != std::string::npos;
-            })) << onDisk();
+            ASSERT_TRUE(test::processUntil([&] { return saves.count() == 1 && !doc->workUnderWay(); })) << onDisk();
             settle();
             EXPECT_TRUE(questions.asked.empty());
             EXPECT_NE(onDisk().find(e.whole), std::string::npos) << onDisk();

@@ -83,7 +83,8 @@ TEST_F(BrowserPrinting, PrintLaysTheRecordOutForPaperAndWritesThePdf) {
     QAction* print = printItem(*browser);
     ASSERT_NE(print, nullptr);
     print->trigger();
-    ASSERT_TRUE(test::processUntil([&] { return fs::exists(pdf) && !doc->printingStatusFlag(); }));
+    // Printed once its panel was answered and the printing is over.
+    ASSERT_TRUE(test::processUntil([&] { return margins.has_value() && !doc->printingStatusFlag(); }));
     settle();
 
     ASSERT_TRUE(margins.has_value()) << "the print panel was shown";

@@ -205,7 +205,8 @@ TEST_F(RecordReports, AReportWithoutAFontPrintsItsPageAndOneWithAFontItsPane) {
     QAction* print = fileItem(*browser, "Print...");
     ASSERT_NE(print, nullptr);
     print->trigger();
-    ASSERT_TRUE(test::processUntil([&] { return fs::exists(pdf) && !doc->printingStatusFlag(); }));
+    // Printed once its panel was answered and the printing is over.
+    ASSERT_TRUE(test::processUntil([&] { return copiesWhilePrinting != 99 && !doc->printingStatusFlag(); }));
     EXPECT_EQ(copiesWhilePrinting, 0u) << "the page prints without a copy of the window";
     EXPECT_EQ(readAll(pdf).substr(0, 5), "%PDF-");
     EXPECT_EQ(doc->browserInfo(), settings) << "no margins were taken in";

@@ -279,9 +279,12 @@ TEST_F(RecordPages, AStoredReportShowsAndPrintsThroughTheEngine) {
     const fs::path pdf = root() / "census.pdf";
     browser = openOn(report->grecordID());
     ASSERT_NE(browser, nullptr);
-    browser->printWithDialog(false, Dictionary{{"NSJobDisposition", "NSPrintSaveJob"},
-                                                {"NSJobSavingURL", "file://" + pdf.string()}});
-    ASSERT_TRUE(test::processUntil([&] { return fs::exists(pdf) && !doc->printingStatusFlag(); }));
+    std::optional<std::optional<std::string>> printed;
+    browser->printWithDialog(false,
+                             Dictionary{{"NSJobDisposition", "NSPrintSaveJob"}, {"NSJobSavingURL", "file://" + pdf.string()}},
+                             [&](const std::optional<std::string>& failure) { printed = failure; });
+    ASSERT_TRUE(test::processUntil([&] { return printed.has_value(); }));
+    ASSERT_EQ(*printed, std::nullopt) << **printed;
     const auto text = test::readPdfText(pdf);
     ASSERT_TRUE(text.has_value());
     std::string words;

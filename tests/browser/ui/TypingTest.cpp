@@ -38,6 +38,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/ModelAlerts.h"
 #include "document/RecordIdsDrag.h"
+#include "support/SavesTakenIn.h"
 
 namespace kl {
 namespace {
@@ -134,21 +135,22 @@ TEST_F(Typing, AValueStillBeingTypedIsSavedByFileSaveAndCtrlSInTheRecordWindow) 
         std::ifstream in(package / "Typed.ged", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const std::string before = saved();
+    const test::SavesTakenIn saves(*doc);
 
     typeWithoutLeaving("abt 5 mar 1850");
     EXPECT_FALSE(doc->isDocumentEdited()) << "nothing is committed while the value is typed";
     QAction* save = test::menuItem(*index, "&File", "&Save");
     ASSERT_NE(save, nullptr);
     save->trigger();
-    ASSERT_TRUE(test::processUntil([&] { return saved() != before; }));
+    ASSERT_TRUE(test::processUntil([&] { return saves.count() == 1; }));
     EXPECT_NE(saved().find("2 DATE ABT 5 MAR 1850"), std::string::npos);
     EXPECT_FALSE(doc->isDocumentEdited());
 
     // Ctrl+S where the user types: the record window saves its database.
     typeWithoutLeaving("bef 1852");
     QTest::keyClick(dateField(*browser, "BURI"), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(test::processUntil([&] { return saved().find("2 DATE BEF 1852") != std::string::npos; }));
+    ASSERT_TRUE(test::processUntil([&] { return saves.count() == 2; }));
+    EXPECT_NE(saved().find("2 DATE BEF 1852"), std::string::npos);
     EXPECT_FALSE(doc->isDocumentEdited());
 }
 

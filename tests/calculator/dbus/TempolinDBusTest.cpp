@@ -231,7 +231,7 @@ TEST(TempolinProgram, OffersTheCalculatorOnTheBus) {
         << ": " << tempolin.readAllStandardError().toStdString() << tempolin.readAllStandardOutput().toStdString();
     EXPECT_EQ(call("DowCalc", {{"DayDate", "8 DEC 2026"}}).toStdString(), "Tuesday");
     tempolin.terminate();
-    EXPECT_TRUE(tempolin.waitForFinished());
+    EXPECT_TRUE(tempolin.waitForFinished(kGiveUpMilliseconds));
 }
 
 // The help page's Python example, run as printed by the Python a user

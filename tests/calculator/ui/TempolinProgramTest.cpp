@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/ui/UiTestSupport.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchPath.h"
 
@@ -18,7 +19,7 @@ TEST(TempolinProgram, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
     const std::filesystem::path root = test::scratchPath("kl-tempolin");
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
-        EXPECT_EQ(test::endAtSignalWithLogIntoClosedPipe(KL_TEMPOLIN, {}, root / std::to_string(signal), signal, 60000), "");
+        EXPECT_EQ(test::endAtSignalWithLogIntoClosedPipe(KL_TEMPOLIN, {}, root / std::to_string(signal), signal, test::kGiveUpMilliseconds), "");
     }
     std::filesystem::remove_all(root);
 }
@@ -27,7 +28,7 @@ TEST(TempolinProgram, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal) {
 // descriptor on /dev/null, comes up and quits at SIGTERM.
 TEST(TempolinProgram, StartedWithStandardErrorClosedComesUpAndQuits) {
     const std::filesystem::path home = test::scratchPath("kl-tempolin-closed");
-    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_TEMPOLIN, {}, home, 60000), "");
+    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_TEMPOLIN, {}, home, test::kGiveUpMilliseconds), "");
     std::filesystem::remove_all(home);
 }
 

@@ -3,9 +3,6 @@
 // and its records, in outline order.
 #include <QApplication>
 
-#include <chrono>
-#include <thread>
-
 #include "RelativesWindowFixture.h"
 #include "scripting/DocumentsApplication.h"
 #include "scripting/ScriptController.h"
@@ -37,11 +34,7 @@ TEST_F(RelativesWindowTest, AScriptListsTheRowsOfTheFrontTreeWindow) {
         "write @rows.count, \"|\", @rows.0.0, \"|\", @rows.0.1.name, \"|\", @rows.1.0, \"|\", @rows.1.2.id",
         "rows", std::filesystem::temp_directory_path()));
     // The run hands its reads to this (the main) thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (sink->finished == 0 && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(test::spinUntil([&] { return sink->finished != 0; }));
     ASSERT_EQ(sink->finished, 1);
     // Arno at level 0, then his family with Bea as a family row (-1 in the
     // form scripts receive).

@@ -10,13 +10,18 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QObject>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include <poll.h>
+#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/ui/BusActivation.h"
 #include "app/ui/UiTestSupport.h"
@@ -27,6 +32,18 @@
 #include "foundation/UserDefaults.h"
 
 namespace kl {
+
+// Where the script run in Kinlore II reports, over the bus the test and
+// Kinlore II share: its call is the answer the test waits for.
+class RunReport : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kinlore.Test.RunReport")
+public:
+    QStringList told;
+public slots:
+    void Ran(const QString& where) { told << where; }
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,12 +77,22 @@ protected:
         controller_.setWorkspacePrompts(workspace);
     }
     void TearDown() override {
-        // The Kinlore II the bus started goes again.
+        QDBusConnection::sessionBus().unregisterObject("/RunReport");
+        // The Kinlore II the bus started goes again. It writes into the
+        // test's home as it ends, after it has left the bus: the test's
+        // folder goes once the process has ended.
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
         if (bus && bus->isServiceRegistered(kKinlore).value()) {
             const auto pid = bus->servicePid(kKinlore);
-            if (pid.isValid() && pid.value() > 0) ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
-            spinUntil([bus] { return !bus->isServiceRegistered(kKinlore).value(); });
+            const int ended = pid.isValid() && pid.value() > 0 ? ::pidfd_open(static_cast<pid_t>(pid.value()), 0) : -1;
+            if (ended >= 0) {
+                ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
+                EXPECT_TRUE(spinUntil([ended] {
+                    pollfd end{ended, POLLIN, 0};
+                    return ::poll(&end, 1, 0) > 0;
+                })) << "Kinlore II did not end";
+                ::close(ended);
+            }
         }
         controller_.closeAllDocuments();
         QApplication::processEvents();
@@ -122,9 +149,13 @@ TEST_F(SaveAndRunStartsKinlore, AWorkspacePythonScriptStartsKinloreAndRuns) {
         "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReloadConfig"));
     ASSERT_TRUE(spinUntil([bus] { return bus->activatableServiceNames().value().contains(kKinlore); }));
 
-    const fs::path marker = scratch("ran.txt");
+    RunReport report;
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject("/RunReport", &report, QDBusConnection::ExportAllSlots));
     const fs::path script = scratch("Mark.py");
-    std::ofstream(script) << "open(" << marker << ", 'w').write('ran in Kinlore II')\n";
+    std::ofstream(script) << "import dbus\n"
+                          << "dbus.SessionBus().call_blocking('"
+                          << QDBusConnection::sessionBus().baseService().toStdString()
+                          << "', '/RunReport', 'org.kinlore.Test.RunReport', 'Ran', 's', ['ran in Kinlore II'])\n";
     ASSERT_NE(controller_.openDocument(script), nullptr);
     QApplication::processEvents();
     FormatWindow* window = controller_.windowForDocument(*controller_.theScriptEditor());
@@ -141,7 +172,10 @@ TEST_F(SaveAndRunStartsKinlore, AWorkspacePythonScriptStartsKinloreAndRuns) {
     saveAndRun->trigger();
 
     ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return fs::exists(marker) && readFile(marker) == "ran in Kinlore II"; }));
+    ASSERT_TRUE(spinUntil([&] { return !report.told.isEmpty() || !alerts_.empty(); }))
+        << "the script never ran";
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_EQ(report.told, QStringList{"ran in Kinlore II"});
     EXPECT_TRUE(bus->isServiceRegistered(kKinlore).value());
 }
 
@@ -153,3 +187,5 @@ TEST(BusActivation, ServiceFilesQuoteTheProgramsPath) {
 
 }  // namespace
 }  // namespace kl
+
+#include "SaveAndRunStartsKinloreTest.moc"

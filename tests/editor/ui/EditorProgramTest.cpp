@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../EditorTestSupport.h"
+#include "app/ui/UiTestSupport.h"
 #include "app/ui/WindowCascade.h"
 #include "foundation/UserDefaults.h"
 #include "support/ProgramRun.h"
@@ -41,7 +42,7 @@ TEST_F(EditorProgramTest, OpensAPackageAndQuitsCleanlyWhenTheSessionEnds) {
     ASSERT_TRUE(started) << program.errorString().toStdString();
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    ASSERT_TRUE(program.waitForFinished(test::kGiveUpMilliseconds)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
@@ -54,7 +55,7 @@ TEST_F(EditorProgramTest, OpensAPackageAndQuitsCleanlyWhenTheSessionEnds) {
 // Started with standard error closed (`kinlore-editor 2>&-`), it takes the
 // descriptor on /dev/null, comes up and quits at SIGTERM.
 TEST_F(EditorProgramTest, StartedWithStandardErrorClosedComesUpAndQuits) {
-    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_KINLORE_EDITOR, {}, scratch("home"), 60000), "");
+    EXPECT_EQ(test::endAtSignalStartedWithStandardErrorClosed(KL_KINLORE_EDITOR, {}, scratch("home"), test::kGiveUpMilliseconds), "");
 }
 
 TEST_F(EditorProgramTest, LaunchedWithNoFileItKeepsRunningWithNoDocument) {
@@ -78,14 +79,14 @@ TEST_F(EditorProgramTest, LaunchedWithNoFileItKeepsRunningWithNoDocument) {
     // waits with no document (before, it showed an Open panel and ended on
     // Cancel).
     QByteArray told;
-    while (!told.contains("Kinlore Editor is running with no document open") && program.waitForReadyRead(60000))
+    while (!told.contains("Kinlore Editor is running with no document open") && program.waitForReadyRead(test::kGiveUpMilliseconds))
         told += program.readAll();
     ASSERT_TRUE(told.contains("Kinlore Editor is running with no document open")) << told.toStdString();
     EXPECT_TRUE(told.contains("Launching Kinlore Editor"));
     EXPECT_EQ(program.state(), QProcess::Running);
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+    ASSERT_TRUE(program.waitForFinished(test::kGiveUpMilliseconds)) << "the program did not end";
     told += program.readAll();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << told.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << told.toStdString();
@@ -106,7 +107,7 @@ TEST_F(EditorProgramTest, LivesWithItsLogIntoAClosedPipeAndQuitsAtEachEndSignal)
         SCOPED_TRACE(::strsignal(signal));
         const test::fs::path home = scratch("home-" + std::to_string(signal));
         EXPECT_EQ(test::endAtSignalWithLogIntoClosedPipe(KL_KINLORE_EDITOR, {QString::fromStdString(package.string())}, home,
-                                                         signal, 60000),
+                                                         signal, test::kGiveUpMilliseconds),
                   "");
         // It had shown the package's window, and wrote its defaults on the
         // way out.

@@ -1122,7 +1122,9 @@ TEST_F(SampleWindowTest, FileExportGEDCOMFileWritesAFileThatReadsBack) {
     ASSERT_NE(name, nullptr);
     name->setText(QString::fromStdString(path.string()));
     static_cast<QDialog*>(panels.front())->accept();
-    ASSERT_TRUE(test::spinUntil([&] { return std::filesystem::exists(path); }));
+    // Its file, put in place whole, tells that the export began (a turn
+    // later), the database that its end is taken in.
+    ASSERT_TRUE(test::spinUntil([&] { return std::filesystem::exists(path) && !shown->document().workUnderWay(); }));
     settle();
     for (auto* box : shown->findChildren<QMessageBox*>())
         ADD_FAILURE() << box->text().toStdString() << " | " << box->informativeText().toStdString();
@@ -1174,7 +1176,9 @@ TEST_F(SampleWindowTest, ExportInASetThatCannotHoldTheTextAsksAndWritesUTF8) {
             if (button->text() == "Export as UTF-8") button->click();
     });
     static_cast<QDialog*>(panels.front())->accept();
-    ASSERT_TRUE(test::spinUntil([&] { return std::filesystem::exists(path); }));
+    // Its file, put in place whole, tells that the export began (a turn
+    // later), the database that its end is taken in.
+    ASSERT_TRUE(test::spinUntil([&] { return std::filesystem::exists(path) && !shown->document().workUnderWay(); }));
     settle();
     EXPECT_EQ(question.toStdString(), "9 characters cannot be written in the Windows character set.");
     EXPECT_TRUE(where.startsWith("They are in @I1@ INDI.")) << where.toStdString();

@@ -204,7 +204,6 @@ TEST_P(ClientUnderAQuestion, TheClientsChangeWaitsUntilTheQuestionIsAnswered) {
         ASSERT_TRUE(test::startPython(*client, code(body)));
         ASSERT_TRUE(test::spinUntil([] { return MainThreadHold::heldForUserCount() > 0; }))
             << "the request reached the program and waits for the user";
-        test::spinUntil([] { return false; }, 50);
         EXPECT_TRUE(up.isVisible());
         EXPECT_EQ(personText(), before) << "nothing changed under the question";
         EXPECT_EQ(client->state(), QProcess::Running) << "the client waits for its answer";
@@ -272,7 +271,14 @@ TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesIsTold) {
         test::cancelModalWaits();
         // The next case starts from the database as it was.
         while (document->undoManager()->canUndo()) document->undoManager()->undo();
-        test::spinUntil([] { return false; }, 50);
+        // The record window rebuilds what the undo brought back first.
+        ASSERT_TRUE(test::spinUntil([&] {
+            for (const auto& shown : indexWindow()->documentWindows().windowControllers())
+                if (auto* handle = dynamic_cast<BrowserController::Handle*>(shown.get());
+                    handle && handle->controller()->needsReload())
+                    return false;
+            return true;
+        }));
     }
 }
 

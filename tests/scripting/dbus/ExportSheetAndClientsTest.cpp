@@ -118,8 +118,9 @@ TEST_F(ExportSheetAndClients, TheSheetsFileHoldsWhatItChoseWhateverTheClientDoes
     const fs::path ours = root() / "bee.ged";
     panel->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(ours.string()));
     static_cast<QDialog*>(panel)->accept();
-    ASSERT_TRUE(test::spinUntil([&] { return fs::exists(ours); }));
-    test::spinUntil([] { return false; }, 200);
+    // The export begins on a later turn; its file, put in place whole, tells
+    // that it began, and the database that its end is taken in.
+    ASSERT_TRUE(test::spinUntil([&] { return fs::exists(ours) && !document->workUnderWay(); }));
     const std::string written = readAll(ours);
     EXPECT_NE(written.find("Ben /Arnsby/"), std::string::npos) << written;
     EXPECT_NE(written.find("Cas /Arnsby/"), std::string::npos) << written;

@@ -1420,7 +1420,7 @@ TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
         } else {
             EXPECT_NE(got.error, "");
             EXPECT_EQ(got.text, "The window was not printed: the value being typed in it could not be stored.");
-            test::spinUntil([] { return false; }, 200);
+            EXPECT_FALSE(document->printingStatusFlag()) << "printing after all";
             EXPECT_FALSE(fs::exists(pdf)) << "printed after all";
             auto* line = qobject_cast<QLineEdit*>(field);
             ASSERT_NE(line, nullptr);
@@ -1717,9 +1717,11 @@ TEST_P(TwoScriptRuns, BehindTypingAreEachToldWhatBecameOfThem) {
               "Another script is running. Wait for it to end or stop it, then try again.");
     const test::Ran first = test::finished(*client);
     EXPECT_EQ(first.out, "ok") << first.err;
-    EXPECT_TRUE(test::spinUntil([&] { return c.ran(*this, log) == c.once; })) << c.ran(*this, log);
-    EXPECT_TRUE(test::spinUntil([&] { return !scripts->controller().isRunning() && !scripts->panel().isRunning(); }));
-    test::spinUntil([] { return false; }, 100);
+    // The run's end, as its panel tells it.
+    EXPECT_TRUE(test::spinUntil([&] {
+        return scripts->panel().statusText() == "Script 'Slow' is done" && !scripts->controller().isRunning() &&
+               !scripts->panel().isRunning();
+    })) << scripts->panel().statusText().toStdString();
     EXPECT_EQ(c.ran(*this, log), c.once) << "the script ran once, to its end";
     EXPECT_EQ(editor.value(*this), editor.whole);
     for (QWidget* window : QApplication::topLevelWidgets())

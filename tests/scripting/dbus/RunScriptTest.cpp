@@ -92,8 +92,8 @@ TEST_F(RunScriptOnTheBus, WhatCannotRunIsTheCallersErrorWithTheReason) {
         {empty, "The selected extension could not be run. The manifest does not specify the main script to be run."},
         {folder / "Notes.doc", "The file 'Notes' is not a script type recognized by Kinlore II."},
     };
+    // Each refusal was the answer: nothing was set to run.
     for (const auto& c : cases) EXPECT_EQ(runScript(c.path).toStdString(), c.error);
-    test::spinUntil([] { return false; }, 50);
     EXPECT_FALSE(scripts->panel().isVisible()) << "nothing ran";
 }
 
@@ -164,14 +164,12 @@ TEST_F(RunScriptOnTheBus, AScriptThatDoesNotStartIsTheCallersErrorWithoutAnAlert
         }
         EXPECT_EQ(runScript(c.path).toStdString(), c.error);
         if (c.first != Running::Nothing) {
-            test::spinUntil([] { return false; }, 100);
             EXPECT_EQ(panel.outputText().trimmed().toStdString(), "looping") << "the running script goes on alone";
             EXPECT_TRUE(panel.isRunning()) << "the running script was stopped";
             scripts->panel().abortScript();
             ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning() && !panel.isRunning(); }));
         }
     }
-    test::spinUntil([] { return false; }, 50);
     EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
     EXPECT_EQ(panel.outputText().toStdString().find("ready"), std::string::npos) << "nothing else ran";
     ModelAlerts::install(nullptr);

@@ -30,19 +30,21 @@ namespace fs = std::filesystem;
 using test::Ran;
 
 // The client's bus library gives up after a fraction of a second unless the
-// caller names a time (its 25 seconds, lowered so that the test is quick).
+// caller names a time (its 25 seconds, lowered so that the test is quick),
+// once the client has found the program at the bus's own time: on a loaded
+// machine those first requests may take longer than the lowered one.
 const std::string kLoweredDefault =
     "import threading, dbus.connection\n"
-    "_call = dbus.connection.Connection.call_blocking\n"
-    "def _lowered(self, *arguments, **keywords):\n"
-    "    keywords.setdefault('timeout', 0.3)\n"
-    "    return _call(self, *arguments, **keywords)\n"
-    "dbus.connection.Connection.call_blocking = _lowered\n"
     "import kinlore\n"
     "app = kinlore.application()\n"
     "app.documents\n"
-    // Printed once the request below has waited longer than that.
-    "threading.Timer(0.6, lambda: print('past', flush=True)).start()\n";
+    "_call = dbus.connection.Connection.call_blocking\n"
+    "def _lowered(self, *arguments, **keywords):\n"
+    "    keywords.setdefault('timeout', 0.3)\n"
+    // Printed once the request has waited longer than that.
+    "    threading.Timer(0.6, lambda: print('past', flush=True)).start()\n"
+    "    return _call(self, *arguments, **keywords)\n"
+    "dbus.connection.Connection.call_blocking = _lowered\n";
 
 // A client that asks and prints the answer, or the error's number and text.
 std::string asking(const std::string& call) {

@@ -94,8 +94,8 @@ protected:
                 return application->openFiles({plain});
             case Road::SaveAndRun:
                 // What the bus's RunScript hands over.
+                // The format opens on a later turn: the callers wait for it.
                 EXPECT_FALSE(scripts->runFromOutside(plain));
-                test::spinUntil([] { return false; }, 50);
                 return;
         }
     }

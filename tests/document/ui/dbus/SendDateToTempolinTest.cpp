@@ -15,7 +15,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "browser/ui/ValueFieldSupport.h"
 #include "app/ui/QtDispatcher.h"
@@ -37,8 +36,11 @@ class FakeTempolin : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.kinlore.Tempolin.Calculator")
 public:
     QStringList dates;
+    int started = 0;
 public slots:
     void EnterDateText(const QVariantMap& arguments) { dates << arguments.value("DateTxt").toString(); }
+    // What the test's stand-in for the program says as it starts.
+    void Started() { ++started; }
 };
 
 namespace {
@@ -123,15 +125,17 @@ TEST_F(SendDateToTempolin, TheSelectedRecordsDateOrTheCellsTextGoesOverTheBus) {
     EXPECT_EQ(peer.dates, (QStringList{"1 MAR 1820", "ABT 5 MAR 1850", "1 JAN 1900"}));
 }
 
-// The program started stands in for a slow Tempolin: it only notes that it
-// ran, and the test brings the fake onto the bus once it has. Both dates
+// The program started stands in for a slow Tempolin: it only tells the
+// test over the bus that it ran, and the test brings the fake onto the bus
+// as Tempolin once it has. Both dates
 // handed over meanwhile wait for that one Tempolin.
 TEST_F(SendDateToTempolin, ASlowTempolinIsStartedOnceWhileTheWindowGoesOn) {
-    const fs::path starts = root() / "starts";
     const fs::path program = root() / "tempolin";
     {
         std::ofstream script(program);
-        script << "#!/bin/sh\necho started >> '" << starts.string() << "'\n";
+        script << "#!/bin/sh\nexec dbus-send --session --type=method_call --dest="
+               << QDBusConnection::sessionBus().baseService().toStdString()
+               << " /org/kinlore/Tempolin org.kinlore.Tempolin.Calculator.Started\n";
     }
     fs::permissions(program, fs::perms::owner_all);
     // The limit only guards against a Tempolin that never comes.
@@ -142,14 +146,12 @@ TEST_F(SendDateToTempolin, ASlowTempolinIsStartedOnceWhileTheWindowGoesOn) {
     send->trigger();
     window->documentMenus()->commands().openTempolin(std::string("abt 5 mar 1850"));
     // The window answers while Tempolin comes up: events are served here.
-    ASSERT_TRUE(test::spinUntil([&] { return fs::exists(starts); }, 120000));
+    ASSERT_TRUE(test::spinUntil([&] { return peer.started > 0; }, 120000));
     EXPECT_TRUE(peer.dates.isEmpty());
     ASSERT_TRUE(serve());
     ASSERT_TRUE(received(2));
     EXPECT_EQ(peer.dates, (QStringList{"1 MAR 1820", "ABT 5 MAR 1850"}));
-    std::ifstream noted(starts);
-    const std::string all((std::istreambuf_iterator<char>(noted)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "started\n") << "started once";
+    EXPECT_EQ(peer.started, 1) << "started once";
 }
 
 // A person's and a family's record windows, each date field's text
