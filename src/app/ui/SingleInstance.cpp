@@ -1,10 +1,13 @@
 #include "app/ui/SingleInstance.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 
@@ -94,11 +97,20 @@ bool SingleInstance::listen() {
 }
 
 void SingleInstance::takeInWaiting(int timeoutMilliseconds) {
-    // Each connection the system holds is accepted here, one a call, as the
-    // loop would accept it (acceptConnection), until none is left.
-    for (bool none = false; !none && server_.isListening();) server_.waitForNewConnection(0, &none);
-    for (QLocalSocket* socket : server_.findChildren<QLocalSocket*>())
-        if (socket->state() != QLocalSocket::UnconnectedState) socket->waitForDisconnected(timeoutMilliseconds);
+    // The loop's own notifiers accept and read them: a connection accepted
+    // here instead would leave the server's notifier to find none, and
+    // close the server. The user's input waits meanwhile.
+    const QDeadlineTimer deadline(timeoutMilliseconds);
+    while (handOffWaiting() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+bool SingleInstance::handOffWaiting() const {
+    for (const QLocalSocket* socket : server_.findChildren<QLocalSocket*>())
+        if (socket->state() != QLocalSocket::UnconnectedState) return true;
+    if (!server_.isListening()) return false;
+    pollfd listening{static_cast<int>(server_.socketDescriptor()), POLLIN, 0};
+    return ::poll(&listening, 1, 0) > 0;
 }
 
 void SingleInstance::acceptConnection() {

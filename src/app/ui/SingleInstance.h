@@ -40,10 +40,10 @@ public:
     // replaced. False when the socket cannot be made.
     bool listen();
     bool isListening() const { return server_.isListening(); }
-    // Reads now, without the event loop, what later starts have handed
-    // over and the loop has not taken in yet, and reports it as the loop
-    // would: their senders have ended, told that the files open. A sender
-    // still writing is waited for up to `timeoutMilliseconds`.
+    // Takes in now what later starts have handed over and the event loop
+    // has not read yet, and reports it: their senders have ended, told
+    // that the files open. A sender still writing is waited for up to
+    // `timeoutMilliseconds`.
     void takeInWaiting(int timeoutMilliseconds = 3000);
 
 signals:
@@ -59,6 +59,8 @@ private:
     // digits; "" when nothing does.
     static QString sessionKey();
     void acceptConnection();
+    // Whether a later start is connecting or still sending.
+    bool handOffWaiting() const;
 
     QString socketPath_;
     QLocalServer server_;

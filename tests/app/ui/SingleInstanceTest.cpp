@@ -49,6 +49,22 @@ TEST_F(Instances, ANameThatIsNotUTF8ArrivesAsItsBytes) {
     EXPECT_EQ(received[0], (QByteArrayList{QByteArray::fromStdString(name), "/data/Tree.gedpkg"}));
 }
 
+// A quit's review asks, before it ends the program, for what was handed
+// over that the event loop has not taken in: each hand-off whose sender
+// has ended is received at once, in the order they came, and only once.
+TEST_F(Instances, WhatWasHandedOverIsTakenInAtOnceWithoutTheLoop) {
+    SingleInstance running(socket());
+    ASSERT_TRUE(running.listen());
+    std::vector<QStringList> received;
+    QObject::connect(&running, &SingleInstance::filesReceived, [&](const QStringList& files) { received.push_back(files); });
+    ASSERT_TRUE(SingleInstance(socket()).handOff({"/data/First.gedpkg"}));
+    ASSERT_TRUE(SingleInstance(socket()).handOff({"/data/Second.gedpkg"}));
+    running.takeInWaiting();
+    EXPECT_EQ(received, (std::vector<QStringList>{{"/data/First.gedpkg"}, {"/data/Second.gedpkg"}}));
+    running.takeInWaiting();
+    EXPECT_EQ(received.size(), 2u);
+}
+
 TEST_F(Instances, WithoutARunningInstanceNothingIsHandedOff) {
     EXPECT_FALSE(SingleInstance(socket()).handOff({"/a.ged"}, 200));
 }

@@ -19,8 +19,8 @@
 #include <sstream>
 
 #include <poll.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/ui/BusActivation.h"
@@ -84,7 +84,8 @@ protected:
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
         if (bus && bus->isServiceRegistered(kKinlore).value()) {
             const auto pid = bus->servicePid(kKinlore);
-            const int ended = pid.isValid() && pid.value() > 0 ? ::pidfd_open(static_cast<pid_t>(pid.value()), 0) : -1;
+            const int ended =
+                pid.isValid() && pid.value() > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid.value(), 0)) : -1;
             if (ended >= 0) {
                 ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
                 EXPECT_TRUE(spinUntil([ended] {
