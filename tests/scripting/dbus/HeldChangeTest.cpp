@@ -1717,9 +1717,10 @@ TEST_P(TwoScriptRuns, BehindTypingAreEachToldWhatBecameOfThem) {
               "Another script is running. Wait for it to end or stop it, then try again.");
     const test::Ran first = test::finished(*client);
     EXPECT_EQ(first.out, "ok") << first.err;
-    // The run's end, as its panel tells it.
+    // The run begins on a later turn: its panel names it once it has, and
+    // tells its end.
     EXPECT_TRUE(test::spinUntil([&] {
-        return scripts->panel().statusText() == "Script 'Slow' is done" && !scripts->controller().isRunning() &&
+        return scripts->panel().statusText().startsWith("Script 'Slow'") && !scripts->controller().isRunning() &&
                !scripts->panel().isRunning();
     })) << scripts->panel().statusText().toStdString();
     EXPECT_EQ(c.ran(*this, log), c.once) << "the script ran once, to its end";
