@@ -42,7 +42,7 @@ std::shared_ptr<void> DocumentUI::showProgress(KLProgress&, const std::string&, 
 
 void DocumentUI::saveDocument(GEDCOMDocument& document, SaveEnded ended) {
     if (document.myFileName() && document.fileType() == GEDCOMDocument::kPackageType) {
-        document.startSave(*document.myFileName(), true, document.myFileName(), std::move(ended));
+        document.startSaveInPlace(std::move(ended));
         return;
     }
     if (ended) ended(false, "");

@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kSaveCanceled = "File save was canceled";
 constexpr const char* kReplacesTheirChanges = "Saving now replaces those changes with the records of this window.";
 constexpr const char* kNotSaved = "The database could not be saved.";
+constexpr const char* kNoPackage = "The database has no package to be saved into.";
 
 bool fail(std::string* error, const std::string& message) {
     if (error) *error = message;
@@ -71,6 +72,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 struct GEDCOMDocument::SaveRun {
     fs::path target;
+    // Into the document's file as it is when the save begins.
+    bool inPlace = false;
     bool adopt = false;
     std::optional<fs::path> previous;
     Ended ended;
@@ -85,8 +88,9 @@ struct GEDCOMDocument::SaveRun {
     std::optional<PackageFolder::Signature> expected;
     std::optional<std::string> knownGEDCOM;
     bool thumbnails = false;
-    std::uint64_t changesAtStart = 0;
-    long countBefore = 0;
+    // The records' state as the save wrote them out, and the history then.
+    State state;
+    UndoManager::Mark mark;
     std::chrono::steady_clock::time_point start;
 };
 
@@ -110,6 +114,18 @@ void GEDCOMDocument::startSave(const fs::path& path, bool adopt, const std::opti
     run->adopt = adopt;
     run->previous = originalContents;
     run->ended = std::move(ended);
+    queueSave(run);
+}
+
+void GEDCOMDocument::startSaveInPlace(Ended ended) {
+    auto run = std::make_shared<SaveRun>();
+    run->inPlace = true;
+    run->adopt = true;
+    run->ended = std::move(ended);
+    queueSave(run);
+}
+
+void GEDCOMDocument::queueSave(const std::shared_ptr<SaveRun>& run) {
     run->waited = operationUnderWay();
     run->savesBefore = savesDone_;
     stopAutoSaveTimer();
@@ -121,10 +137,17 @@ void GEDCOMDocument::beginSave(const std::shared_ptr<SaveRun>& run) {
     const auto refuse = [&](const std::string& why) {
         if (run->ended) run->ended(false, why);
     };
+    // The database's file now: a Save As that ran before this save made
+    // another package the database's.
+    if (run->inPlace) {
+        if (!fileName_ || fileType_ != kPackageType) return refuse(kNoPackage);
+        run->target = PackageSwap::packagePath(*fileName_);
+        run->previous = fileName_;
+    }
     // A save that ended since this one was asked for wrote this package
     // with every change there is: this one has nothing to add.
     if (run->waited && savesDone_ != run->savesBefore && lastSave_ && lastSave_->target == run->target &&
-        (lastSave_->adopted || !run->adopt) && lastSave_->changesAtStart == changesMade_) {
+        (lastSave_->adopted || !run->adopt) && lastSave_->state == state()) {
         Logger::log("Saving file {} again is left out: the save just ended wrote every change",
                     run->target.filename().string());
         if (run->ended) run->ended(true, "");
@@ -141,8 +164,8 @@ void GEDCOMDocument::beginSave(const std::shared_ptr<SaveRun>& run) {
     // change after the save, to save and to undo.
     undo_.endEventGroup();
     run->start = std::chrono::steady_clock::now();
-    run->changesAtStart = changesMade_.load();
-    run->countBefore = changeCount_;
+    run->state = state();
+    run->mark = undo_.mark();
     run->gedcomName = run->target.stem().string() + ".ged";
     run->knownGEDCOM = onDisk_ ? std::optional<std::string>(onDisk_->gedcomName) : std::nullopt;
     gedcomModel_->willReadWriteFile(static_cast<int32_t>(gedcomModel_->recordsIndex().numberOfRecords()));
@@ -168,19 +191,20 @@ void GEDCOMDocument::takeInSave(SaveRun& run) {
         // The package this document knows is the one just written.
         if (onDisk_ && onDisk_->package == run.target) onDisk_ = justSaved_;
         undo_.endEventGroup();
-        // What was changed while the worker wrote is not in the package:
-        // it stays to undo, and to save.
-        changedWhileSaving_ = changeCount_ - run.countBefore;
-        undo_.removeAllActions(static_cast<std::size_t>(std::max(0L, changedWhileSaving_)));
+        // What was done, undone or redone while the worker wrote is not in
+        // the package: it stays to undo or redo, and the records are saved
+        // only when they are, or come back to, the state it wrote.
+        undo_.removeAllActionsBefore(run.mark);
         Dispatcher::current().postDeferred(this, [this] { startAutoSaveTimer(); });
         if (run.adopt) {
             onDisk_ = justSaved_;
             fileName_ = run.target;
             fileType_ = kPackageType;
-            updateChangeCount(Change::Saved);
+            savedState_ = run.state;
+            tellChange();
         }
         saved = true;
-        lastSave_ = LastSave{run.target, run.adopt, run.changesAtStart};
+        lastSave_ = LastSave{run.target, run.adopt, run.state};
         ++savesDone_;
         break;
     case Failed: error = readWriteMessage().value_or(""); break;

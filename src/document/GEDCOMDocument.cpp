@@ -18,13 +18,8 @@ GEDCOMDocument::GEDCOMDocument()
     imageThumbs_.initWithDocument(*this);
     resetTimersObservation_ = NotificationCenter::defaultCenter().addObserver(
         kResetAutoSaveTimers, nullptr, [this](const Notification&) { startAutoSaveTimer(); });
-    undo_.setChangeObserver([this](UndoManager::Change change) {
-        switch (change) {
-        case UndoManager::Change::Done: updateChangeCount(Change::Done); break;
-        case UndoManager::Change::Undone: updateChangeCount(Change::Undone); break;
-        case UndoManager::Change::Redone: updateChangeCount(Change::Redone); break;
-        }
-    });
+    // The history's position is the state: each of its moves is told.
+    undo_.setChangeObserver([this](UndoManager::Change) { tellChange(); });
 }
 
 std::unique_ptr<GEDCOMDocument> GEDCOMDocument::makeUntitled(bool askFirstPeople) {
@@ -91,30 +86,17 @@ void GEDCOMDocument::setStep(std::string text, bool indeterminate) {
 }
 
 void GEDCOMDocument::updateChangeCount(Change change) {
-    // Marking a state saved changes no record.
-    if (change != Change::Cleared && change != Change::Saved) ++changesMade_;
     switch (change) {
     case Change::Done:
-        // A fresh change made while the saved state lies ahead (undone, in
-        // the redo history) drops that history: the saved state is gone.
-        if (savedChangeCount_ && changeCount_ < *savedChangeCount_) savedChangeCount_.reset();
-        ++changeCount_;
+        // No undo or redo leads back to a state before it.
+        ++outside_;
         break;
-    case Change::Undone: --changeCount_; break;
-    case Change::Redone: ++changeCount_; break;
-    case Change::Cleared:
-        changeCount_ = 0;
-        savedChangeCount_ = 0;
-        break;
-    case Change::Saved:
-        // A change made while the save read the records may be in the
-        // package or not: no state is known to be the saved one, and the
-        // database is edited until it is saved again (its changes stay
-        // undoable meanwhile).
-        changeCount_ = 0;
-        savedChangeCount_ = changedWhileSaving_ == 0 ? std::optional<long>(0) : std::nullopt;
-        break;
+    case Change::Cleared: savedState_ = state(); break;
     }
+    tellChange();
+}
+
+void GEDCOMDocument::tellChange() {
     if (std::this_thread::get_id() != ownerThread_) return;
     ui().changeCountChanged(*this);
     NotificationCenter::defaultCenter().post(notification_names::DocumentChangeCountChanged,

@@ -74,11 +74,19 @@ public:
     enum Status : int32_t { Running = 0, Failed = 1, Done = 2, Cancelled = 3 };
     static_assert(Cancelled == kStatusCancelled);
     enum class Road : int32_t { Reading = 0, Saving = 1, Exporting = 2 };
-    // As a desktop document counts: a change done or redone moves the count
-    // up, an undone one down; Cleared marks the current state as the saved
-    // one; Saved the state the last save wrote (after a change made while
-    // it wrote, none is known to be saved).
-    enum class Change { Done, Undone, Redone, Cleared, Saved };
+    // Done: a change made outside the undo history, which nothing takes
+    // back (a read's repairs, a merge of UUIDs, a setting of the package);
+    // Cleared: the records as they are now are the saved ones.
+    enum class Change { Done, Cleared };
+    // Which records the database holds, by identity: the changes made
+    // outside the undo history, and the undo history's position. Equal
+    // states are the same records; an Undo and a new edit never add up to
+    // the state before them.
+    struct State {
+        std::uint64_t outside = 0;
+        UndoManager::Position position = 0;
+        bool operator==(const State&) const = default;
+    };
 
     // A document made to open a file.
     GEDCOMDocument();
@@ -183,19 +191,21 @@ public:
     void setMyFileName(std::optional<std::filesystem::path> path) { fileName_ = std::move(path); }
     const std::string& fileType() const { return fileType_; }
     void setFileType(std::string type) { fileType_ = std::move(type); }
-    // Edited while the count differs from the saved state's, and for good
-    // once a fresh change has dropped the saved state from the redo history.
-    // The undo manager's changes come here; the window is told (DocumentUI::
-    // changeCountChanged) when the count moves on the document's own thread,
-    // and picks up a worker's change (a read's) when it is made.
-    bool isDocumentEdited() const { return !savedChangeCount_ || changeCount_ != *savedChangeCount_; }
+    // Edited unless its records are the state the saved file holds: a save
+    // marks the state it wrote, whatever was done, undone or redone while
+    // it wrote, and only a return to exactly that state (an Undo of what
+    // came after, a Redo of what was undone) is unedited again. The undo
+    // manager's changes come here; the window is told (DocumentUI::
+    // changeCountChanged) when the state moves on the document's own
+    // thread, and picks up a worker's change (a read's) when it is made.
+    bool isDocumentEdited() const { return !savedState_ || *savedState_ != state(); }
+    State state() const { return {outside_.load(), undo_.position()}; }
     // Stores what is still typed in the document's windows, their questions
     // answered, and counts it at once, not at the end of the turn: a close
     // or a quit that asks about edited documents next must see it. False
     // when the user kept the typing to go on with (Try Again).
     bool storeTyping();
     void updateChangeCount(Change change);
-    long changeCount() const { return changeCount_; }
 
     // ---- print settings, kept as our own dictionaries
     const Dictionary& printInfo() const { return printInfo_; }
@@ -300,12 +310,13 @@ public:
     // ---- saving
     // Starts writing a package at `path`; `originalContents` is the package
     // being replaced (its version-control folders are carried over). The
-    // records are written out now, as they are; the worker puts them on
-    // the disk, and the new package takes the old one's place only once
-    // it is whole. `ended` is told once the save is taken in. The undo
-    // history is cleared only after a successful save, but for the changes
-    // made while it ran, which stay changes to save. With `adopt` the
-    // package becomes the document's file.
+    // records are written out when the save begins, as they are then; the
+    // worker puts them on the disk, and the new package takes the old one's
+    // place only once it is whole. `ended` is told once the save is taken
+    // in. The undo history is cleared only after a successful save, but for
+    // the changes done, undone or redone while it ran, which stay to undo
+    // and, unless they led back to what it wrote, to save. With `adopt` the
+    // package becomes the document's file, its records the saved state.
     //
     // A database is saved by one save at a time. A save asked for while
     // another runs (a second Save, an autosave, a client's save, a close's
@@ -313,6 +324,10 @@ public:
     // this package with every change made since.
     void startSave(const std::filesystem::path& path, bool adopt,
                    const std::optional<std::filesystem::path>& originalContents, Ended ended);
+    // Saves the database into its own file, the one it has when the save
+    // begins: a save asked while a Save As runs writes the package that
+    // Save As made. Refused when the database has no package by then.
+    void startSaveInPlace(Ended ended);
     // The same, waiting for its end.
     bool writeToURL(const std::filesystem::path& path, const std::string& type,
                     const std::optional<std::filesystem::path>& originalContents, std::string* error = nullptr);
@@ -427,8 +442,11 @@ private:
     };
 
     struct SaveRun;
+    void queueSave(const std::shared_ptr<SaveRun>& run);
     void beginSave(const std::shared_ptr<SaveRun>& run);
     void takeInSave(SaveRun& run);
+    // The window and the notification's observers follow the state.
+    void tellChange();
     void setStep(std::string text, bool indeterminate);
     void readFileThread(const std::filesystem::path& path, const std::string& type);
     bool readPackage(const std::filesystem::path& path);
@@ -468,19 +486,18 @@ private:
     int starting_ = 0;
     int keptOpen_ = 0;
     // What the last save that ended done wrote: the state of the records
-    // when it began (changesMade_ then), to which package.
+    // when it began, to which package.
     struct LastSave {
         std::filesystem::path target;
         bool adopted = false;
-        std::uint64_t changesAtStart = 0;
+        State state;
     };
     std::optional<LastSave> lastSave_;
     std::uint64_t savesDone_ = 0;
     // Merges into this database under way, until each is taken in.
     std::vector<std::unique_ptr<MergeController>> merges_;
-    // Every change done, undone or redone, never wound back: two equal
-    // counts mean the same records.
-    std::atomic<std::uint64_t> changesMade_{0};
+    // Changes made outside the undo history (a read's on its worker too).
+    std::atomic<std::uint64_t> outside_{0};
     Road ownRoad_ = Road::Reading;
     std::vector<std::string> multimediaRoot_;
     std::map<std::string, std::shared_ptr<IndexStyle>> albumColumns_;
@@ -503,9 +520,8 @@ private:
     std::optional<std::filesystem::path> fileName_;
     std::optional<std::string> importedName_;
     std::string fileType_ = kPackageType;
-    long changeCount_ = 0;
-    std::optional<long> savedChangeCount_{0};  // nullopt: no longer reachable by undo or redo
-    long changedWhileSaving_ = 0;  // by the last successful save's end, since it wrote the records out
+    // What the file holds; nullopt: no state the records can reach.
+    std::optional<State> savedState_{State{}};
     std::thread::id ownerThread_ = std::this_thread::get_id();
     CharacterSetQuestion* charsetQuestion_ = nullptr;
     DocumentUI* ui_ = nullptr;

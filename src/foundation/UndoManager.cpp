@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <map>
 #include <utility>
 
 #include "foundation/MainThread.h"
@@ -23,6 +24,10 @@ void UndoManager::setClientGroupsAside() {
     if (clients == 0) return;
     Group step;
     step.counted = open_.front().counted;
+    // What the client changed so far leads from where its outermost group
+    // began.
+    step.before = open_.front().before;
+    step.moved = open_.front().moved;
     for (std::size_t i = 0; i < clients; ++i) {
         Group& group = open_[i];
         // As when nested groups fold: the outer name wins.
@@ -36,9 +41,8 @@ void UndoManager::setClientGroupsAside() {
     }
     open_.erase(open_.begin(), open_.begin() + static_cast<std::ptrdiff_t>(clients));
     if (step.entries.empty()) return;
-    redoStack_.clear();
     const bool told = step.counted;
-    undoStack_.push_back(std::move(step));
+    pushDone(std::move(step));
     if (!told) tell(Change::Done);
 }
 
@@ -50,9 +54,19 @@ void UndoManager::clientActs() {
         return;
     }
     // A user's group still open (a dialog's loop inside a command): the
-    // client's groups go back beneath it.
+    // client's groups go back beneath it, and what the user's group
+    // changed so far becomes the outermost group's.
+    Group* user = open_.empty() ? nullptr : &open_.front();
+    std::optional<Position> before = user ? std::exchange(user->before, std::nullopt) : std::nullopt;
+    const Position after = user ? user->after : 0;
+    const std::uint64_t moved = user ? user->moved : 0;
     open_.insert(open_.begin(), std::make_move_iterator(aside_.begin()), std::make_move_iterator(aside_.end()));
     aside_.clear();
+    if (before) {
+        open_.front().before = before;
+        open_.front().after = after;
+        open_.front().moved = moved;
+    }
 }
 
 void UndoManager::registerUndo(const void* target, Action action) {
@@ -73,6 +87,7 @@ void UndoManager::registerUndo(const void* target, Action action) {
         // never closes it) the document is edited and closing asks to save.
         // Each of its changes drops what an undo meanwhile made redoable.
         Group& outer = open_.front();
+        if (!undoing_ && !redoing_) moveOn(outer);
         if (outer.openEnded && !undoing_ && !redoing_) {
             redoStack_.clear();
             if (!outer.counted) {
@@ -85,11 +100,30 @@ void UndoManager::registerUndo(const void* target, Action action) {
     // A fresh change (not one made by undo or redo) invalidates what could
     // be redone.
     const bool fresh = !undoing_ && !redoing_;
-    if (fresh) redoStack_.clear();
     Group g;
     g.entries.push_back({target, std::move(action)});
-    registrationStack().push_back(std::move(g));
-    if (fresh) tell(Change::Done);
+    if (!fresh) {
+        registrationStack().push_back(std::move(g));
+        return;
+    }
+    moveOn(g);
+    pushDone(std::move(g));
+    tell(Change::Done);
+}
+
+void UndoManager::moveOn(Group& outer) {
+    if (!outer.before) outer.before = position_;
+    position_ = ++lastPosition_;
+    outer.after = position_;
+    outer.moved = ++moves_;
+}
+
+void UndoManager::pushDone(Group group) {
+    // A fresh change invalidates what could be redone.
+    redoStack_.clear();
+    if (!group.before) group.before = position_;
+    group.after = position_;
+    undoStack_.push_back(std::move(group));
 }
 
 UndoManager::Group& UndoManager::openGroup(bool openEnded) {
@@ -125,18 +159,26 @@ void UndoManager::closeInnermost() {
     // again for the client's next change.
     if (open_.empty() && !aside_.empty()) open_ = std::exchange(aside_, {});
     else if (!open_.empty()) {
-        // Nested groups fold into their parent; the outer name wins.
+        // Nested groups fold into their parent; the outer name wins, and
+        // the earliest state left and the latest reached are the parent's.
         auto& parent = open_.back();
         if (parent.name.empty()) parent.name = g.name;
         for (auto& e : g.entries) parent.entries.push_back(std::move(e));
+        if (!parent.before) parent.before = g.before;
+        if (g.moved > parent.moved) {
+            parent.after = g.after;
+            parent.moved = g.moved;
+        }
         return;
     }
     if (g.entries.empty()) return;
-    const bool fresh = !undoing_ && !redoing_;
-    if (fresh) redoStack_.clear();
+    if (undoing_ || redoing_) {
+        registrationStack().push_back(std::move(g));
+        return;
+    }
     const bool told = g.counted;
-    registrationStack().push_back(std::move(g));
-    if (fresh && !told) tell(Change::Done);
+    pushDone(std::move(g));
+    if (!told) tell(Change::Done);
 }
 
 void UndoManager::setActionName(std::string name) {
@@ -155,18 +197,35 @@ std::string UndoManager::redoActionName() const {
     return redoStack_.empty() ? std::string() : redoStack_.back().name;
 }
 
-bool UndoManager::runGroup(std::vector<Group>& from, bool undoing) {
-    if (from.empty()) return false;
-    Group g = std::move(from.back());
-    from.pop_back();
+bool UndoManager::runGroup(std::vector<Group>& stack, bool undoing) {
+    if (stack.empty()) return false;
+    Group g = std::move(stack.back());
+    stack.pop_back();
     bool& flag = undoing ? undoing_ : redoing_;
     flag = true;
+    // Changes of a group still open (a client's) lie over the step: the
+    // state it leads to is one never seen, and that group no longer leads
+    // back to where it began.
+    const bool over = !open_.empty() && open_.front().before.has_value();
+    std::optional<Position> known = undoing ? g.before : std::optional<Position>(g.after);
+    if (over) {
+        known.reset();
+        open_.front().before = ++lastPosition_;
+    }
+    const Position from = position_;
+    const Position to = known ? *known : ++lastPosition_;
     // The inverse actions registered while running form the mirror group.
     open_.emplace_back();
     open_.back().name = g.name;
     for (auto it = g.entries.rbegin(); it != g.entries.rend(); ++it) it->action();
     Group mirror = std::move(open_.back());
     open_.pop_back();
+    // Undone, the step leads back to the state it left; redone, to the
+    // one it reached: the same identities, however often.
+    mirror.before = undoing ? to : from;
+    mirror.after = undoing ? from : to;
+    mirror.moved = ++moves_;
+    position_ = to;
     if (!mirror.entries.empty()) (undoing ? redoStack_ : undoStack_).push_back(std::move(mirror));
     flag = false;
     return true;
@@ -182,26 +241,55 @@ void UndoManager::redo() {
     if (runGroup(redoStack_, false)) tell(Change::Redone);
 }
 
-void UndoManager::removeAllActions(std::size_t keptSteps) {
-    undoStack_.erase(undoStack_.begin(),
-                     undoStack_.end() - static_cast<std::ptrdiff_t>(std::min(keptSteps, undoStack_.size())));
-    redoStack_.clear();
-    // What the open groups hold goes too: a group open across a save holds
-    // only what follows it, and its next change counts again (the saved
-    // count was reset in between).
+void UndoManager::removeAllActions() { removeAllActionsBefore(Mark{position_, moves_}); }
+
+void UndoManager::removeAllActionsBefore(const Mark& since) {
+    // The steps moved since the mark lie on top of each stack.
+    const auto keep = [&since](std::vector<Group>& stack) {
+        auto from = stack.end();
+        while (from != stack.begin() && std::prev(from)->moved > since.moves) --from;
+        stack.erase(stack.begin(), from);
+    };
+    keep(undoStack_);
+    keep(redoStack_);
+    // What the open groups hold goes too, unless they changed since: a
+    // group open across a save holds only what follows it, and its next
+    // change counts again.
+    if (!open_.empty() && open_.front().moved > since.moves) return;
     for (Group& group : open_) {
         group.entries.clear();
         group.counted = false;
+        group.before.reset();
     }
 }
 
-void UndoManager::prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget) {
-    for (auto& g : stack)
+bool UndoManager::prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget) {
+    bool dropped = false;
+    for (auto& g : stack) {
+        const std::size_t before = g.entries.size();
         g.entries.erase(std::remove_if(g.entries.begin(), g.entries.end(),
                                        [&](const Entry& e) { return isTarget(e.target); }),
                         g.entries.end());
+        dropped = dropped || g.entries.size() != before;
+    }
     stack.erase(std::remove_if(stack.begin(), stack.end(), [](const Group& g) { return g.entries.empty(); }),
                 stack.end());
+    return dropped;
+}
+
+void UndoManager::renumberAllButCurrent() {
+    std::map<Position, Position> renamed;
+    const auto rename = [&](Position& at) {
+        if (at == position_) return;
+        auto [it, added] = renamed.try_emplace(at, 0);
+        if (added) it->second = ++lastPosition_;
+        at = it->second;
+    };
+    for (auto* groups : {&undoStack_, &redoStack_, &open_, &aside_})
+        for (Group& g : *groups) {
+            if (g.before) rename(*g.before);
+            rename(g.after);
+        }
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target) {
@@ -209,12 +297,18 @@ void UndoManager::removeAllActionsWithTarget(const void* target) {
 }
 
 void UndoManager::removeAllActionsMatching(const std::function<bool(const void*)>& isTarget) {
-    prune(undoStack_, isTarget);
-    prune(redoStack_, isTarget);
-    for (auto& g : open_)
+    bool dropped = prune(undoStack_, isTarget);
+    dropped = prune(redoStack_, isTarget) || dropped;
+    for (auto& g : open_) {
+        const std::size_t before = g.entries.size();
         g.entries.erase(std::remove_if(g.entries.begin(), g.entries.end(),
                                        [&](const Entry& e) { return isTarget(e.target); }),
                         g.entries.end());
+        dropped = dropped || g.entries.size() != before;
+    }
+    // The changes whose actions went can no longer be taken back: no
+    // undo or redo leads to a state seen before them.
+    if (dropped) renumberAllButCurrent();
 }
 
 }  // namespace kl

@@ -26,13 +26,24 @@
 // Removing all actions (a save, a change that cannot be undone) also
 // empties the groups still open, so that a group open across a save is
 // counted again at its next change: the document is edited from then on.
+// A save removes only what came before its snapshot: the steps done,
+// undone or redone since stay to undo or redo.
 //
 // An observer learns of every change that moves the document's change
 // count, as a desktop document counts them: a group closed on the undo
 // stack by a fresh change (done), a group undone, a group redone. The
 // inverse groups that undo and redo build are not fresh changes.
+//
+// Each state the changes lead to has an identity of its own (position()),
+// as an editor names its saved state by the undo step it stands on rather
+// than by a count: every fresh change leads to a new one, an undo back to
+// the one before the step, a redo to the one after it. Two equal positions
+// are the same state of what the registered changes touch; an undo and a
+// fresh change never come back to an earlier one, however they add up.
 // Main thread only.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +54,13 @@ class UndoManager {
 public:
     using Action = std::function<void()>;
     enum class Change { Done, Undone, Redone };
+    using Position = std::uint64_t;
+    // Where the history stands at a moment (a save's snapshot): its
+    // position, and how far its steps had moved by then.
+    struct Mark {
+        Position position = 0;
+        std::uint64_t moves = 0;
+    };
     using ChangeObserver = std::function<void(Change)>;
 
     // One observer (the owning document); nullptr removes it. It is told
@@ -105,10 +123,15 @@ public:
         UndoManager* manager_;
     };
 
-    // Every action but those of the newest `keptSteps` groups of the undo
-    // stack (changes made since what was saved was read, which are still
-    // to be saved and undone).
-    void removeAllActions(std::size_t keptSteps = 0);
+    // The state the changes registered so far lead to (see above).
+    Position position() const { return position_; }
+    Mark mark() const { return {position_, moves_}; }
+
+    void removeAllActions();
+    // Every action but those of the steps done, undone or redone since
+    // `since` (a save's snapshot): they are changes after what was saved,
+    // still to be saved, and undone or redone.
+    void removeAllActionsBefore(const Mark& since);
     void removeAllActionsWithTarget(const void* target);
     // For a subtree: drops every action whose target the predicate accepts.
     void removeAllActionsMatching(const std::function<bool(const void*)>& isTarget);
@@ -127,6 +150,11 @@ private:
         bool openEnded = false;
         bool counted = false;  // an open-ended group whose first change was told
         bool client = false;   // opened by work handed over from another thread
+        // The positions it leads from and to; an open group's `before` is
+        // set by its first change.
+        std::optional<Position> before;
+        Position after = 0;
+        std::uint64_t moved = 0;  // moves_ when it last changed or came onto its stack
     };
 
     std::vector<Group>& registrationStack();
@@ -142,8 +170,17 @@ private:
     void clientActs();
     bool eventGroupHasActions() const { return eventGroupOpen_ && !open_.empty() && !open_.front().entries.empty(); }
     // False when there was no group to run.
-    bool runGroup(std::vector<Group>& from, bool undoing);
-    static void prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget);
+    bool runGroup(std::vector<Group>& stack, bool undoing);
+    // False when nothing was dropped.
+    static bool prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget);
+    // A fresh change into the outermost open group: the state moves on.
+    void moveOn(Group& outer);
+    // Onto the undo stack as a fresh step: where it leads to is now.
+    void pushDone(Group group);
+    // Changes that can no longer be undone leave the current state as it
+    // is but every other state of the history unreachable: each gets an
+    // identity never seen, so that none is taken for one seen before.
+    void renumberAllButCurrent();
     void tell(Change change) const {
         if (observer_) observer_(change);
     }
@@ -158,6 +195,9 @@ private:
     ChangeObserver observer_;
     std::function<void()> scheduleClose_;
     bool eventGroupOpen_ = false;  // open_.front() is the event's group
+    Position position_ = 0;
+    Position lastPosition_ = 0;  // the newest identity given
+    std::uint64_t moves_ = 0;
     std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
 };
 

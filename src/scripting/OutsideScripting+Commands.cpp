@@ -316,7 +316,9 @@ ScriptReply OutsideScripting::exportCommand(DocumentScripting& document, const D
     choice.records = records;
     std::string losses;
     std::string why;
-    const bool written = onMain([&] { return exportWithChoice(document, *path, choice, &losses, &why); });
+    // Started on the main thread and waited for off it, as a save is: the
+    // windows and other clients go on while the worker writes.
+    const bool written = exportWithChoice(document, *path, choice, &losses, &why);
     if (!written) return failure(why.empty() ? "The GEDCOM file could not be written to " + *path : why);
     return ScriptReply::answer(Value(losses));
 }

@@ -291,14 +291,14 @@ void RunServer::doObjectExportgedcom(const Value& target) {
         for (const auto& [name, index] : kStyles)
             if (word == name) choice.style = index;
     }
+    // Started on the main thread and waited for off it, as a save is: the
+    // windows go on while the worker writes. The script is told what its
+    // set could not hold, as its result.
     std::string failure;
-    onMain([&] {
-        // The script is told what its set could not hold, as its result.
-        std::string lossReport;
-        if (!exportWithChoice(*doc, *path, choice, &lossReport, &failure) && failure.empty())
-            failure = "The GEDCOM file could not be written to " + *path;
-        setSubReturnValue(lossReport);
-    });
+    std::string lossReport;
+    if (!exportWithChoice(*doc, *path, choice, &lossReport, &failure) && failure.empty())
+        failure = "The GEDCOM file could not be written to " + *path;
+    setSubReturnValue(lossReport);
     // Nobody may be watching: the failure is the script's error, not an alert.
     if (!failure.empty()) outputError(failure, &origCmd_);
 }

@@ -67,23 +67,20 @@ TEST(RootFolders, WillBeRemovedNamesTheOldFolder) {
     EXPECT_EQ(log.last(GEDCOMDocument::kRootsWillBeRemoved)->userInfo.get("folder")->toString(), "/b/");
 }
 
-// ---- the change count
+// ---- the saved state
 
-// Edits, undo and redo move the count as a desktop document's do, and the
-// document is edited while the count differs from the saved state's.
+// Edits, undo and redo move the records from state to state, and the
+// document is edited while they are not in the saved state.
 TEST(ChangeCount, UndoAndRedoMoveItAndTheEditedMarkFollows) {
     GEDCOMDocument d;
     test::UIDouble ui;
     d.setUI(&ui);
     EXPECT_FALSE(d.isDocumentEdited());
     d.addMultimediaRoot("/a/", -1);
-    EXPECT_EQ(d.changeCount(), 1);
     EXPECT_TRUE(d.isDocumentEdited());
     d.undo().undo();
-    EXPECT_EQ(d.changeCount(), 0);
     EXPECT_FALSE(d.isDocumentEdited());
     d.undo().redo();
-    EXPECT_EQ(d.changeCount(), 1);
     EXPECT_TRUE(d.isDocumentEdited());
     // The window heard each move, with the state after it.
     EXPECT_EQ(ui.edited, (std::vector<bool>{true, false, true}));
@@ -100,14 +97,14 @@ TEST(ChangeCount, UndoAndRedoMoveItAndTheEditedMarkFollows) {
 }
 
 // A fresh change made after undoing past the saved state drops that state
-// from the redo history: no later count reaches it again.
+// from the redo history: though as many steps were done as undone, no
+// later state is the saved one.
 TEST(ChangeCount, AFreshChangeAfterUndoingPastTheSaveStaysEdited) {
     GEDCOMDocument d;
     d.addMultimediaRoot("/a/", -1);
     d.updateChangeCount(GEDCOMDocument::Change::Cleared);
     d.undo().undo();
     d.addMultimediaRoot("/b/", -1);
-    EXPECT_EQ(d.changeCount(), 0);
     EXPECT_TRUE(d.isDocumentEdited());
     d.undo().undo();
     EXPECT_TRUE(d.isDocumentEdited());
@@ -125,13 +122,11 @@ TEST(ChangeCount, AGroupIsOneChangeAndUnregisteredChangesAreNone) {
     d.addMultimediaRoot("/a/", -1);
     d.addMultimediaRoot("/b/", -1);
     d.undo().endUndoGrouping();
-    EXPECT_EQ(d.changeCount(), 1);
+    EXPECT_TRUE(d.isDocumentEdited());
     d.undo().disableUndoRegistration();
     d.addMultimediaRoot("/c/", -1);
     d.undo().enableUndoRegistration();
-    EXPECT_EQ(d.changeCount(), 1);
     d.undo().undo();
-    EXPECT_EQ(d.changeCount(), 0);
     EXPECT_FALSE(d.isDocumentEdited());
 }
 

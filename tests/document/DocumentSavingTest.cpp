@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <sys/stat.h>
 
@@ -468,6 +471,152 @@ TEST_F(SaveFixture, AfterASaveUndoReturnsToTheSavedStateAndRedoLeavesIt) {
     f.document->undo().redo();
     EXPECT_TRUE(f.document->isDocumentEdited());
     EXPECT_EQ(f.ui.edited.back(), true);
+}
+
+// A save held while its worker writes, and what is done to the database
+// meanwhile: the package holds what the save wrote out as it began, the
+// database keeps every change made since, its file is the package it was
+// last saved as, and it is edited exactly when its state is not the one
+// its file holds. A root folder stands for an edit: it is written into
+// the package's attributes.
+struct WhileASaveWrites : SaveFixture {
+    // The worker stops at its first flush until the test opens the way.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool opened = false;
+    static constexpr std::chrono::seconds kGiveUp{20};
+
+    void SetUp() override {
+        SaveFixture::SetUp();
+        ASSERT_TRUE(f.document->saveToURL(package));
+        f.document->setPathSync([this](const fs::path&) {
+            std::unique_lock lock(mutex);
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(lock, kGiveUp, [this] { return opened; });
+            return true;
+        });
+    }
+    void TearDown() override {
+        open();
+        f.document->finishOperations();
+    }
+    bool waitUntilReached() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, kGiveUp, [this] { return reached; });
+    }
+    void open() {
+        const std::lock_guard lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    void close() {
+        const std::lock_guard lock(mutex);
+        reached = false;
+        opened = false;
+    }
+    static std::vector<std::string> rootsIn(const fs::path& saved) {
+        const Dictionary attributes =
+            PropertyList::readDictionaryFile(saved / "attributes.plist").value_or(Dictionary{});
+        std::vector<std::string> roots;
+        if (const Value* list = attributes.get("Multimedia Root Folders"); list && list->array())
+            for (const Value& root : *list->array()) roots.push_back(root.toString());
+        return roots;
+    }
+};
+
+TEST_F(WhileASaveWrites, TheDatabaseIsSavedOnlyInTheStateItsFileHolds) {
+    enum class Meanwhile { Edit, Undo, UndoThenEdit, UndoAndRedo, SecondSave, SaveAs };
+    struct Case {
+        const char* name;
+        bool saveAs;  // the door: Save As, else a save in place
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"in place, an edit", false, Meanwhile::Edit},
+        {"in place, an Undo of what it writes", false, Meanwhile::Undo},
+        {"in place, that Undo and an edit", false, Meanwhile::UndoThenEdit},
+        {"in place, that Undo and Redo", false, Meanwhile::UndoAndRedo},
+        {"in place, an edit and a second save", false, Meanwhile::SecondSave},
+        {"in place, an edit and Save As", false, Meanwhile::SaveAs},
+        {"Save As, an edit", true, Meanwhile::Edit},
+        {"Save As, an Undo of what it writes", true, Meanwhile::Undo},
+        {"Save As, that Undo and an edit", true, Meanwhile::UndoThenEdit},
+        {"Save As, that Undo and Redo", true, Meanwhile::UndoAndRedo},
+        {"Save As, an edit and a save in place", true, Meanwhile::SecondSave},
+        {"Save As, an edit and another Save As", true, Meanwhile::SaveAs},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(++round);
+        GEDCOMDocument& d = *f.document;
+        d.addMultimediaRoot("/saved " + n + "/", -1);
+        const std::vector<std::string> snapshot = d.multimediaRoot();
+        const fs::path door = c.saveAs ? scratch / ("Door " + n + ".gedpkg") : *d.myFileName();
+        const fs::path untouched = *d.myFileName();
+        const auto untouchedRoots = rootsIn(untouched);
+
+        close();
+        std::optional<std::pair<bool, std::string>> told, toldAfter;
+        const auto tell = [](auto& outcome) {
+            return [&outcome](bool done, const std::string& why) { outcome.emplace(done, why); };
+        };
+        if (c.saveAs)
+            d.startSave(door, true, d.myFileName(), tell(told));
+        else
+            d.startSaveInPlace(tell(told));
+        ASSERT_TRUE(waitUntilReached()) << "the save never wrote";
+
+        fs::path lastSavedAs = c.saveAs ? door : untouched;
+        const std::string edit = "/meanwhile " + n + "/";
+        switch (c.meanwhile) {
+        case Meanwhile::Edit: d.addMultimediaRoot(edit, -1); break;
+        case Meanwhile::Undo: d.undo().undo(); break;
+        case Meanwhile::UndoThenEdit:
+            d.undo().undo();
+            d.addMultimediaRoot(edit, -1);
+            break;
+        case Meanwhile::UndoAndRedo:
+            d.undo().undo();
+            d.undo().redo();
+            break;
+        case Meanwhile::SecondSave:
+            d.addMultimediaRoot(edit, -1);
+            d.startSaveInPlace(tell(toldAfter));
+            break;
+        case Meanwhile::SaveAs:
+            d.addMultimediaRoot(edit, -1);
+            lastSavedAs = scratch / ("Meanwhile " + n + ".gedpkg");
+            d.startSave(lastSavedAs, true, d.myFileName(), tell(toldAfter));
+            break;
+        }
+        const std::vector<std::string> now = d.multimediaRoot();
+        open();
+        d.finishOperations();
+
+        ASSERT_TRUE(told && told->first) << (told ? told->second : "never told");
+        if (c.meanwhile == Meanwhile::SecondSave || c.meanwhile == Meanwhile::SaveAs) {
+            ASSERT_TRUE(toldAfter && toldAfter->first) << (toldAfter ? toldAfter->second : "never told");
+        }
+        EXPECT_EQ(rootsIn(door), c.meanwhile == Meanwhile::SecondSave ? now : snapshot) << "the door's package";
+        if (c.saveAs) {
+            EXPECT_EQ(rootsIn(untouched), untouchedRoots) << "the package saved away from is not written again";
+        }
+        EXPECT_EQ(d.multimediaRoot(), now);
+        ASSERT_TRUE(d.myFileName());
+        EXPECT_EQ(*d.myFileName(), lastSavedAs);
+        EXPECT_EQ(d.isDocumentEdited(), rootsIn(lastSavedAs) != now);
+        EXPECT_EQ(d.isDocumentEdited(), c.meanwhile != Meanwhile::UndoAndRedo && c.meanwhile != Meanwhile::SecondSave &&
+                                            c.meanwhile != Meanwhile::SaveAs);
+        if (c.meanwhile == Meanwhile::Edit) {
+            // The edit made after the snapshot stays to undo, and its undo
+            // comes back to what the file holds.
+            d.undo().undo();
+            EXPECT_EQ(d.multimediaRoot(), snapshot);
+            EXPECT_FALSE(d.isDocumentEdited());
+        }
+    }
 }
 
 TEST_F(SaveFixture, OtherTypesAreNotWritten) {

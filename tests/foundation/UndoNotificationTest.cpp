@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -230,6 +231,93 @@ TEST(UndoManager, AChangeIntoAnOpenEndedGroupDropsWhatWasUndoneMeanwhile) {
     um.redo();
     EXPECT_EQ(earlier.value, 0);
     EXPECT_EQ(later.value, 2);
+}
+
+// A state is named by identity, never by a count of steps: an undo and a
+// fresh change, however they add up, lead to a state never seen; undo and
+// redo lead back to the very states they left. Each row starts from one
+// step `a` done, its position taken as the saved one.
+TEST(UndoManager, PositionsNameStatesNotCounts) {
+    struct Case {
+        const char* name;
+        std::function<void(UndoManager&, Field&, Field&)> steps;
+        bool atSaved;
+    } cases[] = {
+        {"nothing", [](UndoManager&, Field&, Field&) {}, true},
+        {"undo", [](UndoManager& um, Field&, Field&) { um.undo(); }, false},
+        {"undo, redo", [](UndoManager& um, Field&, Field&) { um.undo(), um.redo(); }, true},
+        {"undo, a fresh change", [](UndoManager& um, Field&, Field& b) { um.undo(), b.set(5); }, false},
+        {"a fresh change, undo", [](UndoManager& um, Field&, Field& b) { b.set(5), um.undo(); }, true},
+        {"undo, a fresh change, undo", [](UndoManager& um, Field&, Field& b) { um.undo(), b.set(5), um.undo(); },
+         false},
+        {"a fresh change, undo twice, redo twice",
+         [](UndoManager& um, Field&, Field& b) { b.set(5), um.undo(), um.undo(), um.redo(), um.redo(); }, false},
+        {"a fresh change, undo twice, redo", [](UndoManager& um, Field&, Field& b) {
+             b.set(5), um.undo(), um.undo(), um.redo();
+         }, true},
+        {"a change into an open group, undo beneath it", [](UndoManager& um, Field&, Field& b) {
+             um.beginOpenEndedGrouping(), b.set(5), um.undo(), um.redo();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager um;
+        Field a{&um}, b{&um};
+        a.set(1);
+        const UndoManager::Position saved = um.position();
+        c.steps(um, a, b);
+        EXPECT_EQ(um.position() == saved, c.atSaved);
+    }
+}
+
+// A save takes out the steps before its snapshot; those done, undone or
+// redone since stay, and lead back to the snapshot's state.
+TEST(UndoManager, RemovingWhatCameBeforeAMarkKeepsTheStepsMovedSince) {
+    UndoManager um;
+    Field a{&um}, b{&um}, c{&um};
+    a.set(1);
+    b.set(1);
+    const UndoManager::Mark snapshot = um.mark();
+    um.undo();  // b, saved, undone
+    c.set(1);   // and a fresh change
+    um.removeAllActionsBefore(snapshot);
+    EXPECT_EQ(um.undoCount(), 1u) << "the fresh change only";
+    EXPECT_FALSE(um.canRedo()) << "the fresh change dropped the redo";
+    um.undo();
+    EXPECT_EQ(c.value, 0);
+    EXPECT_NE(um.position(), snapshot.position) << "b stays undone";
+
+    UndoManager again;
+    Field d{&again}, e{&again};
+    d.set(1);
+    e.set(1);
+    const UndoManager::Mark before = again.mark();
+    again.undo();
+    again.removeAllActionsBefore(before);
+    EXPECT_EQ(again.undoCount(), 0u);
+    ASSERT_TRUE(again.canRedo()) << "the undo made since the mark stays to redo";
+    again.redo();
+    EXPECT_EQ(again.position(), before.position);
+}
+
+// Actions dropped with their target can no longer be undone: no state
+// reached by undo or redo from then on is one seen before, but the
+// current one keeps its identity.
+TEST(UndoManager, DroppingATargetsActionsLeavesNoWayBackToAnEarlierState) {
+    UndoManager um;
+    Field a{&um}, b{&um};
+    a.set(1);
+    const UndoManager::Position first = um.position();
+    b.set(1);
+    a.set(2);
+    const UndoManager::Position now = um.position();
+    um.removeAllActionsWithTarget(&b);
+    EXPECT_EQ(um.position(), now);
+    um.undo();
+    EXPECT_EQ(a.value, 1);
+    EXPECT_NE(um.position(), first) << "b's change stays: this is not the state after a alone";
+    um.redo();
+    EXPECT_EQ(um.position(), now);
 }
 
 TEST(NotificationCenter, FiltersByNameAndObject) {

@@ -542,8 +542,9 @@ void DocController::autosaveDocument(GEDCOMDocument& document) {
 }
 
 void DocController::saveInPlace(GEDCOMDocument& document, Then then) {
-    const fs::path file = *document.myFileName();
-    document.startSave(file, true, file, [this, target = &document, then = std::move(then)](bool done, const std::string& error) {
+    // Into the package the database is in when the save begins: a Save As
+    // under way may make it another.
+    document.startSaveInPlace([this, target = &document, then = std::move(then)](bool done, const std::string& error) {
         if (!done) {
             // Cancel in the question about another program's changes is no failure.
             if (target->readWriteStatus() != GEDCOMDocument::Cancelled)

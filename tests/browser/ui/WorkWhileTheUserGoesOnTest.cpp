@@ -39,6 +39,7 @@
 #include "document/ConsolidationRun.h"
 #include "document/ExportOptions.h"
 #include "document/MergeController.h"
+#include "foundation/MainThreadHold.h"
 #include "index/DocumentScripting.h"
 #include "model/GEDCOMStructure.h"
 #include "support/LargeRecords.h"
@@ -499,6 +500,202 @@ INSTANTIATE_TEST_SUITE_P(
                       DoorCase{"ClientSave", Door::ClientSave},
                       DoorCase{"ClientExport", Door::ClientExport}),
     [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
+
+// Wren's birth and death dates as a written GEDCOM file holds them.
+struct Dates {
+    std::string birth;
+    std::string death;
+    bool operator==(const Dates&) const = default;
+};
+
+void PrintTo(const Dates& dates, std::ostream* out) { *out << "born " << dates.birth << ", died " << dates.death; }
+
+Dates wrensDates(const std::string& text) {
+    const std::size_t at = text.find("@I1@ INDI");
+    if (at == std::string::npos) return {"(no record)", "(no record)"};
+    const std::size_t end = text.find("\n0 ", at);
+    const std::string record = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const auto date = [&record](const std::string& event) {
+        const std::size_t line = record.find("\n1 " + event + "\n");
+        if (line == std::string::npos) return std::string("(none)");
+        const std::size_t next = record.find("\n1 ", line + 1);
+        const std::size_t found = record.find("\n2 DATE ", line);
+        if (found == std::string::npos || found > next) return std::string("(none)");
+        const std::size_t from = found + 8;
+        return record.substr(from, record.find('\n', from) - from);
+    };
+    return {date("BIRT"), date("DEAT")};
+}
+
+class WhileADoorWrites : public InputDuringWork, public ::testing::WithParamInterface<DoorCase> {};
+
+// Wren's birth typed and stored, then the door's work, held while it
+// writes; meanwhile the user edits his death date, undoes the birth the
+// snapshot holds (and then edits, or redoes it), saves again with Ctrl+S,
+// or saves the database as another package. Afterwards the door's file
+// holds the snapshot, the database every change made meanwhile, its file
+// is the package it was last saved as, and it is marked changed (in its
+// window's title too) exactly when its records differ from that file's.
+TEST_P(WhileADoorWrites, TheDatabaseIsMarkedSavedOnlyWhenItHoldsWhatItsFileHolds) {
+    const Door door = GetParam().door;
+    Database db = openPackage("Vessland");
+    ASSERT_NE(db.doc, nullptr);
+    BrowserController* wren = recordWindow(db, "@I1@");
+    ASSERT_NE(wren, nullptr);
+    fs::path databaseFile = db.package;
+
+    enum class Meanwhile { Edit, Undo, UndoThenEdit, UndoAndRedo, SecondSave, SaveAs };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+    } cases[] = {{"an edit", Meanwhile::Edit},
+                 {"an Undo of the birth the snapshot holds", Meanwhile::Undo},
+                 {"that Undo, then an edit", Meanwhile::UndoThenEdit},
+                 {"that Undo, then Redo", Meanwhile::UndoAndRedo},
+                 {"an edit, then a second Ctrl+S", Meanwhile::SecondSave},
+                 // Last: the database is another package after it.
+                 {"an edit, then Save As", Meanwhile::SaveAs}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const std::string n = std::to_string(round);
+        const Dates before{stored(*db.doc, "@I1@", {"BIRT", "DATE"}), stored(*db.doc, "@I1@", {"DEAT", "DATE"})};
+        const std::string born = n + " MAR 1777";
+        const std::string died = n + " MAY 1960";
+        typeOver(*dateField(*wren, "BIRT"), QString::fromStdString(born));
+        ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) == born; }));
+        taken();
+
+        gate.reset();
+        Run run;
+        start(door, db, *wren, run, round);
+        ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); })) << "the work never came to its slow step";
+        const auto birthIs = [&](const std::string& date) {
+            return test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) == date; });
+        };
+        const auto undo = [&] {
+            ws::press(*wren, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_TRUE(birthIs(before.birth)) << "not undone while the work ran";
+        };
+        const auto typeDeath = [&] {
+            typeOver(*dateField(*wren, "DEAT"), QString::fromStdString(died));
+            EXPECT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"DEAT", "DATE"}) == died; }))
+                << "not stored while the work ran";
+        };
+        Run savedAs;
+        switch (c.meanwhile) {
+        case Meanwhile::Edit: typeDeath(); break;
+        case Meanwhile::Undo: undo(); break;
+        case Meanwhile::UndoThenEdit:
+            undo();
+            typeDeath();
+            break;
+        case Meanwhile::UndoAndRedo:
+            undo();
+            ws::press(*wren, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_TRUE(birthIs(born)) << "not redone while the work ran";
+            break;
+        case Meanwhile::SecondSave:
+            typeDeath();
+            ws::press(*wren, Qt::Key_S, Qt::ControlModifier);
+            break;
+        case Meanwhile::SaveAs:
+            typeDeath();
+            savedAs.file = root() / ("Meanwhile " + n + ".gedpkg");
+            application->docController().saveDocumentTo(
+                *db.doc, savedAs.file, [&savedAs](bool done, const std::string& why) { savedAs.tell(done, why); });
+            break;
+        }
+        taken();
+        gate.opened = true;
+        ASSERT_TRUE(test::processUntil([&] {
+            return over(door, db, run) && (savedAs.file.empty() || savedAs.told != 0) && !db.doc->workUnderWay();
+        })) << "the work never ended";
+        joinClients();
+        settle();
+
+        EXPECT_NE(run.told, 2) << run.why;
+        EXPECT_NE(savedAs.told, 2) << savedAs.why;
+        // A second save writes the package the door's save wrote (a Save
+        // As's, once it ran) again, with the edit.
+        const bool writtenAgain = c.meanwhile == Meanwhile::SecondSave && door != Door::Export;
+        EXPECT_EQ(wrensDates(fileText(run.file)), (Dates{born, writtenAgain ? died : before.death}))
+            << "the snapshot";
+        const bool undone = c.meanwhile == Meanwhile::Undo || c.meanwhile == Meanwhile::UndoThenEdit;
+        const bool typed = c.meanwhile != Meanwhile::Undo && c.meanwhile != Meanwhile::UndoAndRedo;
+        const Dates now{stored(*db.doc, "@I1@", {"BIRT", "DATE"}), stored(*db.doc, "@I1@", {"DEAT", "DATE"})};
+        EXPECT_EQ(now, (Dates{undone ? before.birth : born, typed ? died : before.death}));
+
+        if (door == Door::SaveAs) databaseFile = run.file.parent_path();
+        if (!savedAs.file.empty()) databaseFile = savedAs.file;
+        ASSERT_TRUE(db.doc->myFileName());
+        EXPECT_EQ(*db.doc->myFileName(), databaseFile);
+        const Dates inItsFile = wrensDates(fileText(databaseFile / (databaseFile.stem().string() + ".ged")));
+        EXPECT_EQ(db.doc->isDocumentEdited(), now != inItsFile) << "its file holds " << testing::PrintToString(inItsFile);
+        EXPECT_EQ(db.index->isWindowModified(), now != inItsFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, WhileADoorWrites,
+                         ::testing::Values(DoorCase{"CtrlS", Door::CtrlS},
+                                           DoorCase{"AutosaveTick", Door::Autosave},
+                                           DoorCase{"SaveAs", Door::SaveAs},
+                                           DoorCase{"ClientSave", Door::ClientSave},
+                                           DoorCase{"Export", Door::Export}),
+                         [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
+
+// A bus client's change of Ada's death date while the work writes (the
+// user's export, another client's export, Ctrl+S, Save As): the work keeps
+// no records, since it writes what it took as it began, so the change is
+// made at once, well within the time its caller gave, and the file holds
+// the records as they were before it.
+TEST_F(InputDuringWork, AClientsChangeWhileTheWorkWritesIsMadeAtOnce) {
+    Database db = openPackage("Clients");
+    ASSERT_NE(db.doc, nullptr);
+    BrowserController* wren = recordWindow(db, "@I1@");
+    ASSERT_NE(wren, nullptr);
+    struct Change {
+        std::atomic<bool> answered{false};
+        bool made = false;
+        MainThreadHold::Refusal refusal = MainThreadHold::Refusal::Ending;
+    };
+    int round = 0;
+    for (const Door door : {Door::Export, Door::ClientExport, Door::CtrlS, Door::SaveAs}) {
+        SCOPED_TRACE(static_cast<int>(door));
+        ++round;
+        const std::string died = std::to_string(round) + " JUN 1971";
+        gate.reset();
+        Run run;
+        start(door, db, *wren, run, round);
+        ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); })) << "the work never came to its slow step";
+        auto change = std::make_shared<Change>();
+        GEDCOMDocument* doc = db.doc;
+        clients.emplace_back([change, doc, died] {
+            const auto now = std::chrono::steady_clock::now();
+            const MainThreadHold::ForClient client(MainThreadHold::Caller{now, now + std::chrono::seconds(20), {}});
+            MainThreadHold hold;
+            change->made = hold.take();
+            if (change->made)
+                doc->gedcomModel().recordWithID("@I2@")->firstChildWithTag("DEAT")->firstChildWithTag("DATE")->setContents(
+                    died);
+            else
+                change->refusal = hold.refusal();
+            change->answered = true;
+        });
+        EXPECT_TRUE(test::processUntil([&] { return change->answered.load(); })) << "the change waited for the work";
+        EXPECT_FALSE(gate.opened) << "the work is still held";
+        EXPECT_TRUE(change->made) << static_cast<int>(change->refusal);
+        gate.opened = true;
+        ASSERT_TRUE(test::processUntil([&] { return over(door, db, run); })) << "the work never ended";
+        joinClients();
+        settle();
+        EXPECT_NE(run.told, 2) << run.why;
+        EXPECT_EQ(stored(*db.doc, "@I2@", {"DEAT", "DATE"}), died);
+        EXPECT_EQ(fileText(run.file).find(died), std::string::npos) << run.file;
+        EXPECT_TRUE(db.doc->isDocumentEdited());
+    }
+}
 
 // While Ctrl+S's save runs, a date typed into Ada's death date and not
 // left, then a click on her window's close button: the window closes at

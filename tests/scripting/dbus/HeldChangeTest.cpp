@@ -66,6 +66,7 @@
 #include "cells/ui/QtCellView.h"
 #include "document/ConsolidationRun.h"
 #include "document/GEDCOMModel.h"
+#include "document/ExportOptions.h"
 #include "document/PackageFolder.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
@@ -1430,63 +1431,87 @@ TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
     }
 }
 
-// A save whose last step (the written package flushed and moved into
-// place) is slow, the user's or a client's: a client's change sent while
-// that step goes on is made at once and its caller told while the step
-// still goes on. The package holds the records as they were when the save
-// began; the change stays in the database, a change still to save, and
-// Undo takes it back. A client that asked for the save is answered only
-// once the save is over.
-TEST_F(HeldForTheUser, AChangeDuringASavesLastStepIsMadeAtOnceAndStaysAChangeToSave) {
-    for (const bool byAClient : {false, true}) {
-        SCOPED_TRACE(byAClient ? "a client's save" : "the user's save");
+// A save or an export whose last step (the written package flushed and
+// moved into place, the exported file put in its place) is slow, the
+// user's or a client's: a client's change sent while that step goes on is
+// made at once and its caller told while the step still goes on. The file
+// holds the records as they were when the work began; the change stays in
+// the database, a change still to save, and Undo takes it back. A client
+// that asked for the work is answered only once it is over.
+TEST_F(HeldForTheUser, AChangeDuringTheLastStepOfASaveOrAnExportIsMadeAtOnceAndStaysAChangeToSave) {
+    const struct {
+        const char* name;
+        bool byAClient;
+        bool exports;
+    } cases[] = {{"the user's save", false, false},
+                 {"a client's save", true, false},
+                 {"the user's export", false, true},
+                 {"a client's export", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         // A change made before, so that a save in place has something to write.
         document->updateChangeCount(GEDCOMDocument::Change::Done);
+        const fs::path exported = root() / "Last step.ged";
+        const fs::path written = c.exports ? exported : packageText(*this);
         const QDBusMessage make = kClientChanges[0].raw(*this, "");
         // Another client's: one client's requests are served one at a time.
-        constexpr const char* kSaving = "held-change-saving-client";
-        std::optional<QDBusPendingCall> save;
-        if (byAClient)
-            save.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kSaving)
-                             .asyncCall(documentCommand(*this, "handleSaveScriptCommand", {}), kRawTimeoutMilliseconds));
-        std::atomic<int> flushes{0};
+        constexpr const char* kWorking = "held-change-working-client";
+        std::optional<QDBusPendingCall> work;
+        if (c.byAClient)
+            work.emplace(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kWorking)
+                             .asyncCall(c.exports ? documentCommand(*this, "handleExportGEDCOMFileScriptCommand",
+                                                                    {{"gedFileName", QString::fromStdString(exported.string())}})
+                                                  : documentCommand(*this, "handleSaveScriptCommand", {}),
+                                        kRawTimeoutMilliseconds));
+        std::atomic<int> steps{0};
         std::atomic<bool> changeToldInTheStep{false};
-        std::atomic<bool> saveToldInTheStep{false};
+        std::atomic<bool> workToldInTheStep{false};
         std::optional<QDBusPendingCall> change;
+        const auto lastStep = [&] {
+            if (steps++ != 0) return;
+            // The step goes on until the change's caller is told (or the
+            // test gives up).
+            change.emplace(rawConnection().asyncCall(make, kRawTimeoutMilliseconds));
+            for (int wait = 0; !change->isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            changeToldInTheStep = change->isFinished();
+            workToldInTheStep = work && work->isFinished();
+        };
         document->setPathSync([&](const fs::path& path) {
-            if (flushes++ == 0) {
-                // The step goes on until the change's caller is told (or
-                // the test gives up).
-                change.emplace(rawConnection().asyncCall(make, kRawTimeoutMilliseconds));
-                for (int wait = 0; !change->isFinished() && wait < test::kGiveUpMilliseconds / 10; ++wait)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                changeToldInTheStep = change->isFinished();
-                saveToldInTheStep = save && save->isFinished();
-            }
+            lastStep();
             return PackageFolder::synchronize(path);
         });
-        if (byAClient) {
-            ASSERT_TRUE(test::spinUntil([&] { return save->isFinished(); }));
-            EXPECT_FALSE(save->isError()) << save->error().message().toStdString();
+        document->setExportPlacing(lastStep);
+        if (c.byAClient) {
+            ASSERT_TRUE(test::spinUntil([&] { return work->isFinished(); }));
+            EXPECT_FALSE(work->isError()) << work->error().message().toStdString();
+        } else if (c.exports) {
+            std::optional<bool> done;
+            document->startExport(exported, ExportOptions::currentChoice(), true,
+                                  [&done](bool ok, const std::string&) { done = ok; });
+            ASSERT_TRUE(test::spinUntil([&] { return done.has_value(); }));
+            EXPECT_TRUE(*done);
         } else {
             EXPECT_TRUE(test::saved(application->docController(), *document));
         }
-        // The hook's locals go with this round.
+        // The hooks' locals go with this round.
         EXPECT_TRUE(test::spinUntil([&] { return !document->workUnderWay(); }));
         document->setPathSync(nullptr);
-        EXPECT_GT(flushes.load(), 0) << "nothing was written";
-        EXPECT_TRUE(changeToldInTheStep) << "the change waited for the save";
-        EXPECT_FALSE(saveToldInTheStep) << "the client told of its save before it was over";
+        document->setExportPlacing(nullptr);
+        EXPECT_GT(steps.load(), 0) << "nothing was written";
+        EXPECT_TRUE(changeToldInTheStep) << "the change waited for the work";
+        EXPECT_FALSE(workToldInTheStep) << "the client told of its work before it was over";
         ASSERT_TRUE(change.has_value());
         EXPECT_FALSE(change->isError()) << change->error().message().toStdString();
         EXPECT_EQ(peopleNamed("Client /Held/"), 1) << "made once";
-        EXPECT_EQ(readText(packageText(*this)).find("Client /Held/"), std::string::npos)
-            << "the package holds a change made after the save began";
+        const std::string text = readText(written);
+        EXPECT_NE(text.find("0 TRLR"), std::string::npos) << "nothing written to " << written;
+        EXPECT_EQ(text.find("Client /Held/"), std::string::npos) << "the file holds a change made after the work began";
         EXPECT_TRUE(document->isDocumentEdited()) << "the change made meanwhile is no change to save";
         document->undoManager()->undo();
         EXPECT_EQ(peopleNamed("Client /Held/"), 0) << "Undo did not take the change back";
-        save.reset();
-        QDBusConnection::disconnectFromBus(kSaving);
+        work.reset();
+        QDBusConnection::disconnectFromBus(kWorking);
     }
 }
 
