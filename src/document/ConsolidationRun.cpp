@@ -178,6 +178,7 @@ struct ConsolidationRun::Source {
 
 struct ConsolidationRun::Relink {
     std::shared_ptr<OBJERecord> record;
+    std::string copied;  // the record's link when the run was made
     std::string link;
 };
 
@@ -344,32 +345,44 @@ bool ConsolidationRun::copyOne(const Source& source) {
                 break;
         }
     }
-    if (relink_) relinks_.push_back({source.record, target.substr(dest_.size())});
+    if (relink_) relinks_.push_back({source.record, source.name, target.substr(dest_.size())});
     return true;
 }
 
 void ConsolidationRun::finish() {
-    if (relinks_.empty()) return;
+    const std::vector<Relink> relinks = std::exchange(relinks_, {});
+    std::vector<const Relink*> standing;
+    for (const Relink& relink : relinks) {
+        // A record deleted while its file was copied stays as it went.
+        if (!relink.record || !document_.gedcomModel().holdsRecord(*relink.record)) continue;
+        // A link changed meanwhile names a file chosen after the copy
+        // began: the copy of the old one must not replace it.
+        bool isURL = false;
+        if (relink.record->mmFileName(&isURL) != relink.copied || isURL) {
+            leftAsChanged_.push_back({relink.record, relink.copied});
+            continue;
+        }
+        standing.push_back(&relink);
+    }
+    if (standing.empty()) return;
     UndoManager& undo = document_.undo();
     undo.beginUndoGrouping();
-    for (const auto& [record, link] : relinks_) {
-        // A record deleted while its file was copied stays as it went.
-        if (!record || !document_.gedcomModel().holdsRecord(*record)) continue;
-        record->setFileLink(link);
+    for (const Relink* relink : standing) {
+        relink->record->setFileLink(relink->link);
         ++changedLinks_;
     }
     // The list is replaced whole, without telling the records: each one's
-    // link was just set as it must stay.
+    // link was just set as it must stay. A link left as changed may be
+    // found through the old folders only, which then stay behind.
     const std::string root = withSlash(abbreviateWithTilde(dest_.substr(0, dest_.size() - 1)));
     std::vector<std::string> roots{root};
-    const bool complete = !cancelled_.load() && !errorText();
+    const bool complete = !cancelled_.load() && !errorText() && leftAsChanged_.empty();
     if (!complete)
         for (const std::string& old : document_.multimediaRoot())
             if (old != root) roots.push_back(old);
     document_.replaceAllRootFolders(std::move(roots));
     undo.setActionName(kActionName);
     undo.endUndoGrouping();
-    relinks_.clear();
 }
 
 }  // namespace kl

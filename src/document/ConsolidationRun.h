@@ -22,7 +22,11 @@
 // The worker runs while the windows stay live, with the document's panel
 // coming up if it lasts; the records may change meanwhile. Its end is taken
 // in on the main thread in one step: a record deleted meanwhile is not
-// relinked. The database stays open until then.
+// relinked, and neither is one whose file link the user or a client changed
+// meanwhile (it no longer names the file copied): its new link stays, and
+// the run names it among those it left. Such a link may be found through
+// the old root folders, so they stay behind the destination then, as after
+// a cancelled run. The database stays open until then.
 //
 // Ownership: borrows the document, which it keeps open until the run is
 // taken in (or the run goes, which stops it and takes in what it copied).
@@ -103,6 +107,14 @@ public:
         std::string name;  // as the record stores it
     };
     const std::vector<NotFound>& notFound() const { return notFound_; }
+    // The records whose file was copied but whose link was changed before
+    // the run was taken in: left linking what they link now. Read after
+    // finish().
+    struct Left {
+        std::shared_ptr<OBJERecord> record;
+        std::string name;  // the file copied, as the record stored it then
+    };
+    const std::vector<Left>& leftAsChanged() const { return leftAsChanged_; }
 
     // Told on the worker after each record is handled, with the count so
     // far (tests press Cancel there).
@@ -142,6 +154,7 @@ private:
     std::vector<Source> sources_;
     std::vector<Relink> relinks_;  // the worker's until it ends
     std::vector<NotFound> notFound_;  // the worker's until it ends
+    std::vector<Left> leftAsChanged_;
     int total_ = 0;
     int changedLinks_ = 0;
     std::atomic<int> handled_{0};

@@ -36,6 +36,9 @@ void GEDCOMDocument::doAutoSave() {
     // A tick that comes while this database is being read, saved or
     // exported (its panel runs the event loop) leaves it to the next tick.
     if (readWriteStatus_ == Running) return;
+    // Nor is one being reverted saved: its saved version, being read, is
+    // what the user chose to keep.
+    if (reverting()) return;
     const std::shared_ptr<void> keepTyping = ui().keepTypingAsItIs();
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
     // The question ran the event loop: an Undo meanwhile may have left

@@ -58,7 +58,16 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+std::function<void(const fs::path&)>& readStarting() {
+    static std::function<void(const fs::path&)> watcher;
+    return watcher;
+}
+
 }  // namespace
+
+void GEDCOMDocument::setReadStarting(std::function<void(const fs::path&)> watcher) {
+    readStarting() = std::move(watcher);
+}
 
 // ---- the main thread's side
 
@@ -144,6 +153,7 @@ bool GEDCOMDocument::selectCharacterSet(const fs::path& path, const std::string&
 // ---- the read worker
 
 void GEDCOMDocument::readFileThread(const fs::path& path, const std::string& type) {
+    if (const auto& watcher = readStarting()) watcher(path);
     bool imported = false;
     if (type == kPackageType)
         readPackage(path);

@@ -175,6 +175,23 @@ public:
     private:
         GEDCOMDocument& document_;
     };
+    // For the length of its life, a revert reads the saved version that is
+    // to replace this database: a client's change would be dropped with it,
+    // and is refused instead; the autosave leaves the database alone. A
+    // database gone first is left alone. Main thread.
+    class Reverting {
+    public:
+        explicit Reverting(GEDCOMDocument& document) : document_(document.handle()) { ++document.reverting_; }
+        ~Reverting() {
+            if (auto document = document_.lock()) --document->reverting_;
+        }
+        Reverting(const Reverting&) = delete;
+        Reverting& operator=(const Reverting&) = delete;
+
+    private:
+        std::weak_ptr<GEDCOMDocument> document_;
+    };
+    bool reverting() const { return reverting_ > 0; }
     // What a read, a save or an export tells whoever asked for it once it
     // is taken in: done, or why not ("" for a cancel).
     using Ended = std::function<void(bool done, const std::string& error)>;
@@ -269,6 +286,9 @@ public:
     // Starts reading the file: the character-set question now, the records
     // on a worker; `ended` is told once the read is taken in.
     void startRead(const std::filesystem::path& path, const std::string& type, Ended ended);
+    // Tests only: told on a read's worker before it reads the file (a test
+    // holds the worker there). Set while no read runs.
+    static void setReadStarting(std::function<void(const std::filesystem::path&)> watcher);
     // The same, waiting for its end: false with `error` set when the
     // document could not be read.
     bool readFromURL(const std::filesystem::path& path, const std::string& type, std::string* error = nullptr);
@@ -516,6 +536,7 @@ private:
     Dictionary lastAttached_;
     std::unique_ptr<AutosaveTimer> autoSaveTimer_;
     bool printing_ = false;
+    int reverting_ = 0;
 
     std::optional<std::filesystem::path> fileName_;
     std::optional<std::string> importedName_;

@@ -34,7 +34,8 @@ std::vector<DocumentsApplication::OpenDocument> DocumentsApplication::openDocume
             open.push_back(OpenDocument{index->scriptDocument(), &index->gedcomModel(),
                                         DocumentScripting::scriptAttributes()
                                             .text(DocumentScripting::Side{*index}, "name")
-                                            .value_or(std::string())});
+                                            .value_or(std::string()),
+                                        doc->reverting()});
     return open;
 }
 

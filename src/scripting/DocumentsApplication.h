@@ -46,6 +46,8 @@ public:
         std::shared_ptr<DocumentScripting> scripting;
         RecordStore* store = nullptr;
         std::string name;
+        // A revert reads its saved version, which is to replace it.
+        bool reverting = false;
     };
     std::vector<OpenDocument> openDocumentsNow();
     // The window controllers of the open documents ("windows"), each

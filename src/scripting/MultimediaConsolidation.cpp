@@ -55,6 +55,7 @@ MultimediaConsolidation::Outcome MultimediaConsolidation::scriptConsolidation(Do
     outcome.copied = run->numCopied();
     outcome.relinked = run->changedLinks();
     for (const auto& missing : run->notFound()) outcome.notFound.emplace_back(missing.record, missing.name);
+    for (const auto& left : run->leftAsChanged()) outcome.leftAsChanged.emplace_back(left.record, left.name);
     // The records it names go where they live.
     Dispatcher::current().postAndWait([&run] { run.reset(); });
     if (error)

@@ -34,6 +34,9 @@ public:
         int relinked = 0;
         // The records whose file was not found, with the name each stores.
         std::vector<std::pair<std::shared_ptr<OBJERecord>, std::string>> notFound;
+        // The records whose file was copied but not relinked, their link
+        // changed while it was copied, with the name each stored then.
+        std::vector<std::pair<std::shared_ptr<OBJERecord>, std::string>> leftAsChanged;
     };
     static Outcome scriptConsolidation(DocumentScripting& document, const std::string& destination,
                                        bool keepSubfolders, bool relink);

@@ -243,15 +243,22 @@ ScriptReply OutsideScripting::documentCommand(DocumentScripting& document, Recor
                                                                           change.value_or(true));
         if (outcome.failure) return failure(*outcome.failure);
         // What the caller cannot see from where it is: whether the run went
-        // to its end, and which files are still to be found.
+        // to its end, which files are still to be found, and which links
+        // it left as someone changed them meanwhile.
         Array notCopied;
         for (const auto& [record, name] : outcome.notFound)
             notCopied.emplace_back(
                 Dictionary{{"record", Value(record)}, {"file", Value(name)}, {"reason", "The file was not found."}});
+        Array notRelinked;
+        for (const auto& [record, name] : outcome.leftAsChanged)
+            notRelinked.emplace_back(Dictionary{{"record", Value(record)},
+                                                {"file", Value(name)},
+                                                {"reason", "The file link was changed while the file was copied."}});
         return ScriptReply::answer(Value(Dictionary{{"cancelled", outcome.cancelled},
                                                     {"copied", outcome.copied},
                                                     {"relinked", outcome.relinked},
-                                                    {"notCopied", std::move(notCopied)}}));
+                                                    {"notCopied", std::move(notCopied)},
+                                                    {"notRelinked", std::move(notRelinked)}}));
     }
     if (name == "handlePopulateAlbumScriptCommand") {
         // The album given, or the one named; a new album when neither names

@@ -144,6 +144,22 @@ bool OutsideScripting::letMainThreadRun(bool eager) {
     return true;
 }
 
+std::optional<ScriptReply> OutsideScripting::refusedWhileReverting(const std::string& path) {
+    const auto object = objectAt(path);
+    if (!object) return std::nullopt;
+    const auto document = std::dynamic_pointer_cast<DocumentScripting>(object);
+    const RecordStore* store = nullptr;
+    if (auto record = recordOf(object))
+        store = record->model();
+    else if (auto album = std::dynamic_pointer_cast<RecordsList>(object))
+        store = album->model();
+    if (!document && !store) return std::nullopt;
+    for (const Open& open : openDocuments())
+        if (open.reverting && ((document && open.document == document) || (store && open.store == store)))
+            return failure(kRevertingText, kBusy);
+    return std::nullopt;
+}
+
 bool OutsideScripting::isOpenStore(const RecordStore* store) {
     if (!store) return false;
     for (const Open& open : openDocuments())
@@ -166,7 +182,8 @@ std::vector<OutsideScripting::Open> OutsideScripting::openDocuments() {
     if (keep && request_.open) return *request_.open;
     std::vector<Open> open;
     for (auto& document : onMain([this] { return application_.openDocumentsNow(); }))
-        open.push_back(Open{std::move(document.scripting), document.store, std::move(document.name)});
+        open.push_back(
+            Open{std::move(document.scripting), document.store, std::move(document.name), document.reverting});
     if (keep) request_.open = open;
     return open;
 }

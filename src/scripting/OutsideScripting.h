@@ -77,6 +77,11 @@ public:
     static constexpr const char* kBusyText =
         "Kinlore II is waiting for the user to answer a question, close a panel or store what they are typing; "
         "nothing was changed. Try again once they have.";
+    // A change to a database whose saved version a revert is reading: the
+    // revert would drop it with the database.
+    static constexpr const char* kRevertingText =
+        "Kinlore II is reverting the document to its saved version, which is being read and will replace it; "
+        "nothing was changed. Try again once the revert is over.";
 
     // What a command sent to an object does, which says how it waits while
     // the user answers a question or has a panel up: one that only reads
@@ -96,6 +101,11 @@ public:
                MainThreadHold::Refusal* refused = nullptr);
     // Told before each request is served (on the requests' thread).
     void beginRequest();
+    // The refusal of a change to the object at `path` (a document, a
+    // record, a line, an album) while a revert reads its database's saved
+    // version; nullopt when the change may go on. Requests' thread, while
+    // serving.
+    std::optional<ScriptReply> refusedWhileReverting(const std::string& path);
     // When the request has held the main thread for a slice, lets it run
     // and takes it again; true when it ran: documents may have closed, so
     // objects found before are looked at again before they are read, and
@@ -212,6 +222,7 @@ private:
         std::shared_ptr<DocumentScripting> document;
         RecordStore* store = nullptr;
         std::string name;
+        bool reverting = false;
     };
     std::vector<Open> openDocuments();
     std::string documentPath(const std::shared_ptr<DocumentScripting>& document);

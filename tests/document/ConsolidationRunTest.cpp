@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "DocumentTestSupport.h"
 #include "document/ConsolidationRun.h"
+#include "model/GEDCOMStructure.h"
 #include "model/OBJERecord.h"
 
 namespace kl::test {
@@ -191,6 +195,73 @@ TEST_F(Consolidating, ACopyThatCannotBeWrittenNamesTheFileAndTheReason) {
     EXPECT_NE(run->errorText()->find("'a.jpg'"), std::string::npos) << *run->errorText();
     EXPECT_NE(run->errorText()->find((dest / "a.jpg").string()), std::string::npos) << *run->errorText();
     EXPECT_FALSE(fs::exists(dest / "a.jpg"));
+}
+
+// While the files are copied the windows stay live: the user types another
+// file into one record's File field, a client replaces another's FILE line,
+// a third record is deleted. The end relinks only the records that still
+// name the file copied; the changed links stay and are named, the old roots
+// stay behind the destination for them, and one undo takes back the relinks
+// alone.
+TEST_F(Consolidating, ALinkChangedWhileItsFileIsCopiedIsLeftAndNamed) {
+    load({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    writeFile(scratch / "library/typed.jpg", "typed");
+    fs::create_directories(dest);
+    auto run = make(false, true);
+    std::atomic<bool> held{false}, edited{false};
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto waitFor = [&patience](const std::atomic<bool>& flag) {
+        while (!flag && std::chrono::steady_clock::now() < patience) std::this_thread::yield();
+        return flag.load();
+    };
+    run->setRecordHandled([&](int handled) {
+        if (handled != 1) return;
+        held = true;
+        waitFor(edited);
+    });
+    run->start();
+    ASSERT_TRUE(waitFor(held));
+    GEDCOMModel& model = document->gedcomModel();
+    auto record = [&](int n) { return std::dynamic_pointer_cast<OBJERecord>(model.recordWithID("@M" + std::to_string(n) + "@")); };
+    // The user's File field: the line's text, a step of its own.
+    document->undo().beginUndoGrouping();
+    record(2)->findStructureWithTag("FILE")->setContents("typed.jpg");
+    document->undo().endUndoGrouping();
+    // The client's Structures.ReplaceAt: a new FILE line in the old one's place.
+    document->undo().beginUndoGrouping();
+    ASSERT_FALSE(record(3)->replaceObjectInKlStructuresAtIndex(0, GEDCOMStructure::make(nullptr, 1, "FILE", "other.jpg")));
+    document->undo().endUndoGrouping();
+    // Replaced by a line naming the same file: still the file copied.
+    document->undo().beginUndoGrouping();
+    ASSERT_FALSE(record(5)->replaceObjectInKlStructuresAtIndex(0, GEDCOMStructure::make(nullptr, 1, "FILE", "e.jpg")));
+    document->undo().endUndoGrouping();
+    model.deleteRecord(record(4));
+    edited = true;
+    run->finishNow();
+
+    ASSERT_FALSE(run->errorText()) << *run->errorText();
+    EXPECT_EQ(run->numCopied(), 5) << "every file is copied";
+    EXPECT_EQ(run->changedLinks(), 2);
+    std::vector<std::string> left;
+    for (const auto& each : run->leftAsChanged()) left.push_back(each.record->grecordID() + " " + each.name);
+    EXPECT_EQ(left, (std::vector<std::string>{"@M2@ b.jpg", "@M3@ c.jpg"}));
+    EXPECT_EQ(link(1), "a.jpg");
+    EXPECT_EQ(link(2), "typed.jpg");
+    EXPECT_EQ(link(3), "other.jpg");
+    EXPECT_EQ(link(5), "e.jpg");
+    std::vector<std::string> roots{dest.string() + "/"};
+    for (const auto& root : oldRoots()) roots.push_back(root);
+    EXPECT_EQ(document->multimediaRoot(), roots) << "the old roots stay for the links left";
+    EXPECT_EQ(document->multimediaFilePath(link(1)), (dest / "a.jpg").string());
+    EXPECT_EQ(document->multimediaFilePath(link(2)), (scratch / "library/typed.jpg").string());
+
+    EXPECT_EQ(document->undo().undoActionName(), ConsolidationRun::kActionName);
+    document->undo().undo();
+    EXPECT_EQ(document->multimediaRoot(), oldRoots());
+    EXPECT_EQ(document->multimediaFilePath(link(1)), (scratch / "library/a.jpg").string());
+    EXPECT_EQ(document->multimediaFilePath(link(5)), (scratch / "library/e.jpg").string());
+    EXPECT_EQ(link(2), "typed.jpg") << "the user's edit is a step of its own";
+    EXPECT_EQ(link(3), "other.jpg");
 }
 
 TEST_F(Consolidating, OnlyCopyingChangesNoLinkAndNoRoot) {

@@ -25,9 +25,11 @@
 #include "app/ui/FilePanel.h"
 #include "app/ui/QtAutosaveTimer.h"
 #include "app/ui/StandardKeys.h"
+#include "document/DocumentNotifications.h"
 #include "document/GEDCOMDocument.h"
 #include "foundation/EndRequests.h"
 #include "foundation/MainThread.h"
+#include "foundation/NotificationCenter.h"
 
 namespace kl {
 
@@ -605,8 +607,25 @@ void DocController::revertDocument(GEDCOMDocument& document) {
             if (entryFor(*target)) revertDocument(*target);
         }))
         return;
+    // A value still being typed is among the changes the revert drops, so
+    // that typing found at its end was begun while it read.
+    if (!document.storeTyping() || !entryFor(document)) return;
+    entry = entryFor(document);
     if (!prompts_.confirmRevert(entry->name) || !entryFor(document)) return;
     const fs::path file = normalized(*document.myFileName());
+    // What the read replaces is the database as it is now: a client's
+    // change meanwhile is refused; the user's own change (an edit, an undo,
+    // a save) keeps the database as it is then, with word of it.
+    struct Watch {
+        std::optional<GEDCOMDocument::Reverting> reverting;
+        Observation changes;
+        bool changed = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->reverting.emplace(document);
+    watch->changes = NotificationCenter::defaultCenter().addObserver(
+        notification_names::DocumentChangeCountChanged, static_cast<const void*>(&document),
+        [changed = &watch->changed](const Notification&) { *changed = true; });
     // The saved version is read before the open one goes, so a package
     // that no longer reads leaves the document as it was.
     auto fresh = makeEntry();
@@ -615,8 +634,11 @@ void DocController::revertDocument(GEDCOMDocument& document) {
     fresh->source = file;
     GEDCOMDocument* reading = fresh->document.get();
     reading_.push_back(std::move(fresh));
-    reading->startRead(file, GEDCOMDocument::kPackageType, [this, reading, target = document.handle()](bool done,
-                                                                                                       const std::string& error) {
+    reading->startRead(file, GEDCOMDocument::kPackageType,
+                       [this, reading, target = document.handle(), watch](bool done, const std::string& error) {
+        // Whatever comes of it, the read is over.
+        watch->reverting.reset();
+        watch->changes.reset();
         const auto at = std::find_if(reading_.begin(), reading_.end(),
                                      [reading](const auto& one) { return one->document.get() == reading; });
         if (at == reading_.end()) return;
@@ -624,8 +646,14 @@ void DocController::revertDocument(GEDCOMDocument& document) {
         reading_.erase(at);
         GEDCOMDocument* document = target.lock().get();
         Entry* entry = document ? entryFor(*document) : nullptr;
-        if (!done || !entry) {
-            if (!done && entry && reading->readWriteStatus() != GEDCOMDocument::Cancelled)
+        // A change of this very turn is counted before it is looked for.
+        if (done && entry) document->undo().endEventGroup();
+        const bool changedMeanwhile = done && entry && (watch->changed || document->ui().valueBeingTyped());
+        if (!done || !entry || changedMeanwhile) {
+            if (changedMeanwhile)
+                alert(tr("The document %1 was not reverted.").arg(quoted(entry->name)),
+                      tr("It was changed while its saved version was read; it is kept as it is now."));
+            else if (!done && entry && reading->readWriteStatus() != GEDCOMDocument::Cancelled)
                 alert(tr("The document %1 could not be reverted.").arg(quoted(entry->name)), qt(error));
             Dispatcher::current().postDeferred(this, [gone = std::shared_ptr<Entry>(std::move(fresh))] {});
             return;

@@ -483,11 +483,24 @@ void MultimediaOptions::beginConsolidation() {
             alert("The consolidation process was stopped when a file or directory error occurred.", *error);
             return;
         }
+        std::string information = "An undo will revert the changed relative paths, but will not delete the copied files.";
+        // A link changed while its file was copied is the newer choice: the
+        // user learns which records kept it instead of linking their copy.
+        if (!run->leftAsChanged().empty()) {
+            std::string records;
+            for (const auto& left : run->leftAsChanged()) {
+                std::string id = left.record->grecordID();
+                if (id.size() > 2 && id.front() == '@' && id.back() == '@') id = id.substr(1, id.size() - 2);
+                records += (records.empty() ? "" : ", ") + id;
+            }
+            information += "\n\nThe file links of these records were changed while their files were copied, and "
+                           "were left as they are now: " +
+                           records + ".";
+        }
         // A run that went well is told as news, not with the error's icon.
         AppAlerts::infoAlert("The consolidation copied " + std::to_string(run->numCopied()) + " objects and changed " +
                                  std::to_string(run->changedLinks()) + " relative paths in multimedia records.",
-                             "An undo will revert the changed relative paths, but will not delete the copied files.",
-                             this);
+                             information, this);
     });
 }
 

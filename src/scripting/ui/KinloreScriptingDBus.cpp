@@ -601,6 +601,13 @@ void KinloreScriptingDBus::serveOne(const Queued& next) {
         if (!model_->serve(
                 [&] {
                     model_->setClient(message.service().toStdString());
+                    // Made now, it would be dropped with the database the
+                    // revert replaces, after the client was told done.
+                    if (kind == OutsideScripting::Kind::Changes)
+                        if (auto refused = model_->refusedWhileReverting(message.path().toStdString())) {
+                            out = failed(message, *refused, next.connection);
+                            return;
+                        }
                     out = reply(message, next.received);
                 },
                 kind == OutsideScripting::Kind::Reads, &refused)) {

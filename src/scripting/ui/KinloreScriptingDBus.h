@@ -11,7 +11,9 @@
 // writes what was taken before it began), and begins only within the time
 // its caller gave (a Command's "timeout"), or MainThreadHold::kClientWait
 // from when it came when it gave none, whatever it waited behind: past
-// that it is answered Busy and never made.
+// that it is answered Busy and never made. A change to a database whose
+// saved version a revert is reading is answered Busy at once: the revert
+// would drop it.
 // A question of the client's own is not put to the user once the time its
 // caller gave is up (NotAnswered). One whose client left the bus is
 // dropped. Requests that only read are answered at once. No answer passes

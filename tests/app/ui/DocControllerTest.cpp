@@ -428,6 +428,74 @@ TEST_F(Documents, RevertReadsTheSavedPackageAgain) {
     EXPECT_EQ(controller->displayName(*reverted), "Kept");
 }
 
+// A change the user makes while a revert reads the saved version would be
+// dropped with the database the read replaces: the database is kept as it
+// is then, and the user is told. The autosave leaves the database alone
+// while it is being reverted.
+TEST_F(Documents, AChangeWhileARevertReadsKeepsTheDatabaseAsItIsThen) {
+    DocumentUI progress;
+    GEDCOMDocument* document = savedTree(progress);
+    ASSERT_NE(document, nullptr);
+    std::atomic<bool> reading{false}, changed{false};
+    GEDCOMDocument::setReadStarting([&](const fs::path&) {
+        reading = true;
+        for (int wait = 0; !changed && wait < test::kGiveUpMilliseconds; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    struct Unhook {
+        std::atomic<bool>& changed;
+        ~Unhook() {
+            changed = true;
+            GEDCOMDocument::setReadStarting(nullptr);
+        }
+    } unhook{changed};
+    const struct {
+        const char* name;
+        void (*change)(GEDCOMDocument&);
+        std::size_t sources;  // after it
+    } cases[] = {
+        {"an edit",
+         [](GEDCOMDocument& d) {
+             d.gedcomModel().createNewRecordOfType("SOUR");
+             d.updateChangeCount(GEDCOMDocument::Change::Done);
+         },
+         1},
+        {"an undo", [](GEDCOMDocument& d) { d.undo().undo(); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reading = false;
+        changed = false;
+        alerts.clear();
+        // The change the revert is asked to drop.
+        document->undo().beginUndoGrouping();
+        document->undo().registerUndo(document, [] {});
+        document->undo().endUndoGrouping();
+        ASSERT_TRUE(document->isDocumentEdited());
+        controller->revertDocument(*document);
+        ASSERT_TRUE(test::spinUntil([&] { return reading.load(); }));
+        document->doAutoSave();
+        EXPECT_FALSE(document->saving()) << "an autosave while the revert reads";
+        c.change(*document);
+        changed = true;
+        ASSERT_TRUE(test::spinUntil([&] { return !controller->opening(); })) << "the revert never ended";
+        EXPECT_EQ(controller->documents(), std::vector<GEDCOMDocument*>{document});
+        EXPECT_EQ(document->gedcomModel().numberOfType("SOUR"), c.sources);
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_EQ(alerts, std::vector<std::string>{"The document \u201CTree\u201D was not reverted. | It was changed "
+                                                   "while its saved version was read; it is kept as it is now."});
+    }
+    // With nothing changed meanwhile it is reverted.
+    changed = true;
+    document->gedcomModel().createNewRecordOfType("SOUR");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    test::reverted(*controller, *document);
+    ASSERT_EQ(controller->documents().size(), 1u);
+    EXPECT_NE(controller->documents().front(), document);
+    EXPECT_EQ(controller->documents().front()->gedcomModel().numberOfType("SOUR"), 0u);
+    EXPECT_FALSE(controller->documents().front()->isDocumentEdited());
+}
+
 // The window's edited mark follows the change count: an edit after a save
 // marks it, undoing the edit returns to the saved state, redoing marks it
 // again.

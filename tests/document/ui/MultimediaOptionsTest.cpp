@@ -28,7 +28,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/AppController.h"
 #include "app/ui/DocController.h"
@@ -38,6 +40,8 @@
 #include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "app/ui/WindowCascade.h"
+#include "document/ConsolidationRun.h"
+#include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "foundation/TildePath.h"
 #include "foundation/UserDefaults.h"
@@ -45,6 +49,7 @@
 #include "index/IndexMenuValidation.h"
 #include "index/ui/IndexWindow.h"
 #include "index/ui/RecordsTableModel.h"
+#include "model/GEDCOMStructure.h"
 #include "model/OBJERecord.h"
 
 namespace kl {
@@ -52,6 +57,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using Tag = IndexMenuValidation::Tag;
+
+// What the windows do while a consolidation's worker copies: the run's
+// panel is asked for once the worker runs, and its end is taken in from the
+// event loop afterwards.
+class WhileTheRunCopies : public DocumentUI {
+public:
+    std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                       double interval) override {
+        if (dynamic_cast<ConsolidationRun*>(&task))
+            if (const auto edit = std::exchange(meanwhile, nullptr)) edit();
+        return DocumentUI::showProgress(task, title, label, interval);
+    }
+    std::function<void()> meanwhile;
+};
 
 class MultimediaOptionsTest : public test::AppHome {
 protected:
@@ -68,6 +87,7 @@ protected:
                "0 @I2@ INDI\n1 NAME Ben /Stone/\n1 OBJE @O2@\n"
                "0 @O1@ OBJE\n1 FILE Photos/Smith/a.jpg\n0 @O2@ OBJE\n1 FILE b.jpg\n0 TRLR\n";
         controller = std::make_unique<DocController>(UserDefaults::standard());
+        controller->setProgressUI(&whileTheRunCopies);
         IndexWindow::installWindowFactory(*controller, UserDefaults::standard());
         std::string error;
         doc = test::openedDocument(*controller, root() / "family.ged", &error);
@@ -143,6 +163,7 @@ protected:
     std::string slash(const fs::path& folder) { return abbreviateWithTilde(folder.string()) + "/"; }
 
     fs::path library = root() / "library";
+    WhileTheRunCopies whileTheRunCopies;
     std::unique_ptr<DocController> controller;
     GEDCOMDocument* doc = nullptr;
     IndexWindow* window = nullptr;
@@ -420,6 +441,40 @@ TEST_F(MultimediaOptionsTest, ConsolidationCopiesRelinksAndIsUndoneInOneStep) {
 
     undo();
     EXPECT_EQ(link("@O1@"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
+}
+
+// A file link the user changes while the files are copied is the newer
+// choice: it stays, the alert names its record, and the undo takes back the
+// other record's relink alone.
+TEST_F(MultimediaOptionsTest, ALinkChangedWhileTheFilesAreCopiedStaysAndTheAlertNamesIt) {
+    picture(library / "typed.jpg", 50, 50);
+    fs::create_directories(root() / "gathered");
+    child<QLineEdit>("destination")->setText(QString::fromStdString((root() / "gathered").string()));
+    whileTheRunCopies.meanwhile = [this] {
+        auto record = doc->gedcomModel().recordWithID("@O2@");
+        doc->undo().beginUndoGrouping();
+        record->findStructureWithTag("FILE")->setContents("typed.jpg");
+        doc->undo().endUndoGrouping();
+    };
+    click("consolidate");
+    ASSERT_TRUE(test::spinUntil([&] { return alert() != nullptr; }));
+    EXPECT_FALSE(whileTheRunCopies.meanwhile) << "the link was changed while the run copied";
+    QMessageBox* told = alert();
+    EXPECT_EQ(told->text().toStdString(),
+              "The consolidation copied 2 objects and changed 1 relative paths in multimedia records.");
+    EXPECT_NE(told->informativeText().toStdString().find("were left as they are now: O2."), std::string::npos)
+        << told->informativeText().toStdString();
+    told->close();
+    settle();
+    EXPECT_EQ(link("@O1@"), "Photos/Smith/a.jpg");
+    EXPECT_EQ(doc->multimediaFilePath(link("@O1@")), (root() / "gathered/Photos/Smith/a.jpg").string());
+    EXPECT_EQ(link("@O2@"), "typed.jpg");
+    EXPECT_EQ(shownRoots(), (std::vector<std::string>{slash(root() / "gathered"), slash(library)}))
+        << "the left link is still found";
+    undo();
+    EXPECT_EQ(doc->multimediaFilePath(link("@O1@")), (library / "Photos/Smith/a.jpg").string());
+    EXPECT_EQ(link("@O2@"), "typed.jpg");
     EXPECT_EQ(shownRoots(), std::vector<std::string>{slash(library)});
 }
 

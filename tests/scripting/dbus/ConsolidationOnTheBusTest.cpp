@@ -27,6 +27,7 @@
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "model/GEDCOMStructure.h"
 #include "model/OBJERecord.h"
 #include "scripting/MultimediaConsolidation.h"
 #include "scripting/OutsideScripting.h"
@@ -96,7 +97,9 @@ protected:
                 "', preservePaths=False)\n"
                 "print('cancelled=%s copied=%d relinked=%d' % (a['cancelled'], a['copied'], a['relinked']))\n"
                 "for item in a['notCopied']:\n"
-                "    print('%s|%s|%s' % (item['record'].path.rsplit('/', 1)[1], item['file'], item['reason']))\n",
+                "    print('%s|%s|%s' % (item['record'].path.rsplit('/', 1)[1], item['file'], item['reason']))\n"
+                "for item in a['notRelinked']:\n"
+                "    print('left %s|%s|%s' % (item['record'].path.rsplit('/', 1)[1], item['file'], item['reason']))\n",
             environment));
         const Ran ran = test::finished(client);
         EXPECT_EQ(ran.exitCode, 0) << ran.err;
@@ -202,6 +205,74 @@ TEST_F(ConsolidationOnTheBus, AnotherClientIsAnsweredWhileItCopies) {
     EXPECT_EQ(secondStatus, 0) << secondAnswer;
     EXPECT_TRUE(secondAnswer.starts_with("(<")) << secondAnswer;
     EXPECT_TRUE(answer.starts_with("cancelled=True copied=0 relinked=0")) << answer;
+}
+
+// While the files are copied the user types another file into one record's
+// link and a second client replaces another's FILE line (answered done):
+// both new links stay, the other records are relinked, the client that
+// asked for the run is told which it left, and one undo takes back the
+// relinks alone.
+TEST_F(ConsolidationOnTheBus, ALinkChangedWhileItCopiesIsLeftAndTheClientIsToldWhich) {
+    std::ofstream(media / "Brennow Hall.png") << "the sample's picture";
+    auto one = addPicture("one.png");
+    auto two = addPicture("two.png");
+    auto three = addPicture("three.png");
+    std::ofstream(media / "typed.png") << "typed";
+    std::ofstream(media / "replaced.png") << "replaced";
+    const std::string oneWas = one->mmFileName(), twoWas = two->mmFileName(), threeWas = three->mmFileName();
+    const std::string typed = (media / "typed.png").string(), replaced = (media / "replaced.png").string();
+    std::size_t fileLine = 0;
+    while (fileLine < three->structures().size() && three->structures()[fileLine]->gtag() != "FILE") ++fileLine;
+    ASSERT_LT(fileLine, three->structures().size());
+
+    QProcessEnvironment environment = test::pythonEnvironment();
+    environment.insert("KINLORE_DOCUMENT", QString::fromStdString(documentPath));
+    QProcess second;
+    std::atomic<bool> edited{false};
+    QObject::connect(&second, &QProcess::finished, [&] { edited = true; });
+    MultimediaConsolidation::setRunWatcher([&](ConsolidationRun& run) {
+        run.setRecordHandled([&](int handled) {
+            if (handled != 1) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    // The user's File field.
+                    document->undo().beginUndoGrouping();
+                    two->findStructureWithTag("FILE")->setContents(typed);
+                    document->undo().endUndoGrouping();
+                    EXPECT_TRUE(test::startPython(second,
+                                                  "import kinlore\n"
+                                                  "kinlore.document().record('" +
+                                                      OutsideScripting::escapeID(three->grecordID()) +
+                                                      "').replace_structure(" + std::to_string(fileLine) +
+                                                      ", 'FILE', '" + replaced + "')\nprint('done')\n",
+                                                  environment));
+                },
+                Qt::QueuedConnection);
+            // Bounded, so that a client that never ends fails the test
+            // instead of hanging it.
+            for (int wait = 0; !edited && wait < test::kGiveUpMilliseconds / 10; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    });
+
+    QProcess client;
+    const std::string answer = consolidate(client);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(second.readAllStandardOutput().trimmed().toStdString(), "done")
+        << second.readAllStandardError().toStdString();
+    const std::string reason = "|The file link was changed while the file was copied.";
+    EXPECT_EQ(answer, "cancelled=False copied=4 relinked=2\nleft " + OutsideScripting::escapeID(two->grecordID()) + "|" +
+                          twoWas + reason + "\nleft " + OutsideScripting::escapeID(three->grecordID()) + "|" +
+                          threeWas + reason);
+    EXPECT_EQ(two->mmFileName(), typed);
+    EXPECT_EQ(three->mmFileName(), replaced);
+    EXPECT_EQ(document->multimediaFilePath(one->mmFileName()), (gathered / "one.png").string());
+    EXPECT_EQ(document->undo().undoActionName(), ConsolidationRun::kActionName);
+    document->undo().undo();
+    EXPECT_EQ(one->mmFileName(), oneWas);
+    EXPECT_EQ(two->mmFileName(), typed);
+    EXPECT_EQ(three->mmFileName(), replaced);
 }
 
 // A run to its end, and one that finds none of its files: the client is

@@ -1,8 +1,9 @@
 // Scripts and outside clients working beside the user: a database a script
 // makes is the one its next command works on, a save from outside never
 // replaces another package or waits for a person, a save inside an open
-// undo group keeps the group's later changes to be saved, and the user's
-// own edit stays a step of its own while a client holds a group.
+// undo group keeps the group's later changes to be saved, the user's own
+// edit stays a step of its own while a client holds a group, and a change
+// while a revert reads is refused rather than dropped.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -13,9 +14,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "AppOnTheBus.h"
 #include "app/AppController.h"
@@ -27,6 +32,7 @@
 #include "foundation/UndoManager.h"
 #include "index/DocumentWindows.h"
 #include "model/GEDCOMRecord.h"
+#include "scripting/OutsideScripting.h"
 #include "scripting/ScriptController.h"
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "scripting/ui/UserInputPanel.h"
@@ -416,6 +422,60 @@ TEST_F(ScriptsBesideTheUser, APythonScriptWhoseRequestIsRefusedEndsAsFailed) {
     EXPECT_TRUE(shown.starts_with("asking\n")) << shown;
     EXPECT_NE(shown.find("The format file 'Gone.kfrmt' could not be opened"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("never"), std::string::npos) << shown;
+}
+
+// File > Revert to Saved confirmed: while the saved version is read, a
+// client's set, add and delete are refused with the reason, rather than
+// answered done and then dropped with the database the revert replaces;
+// afterwards the database is the saved one, unmodified.
+TEST_F(ScriptsBesideTheUser, AClientsChangeWhileARevertReadsIsRefused) {
+    const std::size_t people = count(*document, "INDI"), notes = count(*document, "NOTE");
+    document->gedcomModel().createNewRecordOfType("NOTE");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+    std::atomic<bool> reading{false}, clientDone{false};
+    GEDCOMDocument::setReadStarting([&](const fs::path&) {
+        reading = true;
+        // Bounded, so that a client that never ends fails the test instead
+        // of hanging it.
+        for (int wait = 0; !clientDone && wait < test::kGiveUpMilliseconds / 10; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    std::vector<std::string> alerts;
+    DocController::Prompts prompts;
+    prompts.confirmRevert = [](const QString&) { return true; };
+    prompts.alert = [&](const QString& message, const QString&) { alerts.push_back(message.toStdString()); };
+    application->docController().setPrompts(prompts);
+    GEDCOMDocument* const before = document;
+    application->docController().revertDocument(*document);
+    ASSERT_TRUE(test::spinUntil([&] { return reading.load(); }));
+    const Ran ran = python("import kinlore\n"
+                           "doc = kinlore.document()\n"
+                           "person = doc.individuals[0]\n"
+                           "for name, change in (('set', lambda: person.set('deathDate', '5 MAY 1960')),\n"
+                           "                     ('add', lambda: doc.make('noteRecords')),\n"
+                           "                     ('delete', lambda: person.delete())):\n"
+                           "    try:\n"
+                           "        change()\n"
+                           "        print(name, 'done')\n"
+                           "    except kinlore.KinloreError as error:\n"
+                           "        print(name, error.number, error)\n");
+    clientDone = true;
+    ASSERT_TRUE(test::spinUntil([&] {
+        const auto open = application->docController().documents();
+        return !application->docController().opening() && open.size() == 1u && open.front() != before;
+    })) << "the revert never ended";
+    GEDCOMDocument::setReadStarting(nullptr);
+    document = application->docController().documents().front();
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string refused = std::string(" -1711 ") + OutsideScripting::kRevertingText;
+    EXPECT_EQ(ran.out, "set" + refused + "\nadd" + refused + "\ndelete" + refused);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    EXPECT_EQ(count(*document, "INDI"), people);
+    EXPECT_EQ(count(*document, "NOTE"), notes);
+    EXPECT_FALSE(document->isDocumentEdited());
+    // The reverted database is another object on the bus.
+    const Ran modified = python("import kinlore\nprint(kinlore.application().document().get('modified'))\n");
+    EXPECT_EQ(modified.out, "false") << modified.err;
 }
 
 // A format saved and run from Kinlore Editor is the current one from then
