@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/AppController.h"
+#include "foundation/TypedText.h"
 
 namespace kl {
 
@@ -290,6 +291,10 @@ std::optional<PropertyTable::Refusal> PropertyTable::setObjectValue(std::size_t 
         value = Value(std::move(blanked));
     }
     const RowPtr row = records_[index];
+    // The file's number stays a number when retyped, and retyping it as it
+    // was changes nothing.
+    if (const std::string* typed = value.string(); typed && cell(*row, column))
+        value = typedLike(*cell(*row, column), *typed);
     if (kind_ == Kind::Fonts && column == "underline") {
         changeUnderline(row, value.toBool());
         return std::nullopt;
