@@ -372,12 +372,12 @@ bool KXDocController::writeTo(FormatDocument& document, const fs::path& path) {
         return false;
     }
     document.updateChangeCount(false);
-    if (editingLeft) offerEditingOverDamaged(document);
+    const bool whole = !editingLeft || offerEditingOverDamaged(document);
     updateWindow(document);
-    return true;
+    return whole;
 }
 
-void KXDocController::offerEditingOverDamaged(FormatDocument& document) {
+bool KXDocController::offerEditingOverDamaged(FormatDocument& document) {
     const QString file = QString::fromUtf8(EditingPrefs::fileName);
     if (prompts_.askWriteOverDamaged &&
         prompts_.askWriteOverDamaged(tr("The file '%1' could not be read again.").arg(file),
@@ -385,11 +385,13 @@ void KXDocController::offerEditingOverDamaged(FormatDocument& document) {
                                         "format was saved. Overwrite writes the settings of this window in its place.")))
     {
         std::string why;
-        if (document.writeEditingOverDisk(&why)) return;
+        if (document.writeEditingOverDisk(&why)) return true;
         alert(tr("The file '%1' could not be written.").arg(file), QString::fromStdString(why));
     }
-    // The window's settings are in no file: they are what is left to save.
+    // The window's settings are in no file: they are what is left to save,
+    // and what was to follow the save (a close, a run) does not.
     document.updateChangeCount(true);
+    return false;
 }
 
 bool KXDocController::saveDocument(FormatDocument& document) {

@@ -159,8 +159,9 @@ private:
     // are. False when the user cancelled or a file could not be read again.
     bool takeChangesOnDisk(FormatDocument& document, const std::filesystem::path& path);
     // After a save that carried a damaged "Editing.plist": the user may have
-    // the window's settings written in its place, else they stay unsaved.
-    void offerEditingOverDamaged(FormatDocument& document);
+    // the window's settings written in its place; false when they stay
+    // unsaved.
+    bool offerEditingOverDamaged(FormatDocument& document);
 
     QtImagePort images_;
     MainLoopRequest* quitRequest_;

@@ -241,8 +241,8 @@ TEST_F(EditingSettingsOfBothPrograms, OfTwoChangesOfOneSettingTheLaterStays) {
 // Another writer left "Editing.plist" damaged while the editor had the
 // format open: a save writes the rest of the format and says so; the
 // user's word writes the window's settings in the file's place, else the
-// file stays as it is, the settings are left to save and the next save
-// offers it again.
+// file stays as it is, the settings are left to save, what was to follow
+// the save (a run) does not, and the next save offers it again.
 TEST_F(EditingSettingsOfBothPrograms, ASaveOverDamagedSettingsIsToldAndWritesThemOnTheUsersWord) {
     for (const bool overwrite : {true, false}) {
         SCOPED_TRACE(overwrite ? "Overwrite" : "Cancel, then Overwrite at the next save");
@@ -257,6 +257,11 @@ TEST_F(EditingSettingsOfBothPrograms, ASaveOverDamagedSettingsIsToldAndWritesThe
         if (!overwrite) {
             EXPECT_EQ(test::readFile(package_ / EditingPrefs::fileName), "garbage <<<\n");
             EXPECT_TRUE(document_->isDocumentEdited()) << "the settings are not saved";
+            alerts_.clear();
+            launched_.clear();
+            choose("File", "Save and Run");
+            EXPECT_EQ(alerts_, std::vector<QString>{"The file 'Editing.plist' could not be read again."});
+            EXPECT_TRUE(launched_.empty()) << "the run waits for the settings";
             alerts_.clear();
             writeOverDamaged_ = true;
             choose("File", "Save");
