@@ -443,7 +443,9 @@ void PropertyTable::renumber() {
     const std::size_t count = records_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string expected = std::to_string(sortOrder_ < 0 ? i + 1 : count - i);
-        if (text(*records_[i], "order") != expected) changeOrder(records_[i], Value(expected));
+        if (text(*records_[i], "order") == expected) continue;
+        const Value* was = cell(*records_[i], "order");
+        changeOrder(records_[i], was ? typedLike(*was, expected) : Value(expected));
     }
 }
 
