@@ -113,7 +113,8 @@ TEST(ListChanges, AClashIsOneValueBothWritersChangedDifferently) {
         {"one entry changed alike", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.set("a", 5); }, false},
         {"one entry changed differently", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.set("a", 7); },
          true},
-        {"changed here, removed there", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.remove("a"); }, true},
+        {"changed here, removed there", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.remove("a"); },
+         true},
         {"added on both sides differently", [](Dictionary& d) { d.set("c", 1); }, [](Dictionary& d) { d.set("c", 2); },
          true},
         {"other rows, though the other moved them",
@@ -123,7 +124,8 @@ TEST(ListChanges, AClashIsOneValueBothWritersChangedDifferently) {
          [](Dictionary& d) { (*d.get("rows")->array())[0] = row("x", 20); }, true},
         {"other elements of an array", [](Dictionary& d) { (*d.get("font")->array())[2] = Value(1); },
          [](Dictionary& d) { (*d.get("font")->array())[0] = Value("Sans"); }, false},
-        {"an array that changed length on both sides", [](Dictionary& d) { d.get("font")->array()->push_back(Value(1)); },
+        {"an array that changed length on both sides",
+         [](Dictionary& d) { d.get("font")->array()->push_back(Value(1)); },
          [](Dictionary& d) { d.get("font")->array()->pop_back(); }, true},
     };
     for (const Case& c : cases) {

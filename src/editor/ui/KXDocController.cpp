@@ -379,11 +379,10 @@ bool KXDocController::writeTo(FormatDocument& document, const fs::path& path) {
 
 bool KXDocController::offerEditingOverDamaged(FormatDocument& document) {
     const QString file = QString::fromUtf8(EditingPrefs::fileName);
+    const QString information = tr("It is damaged or holds no settings, and was left as it is; the rest of the "
+                                   "format was saved. Overwrite writes the settings of this window in its place.");
     if (prompts_.askWriteOverDamaged &&
-        prompts_.askWriteOverDamaged(tr("The file '%1' could not be read again.").arg(file),
-                                     tr("It is damaged or holds no settings, and was left as it is; the rest of the "
-                                        "format was saved. Overwrite writes the settings of this window in its place.")))
-    {
+        prompts_.askWriteOverDamaged(tr("The file '%1' could not be read again.").arg(file), information)) {
         std::string why;
         if (document.writeEditingOverDisk(&why)) return true;
         alert(tr("The file '%1' could not be written.").arg(file), QString::fromStdString(why));

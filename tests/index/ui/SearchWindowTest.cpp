@@ -636,7 +636,14 @@ TEST_F(SearchWindowTest, IndexDataIsWrittenAsTabSeparatedText) {
 // file panel is up (the window shows an album a client adds); the album
 // deleted meanwhile is not written, and the user is told.
 TEST_F(SearchWindowTest, IndexDataWritesTheListShownWhenChosenWhateverHappensWhileItsPanelIsUp) {
-    enum class Meanwhile { Nothing, AlbumAdded, OtherListShown, EarlierAlbumDeleted, ShownAlbumRenamed, ShownAlbumDeleted };
+    enum class Meanwhile {
+        Nothing,
+        AlbumAdded,
+        OtherListShown,
+        EarlierAlbumDeleted,
+        ShownAlbumRenamed,
+        ShownAlbumDeleted,
+    };
     const struct {
         const char* name;
         Meanwhile meanwhile;
