@@ -64,6 +64,10 @@ Dictionary EditingPrefs::mergedList(const Dictionary& base, const Dictionary& mi
     return entries ? std::move(*entries) : mine;
 }
 
+bool EditingPrefs::bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now) {
+    return list_changes::clash(Value(base), Value(mine), Value(now), variableRowKey);
+}
+
 bool EditingPrefs::writeFormat(const std::filesystem::path& formatFolder, std::string* error) {
     Dictionary mine = dictionary();
     if (!list_changes::writeOver(formatFolder / fileName, asRead_, mine, variableRowKey, error)) return false;

@@ -5,6 +5,7 @@
 
 #include "foundation/Numbers.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/TypedText.h"
 #include "model/LibraryServices.h"
 
 namespace kl {
@@ -153,7 +154,7 @@ bool EditingPrefs::editVariable(std::size_t groupIndex, std::size_t entryIndex, 
     if (groupIndex >= formatVariables_.size()) return false;
     Array* entry = formatVariables_[groupIndex]->variableAtIndex(entryIndex);
     if (!entry || entry->size() < 4 || textOf((*entry)[3]) == text) return false;
-    (*entry)[3] = Value(text);
+    (*entry)[3] = typedLike((*entry)[3], text);
     const std::string name = textOf((*entry)[1]);
     const SpacingVariable* spacing = spacingNamed(name);
     if (spacing) *spacingField(name) = parseDouble(text).value_or(0);
@@ -165,6 +166,7 @@ bool EditingPrefs::editVariable(std::size_t groupIndex, std::size_t entryIndex, 
 void EditingPrefs::markChanged() {
     changed_ = true;
     NotificationCenter::defaultCenter().post(fontChangedNotification, nullptr);
+    if (changeObserver_) changeObserver_();
 }
 
 }  // namespace kl

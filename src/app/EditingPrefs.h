@@ -4,12 +4,15 @@
 // of record panes, the format's own variables in named groups, and named
 // fonts (with text colour and underline) and colours, each with a dark
 // variant named "<name> Dark". The library folder owns the one instance,
-// refills it at every format load and writes it back when changed(); pane
-// builds copy its variable table, cells look fonts and colours up here.
+// refills it at every format load and writes each change back as it is
+// made (one that could not be written when changed() before another
+// format loads and at quit); pane builds copy its variable table, cells
+// look fonts and colours up here.
 //
 // Thread: main thread only.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,8 +65,15 @@ public:
     // with what `mine` changed since `base`, each variable row matched by
     // its name (a group row by its title), each font and colour by name.
     static Dictionary mergedList(const Dictionary& base, const Dictionary& mine, const Dictionary& now);
+    // Whether `mine` and `now` changed one setting since `base` to
+    // different values, settings matched as mergedList() matches them.
+    static bool bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now);
 
     bool changed() const { return changed_; }
+    // Told after each change through editVariable() and the font and
+    // colour setters (never after reading), once the change has taken
+    // effect here.
+    void setChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
 
     // ---- Spacing and variables -------------------------------------------
     double lineSkip() const { return lineSkip_; }
@@ -155,6 +165,7 @@ private:
     std::vector<std::string> colorsList_;
     bool changed_ = false;
     bool inDarkMode_ = false;
+    std::function<void()> changeObserver_;
     // The settings as the file gave them, or as they were last written.
     Dictionary asRead_;
 };

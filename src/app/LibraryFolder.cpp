@@ -53,6 +53,7 @@ LibraryFolder::LibraryFolder(UserDefaults& defaults, LibraryPrompts prompts)
       menus_([this](const std::string& relative) { return libraryFile(relative); },
              [this](const std::string& relative) { return rootLibraryFile(relative); }) {
     templates_ = std::make_unique<Templates>(this, &defaults_);
+    editingPrefs_.setChangeObserver([this] { writeEditingChange(); });
 }
 
 LibraryFolder::~LibraryFolder() {
@@ -287,6 +288,19 @@ void LibraryFolder::saveCurrentFormat() {
                   "have sufficient file priviledges.",
                   "To save changes, copy the '" + folder.filename().string() + "' file and move it to the '" +
                       abbreviateWithTilde(libraryPath_ + "Formats") + "' folder.");
+}
+
+// Kinlore Editor saves the same file. A change kept here until the next
+// format or quit would then go over whatever the editor saved meanwhile,
+// the later change: so each is written as it is made, and once written it
+// is not written again unless it changes again. A write that fails leaves
+// the change to saveCurrentFormat(), which tells the user.
+void LibraryFolder::writeEditingChange() {
+    if (templates_->templateFolder().empty()) return;
+    const fs::path folder(withoutSlash(templates_->templateFolder()));
+    std::string error;
+    if (!editingPrefs_.writeFormat(folder, &error))
+        Logger::log("The changed settings of the format '{}' are kept to be written later: {}", folder.string(), error);
 }
 
 void LibraryFolder::createEditingPreferences(const fs::path& editingList) {

@@ -239,6 +239,8 @@ private:
     bool copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
     bool removeItem(const std::filesystem::path& path);
     std::string currentFormatPath() const;
+    // A change of the current format's settings, written at once.
+    void writeEditingChange();
     void criticalAlert(const std::string& message, const std::string& information) const;
 
     UserDefaults& defaults_;

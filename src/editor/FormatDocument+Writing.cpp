@@ -2,6 +2,8 @@
 // into a hidden sibling folder and swaps it in only when every file is
 // written, so a failed save leaves the old package as it was.
 #include "editor/FormatDocument.h"
+
+#include "app/EditingPrefs.h"
 #include "editor/ImagePort.h"
 #include "foundation/InsidePath.h"
 #include "foundation/Logger.h"
@@ -59,6 +61,11 @@ std::optional<std::string> FormatDocument::writeContentsToPkg(const fs::path& fo
     for (const ListPtr& list : rootLevel_)
         if (!list->writeToFile(folderText(folder), images_, &why)) return "Could not save a template " + why;
     if (!from) return std::nullopt;
+    if (editingLeftOnDisk_ && entryExists(*from / EditingPrefs::fileName)) {
+        fs::copy_file(*from / EditingPrefs::fileName, folder / EditingPrefs::fileName,
+                      fs::copy_options::overwrite_existing, error);
+        if (error) return "Could not keep \"" + std::string(EditingPrefs::fileName) + "\": " + error.message();
+    }
     for (const char* name : {".svn", "CVS", "images/.svn", "images/CVS"})
         if (!saveVCFiles(name, *from, folder, name)) return "Error copying version control files";
     return std::nullopt;

@@ -173,6 +173,7 @@ void FormatDocument::noteDiskTexts(const std::filesystem::path& package) {
         for (const auto& item : list->templates())
             if (fileOf(*item, package)) item->setDiskText(diskBytesOf(*item, package));
     }
+    if (editingLeftOnDisk_) return;
     const ItemList* editing = editingItems();
     editingOnDisk_ = editing ? readPackageBytes(package, EditingPrefs::fileName) : std::nullopt;
     editingAsSaved_ = editing ? editing->editingList() : Dictionary{};
@@ -210,20 +211,55 @@ bool FormatDocument::editingChangedHere() const {
     return editing && editing->editingList() != editingAsSaved_;
 }
 
-bool FormatDocument::takeEditingOnDisk(bool keepChangesHere) {
-    ItemList* editing = editingItems();
-    if (!fileURL_ || !editing) return false;
+bool FormatDocument::editingOnDiskReads() const {
+    if (!fileURL_) return false;
     const auto bytes = readPackageBytes(*fileURL_, EditingPrefs::fileName);
     const auto read = bytes ? PropertyList::read(*bytes) : std::nullopt;
+    return read && read->dictionary();
+}
+
+bool FormatDocument::writeEditingOverDisk(std::string* why) {
+    ItemList* editing = editingItems();
+    if (!fileURL_ || !editing) return false;
+    if (!editing->writeEditingList(fileURL_->string() + "/", why)) return false;
+    editingOnDisk_ = readPackageBytes(*fileURL_, EditingPrefs::fileName);
+    editingAsSaved_ = editing->editingList();
+    return true;
+}
+
+std::optional<std::pair<std::string, Dictionary>> FormatDocument::editingOnDiskListed() {
+    ItemList* editing = editingItems();
+    if (!fileURL_ || !editing) return std::nullopt;
+    auto bytes = readPackageBytes(*fileURL_, EditingPrefs::fileName);
+    const auto read = bytes ? PropertyList::read(*bytes) : std::nullopt;
     const Dictionary* now = read ? read->dictionary() : nullptr;
-    if (!now) return false;
-    const Dictionary mine = editing->editingList();
-    // The file's settings as the document lists them.
+    if (!now) return std::nullopt;
+    // Through the items themselves, which are then given back their own
+    // contents untouched.
+    std::vector<std::pair<std::shared_ptr<Template>, Value>> kept;
+    for (const char* name : {"Editing Colors", "Editing Fonts", "Editing Properties"})
+        if (auto item = editing->objectNamed(name)) kept.emplace_back(item, item->templateObject());
     editing->setEditingList(*now);
-    Dictionary theirs = editing->editingList();
-    if (keepChangesHere) editing->setEditingList(EditingPrefs::mergedList(editingAsSaved_, mine, theirs));
-    editingOnDisk_ = bytes;
-    editingAsSaved_ = std::move(theirs);
+    Dictionary listed = editing->editingList();
+    for (auto& [item, content] : kept) item->setTemplateObject(std::move(content));
+    return std::pair(std::move(*bytes), std::move(listed));
+}
+
+bool FormatDocument::editingChangedOnBothSides() {
+    const ItemList* editing = editingItems();
+    const auto theirs = editing ? editingOnDiskListed() : std::nullopt;
+    return theirs && EditingPrefs::bothChangedOneSetting(editingAsSaved_, editing->editingList(), theirs->second);
+}
+
+bool FormatDocument::takeEditingOnDisk(bool keepChangesHere) {
+    ItemList* editing = editingItems();
+    auto theirs = editing ? editingOnDiskListed() : std::nullopt;
+    if (!theirs) return false;
+    editing->setEditingList(keepChangesHere
+                                ? EditingPrefs::mergedList(editingAsSaved_, editing->editingList(), theirs->second)
+                                : theirs->second);
+    editingOnDisk_ = std::move(theirs->first);
+    editingAsSaved_ = std::move(theirs->second);
     return true;
 }
 

@@ -89,11 +89,26 @@ public:
     // document's editing colours, fonts or variables changed since then.
     bool editingChangedOnDisk() const;
     bool editingChangedHere() const;
+    // Whether a setting changed here was changed in the file too, to
+    // another value (or removed); false when the file cannot be read as a
+    // settings list.
+    bool editingChangedOnBothSides();
     // The file's settings in the document's place, with what was changed
     // here put over them when `keepChangesHere` (each value changed here
     // replaces the file's, the others stay as the file has them). False
     // when the file cannot be read as a settings list.
     bool takeEditingOnDisk(bool keepChangesHere);
+    // Whether the saved package's "Editing.plist" reads as a settings list.
+    bool editingOnDiskReads() const;
+    // For a save in place while another writer has left "Editing.plist"
+    // damaged: the file is carried into the saved package as it is, and
+    // the document's settings stay unsaved (the next save finds the file
+    // changed again) until writeEditingOverDisk().
+    void setEditingLeftOnDisk(bool left) { editingLeftOnDisk_ = left; }
+    bool editingLeftOnDisk() const { return editingLeftOnDisk_; }
+    // The document's settings written in place of the saved package's
+    // "Editing.plist" alone; false with the reason.
+    bool writeEditingOverDisk(std::string* why);
 
     // A file of a package read as the package reader reads it: a regular
     // file inside the package (or, for the editor's own empty packages,
@@ -115,6 +130,9 @@ private:
     // or a save.
     void noteDiskTexts(const std::filesystem::path& package);
     ItemList* editingItems() const;
+    // The saved package's "Editing.plist" as the document lists settings
+    // (its bytes too); nullopt when it cannot be read as a settings list.
+    std::optional<std::pair<std::string, Dictionary>> editingOnDiskListed();
     // Where each picture read from a package is kept after a save.
     void notePictureFiles(const std::filesystem::path& package);
     // What the item's file in the package holds, read as the package
@@ -135,6 +153,7 @@ private:
     // and the settings the document had then.
     std::optional<std::string> editingOnDisk_;
     Dictionary editingAsSaved_;
+    bool editingLeftOnDisk_ = false;
 };
 
 }  // namespace kl

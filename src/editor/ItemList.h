@@ -82,11 +82,13 @@ public:
     // colours, fonts and variables make; and the three taken from one.
     Dictionary editingList() const;
     void setEditingList(const Dictionary& editing);
+    // Writes that "Editing.plist" into a folder (named with its trailing
+    // slash); false with the reason.
+    bool writeEditingList(const std::string& folder, std::string* why) const;
 
 private:
     std::string fullName(const std::string& name) const;
     std::string candidateName(const std::string& name, int n) const;
-    bool writeEditingList(const std::string& folder, std::string* why) const;
     bool writeManifest(const std::string& folder, std::string* why) const;
 
     std::string name_;

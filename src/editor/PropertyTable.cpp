@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/AppController.h"
+#include "foundation/TypedText.h"
 
 namespace kl {
 
@@ -290,6 +291,10 @@ std::optional<PropertyTable::Refusal> PropertyTable::setObjectValue(std::size_t 
         value = Value(std::move(blanked));
     }
     const RowPtr row = records_[index];
+    // The file's number stays a number when retyped, and retyping it as it
+    // was changes nothing.
+    if (const std::string* typed = value.string(); typed && cell(*row, column))
+        value = typedLike(*cell(*row, column), *typed);
     if (kind_ == Kind::Fonts && column == "underline") {
         changeUnderline(row, value.toBool());
         return std::nullopt;
@@ -438,7 +443,9 @@ void PropertyTable::renumber() {
     const std::size_t count = records_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string expected = std::to_string(sortOrder_ < 0 ? i + 1 : count - i);
-        if (text(*records_[i], "order") != expected) changeOrder(records_[i], Value(expected));
+        if (text(*records_[i], "order") == expected) continue;
+        const Value* was = cell(*records_[i], "order");
+        changeOrder(records_[i], was ? typedLike(*was, expected) : Value(expected));
     }
 }
 

@@ -110,6 +110,47 @@ Value merged(const Value& base, const Value& mine, const Value& now, const RowKe
     return Value(std::move(result));
 }
 
+bool clash(const Value& base, const Value& mine, const Value& now, const RowKey& rowKey) {
+    if (mine == base || now == base || mine == now) return false;
+    const auto entryOf = [](const Dictionary& entries, const std::string& key) {
+        const Value* value = entries.get(key);
+        return value ? *value : Value();
+    };
+    const Dictionary *baseEntries = base.dictionary(), *mineEntries = mine.dictionary(), *nowEntries = now.dictionary();
+    if (baseEntries && mineEntries && nowEntries) {
+        for (const Dictionary* side : {mineEntries, nowEntries})
+            for (std::size_t i = 0; i < side->size(); ++i) {
+                const std::string& key = side->keyAt(i);
+                if (clash(entryOf(*baseEntries, key), entryOf(*mineEntries, key), entryOf(*nowEntries, key), rowKey))
+                    return true;
+            }
+        return false;
+    }
+    const Array *baseRows = base.array(), *mineRows = mine.array(), *nowRows = now.array();
+    if (!baseRows || !mineRows || !nowRows) return true;
+    if (rowKey) {
+        const auto baseKeys = keysOf(*baseRows, rowKey), mineKeys = keysOf(*mineRows, rowKey),
+                   nowKeys = keysOf(*nowRows, rowKey);
+        if (baseKeys && mineKeys && nowKeys) {
+            const auto inBase = placesOf(*baseKeys), inMine = placesOf(*mineKeys), inNow = placesOf(*nowKeys);
+            const auto rowOf = [](const Array& rows, const auto& places, const std::string& key) {
+                const auto found = places.find(key);
+                return found != places.end() ? rows[found->second] : Value();
+            };
+            for (const std::vector<std::string>* keys : {&*mineKeys, &*nowKeys})
+                for (const std::string& key : *keys)
+                    if (clash(rowOf(*baseRows, inBase, key), rowOf(*mineRows, inMine, key), rowOf(*nowRows, inNow, key),
+                              rowKey))
+                        return true;
+            return false;
+        }
+    }
+    if (baseRows->size() != mineRows->size() || nowRows->size() != mineRows->size()) return true;
+    for (std::size_t i = 0; i < mineRows->size(); ++i)
+        if (clash((*baseRows)[i], (*mineRows)[i], (*nowRows)[i], rowKey)) return true;
+    return false;
+}
+
 bool writeOver(const std::filesystem::path& path, const Dictionary& base, const Dictionary& mine, const RowKey& rowKey,
                std::string* error) {
     return PropertyList::updateDictionaryFile(

@@ -30,6 +30,11 @@ using RowKey = std::function<std::optional<std::string>(const Value& element)>;
 // that `mine` added, removed or changed are added, removed or changed.
 Value merged(const Value& base, const Value& mine, const Value& now, const RowKey& rowKey = {});
 
+// Whether both writers changed one value since `base` to different values
+// (one of them may have removed it), matched as merged() matches them: the
+// values that merged() gives this writer's change over the other's.
+bool clash(const Value& base, const Value& mine, const Value& now, const RowKey& rowKey = {});
+
 // Writes a dictionary list that another writer may have written since this
 // one read it (as `base`): within the writers' turn (PropertyList::
 // updateDictionaryFile) the file is read as it is now and what `mine`

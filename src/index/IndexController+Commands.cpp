@@ -243,15 +243,14 @@ void IndexController::openPanelRecord(const RecordPtr& record, const Dictionary&
     undo.endUndoGrouping();
 }
 
-// ---- the shown list as text
+// ---- a list of the index as text
 
-std::string IndexController::exportIndexColumns() const {
+std::string IndexController::exportIndexColumns(const RecordsList& list) const {
     std::string text;
     for (const auto& line : fileNameAndDates(doc_)) text += line + "\n";
-    if (!shown_) return text;
-    text += localized("Records Type") + ": " + shown_->name() + "\n";
-    text += localized("Number") + ": " + std::to_string(shown_->count()) + "\n\n";
-    const auto style = shown_->indexStyle();
+    text += localized("Records Type") + ": " + list.name() + "\n";
+    text += localized("Number") + ": " + std::to_string(list.count()) + "\n\n";
+    const auto style = list.indexStyle();
     if (!style) return text;
     const int portrait = style->portraitColumn();
     const auto labels = style->label();
@@ -266,7 +265,7 @@ std::string IndexController::exportIndexColumns() const {
         text += '\n';
     };
     row([&](int c) { return static_cast<std::size_t>(c) < labels.size() ? labels[static_cast<std::size_t>(c)] : std::string(); });
-    for (const auto& record : shown_->order())
+    for (const auto& record : list.order())
         row([&](int c) { return style->dataForRecord(*record, c, &gedcomModel()); });
     return text;
 }

@@ -209,8 +209,9 @@ public:
     // becomes the selected record's portrait); nullptr marks the selected
     // record as having no portrait.
     void openPanelRecord(const RecordPtr& record, const Dictionary& info);
-    // The shown list as tab-separated text.
-    std::string exportIndexColumns() const;
+    // A list of the index as tab-separated text: the file's heading, the
+    // list's name and count, its column titles, one line per record.
+    std::string exportIndexColumns(const RecordsList& list) const;
     // The three heading lines of a text export: the file and its dates.
     static std::vector<std::string> fileNameAndDates(const GEDCOMDocument& doc);
 

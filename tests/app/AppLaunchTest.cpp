@@ -238,14 +238,14 @@ TEST_F(AppLaunch, QuittingRunsTheLibraryShutDownAndRemovesOnlyItsOwnFolder) {
     fs::create_directories(other);
     std::ofstream(other / "web-1.html") << "<p>";
 
-    // A changed setting of the current format is written back at quit.
+    // A changed setting of the current format is in its file after quit.
     EditingPrefs& prefs = AppController::sharedLibrary()->editingPrefs();
+    const fs::path list = fs::path(AppController::sharedLibrary()->templates().templateFolder()) / "Editing.plist";
+    const std::string before = read(list);
     bool edited = false;
     for (std::size_t group = 0; group < prefs.formatVariables().size() && !edited; ++group)
         for (std::size_t entry = 0; entry < 12 && !edited; ++entry) edited = prefs.editVariable(group, entry, "17");
     ASSERT_TRUE(edited);
-    const fs::path list = fs::path(AppController::sharedLibrary()->templates().templateFolder()) / "Editing.plist";
-    const std::string before = read(list);
 
     EXPECT_TRUE(controller.applicationShouldTerminate());
     controller.applicationWillTerminate();

@@ -139,6 +139,38 @@ TEST(EditingPrefsVariables, EditingAValueAppliesItOnlyWhenItDiffers) {
     EXPECT_TRUE(prefs.changed());
 }
 
+// A value typed in the Preferences keeps the type the file gave the
+// setting, so that the file written back holds a number where it held one.
+TEST(EditingPrefsVariables, ATypedValueKeepsTheTypeTheFileGaveIt) {
+    const struct {
+        const char* name;
+        std::size_t group, entry;
+        const char* variable;
+        const char* typed;
+        Value written;
+    } cases[] = {
+        {"an integer margin", 0, 0, "#leftSkip", "20", Value(20)},
+        {"a margin given as text", 1, 0, "#lineSkip", "9", Value("9")},
+        {"an integer of the format", 2, 0, "#labelWidth", "150", Value(150)},
+        {"a fraction over an integer", 2, 0, "#labelWidth", "150.5", Value(150.5)},
+        {"a word over an integer", 2, 0, "#labelWidth", "wide", Value("wide")},
+        {"a text setting", 2, 1, "#placeStyle", "12", Value("12")},
+        {"a real", 3, 0, "#eventWidth", "280", Value(280.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditingPrefs prefs;
+        prefs.readSettings(completeFile(), "Classic");
+        ASSERT_TRUE(prefs.editVariable(c.group, c.entry, c.typed));
+        EXPECT_EQ(prefs.initializeVariables().at(c.variable), c.typed);
+        Value written;
+        const Dictionary list = prefs.dictionary();
+        for (const Value& row : *list.get("Variables")->array())
+            if ((*row.array())[1] == Value(c.variable)) written = (*row.array())[3];
+        EXPECT_EQ(written, c.written);
+    }
+}
+
 // ---- Fonts and colours ----------------------------------------------------------
 
 TEST(EditingPrefsFonts, ACompleteFileNeedsNothingMade) {

@@ -186,6 +186,57 @@ TEST_F(LibraryTest, ChangedSettingsGoBackToTheFormatTheyCameFrom) {
     EXPECT_NE(read(mine / "Editing.plist").find("Label Color"), std::string::npos);
 }
 
+// Kinlore Editor saves the same "Editing.plist": a setting changed in the
+// Preferences is written as it is changed, so that a later change the
+// editor saves stays through the next format and quit; only what is
+// changed here again goes over it. Numbers typed stay numbers.
+TEST_F(LibraryTest, ASettingIsWrittenAsItIsChangedAndNotAgain) {
+    const fs::path mine = libraryRoot() / "Formats/Mine.kfrmt";
+    writeFormat(mine, "mine");
+    const auto row = [](const char* label, const char* name, int value) {
+        return Value(Array{Value(label), Value(name), Value("Number"), Value(value)});
+    };
+    writeList(mine / "Editing.plist", Dictionary{{"Variables", Value(Array{row("Label Width", "#labelWidth", 110),
+                                                                           row("Notes Height", "#notesHeight", 64)})}});
+    defaults_->setObject(Value(mine.string()), LibraryFolder::currentFormatKey);
+    LibraryFolder& lib = setUp();
+    ASSERT_EQ(lib.templates().templateFolder(), mine.string() + "/");
+    const auto inFile = [&](const char* variable) {
+        const auto list = PropertyList::readDictionaryFile(mine / "Editing.plist");
+        for (const Value& entry : *list->get("Variables")->array())
+            if ((*entry.array())[1] == Value(variable)) return (*entry.array())[3];
+        return Value("none");
+    };
+    const auto set = [&](const char* variable, const char* value) {
+        EditingPrefs& prefs = lib.editingPrefs();
+        for (std::size_t g = 0; g < prefs.formatVariables().size(); ++g)
+            for (std::size_t i = 0; const Array* entry = prefs.formatVariables()[g]->variableAtIndex(i); ++i)
+                if (EditingPrefs::variableText((*entry)[1]) == variable) return prefs.editVariable(g, i, value);
+        return false;
+    };
+    // The editor saves a change of its own over the file as it is.
+    const auto editorSaves = [&](const char* variable, int value) {
+        Dictionary list = *PropertyList::readDictionaryFile(mine / "Editing.plist");
+        for (Value& entry : *list.get("Variables")->array())
+            if ((*entry.array())[1] == Value(variable)) (*entry.array())[3] = Value(value);
+        writeList(mine / "Editing.plist", list);
+    };
+
+    ASSERT_TRUE(set("#labelWidth", "150"));
+    EXPECT_EQ(inFile("#labelWidth"), Value(150));
+    EXPECT_FALSE(lib.editingPrefs().changed()) << "nothing left to write";
+    editorSaves("#labelWidth", 200);
+    lib.saveCurrentFormat();
+    lib.libTerminate();
+    EXPECT_EQ(inFile("#labelWidth"), Value(200)) << "the editor's, the later";
+    ASSERT_TRUE(set("#notesHeight", "80"));
+    EXPECT_EQ(inFile("#notesHeight"), Value(80));
+    EXPECT_EQ(inFile("#labelWidth"), Value(200)) << "not changed here since it was written";
+    ASSERT_TRUE(set("#labelWidth", "175"));
+    EXPECT_EQ(inFile("#labelWidth"), Value(175)) << "changed here again, the later";
+    EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(LibraryTest, MissingSystemFormatIsAnInternalFailure) {
     fs::remove_all(bundle() / "Formats");
     try {
@@ -333,9 +384,11 @@ TEST_F(LibraryTest, AnUpdateThatCannotWriteNamesTheFileAndGoesOn) {
 
 TEST_F(LibraryTest, UnsavableFormatSettingsNameTheRealFormatsFolder) {
     LibraryFolder& lib = setUp();
+    fs::remove_all(system() / "Formats/Default Format.kfrmt");
+    // Written as it is made, in vain: it is left to write later, quietly.
     lib.editingPrefs().setColor(Color::black(), "Label Color");
     ASSERT_TRUE(lib.editingPrefs().changed());
-    fs::remove_all(system() / "Formats/Default Format.kfrmt");
+    EXPECT_TRUE(alerts_.empty());
     lib.saveCurrentFormat();
     EXPECT_EQ(alerts_, Texts{"The changes you made to the previous format's preferences were not saved because you "
                              "do not have sufficient file priviledges. | To save changes, copy the 'Default "

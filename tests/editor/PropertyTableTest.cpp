@@ -90,6 +90,25 @@ TEST_F(PropertyTableTest, OrderNumbersAreMadeConsecutiveAndASecondClickCountsDow
     EXPECT_EQ(column("order"), (std::vector<std::string>{"3", "2", "1"}));
 }
 
+// A format's numbers are written back as numbers: a value typed over one,
+// and the order numbers made consecutive.
+TEST_F(PropertyTableTest, NumbersTypedOrRenumberedStayNumbers) {
+    const auto row = [](const char* key, int value, int order) {
+        return Value(Array{Value(key), Value("#" + std::string(key)), Value("Number"), Value(value), Value(order)});
+    };
+    PropertyTable& t = table(Kind::Variables, Array{row("a", 64, 9), row("b", 10, 2), row("c", 1, 5)});
+    ASSERT_EQ(column("key"), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_TRUE(t.setObjectValue(2, "value", Value("64"))) << "retyped as it was: nothing to change";
+    EXPECT_FALSE(undo_.canUndo());
+    EXPECT_FALSE(t.setObjectValue(2, "value", Value("80")));
+    EXPECT_FALSE(t.setObjectValue(1, "value", Value("wide")));
+    const Value written = t.makeDictionary();
+    const Array expected{Value(Array{Value("b"), Value("#b"), Value("Number"), Value(10), Value(1)}),
+                         Value(Array{Value("c"), Value("#c"), Value("Number"), Value("wide"), Value(2)}),
+                         Value(Array{Value("a"), Value("#a"), Value("Number"), Value(80), Value(3)})};
+    EXPECT_EQ(written, Value(expected));
+}
+
 TEST_F(PropertyTableTest, NewRowsTakeTheNextFreeNameAndAreUndoable) {
     PropertyTable& t = table(Kind::Properties, Dictionary{});
     t.addDeleteRow(true, std::nullopt);

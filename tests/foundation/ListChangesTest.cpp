@@ -98,6 +98,45 @@ TEST(ListChanges, WhatOneWriterChangedGoesOverWhatTheOtherLeft) {
     }
 }
 
+// Where both writers changed one value to different values the later
+// writer's goes over the other's: that is what a writer asks about first.
+TEST(ListChanges, AClashIsOneValueBothWritersChangedDifferently) {
+    const Dictionary base{{"a", 1}, {"b", 2}, {"rows", Value(Array{row("x", 1), row("y", 2)})},
+                          {"font", Value(Array{Value("Serif"), Value(12), Value(0)})}};
+    struct Case {
+        const char* name;
+        std::function<void(Dictionary&)> mine, theirs;
+        bool clash;
+    } const cases[] = {
+        {"nothing changed here", [](Dictionary&) {}, [](Dictionary& d) { d.set("a", 9); }, false},
+        {"different entries", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.set("b", 7); }, false},
+        {"one entry changed alike", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.set("a", 5); }, false},
+        {"one entry changed differently", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.set("a", 7); },
+         true},
+        {"changed here, removed there", [](Dictionary& d) { d.set("a", 5); }, [](Dictionary& d) { d.remove("a"); },
+         true},
+        {"added on both sides differently", [](Dictionary& d) { d.set("c", 1); }, [](Dictionary& d) { d.set("c", 2); },
+         true},
+        {"other rows, though the other moved them",
+         [](Dictionary& d) { (*d.get("rows")->array())[0] = row("x", 10); },
+         [](Dictionary& d) { d.set("rows", Value(Array{row("y", 20), row("x", 1)})); }, false},
+        {"one row changed differently", [](Dictionary& d) { (*d.get("rows")->array())[0] = row("x", 10); },
+         [](Dictionary& d) { (*d.get("rows")->array())[0] = row("x", 20); }, true},
+        {"other elements of an array", [](Dictionary& d) { (*d.get("font")->array())[2] = Value(1); },
+         [](Dictionary& d) { (*d.get("font")->array())[0] = Value("Sans"); }, false},
+        {"an array that changed length on both sides",
+         [](Dictionary& d) { d.get("font")->array()->push_back(Value(1)); },
+         [](Dictionary& d) { d.get("font")->array()->pop_back(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictionary mine = base, theirs = base;
+        c.mine(mine);
+        c.theirs(theirs);
+        EXPECT_EQ(list_changes::clash(Value(base), Value(mine), Value(theirs), rowName), c.clash);
+    }
+}
+
 class ListChangesFiles : public ::testing::Test {
 protected:
     void SetUp() override {

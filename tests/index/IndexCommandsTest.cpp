@@ -207,7 +207,7 @@ TEST(Pickers, SetNoPortraitNamesItsUndoOnlyWhenSomethingChanged) {
 TEST(ExportIndexData, WritesTheHeadingTheTitlesAndOneLinePerShownRecord) {
     CommandsFixture f;
     f.openAsking(people({"Ada", "Bea"}));
-    const std::string text = f.index->exportIndexColumns();
+    const std::string text = f.index->exportIndexColumns(*f.index->currentList());
     EXPECT_EQ(text.rfind("File: unsaved document\nCreated: n/a\nModified: n/a\n", 0), 0u) << text;
     EXPECT_NE(text.find("Number: 2\n\n"), std::string::npos);
     const auto lines = std::count(text.begin(), text.end(), '\n');

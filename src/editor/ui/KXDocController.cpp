@@ -81,6 +81,10 @@ KXDocController::KXDocController(QObject* parent)
                                                    tr("Don\u2019t Save").toStdString());
         return answer == 1000 ? SaveAnswer::Save : answer == 1002 ? SaveAnswer::DontSave : SaveAnswer::Cancel;
     };
+    prompts_.askWriteOverDamaged = [](const QString& message, const QString& information) {
+        return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(),
+                                           tr("Overwrite").toStdString(), tr("Cancel").toStdString()) == 1000;
+    };
     prompts_.alert = [](const QString& message, const QString& information) {
         AppAlerts::criticalAlert(message.toStdString(), information.toStdString(), nullptr);
     };
@@ -326,12 +330,19 @@ bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path
     }
     // The editing settings, which Kinlore II writes when its Preferences
     // change the format in use, are settings one by one: what was changed
-    // here goes over the file, what only Kinlore II changed stays; when
-    // both changed them the user is asked as for a text, and Don't Save
-    // takes the file's settings whole.
+    // here goes over the file, what only Kinlore II changed stays; where
+    // both changed one setting the user is asked as for a text, and Don't
+    // Save takes the file's settings whole. A file left damaged (a
+    // writer's crash, a hand edit) has nothing to take and does not stop
+    // the save: it stays as it is, and after the save the user may have
+    // this window's settings written in its place.
     if (document.editingChangedOnDisk()) {
-        const SaveAnswer answer =
-            document.editingChangedHere() ? ask(EditingPrefs::fileName) : SaveAnswer::DontSave;
+        if (!document.editingOnDiskReads()) {
+            document.setEditingLeftOnDisk(true);
+            return true;
+        }
+        SaveAnswer answer = document.editingChangedHere() ? SaveAnswer::Save : SaveAnswer::DontSave;
+        if (document.editingChangedOnBothSides()) answer = ask(EditingPrefs::fileName);
         if (answer == SaveAnswer::Cancel) return false;
         if (!document.takeEditingOnDisk(answer == SaveAnswer::Save)) {
             alert(tr("The file '%1' could not be read again.").arg(QString::fromUtf8(EditingPrefs::fileName)),
@@ -348,17 +359,38 @@ bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path
 
 bool KXDocController::writeTo(FormatDocument& document, const fs::path& path) {
     if (FormatWindow* window = windowForDocument(document)) window->saveCurrentTemplate();
+    document.setEditingLeftOnDisk(false);
     if (!takeChangesOnDisk(document, path)) return false;
+    const bool editingLeft = document.editingLeftOnDisk();
     std::string error;
-    if (!document.saveToURL(path, &error)) {
+    const bool saved = document.saveToURL(path, &error);
+    document.setEditingLeftOnDisk(false);
+    if (!saved) {
         alert(tr("The document \u201c%1\u201d could not be saved.")
                   .arg(QString::fromStdString(PackageSwap::packagePath(path).filename().string())),
               QString::fromStdString(error));
         return false;
     }
     document.updateChangeCount(false);
+    const bool whole = !editingLeft || offerEditingOverDamaged(document);
     updateWindow(document);
-    return true;
+    return whole;
+}
+
+bool KXDocController::offerEditingOverDamaged(FormatDocument& document) {
+    const QString file = QString::fromUtf8(EditingPrefs::fileName);
+    const QString information = tr("It is damaged or holds no settings, and was left as it is; the rest of the "
+                                   "format was saved. Overwrite writes the settings of this window in its place.");
+    if (prompts_.askWriteOverDamaged &&
+        prompts_.askWriteOverDamaged(tr("The file '%1' could not be read again.").arg(file), information)) {
+        std::string why;
+        if (document.writeEditingOverDisk(&why)) return true;
+        alert(tr("The file '%1' could not be written.").arg(file), QString::fromStdString(why));
+    }
+    // The window's settings are in no file: they are what is left to save,
+    // and what was to follow the save (a close, a run) does not.
+    document.updateChangeCount(true);
+    return false;
 }
 
 bool KXDocController::saveDocument(FormatDocument& document) {

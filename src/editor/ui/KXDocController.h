@@ -46,6 +46,9 @@ public:
         // A file of the package was changed by another program and here
         // too: Save writes this version, Don't Save takes the file's.
         std::function<SaveAnswer(const QString& message, const QString& information)> askOverwrite;
+        // A file of the package that another program left damaged, kept
+        // as it was by a save: true writes this version in its place.
+        std::function<bool(const QString& message, const QString& information)> askWriteOverDamaged;
         std::function<void(const QString& message, const QString& information)> alert;
         // Asks the desktop to open a package with Kinlore II; false when it
         // could not be started.
@@ -151,9 +154,14 @@ private:
     void alert(const QString& message, const QString& information) const;
     bool writeTo(FormatDocument& document, const std::filesystem::path& path);
     // Before a save in place: files another program changed are taken in
-    // or, where this window changed them too, the user decides; false
-    // when the user cancelled or a file could not be read again.
+    // or, where this window changed them too, the user decides; settings
+    // another program left damaged are left to the save to carry as they
+    // are. False when the user cancelled or a file could not be read again.
     bool takeChangesOnDisk(FormatDocument& document, const std::filesystem::path& path);
+    // After a save that carried a damaged "Editing.plist": the user may have
+    // the window's settings written in its place; false when they stay
+    // unsaved.
+    bool offerEditingOverDamaged(FormatDocument& document);
 
     QtImagePort images_;
     MainLoopRequest* quitRequest_;

@@ -13,15 +13,19 @@
 #include <QSaveFile>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "app/ui/AppAlerts.h"
 #include "app/ui/DocController.h"
 #include "app/ui/EditMenu.h"
 #include "app/ui/ExportOptionsDialog.h"
 #include "app/ui/Localized.h"
+#include "document/AlbumChoice.h"
 #include "document/DocumentCommands.h"
 #include "document/GEDCOMDocument.h"
 #include "document/RecordIdsDrag.h"
 #include "document/RecordsIndices.h"
+#include "document/RecordsList.h"
 #include "app/ui/DocumentMenus.h"
 #include "index/DocumentWindows.h"
 #include "index/AlbumsMenu.h"
@@ -269,6 +273,10 @@ int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>
 }
 
 void IndexWindow::exportWindowData() {
+    // The list shown now is the one written, found again by itself: while
+    // the panel is up a client may add an album (which the window then
+    // shows) or delete this one.
+    const std::weak_ptr<RecordsList> shown = controller().currentList();
     auto* panel = new FilePanel(this, localized("Select text file for saving index window data"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setNameFilter(tr("Text (*.txt)"));
@@ -276,14 +284,29 @@ void IndexWindow::exportWindowData() {
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
     QPointer<IndexWindow> alive(this);
-    connect(panel, &QFileDialog::fileSelected, this, [alive](const QString& file) {
-        if (alive) alive->exportWindowDataTo(file.toStdString());
+    connect(panel, &QFileDialog::fileSelected, this, [alive, shown](const QString& file) {
+        if (alive) alive->exportWindowDataTo(file.toStdString(), shown);
     });
     panel->open();
 }
 
 bool IndexWindow::exportWindowDataTo(const std::string& path) {
-    const std::string text = controller().exportIndexColumns();
+    return exportWindowDataTo(path, controller().currentList());
+}
+
+bool IndexWindow::exportWindowDataTo(const std::string& path, const std::weak_ptr<RecordsList>& shown) {
+    const QString cannot = localized("The data cannot be exported to a text file.");
+    const std::shared_ptr<RecordsList> list = shown.lock();
+    const auto& lists = controller().recordsIndex().lists();
+    // Undo keeps a deleted album, so being held is not being in the index.
+    if (!list || std::find(lists.begin(), lists.end(), list) == lists.end()) {
+        AppAlerts::criticalAlert(cannot.toStdString(),
+                                 !list || list->listType() == ListUserAlbum ? AlbumChoice::deletedText("export")
+                                                          : "The list to export is no longer in the database.",
+                                 this);
+        return false;
+    }
+    const std::string text = controller().exportIndexColumns(*list);
     // Written beside the target and renamed over it: a failed write leaves
     // the old file as it was.
     QSaveFile file(QString::fromStdString(path));
@@ -291,8 +314,7 @@ bool IndexWindow::exportWindowDataTo(const std::string& path) {
                          file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                          file.commit();
     if (!written) {
-        AppAlerts::criticalAlert(localized("The data cannot be exported to a text file.").toStdString(),
-                                 file.errorString().toStdString(), this);
+        AppAlerts::criticalAlert(cannot.toStdString(), file.errorString().toStdString(), this);
         return false;
     }
     return true;

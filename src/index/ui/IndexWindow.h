@@ -205,9 +205,12 @@ public:
     // Why it failed goes to `failure` when given, else to an alert.
     int printWithDialog(bool showPanel, const std::optional<Dictionary>& settings = std::nullopt,
                         std::string* failure = nullptr);
-    // Writes the shown list as tab-separated UTF-8 text in one step; on
+    // Writes the shown list (or the list given, which File > Export > Index
+    // Data... took when chosen) as tab-separated UTF-8 text in one step; a
+    // list no longer in the database (an album deleted) is not written. On
     // failure the alert is shown and false answered.
     bool exportWindowDataTo(const std::string& path);
+    bool exportWindowDataTo(const std::string& path, const std::weak_ptr<RecordsList>& list);
     int criticalAlert(const std::string& message, const std::string& information,
                       const std::vector<std::string>& buttons) override;
     void runRecordPicker(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,

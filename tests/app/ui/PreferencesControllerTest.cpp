@@ -27,6 +27,7 @@
 
 #include "UiTestSupport.h"
 #include "app/AppController.h"
+#include "app/EditingPrefs.h"
 #include "app/LibraryFolder.h"
 #include "app/ui/KinloreApplication.h"
 #include "app/ui/PreferencesController.h"
@@ -437,7 +438,7 @@ TEST_F(PreferencesTables, DroppedColoursLandOnTheHalfTheyFallOn) {
     EXPECT_EQ(library->darkColorForRow(formatRow), (Color{1, 0, 1, 1}));
 }
 
-TEST_F(PreferencesTables, EditedLayoutVariableTakesEffectAndIsMarkedChanged) {
+TEST_F(PreferencesTables, EditedLayoutVariableTakesEffectAndIsWritten) {
     QTreeWidget* outline = window->editingProperties();
     const auto& groups = library->editingPrefs().formatVariables();
     ASSERT_EQ(outline->topLevelItemCount(), static_cast<int>(groups.size()));
@@ -456,7 +457,10 @@ TEST_F(PreferencesTables, EditedLayoutVariableTakesEffectAndIsMarkedChanged) {
     ASSERT_NE(leftSkip, nullptr);
     leftSkip->setText(1, "27");
     EXPECT_EQ(library->editingPrefs().leftSkip(), 27);
-    EXPECT_TRUE(library->editingPrefs().changed());
+    EditingPrefs inFile;
+    ASSERT_TRUE(inFile.readFormat(library->templates().templateFolder()));
+    EXPECT_EQ(inFile.leftSkip(), 27) << "written as it is changed";
+    EXPECT_FALSE(library->editingPrefs().changed());
     EXPECT_EQ(fontNotes, 1);
     window->preferenceTabs()->setCurrentWidget(outline->parentWidget());
     const fs::path shot = fs::path(KL_BINARY_DIR) / "preferences-layout.png";

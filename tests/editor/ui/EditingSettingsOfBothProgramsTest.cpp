@@ -1,8 +1,12 @@
-// A format's "Editing.plist" written by both programs: Kinlore II writes the
-// settings its Preferences changed (before it reads a format, as Save and
-// Run makes it, and at quit), Kinlore Editor saves the format. In either
-// order every value either program changed is in the file after both; the
-// editor asks only when it changed the settings too, as for a text.
+// A format's "Editing.plist" written by both programs: Kinlore II writes
+// each change its Preferences make as it is made (and what is left
+// unwritten before it reads a format, as Save and Run makes it, and at
+// quit), Kinlore Editor saves the format. Of two changes of one setting the
+// later stays, every other change of either is in the file after both, and
+// every value keeps the type the file gave it; the editor asks only when
+// both changed one setting, as for a text. A file another writer left
+// damaged does not stop the editor's save: the user may have the window's
+// settings written in its place.
 #include <gtest/gtest.h>
 
 #include "FormatWindowFixture.h"
@@ -28,6 +32,16 @@ protected:
         if (!kinlore_.changed()) return;
         std::string error;
         ASSERT_TRUE(kinlore_.writeFormat(package_, &error)) << error;
+    }
+    // The value of a variable's row as the file holds it.
+    Value inFile(const std::string& variable) {
+        const auto list = PropertyList::readDictionaryFile(package_ / EditingPrefs::fileName);
+        const Value* rows = list ? list->get("Variables") : nullptr;
+        if (rows && rows->array())
+            for (const Value& row : *rows->array())
+                if (const Array* fields = row.array(); fields && fields->size() > 3 && (*fields)[1] == Value(variable))
+                    return (*fields)[3];
+        return Value("none");
     }
     // Preferences > Format Layout: a value typed over a variable's.
     void kinloreSets(const std::string& variable, const std::string& value) {
@@ -80,6 +94,8 @@ protected:
         test::fs::copy(test::shippedDefaultFormat(), package_, test::fs::copy_options::recursive);
         kinlore_ = EditingPrefs();
         ASSERT_TRUE(kinlore_.readFormat(package_));
+        // As Kinlore II's library folder has it: each change written at once.
+        kinlore_.setChangeObserver([this] { kinloreWrites(); });
         open();
         alerts_.clear();
     }
@@ -119,21 +135,26 @@ TEST_F(EditingSettingsOfBothPrograms, KinloreWritingAfterTheEditorsSaveKeepsTheE
     }
 }
 
-// Kinlore II writes first (at quit); the editor, which had the format open
-// all along, saves after: its settings untouched, it takes the file's; with
-// its own changes too it asks, and Save puts them over the file's.
+// Kinlore II changes its settings while the editor has the format open;
+// the editor saves after: with its settings untouched it takes the file's,
+// with another setting changed it puts that over them unasked; where it
+// changed the same setting it asks, and Save puts its own changes over the
+// file's.
 TEST_F(EditingSettingsOfBothPrograms, TheEditorSavingAfterKinloreWroteKeepsKinloresValues) {
     const struct {
         const char* name;
-        bool editedHere;
+        const char* variable;  // changed here to 200, if any
         Answer answer;
-        const char* notesHeight;  // on disk after the save
+        bool asked;
+        const char* labelWidth;  // on disk after the save
+        const char* notesHeight;
         bool saved;
     } cases[] = {
-        {"settings left alone here", false, Answer::Cancel, "64", true},
-        {"changed here too, Save", true, Answer::Save, "200", true},
-        {"changed here too, Don't Save", true, Answer::DontSave, "64", true},
-        {"changed here too, Cancel", true, Answer::Cancel, "64", false},
+        {"settings left alone here", nullptr, Answer::Cancel, false, "150", "64", true},
+        {"another setting changed here", "#notesHeight", Answer::Cancel, false, "150", "200", true},
+        {"the same setting changed here, Save", "#labelWidth", Answer::Save, true, "200", "64", true},
+        {"the same setting changed here, Don't Save", "#labelWidth", Answer::DontSave, true, "150", "64", true},
+        {"the same setting changed here, Cancel", "#labelWidth", Answer::Cancel, true, "150", "64", false},
     };
     const Color background{1, 0.5, 0, 1};
     for (const auto& c : cases) {
@@ -144,25 +165,114 @@ TEST_F(EditingSettingsOfBothPrograms, TheEditorSavingAfterKinloreWroteKeepsKinlo
         kinloreSets("#labelWidth", "150");
         kinlore_.setFontUnderline(1, "Label Text");
         kinlore_.setColor(background, "Editing Background");
-        kinloreWrites();
-        if (c.editedHere) editorSets("#notesHeight", "200");
+        EXPECT_FALSE(kinlore_.changed()) << "written as made";
+        if (c.variable) editorSets(c.variable, "200");
         saveATemplateComment();
 
-        EXPECT_EQ(alerts_.size(), c.editedHere ? 1u : 0u);
-        if (c.editedHere) {
+        if (c.asked) {
+            ASSERT_EQ(alerts_.size(), 1u);
             EXPECT_EQ(alerts_[0].toStdString(), "The file 'Editing.plist' has been changed by another program since it "
                                                 "was opened or saved here.");
+        } else {
+            EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
         }
-        EXPECT_EQ(onDisk("#labelWidth"), "150");
+        EXPECT_EQ(onDisk("#labelWidth"), c.labelWidth);
         EXPECT_EQ(onDisk("#notesHeight"), c.notesHeight);
         EXPECT_EQ(onDisk().fontUnderlineNamed("Label Text"), 1);
         EXPECT_EQ(onDisk().colorNamedAsIs("Editing Background"), background);
         EXPECT_EQ(test::readFile(package_ / "NAME Editing.txt").find("# a comment") != std::string::npos, c.saved);
         EXPECT_EQ(document_->isDocumentEdited(), !c.saved);
         if (c.saved) {
-            EXPECT_EQ(editorShows("#labelWidth"), "150") << "the editor shows what it saved";
+            EXPECT_EQ(editorShows("#labelWidth"), c.labelWidth) << "the editor shows what it saved";
             EXPECT_EQ(editorShows("#notesHeight"), c.notesHeight);
         }
+    }
+}
+
+// One setting changed in both programs, in either order, each program
+// changing another one too; then the editor's Save and Run, or its Ctrl+S
+// and Kinlore II's quit. The later change stays, in Kinlore II too, and
+// nothing else is lost; the numbers typed in either program stay numbers.
+TEST_F(EditingSettingsOfBothPrograms, OfTwoChangesOfOneSettingTheLaterStays) {
+    for (const bool kinloreFirst : {true, false})
+        for (const bool saveAndRun : {true, false}) {
+            SCOPED_TRACE(std::string(kinloreFirst ? "Kinlore II first" : "the editor first") +
+                         (saveAndRun ? ", Save and Run" : ", quit"));
+            startAfresh();
+            const auto kinloreChanges = [this] {
+                kinloreSets("#labelWidth", "150");
+                kinlore_.setFontUnderline(1, "Label Text");
+            };
+            const auto editorChanges = [this] {
+                editorSets("#labelWidth", "200");
+                editorSets("#notesHeight", "80");
+                choose("File", "Save");
+            };
+            if (kinloreFirst) {
+                kinloreChanges();
+                // The user starts the editor on the format afterwards.
+                reopen();
+                editorChanges();
+            } else {
+                editorChanges();
+                kinloreChanges();
+            }
+            const int later = kinloreFirst ? 200 : 150;
+            if (saveAndRun) {
+                launched_.clear();
+                choose("File", "Save and Run");
+                EXPECT_EQ(launched_, std::vector<path>{package_});
+                kinloreReads();
+                EXPECT_EQ(kinlore_.initializeVariables().at("#labelWidth"), std::to_string(later))
+                    << "Kinlore II lays out with it";
+                EXPECT_EQ(editorShows("#labelWidth"), std::to_string(later));
+            } else {
+                kinloreWrites();
+            }
+            EXPECT_EQ(inFile("#labelWidth"), Value(later));
+            EXPECT_EQ(inFile("#notesHeight"), Value(80));
+            EXPECT_EQ(inFile("#dateWidth"), Value(170)) << "untouched";
+            EXPECT_EQ(onDisk().fontUnderlineNamed("Label Text"), 1);
+            EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+            EXPECT_FALSE(document_->isDocumentEdited());
+        }
+}
+
+// Another writer left "Editing.plist" damaged while the editor had the
+// format open: a save writes the rest of the format and says so; the
+// user's word writes the window's settings in the file's place, else the
+// file stays as it is, the settings are left to save, what was to follow
+// the save (a run) does not, and the next save offers it again.
+TEST_F(EditingSettingsOfBothPrograms, ASaveOverDamagedSettingsIsToldAndWritesThemOnTheUsersWord) {
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "Overwrite" : "Cancel, then Overwrite at the next save");
+        startAfresh();
+        writeOverDamaged_ = overwrite;
+        editorSets("#notesHeight", "80");
+        test::writeFile(package_ / EditingPrefs::fileName, "garbage <<<\n");
+        saveATemplateComment();
+
+        EXPECT_EQ(alerts_, std::vector<QString>{"The file 'Editing.plist' could not be read again."});
+        EXPECT_NE(test::readFile(package_ / "NAME Editing.txt").find("# a comment"), std::string::npos);
+        if (!overwrite) {
+            EXPECT_EQ(test::readFile(package_ / EditingPrefs::fileName), "garbage <<<\n");
+            EXPECT_TRUE(document_->isDocumentEdited()) << "the settings are not saved";
+            alerts_.clear();
+            launched_.clear();
+            choose("File", "Save and Run");
+            EXPECT_EQ(alerts_, std::vector<QString>{"The file 'Editing.plist' could not be read again."});
+            EXPECT_TRUE(launched_.empty()) << "the run waits for the settings";
+            alerts_.clear();
+            writeOverDamaged_ = true;
+            choose("File", "Save");
+            EXPECT_EQ(alerts_, std::vector<QString>{"The file 'Editing.plist' could not be read again."});
+        }
+        EXPECT_EQ(inFile("#notesHeight"), Value(80));
+        EXPECT_EQ(inFile("#labelWidth"), Value(110));
+        EXPECT_FALSE(document_->isDocumentEdited());
+        alerts_.clear();
+        saveATemplateComment();
+        EXPECT_TRUE(alerts_.empty()) << "the file reads again";
     }
 }
 

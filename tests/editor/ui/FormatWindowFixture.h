@@ -49,6 +49,10 @@ protected:
             alerts_.push_back(message);
             return overwrite_;
         };
+        prompts.askWriteOverDamaged = [this](const QString& message, const QString&) {
+            alerts_.push_back(message);
+            return writeOverDamaged_;
+        };
         prompts.savePath = [this](const QString& suggested) -> std::optional<path> {
             suggestedName_ = suggested;
             return saveAs_;
@@ -182,6 +186,9 @@ protected:
     std::function<KXDocController::SaveAnswer(const QString& name)> askSave_;
     // The answer when a file changed on disk was changed here too.
     KXDocController::SaveAnswer overwrite_ = KXDocController::SaveAnswer::Cancel;
+    // The answer when a save left a damaged file of the package as it was:
+    // true writes this window's version in its place.
+    bool writeOverDamaged_ = false;
     std::optional<QString> typedName_;
     // Save As: where the panel saves (nullopt: Cancel), and what it offered.
     std::optional<path> saveAs_;

@@ -28,6 +28,7 @@
 #include "app/AppController.h"
 #include "app/ui/DocController.h"
 #include "app/ui/EditMenu.h"
+#include "app/ui/FilePanel.h"
 #include "app/ui/DocumentSteps.h"
 #include "app/ui/UiTestSupport.h"
 #include "document/GEDCOMDocument.h"
@@ -628,6 +629,86 @@ TEST_F(SearchWindowTest, IndexDataIsWrittenAsTabSeparatedText) {
     const auto boxes = window->findChildren<QMessageBox*>();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.front()->text(), "The data cannot be exported to a text file.");
+}
+
+// File > Export > Index Data... writes the list shown when it was chosen,
+// found again by itself, whatever a client does to the albums while the
+// file panel is up (the window shows an album a client adds); the album
+// deleted meanwhile is not written, and the user is told.
+TEST_F(SearchWindowTest, IndexDataWritesTheListShownWhenChosenWhateverHappensWhileItsPanelIsUp) {
+    enum class Meanwhile {
+        Nothing,
+        AlbumAdded,
+        OtherListShown,
+        EarlierAlbumDeleted,
+        ShownAlbumRenamed,
+        ShownAlbumDeleted,
+    };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+        const char* title;  // of the list written; nullptr: refused, no file
+    } cases[] = {
+        {"nothing", Meanwhile::Nothing, "Bee"},
+        {"an album added, which the window shows", Meanwhile::AlbumAdded, "Bee"},
+        {"the window showing another list", Meanwhile::OtherListShown, "Bee"},
+        {"an earlier album deleted", Meanwhile::EarlierAlbumDeleted, "Bee"},
+        {"the album renamed", Meanwhile::ShownAlbumRenamed, "Bea"},
+        {"the album deleted", Meanwhile::ShownAlbumDeleted, nullptr},
+    };
+    int run = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        window.reset();
+        doc.reset();
+        open("0 @I1@ INDI\n1 NAME Ada /Arnsby/\n0 @I2@ INDI\n1 NAME Ben /Arnsby/\n0 @I3@ INDI\n1 NAME Cas /Arnsby/\n"
+             "0 @I4@ INDI\n1 NAME Eli /Belcourt/\n");
+        IndexController& index = window->controller();
+        const auto album = [&](const char* name, std::vector<const char*> ids) {
+            auto made = index.createAlbumNamed(std::string(name));
+            for (const char* id : ids) made->addRecordToAlbum(doc->gedcomModel().recordWithID(id));
+            return made;
+        };
+        const auto ant = album("Ant", {"@I1@"});
+        const auto bee = album("Bee", {"@I2@", "@I3@"});
+        settle();
+        ASSERT_EQ(index.currentList(), bee);
+
+        window->performCommand(Tag::IndexData);
+        auto* panel = window->findChild<FilePanel*>();
+        ASSERT_NE(panel, nullptr);
+        switch (each.meanwhile) {
+        case Meanwhile::Nothing: break;
+        case Meanwhile::AlbumAdded:
+            album("Zed", {"@I4@"});
+            settle();
+            ASSERT_EQ(index.currentList()->name(), "Zed");
+            break;
+        case Meanwhile::OtherListShown: index.selectRecordType("INDI"); break;
+        case Meanwhile::EarlierAlbumDeleted: index.deleteAlbum(ant); break;
+        case Meanwhile::ShownAlbumRenamed: bee->setName("Bea"); break;
+        case Meanwhile::ShownAlbumDeleted: index.deleteAlbum(bee); break;
+        }
+        settle();
+
+        const auto path = root() / ("index-data-" + std::to_string(++run) + ".txt");
+        panel->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path.string()));
+        panel->accept();
+        const auto boxes = window->findChildren<QMessageBox*>();
+        if (!each.title) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(boxes.front()->text(), "The data cannot be exported to a text file.");
+            EXPECT_EQ(boxes.front()->informativeText(), "The album to export was deleted.");
+            continue;
+        }
+        EXPECT_TRUE(boxes.empty());
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(std::string("Records Type: ") + each.title + "\nNumber: 2\n"), std::string::npos) << text;
+        for (const char* name : {"Ben", "Cas"}) EXPECT_NE(text.find(name), std::string::npos) << text;
+        for (const char* name : {"Ada", "Eli"}) EXPECT_EQ(text.find(name), std::string::npos) << text;
+    }
 }
 
 TEST_F(SearchWindowTest, TheMultimediaPickerSetsAndClearsThePortrait) {
