@@ -388,6 +388,7 @@ void GEDCOMModel::installHeader(RecordPtr header) {
     decoding_ = std::move(header);
     lastRecordRead_ = "HEAD";
     recordsIndex_->addRecord(decoding_, false);
+    linkHolders_.recordChanged(*decoding_);
 }
 
 void GEDCOMModel::installRecord(RecordPtr record, const std::string& readName, bool verifyID) {
@@ -401,6 +402,7 @@ void GEDCOMModel::installRecord(RecordPtr record, const std::string& readName, b
         return;
     }
     recordsIndex_->addRecord(decoding_, false);
+    linkHolders_.recordChanged(*decoding_);
 }
 
 void GEDCOMModel::parserLevel(int32_t level, std::string tag, std::string contents, bool custom) {

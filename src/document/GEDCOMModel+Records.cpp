@@ -173,16 +173,17 @@ GEDCOMModel::RecordPtr GEDCOMModel::addNoteRecord(const std::string& text, bool&
     return note;
 }
 
+// Only the records that hold such a line are asked, so that a deletion
+// costs the links it removes, not the database.
 void GEDCOMModel::detachLinksTo(const std::string& recordID, const std::string& tag, const std::string& type) {
-    if (auto list = recordsIndex_->listForType(type))
-        for (const auto& r : RecordsList::Records(list->order())) r->detachCrossRef(tag, recordID);
+    for (const auto& r : linkHolders_.holdersOf(recordID, tag, *recordsIndex_))
+        if (r->isType(type) && holdsRecord(*r)) r->detachCrossRef(tag, recordID);
 }
 
 void GEDCOMModel::changeLinksTo(const std::string& oldID, const std::string& tag, const std::string& type,
                                 const std::string& newID, bool withUndo) {
-    auto list = recordsIndex_->listForType(type);
-    if (!list) return;
-    for (const auto& r : list->order()) {
+    for (const auto& r : linkHolders_.holdersOf(oldID, tag, *recordsIndex_)) {
+        if (!r->isType(type) || !holdsRecord(*r)) continue;
         if (withUndo)
             r->changeCrossRefUndo(tag, oldID, newID);
         else
@@ -240,6 +241,7 @@ void GEDCOMModel::installRecord(const RecordPtr& record) {
     // undo of its own install), so the redo installs it twice.
     if (!record->grecordID().empty() && holdsRecord(*record)) return;
     recordsIndex_->addRecord(record, true);
+    linkHolders_.recordChanged(*record);
     if (record->isType("_PLC")) {
         auto place = record->findStructureWithTag("_PLACE");
         places_->addPlace(place ? std::string(place->contents()) : record->viewName(), record);

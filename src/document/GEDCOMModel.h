@@ -26,6 +26,7 @@
 
 #include "model/GEDCOMReader.h"
 #include "document/GEDCOMTextScan.h"
+#include "document/LinkHolders.h"
 #include "document/PlaceIndex.h"
 #include "document/RecordsIndices.h"
 #include "foundation/Value.h"
@@ -294,6 +295,7 @@ public:
     void detachLinksTo(const std::string& recordID, const std::string& tag, const std::string& type) override;
     void changeLinksTo(const std::string& oldID, const std::string& tag, const std::string& type,
                        const std::string& newID, bool withUndo) override;
+    void recordLinesChanged(GEDCOMRecord& record) override { linkHolders_.recordChanged(record); }
     // A new empty note whose ID is free here and in the other store, or the
     // ID given: the note a merge from that store links its records to.
     RecordPtr createNoteWhenMergingFrom(const GEDCOMModel& other,
@@ -351,6 +353,7 @@ private:
     std::optional<Array> albumInput_;
     std::unique_ptr<RecordsIndices> recordsIndex_;
     std::unique_ptr<PlaceIndex> places_;
+    LinkHolders linkHolders_;
     // The parser lives on the reading worker; the mutex lets the main
     // thread poll it without racing its destruction.
     mutable std::mutex parseMutex_;

@@ -30,6 +30,19 @@ Array arrayOf(const std::vector<std::string>& texts) {
     return out;
 }
 
+// Where the record stands, or the list's size. Looked for from both ends
+// at once: records deleted many at a time go from one end (an undone merge
+// takes its records back last first, a deleted selection goes first to
+// last), so each is found in a few steps rather than a walk of the list.
+std::size_t positionIn(const RecordsList::Records& order, const GEDCOMRecord* record) {
+    for (std::size_t front = 0, back = order.size(); front < back;) {
+        if (order[front].get() == record) return front;
+        if (order[--back].get() == record) return back;
+        ++front;
+    }
+    return order.size();
+}
+
 }  // namespace
 
 RecordsList::RecordsList(std::string recordType, GEDCOMModel* model)
@@ -113,9 +126,7 @@ Dictionary RecordsList::listDictionary() const {
 
 bool RecordsList::listUsesIdDict() const { return listType_ >= ListRecordType && listType_ <= ListReports; }
 
-bool RecordsList::contains(const GEDCOMRecord* record) const {
-    return std::any_of(order_.begin(), order_.end(), [record](const RecordPtr& r) { return r.get() == record; });
-}
+bool RecordsList::contains(const GEDCOMRecord* record) const { return positionIn(order_, record) < order_.size(); }
 
 bool RecordsList::refusesExtraRecord(const RecordPtr& record) {
     if (listType_ != ListSingleRecord || order_.empty()) return false;
@@ -147,8 +158,8 @@ void RecordsList::insertSorted(const RecordPtr& record) {
 
 void RecordsList::removeRecord(const RecordPtr& record) {
     if (!record) return;
-    auto it = std::find(order_.begin(), order_.end(), record);
-    if (it != order_.end()) order_.erase(it);
+    if (const std::size_t at = positionIn(order_, record.get()); at < order_.size())
+        order_.erase(order_.begin() + static_cast<long>(at));
     if (listUsesIdDict()) idDict_.erase(record->grecordID(), record.get());
 }
 

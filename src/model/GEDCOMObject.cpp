@@ -460,7 +460,7 @@ void GEDCOMObject::MutableChildren::assign(StructureList list) const {
 
 void GEDCOMObject::treeChanged() {
     noteTreeEdit();
-    if (const GEDCOMRecord* record = theRecord()) record->clearGEDCOMCacheNoUndo();
+    if (GEDCOMRecord* record = theRecord()) record->linesChanged();
 }
 
 UndoManager* GEDCOMObject::undoManager() const {

@@ -125,6 +125,20 @@ void GEDCOMRecord::setUndoManager(UndoManager* undoManager) {
     rare().undoManager = undoManager;
 }
 
+void GEDCOMRecord::setLinksChanged(bool changed) {
+    if (changed == linksChanged_) return;
+    if (UndoManager* um = undoManager())
+        um->registerUndo(this, [this, keep = holdRecord(), was = linksChanged_] { setLinksChanged(was); });
+    linksChanged_ = changed;
+}
+
+void GEDCOMRecord::linesChanged() {
+    clearGEDCOMCacheNoUndo();
+    if (!linesRead_) return;
+    linesRead_ = false;
+    if (RecordStore* store = model()) store->recordLinesChanged(*this);
+}
+
 void GEDCOMRecord::changeRecordID() {
     if (!rare_ || !rare_->changeToRecordID) return;
     std::string recordID = std::move(*rare_->changeToRecordID);

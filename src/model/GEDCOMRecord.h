@@ -122,8 +122,12 @@ public:
     // thread may read it, so it is kept apart from the record under a lock.
     Value contextInfo() const;
     void setContextInfo(Value info);
+    // Set on a record whose links were moved elsewhere before it is
+    // deleted, so the deletion leaves them alone. Undoable like any edit:
+    // a record brought back by Undo gets its links removed by a later
+    // deletion again.
     bool linksChanged() const { return linksChanged_; }
-    void setLinksChanged(bool changed) { linksChanged_ = changed; }
+    void setLinksChanged(bool changed);
 
     std::uint32_t priorCorrupt() const { return priorCorrupt_; }
     void setPriorCorrupt(std::uint32_t bits) { priorCorrupt_ = bits; }
@@ -153,6 +157,11 @@ public:
     // drop it too.
     void clearGEDCOMCache();
     void clearGEDCOMCacheNoUndo() const { savedGedcom_.reset(); }
+    // Every change of the record's lines ends here (GEDCOMObject::
+    // treeChanged): it drops the cached text, and the first change after
+    // the store read the record's links tells the store.
+    void linesChanged();
+    void setLinesRead() { linesRead_ = true; }
 
     // ---- change date, new records and UUID
     virtual void setChangeDate();
@@ -533,6 +542,7 @@ private:
     std::uint32_t priorCorrupt_ = 0;
     TagTable::Id typeId_ = TagTable::kNotInterned;
     bool linksChanged_ = false;
+    bool linesRead_ = false;
     // What prepareAfterRead did, for the next tidying to skip.
     enum ReadPrepared : std::uint8_t { kLinesTidied = 1, kNothingToLink = 2, kUUIDHandled = 4 };
     std::uint8_t readPrepared_ = 0;

@@ -87,6 +87,9 @@ public:
         (void)newID;
         (void)withUndo;
     }
+    // Told by a record whose lines changed for the first time since the
+    // store read its links (GEDCOMRecord::setLinesRead).
+    virtual void recordLinesChanged(GEDCOMRecord& record) { (void)record; }
     // The ID of the place record that holds a place name, if any.
     virtual std::optional<std::string> placeRecordIDForName(const std::string& placeName) {
         (void)placeName;

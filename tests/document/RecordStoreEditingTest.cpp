@@ -1,7 +1,13 @@
 // Editing the store: free IDs that never reuse a number at or below the
 // list's last one, install and delete as each other's undo with their
-// notifications, and undo-free report records.
+// notifications, undo-free report records, and the links a deleted record
+// leaves behind: none.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "StoreTestSupport.h"
 #include "document/DocumentNotifications.h"
@@ -245,6 +251,172 @@ TEST(NewRecords, GetTheirKindAndAUUID) {
         EXPECT_EQ(f.model.recordWithID(r->grecordID()), r) << type;
     }
     GEDCOMRecord::setInsertingUUIDs(false);
+}
+
+// A deleted record leaves no line naming it, whichever way the line came to
+// be: read from the file, attached or re-pointed by an edit, held by a
+// record made later, brought back by Undo. The lines that no back link
+// records (associations, aliases, home records, submitters, repositories)
+// are what the store finds for itself; Undo and Redo of the deletion put
+// them back and take them away again.
+
+// Every line of every listed record (the header included) that names the
+// ID, as "holder tag".
+std::vector<std::string> linesNamingRecord(GEDCOMModel& model, const std::string& id) {
+    std::vector<std::string> found;
+    for (const auto& record : model.recordsIndex().collectRecords(std::nullopt))
+        record->walkHeld([&](const StructureRef& line) {
+            if (line->contents() == id) found.push_back(record->grecordID() + " " + line->gtag());
+            return GEDCOMObject::WalkStep::Continue;
+        });
+    return found;
+}
+
+// How the line naming the deleted record came to be.
+enum class LineCame {
+    Read,        // in the file
+    Attached,    // attached after the store had looked for such lines
+    Repointed,   // an existing line's text changed to the ID after that
+    MadeLater,   // held by a record made after that
+    UndoneDelete // its holder deleted and brought back by Undo after that
+};
+
+struct DeletedLinkCase {
+    const char* what;
+    const char* holderType;  // "HEAD" for the header
+    const char* holderID;
+    const char* tag;
+    const char* deletedID;
+};
+
+// The main submitter is @U0@, so that no header line names @U1@.
+constexpr const char* kLinkedRecords =
+    "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U0@\n"
+    "0 @U0@ SUBM\n1 NAME Main\n"
+    "0 @U1@ SUBM\n1 NAME Other\n"
+    "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n"
+    "0 @S1@ SOUR\n1 TITL Parish book\n"
+    "0 @R1@ REPO\n1 NAME Archive\n"
+    "0 @O1@ OBJE\n1 FILE a.jpg\n"
+    "0 @N1@ SUBN\n";
+
+const DeletedLinkCase kDeletedLinkCases[] = {
+    {"association of a person", "INDI", "@I2@", "ASSO", "@I1@"},
+    {"association of a family", "FAM", "@F1@", "ASSO", "@I1@"},
+    {"association of a source", "SOUR", "@S1@", "ASSO", "@I1@"},
+    {"association of a multimedia object", "OBJE", "@O1@", "ASSO", "@I1@"},
+    {"association of a repository", "REPO", "@R1@", "ASSO", "@I1@"},
+    {"association of a submitter", "SUBM", "@U0@", "ASSO", "@I1@"},
+    {"alias", "INDI", "@I2@", "ALIA", "@I1@"},
+    {"home record of a person", "HEAD", "", "_HME", "@I1@"},
+    {"home record of a source", "HEAD", "", "_HME", "@S1@"},
+    {"submitter of a person", "INDI", "@I2@", "SUBM", "@U1@"},
+    {"submitter of a family", "FAM", "@F1@", "SUBM", "@U1@"},
+    {"ancestors' interest", "INDI", "@I2@", "ANCI", "@U1@"},
+    {"descendants' interest", "INDI", "@I2@", "DESI", "@U1@"},
+    {"submitter of the submission", "SUBN", "@N1@", "SUBM", "@U1@"},
+    {"repository of a source", "SOUR", "@S1@", "REPO", "@R1@"},
+    {"submission of the header", "HEAD", "", "SUBN", "@N1@"},
+};
+
+// One database per case.
+struct DeletionTrial : test::PeopleStoreFixture {
+    std::shared_ptr<GEDCOMRecord> holder(const DeletedLinkCase& c) {
+        return std::string(c.holderType) == "HEAD" ? model.header() : model.recordWithID(c.holderID, c.holderType);
+    }
+    void inGroup(const std::function<void()>& edit) {
+        document.undo.beginUndoGrouping();
+        edit();
+        document.undo.endUndoGrouping();
+    }
+    void deleteRecord(const std::string& id) {
+        inGroup([&] { model.deleteRecord(model.recordWithID(id, "")); });
+    }
+    // A deletion has the store look for the lines naming the record, so
+    // what comes after has to be found some other way than by a first look.
+    void deleteAndUndo(const std::string& id) {
+        deleteRecord(id);
+        document.undo.undo();
+    }
+    // Reads the records, the line arriving as `came` says; answers the
+    // record that holds it.
+    std::shared_ptr<GEDCOMRecord> lineComes(const DeletedLinkCase& c, LineCame came) {
+        std::string text = kLinkedRecords;
+        if (came == LineCame::Read || came == LineCame::Repointed || came == LineCame::UndoneDelete) {
+            const std::string head = std::string(c.holderType) == "HEAD"
+                                         ? std::string("0 HEAD\n")
+                                         : std::string("0 ") + c.holderID + " " + c.holderType + "\n";
+            const std::string target = came == LineCame::Repointed ? "@X9@" : c.deletedID;
+            text.insert(text.find(head) + head.size(), std::string("1 ") + c.tag + " " + target + "\n");
+        }
+        read(text);
+        deleteAndUndo(c.deletedID);
+        std::shared_ptr<GEDCOMRecord> held = holder(c);
+        const auto deleted = model.recordWithID(c.deletedID, "");
+        switch (came) {
+            case LineCame::Read:
+                break;
+            case LineCame::Attached:
+                inGroup([&] { held->attachLink(*deleted, c.tag); });
+                break;
+            case LineCame::Repointed:
+                inGroup([&] {
+                    held->findAllStructuresWithTag(c.tag, std::string("@X9@")).front().structure->setContents(
+                        c.deletedID);
+                });
+                break;
+            case LineCame::MadeLater:
+                inGroup([&] {
+                    held = model.createNewRecordOfType(c.holderType);
+                    held->attachLink(*deleted, c.tag);
+                });
+                break;
+            case LineCame::UndoneDelete:
+                deleteAndUndo(held->grecordID());
+                break;
+        }
+        return held;
+    }
+};
+
+TEST(DeletedRecordLinks, NoLineNamesTheDeletedRecordAndUndoRedoFollow) {
+    for (const DeletedLinkCase& c : kDeletedLinkCases)
+        for (LineCame came : {LineCame::Read, LineCame::Attached, LineCame::Repointed, LineCame::MadeLater, LineCame::UndoneDelete}) {
+            const std::string holderType = c.holderType;
+            // The header and the submission are one of a kind.
+            if (came == LineCame::MadeLater && (holderType == "HEAD" || holderType == "SUBN")) continue;
+            if (came == LineCame::UndoneDelete && holderType == "HEAD") continue;
+            SCOPED_TRACE(std::string(c.what) + ", the line came as case " + std::to_string(static_cast<int>(came)));
+            DeletionTrial t;
+            const auto held = t.lineComes(c, came);
+            ASSERT_TRUE(t.model.recordWithID(c.deletedID, ""));
+            ASSERT_EQ(held->findAllStructuresWithTag(c.tag, std::string(c.deletedID)).size(), 1u);
+            const std::string before = held->gedcomString();
+
+            t.deleteRecord(c.deletedID);
+            EXPECT_FALSE(t.model.recordWithID(c.deletedID, ""));
+            EXPECT_EQ(linesNamingRecord(t.model, c.deletedID), std::vector<std::string>{});
+            t.document.undo.undo();
+            EXPECT_EQ(held->gedcomString(), before);
+            t.document.undo.redo();
+            EXPECT_EQ(linesNamingRecord(t.model, c.deletedID), std::vector<std::string>{});
+        }
+}
+
+// Lines naming other records stay, at any depth, and so do the other
+// records' lines with the same tags.
+TEST(DeletedRecordLinks, OnlyTheLinksToTheDeletedRecordGo) {
+    DeletionTrial t;
+    t.read(std::string(kLinkedRecords) +
+           "0 @I3@ INDI\n1 NAME Cas /Cole/\n1 ASSO @I2@\n1 ASSO @I1@\n2 RELA Friend\n1 ALIA @I2@\n1 BIRT\n2 ASSO @I1@\n");
+    t.deleteRecord("@I1@");
+    const std::string kept = "0 @I3@ INDI\n1 NAME Cas /Cole/\n1 ASSO @I2@\n1 ALIA @I2@\n1 BIRT\n";
+    EXPECT_EQ(t.model.recordWithID("@I3@", "")->gedcomString().substr(0, kept.size()), kept);
+    auto naming = linesNamingRecord(t.model, "@I2@");
+    std::sort(naming.begin(), naming.end());
+    EXPECT_EQ(naming, (std::vector<std::string>{"@F1@ HUSB", "@I3@ ALIA", "@I3@ ASSO"}));
 }
 
 }  // namespace

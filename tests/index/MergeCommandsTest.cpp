@@ -3,7 +3,11 @@
 // the merge of records sharing a UUID on its worker.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "document/StoreTestSupport.h"
+#include "foundation/ByteSink.h"
 #include "foundation/UndoManager.h"
 #include "index/AlbumsMenu.h"
 #include "index/IndexTestSupport.h"
@@ -100,6 +104,112 @@ TEST(MergeTwoRecords, TheUserChoosesWhichRecordStays) {
         EXPECT_EQ(f.selectedIDs(), std::vector<std::string>{keptID.substr(1, 2)})
             << "the selection stays with the kept record";
     }
+}
+
+std::string savedText(CommandsFixture& f) {
+    StringSink saved;
+    EXPECT_TRUE(f.doc.gedcomModel().writeToGedpkgFile(saved, 0, "/x/Tree.gedpkg"));
+    return saved.bytes();
+}
+
+// Every line of the database, its saved text and its GEDCOM export that
+// names the ID.
+std::vector<std::string> placesNaming(CommandsFixture& f, const std::string& id) {
+    std::vector<std::string> found;
+    for (const auto& record : f.lists().collectRecords(std::nullopt))
+        record->walkHeld([&](const StructureRef& line) {
+            if (line->contents() == id) found.push_back("database: " + record->grecordID() + " " + line->gtag());
+            return GEDCOMObject::WalkStep::Continue;
+        });
+    const std::string saved = savedText(f);
+    const std::string exported = f.doc.gedcomModel().getGEDCOMStringForExport(0, nullptr, "/x/Tree.ged");
+    for (const auto& [where, text] : {std::pair<std::string, std::string>{"saved", saved},
+                                      std::pair<std::string, std::string>{"exported", exported}})
+        if (text.find(id) != std::string::npos) found.push_back(where);
+    return found;
+}
+
+std::map<std::string, std::string> recordTexts(CommandsFixture& f) {
+    std::map<std::string, std::string> texts;
+    for (const auto& record : f.lists().collectRecords(std::nullopt))
+        texts[record->grecordID()] = record->gedcomString();
+    return texts;
+}
+
+struct UndoneMergeCase {
+    const char* kind;
+    const char* type;
+    const char* records;
+    const char* kept;
+    const char* merged;  // merged into the kept one, then brought back and deleted
+};
+
+// A record whose merge was undone is the record it was before the merge: a
+// later deletion takes every link to it with it, also after a redo and a
+// second undo, as the deletion of a record never merged does.
+TEST(MergeTwoRecords, AnUndoneMergeLeavesNoLinkToTheRecordDeletedAfter) {
+    const UndoneMergeCase cases[] = {
+        {"people", "INDI",
+         "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 BIRT\n2 DATE 1800\n"
+         "0 @I2@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 BIRT\n2 DATE 1801\n1 FAMS @F1@\n1 FAMC @F2@\n"
+         "0 @I3@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n1 ASSO @I2@\n2 RELA Friend\n"
+         "0 @I4@ INDI\n1 NAME Cas /Arnsby/\n1 FAMS @F2@\n1 ALIA @I2@\n"
+         "0 @F1@ FAM\n1 HUSB @I3@\n1 WIFE @I2@\n0 @F2@ FAM\n1 HUSB @I4@\n1 CHIL @I2@\n",
+         "@I1@", "@I2@"},
+        {"families", "FAM",
+         "0 @I1@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+         "0 @I2@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 FAMS @F1@\n1 FAMS @F2@\n"
+         "0 @I3@ INDI\n1 NAME Cas /Belcourt/\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Dot /Belcourt/\n1 FAMC @F2@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
+         "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n1 ASSO @I3@\n",
+         "@F1@", "@F2@"},
+        {"sources", "SOUR",
+         "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SOUR @S1@\n0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 BIRT\n2 SOUR @S2@\n"
+         "0 @S1@ SOUR\n1 TITL Parish book\n0 @S2@ SOUR\n1 TITL Parish book\n",
+         "@S1@", "@S2@"},
+        {"notes", "NOTE",
+         "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 NOTE @N1@\n0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 NOTE @N2@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 NOTE @N2@\n"
+         "0 @N1@ NOTE Born in the old house\n0 @N2@ NOTE Born in the old house\n",
+         "@N1@", "@N2@"},
+    };
+    for (const UndoneMergeCase& c : cases)
+        for (bool redoneAndUndoneAgain : {false, true}) {
+            SCOPED_TRACE(std::string(c.kind) + (redoneAndUndoneAgain ? ", redone and undone again" : ""));
+            CommandsFixture f;
+            f.openAsking(c.records);
+            {
+                // Tidied as a file opened is, which gives the cited records
+                // their back links; the header's home record names the
+                // merged record too.
+                const UndoManager::Quiet quiet(&f.doc.undo());
+                f.lists().simplifyGEDCOM(3);
+                f.doc.gedcomModel().header()->attachLink(*f.record(c.merged), "_HME");
+            }
+            // Saving and exporting stamp the header: stamped before, it stays.
+            ASSERT_FALSE(placesNaming(f, c.merged).empty());
+            const auto before = recordTexts(f);
+            f.index->selectRecordType(c.type);
+            f.selectIDs({c.kept, c.merged});
+            f.asking.answers = {0};
+            f.index->mergeTwoRecords();
+            ASSERT_FALSE(f.record(c.merged)) << "merged";
+            ASSERT_EQ(placesNaming(f, c.merged), std::vector<std::string>{});
+            f.doc.undo().undo();
+            if (redoneAndUndoneAgain) {
+                f.doc.undo().redo();
+                ASSERT_FALSE(f.record(c.merged));
+                f.doc.undo().undo();
+            }
+            ASSERT_TRUE(f.record(c.merged));
+            EXPECT_EQ(recordTexts(f), before);
+
+            f.doc.undo().beginUndoGrouping();
+            f.doc.gedcomModel().deleteRecord(f.record(c.merged));
+            f.doc.undo().endUndoGrouping();
+            EXPECT_FALSE(f.record(c.merged));
+            EXPECT_EQ(placesNaming(f, c.merged), std::vector<std::string>{});
+        }
 }
 
 struct RefusalCase {
