@@ -291,17 +291,21 @@ TEST_F(LinkingWindows, APersonWithAPlaceInTheFamilyIsRefusedAnother) {
         }
         picker->findField()->clear();
         chooseRowWith(*picker, c.pick);
+        // The opening's own note on the file stays up beside it.
         std::vector<std::string> told;
         ASSERT_TRUE(test::processUntil([&] {
             told.clear();
             for (QWidget* shown : QApplication::allWidgets())
-                if (auto* alert = qobject_cast<QMessageBox*>(shown); alert && alert->isVisible())
+                if (auto* alert = qobject_cast<QMessageBox*>(shown);
+                    alert && alert->isVisible() && alert->text().startsWith("The individual"))
                     told.push_back(alert->text().toStdString());
             return !told.empty();
         }));
         EXPECT_EQ(told, std::vector<std::string>{c.told});
         for (QWidget* shown : QApplication::allWidgets())
-            if (auto* alert = qobject_cast<QMessageBox*>(shown); alert && alert->isVisible()) alert->close();
+            if (auto* alert = qobject_cast<QMessageBox*>(shown);
+                alert && alert->isVisible() && alert->text().startsWith("The individual"))
+                alert->close();
         settle();
         std::size_t at = 0;
         for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@", "@F2@"})
