@@ -125,15 +125,21 @@ std::shared_ptr<INDIRecord> RecordLinking::newIndividual(GEDCOMModel& model, boo
     return person;
 }
 
-void RecordLinking::attachSpouse(FAMRecord& family, const std::shared_ptr<INDIRecord>& person, const std::string& role) {
-    if (!person) return;
+std::optional<std::string> RecordLinking::attachSpouse(FAMRecord& family, const std::shared_ptr<INDIRecord>& person,
+                                                       const std::string& role) {
+    std::optional<std::string> refusal;
+    if (!person) return refusal;
     RecordEditing::undoable(family, role == "WIFE" ? "Attach Wife" : "Attach Husband",
-                            [&] { family.attachSpouse(person, role); });
+                            [&] { refusal = family.attachSpouse(person, role); });
+    return refusal;
 }
 
-void RecordLinking::attachChild(FAMRecord& family, const std::shared_ptr<INDIRecord>& child, int pedigree) {
-    if (!child) return;
-    RecordEditing::undoable(family, "Attach Child", [&] { family.attachChild(child, pedigree); });
+std::optional<std::string> RecordLinking::attachChild(FAMRecord& family, const std::shared_ptr<INDIRecord>& child,
+                                                      int pedigree) {
+    std::optional<std::string> refusal;
+    if (!child) return refusal;
+    RecordEditing::undoable(family, "Attach Child", [&] { refusal = family.attachChild(child, pedigree); });
+    return refusal;
 }
 
 std::shared_ptr<RecordsListForPanel> RecordLinking::individualsOfSex(GEDCOMModel& model, char sex) {
@@ -169,21 +175,24 @@ std::optional<std::string> RecordLinking::attachableLinkRefusal(GEDCOMRecord& sh
     return std::nullopt;
 }
 
-void RecordLinking::finalDropOperation(GEDCOMRecord& shown, const std::string& tag,
-                                       const std::shared_ptr<GEDCOMRecord>& record, const std::string& undoFormat,
-                                       GEDCOMModel& model) {
-    if (!record) return;
+std::optional<std::string> RecordLinking::finalDropOperation(GEDCOMRecord& shown, const std::string& tag,
+                                                             const std::shared_ptr<GEDCOMRecord>& record,
+                                                             const std::string& undoFormat, GEDCOMModel& model) {
+    if (!record) return std::nullopt;
     auto family = std::dynamic_pointer_cast<FAMRecord>(record);
     auto person = std::dynamic_pointer_cast<INDIRecord>(shown.shared_from_this());
     if (family && tag == "FAMC" && person) {
-        RecordEditing::undoable(shown, "Attach as Child", [&] { family->attachChild(person, FAMRecord::PedigreeBirth); });
-        return;
+        std::optional<std::string> refusal;
+        RecordEditing::undoable(shown, "Attach as Child",
+                                [&] { refusal = family->attachChild(person, FAMRecord::PedigreeBirth); });
+        return refusal;
     }
     const std::string name = fill(undoFormat, typeName(model, *record));
     RecordEditing::undoable(shown, name.c_str(), [&] {
         shown.attachLink(*record, tag);
         if (GEDCOMModel::shouldHaveXRef(tag)) record->attachCrossRef(shown);
     });
+    return std::nullopt;
 }
 
 std::optional<Dictionary> RecordLinking::genericOptions(int tag, const Dictionary& lastAttached) {
@@ -270,8 +279,8 @@ RecordLinking::LinkOutcome RecordLinking::attachGenericLinkNow(GEDCOMRecord& sho
             outcome.beep = dropped.beeps > 0;
             return outcome;
         }
-    } else {
-        finalDropOperation(shown, linkTag, record, kAttachedFormat, model);
+    } else if ((outcome.refusal = finalDropOperation(shown, linkTag, record, kAttachedFormat, model))) {
+        return outcome;
     }
     if (!backTag.empty() && !shown.isType("_BOK")) record->attachLink(shown, backTag);
     if (info.get("lastAttached")) lastAttached.set(record->recordType(), Value(record));

@@ -76,8 +76,12 @@ public:
                                                         GEDCOMModel& model);
     // A new individual of that sex, named from the picker's typed text.
     static std::shared_ptr<INDIRecord> newIndividual(GEDCOMModel& model, bool male, const std::string& findText);
-    static void attachSpouse(FAMRecord& family, const std::shared_ptr<INDIRecord>& person, const std::string& role);
-    static void attachChild(FAMRecord& family, const std::shared_ptr<INDIRecord>& child, int pedigree);
+    // One undo step each; the family's refusal (FAMRecord::placeRefusal)
+    // is answered, nothing changed.
+    static std::optional<std::string> attachSpouse(FAMRecord& family, const std::shared_ptr<INDIRecord>& person,
+                                                   const std::string& role);
+    static std::optional<std::string> attachChild(FAMRecord& family, const std::shared_ptr<INDIRecord>& child,
+                                                  int pedigree);
     // The individuals of the document of one sex ('M' or 'F'), in the
     // order of the document's list.
     static std::shared_ptr<RecordsListForPanel> individualsOfSex(GEDCOMModel& model, char sex);
@@ -94,9 +98,11 @@ public:
     static std::optional<std::string> attachableLinkRefusal(GEDCOMRecord& shown, const std::string& tag,
                                                             const GEDCOMRecord& record);
     // One level-1 link from the shown record (a family linked by FAMC
-    // takes the shown individual as its child instead).
-    static void finalDropOperation(GEDCOMRecord& shown, const std::string& tag, const std::shared_ptr<GEDCOMRecord>& record,
-                                   const std::string& undoFormat, GEDCOMModel& model);
+    // takes the shown individual as its child instead, or answers its
+    // refusal).
+    static std::optional<std::string> finalDropOperation(GEDCOMRecord& shown, const std::string& tag,
+                                                         const std::shared_ptr<GEDCOMRecord>& record,
+                                                         const std::string& undoFormat, GEDCOMModel& model);
     // The picker's options of a generic link command (tags 4206 to 4209);
     // nullopt for another tag.
     static std::optional<Dictionary> genericOptions(int tag, const Dictionary& lastAttached);

@@ -186,6 +186,16 @@ std::shared_ptr<INDIRecord> chosenOrNew(GEDCOMModel& model, const RecordPtr& cho
 
 bool newIsWoman(const Dictionary& info) { return textOf(info, "newrecord") == "New Female"; }
 
+// The picker starts on none of these: they hold the place asked for, or
+// another place in the family, already.
+template <class Records>
+void notPreselected(Dictionary& options, const Records& records) {
+    Array list;
+    for (const auto& record : records)
+        if (record) list.push_back(Value(std::static_pointer_cast<Object>(record)));
+    options.set("notPreselected", Value(std::move(list)));
+}
+
 }  // namespace
 
 std::vector<BoxMenuItem> ChartBoxCommands::menuItems(const BoxRecords& box) {
@@ -258,6 +268,10 @@ std::optional<BoxSelection> ChartBoxCommands::selection(int tag, const BoxRecord
         ask.options = selectionOptions(model, "INDI",
                                        mother ? "Select female to attach as a mother" : "Select male to attach as a father",
                                        7510);
+        auto taken = box.person->parentsFAM() ? box.person->parentsFAM()->members()
+                                              : std::vector<std::shared_ptr<INDIRecord>>();
+        taken.push_back(box.person);
+        notPreselected(ask.options, taken);
         if (mother)
             offerNew(ask.options, "New Female",
                      "Create new individual record for the mother. If text was typed into the find field, it will be "
@@ -272,12 +286,14 @@ std::optional<BoxSelection> ChartBoxCommands::selection(int tag, const BoxRecord
         if (!box.person) return std::nullopt;
         ask.candidates = recordsOf(sortedList(model, "FAM"));
         ask.options = selectionOptions(model, "FAM", "Select family to attach as a child", 7510);
+        notPreselected(ask.options, box.person->spouseFamsRecs());
         return ask;
     case AttachMissingSpouse: {
         if (!box.family) return std::nullopt;
         const bool hasWife = box.family->wifeRecord() != nullptr;
         ask.candidates = singleSex(model, hasWife ? u'M' : u'F');
         ask.options = selectionOptions(model, "INDI", "Select spouse to attach to family", 7510);
+        notPreselected(ask.options, box.family->members());
         offerNew(ask.options, hasWife ? "New Male" : "New Female",
                  "Create new individual record for the spouse. If text was typed into the find field, it will be used "
                  "for the spouse's name.");
@@ -299,6 +315,7 @@ std::optional<BoxSelection> ChartBoxCommands::selection(int tag, const BoxRecord
                                  {"helpTag", Value(7509)}};
         const auto husband = box.family->husbandRecord();
         ask.options.set("typeSelect", Value(husband ? husband->surname() + ", " : std::string()));
+        notPreselected(ask.options, box.family->members());
         return ask;
     }
     case DetachChild:
@@ -322,58 +339,62 @@ std::optional<BoxSelection> ChartBoxCommands::selection(int tag, const BoxRecord
     }
 }
 
-void ChartBoxCommands::finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model, const RecordPtr& chosen,
-                                       const Dictionary& info) {
+std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
+                                                             const RecordPtr& chosen, const Dictionary& info) {
     UndoStep step(model);
     switch (tag) {
     case NewFamilyWithMother:
     case AttachMother:
     case NewFamilyWithFather:
     case AttachFather: {
-        if (!box.person) return;
+        if (!box.person) return std::nullopt;
         auto parent = chosenOrNew(model, chosen, info, newIsWoman(info));
-        if (!parent) return;
+        if (!parent) return std::nullopt;
+        const std::string slot = newIsWoman(info) ? "WIFE" : "HUSB";
         auto family = box.person->parentsFAM();
         const bool made = !family;
+        // A family made for the two would hold the person as parent and
+        // child: refused before anything is made.
+        if (made && parent == box.person) return FAMRecord::placeRefusal(*parent, slot, "CHIL");
         if (made) family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
-        if (!family) return;
-        family->attachSpouse(parent, newIsWoman(info) ? "WIFE" : "HUSB");
-        if (made) family->attachChild(box.person, kBirth);
-        return;
+        if (!family) return std::nullopt;
+        if (auto refusal = family->attachSpouse(parent, slot)) return refusal;
+        if (made) return family->attachChild(box.person, kBirth);
+        return std::nullopt;
     }
     case AttachExistingFamily:
         if (auto family = std::dynamic_pointer_cast<FAMRecord>(chosen); family && box.person)
-            family->attachChild(box.person, kBirth);
-        return;
+            return family->attachChild(box.person, kBirth);
+        return std::nullopt;
     case AttachChild: {
-        if (!box.family) return;
+        if (!box.family) return std::nullopt;
         const bool daughter = info.get("RecordActionClick") != nullptr;
         auto child = chosenOrNew(model, daughter ? nullptr : chosen, info, daughter);
-        if (child) box.family->attachChild(child, kBirth);
-        return;
+        if (child) return box.family->attachChild(child, kBirth);
+        return std::nullopt;
     }
     case DetachChild:
         if (auto child = std::dynamic_pointer_cast<INDIRecord>(chosen); child && box.family)
             box.family->detachChild(child);
-        return;
+        return std::nullopt;
     case NewFamilyWithKnownSpouse: {
-        if (!box.person) return;
+        if (!box.person) return std::nullopt;
         auto spouse = chosenOrNew(model, chosen, info, newIsWoman(info));
-        if (!spouse) return;
-        auto family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
-        if (!family) return;
+        if (!spouse) return std::nullopt;
         const bool wife = newIsWoman(info);
-        family->attachSpouse(spouse, wife ? "WIFE" : "HUSB");
-        family->attachSpouse(box.person, wife ? "HUSB" : "WIFE");
-        return;
+        if (spouse == box.person) return FAMRecord::placeRefusal(*spouse, wife ? "HUSB" : "WIFE", wife ? "WIFE" : "HUSB");
+        auto family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
+        if (!family) return std::nullopt;
+        if (auto refusal = family->attachSpouse(spouse, wife ? "WIFE" : "HUSB")) return refusal;
+        return family->attachSpouse(box.person, wife ? "HUSB" : "WIFE");
     }
     case AttachMissingSpouse: {
-        if (!box.family) return;
+        if (!box.family) return std::nullopt;
         auto spouse = chosenOrNew(model, chosen, info, newIsWoman(info));
-        if (spouse) box.family->attachSpouse(spouse, box.family->wifeRecord() ? "HUSB" : "WIFE");
-        return;
+        if (spouse) return box.family->attachSpouse(spouse, box.family->wifeRecord() ? "HUSB" : "WIFE");
+        return std::nullopt;
     }
-    default: return;
+    default: return std::nullopt;
     }
 }
 

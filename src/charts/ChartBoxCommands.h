@@ -95,9 +95,11 @@ public:
     static std::optional<BoxSelection> selection(int tag, const BoxRecords& box, GEDCOMModel& model);
     // The picker's answer: the chosen record, or none when a new-record
     // button was used, with the picker's "newrecord", "FindText" and
-    // "RecordActionClick". One undo step.
-    static void finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
-                                const std::shared_ptr<GEDCOMRecord>& chosen, const Dictionary& info);
+    // "RecordActionClick". One undo step; a link the family refuses
+    // (FAMRecord::placeRefusal) changes nothing and its text is answered.
+    static std::optional<std::string> finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
+                                                      const std::shared_ptr<GEDCOMRecord>& chosen,
+                                                      const Dictionary& info);
 
     // The first of the box's records no longer in the database, or null. A
     // picker or sheet a command asks with leaves the other windows and the

@@ -1,6 +1,7 @@
 #include "charts/ChartDrop.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "document/GEDCOMModel.h"
 #include "foundation/UndoManager.h"
@@ -24,6 +25,13 @@ void asOneStep(GEDCOMRecord& record, Change change) {
     if (undo) undo->beginUndoGrouping();
     change();
     if (undo) undo->endUndoGrouping();
+}
+
+// A link the family refused changed nothing; the user is told its words.
+bool linked(const std::optional<std::string>& refusal, const char* title, const ChartDrop::Asking& asking) {
+    if (!refusal) return true;
+    if (asking.refuse) asking.refuse(title, *refusal);
+    return false;
 }
 
 const char* spouseTag(char sex) { return sex == 'M' ? "HUSB" : "WIFE"; }
@@ -53,12 +61,12 @@ bool ChartDrop::drop(Box box, const std::shared_ptr<GEDCOMRecord>& boxRecord,
     }
     auto* person = dynamic_cast<INDIRecord*>(boxRecord.get());
     if (!person || person == dropped.get()) return false;
-    return box == Box::Ancestor ? onAncestor(*person, dropped, sex, model)
+    return box == Box::Ancestor ? onAncestor(*person, dropped, sex, model, asking)
                                 : onDescendant(*person, dropped, sex, model, asking);
 }
 
 bool ChartDrop::onAncestor(INDIRecord& person, const std::shared_ptr<GEDCOMRecord>& dropped, char sex,
-                           GEDCOMModel& model) {
+                           GEDCOMModel& model, const Asking& asking) {
     auto personRef = std::static_pointer_cast<INDIRecord>(person.shared_from_this());
     auto droppedFamily = std::dynamic_pointer_cast<FAMRecord>(dropped);
     auto droppedPerson = std::dynamic_pointer_cast<INDIRecord>(dropped);
@@ -86,21 +94,18 @@ bool ChartDrop::onAncestor(INDIRecord& person, const std::shared_ptr<GEDCOMRecor
                 }
             }
             if (!family) return;
-            family->attachChild(personRef, FAMRecord::PedigreeBirth);
-            changed = true;
+            changed = linked(family->attachChild(personRef, FAMRecord::PedigreeBirth), kNotNewChild, asking);
         });
         return changed;
     }
     if (!droppedPerson) return false;
-    if (sex == 'M' && !parents->husbandRecord()) {
-        asOneStep(person, [&] { parents->attachSpouse(droppedPerson, "HUSB"); });
-        return true;
-    }
-    if (sex == 'F' && !parents->wifeRecord()) {
-        asOneStep(person, [&] { parents->attachSpouse(droppedPerson, "WIFE"); });
-        return true;
-    }
-    return false;
+    const char* tag = sex == 'M' && !parents->husbandRecord() ? "HUSB"
+                      : sex == 'F' && !parents->wifeRecord() ? "WIFE"
+                                                             : nullptr;
+    if (!tag) return false;
+    bool changed = false;
+    asOneStep(person, [&] { changed = linked(parents->attachSpouse(droppedPerson, tag), kNotNewSpouse, asking); });
+    return changed;
 }
 
 bool ChartDrop::onDescendant(INDIRecord& person, const std::shared_ptr<GEDCOMRecord>& dropped, char droppedSex,
@@ -112,8 +117,9 @@ bool ChartDrop::onDescendant(INDIRecord& person, const std::shared_ptr<GEDCOMRec
                           : !family->wifeRecord() && sex == "F" ? "WIFE"
                                                                 : nullptr;
         if (!tag) return false;
-        asOneStep(person, [&] { family->attachSpouse(personRef, tag); });
-        return true;
+        bool changed = false;
+        asOneStep(person, [&] { changed = linked(family->attachSpouse(personRef, tag), kNotNewSpouse, asking); });
+        return changed;
     }
     auto other = std::dynamic_pointer_cast<INDIRecord>(dropped);
     const bool otherSex = (droppedSex == 'F' && sex == "M") || (droppedSex == 'M' && sex == "F");
@@ -146,8 +152,10 @@ bool ChartDrop::onFamily(FAMRecord& family, const std::shared_ptr<GEDCOMRecord>&
             asking.spouseOrChild ? asking.spouseOrChild(filled(kSpouseOrChild, person->viewName())) : Answer::Cancel;
         if (answer == Answer::Cancel) return false;
         if (answer == Answer::Spouse) {
-            asOneStep(family, [&] { family.attachSpouse(person, spouseTag(sex)); });
-            return true;
+            bool changed = false;
+            asOneStep(family,
+                      [&] { changed = linked(family.attachSpouse(person, spouseTag(sex)), kNotNewSpouse, asking); });
+            return changed;
         }
     }
     if (isSpouseIn(family, person.get())) return false;
@@ -156,8 +164,10 @@ bool ChartDrop::onFamily(FAMRecord& family, const std::shared_ptr<GEDCOMRecord>&
         if (asking.refuse) asking.refuse(kNotNewChild, filled(kAlreadyChild, person->viewName(), family.viewName()));
         return false;
     }
-    asOneStep(family, [&] { family.attachChild(person, FAMRecord::PedigreeBirth); });
-    return true;
+    bool changed = false;
+    asOneStep(family,
+              [&] { changed = linked(family.attachChild(person, FAMRecord::PedigreeBirth), kNotNewChild, asking); });
+    return changed;
 }
 
 }  // namespace kl

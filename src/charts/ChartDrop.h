@@ -7,7 +7,8 @@
 // the two, a family takes the box's person as a spouse, and a person
 // dropped on a family joins it as the missing spouse or as a child (the
 // user is asked when either fits). A spouse or child that is one already
-// is refused with an alert. Each drop is one undo step.
+// is refused with an alert, as is any link the family itself refuses (in
+// its words). Each drop is one undo step.
 //
 // The questions and alerts are the caller's (the chart window's).
 // Thread: main thread.
@@ -50,7 +51,7 @@ public:
 
 private:
     static bool onAncestor(INDIRecord& person, const std::shared_ptr<GEDCOMRecord>& dropped, char sex,
-                           GEDCOMModel& model);
+                           GEDCOMModel& model, const Asking& asking);
     static bool onDescendant(INDIRecord& person, const std::shared_ptr<GEDCOMRecord>& dropped, char sex,
                              GEDCOMModel& model, const Asking& asking);
     static bool onFamily(FAMRecord& family, const std::shared_ptr<GEDCOMRecord>& dropped, char sex,

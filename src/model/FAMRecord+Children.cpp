@@ -19,11 +19,7 @@ constexpr SDN kAfterFatherDays = 481;
 
 std::string local(std::string_view key) { return LibraryServices::current()->localString(key); }
 
-bool namesChild(const GEDCOMObject& family, const std::string& id) {
-    for (const auto& link : family.structures())
-        if (link->gtag() == "CHIL" && link->contents() == id) return true;
-    return false;
-}
+bool isSpouseTag(std::string_view tag) { return tag == "HUSB" || tag == "WIFE"; }
 
 // What the check reads of one parent; all 0 for a missing parent.
 struct ParentDays {
@@ -83,16 +79,8 @@ const DateRule kRules[] = {
 std::optional<std::string> FAMRecord::verifyChild(const std::shared_ptr<INDIRecord>& candidate, bool& fatal) const {
     fatal = true;
     if (!candidate) return local("No child was selected.");
-    const std::string& id = candidate->grecordID();
+    if (auto refusal = placeRefusal(*candidate, "CHIL")) return refusal;
     const std::string name = candidate->altViewName();
-    if (namesChild(*this, id))
-        return formatText(local("The individual %@ is already attached to this family."), {name});
-    if (husbandID() == id)
-        return formatText(local("The individual %@ is the father in this family and therefore cannot also be a child."),
-                          {name});
-    if (wifeID() == id)
-        return formatText(local("The individual %@ is the mother in this family and therefore cannot also be a child."),
-                          {name});
 
     const SDN birth = candidate->birthSDN();
     const SDN birthMax = candidate->birthSDNMax();
@@ -112,6 +100,25 @@ std::optional<std::string> FAMRecord::verifyChild(const std::shared_ptr<INDIReco
     return std::nullopt;
 }
 
+std::optional<std::string> FAMRecord::placeRefusal(const INDIRecord& candidate, std::string_view tag) const {
+    const std::string& id = candidate.grecordID();
+    for (const char* held : {"CHIL", "HUSB", "WIFE"})
+        for (const auto& link : structures())
+            if (link->gtag() == held && link->contents() == id) return placeRefusal(candidate, held, tag);
+    return std::nullopt;
+}
+
+std::string FAMRecord::placeRefusal(const INDIRecord& candidate, std::string_view held, std::string_view tag) {
+    const char* text = "The individual %@ is already attached to this family.";
+    if (tag == "CHIL" && held == "HUSB")
+        text = "The individual %@ is the father in this family and therefore cannot also be a child.";
+    else if (tag == "CHIL" && held == "WIFE")
+        text = "The individual %@ is the mother in this family and therefore cannot also be a child.";
+    else if (isSpouseTag(tag) && held == "CHIL")
+        text = "The individual %@ is a child in this family and therefore cannot also be a parent.";
+    return formatText(local(text), {candidate.altViewName()});
+}
+
 // ---- drops
 
 const GEDCOMRecord::DropTable& FAMRecord::dropTable() const {
@@ -127,10 +134,7 @@ GEDCOMRecord::DropAnswer FAMRecord::dropINDIRecord(const std::shared_ptr<GEDCOMR
     auto child = std::dynamic_pointer_cast<INDIRecord>(dropped);
     bool fatal = true;
     auto message = verifyChild(child, fatal);
-    if (!message) {
-        attachChild(child, PedigreeBirth);
-        return std::nullopt;
-    }
+    if (!message) return attachChild(child, PedigreeBirth);
     if (fatal) return message;
     return *message + local(" Use Attach->Child... menu command if you still want to attach.");
 }
@@ -138,10 +142,7 @@ GEDCOMRecord::DropAnswer FAMRecord::dropINDIRecord(const std::shared_ptr<GEDCOMR
 GEDCOMRecord::DropAnswer FAMRecord::dropINDICtrlRecord(const std::shared_ptr<GEDCOMRecord>& dropped) {
     auto person = std::dynamic_pointer_cast<INDIRecord>(dropped);
     const std::string sex = person ? person->sex() : "U";
-    if (sex == "M" || sex == "F") {
-        attachSpouse(person, sex == "M" ? "HUSB" : "WIFE");
-        return std::nullopt;
-    }
+    if (sex == "M" || sex == "F") return attachSpouse(person, sex == "M" ? "HUSB" : "WIFE");
     return local("The selected individual has unknown sex and cannot be attached as a spouse.");
 }
 

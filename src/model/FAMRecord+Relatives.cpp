@@ -69,8 +69,7 @@ std::optional<std::string> FAMRecord::setSpouseRec(const Value& value, const std
     if (person->model() != model()) return "The record '" + describe(value) + "' is not in this family's database.";
     // Attaching the present spouse again would put them in the other slot.
     if ((husband ? husbandID() : wifeID()) == person->grecordID()) return std::nullopt;
-    attachSpouse(person, tag);
-    return std::nullopt;
+    return attachSpouse(person, tag);
 }
 
 std::optional<std::string> FAMRecord::setHusbandRec(const Value& value) { return setSpouseRec(value, "HUSB"); }

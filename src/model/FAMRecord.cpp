@@ -80,6 +80,13 @@ std::vector<std::shared_ptr<INDIRecord>> FAMRecord::children() const {
     return found;
 }
 
+std::vector<std::shared_ptr<INDIRecord>> FAMRecord::members() const {
+    std::vector<std::shared_ptr<INDIRecord>> found = children();
+    for (const auto& spouse : {wifeRecord(), husbandRecord()})
+        if (spouse) found.insert(found.begin(), spouse);
+    return found;
+}
+
 bool FAMRecord::isUnmarried() const { return firstChildWithTag("_UMR") != nullptr; }
 
 bool FAMRecord::canLinkTo(std::string_view type) const {
@@ -99,8 +106,10 @@ StructureRef FAMRecord::line(int level, std::string tag, std::string contents) {
     return GEDCOMStructure::make(this, level, std::move(tag), std::move(contents));
 }
 
-void FAMRecord::attachSpouse(const std::shared_ptr<INDIRecord>& individual, const std::string& tag) {
-    if (!individual || (tag != "HUSB" && tag != "WIFE")) return;
+std::optional<std::string> FAMRecord::attachSpouse(const std::shared_ptr<INDIRecord>& individual,
+                                                   const std::string& tag) {
+    if (!individual || (tag != "HUSB" && tag != "WIFE")) return std::nullopt;
+    if (auto refusal = placeRefusal(*individual, tag)) return refusal;
     const std::string other = tag == "HUSB" ? "WIFE" : "HUSB";
     std::string slot = tag;
     if (firstChildWithTag(tag)) {
@@ -124,6 +133,7 @@ void FAMRecord::attachSpouse(const std::shared_ptr<INDIRecord>& individual, cons
     if (name == "New, Male" || name == "New, Female")
         if (RecordScriptHost* host = model() ? model()->scriptHost() : nullptr)
             host->openRecordBrowser(Value(std::static_pointer_cast<Object>(individual)));
+    return std::nullopt;
 }
 
 void FAMRecord::detachSpouse(const std::string& tag) {
@@ -148,8 +158,9 @@ void FAMRecord::detachSpouseByID(const std::string& recordID) {
     setChangeDate();
 }
 
-void FAMRecord::attachChild(const std::shared_ptr<INDIRecord>& child, int pedigree) {
-    if (!child) return;
+std::optional<std::string> FAMRecord::attachChild(const std::shared_ptr<INDIRecord>& child, int pedigree) {
+    if (!child) return std::nullopt;
+    if (auto refusal = placeRefusal(*child, "CHIL")) return refusal;
     auto anchor = lastLevelOne(*this, "CHIL");
     if (!anchor) anchor = findAfterStructure({"MARR", "WIFE", "HUSB"});
     addStructure(line(1, "CHIL", child->grecordID()), this, anchor.get(), true);
@@ -160,6 +171,7 @@ void FAMRecord::attachChild(const std::shared_ptr<INDIRecord>& child, int pedigr
     auto famcAnchor = child->findAfterStructure({"FAMC", "FAMS", "SEX", "NAME"});
     child->addStructure(famc, child.get(), famcAnchor.get(), false);
     child->setChangeDate();
+    return std::nullopt;
 }
 
 void FAMRecord::detachChild(const std::shared_ptr<INDIRecord>& child) {

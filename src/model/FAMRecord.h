@@ -50,15 +50,21 @@ public:
     std::shared_ptr<INDIRecord> spouseRecordFor(const std::string& recordID) const;
     // Resolved children in CHIL order; IDs that do not resolve are skipped.
     std::vector<std::shared_ptr<INDIRecord>> children() const;
+    // The husband, the wife and the children: whoever holds a place here.
+    std::vector<std::shared_ptr<INDIRecord>> members() const;
     bool isUnmarried() const;
     bool canLinkTo(std::string_view type) const override;
     bool isConnected() override;
 
     // ---- changes (undoable; every changed record is stamped)
-    void attachSpouse(const std::shared_ptr<INDIRecord>& individual, const std::string& tag);
+    // The two links are refused, with placeRefusal's text and nothing
+    // changed, when the individual holds a place in the family already:
+    // every way of linking people into a family (the record window, a
+    // chart, a drop, a script, a client) comes through here.
+    std::optional<std::string> attachSpouse(const std::shared_ptr<INDIRecord>& individual, const std::string& tag);
     void detachSpouse(const std::string& tag);
     void detachSpouseByID(const std::string& recordID);
-    void attachChild(const std::shared_ptr<INDIRecord>& child, int pedigree);
+    std::optional<std::string> attachChild(const std::shared_ptr<INDIRecord>& child, int pedigree);
     void detachChild(const std::shared_ptr<INDIRecord>& child);
     void toggleMaritalStatus();
 
@@ -124,6 +130,13 @@ public:
     // nullopt when the candidate fits, else the message; `fatal` tells a
     // refusal from a warning the user may overrule.
     std::optional<std::string> verifyChild(const std::shared_ptr<INDIRecord>& candidate, bool& fatal) const;
+    // One person holds one place in a family: the text refusing `candidate`
+    // the place `tag` ("HUSB", "WIFE" or "CHIL") when a line of this family
+    // names him already, else nullopt.
+    std::optional<std::string> placeRefusal(const INDIRecord& candidate, std::string_view tag) const;
+    // The same text for a person who holds `held` and is asked to take
+    // `tag` too, for a family about to be made with both.
+    static std::string placeRefusal(const INDIRecord& candidate, std::string_view held, std::string_view tag);
     DropAnswer dropINDIRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropINDICtrlRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
 

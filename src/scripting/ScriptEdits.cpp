@@ -42,15 +42,13 @@ StructureRef attachFamilyLink(const std::shared_ptr<GEDCOMRecord>& record, const
     }
     const bool asChild = tag == "CHIL" || tag == "FAMC";
     if (asChild) {
-        bool fatal = false;
         // A date that looks unlikely is the user's to judge, as the menu's
-        // attach lets it through; a child attached twice or a parent as its
-        // own child is refused.
-        if (auto problem = family->verifyChild(person, fatal); problem && fatal) {
-            refusal = *problem;
+        // attach lets it through; the family refuses a child attached twice
+        // or a parent as its own child.
+        if (auto refused = family->attachChild(person, FAMRecord::PedigreeBirth)) {
+            refusal = *refused;
             return nullptr;
         }
-        family->attachChild(person, FAMRecord::PedigreeBirth);
     } else {
         std::string slot = tag;
         if (tag == "FAMS") {

@@ -55,6 +55,13 @@ protected:
         return box;
     }
     std::size_t count(const char* type) { return doc.gedcomModel().recordsOfType(type).size(); }
+    // The text of every individual and family.
+    std::vector<std::string> everything() {
+        std::vector<std::string> texts;
+        for (const char* type : {"INDI", "FAM"})
+            for (const auto& each : doc.gedcomModel().recordsOfType(type)) texts.push_back(each->gedcomString());
+        return texts;
+    }
 };
 
 TEST_F(ChartBox, EachKindOfBoxOffersItsOpenAndEditItems) {
@@ -152,6 +159,54 @@ TEST_F(ChartBox, TheChildPickStartsAtTheHusbandsSurnameAndItsSecondButtonMakesAD
 
     T::finishSelection(T::DetachChild, familyBox("@F2@", "@I4@"), doc.gedcomModel(), record("@I5@"), {});
     EXPECT_EQ(family("@F2@")->children().size(), 1u);
+}
+
+// Every command that links the picked person into a family, offered the
+// same person, a child the family has, a parent of it or the person's own
+// family: refused in the family's own words, as the record window's
+// Attach > Child refuses, with nothing linked, made or put on the undo stack.
+TEST_F(ChartBox, ALinkToAPlaceHeldInTheFamilyIsRefusedAndChangesNothing) {
+    const std::string again = "The individual %@ is already attached to this family.";
+    const std::string fatherAsChild = "The individual %@ is the father in this family and therefore cannot also be a child.";
+    const std::string motherAsChild = "The individual %@ is the mother in this family and therefore cannot also be a child.";
+    const std::string childAsParent = "The individual %@ is a child in this family and therefore cannot also be a parent.";
+    struct Case {
+        const char* name;
+        int tag;
+        BoxRecords box;
+        const char* picked;
+        const std::string& message;
+        const char* named;  // the person the message names
+    };
+    const Case cases[] = {
+        {"a child the family has", T::AttachChild, familyBox("@F2@", "@I4@"), "@I5@", again, "@I5@"},
+        {"the father as a child", T::AttachChild, familyBox("@F2@", "@I4@"), "@I3@", fatherAsChild, "@I3@"},
+        {"the mother as a child", T::AttachChild, familyBox("@F2@", "@I3@"), "@I4@", motherAsChild, "@I4@"},
+        {"the box's own family as his parents'", T::AttachExistingFamily, ancestor("@I3@"), "@F2@", fatherAsChild,
+         "@I3@"},
+        {"her own family as her parents'", T::AttachExistingFamily, ancestor("@I4@"), "@F2@", motherAsChild, "@I4@"},
+        {"the person as his own father", T::AttachFather, ancestor("@I1@"), "@I1@", childAsParent, "@I1@"},
+        {"the person as his own mother", T::AttachMother, ancestor("@I5@"), "@I5@", childAsParent, "@I5@"},
+        {"the person as father of a new parents' family", T::NewFamilyWithFather, ancestor("@I3@"), "@I3@",
+         fatherAsChild, "@I3@"},
+        {"the family's child as its missing husband", T::AttachMissingSpouse, familyBox("@F1@", ""), "@I1@",
+         childAsParent, "@I1@"},
+        {"the person as his own spouse", T::NewFamilyWithKnownSpouse, personBox("@I6@", ""), "@I6@", again, "@I6@"},
+    };
+    GEDCOMModel& model = doc.gedcomModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = everything();
+        const std::size_t steps = doc.undo().undoCount();
+        const auto ask = T::selection(c.tag, c.box, model);
+        ASSERT_TRUE(ask);
+        std::string expected = c.message;
+        expected.replace(expected.find("%@"), 2, record(c.named)->altViewName());
+        EXPECT_EQ(T::finishSelection(c.tag, c.box, model, record(c.picked), ask->options),
+                  std::optional<std::string>(expected));
+        EXPECT_EQ(everything(), before) << "nothing linked or made";
+        EXPECT_EQ(doc.undo().undoCount(), steps);
+    }
 }
 
 TEST_F(ChartBox, ANewFamilyWithNewSpousesNeedsAtLeastOnePerson) {

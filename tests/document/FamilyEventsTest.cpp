@@ -111,6 +111,67 @@ TEST_F(FamilyEvents, ChildrenThatCannotBeAttachedAreRefusedOutright) {
     EXPECT_EQ(fam("@F2@")->verifyChild(indi("@I3@"), fatal), std::nullopt);  // no parents to compare with
 }
 
+// Whoever holds a place in the family is refused another by the link
+// itself, in the words of the child check, whichever way the link comes;
+// nothing of the family, the person or the undo stack changes.
+TEST_F(FamilyEvents, APlaceHeldInTheFamilyIsRefusedToEveryLink) {
+    load("0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Eva /Roth/\n1 SEX F\n1 FAMS @F1@\n"
+         "0 @I3@ INDI\n1 NAME Kid /Berg/\n1 SEX M\n1 FAMC @F1@\n0 @I4@ INDI\n1 NAME Ann /Berg/\n1 SEX F\n1 FAMC @F2@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n0 @F2@ FAM\n1 HUSB @I1@\n1 CHIL @I4@\n");
+    const std::string again = "The individual %@ is already attached to this family.";
+    const std::string parentAsChild = "The individual %@ is the father in this family and therefore cannot also be a child.";
+    const std::string motherAsChild = "The individual %@ is the mother in this family and therefore cannot also be a child.";
+    const std::string childAsParent = "The individual %@ is a child in this family and therefore cannot also be a parent.";
+    const struct {
+        const char* family;
+        const char* person;
+        // CHIL, HUSB or WIFE; "drop" / "drop spouse" for the record window's
+        // drops; "husbandRec" for a script's or a client's setter
+        const char* link;
+        const std::string& message;
+    } cases[] = {
+        {"@F1@", "@I3@", "CHIL", again},           {"@F1@", "@I1@", "CHIL", parentAsChild},
+        {"@F1@", "@I2@", "CHIL", motherAsChild},   {"@F1@", "@I3@", "HUSB", childAsParent},
+        {"@F2@", "@I4@", "WIFE", childAsParent},   {"@F1@", "@I1@", "HUSB", again},
+        {"@F1@", "@I1@", "WIFE", again},           {"@F2@", "@I1@", "WIFE", again},
+        {"@F1@", "@I3@", "drop", again},           {"@F2@", "@I4@", "drop spouse", childAsParent},
+        {"@F2@", "@I1@", "drop spouse", again},    {"@F1@", "@I3@", "husbandRec", childAsParent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.person + " " + c.link);
+        const std::vector<std::string> ids{"@I1@", "@I2@", "@I3@", "@I4@", "@F1@", "@F2@"};
+        std::vector<std::string> before;
+        for (const auto& id : ids) before.push_back(text(id));
+        const std::size_t steps = document.undo.undoCount();
+        auto family = fam(c.family);
+        auto person = indi(c.person);
+        const std::string link = c.link;
+        std::optional<std::string> refusal;
+        document.undo.beginUndoGrouping();
+        if (link == "CHIL") refusal = family->attachChild(person, FAMRecord::PedigreeBirth);
+        else if (link == "drop") refusal = family->drop(person);
+        else if (link == "drop spouse") refusal = family->drop(person, true);
+        else if (link == "husbandRec") refusal = family->setHusbandRec(Value(person));
+        else refusal = family->attachSpouse(person, link);
+        document.undo.endUndoGrouping();
+        std::string expected = c.message;
+        expected.replace(expected.find("%@"), 2, person->altViewName());
+        EXPECT_EQ(refusal, std::optional<std::string>(expected));
+        for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(text(ids[i]), before[i]) << ids[i];
+        EXPECT_EQ(document.undo.undoCount(), steps) << "no step for a refused link";
+    }
+    // The child check answers in the same words.
+    bool fatal = false;
+    EXPECT_EQ(fam("@F1@")->verifyChild(indi("@I1@"), fatal),
+              std::optional<std::string>("The individual Karl Berg is the father in this family and therefore cannot "
+                                         "also be a child."));
+    // Someone new to the family still joins it.
+    EXPECT_EQ(fam("@F2@")->attachSpouse(indi("@I2@"), "WIFE"), std::nullopt);
+    EXPECT_EQ(fam("@F2@")->wifeID(), "@I2@");
+    EXPECT_EQ(fam("@F2@")->attachChild(indi("@I3@"), FAMRecord::PedigreeBirth), std::nullopt);
+    EXPECT_EQ(fam("@F2@")->children().size(), 2u);
+}
+
 TEST_F(FamilyEvents, DroppedIndividualsBecomeChildrenOrSpouses) {
     load("0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 DEAT\n2 DATE 1 JAN 1850\n"
          "0 @I2@ INDI\n1 NAME Eva /Roth/\n1 SEX F\n"

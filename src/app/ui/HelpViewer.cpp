@@ -84,7 +84,6 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void HelpViewer::showPage(const std::filesystem::path& page, const std::string& anchor) {
-    if (folder_.empty()) folder_ = AppController::helpFolder();
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
     browser_->setFolder(helpBook(page));
     browser_->setSource(url);
@@ -100,11 +99,9 @@ void HelpViewer::startSearch() {
 }
 
 void HelpViewer::search(const QString& words) {
-    // The book of the page shown (Kinlore II's or the editor's).
-    if (!browser_->source().isEmpty()) {
-        if (auto book = bookAbove(browser_->source().toLocalFile().toStdString())) folder_ = *book;
-    }
-    if (folder_.empty()) folder_ = AppController::helpFolder();
+    // The book the page shown is read from (Kinlore II's, the editor's or
+    // Tempolin's), whatever files mark a book.
+    folder_ = browser_->folder().empty() ? AppController::helpFolder() : browser_->folder();
     results_->clear();
     const auto hits = HelpSearch::search(folder_, words.toStdString());
     for (const HelpSearch::Hit& hit : hits) {

@@ -45,7 +45,7 @@ private:
     PackagePageBrowser* browser_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QListWidget* results_ = nullptr;
-    std::filesystem::path folder_;
+    std::filesystem::path folder_;  // the book searched last, its hits' pages relative to it
 };
 
 }  // namespace kl

@@ -49,6 +49,14 @@ bool isYes(const Dictionary& info, std::string_view key) {
     return value && value->toString() == "YES";
 }
 
+// The family's people hold a place in it already: the picker starts on
+// none of them.
+Value familyPeople(const FAMRecord& family) {
+    Array people;
+    for (const auto& person : family.members()) people.push_back(Value(std::static_pointer_cast<Object>(person)));
+    return Value(std::move(people));
+}
+
 std::string findText(const Dictionary& info) {
     const Value* value = info.get("FindText");
     return value ? value->toString() : std::string();
@@ -171,6 +179,7 @@ void BrowserController::attachSpouseCommand(const std::string& role) {
         options.set("mustSelect", Value("YES"));
         options.set("recordType", Value("INDI"));
         options.set("helpTag", Value(7510));
+        options.set("notPreselected", familyPeople(*family));
         mainBrowser()->getRecordPicker()->selectRecordFrom(
             RecordLinking::individualsOfSex(model, husband ? 'M' : 'F'), options, mainBrowser(),
             [self, family, role, husband](const RecordPtr& chosen, const Dictionary& info) {
@@ -178,7 +187,8 @@ void BrowserController::attachSpouseCommand(const std::string& role) {
                 auto person = std::dynamic_pointer_cast<INDIRecord>(chosen);
                 if (!chosen) person = RecordLinking::newIndividual(self->doc_.gedcomModel(), husband, findText(info));
                 if (!person) return self->beep();
-                RecordLinking::attachSpouse(*family, person, role);
+                if (const auto refusal = RecordLinking::attachSpouse(*family, person, role))
+                    AppAlerts::criticalAlert(*refusal, std::nullopt, self);
             });
         return;
     }
@@ -230,6 +240,7 @@ void BrowserController::attachChildCommand() {
     options.set("mustSelect", Value("YES"));
     options.set("pedigree", Value(0));
     options.set("typeSelect", Value(RecordLinking::childTypeSelect(*family)));
+    options.set("notPreselected", familyPeople(*family));
     options.set("helpTag", Value(7509));
     BrowserController* main = mainBrowser();
     SelectRecordController* picker = main->getRecordPicker();
@@ -251,17 +262,15 @@ void BrowserController::attachChildNow(const std::shared_ptr<FAMRecord>& family,
     const bool daughter = isYes(info, "RecordActionClick");
     if (!chosen || daughter) child = RecordLinking::newIndividual(doc_.gedcomModel(), !daughter, findText(info));
     if (!child) return beep();
+    // A child the family refuses outright is told by the attach below.
     bool fatal = false;
-    if (const auto doubt = family->verifyChild(child, fatal)) {
-        if (fatal) {
-            AppAlerts::criticalAlert(*doubt, std::nullopt, this);
-            return;
-        }
+    if (const auto doubt = family->verifyChild(child, fatal); doubt && !fatal) {
         const int answer = AppAlerts::runAlert(AlertButtons::Critical, text(RecordLinking::kNotAChild), *doubt,
                                                AlertButtons{text("Don't Attach"), text("Attach"), std::nullopt});
         if (answer != AlertButtons::responseForIndex(1)) return;
     }
-    RecordLinking::attachChild(*family, child, pedigree);
+    if (const auto refusal = RecordLinking::attachChild(*family, child, pedigree))
+        AppAlerts::criticalAlert(*refusal, std::nullopt, this);
 }
 
 // ---- events and optional data

@@ -102,9 +102,11 @@ bool RelativesController::boxCommand(int tag) {
     QPointer<RelativesController> window(this);
     boxPicker_->selectRecordFrom(list, ask->options, this,
                                  [window, tag, box](const std::shared_ptr<GEDCOMRecord>& chosen, const Dictionary& info) {
-                                     if (window && !toldGone(box, window->doc_.gedcomModel(), window))
-                                         ChartBoxCommands::finishSelection(tag, box, window->doc_.gedcomModel(), chosen,
-                                                                           info);
+                                     if (!window || toldGone(box, window->doc_.gedcomModel(), window)) return;
+                                     // The family's refusal, in the record window's words.
+                                     if (const auto refusal = ChartBoxCommands::finishSelection(
+                                             tag, box, window->doc_.gedcomModel(), chosen, info))
+                                         AppAlerts::criticalAlert(*refusal, std::nullopt, window);
                                  });
     return true;
 }

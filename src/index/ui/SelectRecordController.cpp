@@ -235,7 +235,8 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
                 if (auto it = std::find(order.begin(), order.end(), record); it != order.end())
                     row = int(it - order.begin());
             }
-        if (row >= 0) selectRow(row, false);
+        while (row >= 0 && row < int(list_->count()) && notPreselected(list_->recordWithIndex(row))) ++row;
+        if (row >= 0 && row < int(list_->count())) selectRow(row, false);
     }
     updateButtons();
     startSheet(window, [this](KLSheet&, const Value& code) {
@@ -270,7 +271,7 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
         // The nearest row is no answer to a text given in advance: with no
         // row starting with it, nothing is chosen, and Return cannot take a
         // stranger.
-        if (!startsWithFindText(text)) {
+        if (!startsWithFindText(text) || notPreselected(selectedRecord())) {
             findSelecting_ = true;
             table_->clearSelection();
             findSelecting_ = false;
@@ -341,6 +342,14 @@ void SelectRecordController::columnOrderChanged(const Notification& note) {
         if (auto it = std::find(order.begin(), order.end(), chosen); it != order.end())
             selectRow(int(it - order.begin()), false);
     }
+}
+
+bool SelectRecordController::notPreselected(const std::shared_ptr<GEDCOMRecord>& record) const {
+    const Value* avoided = options_.get("notPreselected");
+    const Array* records = avoided ? avoided->array() : nullptr;
+    if (!record || !records) return false;
+    return std::any_of(records->begin(), records->end(),
+                       [&](const Value& each) { return each.objectAs<GEDCOMRecord>() == record; });
 }
 
 void SelectRecordController::selectRow(int row, bool centre) {

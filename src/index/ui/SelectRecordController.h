@@ -10,7 +10,9 @@
 // the new-record button does: it needs no row and answers no record),
 // their help texts "newrecordhelp" and
 // "recordactionhelp", "lastAttached" (the record selected at the start),
-// "typeSelect" (text typed at the start), "pedigree" (shows the pedigree
+// "typeSelect" (text typed at the start), "notPreselected" (records that
+// are no answer, such as the person being linked: the start selects none
+// of them), "pedigree" (shows the pedigree
 // pop-up at that index), "assolink" (shows the reverse-link box, answered
 // as "YES" or "NO") and "helpTag" (shows the help button). Other keys come
 // back untouched.
@@ -117,6 +119,8 @@ private:
     void buildTable();
     void applySortIndicator();
     void selectRow(int row, bool centre);
+    // Whether the options name the record among those the start must not select.
+    bool notPreselected(const std::shared_ptr<GEDCOMRecord>& record) const;
     void headerClicked(int section);
     void columnMoved(int oldPlace, int newPlace);
     void columnResized(int section, int newSize);

@@ -3,6 +3,7 @@
 // open, the records they make and link, and the sheets and refusals.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -247,6 +249,69 @@ TEST_F(LinkingWindows, ADoubtfulChildIsAskedAboutInPlainWords) {
     settle();
     auto family = std::dynamic_pointer_cast<FAMRecord>(doc->gedcomModel().recordWithID("@F1@"));
     EXPECT_TRUE(family->children().empty());
+}
+
+// A family window links nobody into a place the family has already given
+// out: the child, the father as a child and a child as the wife are each
+// refused in the family's words, nothing linked; the picker starts on none
+// of the family's people.
+TEST_F(LinkingWindows, APersonWithAPlaceInTheFamilyIsRefusedAnother) {
+    IndexWindow* lees = nullptr;
+    const char* text =
+        "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMS @F1@\n"
+        "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+        "0 @I3@ INDI\n1 NAME Bo /Lee/\n1 SEX M\n1 FAMC @F1@\n"
+        "0 @I4@ INDI\n1 NAME Lia /Lee/\n1 SEX F\n1 FAMC @F2@\n"
+        "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n0 @F2@ FAM\n1 HUSB @I2@\n1 CHIL @I4@\n0 TRLR\n";
+    const struct {
+        const char* family;
+        int tag;
+        const char* pick;
+        const char* told;
+    } cases[] = {
+        {"@F1@", RecordLinking::kAttachChildTag, "Bo", "The individual Bo Lee is already attached to this family."},
+        {"@F1@", RecordLinking::kAttachChildTag, "Tom",
+         "The individual Tom Lee is the father in this family and therefore cannot also be a child."},
+        {"@F2@", RecordLinking::kAttachWifeTag, "Lia",
+         "The individual Lia Lee is a child in this family and therefore cannot also be a parent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pick);
+        BrowserController* browser = openOnly(lees, text, "lees.ged", c.family);
+        ASSERT_NE(browser, nullptr);
+        std::vector<std::string> before;
+        for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@", "@F2@"}) before.push_back(record(id)->gedcomString());
+        const std::size_t steps = doc->undo().undoCount();
+        SelectRecordController* picker = pick(*browser, c.tag);
+        ASSERT_NE(picker, nullptr);
+        const auto family = std::dynamic_pointer_cast<FAMRecord>(record(c.family))->members();
+        for (const QModelIndex& start : picker->table()->selectionModel()->selectedRows()) {
+            const auto starts = picker->selectRecords()->order()[static_cast<std::size_t>(start.row())];
+            EXPECT_EQ(std::count(family.begin(), family.end(), starts), 0) << "starts on " << starts->grecordID();
+        }
+        picker->findField()->clear();
+        chooseRowWith(*picker, c.pick);
+        // The opening's own note on the file stays up beside it.
+        std::vector<std::string> told;
+        ASSERT_TRUE(test::processUntil([&] {
+            told.clear();
+            for (QWidget* shown : QApplication::allWidgets())
+                if (auto* alert = qobject_cast<QMessageBox*>(shown);
+                    alert && alert->isVisible() && alert->text().startsWith("The individual"))
+                    told.push_back(alert->text().toStdString());
+            return !told.empty();
+        }));
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        for (QWidget* shown : QApplication::allWidgets())
+            if (auto* alert = qobject_cast<QMessageBox*>(shown);
+                alert && alert->isVisible() && alert->text().startsWith("The individual"))
+                alert->close();
+        settle();
+        std::size_t at = 0;
+        for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@", "@F2@"})
+            EXPECT_EQ(record(id)->gedcomString(), before[at++]) << id;
+        EXPECT_EQ(doc->undo().undoCount(), steps);
+    }
 }
 
 // The record window's toolbar Ancestors and Descendants open the tree of

@@ -1,6 +1,8 @@
 // Tempolin Help on a desktop whose opener fails: the page shows in
 // Tempolin's own help window.
 #include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QFile>
 #include <QMetaMethod>
 #include <QTextBrowser>
@@ -11,6 +13,7 @@
 #include "app/ui/HelpViewer.h"
 #include "calculator/ui/TempolinDBus.h"
 #include "support/StandInOpener.h"
+#include "support/WindowSystemInput.h"
 
 namespace kl::test {
 namespace {
@@ -51,6 +54,29 @@ TEST_F(TempolinHelp, WithoutAnOpenerTheHelpWindowShowsThePage) {
     ASSERT_NE(tempolin_->helpViewer(), nullptr);
     EXPECT_TRUE(tempolin_->helpViewer()->isVisible());
     EXPECT_EQ(tempolin_->helpViewer()->browser()->source(), QUrl::fromLocalFile(tempolin::AppController::helpPath()));
+}
+
+// The help window's search looks through the book of the page it shows,
+// Tempolin's own, which holds no style sheet of its own: "Roll" is found
+// on Tempolin's page, not looked for in Kinlore II's help.
+TEST_F(TempolinHelp, SearchLooksThroughTempolinsOwnPages) {
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8());
+    DesktopOpener::install();
+    for (QAction* action : window().findChildren<QAction*>())
+        if (action->text() == "Tempolin Help") action->trigger();
+    qputenv("PATH", path);
+    ::kl::AppController::setAddressOpener(nullptr);
+    HelpViewer* viewer = tempolin_->helpViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    window_system::click(*viewer->searchField());
+    window_system::type(*viewer->searchField(), "Roll");
+    window_system::press(*viewer->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->results()->isVisible() && viewer->results()->count() > 0; }));
+    QStringList titles;
+    for (int i = 0; i < viewer->results()->count(); ++i) titles << viewer->results()->item(i)->text();
+    EXPECT_EQ(titles, QStringList{"Tempolin Help"});
 }
 
 // Every command Tempolin offers on the bus has its entry in the help.

@@ -131,6 +131,33 @@ TEST_F(ChartDropWindow, AManDroppedTwiceOnAWomansDescendantBoxIsRefusedTheSecond
     EXPECT_EQ(person("@I6@")->spouseRecs().size(), 1u);
 }
 
+// A drop links through the family's own check too: Pim's sister dropped on
+// his box as the missing mother is refused in the family's words, and
+// nothing is linked.
+TEST_F(ChartDropWindow, APersonsSisterDroppedAsHisMotherIsRefusedInTheFamilysWords) {
+    // kPeople ends with Pim's parents' family, which takes Una as its child.
+    open(std::string(kPeople) + "1 CHIL @I9@\n0 @I9@ INDI\n1 NAME Una /Brisk/\n1 SEX F\n1 FAMC @F1@\n");
+    RelativesController* tree = showRelatives("@I2@", "Ancestors");
+    ASSERT_NE(tree, nullptr);
+    const std::string parents = family("@F1@")->gedcomString();
+    const std::string una = person("@I9@")->gedcomString();
+    const std::size_t steps = doc->undo().undoCount();
+    QString title, told;
+    test::whenModal<QMessageBox>([&](QMessageBox& alert) {
+        title = alert.text();
+        told = alert.informativeText();
+        alert.accept();
+    });
+    ASSERT_TRUE(dropOn(*tree->chart(), "@I2@", "@I9@"));
+    EXPECT_TRUE(test::processUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(title.toStdString(), "The individual cannot be attached as a new spouse.");
+    EXPECT_EQ(told.toStdString(),
+              "The individual Una Brisk is a child in this family and therefore cannot also be a parent.");
+    EXPECT_EQ(family("@F1@")->gedcomString(), parents);
+    EXPECT_EQ(person("@I9@")->gedcomString(), una);
+    EXPECT_EQ(doc->undo().undoCount(), steps);
+}
+
 TEST_F(ChartDropWindow, TheEmptyChartDragsOutAsAPdfFileOnlyWithNoBoxSelected) {
     open(kPeople);
     RelativesController* tree = showRelatives("@I2@", "Ancestors");

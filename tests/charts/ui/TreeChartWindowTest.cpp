@@ -41,6 +41,7 @@
 #include "foundation/UndoManager.h"
 #include "index/ui/IndexPrintView.h"
 #include "index/ui/IndexWindow.h"
+#include "document/RecordsListForPanel.h"
 #include "index/ui/SelectRecordController.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
@@ -616,6 +617,80 @@ TEST_F(TreeChartWindowTest, ABoxsPersonDeletedWhileItsPickerIsUpIsLeftAlone) {
     EXPECT_EQ(model.numberOfType("FAM"), 1u);
     for (QMessageBox* box : tree->findChildren<QMessageBox*>()) box->close();
     settle();
+}
+
+// Ben and Ada with their daughter Cleo; Dan is no one's child.
+constexpr const char* kBelcourt =
+    "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Cleo /Belcourt/\n1 SEX F\n1 FAMC @F1@\n"
+    "0 @I4@ INDI\n1 NAME Dan /Dorn/\n1 SEX M\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n";
+
+// A box's attach commands link through the family's own check: a child the
+// family has, its father as a child, or a man's own marriage as his
+// parents' family is refused with the record window's words and nothing is
+// linked. The picker starts on none of them.
+TEST_F(TreeChartWindowTest, ABoxMenuRefusesWhatTheFamilyRefusesAndDoesNotStartOnIt) {
+    struct Case {
+        const char* chart;
+        const char* box;  // the family box of F1, or a person's box
+        const char* item;
+        const char* pick;  // a text of the picked row
+        const char* told;
+    };
+    const Case cases[] = {
+        {"Descendants", "@F1@", "Attach Child", "@I3@", "The individual Cleo Belcourt is already attached to this family."},
+        {"Descendants", "@F1@", "Attach Child", "@I2@",
+         "The individual Ben Belcourt is the father in this family and therefore cannot also be a child."},
+        {"Ancestors", "@I2@", "Attach an Existing Family", "Belcourt, Ben",
+         "The individual Ben Belcourt is the father in this family and therefore cannot also be a child."},
+    };
+    const std::vector<std::string> family{"@I1@", "@I2@", "@I3@", "@F1@"};
+    open(kBelcourt);
+    GEDCOMModel& model = doc->gedcomModel();
+    std::vector<std::string> before;
+    for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@"}) before.push_back(model.recordWithID(id)->gedcomString());
+    const std::size_t steps = doc->undo().undoCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.pick);
+        RelativesController* tree = showRelatives("@I2@", c.chart);
+        ASSERT_NE(tree, nullptr);
+        TreeItem* box = c.box[1] == 'F' ? nullptr : tree->tree().firstNode(c.box);
+        for (const auto& row : tree->shownRows())
+            if (row.item->spouseRecord() && row.item->itemRecord() && row.item->itemRecord()->grecordID() == c.box)
+                box = row.item;
+        ASSERT_TRUE(box && box->chartBox().shown);
+        ASSERT_NE(chooseFromBoxMenu(*tree->chart(), *box, c.item), nullptr);
+        settle();
+        auto* picker = tree->findChild<SelectRecordController*>();
+        ASSERT_TRUE(picker && picker->isVisible());
+        auto* rows = picker->table()->model();
+        for (const QModelIndex& start : picker->table()->selectionModel()->selectedRows()) {
+            const auto starts = picker->selectRecords()->order()[static_cast<std::size_t>(start.row())];
+            EXPECT_EQ(std::count(family.begin(), family.end(), starts->grecordID()), 0)
+                << "the picker starts on " << starts->grecordID();
+        }
+        // A family's row shows its husband, not its ID.
+        for (int row = 0; row < rows->rowCount(); ++row)
+            for (int column = 0; column < rows->columnCount(); ++column)
+                if (rows->index(row, column).data().toString() == c.pick) picker->table()->selectRow(row);
+        picker->chooseButton()->click();
+        std::vector<std::string> told;
+        ASSERT_TRUE(test::processUntil([&] {
+            told.clear();
+            for (QMessageBox* alert : tree->findChildren<QMessageBox*>())
+                if (alert->isVisible()) told.push_back(alert->text().toStdString());
+            return !told.empty();
+        }));
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        for (QMessageBox* alert : tree->findChildren<QMessageBox*>()) alert->close();
+        settle();
+        std::size_t at = 0;
+        for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@"})
+            EXPECT_EQ(model.recordWithID(id)->gedcomString(), before[at++]) << "nothing linked";
+        EXPECT_EQ(doc->undo().undoCount(), steps);
+    }
 }
 
 // File > Print... prints the chart in chart mode and the outline's open
