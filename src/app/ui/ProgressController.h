@@ -8,10 +8,10 @@
 // Two ways to show it. Work that runs while the windows stay live (a read,
 // a save, an export) shows it with showWhileRunning(): it comes up only
 // when the task still runs after a moment, takes the keyboard from no
-// window as it comes, holds none, and its Cancel is an ordinary button
-// that keys do not press. Work the user
-// waits for (a report, a tree branch) still waits in pauseIn() and then
-// behind the modal panel of runModalProgress().
+// window as it comes (a click on it gives it the keyboard), holds none,
+// and its Cancel is an ordinary button that keys do not press. Work the
+// user waits for (a report, a tree branch) still waits in pauseIn() and
+// then behind the modal panel of runModalProgress().
 //
 // Ownership: made by panelFor() for one run of one task and dropped by the
 // caller after runModalProgress(); the task is borrowed and must outlive it.
@@ -57,9 +57,8 @@ public:
     // The panel of a task whose worker runs while the windows stay live:
     // shown once `pause` seconds have passed with the task still running,
     // beside `parent`, without taking the keyboard, polled every `interval`
-    // seconds; `follow`, when given, is its poll hook. A click on it gives
-    // it the keyboard. The panel goes with the handle (at the task's end,
-    // when its caller takes it in).
+    // seconds; `follow`, when given, is its poll hook. The panel goes with
+    // the handle (at the task's end, when its caller takes it in).
     static std::shared_ptr<void> showWhileRunning(KLProgress& task, const std::string& title,
                                                   const std::string& label, double pause, double interval,
                                                   QWidget* parent = nullptr,
