@@ -38,6 +38,13 @@ public:
     virtual bool endEditing() { return true; }
     // Whether a value typed in the window is not yet committed.
     virtual bool valueBeingTyped() const { return false; }
+    // Whether the user types in the window: a value typed in it is not yet
+    // committed, or the keyboard is in one of its fields.
+    virtual bool typedIn() const { return valueBeingTyped(); }
+    // Brings the window to the front, but leaves the keyboard in a field
+    // the user types in, in whichever window: the window takes it when the
+    // user goes to it.
+    virtual void showBesideTyping() { showWindow(); }
     bool answersSelectedRecord() const override { return true; }
     std::string windowType() const override { return isChildBrowser() ? "ChildBrowserController" : "BrowserController"; }
     // A record window edits its own record; a child window overrides this

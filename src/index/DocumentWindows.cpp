@@ -71,33 +71,47 @@ bool DocumentWindows::contains(const DocumentWindowController* controller) const
                        [&](const ControllerPtr& c) { return c.get() == controller; });
 }
 
-BrowserWindow* DocumentWindows::addBrowser(std::shared_ptr<BrowserWindow> browser) {
+BrowserWindow* DocumentWindows::addBrowser(std::shared_ptr<BrowserWindow> browser, bool aside) {
     if (!browser) return nullptr;
     BrowserWindow* raw = browser.get();
     addWindowController(std::move(browser));
-    raw->showWindow();
+    if (aside) raw->showBesideTyping();
+    else raw->showWindow();
     return raw;
 }
 
 BrowserWindow* DocumentWindows::openRecordBrowser(const RecordPtr& record, std::optional<std::string> paneID,
                                                   ISInterpreter* server, bool allowReuse) {
+    return showRecordBrowser(record, std::move(paneID), server, allowReuse, false);
+}
+
+BrowserWindow* DocumentWindows::showRecordBrowserAside(const RecordPtr& record, std::optional<std::string> paneID) {
+    return showRecordBrowser(record, std::move(paneID), nullptr, true, true);
+}
+
+BrowserWindow* DocumentWindows::showRecordBrowser(const RecordPtr& record, std::optional<std::string> paneID,
+                                                  ISInterpreter* server, bool allowReuse, bool aside) {
     if (!record) return nullptr;
     const std::string pane = paneID.value_or(RecordsIndices::paneIDForRecordType(record->recordType()));
     if (BrowserWindow* shown = findRecordWindow(record, nullptr)) {
-        shown->showWindow();
-        if (shown->paneID() != pane) shown->changeRecord(record, pane);
+        if (aside) shown->showBesideTyping();
+        else shown->showWindow();
+        // Rebuilt on another pane, the window would take away the field
+        // the user types in.
+        if (shown->paneID() != pane && !(aside && shown->typedIn())) shown->changeRecord(record, pane);
         return shown;
     }
     const bool newWindowAsked = platform_.newWindowModifierHeld && platform_.newWindowModifierHeld();
     if (allowReuse && defaults_.boolForKey(kReuseWindows) && !newWindowAsked && !isReport(record.get()))
-        if (BrowserWindow* reusable = findRecordWindow(nullptr, nullptr)) {
-            reusable->showWindow();
+        if (BrowserWindow* reusable = reusableBrowser(aside)) {
+            if (aside) reusable->showBesideTyping();
+            else reusable->showWindow();
             reusable->changeRecord(record, pane);
             return reusable;
         }
     if (!platform_.makeBrowser) return nullptr;  // no record browser in this program
     std::shared_ptr<BrowserWindow> made = platform_.makeBrowser(record, nullptr, pane);
-    BrowserWindow* browser = addBrowser(made);
+    BrowserWindow* browser = addBrowser(made, aside);
     if (browser && server) server->setReturnValue(Value(made));
     return browser;
 }
@@ -125,10 +139,14 @@ BrowserWindow* DocumentWindows::findRecordWindow(const RecordPtr& record, Browse
                 return b;
         return nullptr;
     }
+    return reusableBrowser(false);
+}
+
+BrowserWindow* DocumentWindows::reusableBrowser(bool aside) const {
     if (!platform_.windowsFrontToBack) return nullptr;
     for (const void* window : platform_.windowsFrontToBack()) {
         BrowserWindow* b = mainBrowser(findWindowController(window));
-        if (b && !b->linkedBrowser() && !isReport(b->theRecord().get())) return b;
+        if (b && !b->linkedBrowser() && !isReport(b->theRecord().get()) && !(aside && b->typedIn())) return b;
     }
     return nullptr;
 }

@@ -63,6 +63,12 @@ public:
     BrowserWindow* openNewRecordBrowser(const RecordPtr& record) {
         return openRecordBrowser(record, std::nullopt, nullptr, false);
     }
+    // A record a client or a script shows, not the user: as
+    // openRecordBrowser, but a window the user types in is not turned to
+    // it (nor to another pane), the record going to another window, and
+    // the window comes up without taking the keyboard from the field the
+    // user types in.
+    BrowserWindow* showRecordBrowserAside(const RecordPtr& record, std::optional<std::string> paneID = std::nullopt);
     BrowserWindow* openAssociatedRecordBrowser(const RecordPtr& record, BrowserWindow* parent,
                                                std::optional<std::string> paneID = std::nullopt);
 
@@ -105,7 +111,12 @@ public:
     void closeWindow(DocumentWindowController* controller);
 
 private:
-    BrowserWindow* addBrowser(std::shared_ptr<BrowserWindow> browser);
+    BrowserWindow* showRecordBrowser(const RecordPtr& record, std::optional<std::string> paneID, ISInterpreter* server,
+                                     bool allowReuse, bool aside);
+    // The frontmost browser that may be reused for another record; with
+    // `aside`, none the user types in.
+    BrowserWindow* reusableBrowser(bool aside) const;
+    BrowserWindow* addBrowser(std::shared_ptr<BrowserWindow> browser, bool aside = false);
     bool contains(const DocumentWindowController* controller) const;
 
     UserDefaults& defaults_;

@@ -7,7 +7,13 @@
 
 namespace kl {
 
-void IndexScriptHost::openRecordBrowser(const Value& recordOrRecordAndPane) {
+void IndexScriptHost::openRecordBrowser(const Value& recordOrRecordAndPane) { showRecord(recordOrRecordAndPane, false); }
+
+void IndexScriptHost::showRecordBrowserAside(const Value& recordOrRecordAndPane) {
+    showRecord(recordOrRecordAndPane, true);
+}
+
+void IndexScriptHost::showRecord(const Value& recordOrRecordAndPane, bool aside) {
     std::shared_ptr<GEDCOMRecord> record = recordOrRecordAndPane.objectAs<GEDCOMRecord>();
     std::optional<std::string> pane;
     if (const Array* pair = recordOrRecordAndPane.array(); pair && !pair->empty()) {
@@ -16,7 +22,8 @@ void IndexScriptHost::openRecordBrowser(const Value& recordOrRecordAndPane) {
     }
     // Only this document's records open in its windows.
     if (!record || record->model() != static_cast<const RecordStore*>(&index_.gedcomModel())) return;
-    windows_.openRecordBrowser(record, pane);
+    if (aside) windows_.showRecordBrowserAside(record, pane);
+    else windows_.openRecordBrowser(record, pane);
 }
 
 std::optional<std::string> IndexScriptHost::mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other,

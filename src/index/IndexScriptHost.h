@@ -24,6 +24,7 @@ public:
     IndexScriptHost(IndexController& index, DocumentWindows& windows) : index_(index), windows_(windows) {}
 
     void openRecordBrowser(const Value& recordOrRecordAndPane) override;
+    void showRecordBrowserAside(const Value& recordOrRecordAndPane) override;
     // The index window merges the other record into the information's
     // "mergeRecord", or answers why not.
     std::optional<std::string> mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other,
@@ -40,6 +41,8 @@ public:
     Value relativesWindow(const std::shared_ptr<GEDCOMRecord>& person, const RelativesRequest& request) override;
 
 private:
+    void showRecord(const Value& recordOrRecordAndPane, bool aside);
+
     IndexController& index_;
     DocumentWindows& windows_;
 };

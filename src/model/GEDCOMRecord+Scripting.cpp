@@ -241,7 +241,7 @@ ScriptReply GEDCOMRecord::handleScriptCommand(const std::string& command, const 
 ScriptReply GEDCOMRecord::scriptShowBrowser(const Dictionary&) {
     RecordScriptHost* host = scriptHost();
     if (!host) return ScriptReply::failure("The record is not in an open document");
-    host->openRecordBrowser(Value(holdRecord()));
+    host->showRecordBrowserAside(Value(holdRecord()));
     return ScriptReply::answer();
 }
 
@@ -250,9 +250,9 @@ ScriptReply GEDCOMRecord::scriptShowBrowserPane(const Dictionary& arguments) {
     if (!host) return ScriptReply::failure("The record is not in an open document");
     const Value* pane = arguments.get("withID");
     if (pane && !pane->isNull())
-        host->openRecordBrowser(Value(Array{Value(holdRecord()), Value(pane->toString())}));
+        host->showRecordBrowserAside(Value(Array{Value(holdRecord()), Value(pane->toString())}));
     else
-        host->openRecordBrowser(Value(holdRecord()));
+        host->showRecordBrowserAside(Value(holdRecord()));
     return ScriptReply::answer();
 }
 

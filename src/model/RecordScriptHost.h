@@ -33,6 +33,9 @@ public:
     virtual std::string evaluateExpression(const GEDCOMObject& node, const std::string& expression) = 0;
     // Opens a record browser on the record, or on [record, pane name].
     virtual void openRecordBrowser(const Value& recordOrRecordAndPane) = 0;
+    // The same asked by a client or a script rather than the user: the
+    // window the user types in, and the keyboard, are left to them.
+    virtual void showRecordBrowserAside(const Value& recordOrRecordAndPane) { openRecordBrowser(recordOrRecordAndPane); }
     // The index window merges `other` into info's "mergeRecord": nothing
     // once merged, else why it refused (the caller tells its client).
     virtual std::optional<std::string> mergeRecordsNow(const std::shared_ptr<GEDCOMRecord>& other,

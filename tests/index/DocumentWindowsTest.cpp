@@ -36,6 +36,8 @@ public:
     }
     void browserClose() override { log_.push_back("close " + record_->grecordID()); }
     void showWindow() override { log_.push_back("front " + record_->grecordID()); }
+    bool typedIn() const override { return typing; }
+    void showBesideTyping() override { log_.push_back("beside " + record_->grecordID()); }
     void close() override { log_.push_back("close?"); }
     const void* window() const override { return this; }
     bool startLinkMmPanel() override {
@@ -43,6 +45,8 @@ public:
         return canLink;
     }
     bool canLink = true;
+    // The user types in it.
+    bool typing = false;
     // What the window does as it is destroyed.
     std::function<void()> going;
 
@@ -171,6 +175,34 @@ INSTANTIATE_TEST_SUITE_P(DocumentWindows, ReuseRule,
                                          ReuseCase{"NewBrowserCommand", true, false, false, "@I2@", 2},
                                          ReuseCase{"ReportGetsItsOwn", true, false, true, "@R1@", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A client's or a script's show turns no window the user types in, to
+// another record or another pane: with "Reuse Windows" on the record goes
+// to the next reusable window back, else to a new one, and each comes
+// forward beside the typing. The user's own show turns it as before.
+TEST(OpenBrowser, AShowAsideTurnsNoWindowTheUserTypesIn) {
+    WindowsFixture f;
+    f.reuse(true);
+    auto* typed = static_cast<FakeBrowser*>(f.windows.openRecordBrowser(f.record("@I1@"), std::string("Main")));
+    ASSERT_NE(typed, nullptr);
+    typed->typing = true;
+    f.log.clear();
+    BrowserWindow* shown = f.windows.showRecordBrowserAside(f.record("@I2@"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, typed);
+    EXPECT_EQ(typed->theRecord(), f.record("@I1@"));
+    EXPECT_EQ(f.log, std::vector<std::string>{"beside @I2@"});
+    EXPECT_EQ(f.windows.showRecordBrowserAside(f.record("@I3@")), shown) << "a window not typed in is reused";
+    EXPECT_EQ(shown->theRecord(), f.record("@I3@"));
+    f.log.clear();
+    EXPECT_EQ(f.windows.showRecordBrowserAside(f.record("@I1@"), std::string("Events")), typed);
+    EXPECT_EQ(f.log, std::vector<std::string>{"beside @I1@"});
+    EXPECT_EQ(typed->paneID(), "Main");
+    EXPECT_EQ(f.browsers(), 2u);
+    f.frontToBack.insert(f.frontToBack.begin(), typed);
+    EXPECT_EQ(f.windows.openRecordBrowser(f.record("@I2@")), typed);
+    EXPECT_EQ(typed->theRecord(), f.record("@I2@"));
+}
 
 TEST(OpenBrowser, AReportWindowIsNeverReusedAndNeitherIsALinkedBrowser) {
     WindowsFixture f;

@@ -4,7 +4,8 @@
 // the program's event loop in their turn, in order, the way a desktop hands
 // them over. Nothing is sent to a widget: which widget a key or a click
 // reaches is the program's own choice when its turn comes. A click also
-// activates its window, as a window manager's click-to-focus does.
+// activates its window, as a window manager's click-to-focus does, unless
+// the window takes no keyboard.
 //
 // `now()` turns the loop once, as a program busy for a moment would; the
 // tests spin it until what they wait for holds.
@@ -13,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <QString>
 
@@ -70,9 +72,11 @@ inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, std:
     QWidget* top = widget.window();
     const QPointF local = widget.mapTo(top, QPointF(point ? QPointF(*point) : QRectF(widget.rect()).center()));
     const QPointF global = top->mapToGlobal(local);
-    // The window manager gives the keyboard to the window clicked.
-    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
-        window, Qt::ActiveWindowFocusReason);
+    // The window manager gives the keyboard to the window clicked, unless
+    // the window says it takes none.
+    if (!(window->flags() & Qt::WindowDoesNotAcceptFocus))
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+            window, Qt::ActiveWindowFocusReason);
     const unsigned long time = clock() += 40;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window, time, local, global, button, button, QEvent::MouseButtonPress, held);
@@ -100,5 +104,48 @@ inline void activate(QWidget& window) {
 
 // The user stops, long enough for no click to make a double click.
 inline void pause() { clock() += 3000; }
+
+// For the length of a scope, the desktop's part of a window the program
+// shows without activating it (Qt::WA_ShowWithoutActivating): the window
+// comes up and the keyboard stays with the window that has it. The
+// offscreen platform activates every window it shows; here that activation
+// never reaches the program. Activations the program asks for
+// (activateWindow) and the user's clicks go through.
+class ShowsWithoutActivating : public QObject, public QWindowSystemEventHandler {
+public:
+    ShowsWithoutActivating() {
+        qApp->installEventFilter(this);
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+    }
+    ~ShowsWithoutActivating() override {
+        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
+        qApp->removeEventFilter(this);
+    }
+    ShowsWithoutActivating(const ShowsWithoutActivating&) = delete;
+    ShowsWithoutActivating& operator=(const ShowsWithoutActivating&) = delete;
+
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override {
+        if (event->type == QWindowSystemInterfacePrivate::ActivatedWindow) {
+            auto* activated = static_cast<QWindowSystemInterfacePrivate::ActivatedWindowEvent*>(event);
+            // The first activation after the show is the show's own.
+            if (activated->activated && activated->activated == shown_) {
+                shown_ = nullptr;
+                return true;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && window->testAttribute(Qt::WA_ShowWithoutActivating)) shown_ = window->windowHandle();
+        return false;
+    }
+
+private:
+    QPointer<QWindow> shown_;
+};
 
 }  // namespace kl::test::window_system

@@ -38,6 +38,14 @@ QWidget* editorIn(const QWidget& window) {
     return nullptr;
 }
 
+bool typingIn(const QWidget& window) {
+    QWidget* editor = editorIn(window);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) return !line->isReadOnly();
+    if (auto* rich = qobject_cast<QTextEdit*>(editor)) return !rich->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) return !plain->isReadOnly();
+    return false;
+}
+
 // A pane may show a long paragraph in pieces: its soft breaks are no text.
 std::string selectedText(QWidget& editor) {
     if (auto* line = qobject_cast<QLineEdit*>(&editor)) return line->selectedText().toStdString();

@@ -15,6 +15,9 @@ namespace kl::focused_text {
 
 // The focused editor inside the window, nullptr when no text has the focus.
 QWidget* editorIn(const QWidget& window);
+// Whether the focused editor inside the window takes typing (is not
+// read-only): the user types there.
+bool typingIn(const QWidget& window);
 // The editor's selected text ("" for an empty selection).
 std::string selectedText(QWidget& editor);
 std::string wholeText(QWidget& editor);

@@ -132,11 +132,15 @@ private:
         if (!task_.stillRunning()) return;
         panel_ = ProgressController::panelFor(task_, title_, label_, parent_);
         if (follow_) follow_(*panel_);
-        // It takes the keyboard from no window and holds none: whatever the
-        // user does meanwhile goes where they do it.
+        // It comes up without taking the keyboard and holds no window:
+        // whatever the user does meanwhile goes where they do it. It may
+        // come up over the field the user goes to next; their click there
+        // lands on the panel, which then takes the keyboard as any window
+        // clicked does (mousePressEvent), so the keys they type after it go
+        // to the panel, which types nothing, rather than into the field
+        // they left in the window behind.
         panel_->setWindowModality(Qt::NonModal);
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
-        panel_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         poll_.setInterval(std::max(1, static_cast<int>(std::lround(interval_ * 1000))));
         QObject::connect(&poll_, &QTimer::timeout, panel_.get(), &ProgressController::checkProgress);
         poll_.start();
@@ -186,6 +190,10 @@ ProgressController::ProgressController(KLProgress& task, QWidget* parent)
     layout->addWidget(progressBar_);
     layout->addLayout(counts);
     connect(cancelButton_, &QPushButton::clicked, this, &ProgressController::cancelTask);
+    // Keys typed at the panel press nothing: a space or Return meant for a
+    // field would otherwise cancel the work. Escape still cancels.
+    cancelButton_->setFocusPolicy(Qt::NoFocus);
+    cancelButton_->setAutoDefault(false);
 }
 
 ProgressController::~ProgressController() = default;
@@ -196,6 +204,13 @@ void ProgressController::showEvent(QShowEvent* event) {
         loaded_ = true;
         windowDidLoad();
     }
+}
+
+void ProgressController::mousePressEvent(QMouseEvent* event) {
+    // Where the desktop gives the keyboard to a window only as the pointer
+    // enters it, or not on a click, the panel clicked takes it all the same.
+    if (!isActiveWindow()) activateWindow();
+    QDialog::mousePressEvent(event);
 }
 
 void ProgressController::windowDidLoad() {

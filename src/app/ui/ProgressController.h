@@ -8,9 +8,10 @@
 // Two ways to show it. Work that runs while the windows stay live (a read,
 // a save, an export) shows it with showWhileRunning(): it comes up only
 // when the task still runs after a moment, takes the keyboard from no
-// window, holds none, and its Cancel is an ordinary button. Work the user
-// waits for (a report, a tree branch) still waits in pauseIn() and then
-// behind the modal panel of runModalProgress().
+// window as it comes (a click on it gives it the keyboard), holds none,
+// and its Cancel is an ordinary button that keys do not press. Work the
+// user waits for (a report, a tree branch) still waits in pauseIn() and
+// then behind the modal panel of runModalProgress().
 //
 // Ownership: made by panelFor() for one run of one task and dropped by the
 // caller after runModalProgress(); the task is borrowed and must outlive it.
@@ -101,6 +102,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void windowDidLoad();

@@ -102,6 +102,31 @@ void BrowserController::Handle::showWindow() {
     WindowStack::shared().noteActivated(browser_);
 }
 
+void BrowserController::Handle::showBesideTyping() {
+    QWidget* typing = QApplication::activeWindow();
+    if (!typing || typing == browser_ || !focused_text::typingIn(*typing)) {
+        showWindow();
+        return;
+    }
+    // Shown in front without activation: the keys the user types on go on
+    // into their field, and this window takes the keyboard when they go
+    // to it.
+    const auto noActivation = [this](bool on) {
+        browser_->setAttribute(Qt::WA_ShowWithoutActivating, on);
+        if (QWindow* handle = browser_->windowHandle())
+            handle->setProperty("_q_showWithoutActivating", on ? QVariant(true) : QVariant());
+    };
+    noActivation(true);
+    browser_->show();
+    browser_->raise();
+    noActivation(false);
+    WindowStack::shared().noteActivated(browser_);
+}
+
+bool BrowserController::Handle::typedIn() const {
+    return browser_->valueBeingTyped() || (browser_->isActiveWindow() && focused_text::typingIn(*browser_));
+}
+
 void BrowserController::Handle::close() { browser_->browserClose(); }
 BrowserController::RecordPtr BrowserController::Handle::theRecord() const { return browser_->theRecord(); }
 std::string BrowserController::Handle::paneID() const { return browser_->paneID(); }

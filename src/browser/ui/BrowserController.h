@@ -123,6 +123,8 @@ public:
         void moveOrCopyMM(std::vector<std::string> queue) override;
         bool endEditing() override;
         bool valueBeingTyped() const override;
+        bool typedIn() const override;
+        void showBesideTyping() override;
 
     private:
         BrowserController* browser_;

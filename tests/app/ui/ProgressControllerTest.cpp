@@ -1,10 +1,12 @@
 // The progress panel against a task double: the pause that shows no panel
 // for quick work and keeps serving workers' hand-offs, the polls (texts,
-// counts, bar), Cancel, and a real document read cancelled from the panel
-// that comes up beside the live windows.
+// counts, bar), Cancel, the keyboard given to the panel by a click, and a
+// real document read cancelled from the panel that comes up beside the
+// live windows.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -25,6 +27,7 @@
 #include "app/ui/QtDocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "support/Corpus.h"
+#include "support/WindowSystemInput.h"
 
 namespace kl {
 namespace {
@@ -281,6 +284,42 @@ TEST(ProgressPanel, CancelCanBeHiddenOrRetitled) {
     panel->reject();  // Escape does nothing for work that cannot stop
     EXPECT_EQ(task.cancels, 0);
     EXPECT_TRUE(panel->isVisible());
+}
+
+// The panel of work that runs while the windows stay live comes up without
+// taking the keyboard from the field the user types in. A click on it gives
+// it the keyboard: the keys typed after it reach that field no more, and
+// press nothing on the panel (a space or Return meant for a field would
+// cancel the work); Escape still cancels.
+TEST(ProgressPanel, AClickOnThePanelWhileTheWorkRunsTakesTheKeysAndTheyCancelNothing) {
+    namespace ws = test::window_system;
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(processUntil([&] { return window.isActiveWindow(); }));
+    field->setFocus();
+    const ws::ShowsWithoutActivating desktop;
+    TaskDouble task;
+    const std::shared_ptr<void> shown = ProgressController::showWhileRunning(task, "Exporting", "Records", 0, 0.05);
+    ProgressController* panel = nullptr;
+    ASSERT_TRUE(processUntil([&] { return (panel = test::shownTopLevel<ProgressController>()) != nullptr; }));
+    const auto taken = [] { return processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }); };
+    ASSERT_TRUE(taken());
+    EXPECT_TRUE(window.isActiveWindow()) << "the panel took the keyboard as it came up";
+
+    ws::click(*panel);
+    ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
+    ws::typeAt(nullptr, "5 MAY 1960");
+    ws::pressAt(nullptr, Qt::Key_Return);
+    ws::pressAt(nullptr, Qt::Key_Tab);
+    ASSERT_TRUE(taken());
+    EXPECT_TRUE(panel->isActiveWindow());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(task.cancels, 0);
+    ws::pressAt(nullptr, Qt::Key_Escape);
+    EXPECT_TRUE(processUntil([&] { return task.cancels == 1; }));
+    task.running = false;
 }
 
 TEST(QtDocumentUITest, RunProgressReturnsOnlyOnceTheTaskHasStopped) {

@@ -8,8 +8,11 @@
 // keys after it to the field, record window or database clicked; a menu
 // opened by a right click is chosen by keys; a window's close button closes
 // it; a single click stays single; a double click on an index row opens the
-// row clicked. What is typed meanwhile is stored at once and stays a change
-// to save; a save's file holds the records as they were when it began.
+// row clicked; a click on the save's panel, come up over the field the user
+// goes to, takes the keys after it from the field left. What is typed
+// meanwhile is stored at once and stays a change to save; a save's file
+// holds the records as they were when it began. A client's show of a record
+// while the user types leaves the keys typed on in the field they type in.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -33,6 +36,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/ui/ProgressController.h"
+#include "app/ui/QtDocumentUI.h"
+#include "app/ui/ShownPanels.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "cells/ui/KLTextField.h"
 #include "document/AutosaveTimer.h"
@@ -824,6 +830,132 @@ TEST_F(InputDuringWork, ASingleClickDuringALargePanesRebuildStaysSingle) {
     EXPECT_GT(browser->builds(), builds);
     EXPECT_EQ(stored(*doc, "@I1@", {"NAME"}), "Wren /AshbyX/");
     EXPECT_EQ(stored(*doc, "@I1@", {"RESI", "SOUR", "PAGE"}), "p. EDITED");
+}
+
+// The document's progress panels as the program shows them, at once
+// rather than a second into the work.
+class PanelsShown : public InputDuringWork {
+protected:
+    void SetUp() override {
+        InputDuringWork::SetUp();
+        application->docController().setProgressUI(&panels);
+    }
+    class PanelAtOnce : public QtDocumentUI {
+    public:
+        std::shared_ptr<void> showProgress(KLProgress& task, const std::string& title, const std::string& label,
+                                           double interval) override {
+            return ProgressController::showWhileRunning(task, title, label, 0, interval, window());
+        }
+    } panels;
+};
+
+// A birth date typed into Wren's window and not left; Ctrl+S stores it and
+// saves, and the save's panel comes up over Ada's birth date as the user
+// goes there: their click lands on the panel, and the Ctrl+A, date and Tab
+// they type next reach no field of Wren's window, nor Ada's.
+TEST_F(PanelsShown, AClickOnTheSavesPanelTakesTheKeysTypedAfterItFromTheFieldLeft) {
+    Database db = openPackage("Panel");
+    ASSERT_NE(db.doc, nullptr);
+    BrowserController* wren = recordWindow(db, "@I1@");
+    BrowserController* ada = recordWindow(db, "@I2@");
+    ASSERT_TRUE(wren && ada);
+    const std::string adaBorn = stored(*db.doc, "@I2@", {"BIRT", "DATE"});
+    const ws::ShowsWithoutActivating desktop;
+    typeOver(*dateField(*wren, "BIRT"), "3 MAR 1777", false);
+    taken();
+
+    gate.reset();
+    Run run;
+    start(Door::CtrlS, db, *wren, run, 1);
+    QPointer<ProgressController> panel;
+    ASSERT_TRUE(test::processUntil([&] { return (panel = test::shownTopLevel<ProgressController>()) != nullptr; }))
+        << "no panel came up";
+    taken();
+    ASSERT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), "3 MAR 1777");
+    // The pane rebuilt by that store has the keyboard back in the date.
+    QPointer<QLineEdit> wrensBirth = dateField(*wren, "BIRT");
+    QPointer<QLineEdit> adasBirth = dateField(*ada, "BIRT");
+    ASSERT_TRUE(wrensBirth && adasBirth);
+    ASSERT_EQ(QApplication::focusWidget(), wrensBirth.data()) << "no case: the keyboard left Wren's date";
+    // In the middle of the screen, over Ada's window and her birth date.
+    panel->move(adasBirth->mapToGlobal(adasBirth->rect().center()) - panel->rect().center());
+    ws::pause();
+    ws::click(*panel);
+    ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
+    ws::typeAt(nullptr, "5 MAY 1960");
+    ws::pressAt(nullptr, Qt::Key_Tab);
+    taken();
+    ASSERT_FALSE(panel.isNull()) << "no case: the save ended before the keys were typed";
+    EXPECT_EQ(QApplication::activeWindow(), panel.data());
+    // A field goes when its pane is rebuilt, as a commit rebuilds it.
+    ASSERT_TRUE(wrensBirth && adasBirth) << "a field took the keys: " << stored(*db.doc, "@I1@", {"BIRT", "DATE"});
+    EXPECT_EQ(wrensBirth->text(), "3 MAR 1777") << "the keys went into the field left";
+    EXPECT_EQ(adasBirth->text().toStdString(), adaBorn);
+
+    gate.opened = true;
+    ASSERT_TRUE(test::processUntil([&] { return over(Door::CtrlS, db, run); })) << "the save never ended";
+    settle();
+    EXPECT_NE(run.told, 2) << run.why;
+    EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), "3 MAR 1777");
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"BIRT", "DATE"}), adaBorn);
+}
+
+// The user types "5 MAY" into Wren's death date; a client shows Ada (in
+// the same database, with "Reuse Windows" on and off, or in another
+// database); the user types on " 1960" and Tab. Her window comes up
+// without taking the keyboard and is the database's front window; Wren's
+// window still shows Wren, the keys typed on reach his field, and "5 MAY
+// 1960" is stored whole as his death, Ada's untouched.
+TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
+    Database first = openPackage("Typed");
+    ASSERT_NE(first.doc, nullptr);
+    Database second = openPackage("Shown");
+    ASSERT_NE(second.doc, nullptr);
+    const struct Case {
+        const char* name;
+        bool reuseWindows;
+        bool anotherDatabase;
+    } cases[] = {{"the same database, Reuse Windows on", true, false},
+                 {"the same database, Reuse Windows off", false, false},
+                 {"another database", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Database* db : {&first, &second}) db->index->documentWindows().closeAllBrowsers();
+        settle();
+        defaults->setObject(Value(c.reuseWindows), "Reuse Windows");
+        Database& there = c.anotherDatabase ? second : first;
+        BrowserController* wren = recordWindow(first, "@I1@");
+        ASSERT_NE(wren, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return wren->isActiveWindow(); }));
+        QPointer<QLineEdit> death = dateField(*wren, "DEAT");
+        ASSERT_NE(death, nullptr);
+        const std::string adaDied = stored(*there.doc, "@I2@", {"DEAT", "DATE"});
+        const ws::ShowsWithoutActivating desktop;
+        typeOver(*death, "5 MAY", false);
+        taken();
+        ASSERT_EQ(death->text(), "5 MAY");
+
+        const std::shared_ptr<GEDCOMRecord> ada = there.doc->gedcomModel().recordWithID("@I2@");
+        ASSERT_NE(ada, nullptr);
+        const ScriptReply shown = ada->handleScriptCommand("scriptShowBrowser", Dictionary{});
+        ASSERT_FALSE(shown.failed()) << shown.error.value_or("");
+        DocumentWindowController* front = there.index->documentWindows().frontGEDCOMcontroller();
+        ASSERT_NE(front, nullptr);
+        ASSERT_NE(front->selectedRecord(), nullptr);
+        EXPECT_EQ(front->selectedRecord()->grecordID(), "@I2@") << "the window shown is not in front";
+        ws::typeAt(nullptr, " 1960");
+        ws::pressAt(nullptr, Qt::Key_Tab);
+        EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
+            << stored(*first.doc, "@I1@", {"DEAT", "DATE"});
+        taken();
+        EXPECT_EQ(wren->theRecord()->grecordID(), "@I1@") << "the window typed in turned to another record";
+        EXPECT_EQ(QApplication::activeWindow(), wren) << "the window shown took the keyboard";
+        EXPECT_EQ(stored(*there.doc, "@I2@", {"DEAT", "DATE"}), adaDied);
+        bool adaShown = false;
+        for (BrowserController* b : browsers(*there.index))
+            if (b != wren && b->isVisible() && b->theRecord()->grecordID() == "@I2@") adaShown = true;
+        EXPECT_TRUE(adaShown) << "Ada's window did not come up";
+    }
 }
 
 }  // namespace work_while_the_user_goes_on
