@@ -154,7 +154,10 @@ protected:
 private:
     struct Entry;
     Entry* entryFor(const GEDCOMDocument& document) const;
-    GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name);
+    // Shows the document's window: in front with the keyboard, or, for the
+    // end of a read the user started earlier, by the rule of what comes up
+    // by itself (`elsewhere`: the user has the keyboard elsewhere).
+    GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name, std::optional<bool> elsewhere = {});
     std::unique_ptr<Entry> makeEntry();
     void remove(const GEDCOMDocument& document);
     // A step that takes the database away (a close, a revert) while an
@@ -167,6 +170,10 @@ private:
     // Writes a package document over its package; a failure is alerted.
     void saveInPlace(GEDCOMDocument& document, Then then);
     void closeNext(Then then);
+    // One close of a database at a time: asked for again while it runs
+    // (a second click on the close button while a save is under way),
+    // the close is not asked about twice; the second asker is told its end.
+    void closeOnce(GEDCOMDocument& document, Then then);
     // Reads the next of the files opened together.
     void openNextQueued();
     void later(std::function<void()> step);
@@ -187,6 +194,8 @@ private:
     std::vector<std::pair<std::filesystem::path, std::function<void()>>> queued_;
     bool readingQueued_ = false;
     int untitledCount_ = 0;
+    // The databases being closed, each with whoever waits for its close's end.
+    std::vector<std::pair<std::weak_ptr<GEDCOMDocument>, std::vector<Then>>> closing_;
 };
 
 }  // namespace kl
