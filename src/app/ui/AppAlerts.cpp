@@ -6,18 +6,24 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QVariant>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/ui/FocusedText.h"
+#include "app/ui/WindowSystemKeys.h"
 
 namespace kl {
 
 namespace {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// The window system's hint on a window that is to map without the keyboard.
+constexpr const char* kShownWithoutActivating = "_q_showWithoutActivating";
 
 }  // namespace
 
@@ -37,6 +43,49 @@ QMessageBox* AppAlerts::makeBox(AlertButtons::Style style, const std::string& me
     return box;
 }
 
+bool AppAlerts::keyboardElsewhere(const QWidget* own) {
+    if (QApplication::activePopupWidget()) return true;
+    QWidget* active = QApplication::activeWindow();
+    if (!active) {
+        // Another program has the keyboard, unless nothing of this one is
+        // up yet (the files of its start are read).
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
+                return true;
+        return false;
+    }
+    if (own && active == own->window()) return false;
+    // A question being answered, or a field the user went on typing in
+    // (or clicked into to type), not one that merely holds the focus.
+    if (QApplication::activeModalWidget()) return true;
+    return lastTypedAt() == active && focused_text::editorIn(*active) != nullptr;
+}
+
+void AppAlerts::showUnasked(QWidget& window, bool elsewhere, const std::function<void()>& show) {
+    const auto shown = [&] {
+        if (show)
+            show();
+        else
+            window.show();
+    };
+    if (!elsewhere) {
+        shown();
+        window.raise();
+        window.activateWindow();
+        return;
+    }
+    // The window system leaves the keyboard where it is (a window shown
+    // so gets no input time, and no window manager focuses it); the hint is
+    // taken as the window maps, and a later show is the user's own.
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    // A window made already took the hint as it was made; it is given again.
+    if (QWindow* handle = window.windowHandle()) handle->setProperty(kShownWithoutActivating, true);
+    shown();
+    if (QWindow* handle = window.windowHandle()) handle->setProperty(kShownWithoutActivating, QVariant());
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    QApplication::alert(&window);
+}
+
 void AppAlerts::simpleOKAlert(const std::string& message, const Title& informative, QWidget* window,
                               AlertButtons::Style style) {
     if (!window) {
@@ -47,7 +96,7 @@ void AppAlerts::simpleOKAlert(const std::string& message, const Title& informati
     box->setStandardButtons(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->open();
+    showUnasked(*box, keyboardElsewhere(window->window()), [box] { box->open(); });
 }
 
 bool& AppAlerts::askingOverTyping() {
@@ -181,7 +230,7 @@ void AppAlerts::beginAlertSheet(QWidget* window, AlertButtons::Style style, cons
         box->deleteLater();
         if (done) done(response(*box, added, buttons));
     });
-    box->open();
+    showUnasked(*box, keyboardElsewhere(window->window()), [box] { box->open(); });
 }
 
 bool AppAlerts::isDarkMode() {

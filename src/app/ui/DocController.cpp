@@ -60,6 +60,13 @@ DocController::SaveAnswer askSaveChangesInPanel(const QString& name) {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.setInformativeText(QObject::tr("Your changes will be lost if you don't save them."));
     box.setDefaultButton(QMessageBox::Save);
+    // A question that must be answered before anything else goes on takes
+    // the keyboard itself: asked from a window's keys (Ctrl+Q in a record
+    // window), a window manager may leave the keyboard in that window.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     switch (box.exec()) {
     case QMessageBox::Save: return DocController::SaveAnswer::Save;
     case QMessageBox::Discard: return DocController::SaveAnswer::DontSave;
@@ -112,10 +119,16 @@ bool confirmSaveOverChangesInPanel(const QString& message, const QString& inform
     return box.clickedButton() == save;
 }
 
+// Told at the end of work (a read, a save, a revert) that ran while the
+// user went on: it holds no window, and takes the keyboard only from a user
+// who waits for it.
 void alertInPanel(const QString& message, const QString& information) {
-    QMessageBox box(QMessageBox::Critical, QObject::tr("Kinlore II"), message, QMessageBox::Ok);
-    box.setInformativeText(information);
-    box.exec();
+    const bool elsewhere = AppAlerts::keyboardElsewhere(nullptr);
+    auto* box = new QMessageBox(QMessageBox::Critical, QObject::tr("Kinlore II"), message, QMessageBox::Ok);
+    box->setInformativeText(information);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    AppAlerts::showUnasked(*box, elsewhere);
 }
 
 // The panels start where the controller says, never in the process's
@@ -268,7 +281,7 @@ std::unique_ptr<DocController::Entry> DocController::makeEntry() {
     return entry;
 }
 
-GEDCOMDocument* DocController::install(std::unique_ptr<Entry> entry, QString name) {
+GEDCOMDocument* DocController::install(std::unique_ptr<Entry> entry, QString name, std::optional<bool> elsewhere) {
     GEDCOMDocument& document = *entry->document;
     document.setUI(entry->ui.get());
     document.setCharacterSetQuestion(charsetQuestion_);
@@ -287,9 +300,7 @@ GEDCOMDocument* DocController::install(std::unique_ptr<Entry> entry, QString nam
         AppToolbars::setToolbarStyleForWindow(window, defaults_);
         window->installEventFilter(this);
         updateWindow(document);
-        window->show();
-        window->raise();
-        window->activateWindow();
+        AppAlerts::showUnasked(*window, elsewhere.value_or(false));
     }
     document.startAutoSaveTimer();
     emit documentsChanged();
@@ -361,7 +372,8 @@ void DocController::openDocument(const fs::path& path, Opened opened) {
                            const auto imported = entry->document->importFileName();
                            const QString name = imported ? qt(*imported) : qt(file.stem().string());
                            noteNewRecentDocumentURL(file);
-                           GEDCOMDocument* installed = install(std::move(entry), name);
+                           GEDCOMDocument* installed =
+                               install(std::move(entry), name, AppAlerts::keyboardElsewhere(nullptr));
                            if (opened) opened(installed, "");
                        });
 }
@@ -435,6 +447,29 @@ bool DocController::leftToAfterWork(GEDCOMDocument& document, std::function<void
 }
 
 void DocController::closeDocument(GEDCOMDocument& document, Then then) {
+    if (!entryFor(document)) {
+        if (then) then(true);
+        return;
+    }
+    for (auto& [closed, waiting] : closing_)
+        if (closed.lock().get() == &document) {
+            waiting.push_back(std::move(then));
+            return;
+        }
+    closing_.emplace_back(document.handle(), std::vector<Then>{std::move(then)});
+    closeOnce(document, [this, target = document.handle()](bool closed) {
+        const auto at = std::find_if(closing_.begin(), closing_.end(), [&target](const auto& one) {
+            return !one.first.owner_before(target) && !target.owner_before(one.first);
+        });
+        if (at == closing_.end()) return;
+        const std::vector<Then> waiting = std::move(at->second);
+        closing_.erase(at);
+        for (const Then& told : waiting)
+            if (told) told(closed);
+    });
+}
+
+void DocController::closeOnce(GEDCOMDocument& document, Then then) {
     const auto tell = [&then](bool closed) {
         if (then) then(closed);
     };
@@ -442,7 +477,7 @@ void DocController::closeDocument(GEDCOMDocument& document, Then then) {
     if (!entry) return tell(true);
     if (leftToAfterWork(document, [this, target = &document, then] {
             if (entryFor(*target))
-                closeDocument(*target, then);
+                closeOnce(*target, then);
             else if (then)
                 then(true);
         }))
@@ -466,7 +501,7 @@ void DocController::closeDocument(GEDCOMDocument& document, Then then) {
                 // Told while the save is taken in: the close comes after.
                 later([this, target, then] {
                     if (entryFor(*target))
-                        closeDocument(*target, then);
+                        closeOnce(*target, then);
                     else if (then)
                         then(true);
                 });
@@ -660,8 +695,10 @@ void DocController::revertDocument(GEDCOMDocument& document) {
         }
         const QString name = entry->name;
         const QRect geometry = entry->window ? entry->window->geometry() : QRect();
+        // Asked before its window goes: the user who waits there waits for the new one.
+        const bool elsewhere = AppAlerts::keyboardElsewhere(entry->window.get());
         remove(*document);
-        GEDCOMDocument* reverted = install(std::move(fresh), name);
+        GEDCOMDocument* reverted = install(std::move(fresh), name, elsewhere);
         if (QMainWindow* window = windowForDocument(*reverted); window && geometry.isValid())
             window->setGeometry(geometry);
     });

@@ -159,7 +159,10 @@ protected:
 private:
     struct Entry;
     Entry* entryFor(const GEDCOMDocument& document) const;
-    GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name);
+    // Shows the document's window: in front with the keyboard, or, for the
+    // end of a read the user started earlier, by the rule of what comes up
+    // by itself (`elsewhere`: the user has the keyboard elsewhere).
+    GEDCOMDocument* install(std::unique_ptr<Entry> entry, QString name, std::optional<bool> elsewhere = {});
     std::unique_ptr<Entry> makeEntry();
     void remove(const GEDCOMDocument& document);
     // A step that takes the database away (a close, a revert) while an
@@ -173,6 +176,10 @@ private:
     void saveInPlace(GEDCOMDocument& document, Then then);
     void closeNext(Then then);
     GEDCOMDocument* nextToReview() const;
+    // One close of a database at a time: asked for again while it runs
+    // (a second click on the close button while a save is under way),
+    // the close is not asked about twice; the second asker is told its end.
+    void closeOnce(GEDCOMDocument& document, Then then);
     // Reads the next of the files opened together.
     void openNextQueued();
     void later(std::function<void()> step);
@@ -194,6 +201,8 @@ private:
     bool readingQueued_ = false;
     int untitledCount_ = 0;
     std::function<void()> arrivals_;
+    // The databases being closed, each with whoever waits for its close's end.
+    std::vector<std::pair<std::weak_ptr<GEDCOMDocument>, std::vector<Then>>> closing_;
 };
 
 }  // namespace kl

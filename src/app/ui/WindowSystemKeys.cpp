@@ -23,13 +23,24 @@ unsigned long long& lastInput() {
     return time;
 }
 
+QPointer<QWidget>& typedAt() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
 class InputTimes : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The user's own, from the window system; not keys typed again later.
         if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
-            const auto time = static_cast<QInputEvent*>(event)->timestamp();
-            if (time != 0) lastInput() = time;
+            const auto* input = static_cast<QInputEvent*>(event);
+            if (input->timestamp() != 0) lastInput() = input->timestamp();
+            // Where the user went last, seen as the input reaches its widget.
+            if (watched->isWidgetType()) {
+                const bool command = event->type() == QEvent::KeyPress &&
+                                     (input->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+                typedAt() = command ? nullptr : static_cast<QWidget*>(watched)->window();
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -43,6 +54,8 @@ constexpr unsigned kSentBit = 0x80;
 }  // namespace
 
 unsigned long long lastInputTime() { return lastInput(); }
+
+QWidget* lastTypedAt() { return typedAt(); }
 
 void watchInputTimes() {
     // Goes with the application it watches.

@@ -61,6 +61,9 @@ QWidget* topLevelShownIn(const QObject* receiver);
 // The time of the user's last key press or click, as the window system
 // stamped it; 0 before the first, or before watchInputTimes().
 unsigned long long lastInputTime();
+// The top-level window the user's last key or click went to; nullptr when
+// it was a command (a key with Ctrl, Alt or Meta held), or before any.
+QWidget* lastTypedAt();
 // Notes the time of every key press and click from now on. Once per
 // program is enough.
 void watchInputTimes();

@@ -1,0 +1,70 @@
+#pragma once
+// The keyboard as a desktop's window manager hands it over when the program
+// shows a window. The offscreen platform gives the keyboard to every window
+// the moment it shows, whatever the program asked for; a window manager
+// leaves it where it is for a window shown without activation (under X11
+// one mapped with no input time, as Qt maps a window that has
+// Qt::WA_ShowWithoutActivating). While one of these lives, the platform's
+// hand-over of the keyboard to such a window as it shows is dropped, as
+// that window manager drops it; a later activation (the program's own
+// request, the user's click or Alt+Tab) is given as usual.
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface_p.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kl::test {
+
+class WindowManagerFocus : public QObject, public QWindowSystemEventHandler {
+public:
+    WindowManagerFocus() {
+        qApp->installEventFilter(this);
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
+    }
+    ~WindowManagerFocus() override {
+        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
+        qApp->removeEventFilter(this);
+    }
+    WindowManagerFocus(const WindowManagerFocus&) = delete;
+    WindowManagerFocus& operator=(const WindowManagerFocus&) = delete;
+
+    // The windows shown without the keyboard so far.
+    int shownWithout() const { return shownWithout_; }
+
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override {
+        if (event->type == QWindowSystemInterfacePrivate::ActivatedWindow) {
+            auto* activated = static_cast<QWindowSystemInterfacePrivate::ActivatedWindowEvent*>(event);
+            std::erase_if(mapping_, [](const QPointer<QWindow>& window) { return window.isNull(); });
+            const auto at = std::find(mapping_.begin(), mapping_.end(), activated->activated);
+            if (at != mapping_.end()) {
+                mapping_.erase(at);
+                return true;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A widget tells it shows right before its window maps, and the
+        // platform hands the keyboard over as it maps.
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->windowHandle() && widget->testAttribute(Qt::WA_ShowWithoutActivating)) {
+            mapping_.emplace_back(widget->windowHandle());
+            ++shownWithout_;
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWindow>> mapping_;
+    int shownWithout_ = 0;
+};
+
+}  // namespace kl::test
