@@ -20,6 +20,8 @@
 
 #include <optional>
 
+#include "support/WindowManagerFocus.h"
+
 namespace kl::test::window_system {
 
 // One clock for the whole run, so that no input seems to come before an
@@ -106,46 +108,8 @@ inline void activate(QWidget& window) {
 inline void pause() { clock() += 3000; }
 
 // For the length of a scope, the desktop's part of a window the program
-// shows without activating it (Qt::WA_ShowWithoutActivating): the window
-// comes up and the keyboard stays with the window that has it. The
-// offscreen platform activates every window it shows; here that activation
-// never reaches the program. Activations the program asks for
-// (activateWindow) and the user's clicks go through.
-class ShowsWithoutActivating : public QObject, public QWindowSystemEventHandler {
-public:
-    ShowsWithoutActivating() {
-        qApp->installEventFilter(this);
-        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
-    }
-    ~ShowsWithoutActivating() override {
-        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(this);
-        qApp->removeEventFilter(this);
-    }
-    ShowsWithoutActivating(const ShowsWithoutActivating&) = delete;
-    ShowsWithoutActivating& operator=(const ShowsWithoutActivating&) = delete;
-
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override {
-        if (event->type == QWindowSystemInterfacePrivate::ActivatedWindow) {
-            auto* activated = static_cast<QWindowSystemInterfacePrivate::ActivatedWindowEvent*>(event);
-            // The first activation after the show is the show's own.
-            if (activated->activated && activated->activated == shown_) {
-                shown_ = nullptr;
-                return true;
-            }
-        }
-        return QWindowSystemEventHandler::sendEvent(event);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
-        auto* window = static_cast<QWidget*>(watched);
-        if (window->isWindow() && window->testAttribute(Qt::WA_ShowWithoutActivating)) shown_ = window->windowHandle();
-        return false;
-    }
-
-private:
-    QPointer<QWindow> shown_;
-};
+// shows without activating it: the window comes up and the keyboard stays
+// with the window that has it.
+using ShowsWithoutActivating = WindowManagerFocus;
 
 }  // namespace kl::test::window_system

@@ -108,18 +108,12 @@ void BrowserController::Handle::showBesideTyping() {
         showWindow();
         return;
     }
-    // Shown in front without activation: the keys the user types on go on
-    // into their field, and this window takes the keyboard when they go
-    // to it.
-    const auto noActivation = [this](bool on) {
-        browser_->setAttribute(Qt::WA_ShowWithoutActivating, on);
-        if (QWindow* handle = browser_->windowHandle())
-            handle->setProperty("_q_showWithoutActivating", on ? QVariant(true) : QVariant());
-    };
-    noActivation(true);
-    browser_->show();
-    browser_->raise();
-    noActivation(false);
+    // The keys the user types on go on into their field, and this window
+    // takes the keyboard when they go to it.
+    AppAlerts::showUnasked(*browser_, true, [this] {
+        browser_->show();
+        browser_->raise();
+    });
     WindowStack::shared().noteActivated(browser_);
 }
 

@@ -32,6 +32,7 @@
 
 #include "app/ui/MultimediaOptions.h"
 #include "browser/ui/ValueFieldSupport.h"
+#include "browser/ui/WorkFixture.h"
 #include "document/ExportOptions.h"
 #include "document/MergeController.h"
 #include "support/WindowManagerFocus.h"
@@ -44,57 +45,10 @@ namespace work_ending_while_typing {
 namespace fs = std::filesystem;
 namespace ws = test::window_system;
 
-std::string vessland() {
-    return R"(0 HEAD
-1 SOUR Kinlore II
-1 GEDC
-2 VERS 5.5.1
-2 FORM LINEAGE-LINKED
-1 CHAR UTF-8
-0 @I1@ INDI
-1 NAME Wren /Ashby/
-1 SEX M
-1 BIRT
-2 DATE 3 APR 1701
-1 DEAT
-2 DATE 1750
-0 @I2@ INDI
-1 NAME Ada /Lovel/
-1 SEX F
-1 BIRT
-2 DATE 1 JAN 1900
-1 DEAT
-2 DATE 1970
-0 @M1@ OBJE
-1 FILE pictures/portrait.txt
-0 TRLR
-)";
-}
-
-std::string stored(GEDCOMDocument& in, const std::string& id, const std::vector<std::string>& path) {
-    std::shared_ptr<GEDCOMObject> at = in.gedcomModel().recordWithID(id);
-    for (const std::string& tag : path) {
-        at = at ? at->findChild(tag, false) : nullptr;
-        if (!at) return "(none)";
-    }
-    return std::string(at->contents());
-}
-
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Holds a worker at its slow step until the test has given its input.
-struct Gate {
-    std::atomic<bool> reached{false};
-    std::atomic<bool> opened{false};
-    void hold() {
-        reached = true;
-        for (int step = 0; !opened && step < test::kGiveUpMilliseconds; ++step)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-};
+using work_fixture::fileText;
+using work_fixture::Gate;
+using work_fixture::stored;
+using work_fixture::vessland;
 
 // The keys typed from now on go to the window that has the keyboard when
 // the program takes them, as a desktop gives them.
