@@ -119,16 +119,10 @@ bool confirmSaveOverChangesInPanel(const QString& message, const QString& inform
     return box.clickedButton() == save;
 }
 
-// Told at the end of work (a read, a save, a revert) that ran while the
-// user went on: it holds no window, and takes the keyboard only from a user
-// who waits for it.
 void alertInPanel(const QString& message, const QString& information) {
-    const bool elsewhere = AppAlerts::keyboardElsewhere(nullptr);
-    auto* box = new QMessageBox(QMessageBox::Critical, QObject::tr("Kinlore II"), message, QMessageBox::Ok);
-    box->setInformativeText(information);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    AppAlerts::showUnasked(*box, elsewhere);
+    QMessageBox box(QMessageBox::Critical, QObject::tr("Kinlore II"), message, QMessageBox::Ok);
+    box.setInformativeText(information);
+    box.exec();
 }
 
 // The panels start where the controller says, never in the process's
