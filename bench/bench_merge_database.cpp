@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchCorpus.h"
+#include "DocumentBench.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -21,21 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchUI : public kl::DocumentUI {
-public:
-    bool pauseIn(kl::KLProgress& task, double) override { return task.stillRunning(); }
-    void runProgress(kl::KLProgress& task, const std::string&, const std::string&, double) override {
-        while (task.stillRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-};
-
-std::unique_ptr<kl::GEDCOMDocument> openTree(BenchUI& ui, const fs::path& plain) {
-    auto document = std::make_unique<kl::GEDCOMDocument>();
-    document->setUI(&ui);
-    std::string error;
-    if (!document->readFromURL(plain, kl::GEDCOMDocument::kGEDCOMType, &error)) return nullptr;
-    return document;
-}
+using bench::BenchUI;
 
 void BM_MergeIntoCopyOfItself(benchmark::State& state) {
     if (bench::treeText().empty()) return state.SkipWithError("generated tree not found");
@@ -46,8 +33,8 @@ void BM_MergeIntoCopyOfItself(benchmark::State& state) {
     BenchUI ui;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dest = openTree(ui, plain);
-        auto source = openTree(ui, plain);
+        auto dest = bench::openPlain(ui, plain);
+        auto source = bench::openPlain(ui, plain);
         if (!dest || !source) return state.SkipWithError("could not open the tree");
         std::string text = bench::treeText();
         state.ResumeTiming();

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchCorpus.h"
+#include "DocumentBench.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -27,13 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchUI : public kl::DocumentUI {
-public:
-    bool pauseIn(kl::KLProgress& task, double) override { return task.stillRunning(); }
-    void runProgress(kl::KLProgress& task, const std::string&, const std::string&, double) override {
-        while (task.stillRunning()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-};
+using bench::BenchUI;
 
 constexpr const char* kTwoPeople =
     "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ada /Dest/\n0 @I2@ INDI\n1 NAME Ben /Dest/\n0 TRLR\n";
@@ -85,14 +80,6 @@ private:
     fs::path path_;
 };
 
-std::unique_ptr<kl::GEDCOMDocument> open(BenchUI& ui, const fs::path& file) {
-    auto document = std::make_unique<kl::GEDCOMDocument>();
-    document->setUI(&ui);
-    std::string error;
-    if (!document->readFromURL(file, kl::GEDCOMDocument::kGEDCOMType, &error)) return nullptr;
-    return document;
-}
-
 enum class Timed { Merge, Undo, Redo };
 
 void mergeStep(benchmark::State& state, Timed timed, const std::string& sourceText) {
@@ -102,8 +89,8 @@ void mergeStep(benchmark::State& state, Timed timed, const std::string& sourceTe
     BenchUI ui;
     for (auto _ : state) {
         state.PauseTiming();
-        auto dest = open(ui, destFile);
-        auto source = open(ui, sourceFile);
+        auto dest = bench::openPlain(ui, destFile);
+        auto source = bench::openPlain(ui, sourceFile);
         if (!dest || !source) return state.SkipWithError("could not open the databases");
         const std::size_t before = dest->gedcomModel().recordsIndex().numberOfRecords();
         if (timed == Timed::Merge) state.ResumeTiming();
@@ -139,7 +126,7 @@ void deleteAlbum(benchmark::State& state, bool timeUndo) {
     BenchUI ui;
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = open(ui, file);
+        auto document = bench::openPlain(ui, file);
         if (!document) return state.SkipWithError("could not open the database");
         auto& index = document->gedcomModel().recordsIndex();
         const std::vector<std::shared_ptr<kl::GEDCOMRecord>> people = index.listForType("INDI")->order();
