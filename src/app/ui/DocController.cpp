@@ -119,15 +119,9 @@ bool confirmSaveOverChangesInPanel(const QString& message, const QString& inform
     return box.clickedButton() == save;
 }
 
-void alertInPanel(const QString& message, const QString& information) {
-    QMessageBox box(QMessageBox::Critical, QObject::tr("Kinlore II"), message, QMessageBox::Ok);
-    box.setInformativeText(information);
-    box.exec();
-}
-
 // The panels start where the controller says, never in the process's
 // working folder.
-DocController::Prompts panelPrompts(const DocController& controller) {
+DocController::Prompts panelPrompts(DocController& controller) {
     DocController::Prompts prompts;
     prompts.askSaveChanges = askSaveChangesInPanel;
     prompts.savePath = [&controller](const QString& suggested) {
@@ -140,7 +134,9 @@ DocController::Prompts panelPrompts(const DocController& controller) {
     };
     prompts.confirmAutosave = confirmAutosaveInPanel;
     prompts.confirmSaveOverChanges = confirmSaveOverChangesInPanel;
-    prompts.alert = alertInPanel;
+    prompts.alert = [&controller](const QString& message, const QString& information) {
+        controller.tellFailure(message, information);
+    };
     return prompts;
 }
 
@@ -166,6 +162,9 @@ DocController::DocController(UserDefaults& defaults, QObject* parent)
 
 DocController::~DocController() {
     Dispatcher::current().cancelDeferred(this);
+    // A failure still told ends with the program that told it.
+    for (const QPointer<QMessageBox>& box : std::exchange(failures_, {}))
+        delete box.data();
     // A database's work still running ends with its document, and what it
     // tells on its way out finds no database here instead of a half-freed one.
     auto reading = std::move(reading_);
@@ -700,6 +699,20 @@ void DocController::revertDocument(GEDCOMDocument& document) {
 
 void DocController::alert(const QString& message, const QString& information) const {
     if (prompts_.alert) prompts_.alert(message, information);
+}
+
+// Told at the end of work (a read, a save, a revert) that ran while the user
+// went on: no question, so it takes the keyboard only from a user who waits
+// for it. The controller holds it, so that it ends with the program.
+void DocController::tellFailure(const QString& message, const QString& information) {
+    const bool elsewhere = AppAlerts::keyboardElsewhere(nullptr);
+    auto* box = new QMessageBox(QMessageBox::Critical, tr("Kinlore II"), message, QMessageBox::Ok);
+    box->setInformativeText(information);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    std::erase_if(failures_, [](const QPointer<QMessageBox>& told) { return told.isNull(); });
+    failures_.emplace_back(box);
+    AppAlerts::showUnasked(*box, elsewhere);
 }
 
 // ---- Menus and window events

@@ -34,6 +34,7 @@
 #include "foundation/UserDefaults.h"
 
 class QMenu;
+class QMessageBox;
 
 namespace kl {
 
@@ -79,6 +80,9 @@ public:
     static DocController* sharedDocumentController();
 
     void setPrompts(Prompts prompts);
+    // The panels' alert of a failure: shown without taking the keyboard from
+    // a user gone elsewhere, and closed when the controller goes.
+    void tellFailure(const QString& message, const QString& information);
     void setWindowFactory(WindowFactory factory) { windowFactory_ = std::move(factory); }
     const WindowFactory& windowFactory() const { return windowFactory_; }
     void setCharacterSetQuestion(CharacterSetQuestion* question) { charsetQuestion_ = question; }
@@ -193,6 +197,7 @@ private:
     WindowFactory windowFactory_;
     CharacterSetQuestion* charsetQuestion_ = nullptr;
     DocumentUI* progressUI_ = nullptr;
+    std::vector<QPointer<QMessageBox>> failures_;
     std::vector<std::unique_ptr<Entry>> entries_;
     // Documents whose file is being read, before they are installed.
     std::vector<std::unique_ptr<Entry>> reading_;

@@ -942,16 +942,25 @@ TEST_F(Documents, AnExportShowsItsPanelAndItsCancelLeavesTheFileAsItWas) {
     const fs::path out = write("out.ged", "the old file\n");
     std::string title, label;
     bool running = false;
+    // However slow the main thread is kept, the written file waits for the
+    // panel: its Cancel comes while the export still runs.
+    std::atomic<bool> panelUp{false};
+    document->setExportPlacing([&panelUp] {
+        for (int step = 0; !panelUp && step < test::kGiveUpMilliseconds; ++step)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     test::whenShown<ProgressController>([&](ProgressController& panel) {
         running = panel.progressObject().stillRunning();
         title = panel.progressStep()->text().toStdString();
         label = panel.numTask()->text().toStdString();
         panel.cancelButton()->click();
+        panelUp = true;
     });
     std::optional<bool> exported;
     document->startExport(out, ExportOptions::currentChoice(), true,
                           [&exported](bool done, const std::string&) { exported = done; });
     ASSERT_TRUE(test::spinUntil([&] { return exported.has_value(); }));
+    document->setExportPlacing({});
     const bool written = *exported;
     EXPECT_EQ(title, "Exporting GEDCOM file 'out.ged'");
     EXPECT_EQ(label, "Records Saved:");

@@ -1,6 +1,7 @@
 // What the program shows by itself at the end of work the user started
 // earlier (a database read by File > Open or handed over by a second start,
-// a revert, a merge, a consolidation's report, an export's failure) while
+// a revert, a merge, a consolidation's report, an export's or a read's
+// failure) while
 // the user has gone on typing a date into another record window, of the
 // same database or of another: it comes up without the keyboard, so every
 // key goes on into the field typed in and the date is stored whole, and
@@ -135,7 +136,7 @@ protected:
     std::unique_ptr<test::WindowManagerFocus> windowManager;
 };
 
-enum class Work { FileOpen, SecondStart, Revert, Merge, Consolidation, Export };
+enum class Work { FileOpen, SecondStart, Revert, Merge, Consolidation, Export, ReadFailure };
 enum class Where { OtherRecordWindow, OtherDatabase };
 
 struct EndCase {
@@ -177,6 +178,10 @@ TEST_P(WorkEndingWhileTyping, EveryKeyLandsInTheFieldTypedInAndTheDateIsStoredWh
         destination->setText(QString::fromStdString((root() / "gathered").string()));
     }
     toOpen = package("Third");
+    if (c.work == Work::ReadFailure) {
+        toOpen = root() / "Notes.ged";
+        std::ofstream(toOpen) << "Shopping list\n";
+    }
     const fs::path exported = root() / "Exported.ged";
     windowManager = std::make_unique<test::WindowManagerFocus>();
     const std::size_t open = application->docController().documents().size();
@@ -220,7 +225,8 @@ TEST_P(WorkEndingWhileTyping, EveryKeyLandsInTheFieldTypedInAndTheDateIsStoredWh
         return nullptr;
     };
     switch (c.work) {
-    case Work::FileOpen: {
+    case Work::FileOpen:
+    case Work::ReadFailure: {
         QAction* openItem = nullptr;
         for (QAction* bar : first.index->menuBar()->actions())
             if (bar->menu() && bar->menu()->title().remove('&') == "File")
@@ -228,6 +234,12 @@ TEST_P(WorkEndingWhileTyping, EveryKeyLandsInTheFieldTypedInAndTheDateIsStoredWh
                     if (item->text() == QString::fromUtf8("&Open…")) openItem = item;
         ASSERT_NE(openItem, nullptr);
         openItem->trigger();
+        if (c.work == Work::ReadFailure) {
+            ASSERT_TRUE(test::processUntil([&] { return shownBox("The document") != nullptr; }));
+            shown = shownBox("The document");
+            EXPECT_EQ(application->docController().documents().size(), open);
+            break;
+        }
         ASSERT_TRUE(test::processUntil([&] { return application->docController().documents().size() == open + 1 && newWindow(); }));
         shown = newWindow();
         break;
@@ -305,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
                               Where::OtherRecordWindow},
                       EndCase{"ConsolidationTypingInAnotherDatabase", Work::Consolidation, Where::OtherDatabase},
                       EndCase{"ExportTypingInAnotherRecordWindow", Work::Export, Where::OtherRecordWindow},
-                      EndCase{"ExportTypingInAnotherDatabase", Work::Export, Where::OtherDatabase}),
+                      EndCase{"ExportTypingInAnotherDatabase", Work::Export, Where::OtherDatabase},
+                      EndCase{"ReadFailureTypingInAnotherRecordWindow", Work::ReadFailure, Where::OtherRecordWindow},
+                      EndCase{"ReadFailureTypingInAnotherDatabase", Work::ReadFailure, Where::OtherDatabase}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The user waits for the database opened: its window comes up in front
@@ -330,6 +344,24 @@ TEST_F(WorkEnding, AReadWaitedForComesUpWithTheKeyboard) {
     ASSERT_NE(active, nullptr);
     EXPECT_TRUE(active == opened || (active->parentWidget() && active->parentWidget()->window() == opened));
     readOpeningNotes();
+}
+
+// A failure told by a box that holds no window is not left up, nor leaked,
+// when the program ends before the user closes it.
+TEST_F(WorkEnding, AFailureStillToldEndsWithTheProgram) {
+    const fs::path notes = root() / "Notes.ged";
+    std::ofstream(notes) << "Shopping list\n";
+    QPointer<QMessageBox> told;
+    {
+        DocController own(*defaults);
+        bool over = false;
+        own.openDocument(notes, [&over](GEDCOMDocument*, const std::string&) { over = true; });
+        ASSERT_TRUE(test::processUntil([&] { return over; }));
+        told = shownBox(QString::fromUtf8("The document \u201CNotes.ged\u201D could not be opened."));
+        ASSERT_FALSE(told.isNull());
+        EXPECT_EQ(told->informativeText(), "The file does not appear to be a GEDCOM file.");
+    }
+    EXPECT_TRUE(told.isNull());
 }
 
 // The close button of a database edited while its save runs, clicked twice:
