@@ -88,10 +88,15 @@ protected:
             window = open(file);
             if (!window) return nullptr;
         }
-        window->documentWindows().openRecordBrowser(doc->gedcomModel().recordWithID(id));
+        return recordWindowOf(*window, *doc, id);
+    }
+    // The record window `window` opens for the record of `document`, once
+    // its pane is built.
+    BrowserController* recordWindowOf(IndexWindow& window, GEDCOMDocument& document, const std::string& id) {
+        window.documentWindows().openRecordBrowser(document.gedcomModel().recordWithID(id));
         BrowserController* shown = nullptr;
         if (!test::processUntil([&] {
-                for (BrowserController* b : browsers(*window))
+                for (BrowserController* b : browsers(window))
                     if (b->builds() > 0 && b->theRecord()->grecordID() == id) shown = b;
                 return shown != nullptr;
             }))

@@ -176,15 +176,7 @@ protected:
         return db;
     }
     BrowserController* recordWindow(Database& db, const std::string& id) {
-        db.index->documentWindows().openRecordBrowser(db.doc->gedcomModel().recordWithID(id));
-        BrowserController* shown = nullptr;
-        test::processUntil([&] {
-            for (BrowserController* b : browsers(*db.index))
-                if (b->builds() > 0 && b->theRecord()->grecordID() == id) shown = b;
-            return shown != nullptr;
-        });
-        settle();
-        return shown;
+        return recordWindowOf(*db.index, *db.doc, id);
     }
     // The input queued is all taken, and what it set off is done.
     static void taken() {
