@@ -36,6 +36,7 @@
 #include "app/ui/DocumentSteps.h"
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/ShownPanels.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "cells/ui/HTMLTextView.h"
 #include "cells/ui/KLPopupEditView.h"
@@ -217,13 +218,26 @@ protected:
         settle();
         return shown;
     }
-    // A tick, and the save it began taken in.
+    // A tick, and the save it began taken in. The save writes on until its
+    // panel is up, as a save of a large database or on a loaded machine
+    // does a second into it.
     void tick() {
         ASSERT_TRUE(timer->isRunning());
+        panelUp_ = false;
+        workWaitsFor(panelUp_);
         timer->fire();
-        ASSERT_TRUE(test::spinUntil([&] { return !doc->workUnderWay(); })) << "the autosave never ended";
+        const bool saving = doc->workUnderWay();
+        const auto panel = [] { return test::shownTopLevel<ProgressController>(); };
+        test::spinUntil([&] { return panel() || !doc->workUnderWay(); });
+        const bool shown = panel() != nullptr;
+        panelUp_ = true;
+        const bool ended = test::spinUntil([&] { return !doc->workUnderWay(); });
+        workWaitsFor(std::nullopt);
+        EXPECT_TRUE(shown || !saving) << "the save's panel never came up";
+        ASSERT_TRUE(ended) << "the autosave never ended";
         settle();
     }
+    std::atomic<bool> panelUp_{false};
     std::shared_ptr<GEDCOMRecord> record(const std::string& id) const { return doc->gedcomModel().recordWithID(id); }
     // The date of a record's event as stored; "" without one.
     std::string storedDate(const std::string& id, const std::string& event) const {
@@ -318,6 +332,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     QtDocumentUI progress;
+    // The desktop's part in the panel's show: the keyboard stays in the
+    // window typed in, as the window manager leaves it there.
+    const window_system::ShowsWithoutActivating desktop;
     fs::path package;
     fs::path gedcom;
     HandTimer* timer = nullptr;
@@ -425,6 +442,7 @@ TEST_F(AutosaveOverTyping, ATickSavesWhatIsStoredAndLeavesTheValueBeingTypedAsIt
 
             // The user types on where they were, and leaves the field.
             questions.answer = "Create";
+            ASSERT_EQ(QApplication::focusWidget(), into) << "the keys after the ticks go elsewhere";
             QTest::keyClicks(QApplication::focusWidget(), c.typedAfter);
             if (c.leave == Leave::Tab) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
