@@ -131,8 +131,6 @@ TEST_F(RunScriptOnTheBus, AScriptThatDoesNotStartIsTheCallersErrorWithoutAnAlert
     const std::string notRegular = "is not a regular file (a pipe, a device or a socket).";
     const fs::path readyPython = folder / "Ready.py";
     std::ofstream(readyPython) << "print('ready')\n";
-    const fs::path looping = folder / "Looping.py";
-    std::ofstream(looping) << "import time\nprint('looping', flush=True)\nwhile True:\n    time.sleep(0.01)\n";
     enum class Running { Nothing, Internal, Python };
     const std::string busy = "Another script is running. Wait for it to end or stop it, then try again.";
     const struct {
@@ -151,20 +149,26 @@ TEST_F(RunScriptOnTheBus, AScriptThatDoesNotStartIsTheCallersErrorWithoutAnAlert
         {"a Python script while a Python script runs", readyPython, Running::Python, busy},
     };
     AppleScriptActivePanel& panel = scripts->panel();
+    int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case's running script says its own words: the panel still
+        // showing the last case's is not taken for this one's start.
+        const std::string looping = "looping " + std::to_string(++run);
         if (c.first == Running::Internal) {
-            ASSERT_TRUE(scripts->controller().interpretScriptText("write \"looping\"\nrepeat\nsleep 0.01\nendrepeat\n",
-                                                                  "Loop", folder));
+            ASSERT_TRUE(scripts->controller().interpretScriptText(
+                "write \"" + looping + "\"\nrepeat\nsleep 0.01\nendrepeat\n", "Loop", folder));
         } else if (c.first == Running::Python) {
-            ASSERT_EQ(runScript(looping).toStdString(), "");
+            const fs::path script = folder / ("Looping" + std::to_string(run) + ".py");
+            std::ofstream(script) << "import time\nprint('" << looping << "', flush=True)\nwhile True:\n    time.sleep(0.01)\n";
+            ASSERT_EQ(runScript(script).toStdString(), "");
         }
         if (c.first != Running::Nothing) {
-            ASSERT_TRUE(test::processUntil([&] { return panel.outputText().trimmed().toStdString() == "looping"; }));
+            ASSERT_TRUE(test::processUntil([&] { return panel.outputText().trimmed().toStdString() == looping; }));
         }
         EXPECT_EQ(runScript(c.path).toStdString(), c.error);
         if (c.first != Running::Nothing) {
-            EXPECT_EQ(panel.outputText().trimmed().toStdString(), "looping") << "the running script goes on alone";
+            EXPECT_EQ(panel.outputText().trimmed().toStdString(), looping) << "the running script goes on alone";
             EXPECT_TRUE(panel.isRunning()) << "the running script was stopped";
             scripts->panel().abortScript();
             ASSERT_TRUE(test::processUntil([&] { return !scripts->controller().isRunning() && !panel.isRunning(); }));
