@@ -7,7 +7,9 @@
 // Qt::WA_ShowWithoutActivating). While one of these lives, the platform's
 // hand-over of the keyboard to such a window as it shows is dropped, as
 // that window manager drops it; a later activation (the program's own
-// request, the user's click or Alt+Tab) is given as usual.
+// request, the user's click or Alt+Tab) is given as usual. A modal window
+// is the exception: Qt's X11 platform asks for the keyboard for every modal
+// window it maps, hint or not, and the window manager grants it.
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -55,7 +57,8 @@ protected:
         // platform hands the keyboard over as it maps.
         if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->windowHandle() && widget->testAttribute(Qt::WA_ShowWithoutActivating)) {
+        if (widget->isWindow() && widget->windowHandle() && widget->testAttribute(Qt::WA_ShowWithoutActivating) &&
+            widget->windowModality() == Qt::NonModal) {
             mapping_.emplace_back(widget->windowHandle());
             ++shownWithout_;
         }

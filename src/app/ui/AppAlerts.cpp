@@ -27,6 +27,23 @@ constexpr const char* kShownWithoutActivating = "_q_showWithoutActivating";
 
 }  // namespace
 
+// A sheet over `window`, by the rule of what comes up unasked. Qt's X11
+// platform asks for the keyboard for every modal window it maps, hint or
+// not: a sheet that comes up while the user is at another window of the
+// program (typing in it, or answering its question) holds no modality, and
+// waits over its window, marked, for the user to go to it.
+void AppAlerts::openSheetUnasked(QDialog& box, const QWidget& window) {
+    const bool elsewhere = keyboardElsewhere(window.window());
+    const bool atAnother = elsewhere && QApplication::activeWindow() != nullptr;
+    box.setWindowModality(atAnother ? Qt::NonModal : Qt::WindowModal);
+    showUnasked(box, elsewhere, [&box, atAnother] {
+        if (atAnother)
+            box.show();
+        else
+            box.open();
+    });
+}
+
 QMessageBox* AppAlerts::makeBox(AlertButtons::Style style, const std::string& message, const Title& informative,
                                 QWidget* parent) {
     auto* box = new QMessageBox(parent);
@@ -95,8 +112,7 @@ void AppAlerts::simpleOKAlert(const std::string& message, const Title& informati
     QMessageBox* box = makeBox(style, message, informative, window->window());
     box->setStandardButtons(QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    showUnasked(*box, keyboardElsewhere(window->window()), [box] { box->open(); });
+    openSheetUnasked(*box, *window);
 }
 
 bool& AppAlerts::askingOverTyping() {
@@ -225,12 +241,11 @@ void AppAlerts::beginAlertSheet(QWidget* window, AlertButtons::Style style, cons
     }
     QMessageBox* box = makeBox(style, message, informative, window->window());
     const auto added = addButtons(*box, buttons);
-    box->setWindowModality(Qt::WindowModal);
     QObject::connect(box, &QDialog::finished, box, [box, added, buttons, done = std::move(done)] {
         box->deleteLater();
         if (done) done(response(*box, added, buttons));
     });
-    showUnasked(*box, keyboardElsewhere(window->window()), [box] { box->open(); });
+    openSheetUnasked(*box, *window);
 }
 
 bool AppAlerts::isDarkMode() {

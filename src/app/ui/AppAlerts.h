@@ -100,6 +100,7 @@ private:
     static int response(QMessageBox& box, const std::vector<QPushButton*>& added, const AlertButtons& buttons);
     static QMessageBox* makeBox(AlertButtons::Style style, const std::string& message, const Title& informative,
                                 QWidget* parent);
+    static void openSheetUnasked(QDialog& box, const QWidget& window);
 };
 
 }  // namespace kl

@@ -413,7 +413,15 @@ void DocController::openNextQueued() {
     }
 }
 
-void DocController::openDocumentFromPanel() { openDocuments(prompts_.openPaths()); }
+void DocController::openDocumentFromPanel() {
+    const std::vector<fs::path> chosen = prompts_.openPaths();
+    // The user who chose waits for what is told at once: the panel just
+    // gone leaves no window with the keyboard until the window manager
+    // hands it back, and that is no other program's.
+    const bool outer = std::exchange(answeringPanel_, true);
+    openDocuments(chosen);
+    answeringPanel_ = outer;
+}
 
 // ---- Closing and saving
 
@@ -705,7 +713,8 @@ void DocController::alert(const QString& message, const QString& information) co
 // went on: no question, so it takes the keyboard only from a user who waits
 // for it. The controller holds it, so that it ends with the program.
 void DocController::tellFailure(const QString& message, const QString& information) {
-    const bool elsewhere = AppAlerts::keyboardElsewhere(nullptr);
+    const bool elsewhere =
+        AppAlerts::keyboardElsewhere(nullptr) && !(answeringPanel_ && QApplication::activeWindow() == nullptr);
     auto* box = new QMessageBox(QMessageBox::Critical, tr("Kinlore II"), message, QMessageBox::Ok);
     box->setInformativeText(information);
     box->setAttribute(Qt::WA_DeleteOnClose);

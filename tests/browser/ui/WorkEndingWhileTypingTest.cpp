@@ -338,6 +338,40 @@ TEST_F(WorkEnding, AReadWaitedForComesUpWithTheKeyboard) {
     readOpeningNotes();
 }
 
+// The user answers File > Open with a file that is no GEDCOM and waits:
+// the failure, known at once, comes up in front with the keyboard, though
+// the panel's going leaves no window with the keyboard for a moment.
+TEST_F(WorkEnding, AFailureOfTheFileChosenInTheOpenPanelComesUpWithTheKeyboard) {
+    Database first = openPackage("Chooser");
+    ASSERT_NE(first.doc, nullptr);
+    ws::activate(*first.index);
+    taken();
+    toOpen = root() / "Notes.ged";
+    std::ofstream(toOpen) << "Shopping list\n";
+    DocController::Prompts prompts;
+    prompts.openPaths = [this] {
+        QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr, Qt::ActiveWindowFocusReason);
+        return std::vector<fs::path>{toOpen};
+    };
+    application->docController().setPrompts(std::move(prompts));
+    windowManager = std::make_unique<test::WindowManagerFocus>();
+    QAction* openItem = nullptr;
+    for (QAction* bar : first.index->menuBar()->actions())
+        if (bar->menu() && bar->menu()->title().remove('&') == "File")
+            for (QAction* item : bar->menu()->actions())
+                if (item->text() == QString::fromUtf8("&Open…")) openItem = item;
+    ASSERT_NE(openItem, nullptr);
+    openItem->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return shownBox("The document") != nullptr; }));
+    QPointer<QMessageBox> told = shownBox("The document");
+    taken();
+    ASSERT_FALSE(told.isNull());
+    EXPECT_TRUE(told->isActiveWindow());
+    EXPECT_EQ(windowManager->shownWithout(), 0);
+    told->close();
+    settle();
+}
+
 // A failure told by a box that holds no window is not left up, nor leaked,
 // when the program ends before the user closes it.
 TEST_F(WorkEnding, AFailureStillToldEndsWithTheProgram) {
