@@ -150,6 +150,10 @@ struct DocController::Entry {
     std::unique_ptr<QMainWindow> window;
     fs::path source;  // the file it was opened from; empty for a new one
     QString name;
+    // A read's notes on its file wait for the window: told before it comes
+    // up, a note would be left under it.
+    bool installed = false;
+    std::vector<std::pair<QString, QString>> heldNotes;
 };
 
 DocController::DocController(UserDefaults& defaults, QObject* parent)
@@ -263,10 +267,16 @@ void DocController::updateWindow(GEDCOMDocument& document) {
 
 std::unique_ptr<DocController::Entry> DocController::makeEntry() {
     auto entry = std::make_unique<Entry>();
+    Entry* made = entry.get();
     entry->ui = std::make_unique<DocControllerUI>(
         *this, progressUI_, [this] { return prompts_.confirmAutosave(); },
-        [this](const std::vector<std::string>& lines) {
-            alert(qt(lines.front()), lines.size() > 1 ? qt(lines[1]) : QString());
+        [this, made](const std::vector<std::string>& lines) {
+            const QString message = qt(lines.front());
+            const QString information = lines.size() > 1 ? qt(lines[1]) : QString();
+            if (made->installed)
+                alert(message, information);
+            else
+                made->heldNotes.emplace_back(message, information);
         },
         [this](const std::string& message, const std::string& information) {
             return prompts_.confirmSaveOverChanges(qt(message), qt(information));
@@ -276,6 +286,8 @@ std::unique_ptr<DocController::Entry> DocController::makeEntry() {
 
 GEDCOMDocument* DocController::install(std::unique_ptr<Entry> entry, QString name, std::optional<bool> elsewhere) {
     GEDCOMDocument& document = *entry->document;
+    Entry* installed = entry.get();
+    installed->installed = true;
     document.setUI(entry->ui.get());
     document.setCharacterSetQuestion(charsetQuestion_);
     document.setAutosaveTimer(std::make_unique<QtAutosaveTimer>());
@@ -295,6 +307,7 @@ GEDCOMDocument* DocController::install(std::unique_ptr<Entry> entry, QString nam
         updateWindow(document);
         AppAlerts::showUnasked(*window, elsewhere.value_or(false));
     }
+    tellHeldNotes(*installed);
     document.startAutoSaveTimer();
     emit documentsChanged();
     return &document;
@@ -353,6 +366,7 @@ void DocController::openDocument(const fs::path& path, Opened opened) {
                            std::unique_ptr<Entry> entry = std::move(*at);
                            reading_.erase(at);
                            if (!done) {
+                               tellHeldNotes(*entry);
                                // A cancelled read is the user's own choice: nothing to tell.
                                const bool cancelled = reading->readWriteStatus() == GEDCOMDocument::Cancelled;
                                if (!cancelled && told)
@@ -689,8 +703,10 @@ void DocController::revertDocument(GEDCOMDocument& document) {
             if (changedMeanwhile)
                 alert(tr("The document %1 was not reverted.").arg(quoted(entry->name)),
                       tr("It was changed while its saved version was read; it is kept as it is now."));
-            else if (!done && entry && reading->readWriteStatus() != GEDCOMDocument::Cancelled)
+            else if (!done && entry && reading->readWriteStatus() != GEDCOMDocument::Cancelled) {
+                tellHeldNotes(*fresh);
                 alert(tr("The document %1 could not be reverted.").arg(quoted(entry->name)), qt(error));
+            }
             Dispatcher::current().postDeferred(this, [gone = std::shared_ptr<Entry>(std::move(fresh))] {});
             return;
         }
@@ -703,6 +719,10 @@ void DocController::revertDocument(GEDCOMDocument& document) {
         if (QMainWindow* window = windowForDocument(*reverted); window && geometry.isValid())
             window->setGeometry(geometry);
     });
+}
+
+void DocController::tellHeldNotes(Entry& entry) {
+    for (const auto& [message, information] : std::exchange(entry.heldNotes, {})) alert(message, information);
 }
 
 void DocController::alert(const QString& message, const QString& information) const {

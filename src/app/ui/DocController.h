@@ -190,6 +190,7 @@ private:
     void fillRecentMenu(QMenu* menu);
     QString untitledName();
     void alert(const QString& message, const QString& information) const;
+    void tellHeldNotes(Entry& entry);
 
     UserDefaults& defaults_;
     RecentDocuments recent_;

@@ -202,6 +202,25 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenCorpus, ::testing::ValuesIn(corpusGEDCOMFile
 
 // ---- the character-set question and cancelling
 
+// A read's note on its file (a character set guessed) comes once the
+// database's window is up, so that the window does not come up over it.
+TEST_F(Documents, AReadsNoteOnItsFileComesOverTheWindowOfItsDatabase) {
+    std::vector<std::pair<std::string, bool>> told;  // the message, and whether a window of a database was up
+    DocController::Prompts prompts;
+    prompts.alert = [&](const QString& message, const QString&) {
+        bool windowUp = false;
+        for (GEDCOMDocument* open : controller->documents())
+            if (QMainWindow* window = controller->windowForDocument(*open); window && window->isVisible()) windowUp = true;
+        told.emplace_back(message.toStdString(), windowUp);
+    };
+    controller->setPrompts(prompts);
+    const std::string guessed = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ren\xe9 /Cl\xe9ment/\n";
+    ASSERT_NE(test::openedDocument(*controller, write("guessed.ged", guessed + "0 TRLR\n")), nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].first.starts_with("The character set in the file (UTF-8) did not work")) << told[0].first;
+    EXPECT_TRUE(told[0].second) << "the note came before its window";
+}
+
 // Only a set the reader does not know is asked about.
 TEST_F(Documents, AnUnknownCharacterSetAsksAndCancelGivesTheReadersError) {
     const fs::path file = write("plain.ged", "0 HEAD\n1 CHAR KOI8-R\n0 @I1@ INDI\n1 NAME Ann /Lee/\n0 TRLR\n");
