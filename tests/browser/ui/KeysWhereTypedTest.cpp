@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "browser/ui/ValueFieldSupport.h"
+#include "browser/ui/WorkFixture.h"
 #include "index/ui/IndexFindField.h"
 #include "model/GEDCOMStructure.h"
 #include "support/TypedKeys.h"
@@ -124,12 +125,7 @@ protected:
         QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(atEnd ? field->width() - 4 : 4, field->height() / 2));
     }
     static std::string stored(GEDCOMDocument& in, const std::string& id, const std::vector<std::string>& path) {
-        std::shared_ptr<GEDCOMObject> at = in.gedcomModel().recordWithID(id);
-        for (const std::string& tag : path) {
-            at = at ? at->findChild(tag, false) : nullptr;
-            if (!at) return "(none)";
-        }
-        return std::string(at->contents());
+        return work_fixture::stored(in, id, path);
     }
     std::string stored(const std::string& id, const std::vector<std::string>& path) { return stored(*doc, id, path); }
     // The window system gives the window back the keyboard once the alert

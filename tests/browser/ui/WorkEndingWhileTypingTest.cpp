@@ -157,10 +157,9 @@ TEST_P(WorkEndingWhileTyping, EveryKeyLandsInTheFieldTypedInAndTheDateIsStoredWh
     QPointer<MultimediaOptions> options;
     if (c.work == Work::Consolidation) {
         first.index->activateWindow();
-        for (QAction* bar : first.index->menuBar()->actions())
-            if (bar->menu() && bar->menu()->title().remove('&') == "Records")
-                for (QAction* item : bar->menu()->actions())
-                    if (item->text() == "Multimedia Options...") item->trigger();
+        QAction* optionsItem = test::menuItem(*first.index, "&Records", "Multimedia Options...");
+        ASSERT_NE(optionsItem, nullptr);
+        optionsItem->trigger();
         settle();
         options = MultimediaOptions::forDocument(*first.doc);
         ASSERT_NE(options, nullptr);
@@ -219,11 +218,7 @@ TEST_P(WorkEndingWhileTyping, EveryKeyLandsInTheFieldTypedInAndTheDateIsStoredWh
     switch (c.work) {
     case Work::FileOpen:
     case Work::ReadFailure: {
-        QAction* openItem = nullptr;
-        for (QAction* bar : first.index->menuBar()->actions())
-            if (bar->menu() && bar->menu()->title().remove('&') == "File")
-                for (QAction* item : bar->menu()->actions())
-                    if (item->text() == QString::fromUtf8("&Open…")) openItem = item;
+        QAction* openItem = test::menuItem(*first.index, "&File", QString::fromUtf8("&Open…"));
         ASSERT_NE(openItem, nullptr);
         openItem->trigger();
         if (c.work == Work::ReadFailure) {
@@ -344,6 +339,7 @@ TEST_F(WorkEnding, AReadWaitedForComesUpWithTheKeyboard) {
 TEST_F(WorkEnding, AFailureOfTheFileChosenInTheOpenPanelComesUpWithTheKeyboard) {
     Database first = openPackage("Chooser");
     ASSERT_NE(first.doc, nullptr);
+    selectRecord(*first.index, "@I1@");
     ws::activate(*first.index);
     taken();
     toOpen = root() / "Notes.ged";
@@ -355,21 +351,20 @@ TEST_F(WorkEnding, AFailureOfTheFileChosenInTheOpenPanelComesUpWithTheKeyboard) 
     };
     application->docController().setPrompts(std::move(prompts));
     windowManager = std::make_unique<test::WindowManagerFocus>();
-    QAction* openItem = nullptr;
-    for (QAction* bar : first.index->menuBar()->actions())
-        if (bar->menu() && bar->menu()->title().remove('&') == "File")
-            for (QAction* item : bar->menu()->actions())
-                if (item->text() == QString::fromUtf8("&Open…")) openItem = item;
+    QAction* openItem = test::menuItem(*first.index, "&File", QString::fromUtf8("&Open…"));
     ASSERT_NE(openItem, nullptr);
     openItem->trigger();
     ASSERT_TRUE(test::processUntil([&] { return shownBox("The document") != nullptr; }));
     QPointer<QMessageBox> told = shownBox("The document");
     taken();
     ASSERT_FALSE(told.isNull());
-    EXPECT_TRUE(told->isActiveWindow());
     EXPECT_EQ(windowManager->shownWithout(), 0);
-    told->close();
-    settle();
+    // The user's Return answers the box, not the index window behind it,
+    // where it would open the record selected.
+    pressOn(Qt::Key_Return);
+    taken();
+    EXPECT_TRUE(told.isNull() || !told->isVisible()) << "the box is still up";
+    EXPECT_TRUE(browsers(*first.index).empty()) << "the Return opened a record window";
 }
 
 // A failure told by a box that holds no window is not left up, nor leaked,
