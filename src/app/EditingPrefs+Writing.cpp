@@ -64,6 +64,13 @@ Dictionary EditingPrefs::mergedList(const Dictionary& base, const Dictionary& mi
     return entries ? std::move(*entries) : mine;
 }
 
+bool EditingPrefs::holdsSettings(const Dictionary& list) {
+    const Value* variables = list.get("Variables");
+    const Value* colors = list.get("Colors");
+    const Value* fonts = list.get("Fonts");
+    return (variables && variables->array()) || (colors && colors->dictionary()) || (fonts && fonts->dictionary());
+}
+
 bool EditingPrefs::bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now) {
     return list_changes::clash(Value(base), Value(mine), Value(now), variableRowKey);
 }

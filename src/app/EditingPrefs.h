@@ -68,6 +68,12 @@ public:
     // Whether `mine` and `now` changed one setting since `base` to
     // different values, settings matched as mergedList() matches them.
     static bool bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now);
+    // Whether a list read from "Editing.plist" holds any of the settings
+    // written there (variables, colours, fonts). One that holds none (a
+    // crash or a bug of another writer can leave an empty list) is no
+    // settings of anyone's and is taken as a damaged file, never as every
+    // setting removed.
+    static bool holdsSettings(const Dictionary& list);
 
     bool changed() const { return changed_; }
     // Told after each change through editVariable() and the font and

@@ -333,9 +333,10 @@ bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path
     // here goes over the file, what only Kinlore II changed stays; where
     // both changed one setting the user is asked as for a text, and Don't
     // Save takes the file's settings whole. A file left damaged (a
-    // writer's crash, a hand edit) has nothing to take and does not stop
-    // the save: it stays as it is, and after the save the user may have
-    // this window's settings written in its place.
+    // writer's crash, a hand edit), or holding no settings at all, has
+    // nothing to take and does not stop the save: it stays as it is, and
+    // after the save the user may have this window's settings written in
+    // its place.
     if (document.editingChangedOnDisk()) {
         if (!document.editingOnDiskReads()) {
             document.setEditingLeftOnDisk(true);
