@@ -77,7 +77,8 @@ bool EditingPrefs::bothChangedOneSetting(const Dictionary& base, const Dictionar
 
 bool EditingPrefs::writeFormat(const std::filesystem::path& formatFolder, std::string* error) {
     Dictionary mine = dictionary();
-    if (!list_changes::writeOver(formatFolder / fileName, asRead_, mine, variableRowKey, error)) return false;
+    if (!list_changes::writeOver(formatFolder / fileName, asRead_, mine, variableRowKey, error, holdsSettings))
+        return false;
     asRead_ = std::move(mine);
     changed_ = false;
     return true;

@@ -59,7 +59,9 @@ public:
     // Kinlore Editor writes the same file: what changed here since the
     // settings were read (or last written) is written over what the file
     // holds now, so that a value the editor saved meanwhile stays unless
-    // this program changed that very value. Then nothing is left to write.
+    // this program changed that very value. A file that is damaged or
+    // holds no settings gets this program's settings whole. Then nothing
+    // is left to write.
     bool writeFormat(const std::filesystem::path& formatFolder, std::string* error = nullptr);
     // The same rule for any writer of the file: `now` (the file as it is)
     // with what `mine` changed since `base`, each variable row matched by
