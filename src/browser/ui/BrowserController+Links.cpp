@@ -323,12 +323,13 @@ bool BrowserController::confirmReplacingFile(const fs::path& file, const std::ve
             names << quotedName(linking[i]->viewName()) + " (" + QString::fromStdString(linking[i]->grecordID()) + ")";
         QString records = names.join(", ");
         if (linking.size() > kNamed) records += tr(" and %n more", nullptr, int(linking.size() - kNamed));
-        information = (linking.size() == 1 ? tr("It is the file of the multimedia record %1.")
-                                           : tr("It is the file of the multimedia records %1."))
+        information = (linking.size() == 1
+                           ? tr("It is the file of the multimedia record %1, which will show this file instead.")
+                           : tr("It is the file of the multimedia records %1, which will show this file instead."))
                           .arg(records) +
                       " " +
-                      tr("Replacing it puts this file in its place for them too, and the picture it holds now is "
-                         "lost: Undo links this record back but does not bring that file back.");
+                      tr("What it holds now is lost: Undo links this record back but does not bring that file "
+                         "back.");
     }
     return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(), tr("Cancel").toStdString(),
                                        tr("Replace").toStdString()) == AlertButtons::responseForIndex(1);

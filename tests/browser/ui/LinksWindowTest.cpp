@@ -576,8 +576,8 @@ TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseIt
                        "0 @M2@ OBJE\n1 FILE pics/blue.png\n2 FORM png\n2 TITL Blue one\n0 TRLR\n";
     const std::string blueQuestion =
         "\u201cblue.png\u201d already exists. Do you want to replace it? / It is the file of the multimedia record "
-        "\u201cBlue one\u201d (@M2@). Replacing it puts this file in its place for them too, and the picture it "
-        "holds now is lost: Undo links this record back but does not bring that file back.";
+        "\u201cBlue one\u201d (@M2@), which will show this file instead. What it holds now is lost: Undo links "
+        "this record back but does not bring that file back.";
     const std::string strayQuestion =
         "\u201cstray.png\u201d already exists. Do you want to replace it? / A file of that name is already in the "
         "folder \u201cpics\u201d. Replacing it overwrites what it holds, which cannot be undone.";
