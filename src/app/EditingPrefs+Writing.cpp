@@ -64,13 +64,21 @@ Dictionary EditingPrefs::mergedList(const Dictionary& base, const Dictionary& mi
     return entries ? std::move(*entries) : mine;
 }
 
+bool EditingPrefs::holdsSettings(const Dictionary& list) {
+    const Value* variables = list.get("Variables");
+    const Value* colors = list.get("Colors");
+    const Value* fonts = list.get("Fonts");
+    return (variables && variables->array()) || (colors && colors->dictionary()) || (fonts && fonts->dictionary());
+}
+
 bool EditingPrefs::bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now) {
     return list_changes::clash(Value(base), Value(mine), Value(now), variableRowKey);
 }
 
 bool EditingPrefs::writeFormat(const std::filesystem::path& formatFolder, std::string* error) {
     Dictionary mine = dictionary();
-    if (!list_changes::writeOver(formatFolder / fileName, asRead_, mine, variableRowKey, error)) return false;
+    if (!list_changes::writeOver(formatFolder / fileName, asRead_, mine, variableRowKey, error, holdsSettings))
+        return false;
     asRead_ = std::move(mine);
     changed_ = false;
     return true;

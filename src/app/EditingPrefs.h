@@ -59,7 +59,9 @@ public:
     // Kinlore Editor writes the same file: what changed here since the
     // settings were read (or last written) is written over what the file
     // holds now, so that a value the editor saved meanwhile stays unless
-    // this program changed that very value. Then nothing is left to write.
+    // this program changed that very value. A file that is damaged or
+    // holds no settings gets this program's settings whole. Then nothing
+    // is left to write.
     bool writeFormat(const std::filesystem::path& formatFolder, std::string* error = nullptr);
     // The same rule for any writer of the file: `now` (the file as it is)
     // with what `mine` changed since `base`, each variable row matched by
@@ -68,6 +70,12 @@ public:
     // Whether `mine` and `now` changed one setting since `base` to
     // different values, settings matched as mergedList() matches them.
     static bool bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now);
+    // Whether a list read from "Editing.plist" holds any of the settings
+    // written there (variables, colours, fonts). One that holds none (a
+    // crash or a bug of another writer can leave an empty list) is no
+    // settings of anyone's and is taken as a damaged file, never as every
+    // setting removed.
+    static bool holdsSettings(const Dictionary& list);
 
     bool changed() const { return changed_; }
     // Told after each change through editVariable() and the font and

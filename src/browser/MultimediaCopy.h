@@ -1,13 +1,22 @@
 #pragma once
 // Copying a multimedia file into a folder of the document's multimedia
 // library. The copy is written to a temporary file beside the destination
-// and renamed over it, so a copy that fails half-way leaves the file that
-// was there (and the source) as they were.
+// and then put in its place, so a copy that fails half-way leaves the file
+// that was there (and the source) as they were. A file already at the
+// destination is replaced only when the caller says so (the user was
+// asked); otherwise it is kept, even one that appeared while the copy was
+// written.
 //
 // Thread: any; touches only the two files and the temporary one.
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace kl {
+
+class GEDCOMRecord;
+class OBJERecord;
+class RecordStore;
 
 enum class MultimediaCopyResult {
     Copied,
@@ -15,8 +24,25 @@ enum class MultimediaCopyResult {
     CouldNotReplace,
     // The source could not be read or the copy not written.
     CopyFailed,
+    // A file is at the destination and was not to be replaced: nothing
+    // was written.
+    DestinationExists,
 };
 
-MultimediaCopyResult copyMultimediaFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+enum class ExistingDestination { Keep, Replace };
+
+MultimediaCopyResult copyMultimediaFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                        ExistingDestination existing);
+
+// Whether a copy to `destination` would put its bytes over a file that is
+// there (the source itself excepted: copying a file onto itself changes
+// nothing).
+bool copyWouldReplace(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// The multimedia records of `records`, other than `except`, whose file is
+// the one at `path`: replacing that file replaces their picture. Looks at
+// every multimedia record once.
+std::vector<std::shared_ptr<OBJERecord>> recordsLinkingFile(RecordStore& records, const std::filesystem::path& path,
+                                                            const GEDCOMRecord* except);
 
 }  // namespace kl

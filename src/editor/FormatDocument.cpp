@@ -211,11 +211,22 @@ bool FormatDocument::editingChangedHere() const {
     return editing && editing->editingList() != editingAsSaved_;
 }
 
+namespace {
+
+// "Editing.plist" as a list of settings; nullopt for a file that does not
+// read as one, or holds none of the settings (which no writer means as
+// every setting removed).
+std::optional<Dictionary> settingsIn(const std::optional<std::string>& bytes) {
+    auto read = bytes ? PropertyList::read(*bytes) : std::nullopt;
+    Dictionary* list = read ? read->dictionary() : nullptr;
+    if (!list || !EditingPrefs::holdsSettings(*list)) return std::nullopt;
+    return std::move(*list);
+}
+
+}  // namespace
+
 bool FormatDocument::editingOnDiskReads() const {
-    if (!fileURL_) return false;
-    const auto bytes = readPackageBytes(*fileURL_, EditingPrefs::fileName);
-    const auto read = bytes ? PropertyList::read(*bytes) : std::nullopt;
-    return read && read->dictionary();
+    return fileURL_ && settingsIn(readPackageBytes(*fileURL_, EditingPrefs::fileName));
 }
 
 bool FormatDocument::writeEditingOverDisk(std::string* why) {
@@ -231,8 +242,7 @@ std::optional<std::pair<std::string, Dictionary>> FormatDocument::editingOnDiskL
     ItemList* editing = editingItems();
     if (!fileURL_ || !editing) return std::nullopt;
     auto bytes = readPackageBytes(*fileURL_, EditingPrefs::fileName);
-    const auto read = bytes ? PropertyList::read(*bytes) : std::nullopt;
-    const Dictionary* now = read ? read->dictionary() : nullptr;
+    const std::optional<Dictionary> now = settingsIn(bytes);
     if (!now) return std::nullopt;
     // Through the items themselves, which are then given back their own
     // contents untouched.

@@ -98,7 +98,8 @@ public:
     // replaces the file's, the others stay as the file has them). False
     // when the file cannot be read as a settings list.
     bool takeEditingOnDisk(bool keepChangesHere);
-    // Whether the saved package's "Editing.plist" reads as a settings list.
+    // Whether the saved package's "Editing.plist" reads as a settings list
+    // holding any settings; one holding none counts as damaged.
     bool editingOnDiskReads() const;
     // For a save in place while another writer has left "Editing.plist"
     // damaged: the file is carried into the saved package as it is, and

@@ -152,11 +152,11 @@ bool clash(const Value& base, const Value& mine, const Value& now, const RowKey&
 }
 
 bool writeOver(const std::filesystem::path& path, const Dictionary& base, const Dictionary& mine, const RowKey& rowKey,
-               std::string* error) {
+               std::string* error, const std::function<bool(const Dictionary&)>& holdsList) {
     return PropertyList::updateDictionaryFile(
         path,
         [&](std::optional<Dictionary> now) -> std::optional<Dictionary> {
-            if (!now) return mine;
+            if (!now || (holdsList && !holdsList(*now))) return mine;
             Value result = merged(Value(base), Value(mine), Value(*now), rowKey);
             // Nothing of this writer's is missing there: the file stays.
             if (const Dictionary* entries = result.dictionary(); entries && *entries == *now) return std::nullopt;

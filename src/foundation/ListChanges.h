@@ -39,8 +39,11 @@ bool clash(const Value& base, const Value& mine, const Value& now, const RowKey&
 // one read it (as `base`): within the writers' turn (PropertyList::
 // updateDictionaryFile) the file is read as it is now and what `mine`
 // changed since `base` is put over it. A file that is absent or holds no
-// list gets `mine` whole. False with the reason when it cannot be written.
+// list, or a list `holdsList` (when given) finds none of this list's
+// entries in, gets `mine` whole. False with the reason when it cannot be
+// written.
 bool writeOver(const std::filesystem::path& path, const Dictionary& base, const Dictionary& mine,
-               const RowKey& rowKey = {}, std::string* error = nullptr);
+               const RowKey& rowKey = {}, std::string* error = nullptr,
+               const std::function<bool(const Dictionary&)>& holdsList = {});
 
 }  // namespace kl::list_changes

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,38 @@ TEST(EditingPrefsWriting, OnlyWhatChangedHereGoesOverTheFileAsItIsNow) {
     ASSERT_TRUE(after.readFormat(folder));
     EXPECT_EQ(after.initializeVariables().at("#labelWidth"), "190");
     EXPECT_EQ(after.initializeVariables().at("#notesHeight"), "200");
+    fs::remove_all(folder.parent_path());
+}
+
+// Another writer left the file damaged, or as a list holding none of the
+// settings (no writer means that as every setting removed): Kinlore II's
+// next write puts its own settings there whole, the one it changed with
+// them, not that one alone.
+TEST(EditingPrefsWriting, AFileHoldingNoSettingsGetsTheSettingsWhole) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("kl-prefs-none-" + std::to_string(::getpid())) / "Classic.kfrmt";
+    fs::create_directories(folder);
+    const fs::path file = folder / EditingPrefs::fileName;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"damaged", "garbage <<<\n"},
+        {"not a dictionary", *PropertyList::writeXML(Value(Array{}))},
+        {"an empty dictionary", *PropertyList::writeXML(Value(Dictionary{}))},
+        {"none of the settings", *PropertyList::writeXML(Value(Dictionary{{"Other", "x"}}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PropertyList::writeFile(Value(completeFile()), file));
+        EditingPrefs prefs;
+        ASSERT_TRUE(prefs.readFormat(folder));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        prefs.setColor(Color{1, 0.5, 0, 1}, "Editing Background");
+        std::string error;
+        ASSERT_TRUE(prefs.writeFormat(folder, &error)) << error;
+        EXPECT_EQ(PropertyList::readDictionaryFile(file), prefs.dictionary());
+    }
     fs::remove_all(folder.parent_path());
 }
 

@@ -4,11 +4,15 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "LinkPaneSupport.h"
 #include "browser/MultimediaCopy.h"
 #include "cells/MultimediaCell.h"
 #include "cells/WebPaneLinks.h"
+#include "model/OBJERecord.h"
 
 namespace kl {
 namespace {
@@ -158,21 +162,81 @@ TEST_F(Multimedia, ImagefileKeepsThePathOfAFoundFile) {
 // ---- copying into the library
 
 TEST_F(Multimedia, ACopyReplacesTheDestinationOnlyWhenItSucceeds) {
+    constexpr auto replace = ExistingDestination::Replace;
     std::ofstream(folder / "old.png") << "old";
-    EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / "old.png"), MultimediaCopyResult::Copied);
+    EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / "old.png", replace), MultimediaCopyResult::Copied);
     const auto size = std::filesystem::file_size(folder / "picture.png");
     EXPECT_EQ(std::filesystem::file_size(folder / "old.png"), size);
 
     std::ofstream(folder / "kept.png") << "kept";
-    EXPECT_EQ(copyMultimediaFile(folder / "nowhere.png", folder / "kept.png"), MultimediaCopyResult::CopyFailed);
+    EXPECT_EQ(copyMultimediaFile(folder / "nowhere.png", folder / "kept.png", replace),
+              MultimediaCopyResult::CopyFailed);
     std::filesystem::create_directory(folder / "taken");
-    EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / "taken"), MultimediaCopyResult::CouldNotReplace);
-    EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / "picture.png"), MultimediaCopyResult::Copied);
+    EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / "taken", replace),
+              MultimediaCopyResult::CouldNotReplace);
+    EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / "picture.png", replace),
+              MultimediaCopyResult::Copied);
     std::ifstream kept(folder / "kept.png");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "kept");
     EXPECT_EQ(std::filesystem::file_size(folder / "picture.png"), size);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().rfind(".kl-copy-", 0), std::string::npos) << entry.path();
+}
+
+// Unless told to replace it, a copy leaves a file that is there (a link
+// too) as it is and writes nothing; a free name, or the file itself, is
+// copied to as before.
+TEST_F(Multimedia, ACopyKeepsAFileThatIsThereUnlessToldToReplaceIt) {
+    namespace fs = std::filesystem;
+    std::ofstream(folder / "blue.png") << "blue";
+    fs::create_symlink(folder / "blue.png", folder / "link.png");
+    fs::create_symlink(folder / "nowhere.png", folder / "dangling.png");
+    const struct {
+        const char* destination;
+        MultimediaCopyResult result;
+        bool wouldReplace;
+    } cases[] = {
+        {"blue.png", MultimediaCopyResult::DestinationExists, true},
+        {"link.png", MultimediaCopyResult::DestinationExists, true},
+        {"dangling.png", MultimediaCopyResult::DestinationExists, true},
+        {"picture.png", MultimediaCopyResult::Copied, false},
+        {"free.png", MultimediaCopyResult::Copied, false},
+    };
+    const auto size = fs::file_size(folder / "picture.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        EXPECT_EQ(copyWouldReplace(folder / "picture.png", folder / c.destination), c.wouldReplace);
+        EXPECT_EQ(copyMultimediaFile(folder / "picture.png", folder / c.destination, ExistingDestination::Keep),
+                  c.result);
+    }
+    std::ifstream blue(folder / "blue.png");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(blue)), {}), "blue");
+    EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.png"));
+    EXPECT_EQ(fs::file_size(folder / "free.png"), size);
+    EXPECT_EQ(fs::file_size(folder / "picture.png"), size);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind(".kl-copy-", 0), std::string::npos) << entry.path();
+}
+
+// The records whose picture a file is: the record copied from is left out,
+// as are web addresses and records whose file is elsewhere or gone.
+TEST_F(Multimedia, TheRecordsLinkingAFileAreThoseWhoseFileItIs) {
+    readRecords("0 @M1@ OBJE\n1 FILE " + file("picture.png") + "\n2 FORM png\n"
+                "0 @M2@ OBJE\n1 FILE https://example.org/plan.png\n2 FORM url\n"
+                "0 @M3@ OBJE\n1 FILE " + file("gone.png") + "\n2 FORM png\n"
+                "0 @M4@ OBJE\n1 FILE " + file("picture.png") + "\n2 FORM png\n"
+                "0 @M5@ OBJE\n1 FILE " + file("empty.png") + "\n2 FORM png\n");
+    const auto ids = [](const std::vector<std::shared_ptr<OBJERecord>>& records) {
+        std::vector<std::string> all;
+        for (const auto& record : records) all.push_back(record->grecordID());
+        return all;
+    };
+    EXPECT_EQ(ids(recordsLinkingFile(*model, folder / "picture.png", nullptr)),
+              (std::vector<std::string>{"@M1@", "@M4@"}));
+    EXPECT_EQ(ids(recordsLinkingFile(*model, folder / "picture.png", model->recordWithID("@M1@").get())),
+              std::vector<std::string>{"@M4@"});
+    EXPECT_EQ(ids(recordsLinkingFile(*model, folder / "free.png", nullptr)), std::vector<std::string>{});
 }
 
 }  // namespace

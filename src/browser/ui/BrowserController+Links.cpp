@@ -301,6 +301,40 @@ int BrowserController::getMoveOptionForFile(const std::string& file, bool canCan
 
 // ---- copying and moving
 
+namespace {
+
+QString quotedName(const std::string& name) { return QString::fromUtf8("\u201c%1\u201d").arg(QString::fromStdString(name)); }
+
+}  // namespace
+
+bool BrowserController::confirmReplacingFile(const fs::path& file, const std::vector<std::shared_ptr<OBJERecord>>& linking) {
+    const QString message =
+        tr("%1 already exists. Do you want to replace it?").arg(quotedName(file.filename().string()));
+    QString information;
+    if (linking.empty()) {
+        information = tr("A file of that name is already in the folder %1. Replacing it overwrites what it holds, "
+                         "which cannot be undone.")
+                          .arg(quotedName(file.parent_path().filename().string()));
+    } else {
+        // The records named are those whose picture the copy takes over.
+        constexpr std::size_t kNamed = 3;
+        QStringList names;
+        for (std::size_t i = 0; i < linking.size() && i < kNamed; ++i)
+            names << quotedName(linking[i]->viewName()) + " (" + QString::fromStdString(linking[i]->grecordID()) + ")";
+        QString records = names.join(", ");
+        if (linking.size() > kNamed) records += tr(" and %n more", nullptr, int(linking.size() - kNamed));
+        information = (linking.size() == 1
+                           ? tr("It is the file of the multimedia record %1, which will show this file instead.")
+                           : tr("It is the file of the multimedia records %1, which will show this file instead."))
+                          .arg(records) +
+                      " " +
+                      tr("What it holds now is lost: Undo links this record back but does not bring that file "
+                         "back.");
+    }
+    return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(), tr("Cancel").toStdString(),
+                                       tr("Replace").toStdString()) == AlertButtons::responseForIndex(1);
+}
+
 void BrowserController::copyMultimediaObject(bool move) {
     copyOrMoveMultimediaObject(move ? MoveToLibrary : CopyToLibrary, {}, true);
 }
@@ -325,6 +359,8 @@ void BrowserController::copyOrMoveMultimediaObject(int moveOption, const std::ve
     ChildDialog<FilePanel> panel(this,
                                  moveOption == MoveToLibrary ? tr("Move Multimedia File") : tr("Copy Multimedia File"));
     panel->setAcceptMode(QFileDialog::AcceptSave);
+    // The copy itself asks before it replaces a file, naming the records
+    // that show it, whether the name was chosen or typed: one question.
     panel->setOption(QFileDialog::DontConfirmOverwrite);
     if (!extension.isEmpty()) panel->setNameFilter(tr("Files (*%1)").arg(extension));
     const std::string proposed = plainFileName(name.stem().string(), name.extension().string());
@@ -346,7 +382,29 @@ void BrowserController::copyMMFile(const std::string& destination, const std::st
     auto object = std::dynamic_pointer_cast<OBJERecord>(record_);
     std::error_code error;
     if (!object || !fs::exists(origPath, error)) return;
-    switch (copyMultimediaFile(origPath, destination)) {
+    // A file that is there is replaced only on the user's word, given
+    // knowing which records show it; one that came while the copy was
+    // written is asked about too.
+    const QPointer<BrowserController> alive(this);
+    const auto replaceAsked = [&] {
+        const bool replace = confirmReplacingFile(destination, recordsLinkingFile(doc_.gedcomModel(), destination,
+                                                                                  object.get()));
+        // The question ran the event loop: the window or its record may
+        // have gone meanwhile.
+        return replace && alive && record_ == object;
+    };
+    ExistingDestination existing = ExistingDestination::Keep;
+    if (copyWouldReplace(origPath, destination)) {
+        if (!replaceAsked()) return;
+        existing = ExistingDestination::Replace;
+    }
+    MultimediaCopyResult result = copyMultimediaFile(origPath, destination, existing);
+    if (result == MultimediaCopyResult::DestinationExists) {
+        if (!replaceAsked()) return;
+        result = copyMultimediaFile(origPath, destination, ExistingDestination::Replace);
+    }
+    switch (result) {
+    case MultimediaCopyResult::DestinationExists:
     case MultimediaCopyResult::CouldNotReplace:
         AppAlerts::criticalAlert(
             "Unable to copy multimedia object to replace another file, because that file could not be deleted.",

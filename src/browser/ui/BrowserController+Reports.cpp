@@ -9,7 +9,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+
+#include <filesystem>
+#include <system_error>
 
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
@@ -81,7 +85,16 @@ void BrowserController::exportReportAsHTML() {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this, types = panel.fileTypes](const QString& file) {
-        exportReportHTMLDidEnd(ReportExport::withFileType(file.toStdString(), types));
+        const std::string chosen = file.toStdString();
+        const std::string typed = ReportExport::withFileType(chosen, types);
+        // The panel asked about the name as chosen, not about the one its
+        // file type was added to.
+        std::error_code error;
+        const QPointer<BrowserController> alive(this);
+        if (typed != chosen && std::filesystem::exists(std::filesystem::symlink_status(typed, error)) &&
+            (!confirmReplacingFile(typed, {}) || !alive))
+            return;
+        exportReportHTMLDidEnd(typed);
     });
     dialog->open();
 }

@@ -28,6 +28,7 @@
 #include <QSize>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +70,7 @@ class EditValueCell;
 class FAMRecord;
 class IndexToolbarWidget;
 class IndexView;
+class OBJERecord;
 class PrevNextToolbarItem;
 class RecordsListForPanel;
 class SelectRecordController;
@@ -736,6 +738,10 @@ private:
     bool isMainSubmitter(const GEDCOMRecord& record) const;
     void copyMMFile(const std::string& destination, const std::string& origPath, int moveOption,
                     const std::vector<std::string>& moreIDs);
+    // Whether the user has a file this window writes replace the one that
+    // is there, told which other multimedia records show it, if any.
+    static bool confirmReplacingFile(const std::filesystem::path& file,
+                                     const std::vector<std::shared_ptr<OBJERecord>>& linking);
 
     GEDCOMDocument& doc_;
     DocumentWindows& windows_;

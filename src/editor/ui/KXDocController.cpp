@@ -85,6 +85,11 @@ KXDocController::KXDocController(QObject* parent)
         return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(),
                                            tr("Overwrite").toStdString(), tr("Cancel").toStdString()) == 1000;
     };
+    prompts_.askReplace = [](const QString& message, const QString& information) {
+        return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(),
+                                           tr("Cancel").toStdString(),
+                                           tr("Replace").toStdString()) == AlertButtons::responseForIndex(1);
+    };
     prompts_.alert = [](const QString& message, const QString& information) {
         AppAlerts::criticalAlert(message.toStdString(), information.toStdString(), nullptr);
     };
@@ -333,9 +338,10 @@ bool KXDocController::takeChangesOnDisk(FormatDocument& document, const fs::path
     // here goes over the file, what only Kinlore II changed stays; where
     // both changed one setting the user is asked as for a text, and Don't
     // Save takes the file's settings whole. A file left damaged (a
-    // writer's crash, a hand edit) has nothing to take and does not stop
-    // the save: it stays as it is, and after the save the user may have
-    // this window's settings written in its place.
+    // writer's crash, a hand edit), or holding no settings at all, has
+    // nothing to take and does not stop the save: it stays as it is, and
+    // after the save the user may have this window's settings written in
+    // its place.
     if (document.editingChangedOnDisk()) {
         if (!document.editingOnDiskReads()) {
             document.setEditingLeftOnDisk(true);
@@ -411,7 +417,17 @@ bool KXDocController::saveDocumentAs(FormatDocument& document) {
     // Kinlore II knows a package by its extension.
     const std::string wanted = extension ? ".kplug" : ".kfrmt";
     fs::path package = PackageSwap::packagePath(*path);
-    if (package.extension() != wanted) package += wanted;
+    if (package.extension() != wanted) {
+        package += wanted;
+        // The panel asked about the name as typed, not about this one.
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(package, error)) &&
+            !(prompts_.askReplace &&
+              prompts_.askReplace(tr("\u201c%1\u201d already exists. Do you want to replace it?")
+                                      .arg(QString::fromStdString(package.filename().string())),
+                                  tr("Replacing it puts this document in its place; what it holds now is lost."))))
+            return false;
+    }
     return writeTo(document, package);
 }
 

@@ -49,6 +49,10 @@ public:
         // A file of the package that another program left damaged, kept
         // as it was by a save: true writes this version in its place.
         std::function<bool(const QString& message, const QString& information)> askWriteOverDamaged;
+        // Save As to a name the panel did not ask about (the package's
+        // extension added to the name typed) where something is already:
+        // true replaces it.
+        std::function<bool(const QString& message, const QString& information)> askReplace;
         std::function<void(const QString& message, const QString& information)> alert;
         // Asks the desktop to open a package with Kinlore II; false when it
         // could not be started.

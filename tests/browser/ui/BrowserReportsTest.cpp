@@ -137,6 +137,42 @@ TEST_F(RecordReports, ExportWritesTheReportThroughItsSavePanel) {
     EXPECT_EQ(readAll(plain), "Households of the mill\nthree\n");
 }
 
+// A name typed with another extension gets the report's file type added
+// after the panel asked about the name as typed: a file of the name with
+// that type is replaced only on the user's word.
+TEST_F(RecordReports, ExportAsksBeforeReplacingTheFileItsTypeMadeTheNameOf) {
+    const fs::path existing = root() / "census.v2.html";
+    for (const char* answer : {"Cancel", "Replace"}) {
+        SCOPED_TRACE(answer);
+        std::ofstream(existing, std::ios::trunc) << "kept";
+        BrowserController* browser = openReport("<div><p>Households of the mill</p></div>");
+        ASSERT_NE(browser, nullptr);
+        item(*browser, BrowserController::kExportReportTag)->trigger();
+        auto* panel = browser->findChild<QFileDialog*>("ExportReportPanel");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(test::processUntil([&] { return panel->isVisible(); }));
+        panel->setDirectory(QString::fromStdString(root().string()));
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("census.v2");
+        std::string asked;
+        test::whenModal<QMessageBox>([&](QMessageBox& question) {
+            asked = question.text().toStdString();
+            for (QAbstractButton* button : question.buttons())
+                if (button->text() == answer) button->click();
+        });
+        static_cast<QDialog*>(panel)->accept();
+        settle();
+        EXPECT_EQ(asked, "\u201ccensus.v2.html\u201d already exists. Do you want to replace it?");
+        const std::string now = readAll(existing);
+        if (std::string(answer) == "Cancel")
+            EXPECT_EQ(now, "kept");
+        else
+            EXPECT_TRUE(now.starts_with("<!DOCTYPE html>")) << now;
+        EXPECT_FALSE(fs::exists(root() / "census.v2")) << "nothing under the name as typed";
+    }
+}
+
 // The proposed name came straight from the report's title: a "/" made it
 // a path (the save failed, or the file went into a folder of that name), a
 // double quote made the panel save under the quoted part only.

@@ -22,10 +22,13 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "app/ui/UiTestSupport.h"
 #include "app/AppController.h"
@@ -518,6 +521,107 @@ TEST_F(LinkSheets, FilesDroppedOnTheIndexWindowAskOneByOneToLinkMoveOrCopy) {
     EXPECT_NE(std::find(linked.begin(), linked.end(), copied.string()), linked.end()) << "the copy is linked";
     EXPECT_NE(std::find(linked.begin(), linked.end(), barn.string()), linked.end()) << "linked as it is";
     EXPECT_TRUE(fs::exists(mill)) << "a copy keeps the original";
+}
+
+// Records > Copy Multimedia File... (Move with Alt held) of one picture,
+// given the name of a file that is there, typed into the save panel: the
+// user is asked before it is replaced, told when it is another record's
+// picture; Cancel writes nothing and links nothing, Replace copies or moves
+// over it and links it.
+class CopyOntoAFile : public LinkSheets {
+protected:
+    void SetUp() override {
+        LinkSheets::SetUp();
+        fs::create_directories(root() / "pics");
+        for (const char* name : {"red.png", "blue.png", "stray.png"}) std::ofstream(root() / "pics" / name) << name;
+    }
+    static std::string bytes(const fs::path& file) {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    std::string fileOf(const std::string& id) {
+        auto object = std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID(id));
+        return object ? object->mmFileName() : "no record";
+    }
+    // The command chosen in the record window of M1, the name typed into
+    // the panel and Return pressed; the question, if one came, answered
+    // with `answer`, and its words.
+    std::optional<std::string> copyFromMenu(BrowserController& browser, bool move, const char* typed,
+                                            const char* answer) {
+        QAction* item = recordsItem(browser, BrowserController::kCopyMultimediaTag);
+        EXPECT_TRUE(item && item->isEnabled());
+        if (!item) return std::nullopt;
+        std::optional<std::string> asked;
+        test::whenModal<QFileDialog>([&](QFileDialog& panel) {
+            test::whenModal<QMessageBox>([&](QMessageBox& question) {
+                asked = question.text().toStdString() + " / " + question.informativeText().toStdString();
+                pressButton(question, answer);
+            });
+            auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QWindow* shown = browser.windowHandle();
+        if (move) QTest::keyPress(shown, Qt::Key_Alt, Qt::AltModifier);
+        item->trigger();
+        if (move) QTest::keyRelease(shown, Qt::Key_Alt, Qt::NoModifier);
+        settle();
+        return asked;
+    }
+};
+
+TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseItIs) {
+    const char* tree = "0 HEAD\n1 CHAR UTF-8\n0 @M1@ OBJE\n1 FILE pics/red.png\n2 FORM png\n2 TITL Red one\n"
+                       "0 @M2@ OBJE\n1 FILE pics/blue.png\n2 FORM png\n2 TITL Blue one\n0 TRLR\n";
+    const std::string blueQuestion =
+        "\u201cblue.png\u201d already exists. Do you want to replace it? / It is the file of the multimedia record "
+        "\u201cBlue one\u201d (@M2@), which will show this file instead. What it holds now is lost: Undo links "
+        "this record back but does not bring that file back.";
+    const std::string strayQuestion =
+        "\u201cstray.png\u201d already exists. Do you want to replace it? / A file of that name is already in the "
+        "folder \u201cpics\u201d. Replacing it overwrites what it holds, which cannot be undone.";
+    const struct {
+        const char* name;
+        bool move;
+        const char* typed;
+        const char* answer;
+        const std::string* question;
+    } cases[] = {
+        {"copy over another record's picture, Cancel", false, "pics/blue.png", "Cancel", &blueQuestion},
+        {"move over another record's picture, Cancel", true, "pics/blue.png", "Cancel", &blueQuestion},
+        {"copy over a file of no record, Cancel", false, "pics/stray.png", "Cancel", &strayQuestion},
+        {"copy over another record's picture, Replace", false, "pics/blue.png", "Replace", &blueQuestion},
+        {"move over a file of no record, Replace", true, "pics/stray.png", "Replace", &strayQuestion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(root() / "pics" / "red.png") << "red.png";
+        std::ofstream(root() / "pics" / "blue.png") << "blue.png";
+        std::ofstream(root() / "pics" / "stray.png") << "stray.png";
+        BrowserController* browser = openOnly(window, tree, "tree.ged", "@M1@");
+        ASSERT_NE(browser, nullptr);
+        readOpeningNotes(NoteButton::Last);
+        auto red = std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID("@M1@"));
+        red->attachMultimedia("pics/red.png", std::nullopt, std::nullopt, std::nullopt);
+        const std::string undoBefore = doc->undo().undoActionName();
+        const fs::path target = root() / c.typed;
+        const std::string targetName = target.filename().string();
+
+        EXPECT_EQ(copyFromMenu(*browser, c.move, c.typed, c.answer), *c.question);
+        const bool replaced = std::string(c.answer) == "Replace";
+        EXPECT_EQ(bytes(target), replaced ? "red.png" : targetName);
+        EXPECT_EQ(fs::exists(root() / "pics" / "red.png"), !(replaced && c.move));
+        EXPECT_EQ(fileOf("@M1@"), replaced ? std::string(c.typed) : "pics/red.png");
+        EXPECT_EQ(fileOf("@M2@"), "pics/blue.png");
+        if (!replaced) {
+            EXPECT_EQ(doc->undo().undoActionName(), undoBefore) << "nothing to undo";
+        } else {
+            EXPECT_EQ(doc->undo().undoActionName(), "Link to Copied/Moved File");
+        }
+        for (const auto& entry : fs::directory_iterator(root() / "pics"))
+            EXPECT_EQ(entry.path().filename().string().rfind(".kl-copy-", 0), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 // settings written in its place.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "FormatWindowFixture.h"
 #include "app/EditingPrefs.h"
 #include "foundation/PropertyList.h"
@@ -274,6 +277,60 @@ TEST_F(EditingSettingsOfBothPrograms, ASaveOverDamagedSettingsIsToldAndWritesThe
         saveATemplateComment();
         EXPECT_TRUE(alerts_.empty()) << "the file reads again";
     }
+}
+
+// Another writer left "Editing.plist" as a list that reads but holds none
+// of the settings (a crash or a bug of its, a hand edit): no writer means
+// that as every setting removed, so the save tells it as a damaged file
+// and, on the user's word, writes the window's settings in its place,
+// instead of taking the empty list and emptying the window's. A list
+// holding some of the settings is another writer's and is taken as one.
+TEST_F(EditingSettingsOfBothPrograms, ASettingsFileHoldingNoSettingsIsToldAsDamaged) {
+    const struct {
+        const char* name;
+        std::function<Value(const Dictionary& now)> left;
+        bool damaged;
+    } cases[] = {
+        {"not a dictionary", [](const Dictionary&) { return Value(Array{}); }, true},
+        {"an empty dictionary", [](const Dictionary&) { return Value(Dictionary{}); }, true},
+        {"none of the settings", [](const Dictionary&) { return Value(Dictionary{{"Other", "x"}}); }, true},
+        {"settings of another kind",
+         [](const Dictionary&) {
+             return Value(Dictionary{{"Variables", "x"}, {"Colors", Array{}}, {"Fonts", 12}});
+         },
+         true},
+        {"the variables alone",
+         [](const Dictionary& now) { return Value(Dictionary{{"Variables", *now.get("Variables")}}); }, false},
+    };
+    for (const auto& c : cases)
+        for (const bool changedHere : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changedHere ? ", a setting changed here" : ""));
+            startAfresh();
+            writeOverDamaged_ = true;
+            const std::size_t fonts = onDisk().numberOfFonts();
+            ASSERT_GT(fonts, 0u);
+            if (changedHere) editorSets("#notesHeight", "80");
+            kinloreSets("#labelWidth", "150");
+            const auto now = PropertyList::readDictionaryFile(package_ / EditingPrefs::fileName);
+            ASSERT_TRUE(now && now->get("Variables"));
+            test::writeList(package_ / EditingPrefs::fileName, c.left(*now));
+            saveATemplateComment();
+
+            EXPECT_NE(test::readFile(package_ / "NAME Editing.txt").find("# a comment"), std::string::npos);
+            EXPECT_FALSE(document_->isDocumentEdited());
+            EXPECT_EQ(inFile("#notesHeight"), Value(changedHere ? 80 : 64));
+            if (c.damaged) {
+                EXPECT_EQ(alerts_, std::vector<QString>{"The file 'Editing.plist' could not be read again."});
+                EXPECT_EQ(inFile("#labelWidth"), Value(110)) << "the window's settings written whole";
+                EXPECT_EQ(editorShows("#labelWidth"), "110");
+                EXPECT_EQ(onDisk().numberOfFonts(), fonts);
+            } else {
+                EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+                EXPECT_EQ(inFile("#labelWidth"), Value(150)) << "the other writer's change taken";
+                EXPECT_EQ(editorShows("#labelWidth"), "150");
+            }
+            EXPECT_EQ(editorShows("#notesHeight"), changedHere ? "80" : "64");
+        }
 }
 
 }  // namespace

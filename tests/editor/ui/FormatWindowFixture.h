@@ -53,6 +53,10 @@ protected:
             alerts_.push_back(message);
             return writeOverDamaged_;
         };
+        prompts.askReplace = [this](const QString& message, const QString&) {
+            alerts_.push_back(message);
+            return replace_;
+        };
         prompts.savePath = [this](const QString& suggested) -> std::optional<path> {
             suggestedName_ = suggested;
             return saveAs_;
@@ -190,6 +194,9 @@ protected:
     // true writes this window's version in its place.
     bool writeOverDamaged_ = false;
     std::optional<QString> typedName_;
+    // The answer when Save As would replace a package the panel did not
+    // ask about: true replaces it.
+    bool replace_ = false;
     // Save As: where the panel saves (nullopt: Cancel), and what it offered.
     std::optional<path> saveAs_;
     QString suggestedName_;

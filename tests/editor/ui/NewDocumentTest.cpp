@@ -185,6 +185,35 @@ TEST_F(NewDocumentTest, SavingANewFormatOverAPackageOrIntoAClosedFolderLeavesNot
     EXPECT_EQ(test::readFile(plain), "not a folder\n");
 }
 
+// A name typed without the package's extension gets it after the panel
+// asked about the name as typed: a package of the name with the extension
+// is replaced only on the user's word.
+TEST_F(NewDocumentTest, SaveAsToANameWithoutTheExtensionAsksBeforeReplacingThatPackage) {
+    FormatDocument* made = newDocument("New Format");
+    ASSERT_NE(made, nullptr);
+    typedName_ = "FAM";
+    choose("Templates", "New Record Editing...");
+    const test::fs::path existing = scratch("Old.kfrmt");
+    test::writeFile(existing / "stale.txt", "from before\n");
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Replace" : "Cancel");
+        alerts_.clear();
+        replace_ = replace;
+        saveAs_ = scratch("Old");
+        choose("File", "Save As...");
+        EXPECT_EQ(alerts_, std::vector<QString>{"\u201cOld.kfrmt\u201d already exists. Do you want to replace it?"});
+        EXPECT_EQ(test::fs::exists(existing / "stale.txt"), !replace);
+        EXPECT_EQ(made->fileURL(), replace ? std::optional<test::fs::path>(existing) : std::nullopt);
+        EXPECT_EQ(made->isDocumentEdited(), !replace);
+    }
+    // Nothing of that name: nothing to ask.
+    alerts_.clear();
+    saveAs_ = scratch("Fresh");
+    choose("File", "Save As...");
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front().toStdString();
+    EXPECT_TRUE(test::fs::exists(scratch("Fresh.kfrmt") / "formatVersion.plist"));
+}
+
 TEST_F(NewDocumentTest, AnExtensionWithADamagedManifestIsRefusedByName) {
     const test::fs::path broken = scratch("Broken.kplug");
     test::writeFile(broken / "run.py", "print('x')\n");
