@@ -6,9 +6,11 @@
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/FormatText.h"
 #include "foundation/UndoManager.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
+#include "model/LibraryServices.h"
 
 namespace kl {
 
@@ -36,7 +38,7 @@ BoxRecords BoxRecords::of(const TreeItem& item) {
 namespace {
 
 // Pedigree code of a child attached as born to the family.
-constexpr int kBirth = 0;
+constexpr int kBirth = FAMRecord::PedigreeBirth;
 
 class UndoStep {
 public:
@@ -185,6 +187,38 @@ std::shared_ptr<INDIRecord> chosenOrNew(GEDCOMModel& model, const RecordPtr& cho
 }
 
 bool newIsWoman(const Dictionary& info) { return textOf(info, "newrecord") == "New Female"; }
+
+std::string boxText(const char* key) {
+    auto library = LibraryServices::current();
+    return library ? library->localString(key) : key;
+}
+
+// The picked person, or a new one, as the family's husband or wife, in the
+// place the picker asked for and the family as it is now. The picker leaves
+// the family's own window and the clients free to fill that place
+// meanwhile, and the family would make room for the pick by detaching
+// whoever holds it: so the place must still be free when the answer comes.
+// A pick that holds a place in the family already gets the family's own
+// refusal, which says more.
+std::optional<std::string> attachInPlace(GEDCOMModel& model, FAMRecord& family, const std::string& slot,
+                                         const RecordPtr& chosen, const Dictionary& info) {
+    if (const auto picked = std::dynamic_pointer_cast<INDIRecord>(chosen))
+        if (auto refusal = family.placeRefusal(*picked, slot)) return refusal;
+    if (const auto holder = slot == "WIFE" ? family.wifeRecord() : family.husbandRecord())
+        return formatText(boxText(slot == "WIFE" ? ChartBoxCommands::kHasWife : ChartBoxCommands::kHasHusband),
+                          {holder->altViewName()});
+    auto person = chosenOrNew(model, chosen, info, slot == "WIFE");
+    if (!person) return std::nullopt;
+    return family.attachSpouse(person, slot);
+}
+
+// The pedigree pop-up's choice; birth for anything else.
+int pedigreeOf(const Dictionary& info) {
+    const Value* chosen = info.get("pedigree");
+    const auto code = chosen ? chosen->toInteger(0) : 0;
+    return code >= FAMRecord::PedigreeBirth && code <= FAMRecord::PedigreeSealing ? static_cast<int>(code)
+                                                                                   : FAMRecord::PedigreeBirth;
+}
 
 // The picker starts on none of these: they hold the place asked for, or
 // another place in the family, already.
@@ -348,19 +382,19 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     case NewFamilyWithFather:
     case AttachFather: {
         if (!box.person) return std::nullopt;
+        const std::string slot = newIsWoman(info) ? "WIFE" : "HUSB";
+        // The parents' family the person has now, whether or not the menu
+        // saw one.
+        if (const auto parents = box.person->parentsFAM()) return attachInPlace(model, *parents, slot, chosen, info);
         auto parent = chosenOrNew(model, chosen, info, newIsWoman(info));
         if (!parent) return std::nullopt;
-        const std::string slot = newIsWoman(info) ? "WIFE" : "HUSB";
-        auto family = box.person->parentsFAM();
-        const bool made = !family;
         // A family made for the two would hold the person as parent and
         // child: refused before anything is made.
-        if (made && parent == box.person) return FAMRecord::placeRefusal(*parent, slot, "CHIL");
-        if (made) family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
+        if (parent == box.person) return FAMRecord::placeRefusal(*parent, slot, "CHIL");
+        auto family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
         if (!family) return std::nullopt;
         if (auto refusal = family->attachSpouse(parent, slot)) return refusal;
-        if (made) return family->attachChild(box.person, kBirth);
-        return std::nullopt;
+        return family->attachChild(box.person, kBirth);
     }
     case AttachExistingFamily:
         if (auto family = std::dynamic_pointer_cast<FAMRecord>(chosen); family && box.person)
@@ -370,7 +404,7 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
         if (!box.family) return std::nullopt;
         const bool daughter = info.get("RecordActionClick") != nullptr;
         auto child = chosenOrNew(model, daughter ? nullptr : chosen, info, daughter);
-        if (child) return box.family->attachChild(child, kBirth);
+        if (child) return box.family->attachChild(child, pedigreeOf(info));
         return std::nullopt;
     }
     case DetachChild:
@@ -390,9 +424,8 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     }
     case AttachMissingSpouse: {
         if (!box.family) return std::nullopt;
-        auto spouse = chosenOrNew(model, chosen, info, newIsWoman(info));
-        if (spouse) return box.family->attachSpouse(spouse, box.family->wifeRecord() ? "HUSB" : "WIFE");
-        return std::nullopt;
+        // The place the picker asked for: the one missing when it opened.
+        return attachInPlace(model, *box.family, newIsWoman(info) ? "WIFE" : "HUSB", chosen, info);
     }
     default: return std::nullopt;
     }

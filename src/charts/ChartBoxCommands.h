@@ -81,6 +81,9 @@ public:
     };
     static constexpr const char* kNoNewAncestor =
         "You must enter at least one new ancestor to attach a new family with new spouses";
+    // A picker answered after the place it asked for was filled elsewhere.
+    static constexpr const char* kHasHusband = "The family has a husband already: %@. No one else was attached.";
+    static constexpr const char* kHasWife = "The family has a wife already: %@. No one else was attached.";
 
     // The open group and the command group, top to bottom, each followed by
     // a separator when not empty.
@@ -94,9 +97,12 @@ public:
     // nullopt for another tag.
     static std::optional<BoxSelection> selection(int tag, const BoxRecords& box, GEDCOMModel& model);
     // The picker's answer: the chosen record, or none when a new-record
-    // button was used, with the picker's "newrecord", "FindText" and
-    // "RecordActionClick". One undo step; a link the family refuses
-    // (FAMRecord::placeRefusal) changes nothing and its text is answered.
+    // button was used, with the picker's "newrecord", "FindText",
+    // "RecordActionClick" and "pedigree" (the pedigree pop-up's choice).
+    // One undo step, on the records as they are now: a link the family
+    // refuses (FAMRecord::placeRefusal), or a husband's or wife's place
+    // filled since the picker opened (kHasHusband, kHasWife), changes
+    // nothing and its text is answered.
     static std::optional<std::string> finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
                                                       const std::shared_ptr<GEDCOMRecord>& chosen,
                                                       const Dictionary& info);
