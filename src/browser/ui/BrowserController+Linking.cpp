@@ -245,13 +245,12 @@ void BrowserController::attachChildCommand() {
     BrowserController* main = mainBrowser();
     SelectRecordController* picker = main->getRecordPicker();
     QPointer<BrowserController> self(this);
-    QPointer<SelectRecordController> sheet(picker);
     picker->selectRecordFrom(
         RecordsListForPanel::listOfType(doc_.gedcomModel(), "INDI"), options, main,
-        [self, family, sheet](const RecordPtr& chosen, const Dictionary& info) {
+        [self, family](const RecordPtr& chosen, const Dictionary& info) {
             if (!self) return;
-            const int pedigree = sheet && sheet->selectPedigree() ? std::max(0, sheet->selectPedigree()->currentIndex()) : 0;
-            self->attachChildNow(family, chosen, info, pedigree);
+            const Value* pedigree = info.get("pedigree");
+            self->attachChildNow(family, chosen, info, pedigree ? int(pedigree->toInteger(0)) : 0);
         });
 }
 

@@ -1,8 +1,5 @@
 // The chart boxes' open and edit commands in a relatives window.
-#include <algorithm>
-
 #include <QApplication>
-#include <QComboBox>
 #include <QMenu>
 #include <QTimer>
 
@@ -106,15 +103,9 @@ bool RelativesController::boxCommand(int tag) {
     boxPicker_->selectRecordFrom(list, ask->options, this,
                                  [window, tag, box](const std::shared_ptr<GEDCOMRecord>& chosen, const Dictionary& info) {
                                      if (!window || toldGone(box, window->doc_.gedcomModel(), window)) return;
-                                     // The answer hands back where the pedigree pop-up
-                                     // started; the child takes what the user chose.
-                                     Dictionary answer = info;
-                                     if (info.contains("pedigree") && window->boxPicker_)
-                                         answer.set("pedigree",
-                                                    Value(std::max(0, window->boxPicker_->selectPedigree()->currentIndex())));
                                      // The family's refusal, in the record window's words.
                                      if (const auto refusal = ChartBoxCommands::finishSelection(
-                                             tag, box, window->doc_.gedcomModel(), chosen, answer))
+                                             tag, box, window->doc_.gedcomModel(), chosen, info))
                                          AppAlerts::criticalAlert(*refusal, std::nullopt, window);
                                  });
     return true;

@@ -209,12 +209,16 @@ TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     settle();
     EXPECT_TRUE(picker->recordActionButton()->isEnabled());
     picker->findField()->setText("Lee, May");
+    // The pedigree chosen in the pop-up is the one stored.
+    QTest::keyClick(picker->selectPedigree(), Qt::Key_Down);
     picker->recordActionButton()->click();
     settle();
     auto family = std::dynamic_pointer_cast<FAMRecord>(record("@F1@"));
     const auto children = family->children();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0]->sex(), "F");
+    EXPECT_NE(children[0]->gedcomString().find("1 FAMC @F1@\n2 PEDI Adopted\n"), std::string::npos)
+        << children[0]->gedcomString();
     EXPECT_EQ(lastUndo(), "Attach Child");
 }
 
