@@ -6,11 +6,10 @@
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
-#include "foundation/FormatText.h"
 #include "foundation/UndoManager.h"
+#include "index/FamilyPlaces.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
-#include "model/LibraryServices.h"
 
 namespace kl {
 
@@ -179,37 +178,15 @@ std::string textOf(const Dictionary& info, const char* key) {
 std::shared_ptr<INDIRecord> chosenOrNew(GEDCOMModel& model, const RecordPtr& chosen, const Dictionary& info,
                                         bool woman) {
     if (chosen) return std::dynamic_pointer_cast<INDIRecord>(chosen);
-    auto person = std::dynamic_pointer_cast<INDIRecord>(model.createNewRecordOfType("INDI", Value(!woman)));
-    if (person) {
-        if (const std::string typed = textOf(info, "FindText"); !typed.empty()) person->insertNewUserText(typed);
-    }
-    return person;
+    return FamilyPlaces::newIndividual(model, !woman, textOf(info, "FindText"));
 }
 
 bool newIsWoman(const Dictionary& info) { return textOf(info, "newrecord") == "New Female"; }
 
-std::string boxText(const char* key) {
-    auto library = LibraryServices::current();
-    return library ? library->localString(key) : key;
-}
-
-// The picked person, or a new one, as the family's husband or wife, in the
-// place the picker asked for and the family as it is now. The picker leaves
-// the family's own window and the clients free to fill that place
-// meanwhile, and the family would make room for the pick by detaching
-// whoever holds it: so the place must still be free when the answer comes.
-// A pick that holds a place in the family already gets the family's own
-// refusal, which says more.
-std::optional<std::string> attachInPlace(GEDCOMModel& model, FAMRecord& family, const std::string& slot,
-                                         const RecordPtr& chosen, const Dictionary& info) {
-    if (const auto picked = std::dynamic_pointer_cast<INDIRecord>(chosen))
-        if (auto refusal = family.placeRefusal(*picked, slot)) return refusal;
-    if (const auto holder = slot == "WIFE" ? family.wifeRecord() : family.husbandRecord())
-        return formatText(boxText(slot == "WIFE" ? ChartBoxCommands::kHasWife : ChartBoxCommands::kHasHusband),
-                          {holder->altViewName()});
-    auto person = chosenOrNew(model, chosen, info, slot == "WIFE");
-    if (!person) return std::nullopt;
-    return family.attachSpouse(person, slot);
+// What the picker answered, for a family's place: the chosen person, or a
+// new one named from the find field.
+PickedPerson pickOf(const RecordPtr& chosen, const Dictionary& info, bool woman) {
+    return {std::dynamic_pointer_cast<INDIRecord>(chosen), !woman, textOf(info, "FindText")};
 }
 
 // The pedigree pop-up's choice; birth for anything else.
@@ -385,7 +362,8 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
         const std::string slot = newIsWoman(info) ? "WIFE" : "HUSB";
         // The parents' family the person has now, whether or not the menu
         // saw one.
-        if (const auto parents = box.person->parentsFAM()) return attachInPlace(model, *parents, slot, chosen, info);
+        if (const auto parents = box.person->parentsFAM())
+            return FamilyPlaces::attachSpouse(model, *parents, slot, pickOf(chosen, info, newIsWoman(info)));
         auto parent = chosenOrNew(model, chosen, info, newIsWoman(info));
         if (!parent) return std::nullopt;
         // A family made for the two would hold the person as parent and
@@ -403,9 +381,8 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     case AttachChild: {
         if (!box.family) return std::nullopt;
         const bool daughter = info.get("RecordActionClick") != nullptr;
-        auto child = chosenOrNew(model, daughter ? nullptr : chosen, info, daughter);
-        if (child) return box.family->attachChild(child, pedigreeOf(info));
-        return std::nullopt;
+        return FamilyPlaces::attachChild(model, *box.family, pickOf(daughter ? nullptr : chosen, info, daughter),
+                                         pedigreeOf(info));
     }
     case DetachChild:
         if (auto child = std::dynamic_pointer_cast<INDIRecord>(chosen); child && box.family)
@@ -425,7 +402,8 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     case AttachMissingSpouse: {
         if (!box.family) return std::nullopt;
         // The place the picker asked for: the one missing when it opened.
-        return attachInPlace(model, *box.family, newIsWoman(info) ? "WIFE" : "HUSB", chosen, info);
+        return FamilyPlaces::attachSpouse(model, *box.family, newIsWoman(info) ? "WIFE" : "HUSB",
+                                          pickOf(chosen, info, newIsWoman(info)));
     }
     default: return std::nullopt;
     }

@@ -81,9 +81,6 @@ public:
     };
     static constexpr const char* kNoNewAncestor =
         "You must enter at least one new ancestor to attach a new family with new spouses";
-    // A picker answered after the place it asked for was filled elsewhere.
-    static constexpr const char* kHasHusband = "The family has a husband already: %@. No one else was attached.";
-    static constexpr const char* kHasWife = "The family has a wife already: %@. No one else was attached.";
 
     // The open group and the command group, top to bottom, each followed by
     // a separator when not empty.
@@ -101,7 +98,7 @@ public:
     // "RecordActionClick" and "pedigree" (the pedigree pop-up's choice).
     // One undo step, on the records as they are now: a link the family
     // refuses (FAMRecord::placeRefusal), or a husband's or wife's place
-    // filled since the picker opened (kHasHusband, kHasWife), changes
+    // filled since the picker opened (FamilyPlaces), changes
     // nothing and its text is answered.
     static std::optional<std::string> finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
                                                       const std::shared_ptr<GEDCOMRecord>& chosen,

@@ -796,7 +796,8 @@ TEST_F(TreeChartWindowTest, APickerAnsweredAfterItsPlaceWasFilledElsewhereLeaves
         auto family = std::dynamic_pointer_cast<FAMRecord>(model.recordWithID(c.family));
         if (!family) family = RecordLinking::attachInNewFamily(individual(c.person), RecordLinking::kAttachChildTag, model);
         ASSERT_TRUE(family);
-        EXPECT_EQ(RecordLinking::attachSpouse(*family, individual(c.filler), c.role), std::nullopt);
+        EXPECT_EQ(RecordLinking::attachSpouse(model, *family, c.role, {individual(c.filler), c.role[0] == 'H', ""}),
+                  std::nullopt);
         doc->undo().endUndoGrouping();
         settle();
         const auto filled = texts();
