@@ -119,26 +119,19 @@ std::shared_ptr<FAMRecord> RecordLinking::attachInNewFamily(const std::shared_pt
     return family;
 }
 
-std::shared_ptr<INDIRecord> RecordLinking::newIndividual(GEDCOMModel& model, bool male, const std::string& findText) {
-    auto person = std::dynamic_pointer_cast<INDIRecord>(model.createNewRecordOfType("INDI", Value(male)));
-    if (person && !findText.empty()) person->insertNewUserText(findText);
-    return person;
-}
-
-std::optional<std::string> RecordLinking::attachSpouse(FAMRecord& family, const std::shared_ptr<INDIRecord>& person,
-                                                       const std::string& role) {
+std::optional<std::string> RecordLinking::attachSpouse(GEDCOMModel& model, FAMRecord& family, const std::string& place,
+                                                       const PickedPerson& pick) {
     std::optional<std::string> refusal;
-    if (!person) return refusal;
-    RecordEditing::undoable(family, role == "WIFE" ? "Attach Wife" : "Attach Husband",
-                            [&] { refusal = family.attachSpouse(person, role); });
+    RecordEditing::undoable(family, pick.male ? "Attach Husband" : "Attach Wife",
+                            [&] { refusal = FamilyPlaces::attachSpouse(model, family, place, pick); });
     return refusal;
 }
 
-std::optional<std::string> RecordLinking::attachChild(FAMRecord& family, const std::shared_ptr<INDIRecord>& child,
+std::optional<std::string> RecordLinking::attachChild(GEDCOMModel& model, FAMRecord& family, const PickedPerson& pick,
                                                       int pedigree) {
     std::optional<std::string> refusal;
-    if (!child) return refusal;
-    RecordEditing::undoable(family, "Attach Child", [&] { refusal = family.attachChild(child, pedigree); });
+    RecordEditing::undoable(family, "Attach Child",
+                            [&] { refusal = FamilyPlaces::attachChild(model, family, pick, pedigree); });
     return refusal;
 }
 

@@ -17,6 +17,7 @@
 
 #include "document/DocumentCommands.h"
 #include "foundation/Value.h"
+#include "index/FamilyPlaces.h"
 
 namespace kl {
 
@@ -74,13 +75,13 @@ public:
     // or child (4203); nullptr when no family could be made.
     static std::shared_ptr<FAMRecord> attachInNewFamily(const std::shared_ptr<INDIRecord>& person, int tag,
                                                         GEDCOMModel& model);
-    // A new individual of that sex, named from the picker's typed text.
-    static std::shared_ptr<INDIRecord> newIndividual(GEDCOMModel& model, bool male, const std::string& findText);
-    // One undo step each; the family's refusal (FAMRecord::placeRefusal)
-    // is answered, nothing changed.
-    static std::optional<std::string> attachSpouse(FAMRecord& family, const std::shared_ptr<INDIRecord>& person,
-                                                   const std::string& role);
-    static std::optional<std::string> attachChild(FAMRecord& family, const std::shared_ptr<INDIRecord>& child,
+    // The picker's answer in the family as it is now, the pick's new
+    // person made in the same undo step ("Attach Husband" for a man,
+    // "Attach Wife", "Attach Child"); a refusal (FamilyPlaces) is answered,
+    // nothing changed.
+    static std::optional<std::string> attachSpouse(GEDCOMModel& model, FAMRecord& family, const std::string& place,
+                                                   const PickedPerson& pick);
+    static std::optional<std::string> attachChild(GEDCOMModel& model, FAMRecord& family, const PickedPerson& pick,
                                                   int pedigree);
     // The individuals of the document of one sex ('M' or 'F'), in the
     // order of the document's list.

@@ -7,6 +7,7 @@
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
 #include "foundation/UndoManager.h"
+#include "index/FamilyPlaces.h"
 #include "model/FAMRecord.h"
 #include "model/INDIRecord.h"
 
@@ -36,7 +37,7 @@ BoxRecords BoxRecords::of(const TreeItem& item) {
 namespace {
 
 // Pedigree code of a child attached as born to the family.
-constexpr int kBirth = 0;
+constexpr int kBirth = FAMRecord::PedigreeBirth;
 
 class UndoStep {
 public:
@@ -177,14 +178,24 @@ std::string textOf(const Dictionary& info, const char* key) {
 std::shared_ptr<INDIRecord> chosenOrNew(GEDCOMModel& model, const RecordPtr& chosen, const Dictionary& info,
                                         bool woman) {
     if (chosen) return std::dynamic_pointer_cast<INDIRecord>(chosen);
-    auto person = std::dynamic_pointer_cast<INDIRecord>(model.createNewRecordOfType("INDI", Value(!woman)));
-    if (person) {
-        if (const std::string typed = textOf(info, "FindText"); !typed.empty()) person->insertNewUserText(typed);
-    }
-    return person;
+    return FamilyPlaces::newIndividual(model, !woman, textOf(info, "FindText"));
 }
 
 bool newIsWoman(const Dictionary& info) { return textOf(info, "newrecord") == "New Female"; }
+
+// What the picker answered, for a family's place: the chosen person, or a
+// new one named from the find field.
+PickedPerson pickOf(const RecordPtr& chosen, const Dictionary& info, bool woman) {
+    return {std::dynamic_pointer_cast<INDIRecord>(chosen), !woman, textOf(info, "FindText")};
+}
+
+// The pedigree pop-up's choice; birth for anything else.
+int pedigreeOf(const Dictionary& info) {
+    const Value* chosen = info.get("pedigree");
+    const auto code = chosen ? chosen->toInteger(0) : 0;
+    return code >= FAMRecord::PedigreeBirth && code <= FAMRecord::PedigreeSealing ? static_cast<int>(code)
+                                                                                   : FAMRecord::PedigreeBirth;
+}
 
 // The picker starts on none of these: they hold the place asked for, or
 // another place in the family, already.
@@ -348,19 +359,20 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     case NewFamilyWithFather:
     case AttachFather: {
         if (!box.person) return std::nullopt;
+        const std::string slot = newIsWoman(info) ? "WIFE" : "HUSB";
+        // The parents' family the person has now, whether or not the menu
+        // saw one.
+        if (const auto parents = box.person->parentsFAM())
+            return FamilyPlaces::attachSpouse(model, *parents, slot, pickOf(chosen, info, newIsWoman(info)));
         auto parent = chosenOrNew(model, chosen, info, newIsWoman(info));
         if (!parent) return std::nullopt;
-        const std::string slot = newIsWoman(info) ? "WIFE" : "HUSB";
-        auto family = box.person->parentsFAM();
-        const bool made = !family;
         // A family made for the two would hold the person as parent and
         // child: refused before anything is made.
-        if (made && parent == box.person) return FAMRecord::placeRefusal(*parent, slot, "CHIL");
-        if (made) family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
+        if (parent == box.person) return FAMRecord::placeRefusal(*parent, slot, "CHIL");
+        auto family = std::dynamic_pointer_cast<FAMRecord>(model.createNewRecordOfType("FAM"));
         if (!family) return std::nullopt;
         if (auto refusal = family->attachSpouse(parent, slot)) return refusal;
-        if (made) return family->attachChild(box.person, kBirth);
-        return std::nullopt;
+        return family->attachChild(box.person, kBirth);
     }
     case AttachExistingFamily:
         if (auto family = std::dynamic_pointer_cast<FAMRecord>(chosen); family && box.person)
@@ -369,9 +381,8 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     case AttachChild: {
         if (!box.family) return std::nullopt;
         const bool daughter = info.get("RecordActionClick") != nullptr;
-        auto child = chosenOrNew(model, daughter ? nullptr : chosen, info, daughter);
-        if (child) return box.family->attachChild(child, kBirth);
-        return std::nullopt;
+        return FamilyPlaces::attachChild(model, *box.family, pickOf(daughter ? nullptr : chosen, info, daughter),
+                                         pedigreeOf(info));
     }
     case DetachChild:
         if (auto child = std::dynamic_pointer_cast<INDIRecord>(chosen); child && box.family)
@@ -390,9 +401,9 @@ std::optional<std::string> ChartBoxCommands::finishSelection(int tag, const BoxR
     }
     case AttachMissingSpouse: {
         if (!box.family) return std::nullopt;
-        auto spouse = chosenOrNew(model, chosen, info, newIsWoman(info));
-        if (spouse) return box.family->attachSpouse(spouse, box.family->wifeRecord() ? "HUSB" : "WIFE");
-        return std::nullopt;
+        // The place the picker asked for: the one missing when it opened.
+        return FamilyPlaces::attachSpouse(model, *box.family, newIsWoman(info) ? "WIFE" : "HUSB",
+                                          pickOf(chosen, info, newIsWoman(info)));
     }
     default: return std::nullopt;
     }

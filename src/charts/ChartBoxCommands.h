@@ -94,9 +94,12 @@ public:
     // nullopt for another tag.
     static std::optional<BoxSelection> selection(int tag, const BoxRecords& box, GEDCOMModel& model);
     // The picker's answer: the chosen record, or none when a new-record
-    // button was used, with the picker's "newrecord", "FindText" and
-    // "RecordActionClick". One undo step; a link the family refuses
-    // (FAMRecord::placeRefusal) changes nothing and its text is answered.
+    // button was used, with the picker's "newrecord", "FindText",
+    // "RecordActionClick" and "pedigree" (the pedigree pop-up's choice).
+    // One undo step, on the records as they are now: a link the family
+    // refuses (FAMRecord::placeRefusal), or a husband's or wife's place
+    // filled since the picker opened (FamilyPlaces), changes
+    // nothing and its text is answered.
     static std::optional<std::string> finishSelection(int tag, const BoxRecords& box, GEDCOMModel& model,
                                                       const std::shared_ptr<GEDCOMRecord>& chosen,
                                                       const Dictionary& info);

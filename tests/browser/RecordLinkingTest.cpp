@@ -106,17 +106,17 @@ TEST_F(RecordLinkingTest, AnIndividualGoesIntoANewFamilyInItsRole) {
 }
 
 TEST_F(RecordLinkingTest, ANewSpouseOrChildHasItsSexAndTheTypedName) {
-    auto son = RecordLinking::newIndividual(model, true, "Ash, Ray");
-    auto daughter = RecordLinking::newIndividual(model, false, "");
+    auto son = FamilyPlaces::newIndividual(model, true, "Ash, Ray");
+    auto daughter = FamilyPlaces::newIndividual(model, false, "");
     ASSERT_TRUE(son && daughter);
     EXPECT_EQ(son->sex(), "M");
     EXPECT_EQ(son->surname(), "Ash");
     EXPECT_EQ(daughter->sex(), "F");
     auto family = as<FAMRecord>("@F2@");
-    RecordLinking::attachChild(*family, son, FAMRecord::PedigreeAdopted);
+    RecordLinking::attachChild(model, *family, {son, true, ""}, FAMRecord::PedigreeAdopted);
     EXPECT_EQ(lastUndo(), "Attach Child");
     EXPECT_TRUE(family->hasLink("CHIL", son->grecordID()));
-    RecordLinking::attachSpouse(*family, as<INDIRecord>("@I3@"), "HUSB");
+    RecordLinking::attachSpouse(model, *family, "HUSB", {as<INDIRecord>("@I3@"), true, ""});
     EXPECT_EQ(lastUndo(), "Attach Husband");
     EXPECT_EQ(family->husbandID(), "@I3@");
 }

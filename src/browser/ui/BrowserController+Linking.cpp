@@ -168,6 +168,10 @@ void BrowserController::attachSpouseCommand(const std::string& role) {
     GEDCOMModel& model = doc_.gedcomModel();
     QPointer<BrowserController> self(this);
     if (auto family = std::dynamic_pointer_cast<FAMRecord>(record_)) {
+        // The place the menu item named: the role's own, or the other one
+        // for a second partner. The answer fills that place or none.
+        const auto place = FamilyPlaces::placeFor(*family, role);
+        if (!place) return beep();
         Dictionary options;
         options.set("message", Value(text(husband ? "Select male to attach as a husband" : "Select female to attach as a wife")));
         options.set("newrecord", Value(text(husband ? "New Male" : "New Female")));
@@ -182,12 +186,10 @@ void BrowserController::attachSpouseCommand(const std::string& role) {
         options.set("notPreselected", familyPeople(*family));
         mainBrowser()->getRecordPicker()->selectRecordFrom(
             RecordLinking::individualsOfSex(model, husband ? 'M' : 'F'), options, mainBrowser(),
-            [self, family, role, husband](const RecordPtr& chosen, const Dictionary& info) {
+            [self, family, place = *place, husband](const RecordPtr& chosen, const Dictionary& info) {
                 if (!self) return;
-                auto person = std::dynamic_pointer_cast<INDIRecord>(chosen);
-                if (!chosen) person = RecordLinking::newIndividual(self->doc_.gedcomModel(), husband, findText(info));
-                if (!person) return self->beep();
-                if (const auto refusal = RecordLinking::attachSpouse(*family, person, role))
+                const PickedPerson pick{std::dynamic_pointer_cast<INDIRecord>(chosen), husband, findText(info)};
+                if (const auto refusal = RecordLinking::attachSpouse(self->doc_.gedcomModel(), *family, place, pick))
                     AppAlerts::criticalAlert(*refusal, std::nullopt, self);
             });
         return;
@@ -245,31 +247,31 @@ void BrowserController::attachChildCommand() {
     BrowserController* main = mainBrowser();
     SelectRecordController* picker = main->getRecordPicker();
     QPointer<BrowserController> self(this);
-    QPointer<SelectRecordController> sheet(picker);
     picker->selectRecordFrom(
         RecordsListForPanel::listOfType(doc_.gedcomModel(), "INDI"), options, main,
-        [self, family, sheet](const RecordPtr& chosen, const Dictionary& info) {
+        [self, family](const RecordPtr& chosen, const Dictionary& info) {
             if (!self) return;
-            const int pedigree = sheet && sheet->selectPedigree() ? std::max(0, sheet->selectPedigree()->currentIndex()) : 0;
-            self->attachChildNow(family, chosen, info, pedigree);
+            const Value* pedigree = info.get("pedigree");
+            self->attachChildNow(family, chosen, info, pedigree ? int(pedigree->toInteger(0)) : 0);
         });
 }
 
 void BrowserController::attachChildNow(const std::shared_ptr<FAMRecord>& family, const RecordPtr& chosen,
                                        const Dictionary& info, int pedigree) {
-    auto child = std::dynamic_pointer_cast<INDIRecord>(chosen);
-    // The sheet's two buttons make a son or a daughter named from the typed text.
+    // The sheet's two buttons make a son or a daughter named from the typed
+    // text, once the family takes them.
     const bool daughter = isYes(info, "RecordActionClick");
-    if (!chosen || daughter) child = RecordLinking::newIndividual(doc_.gedcomModel(), !daughter, findText(info));
-    if (!child) return beep();
+    const PickedPerson pick{daughter ? nullptr : std::dynamic_pointer_cast<INDIRecord>(chosen), !daughter,
+                            findText(info)};
+    if (chosen && !daughter && !pick.chosen) return beep();
     // A child the family refuses outright is told by the attach below.
     bool fatal = false;
-    if (const auto doubt = family->verifyChild(child, fatal); doubt && !fatal) {
+    if (const auto doubt = pick.chosen ? family->verifyChild(pick.chosen, fatal) : std::nullopt; doubt && !fatal) {
         const int answer = AppAlerts::runAlert(AlertButtons::Critical, text(RecordLinking::kNotAChild), *doubt,
                                                AlertButtons{text("Don't Attach"), text("Attach"), std::nullopt});
         if (answer != AlertButtons::responseForIndex(1)) return;
     }
-    if (const auto refusal = RecordLinking::attachChild(*family, child, pedigree))
+    if (const auto refusal = RecordLinking::attachChild(doc_.gedcomModel(), *family, pick, pedigree))
         AppAlerts::criticalAlert(*refusal, std::nullopt, this);
 }
 

@@ -261,6 +261,7 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
         if (choice != Chosen && !typed.empty()) info.set("FindText", Value(typed));
         if (choice != NoRecord && options_.contains("assolink"))
             info.set("assolink", Value(reverseLink_->isChecked() ? "YES" : "NO"));
+        if (options_.contains("pedigree")) info.set("pedigree", Value(std::max(0, pedigree_->currentIndex())));
         answer_(record, info);
     });
     if (typeSelect) {

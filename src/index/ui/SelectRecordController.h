@@ -13,7 +13,7 @@
 // "typeSelect" (text typed at the start), "notPreselected" (records that
 // are no answer, such as the person being linked: the start selects none
 // of them), "pedigree" (shows the pedigree
-// pop-up at that index), "assolink" (shows the reverse-link box, answered
+// pop-up at that index, answered as the index chosen), "assolink" (shows the reverse-link box, answered
 // as "YES" or "NO") and "helpTag" (shows the help button). Other keys come
 // back untouched.
 //

@@ -27,6 +27,7 @@
 #include "app/ui/UiTestSupport.h"
 #include "browser/RecordLinking.h"
 #include "browser/ui/BrowserTestSupport.h"
+#include "charts/ChartBoxCommands.h"
 #include "cells/ui/WidgetCellView.h"
 #include "cells/EditValueCell.h"
 #include "document/GEDCOMModel.h"
@@ -209,12 +210,16 @@ TEST_F(LinkingWindows, TheChildPickerStartsWithTheSurnameAndMakesDaughters) {
     settle();
     EXPECT_TRUE(picker->recordActionButton()->isEnabled());
     picker->findField()->setText("Lee, May");
+    // The pedigree chosen in the pop-up is the one stored.
+    QTest::keyClick(picker->selectPedigree(), Qt::Key_Down);
     picker->recordActionButton()->click();
     settle();
     auto family = std::dynamic_pointer_cast<FAMRecord>(record("@F1@"));
     const auto children = family->children();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0]->sex(), "F");
+    EXPECT_NE(children[0]->gedcomString().find("1 FAMC @F1@\n2 PEDI Adopted\n"), std::string::npos)
+        << children[0]->gedcomString();
     EXPECT_EQ(lastUndo(), "Attach Child");
 }
 
@@ -311,6 +316,131 @@ TEST_F(LinkingWindows, APersonWithAPlaceInTheFamilyIsRefusedAnother) {
         for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@", "@F2@"})
             EXPECT_EQ(record(id)->gedcomString(), before[at++]) << id;
         EXPECT_EQ(doc->undo().undoCount(), steps);
+    }
+}
+
+// A family window's picker leaves the other doors open while it is up: a
+// tree chart's box command or a client may fill the place it asks for
+// meanwhile. Answered then, the picker finds the family as it is: whoever
+// filled the place keeps it, the user is told, and neither the pick nor a
+// new person named in the picker is linked or made. (The family would
+// otherwise make room by detaching him, or by putting the pick in the
+// other spouse's place.)
+TEST_F(LinkingWindows, APickerAnsweredAfterItsPlaceWasFilledElsewhereLeavesWhoFilledIt) {
+    // F2 has a wife only, F3 a husband only, F4 no one.
+    const char* text =
+        "0 HEAD\n1 CHAR UTF-8\n"
+        "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMS @F1@\n"
+        "0 @I2@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F3@\n"
+        "0 @I3@ INDI\n1 NAME Kim /Ash/\n1 SEX M\n"
+        "0 @I4@ INDI\n1 NAME Eve /Ash/\n1 SEX F\n1 FAMS @F2@\n"
+        "0 @I5@ INDI\n1 NAME Roy /Dunn/\n1 SEX M\n"
+        "0 @I6@ INDI\n1 NAME Ida /Dunn/\n1 SEX F\n"
+        "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n"
+        "0 @F2@ FAM\n1 WIFE @I4@\n"
+        "0 @F3@ FAM\n1 HUSB @I2@\n"
+        "0 @F4@ FAM\n0 TRLR\n";
+    enum class Door { Chart, Client };
+    struct Case {
+        const char* family;
+        int tag;            // the family window's Attach item
+        Door door;          // where the place is filled while the picker is up
+        const char* place;  // HUSB, WIFE or CHIL
+        const char* filler;
+        const char* row;    // the row chosen; nullptr: the new-record button
+        const char* typed;  // into the find field for a new person
+        const char* told;
+    };
+    constexpr int husband = RecordLinking::kAttachHusbandTag;
+    constexpr int wife = RecordLinking::kAttachWifeTag;
+    constexpr int child = RecordLinking::kAttachChildTag;
+    const char* husbandKim = "The family has a husband already: Kim Ash. No one else was attached.";
+    const char* wifeIda = "The family has a wife already: Ida Dunn. No one else was attached.";
+    const char* kimAttached = "The individual Kim Ash is already attached to this family.";
+    const Case cases[] = {
+        {"@F2@", husband, Door::Client, "HUSB", "@I3@", "Roy", "", husbandKim},
+        {"@F2@", husband, Door::Chart, "HUSB", "@I3@", nullptr, "Cole, Al", husbandKim},
+        {"@F4@", husband, Door::Client, "HUSB", "@I3@", "Roy", "", husbandKim},
+        {"@F4@", wife, Door::Chart, "WIFE", "@I6@", nullptr, "", wifeIda},
+        // Male Partner...: the place asked for is the wife's.
+        {"@F3@", husband, Door::Chart, "WIFE", "@I6@", "Roy", "", wifeIda},
+        {"@F3@", wife, Door::Client, "WIFE", "@I6@", nullptr, "Cole, Bea", wifeIda},
+        {"@F1@", child, Door::Chart, "CHIL", "@I3@", "Kim", "", kimAttached},
+        {"@F1@", child, Door::Client, "CHIL", "@I3@", "Kim", "", kimAttached},
+    };
+    IndexWindow* late = nullptr;
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (const char* type : {"INDI", "FAM"})
+            for (const auto& each : model().recordsOfType(type)) all.push_back(each->gedcomString());
+        return all;
+    };
+    const auto alertsUp = [] {
+        std::vector<QMessageBox*> up;
+        for (QWidget* shown : QApplication::allWidgets())
+            if (auto* alert = qobject_cast<QMessageBox*>(shown); alert && alert->isVisible()) up.push_back(alert);
+        return up;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.place + (c.door == Door::Chart ? " by the chart" : " by a client"));
+        BrowserController* browser = openOnly(late, text, "late.ged", c.family);
+        ASSERT_NE(browser, nullptr);
+        const auto before = texts();
+        SelectRecordController* picker = pick(*browser, c.tag);
+        ASSERT_NE(picker, nullptr);
+
+        auto family = std::dynamic_pointer_cast<FAMRecord>(record(c.family));
+        auto filler = std::dynamic_pointer_cast<INDIRecord>(record(c.filler));
+        const std::string place = c.place;
+        if (c.door == Door::Chart) {
+            BoxRecords box;
+            box.kind = BoxRecords::Kind::Family;
+            box.family = family;
+            box.individual = family;
+            const Dictionary info{{"newrecord", Value(place == "WIFE" ? "New Female" : "New Male")}};
+            EXPECT_EQ(ChartBoxCommands::finishSelection(place == "CHIL" ? ChartBoxCommands::AttachChild
+                                                                        : ChartBoxCommands::AttachMissingSpouse,
+                                                        box, model(), filler, info),
+                      std::nullopt);
+        } else {
+            doc->undo().beginUndoGrouping();
+            const auto refused = place == "CHIL"   ? family->attachChild(filler, FAMRecord::PedigreeBirth)
+                                 : place == "HUSB" ? family->setHusbandRec(Value(filler))
+                                                   : family->setWifeRec(Value(filler));
+            EXPECT_EQ(refused, std::nullopt);
+            doc->undo().endUndoGrouping();
+        }
+        settle();
+        ASSERT_TRUE(family->hasLink(place, c.filler));
+        const auto filled = texts();
+        const std::size_t steps = doc->undo().undoCount();
+
+        const auto earlier = alertsUp();
+        picker->findField()->clear();
+        if (c.row) {
+            chooseRowWith(*picker, c.row);
+        } else {
+            picker->findField()->setText(c.typed);
+            picker->newRecordButton()->click();
+        }
+        std::vector<std::string> told;
+        ASSERT_TRUE(test::processUntil([&] {
+            told.clear();
+            for (QMessageBox* alert : alertsUp())
+                if (std::find(earlier.begin(), earlier.end(), alert) == earlier.end())
+                    told.push_back(alert->text().toStdString());
+            return !told.empty();
+        }));
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        for (QMessageBox* alert : alertsUp())
+            if (std::find(earlier.begin(), earlier.end(), alert) == earlier.end()) alert->close();
+        settle();
+        EXPECT_EQ(texts(), filled) << "no one detached, moved, linked or made";
+        EXPECT_EQ(doc->undo().undoCount(), steps);
+
+        doc->undo().undo();
+        settle();
+        ASSERT_EQ(texts(), before);
     }
 }
 

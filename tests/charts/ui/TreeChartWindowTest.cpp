@@ -27,11 +27,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "app/ui/DocumentSteps.h"
 #include "app/ui/AppDrawing.h"
+#include "browser/RecordLinking.h"
 #include "RelativesWindowFixture.h"
 #include "charts/ChartsTestSupport.h"
 #include "charts/ui/TreeChartScrollView.h"
@@ -690,6 +692,177 @@ TEST_F(TreeChartWindowTest, ABoxMenuRefusesWhatTheFamilyRefusesAndDoesNotStartOn
         for (const char* id : {"@I1@", "@I2@", "@I3@", "@I4@", "@F1@"})
             EXPECT_EQ(model.recordWithID(id)->gedcomString(), before[at++]) << "nothing linked";
         EXPECT_EQ(doc->undo().undoCount(), steps);
+    }
+}
+
+// The box of the chart's person, or of a family (a family box shows it
+// with one of its spouses).
+TreeItem* shownBox(RelativesController& tree, const std::string& id) {
+    TreeItem* box = id[1] == 'F' ? nullptr : tree.tree().firstNode(id);
+    for (const auto& row : tree.shownRows())
+        if (row.item->spouseRecord() && row.item->itemRecord() && row.item->itemRecord()->grecordID() == id)
+            box = row.item;
+    return box && box->chartBox().shown ? box : nullptr;
+}
+
+// Types into the picker's find field, as the user picks a row by its name
+// or names a new person.
+void typeIntoPicker(SelectRecordController& picker, const char* text) {
+    picker.findField()->setFocus();
+    picker.findField()->selectAll();
+    QTest::keyClicks(picker.findField(), text);
+}
+
+// The alerts the window shows once the work is done, closed once read.
+std::vector<std::string> alertsOver(QWidget& window) {
+    std::vector<std::string> told;
+    EXPECT_TRUE(test::processUntil([&] {
+        told.clear();
+        for (QMessageBox* alert : window.findChildren<QMessageBox*>())
+            if (alert->isVisible()) told.push_back(alert->text().toStdString());
+        return !told.empty();
+    }));
+    for (QMessageBox* alert : window.findChildren<QMessageBox*>()) alert->close();
+    return told;
+}
+
+// Cleo's parents' family has only her mother and Finn's only his father;
+// Hal has no parents. Ben, Dan, Eve and Ida are single.
+constexpr const char* kHalfFamilies =
+    "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n"
+    "0 @I3@ INDI\n1 NAME Cleo /Belcourt/\n1 SEX F\n1 FAMC @F1@\n"
+    "0 @I4@ INDI\n1 NAME Dan /Dorn/\n1 SEX M\n"
+    "0 @I5@ INDI\n1 NAME Eve /Eske/\n1 SEX F\n"
+    "0 @I6@ INDI\n1 NAME Finn /Gale/\n1 SEX M\n1 FAMC @F2@\n"
+    "0 @I7@ INDI\n1 NAME Gus /Gale/\n1 SEX M\n1 FAMS @F2@\n"
+    "0 @I8@ INDI\n1 NAME Hal /Holt/\n1 SEX M\n"
+    "0 @I9@ INDI\n1 NAME Ida /Inge/\n1 SEX F\n"
+    "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I3@\n"
+    "0 @F2@ FAM\n1 HUSB @I7@\n1 CHIL @I6@\n";
+
+// A box's picker for a parent or spouse leaves the other windows free, and
+// the place it asks for is filled in the family's own window meanwhile
+// (Records > Attach > Husband... or Wife..., or a person's Attach > Child
+// in a new family, then its husband). Answered later, the picker finds the
+// place taken: whoever took it stays, the pick is refused in words, and
+// neither the pick nor a new person named in the picker is linked or made.
+TEST_F(TreeChartWindowTest, APickerAnsweredAfterItsPlaceWasFilledElsewhereLeavesWhoFilledIt) {
+    struct Case {
+        const char* chart;
+        const char* person;  // whose chart
+        const char* box;     // a person's box, or a family's box
+        const char* item;
+        const char* family;  // where the place is filled; "" for a new parents' family of the box's person
+        const char* role;
+        const char* filler;
+        const char* typed;     // into the find field
+        bool newRecord;        // the new-record button, else Choose
+        const char* told;
+    };
+    const char* husbandBen = "The family has a husband already: Ben Belcourt. No one else was attached.";
+    const char* wifeEve = "The family has a wife already: Eve Eske. No one else was attached.";
+    const Case cases[] = {
+        {"Ancestors", "@I3@", "@I3@", "Attach Father", "@F1@", "HUSB", "@I2@", "Dorn, Dan", false, husbandBen},
+        {"Ancestors", "@I3@", "@I3@", "Attach Father", "@F1@", "HUSB", "@I2@", "Al /Dorn/", true, husbandBen},
+        {"Ancestors", "@I6@", "@I6@", "Attach Mother", "@F2@", "WIFE", "@I5@", "Inge, Ida", false, wifeEve},
+        {"Ancestors", "@I8@", "@I8@", "Make New Family with Father", "", "HUSB", "@I2@", "Dorn, Dan", false,
+         husbandBen},
+        {"Descendants", "@I7@", "@F2@", "Attach Wife", "@F2@", "WIFE", "@I5@", "Inge, Ida", false, wifeEve},
+        {"Descendants", "@I7@", "@F2@", "Attach Wife", "@F2@", "WIFE", "@I5@", "Una /Inge/", true, wifeEve},
+    };
+    open(kHalfFamilies);
+    GEDCOMModel& model = doc->gedcomModel();
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (const char* type : {"INDI", "FAM"})
+            for (const auto& each : model.recordsOfType(type)) all.push_back(each->gedcomString());
+        return all;
+    };
+    const auto individual = [&](const char* id) { return std::dynamic_pointer_cast<INDIRecord>(model.recordWithID(id)); };
+    const auto before = texts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " answered with " + c.typed);
+        RelativesController* tree = showRelatives(c.person, c.chart);
+        ASSERT_NE(tree, nullptr);
+        TreeItem* box = shownBox(*tree, c.box);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(chooseFromBoxMenu(*tree->chart(), *box, c.item), nullptr);
+        settle();
+        auto* picker = tree->findChild<SelectRecordController*>();
+        ASSERT_TRUE(picker && picker->isVisible());
+
+        doc->undo().beginUndoGrouping();
+        auto family = std::dynamic_pointer_cast<FAMRecord>(model.recordWithID(c.family));
+        if (!family) family = RecordLinking::attachInNewFamily(individual(c.person), RecordLinking::kAttachChildTag, model);
+        ASSERT_TRUE(family);
+        EXPECT_EQ(RecordLinking::attachSpouse(model, *family, c.role, {individual(c.filler), c.role[0] == 'H', ""}),
+                  std::nullopt);
+        doc->undo().endUndoGrouping();
+        settle();
+        const auto filled = texts();
+        const std::size_t steps = doc->undo().undoCount();
+
+        typeIntoPicker(*picker, c.typed);
+        (c.newRecord ? picker->newRecordButton() : picker->chooseButton())->click();
+        EXPECT_EQ(alertsOver(*tree), std::vector<std::string>{c.told});
+        EXPECT_EQ(texts(), filled) << "no one detached, linked or made";
+        EXPECT_EQ(doc->undo().undoCount(), steps);
+        EXPECT_FALSE(picker->isVisible());
+
+        doc->undo().undo();
+        settle();
+        ASSERT_EQ(texts(), before);
+    }
+}
+
+// Ben and Ada's box's child picker shows the pedigree pop-up: the child
+// picked, or the son or daughter its buttons make, is stored with the
+// pedigree chosen there, as the family's own window stores it.
+TEST_F(TreeChartWindowTest, AChildPickerStoresThePedigreeChosenInIt) {
+    struct Case {
+        const char* typed;  // into the find field
+        const char* button;
+        int downs;          // presses of Down on the pedigree pop-up
+        const char* stored;  // the child's link to the family
+    };
+    const Case cases[] = {
+        {"Dorn, Dan", "Select", 1, "1 FAMC @F1@\n2 PEDI Adopted\n"},
+        {"Dorn, Dan", "Select", 0, "1 FAMC @F1@\n"},
+        {"Eli /Belcourt/", "Create Son", 2, "1 FAMC @F1@\n2 PEDI Foster\n"},
+        {"Fay /Belcourt/", "Daughter", 3, "1 FAMC @F1@\n2 PEDI Sealing\n"},
+    };
+    open(kBelcourt);
+    GEDCOMModel& model = doc->gedcomModel();
+    auto f1 = std::dynamic_pointer_cast<FAMRecord>(model.recordWithID("@F1@"));
+    RelativesController* tree = showRelatives("@I2@", "Descendants");
+    ASSERT_NE(tree, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + ", " + c.button + ", " + c.stored);
+        TreeItem* box = shownBox(*tree, "@F1@");
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(chooseFromBoxMenu(*tree->chart(), *box, "Attach Child"), nullptr);
+        settle();
+        auto* picker = tree->findChild<SelectRecordController*>();
+        ASSERT_TRUE(picker && picker->isVisible());
+        ASSERT_TRUE(picker->selectPedigree()->isVisible());
+        typeIntoPicker(*picker, c.typed);
+        for (int i = 0; i < c.downs; ++i) QTest::keyClick(picker->selectPedigree(), Qt::Key_Down);
+        QPushButton* button = nullptr;
+        for (QPushButton* each : {picker->chooseButton(), picker->newRecordButton(), picker->recordActionButton()})
+            if (each->text() == c.button) button = each;
+        ASSERT_NE(button, nullptr);
+        button->click();
+        settle();
+        const auto children = f1->children();
+        ASSERT_EQ(children.size(), 2u);
+        const std::string child = children.back()->gedcomString();
+        const auto at = child.find(c.stored);
+        ASSERT_NE(at, std::string::npos) << child;
+        EXPECT_NE(child.compare(at + std::strlen(c.stored), 6, "2 PEDI"), 0) << "a second pedigree: " << child;
+        doc->undo().undo();
+        settle();
+        ASSERT_EQ(f1->children().size(), 1u);
     }
 }
 
