@@ -120,6 +120,13 @@ inline QWidget* clickAt(QPoint global, std::initializer_list<QWidget*> frontToBa
     return nullptr;
 }
 
+// The user goes to another program: no window of this one has the
+// keyboard, and the keys typed there reach none of them.
+inline void toAnotherProgram() {
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+        nullptr, Qt::ActiveWindowFocusReason);
+}
+
 // The second click of a double click, right after a click at the same place.
 inline void doubleClick(QWidget& widget, std::optional<QPoint> point = {}) {
     click(widget, Qt::LeftButton, point);

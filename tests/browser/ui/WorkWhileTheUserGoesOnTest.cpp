@@ -845,12 +845,15 @@ TEST_F(PanelsShown, AClickOnTheSavesPanelReachesTheFieldUnderIt) {
     EXPECT_EQ(wrensBirth->text(), "3 MAR 1777") << "the keys went into the field left";
 }
 
-// The user types "5 MAY" into Wren's death date; a client shows Ada (in
-// the same database, with "Reuse Windows" on and off, or in another
-// database); the user types on " 1960" and Tab. Her window comes up
-// without taking the keyboard and is the database's front window; Wren's
-// window still shows Wren, the keys typed on reach his field, and "5 MAY
-// 1960" is stored whole as his death, Ada's untouched.
+// The user types "5 MAY" into Wren's death date, or into another program
+// with Wren's window left behind; a client shows Ada (in the same
+// database, with "Reuse Windows" on and off, or in another database); the
+// user types on " 1960" and Tab. Her window comes up without taking the
+// keyboard and is the database's front window; a window typed in still
+// shows its record, the keys typed on reach the field typed in (in the
+// other program: no window of this one), and nothing of them is stored
+// into Ada, nor into Wren unless typed there. Where the user then goes to
+// Ada's window, it takes the keyboard.
 TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
     Database first = openPackage("Typed");
     ASSERT_NE(first.doc, nullptr);
@@ -860,9 +863,13 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         const char* name;
         bool reuseWindows;
         bool anotherDatabase;
-    } cases[] = {{"the same database, Reuse Windows on", true, false},
-                 {"the same database, Reuse Windows off", false, false},
-                 {"another database", true, true}};
+        bool anotherProgram;
+    } cases[] = {{"the same database, Reuse Windows on", true, false, false},
+                 {"the same database, Reuse Windows off", false, false, false},
+                 {"another database", true, true, false},
+                 {"typing in another program, the same database, Reuse Windows on", true, false, true},
+                 {"typing in another program, the same database, Reuse Windows off", false, false, true},
+                 {"typing in another program, another database", true, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (Database* db : {&first, &second}) db->index->documentWindows().closeAllBrowsers();
@@ -874,11 +881,19 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         ASSERT_TRUE(test::processUntil([&] { return wren->isActiveWindow(); }));
         QPointer<QLineEdit> death = dateField(*wren, "DEAT");
         ASSERT_NE(death, nullptr);
+        const std::string wrenDied = stored(*first.doc, "@I1@", {"DEAT", "DATE"});
         const std::string adaDied = stored(*there.doc, "@I2@", {"DEAT", "DATE"});
         const ws::ShowsWithoutActivating desktop;
-        typeOver(*death, "5 MAY", false);
-        taken();
-        ASSERT_EQ(death->text(), "5 MAY");
+        if (c.anotherProgram) {
+            ws::toAnotherProgram();
+            ws::typeAt(nullptr, "5 MAY");
+            taken();
+            ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        } else {
+            typeOver(*death, "5 MAY", false);
+            taken();
+            ASSERT_EQ(death->text(), "5 MAY");
+        }
 
         const std::shared_ptr<GEDCOMRecord> ada = there.doc->gedcomModel().recordWithID("@I2@");
         ASSERT_NE(ada, nullptr);
@@ -890,16 +905,27 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         EXPECT_EQ(front->selectedRecord()->grecordID(), "@I2@") << "the window shown is not in front";
         ws::typeAt(nullptr, " 1960");
         ws::pressAt(nullptr, Qt::Key_Tab);
-        EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
-            << stored(*first.doc, "@I1@", {"DEAT", "DATE"});
+        if (!c.anotherProgram) {
+            EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
+                << stored(*first.doc, "@I1@", {"DEAT", "DATE"});
+        }
         taken();
-        EXPECT_EQ(wren->theRecord()->grecordID(), "@I1@") << "the window typed in turned to another record";
-        EXPECT_EQ(QApplication::activeWindow(), wren) << "the window shown took the keyboard";
+        if (c.anotherProgram) {
+            EXPECT_EQ(QApplication::activeWindow(), nullptr) << "the window shown took the keyboard from the other program";
+            EXPECT_EQ(stored(*first.doc, "@I1@", {"DEAT", "DATE"}), wrenDied);
+        } else {
+            EXPECT_EQ(wren->theRecord()->grecordID(), "@I1@") << "the window typed in turned to another record";
+            EXPECT_EQ(QApplication::activeWindow(), wren) << "the window shown took the keyboard";
+        }
         EXPECT_EQ(stored(*there.doc, "@I2@", {"DEAT", "DATE"}), adaDied);
-        bool adaShown = false;
+        EXPECT_EQ(stored(*there.doc, "@I2@", {"NAME"}), "Ada /Lovel/");
+        BrowserController* adas = nullptr;
         for (BrowserController* b : browsers(*there.index))
-            if (b != wren && b->isVisible() && b->theRecord()->grecordID() == "@I2@") adaShown = true;
-        EXPECT_TRUE(adaShown) << "Ada's window did not come up";
+            if (b->isVisible() && b->theRecord()->grecordID() == "@I2@" && (b != wren || c.anotherProgram)) adas = b;
+        ASSERT_NE(adas, nullptr) << "Ada's window did not come up";
+        ws::activate(*adas);
+        taken();
+        EXPECT_TRUE(adas->isActiveWindow());
     }
 }
 
