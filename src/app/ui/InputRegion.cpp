@@ -41,6 +41,17 @@ void shapeInput(QWindow& handle, const QRegion& region) {
 
 }  // namespace
 
+bool unframedToLetClicksThrough(QWidget& window) {
+#if defined(KL_HAVE_XSHAPE)
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    window.setWindowFlag(Qt::X11BypassWindowManagerHint);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 void setInputRegion(QWidget& window, const QRegion& region) {
     if (!window.windowHandle()) window.winId();
     QWindow* handle = window.windowHandle();

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -213,6 +214,8 @@ void ProgressController::passClicksThrough() {
     // takes a click, and even that takes the keyboard from nobody.
     passesClicks_ = true;
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Without the window manager's frame it draws an edge of its own.
+    unframed_ = unframedToLetClicksThrough(*this);
     cancelButton_->installEventFilter(this);
     if (isVisible()) updateInputRegion();
 }
@@ -237,6 +240,14 @@ bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
         default: break;
         }
     return QDialog::eventFilter(watched, event);
+}
+
+void ProgressController::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!unframed_) return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void ProgressController::windowDidLoad() {

@@ -105,6 +105,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -124,6 +125,7 @@ private:
     bool loaded_ = false;
     bool cancelled_ = false;
     bool passesClicks_ = false;
+    bool unframed_ = false;
 };
 
 }  // namespace kl
