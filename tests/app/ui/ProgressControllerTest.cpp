@@ -289,9 +289,10 @@ TEST(ProgressPanel, CancelCanBeHiddenOrRetitled) {
 // The panel of work that runs while the windows stay live comes up over
 // the field the user goes to, without taking the keyboard. A click on it
 // but on its Cancel reaches that field, and the keys typed next go there
-// and press nothing on the panel (a Return would cancel the work); a click on its Cancel cancels the work once and takes the
-// keyboard from nobody. Work that cannot be stopped shows no Cancel, and
-// the panel lets every click through.
+// and press nothing on the panel (a Return would cancel the work); a
+// click on its Cancel cancels the work once and takes the keyboard from
+// nobody. Work that cannot be stopped shows no Cancel, and the panel lets
+// every click through.
 TEST(ProgressPanel, AClickOnThePanelWhileTheWorkRunsReachesTheFieldUnderIt) {
     namespace ws = test::window_system;
     const struct Case {
@@ -319,7 +320,9 @@ TEST(ProgressPanel, AClickOnThePanelWhileTheWorkRunsReachesTheFieldUnderIt) {
         const std::shared_ptr<void> shown = ProgressController::showWhileRunning(task, "Exporting", "Records", 0, 0.05);
         ProgressController* panel = nullptr;
         ASSERT_TRUE(processUntil([&] { return (panel = test::shownTopLevel<ProgressController>()) != nullptr; }));
-        const auto taken = [] { return processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }); };
+        const auto taken = [] {
+            return processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
+        };
         ASSERT_TRUE(taken());
         EXPECT_TRUE(window.isActiveWindow()) << "the panel took the keyboard as it came up";
         EXPECT_EQ(panel->cancelButton()->isHidden(), !c.cancellable);

@@ -906,12 +906,14 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         ws::typeAt(nullptr, " 1960");
         ws::pressAt(nullptr, Qt::Key_Tab);
         if (!c.anotherProgram) {
-            EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
+            EXPECT_TRUE(
+                test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
                 << stored(*first.doc, "@I1@", {"DEAT", "DATE"});
         }
         taken();
         if (c.anotherProgram) {
-            EXPECT_EQ(QApplication::activeWindow(), nullptr) << "the window shown took the keyboard from the other program";
+            EXPECT_EQ(QApplication::activeWindow(), nullptr)
+                << "the window shown took the keyboard from the other program";
             EXPECT_EQ(stored(*first.doc, "@I1@", {"DEAT", "DATE"}), wrenDied);
         } else {
             EXPECT_EQ(wren->theRecord()->grecordID(), "@I1@") << "the window typed in turned to another record";
