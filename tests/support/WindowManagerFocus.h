@@ -10,11 +10,15 @@
 // request, the user's click or Alt+Tab) is given as usual. A modal window
 // is the exception: Qt's X11 platform asks for the keyboard for every modal
 // window it maps, hint or not, and the window manager grants it.
+// When the window that has the keyboard goes, the window manager gives the
+// keyboard to the window that had it last before, whichever that is.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
@@ -25,6 +29,12 @@ namespace kl::test {
 class WindowManagerFocus : public QObject, public QWindowSystemEventHandler {
 public:
     WindowManagerFocus() {
+        if (QWindow* now = QGuiApplication::focusWindow()) focusOrder_.emplace_back(now);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+            if (!focused) return;
+            std::erase_if(focusOrder_, [focused](const QPointer<QWindow>& w) { return w.isNull() || w == focused; });
+            focusOrder_.emplace(focusOrder_.begin(), focused);
+        });
         qApp->installEventFilter(this);
         QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
     }
@@ -53,6 +63,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            fallBackFrom(*static_cast<QWidget*>(watched));
+            return false;
+        }
         // A widget tells it shows right before its window maps, and the
         // platform hands the keyboard over as it maps.
         if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
@@ -66,6 +80,20 @@ protected:
     }
 
 private:
+    // The keyboard's window goes: the one that had it last before gets it,
+    // once the going is taken in.
+    void fallBackFrom(QWidget& widget) {
+        QWindow* gone = widget.isWindow() ? widget.windowHandle() : nullptr;
+        if (!gone || gone != QGuiApplication::focusWindow() || widget.windowType() == Qt::Popup) return;
+        for (const QPointer<QWindow>& window : focusOrder_)
+            if (window && window != gone && window->isVisible() && !(window->flags() & Qt::WindowDoesNotAcceptFocus)) {
+                QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+                    window, Qt::ActiveWindowFocusReason);
+                return;
+            }
+    }
+
+    std::vector<QPointer<QWindow>> focusOrder_;
     std::vector<QPointer<QWindow>> mapping_;
     int shownWithout_ = 0;
 };

@@ -5,7 +5,8 @@
 // them over. Nothing is sent to a widget: which widget a key or a click
 // reaches is the program's own choice when its turn comes. A click also
 // activates its window, as a window manager's click-to-focus does, unless
-// the window takes no keyboard.
+// the window takes no keyboard. A click at a point of the screen goes to
+// the front window there that takes it: a window may let clicks through.
 //
 // `now()` turns the loop once, as a program busy for a moment would; the
 // tests spin it until what they wait for holds.
@@ -16,10 +17,14 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
+#include <QRegion>
 #include <QString>
+#include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 
+#include "app/ui/InputRegion.h"
 #include "support/WindowManagerFocus.h"
 
 namespace kl::test::window_system {
@@ -65,15 +70,9 @@ inline void press(QWidget& at, Qt::Key key, Qt::KeyboardModifiers held = {}, con
 
 inline void type(QWidget& at, const QString& text) { typeAt(windowOf(at), text); }
 
-// A press and release of `button` at `point` of `widget` (its middle when
-// none), given to its window there. A second click within the double-click
-// time at the same place is a double click, as the user's is.
-inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> point = {},
-                  Qt::KeyboardModifiers held = {}) {
-    QWindow* window = windowOf(widget);
-    QWidget* top = widget.window();
-    const QPointF local = widget.mapTo(top, QPointF(point ? QPointF(*point) : QRectF(widget.rect()).center()));
-    const QPointF global = top->mapToGlobal(local);
+// A press and release of `button` given to `window` at `local` of it.
+inline void clickWindow(QWindow* window, QPointF local, QPointF global, Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers held = {}) {
     // The window manager gives the keyboard to the window clicked, unless
     // the window says it takes none.
     if (!(window->flags() & Qt::WindowDoesNotAcceptFocus))
@@ -84,6 +83,48 @@ inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, std:
         window, time, local, global, button, button, QEvent::MouseButtonPress, held);
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window, time + 8, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease, held);
+}
+
+// A press and release of `button` at `point` of `widget` (its middle when
+// none), given to its window there. A second click within the double-click
+// time at the same place is a double click, as the user's is.
+inline void click(QWidget& widget, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> point = {},
+                  Qt::KeyboardModifiers held = {}) {
+    QWindow* window = windowOf(widget);
+    QWidget* top = widget.window();
+    const QPointF local = widget.mapTo(top, QPointF(point ? QPointF(*point) : QRectF(widget.rect()).center()));
+    clickWindow(window, local, top->mapToGlobal(local), button, held);
+}
+
+// Whether the window takes a click at `local` of it: a window may let
+// clicks through, on the whole of it or outside the region it keeps.
+inline bool takesClickAt(QWindow& window, QPoint local) {
+    if (window.flags() & Qt::WindowTransparentForInput) return false;
+    const QVariant region = window.property(inputRegionProperty);
+    return !region.isValid() || region.value<QRegion>().contains(local);
+}
+
+// A click at `global`, a point of the screen where `frontToBack` are the
+// top-level windows stacked, the front one first: the first of them there
+// that takes a click at that point gets it. Answers the one clicked, or
+// nullptr when none took it (the desktop did).
+inline QWidget* clickAt(QPoint global, std::initializer_list<QWidget*> frontToBack) {
+    for (QWidget* top : frontToBack) {
+        if (!top || !top->isVisible() || !top->geometry().contains(global)) continue;
+        QWindow* window = windowOf(*top);
+        const QPoint local = top->mapFromGlobal(global);
+        if (!takesClickAt(*window, local)) continue;
+        clickWindow(window, local, global);
+        return top;
+    }
+    return nullptr;
+}
+
+// The user goes to another program: no window of this one has the
+// keyboard, and the keys typed there reach none of them.
+inline void toAnotherProgram() {
+    QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+        nullptr, Qt::ActiveWindowFocusReason);
 }
 
 // The second click of a double click, right after a click at the same place.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -714,8 +715,15 @@ void DocController::revertDocument(GEDCOMDocument& document) {
         const QRect geometry = entry->window ? entry->window->geometry() : QRect();
         // Asked before its window goes: the user who waits there waits for the new one.
         const bool elsewhere = AppAlerts::keyboardElsewhere(entry->window.get());
+        const QPointer<QWidget> userAt = QApplication::activeWindow();
+        const bool atOurs = userAt != nullptr;
         remove(*document);
-        GEDCOMDocument* reverted = install(std::move(fresh), name, elsewhere);
+        // The window the user was at (a record window of this database, a
+        // question over one) went with it: the new window takes its place
+        // and the keyboard, which the window manager would otherwise hand
+        // to whichever window had it before, another database's too.
+        const bool userAtGone = atOurs && (userAt.isNull() || !userAt->isVisible());
+        GEDCOMDocument* reverted = install(std::move(fresh), name, elsewhere && !userAtGone);
         if (QMainWindow* window = windowForDocument(*reverted); window && geometry.isValid())
             window->setGeometry(geometry);
     });

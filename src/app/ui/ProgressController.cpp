@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "app/ProgressTiming.h"
+#include "app/ui/InputRegion.h"
 #include "app/ui/WindowCascade.h"
 #include "foundation/EndRequests.h"
 
@@ -133,14 +135,10 @@ private:
         panel_ = ProgressController::panelFor(task_, title_, label_, parent_);
         if (follow_) follow_(*panel_);
         // It comes up without taking the keyboard and holds no window:
-        // whatever the user does meanwhile goes where they do it. It may
-        // come up over the field the user goes to next; their click there
-        // lands on the panel, which then takes the keyboard as any window
-        // clicked does (mousePressEvent), so the keys they type after it go
-        // to the panel, which types nothing, rather than into the field
-        // they left in the window behind.
+        // whatever the user does meanwhile goes where they do it.
         panel_->setWindowModality(Qt::NonModal);
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+        panel_->passClicksThrough();
         poll_.setInterval(std::max(1, static_cast<int>(std::lround(interval_ * 1000))));
         QObject::connect(&poll_, &QTimer::timeout, panel_.get(), &ProgressController::checkProgress);
         poll_.start();
@@ -199,6 +197,7 @@ ProgressController::ProgressController(KLProgress& task, QWidget* parent)
 ProgressController::~ProgressController() = default;
 
 void ProgressController::showEvent(QShowEvent* event) {
+    updateInputRegion();
     QDialog::showEvent(event);
     if (!loaded_) {
         loaded_ = true;
@@ -206,11 +205,49 @@ void ProgressController::showEvent(QShowEvent* event) {
     }
 }
 
-void ProgressController::mousePressEvent(QMouseEvent* event) {
-    // Where the desktop gives the keyboard to a window only as the pointer
-    // enters it, or not on a click, the panel clicked takes it all the same.
-    if (!isActiveWindow()) activateWindow();
-    QDialog::mousePressEvent(event);
+void ProgressController::passClicksThrough() {
+    // It may come up over the field the user goes to next, or a click meant
+    // for a field may come just as it comes up there: the click reaches the
+    // field, and the keys typed after it go there. A panel clicked would
+    // take them instead, and give the keyboard back to the field left
+    // behind as it closes, where the rest of them would go. Only its Cancel
+    // takes a click, and even that takes the keyboard from nobody.
+    passesClicks_ = true;
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Without the window manager's frame it draws an edge of its own.
+    unframed_ = unframedToLetClicksThrough(*this);
+    cancelButton_->installEventFilter(this);
+    if (isVisible()) updateInputRegion();
+}
+
+void ProgressController::updateInputRegion() {
+    if (!passesClicks_) return;
+    QRegion clickable;
+    if (cancelButton_->isVisibleTo(this)) clickable = QRegion(cancelButton_->geometry());
+    setInputRegion(*this, clickable);
+}
+
+bool ProgressController::eventFilter(QObject* watched, QEvent* event) {
+    // Wherever the layout puts Cancel, that is where the panel takes clicks.
+    if (watched == cancelButton_)
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent: updateInputRegion(); break;
+        default: break;
+        }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ProgressController::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!unframed_) return;
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void ProgressController::windowDidLoad() {

@@ -7,9 +7,9 @@
 //
 // Two ways to show it. Work that runs while the windows stay live (a read,
 // a save, an export) shows it with showWhileRunning(): it comes up only
-// when the task still runs after a moment, takes the keyboard from no
-// window as it comes (a click on it gives it the keyboard), holds none,
-// and its Cancel is an ordinary button that keys do not press. Work the
+// when the task still runs after a moment, never takes the keyboard,
+// holds no window, and lets every click but one on its Cancel through to
+// what lies under it; keys do not press its Cancel. Work the
 // user waits for (a report, a tree branch) still waits in pauseIn() and
 // then behind the modal panel of runModalProgress().
 //
@@ -99,13 +99,18 @@ public:
 
     // Escape: Cancel, unless Cancel is hidden.
     void reject() override;
+    // From now on the panel never takes the keyboard, and takes no click
+    // but one on its Cancel: any other goes to what lies under it.
+    void passClicksThrough();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void windowDidLoad();
+    void updateInputRegion();
 
     KLProgress& progressObject_;
     QLabel* progressStep_;
@@ -119,6 +124,8 @@ private:
     bool indeterminate_ = true;
     bool loaded_ = false;
     bool cancelled_ = false;
+    bool passesClicks_ = false;
+    bool unframed_ = false;
 };
 
 }  // namespace kl

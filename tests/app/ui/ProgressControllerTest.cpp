@@ -1,8 +1,8 @@
 // The progress panel against a task double: the pause that shows no panel
 // for quick work and keeps serving workers' hand-offs, the polls (texts,
-// counts, bar), Cancel, the keyboard given to the panel by a click, and a
-// real document read cancelled from the panel that comes up beside the
-// live windows.
+// counts, bar), Cancel, a click on the panel that reaches the field under
+// it, and a real document read cancelled from the panel that comes up
+// beside the live windows.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -286,40 +286,68 @@ TEST(ProgressPanel, CancelCanBeHiddenOrRetitled) {
     EXPECT_TRUE(panel->isVisible());
 }
 
-// The panel of work that runs while the windows stay live comes up without
-// taking the keyboard from the field the user types in. A click on it gives
-// it the keyboard: the keys typed after it reach that field no more, and
-// press nothing on the panel (a space or Return meant for a field would
-// cancel the work); Escape still cancels.
-TEST(ProgressPanel, AClickOnThePanelWhileTheWorkRunsTakesTheKeysAndTheyCancelNothing) {
+// The panel of work that runs while the windows stay live comes up over
+// the field the user goes to, without taking the keyboard. A click on it
+// but on its Cancel reaches that field, and the keys typed next go there
+// and press nothing on the panel (a Return would cancel the work); a
+// click on its Cancel cancels the work once and takes the keyboard from
+// nobody. Work that cannot be stopped shows no Cancel, and the panel lets
+// every click through.
+TEST(ProgressPanel, AClickOnThePanelWhileTheWorkRunsReachesTheFieldUnderIt) {
     namespace ws = test::window_system;
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(processUntil([&] { return window.isActiveWindow(); }));
-    field->setFocus();
-    const ws::ShowsWithoutActivating desktop;
-    TaskDouble task;
-    const std::shared_ptr<void> shown = ProgressController::showWhileRunning(task, "Exporting", "Records", 0, 0.05);
-    ProgressController* panel = nullptr;
-    ASSERT_TRUE(processUntil([&] { return (panel = test::shownTopLevel<ProgressController>()) != nullptr; }));
-    const auto taken = [] { return processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; }); };
-    ASSERT_TRUE(taken());
-    EXPECT_TRUE(window.isActiveWindow()) << "the panel took the keyboard as it came up";
+    const struct Case {
+        const char* name;
+        bool cancellable;
+    } cases[] = {{"work with a Cancel", true}, {"work that cannot be stopped", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setGeometry(100, 100, 400, 300);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(20, 120, 360, 30);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(processUntil([&] { return window.isActiveWindow(); }));
+        const ws::ShowsWithoutActivating desktop;
+        class Task : public TaskDouble {
+        public:
+            explicit Task(bool stoppable) : stoppable_(stoppable) {}
+            bool cancellable() const override { return stoppable_; }
 
-    ws::click(*panel);
-    ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
-    ws::typeAt(nullptr, "5 MAY 1960");
-    ws::pressAt(nullptr, Qt::Key_Return);
-    ws::pressAt(nullptr, Qt::Key_Tab);
-    ASSERT_TRUE(taken());
-    EXPECT_TRUE(panel->isActiveWindow());
-    EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(task.cancels, 0);
-    ws::pressAt(nullptr, Qt::Key_Escape);
-    EXPECT_TRUE(processUntil([&] { return task.cancels == 1; }));
-    task.running = false;
+        private:
+            bool stoppable_;
+        } task(c.cancellable);
+        const std::shared_ptr<void> shown = ProgressController::showWhileRunning(task, "Exporting", "Records", 0, 0.05);
+        ProgressController* panel = nullptr;
+        ASSERT_TRUE(processUntil([&] { return (panel = test::shownTopLevel<ProgressController>()) != nullptr; }));
+        const auto taken = [] {
+            return processUntil([] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
+        };
+        ASSERT_TRUE(taken());
+        EXPECT_TRUE(window.isActiveWindow()) << "the panel took the keyboard as it came up";
+        EXPECT_EQ(panel->cancelButton()->isHidden(), !c.cancellable);
+        // Its middle over the field; the user clicks there, the field's left.
+        const QPoint spot = field->mapToGlobal(QPoint(4, field->height() / 2));
+        panel->move(spot - QPoint(panel->width() / 2, panel->height() / 2));
+        ASSERT_TRUE(panel->geometry().contains(spot));
+        ASSERT_FALSE(panel->cancelButton()->geometry().contains(panel->mapFromGlobal(spot)));
+        ws::pause();
+        EXPECT_EQ(ws::clickAt(spot, {panel, &window}), &window) << "the panel took the click";
+        ws::typeAt(nullptr, "5 MAY 1960");
+        ws::pressAt(nullptr, Qt::Key_Return);
+        ASSERT_TRUE(taken());
+        EXPECT_FALSE(panel->isActiveWindow());
+        EXPECT_EQ(field->text(), "5 MAY 1960");
+        EXPECT_EQ(task.cancels, 0);
+        if (c.cancellable) {
+            const QPoint cancel = panel->cancelButton()->mapToGlobal(panel->cancelButton()->rect().center());
+            EXPECT_EQ(ws::clickAt(cancel, {panel, &window}), panel);
+            EXPECT_TRUE(processUntil([&] { return task.cancels == 1; }));
+            ASSERT_TRUE(taken());
+            EXPECT_TRUE(window.isActiveWindow()) << "the click on Cancel took the keyboard";
+        }
+        task.running = false;
+    }
 }
 
 TEST(QtDocumentUITest, RunProgressReturnsOnlyOnceTheTaskHasStopped) {

@@ -8,6 +8,9 @@
 // the window of the ended work is there for the user to go to. The window
 // system hands the keyboard over as a desktop's window manager does.
 //
+// A revert that closes the record window the user is at gives the keyboard
+// to the database's new window, not to another database's window.
+//
 // Also: the close button of an edited database's index window clicked twice
 // while its save runs asks its question once; Ctrl+Q in a record window
 // brings the quit's question up with the keyboard, and Return answers it.
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -308,6 +312,58 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"ReadFailureTypingInAnotherRecordWindow", Work::ReadFailure, Where::OtherRecordWindow},
                       EndCase{"ReadFailureTypingInAnotherDatabase", Work::ReadFailure, Where::OtherDatabase}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// Two databases, a record window of Wren in each; the user was at the
+// name in the second's, then reverts the first from its index window and,
+// while its saved version is read, clicks into its Wren's death date to
+// type once it is over. The revert closes that window with the rest of the
+// first database's: the new index window that takes their place takes the
+// keyboard, so the window manager hands it to no window of the other
+// database, and "5 MAY 1960" and Tab typed next change nothing there.
+TEST_F(WorkEnding, ARevertClosingTheWindowTheUserIsAtGivesTheKeyboardToItsNewWindow) {
+    Database first = openPackage("Reverted");
+    ASSERT_NE(first.doc, nullptr);
+    // Saved once, its file reads back without notes to tell.
+    std::optional<bool> saved;
+    application->docController().saveDocument(*first.doc, [&saved](bool done) { saved = done; });
+    ASSERT_TRUE(test::processUntil([&] { return saved.has_value() && !first.doc->workUnderWay(); }));
+    ASSERT_TRUE(*saved);
+    Database second = openPackage("Other");
+    ASSERT_NE(second.doc, nullptr);
+    BrowserController* other = recordWindow(second, "@I1@");
+    BrowserController* wren = recordWindow(first, "@I1@");
+    ASSERT_TRUE(other && wren);
+    const std::string name = stored(*second.doc, "@I1@", {"NAME"});
+    windowManager = std::make_unique<test::WindowManagerFocus>();
+    ws::click(*field(*other, "NAME", 1));
+    taken();
+    ASSERT_TRUE(other->isActiveWindow());
+    ws::activate(*first.index);
+    taken();
+
+    GEDCOMDocument::setReadStarting([this](const fs::path&) { gate.hold(); });
+    application->docController().revertDocument(*first.doc);
+    const bool held = test::processUntil([&] { return gate.reached.load(); });
+    GEDCOMDocument::setReadStarting({});
+    ASSERT_TRUE(held) << "the revert read nothing";
+    ws::click(*dateField(*wren, "DEAT"));
+    taken();
+    ASSERT_TRUE(wren->isActiveWindow());
+    gate.opened = true;
+    QMainWindow* reverted = nullptr;
+    ASSERT_TRUE(test::processUntil([&] {
+        for (GEDCOMDocument* d : application->docController().documents())
+            if (d != first.doc && d != second.doc) reverted = application->docController().windowForDocument(*d);
+        return reverted && reverted->isVisible();
+    }));
+    taken();
+
+    typeOn("5 MAY 1960");
+    pressOn(Qt::Key_Tab);
+    taken();
+    EXPECT_EQ(stored(*second.doc, "@I1@", {"NAME"}), name) << "the keys went into the other database's record";
+    EXPECT_EQ(QApplication::activeWindow(), reverted) << "the reverted database's new window has not the keyboard";
+}
 
 // The user waits for the database opened: its window comes up in front
 // with the keyboard, as ever.

@@ -9,7 +9,7 @@
 // opened by a right click is chosen by keys; a window's close button closes
 // it; a single click stays single; a double click on an index row opens the
 // row clicked; a click on the save's panel, come up over the field the user
-// goes to, takes the keys after it from the field left. What is typed
+// goes to, reaches that field. What is typed
 // meanwhile is stored at once and stays a change to save; a save's file
 // holds the records as they were when it began. A client's show of a record
 // while the user types leaves the keys typed on in the field they type in.
@@ -790,15 +790,16 @@ protected:
 
 // A birth date typed into Wren's window and not left; Ctrl+S stores it and
 // saves, and the save's panel comes up over Ada's birth date as the user
-// goes there: their click lands on the panel, and the Ctrl+A, date and Tab
-// they type next reach no field of Wren's window, nor Ada's.
-TEST_F(PanelsShown, AClickOnTheSavesPanelTakesTheKeysTypedAfterItFromTheFieldLeft) {
+// goes there: their click reaches her birth date through the panel, and the
+// Ctrl+A and date they type next go there, while the save runs and after
+// its panel has gone; the panel never has the keyboard, and nothing typed
+// reaches Wren's window.
+TEST_F(PanelsShown, AClickOnTheSavesPanelReachesTheFieldUnderIt) {
     Database db = openPackage("Panel");
     ASSERT_NE(db.doc, nullptr);
     BrowserController* wren = recordWindow(db, "@I1@");
     BrowserController* ada = recordWindow(db, "@I2@");
     ASSERT_TRUE(wren && ada);
-    const std::string adaBorn = stored(*db.doc, "@I2@", {"BIRT", "DATE"});
     const ws::ShowsWithoutActivating desktop;
     typeOver(*dateField(*wren, "BIRT"), "3 MAR 1777", false);
     taken();
@@ -817,34 +818,42 @@ TEST_F(PanelsShown, AClickOnTheSavesPanelTakesTheKeysTypedAfterItFromTheFieldLef
     ASSERT_TRUE(wrensBirth && adasBirth);
     ASSERT_EQ(QApplication::focusWidget(), wrensBirth.data()) << "no case: the keyboard left Wren's date";
     // In the middle of the screen, over Ada's window and her birth date.
-    panel->move(adasBirth->mapToGlobal(adasBirth->rect().center()) - panel->rect().center());
+    const QPoint spot = adasBirth->mapToGlobal(adasBirth->rect().center());
+    panel->move(spot - panel->rect().center());
+    ASSERT_TRUE(panel->geometry().contains(spot));
     ws::pause();
-    ws::click(*panel);
+    EXPECT_EQ(ws::clickAt(spot, {panel, ada, wren}), ada) << "the click landed on the panel";
     ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
-    ws::typeAt(nullptr, "5 MAY 1960");
-    ws::pressAt(nullptr, Qt::Key_Tab);
+    ws::typeAt(nullptr, "5 MAY");
     taken();
     ASSERT_FALSE(panel.isNull()) << "no case: the save ended before the keys were typed";
-    EXPECT_EQ(QApplication::activeWindow(), panel.data());
-    // A field goes when its pane is rebuilt, as a commit rebuilds it.
-    ASSERT_TRUE(wrensBirth && adasBirth) << "a field took the keys: " << stored(*db.doc, "@I1@", {"BIRT", "DATE"});
-    EXPECT_EQ(wrensBirth->text(), "3 MAR 1777") << "the keys went into the field left";
-    EXPECT_EQ(adasBirth->text().toStdString(), adaBorn);
+    EXPECT_FALSE(panel->isActiveWindow()) << "the panel took the keyboard";
+    EXPECT_EQ(QApplication::activeWindow(), ada);
 
+    // The save ends; the user types on.
     gate.opened = true;
     ASSERT_TRUE(test::processUntil([&] { return over(Door::CtrlS, db, run); })) << "the save never ended";
-    settle();
+    ASSERT_TRUE(test::processUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+    ws::typeAt(nullptr, " 1960");
+    ws::pressAt(nullptr, Qt::Key_Tab);
+    taken();
     EXPECT_NE(run.told, 2) << run.why;
+    EXPECT_EQ(stored(*db.doc, "@I2@", {"BIRT", "DATE"}), "5 MAY 1960");
     EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), "3 MAR 1777");
-    EXPECT_EQ(stored(*db.doc, "@I2@", {"BIRT", "DATE"}), adaBorn);
+    wrensBirth = dateField(*wren, "BIRT");
+    ASSERT_NE(wrensBirth, nullptr);
+    EXPECT_EQ(wrensBirth->text(), "3 MAR 1777") << "the keys went into the field left";
 }
 
-// The user types "5 MAY" into Wren's death date; a client shows Ada (in
-// the same database, with "Reuse Windows" on and off, or in another
-// database); the user types on " 1960" and Tab. Her window comes up
-// without taking the keyboard and is the database's front window; Wren's
-// window still shows Wren, the keys typed on reach his field, and "5 MAY
-// 1960" is stored whole as his death, Ada's untouched.
+// The user types "5 MAY" into Wren's death date, or into another program
+// with Wren's window left behind; a client shows Ada (in the same
+// database, with "Reuse Windows" on and off, or in another database); the
+// user types on " 1960" and Tab. Her window comes up without taking the
+// keyboard and is the database's front window; a window typed in still
+// shows its record, the keys typed on reach the field typed in (in the
+// other program: no window of this one), and nothing of them is stored
+// into Ada, nor into Wren unless typed there. Where the user then goes to
+// Ada's window, it takes the keyboard.
 TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
     Database first = openPackage("Typed");
     ASSERT_NE(first.doc, nullptr);
@@ -854,9 +863,13 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         const char* name;
         bool reuseWindows;
         bool anotherDatabase;
-    } cases[] = {{"the same database, Reuse Windows on", true, false},
-                 {"the same database, Reuse Windows off", false, false},
-                 {"another database", true, true}};
+        bool anotherProgram;
+    } cases[] = {{"the same database, Reuse Windows on", true, false, false},
+                 {"the same database, Reuse Windows off", false, false, false},
+                 {"another database", true, true, false},
+                 {"typing in another program, the same database, Reuse Windows on", true, false, true},
+                 {"typing in another program, the same database, Reuse Windows off", false, false, true},
+                 {"typing in another program, another database", true, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (Database* db : {&first, &second}) db->index->documentWindows().closeAllBrowsers();
@@ -868,11 +881,19 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         ASSERT_TRUE(test::processUntil([&] { return wren->isActiveWindow(); }));
         QPointer<QLineEdit> death = dateField(*wren, "DEAT");
         ASSERT_NE(death, nullptr);
+        const std::string wrenDied = stored(*first.doc, "@I1@", {"DEAT", "DATE"});
         const std::string adaDied = stored(*there.doc, "@I2@", {"DEAT", "DATE"});
         const ws::ShowsWithoutActivating desktop;
-        typeOver(*death, "5 MAY", false);
-        taken();
-        ASSERT_EQ(death->text(), "5 MAY");
+        if (c.anotherProgram) {
+            ws::toAnotherProgram();
+            ws::typeAt(nullptr, "5 MAY");
+            taken();
+            ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        } else {
+            typeOver(*death, "5 MAY", false);
+            taken();
+            ASSERT_EQ(death->text(), "5 MAY");
+        }
 
         const std::shared_ptr<GEDCOMRecord> ada = there.doc->gedcomModel().recordWithID("@I2@");
         ASSERT_NE(ada, nullptr);
@@ -884,16 +905,29 @@ TEST_F(InputDuringWork, AClientsShowOfARecordLeavesTheTypingWhereItIs) {
         EXPECT_EQ(front->selectedRecord()->grecordID(), "@I2@") << "the window shown is not in front";
         ws::typeAt(nullptr, " 1960");
         ws::pressAt(nullptr, Qt::Key_Tab);
-        EXPECT_TRUE(test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
-            << stored(*first.doc, "@I1@", {"DEAT", "DATE"});
+        if (!c.anotherProgram) {
+            EXPECT_TRUE(
+                test::processUntil([&] { return stored(*first.doc, "@I1@", {"DEAT", "DATE"}) == "5 MAY 1960"; }))
+                << stored(*first.doc, "@I1@", {"DEAT", "DATE"});
+        }
         taken();
-        EXPECT_EQ(wren->theRecord()->grecordID(), "@I1@") << "the window typed in turned to another record";
-        EXPECT_EQ(QApplication::activeWindow(), wren) << "the window shown took the keyboard";
+        if (c.anotherProgram) {
+            EXPECT_EQ(QApplication::activeWindow(), nullptr)
+                << "the window shown took the keyboard from the other program";
+            EXPECT_EQ(stored(*first.doc, "@I1@", {"DEAT", "DATE"}), wrenDied);
+        } else {
+            EXPECT_EQ(wren->theRecord()->grecordID(), "@I1@") << "the window typed in turned to another record";
+            EXPECT_EQ(QApplication::activeWindow(), wren) << "the window shown took the keyboard";
+        }
         EXPECT_EQ(stored(*there.doc, "@I2@", {"DEAT", "DATE"}), adaDied);
-        bool adaShown = false;
+        EXPECT_EQ(stored(*there.doc, "@I2@", {"NAME"}), "Ada /Lovel/");
+        BrowserController* adas = nullptr;
         for (BrowserController* b : browsers(*there.index))
-            if (b != wren && b->isVisible() && b->theRecord()->grecordID() == "@I2@") adaShown = true;
-        EXPECT_TRUE(adaShown) << "Ada's window did not come up";
+            if (b->isVisible() && b->theRecord()->grecordID() == "@I2@" && (b != wren || c.anotherProgram)) adas = b;
+        ASSERT_NE(adas, nullptr) << "Ada's window did not come up";
+        ws::activate(*adas);
+        taken();
+        EXPECT_TRUE(adas->isActiveWindow());
     }
 }
 
