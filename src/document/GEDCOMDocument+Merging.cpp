@@ -65,8 +65,10 @@ MergeController* GEDCOMDocument::runMerge(std::optional<std::string> text, GEDCO
                                           const std::optional<std::string>& linkText,
                                           const std::optional<std::string>& album, const MergeWindows& windows,
                                           std::function<void(bool)> ended) {
+    ++workBegun_;
     merges_.push_back(std::make_unique<MergeController>());
     MergeController* merge = merges_.back().get();
+    if (mergeStarting_) mergeStarting_(*merge);
     merge->start(std::move(text), *this, sourceDoc, albumIndex, linkText, album, windows,
                  [this, merge, ended = std::move(ended)](bool added) {
                      if (added) undo_.setActionName(kMergeActionName);

@@ -23,6 +23,7 @@ GEDCOMDocument::Starting::~Starting() {
 }
 
 void GEDCOMDocument::whenNoOperation(std::function<void()> start) {
+    ++workBegun_;
     if (operationUnderWay()) {
         waitingOperations_.push_back(std::move(start));
         return;

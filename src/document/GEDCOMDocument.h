@@ -115,6 +115,9 @@ public:
     // Called on an export's worker once its file is written, right before
     // the file takes its place; tests hand in one that holds the worker.
     void setExportPlacing(std::function<void()> placing) { exportPlacing_ = std::move(placing); }
+    // Called with each merge into the database as it is about to start;
+    // tests hand in one that holds its worker.
+    void setMergeStarting(std::function<void(MergeController&)> starting) { mergeStarting_ = std::move(starting); }
 
     // A handle that expires with the document: what names this database
     // across turns of the event loop (a sheet's answer) keeps it, and finds
@@ -167,7 +170,10 @@ public:
     // while the windows stay live keeps it open (workUnderWay()).
     class KeptOpen {
     public:
-        explicit KeptOpen(GEDCOMDocument& document) : document_(document) { ++document_.keptOpen_; }
+        explicit KeptOpen(GEDCOMDocument& document) : document_(document) {
+            ++document_.keptOpen_;
+            ++document_.workBegun_;
+        }
         ~KeptOpen() { --document_.keptOpen_; }
         KeptOpen(const KeptOpen&) = delete;
         KeptOpen& operator=(const KeptOpen&) = delete;
@@ -181,15 +187,29 @@ public:
     // database gone first is left alone. Main thread.
     class Reverting {
     public:
-        explicit Reverting(GEDCOMDocument& document) : document_(document.handle()) { ++document.reverting_; }
+        explicit Reverting(GEDCOMDocument& document)
+            : document_(document.handle()), workBegun_(document.workBegun_), workUnderWay_(document.workUnderWay()) {
+            ++document.reverting_;
+        }
         ~Reverting() {
             if (auto document = document_.lock()) --document->reverting_;
         }
         Reverting(const Reverting&) = delete;
         Reverting& operator=(const Reverting&) = delete;
+        // Whether work on the database (a save, an export, a merge, a
+        // consolidation) ran while the saved version was read: under way
+        // as the read began, begun since, or under way still. Its end is
+        // yet to be taken in, or was taken in over the database the read
+        // would replace.
+        bool workMeanwhile() const {
+            const auto document = document_.lock();
+            return document && (workUnderWay_ || document->workBegun_ != workBegun_ || document->workUnderWay());
+        }
 
     private:
         std::weak_ptr<GEDCOMDocument> document_;
+        std::uint64_t workBegun_;
+        bool workUnderWay_;
     };
     bool reverting() const { return reverting_ > 0; }
     // What a read, a save or an export tells whoever asked for it once it
@@ -505,6 +525,9 @@ private:
     std::deque<std::function<void()>> waitingOperations_;
     int starting_ = 0;
     int keptOpen_ = 0;
+    // Every piece of work asked for on the database, counted: a read, a
+    // save or an export, a merge, and what keeps it open (a consolidation).
+    std::uint64_t workBegun_ = 0;
     // What the last save that ended done wrote: the state of the records
     // when it began, to which package.
     struct LastSave {
@@ -549,6 +572,7 @@ private:
     SinkFactory sinkFactory_;
     PathSync pathSync_;
     std::function<void()> exportPlacing_;
+    std::function<void(MergeController&)> mergeStarting_;
     bool endedEarly_ = false;  // the package read last had no trailer line
     std::optional<OnDisk> onDisk_;  // the package on disk as this document last read or saved it
     std::optional<OnDisk> justSaved_;  // the package the last save wrote, until the caller adopts it

@@ -666,7 +666,8 @@ void DocController::revertDocument(GEDCOMDocument& document) {
     const fs::path file = normalized(*document.myFileName());
     // What the read replaces is the database as it is now: a client's
     // change meanwhile is refused; the user's own change (an edit, an undo,
-    // a save) keeps the database as it is then, with word of it.
+    // typing) or work on it (a save, an export, a merge, a consolidation)
+    // keeps the database as it is then, with word of it.
     struct Watch {
         std::optional<GEDCOMDocument::Reverting> reverting;
         Observation changes;
@@ -688,6 +689,7 @@ void DocController::revertDocument(GEDCOMDocument& document) {
     reading->startRead(file, GEDCOMDocument::kPackageType,
                        [this, reading, target = document.handle(), watch](bool done, const std::string& error) {
         // Whatever comes of it, the read is over.
+        const bool workedOn = watch->reverting && watch->reverting->workMeanwhile();
         watch->reverting.reset();
         watch->changes.reset();
         const auto at = std::find_if(reading_.begin(), reading_.end(),
@@ -699,11 +701,19 @@ void DocController::revertDocument(GEDCOMDocument& document) {
         Entry* entry = document ? entryFor(*document) : nullptr;
         // A change of this very turn is counted before it is looked for.
         if (done && entry) document->undo().endEventGroup();
-        const bool changedMeanwhile = done && entry && (watch->changed || document->ui().valueBeingTyped());
-        if (!done || !entry || changedMeanwhile) {
-            if (changedMeanwhile)
+        // Made over work on the database, the revert would drop what the
+        // work added (a merge's records) or leave the work's end (a save's,
+        // a Save As's, a close's) to a database no longer there, the file
+        // then holding other records than the one shown: the database
+        // stays, and the work ends as at any other time.
+        const bool changed = done && entry && (watch->changed || document->ui().valueBeingTyped());
+        const bool keptMeanwhile = done && entry && (workedOn || changed);
+        if (!done || !entry || keptMeanwhile) {
+            if (keptMeanwhile)
                 alert(tr("The document %1 was not reverted.").arg(quoted(entry->name)),
-                      tr("It was changed while its saved version was read; it is kept as it is now."));
+                      workedOn ? tr("A save, an export, a merge or a consolidation of it ran while its saved "
+                                    "version was read; it is kept as it is now.")
+                               : tr("It was changed while its saved version was read; it is kept as it is now."));
             else if (!done && entry && reading->readWriteStatus() != GEDCOMDocument::Cancelled) {
                 tellHeldNotes(*fresh);
                 alert(tr("The document %1 could not be reverted.").arg(quoted(entry->name)), qt(error));

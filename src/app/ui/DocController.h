@@ -118,7 +118,9 @@ public:
     // is alerted.
     void saveDocumentTo(GEDCOMDocument& document, const std::filesystem::path& path,
                         std::function<void(bool done, const std::string& error)> ended);
-    // Reverts once the database's read, save or export is over.
+    // Reverts once the database's read, save or export is over. A change,
+    // or work begun on it (a save, an export, a merge, a consolidation),
+    // while the saved version is read keeps the database as it is then.
     void revertDocument(GEDCOMDocument& document);
     // Quit's review of every open document; told false when one stays open.
     void closeAllDocuments(Then then);

@@ -13,6 +13,8 @@
 // meanwhile is stored at once and stays a change to save; a save's file
 // holds the records as they were when it began. A client's show of a record
 // while the user types leaves the keys typed on in the field they type in.
+// Work begun while a revert reads the saved version keeps the database from
+// being reverted, and ends as at any other time.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -22,6 +24,7 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -118,8 +121,22 @@ struct MenuReader : QObject {
     QString chosen;
 };
 
-// The doors of the work; each is held at the gate.
-enum class Door { CtrlS, FileSave, Autosave, SaveAs, Export, Merge, Consolidation, ClientSave, ClientExport };
+// The doors of the work; each is held at the gate. SaveAs is a client's
+// Save As to a path; FileSaveAs the user's, through the panel the fixture's
+// prompts answer; CloseSave Ctrl+W in the index window, answered Save.
+enum class Door {
+    CtrlS,
+    FileSave,
+    Autosave,
+    SaveAs,
+    FileSaveAs,
+    CloseSave,
+    Export,
+    Merge,
+    Consolidation,
+    ClientSave,
+    ClientExport
+};
 
 class InputDuringWork : public ValueFields {
 protected:
@@ -144,7 +161,7 @@ protected:
         for (std::thread& client : clients)
             if (client.joinable()) client.join();
         settle();
-        merges.clear();
+        sources.clear();
         consolidations.clear();
         ValueFields::TearDown();
     }
@@ -219,19 +236,41 @@ protected:
             run.file = root() / ("Saved As " + n + ".gedpkg") / ("Saved As " + n + ".ged");
             application->docController().saveDocumentTo(*db.doc, run.file.parent_path(), tell);
             break;
+        case Door::FileSaveAs: {
+            run.file = root() / ("Saved As " + n + ".gedpkg") / ("Saved As " + n + ".ged");
+            chosenPackage = run.file.parent_path();
+            QAction* saveAs = fileItem(window, "Save &As…");
+            ASSERT_NE(saveAs, nullptr);
+            saveAs->trigger();
+            break;
+        }
+        case Door::CloseSave: {
+            // Ctrl+W on a desktop: the keys the platform closes with.
+            run.file = db.gedcom();
+            const QKeyCombination close = QKeySequence::keyBindings(QKeySequence::Close).front()[0];
+            ws::activate(*db.index);
+            ws::press(*db.index, close.key(), close.keyboardModifiers());
+            break;
+        }
         case Door::Export:
             run.file = root() / ("Exported " + n + ".ged");
             db.doc->startExport(run.file, ExportOptions::currentChoice(), true, tell, true);
             break;
         case Door::Merge: {
-            auto& merge = merges.emplace_back(std::make_unique<MergeController>());
+            // File > Merge's answer: every record of another database.
+            const fs::path text = root() / ("Merged " + n + ".ged");
+            std::ofstream(text) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Merged" + n + " /Kin/\n0 TRLR\n";
+            auto& source = sources.emplace_back(std::make_unique<GEDCOMDocument>());
+            ASSERT_TRUE(source->readFromURL(text, GEDCOMDocument::kGEDCOMType));
             // Held in its worker's stage; the records are added on the main
             // thread after it.
-            merge->setStageStarted([this](MergeController&, int32_t step) {
-                if (step == MergeController::Collecting) gate.hold();
+            db.doc->setMergeStarting([this](MergeController& merge) {
+                merge.setStageStarted([this](MergeController&, int32_t step) {
+                    if (step == MergeController::Collecting) gate.hold();
+                });
             });
-            merge->start("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Merged" + n + " /Kin/\n0 TRLR\n", *db.doc, nullptr,
-                         0, std::nullopt, "Imported " + n, {}, [&run](bool added) { run.tell(added, ""); });
+            db.index->mergeRecords(MergeAnswer{source.get(), 0, std::nullopt, "Imported " + n, {}},
+                                   [&run](bool added) { run.tell(added, ""); });
             break;
         }
         case Door::Consolidation: {
@@ -270,7 +309,13 @@ protected:
         case Door::CtrlS:
         case Door::FileSave:
         case Door::Autosave:
+        case Door::FileSaveAs:
             return gate.reached && !db.doc->workUnderWay();
+        case Door::CloseSave: {
+            // Over once the database is closed.
+            const std::vector<GEDCOMDocument*> open = application->docController().documents();
+            return gate.reached && std::find(open.begin(), open.end(), db.doc) == open.end();
+        }
         default:
             return run.told != 0 && !db.doc->workUnderWay();
         }
@@ -283,7 +328,10 @@ protected:
 
     Gate gate;
     std::vector<std::thread> clients;
-    std::vector<std::unique_ptr<MergeController>> merges;
+    // The databases merged from.
+    std::vector<std::unique_ptr<GEDCOMDocument>> sources;
+    // Where the Save As panel is answered to save.
+    fs::path chosenPackage;
     std::vector<std::unique_ptr<ConsolidationRun>> consolidations;
 };
 
@@ -589,6 +637,144 @@ INSTANTIATE_TEST_SUITE_P(Doors, WhileADoorWrites,
                                            DoorCase{"ClientSave", Door::ClientSave},
                                            DoorCase{"Export", Door::Export}),
                          [](const ::testing::TestParamInfo<DoorCase>& info) { return std::string(info.param.name); });
+
+struct RevertCase {
+    const char* name;
+    Door door;
+    // The work saves the database: it is then what its file holds.
+    bool saves;
+};
+
+void PrintTo(const RevertCase& revert, std::ostream* out) { *out << revert.name; }
+
+class WhileARevertReads : public InputDuringWork, public ::testing::WithParamInterface<RevertCase> {
+protected:
+    void SetUp() override {
+        InputDuringWork::SetUp();
+        DocController::Prompts prompts;
+        prompts.confirmRevert = [](const QString&) { return true; };
+        prompts.askSaveChanges = [this](const QString& name) {
+            asked.push_back(name.toStdString());
+            return answer;
+        };
+        prompts.savePath = [this](const QString&) { return std::optional<fs::path>(chosenPackage); };
+        prompts.alert = [this](const QString& message, const QString& information) {
+            alerts.push_back((message + " | " + information).toStdString());
+        };
+        application->docController().setPrompts(std::move(prompts));
+    }
+    // From now on the reads of a package (a revert's) are held until
+    // `reading` opens, never a read of the file merged from.
+    void holdPackageReads() {
+        GEDCOMDocument::setReadStarting([this](const fs::path& path) {
+            if (path.extension() == ".gedpkg") reading.hold();
+        });
+    }
+    void TearDown() override {
+        reading.opened = true;
+        GEDCOMDocument::setReadStarting(nullptr);
+        InputDuringWork::TearDown();
+    }
+    Gate reading;
+    DocController::SaveAnswer answer = DocController::SaveAnswer::Save;
+    std::vector<std::string> asked;
+    std::vector<std::string> alerts;
+};
+
+// Wren's birth typed and stored, not saved; File > Revert to Saved, its
+// read of the package held; meanwhile the door's work begins, and lasts
+// past the read's end. The database is not reverted, and the user is told
+// so; the work's end is taken in as at any other time: its file holds the
+// birth typed, a save leaves the database saved on the package it wrote
+// (closed, after a close's Save), a merge's records stay. Quit asks about
+// the database exactly when it differs from its file.
+TEST_P(WhileARevertReads, TheDatabaseIsKeptAndTheWorkEndsAsAtAnyOtherTime) {
+    const RevertCase& c = GetParam();
+    Database db = openPackage("Vessland");
+    ASSERT_NE(db.doc, nullptr);
+    BrowserController* wren = recordWindow(db, "@I1@");
+    ASSERT_NE(wren, nullptr);
+    const fs::path package = db.package;
+    const std::string born = "3 MAR 1777";
+    typeOver(*dateField(*wren, "BIRT"), QString::fromStdString(born));
+    ASSERT_TRUE(test::processUntil([&] { return stored(*db.doc, "@I1@", {"BIRT", "DATE"}) == born; }));
+    taken();
+    ASSERT_TRUE(db.doc->isDocumentEdited());
+    alerts.clear();
+
+    holdPackageReads();
+    QAction* revert = test::menuItem(*db.index, "&File", "Re&vert to Saved");
+    ASSERT_NE(revert, nullptr);
+    revert->trigger();
+    ASSERT_TRUE(test::processUntil([&] { return reading.reached.load(); })) << "the revert never read";
+    gate.reset();
+    Run run;
+    start(c.door, db, *wren, run, 1);
+    ASSERT_TRUE(test::processUntil([&] { return gate.reached.load(); })) << "the work never came to its slow step";
+    reading.opened = true;
+    ASSERT_TRUE(test::processUntil([&] { return !application->docController().opening(); }))
+        << "the revert never ended";
+    settle();
+
+    ASSERT_EQ(application->docController().documents(), std::vector<GEDCOMDocument*>{db.doc}) << "reverted";
+    EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), born);
+    EXPECT_EQ(alerts, std::vector<std::string>{"The document \u201CVessland\u201D was not reverted. | A save, an "
+                                               "export, a merge or a consolidation of it ran while its saved version "
+                                               "was read; it is kept as it is now."});
+
+    gate.opened = true;
+    ASSERT_TRUE(test::processUntil([&] { return over(c.door, db, run); })) << "the work never ended";
+    joinClients();
+    settle();
+    EXPECT_NE(run.told, 2) << run.why;
+    if (!run.file.empty()) {
+        EXPECT_EQ(wrensDates(fileText(run.file)).birth, born) << run.file;
+    }
+    if (c.door == Door::CloseSave) {
+        EXPECT_TRUE(application->docController().documents().empty()) << "the close's Save did not close it";
+    } else {
+        // Its file: the package a Save As wrote, else the one it was opened from.
+        const bool savedAs = c.door == Door::SaveAs || c.door == Door::FileSaveAs;
+        const fs::path file = savedAs ? run.file.parent_path() : package;
+        ASSERT_TRUE(db.doc->myFileName());
+        EXPECT_EQ(*db.doc->myFileName(), file);
+        EXPECT_EQ(db.doc->isDocumentEdited(), !c.saves);
+        EXPECT_EQ(db.index->isWindowModified(), !c.saves);
+        EXPECT_EQ(stored(*db.doc, "@I1@", {"BIRT", "DATE"}), born);
+    }
+    if (c.door == Door::Merge) {
+        bool merged = false;
+        for (const auto& person : db.doc->gedcomModel().recordsOfType("INDI"))
+            if (stored(*db.doc, person->grecordID(), {"NAME"}) == "Merged1 /Kin/") merged = true;
+        EXPECT_TRUE(merged) << "the merge's records were dropped";
+    }
+    if (c.door == Door::Consolidation) {
+        bool copied = false;
+        for (const auto& entry : fs::recursive_directory_iterator(run.gathered))
+            if (entry.path().filename() == "portrait.txt") copied = true;
+        EXPECT_TRUE(copied) << "the picture was not gathered";
+    }
+
+    // Quit's question, answered Cancel.
+    asked.clear();
+    answer = DocController::SaveAnswer::Cancel;
+    EXPECT_EQ(test::closedAll(application->docController()), c.saves);
+    EXPECT_EQ(asked, c.saves ? std::vector<std::string>{} : std::vector<std::string>{"Vessland"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doors, WhileARevertReads,
+    ::testing::Values(RevertCase{"CtrlS", Door::CtrlS, true},
+                      RevertCase{"FileSave", Door::FileSave, true},
+                      RevertCase{"ClientSave", Door::ClientSave, true},
+                      RevertCase{"ClientSaveAs", Door::SaveAs, true},
+                      RevertCase{"FileSaveAs", Door::FileSaveAs, true},
+                      RevertCase{"CtrlWAnsweredSave", Door::CloseSave, true},
+                      RevertCase{"FileMerge", Door::Merge, false},
+                      RevertCase{"Consolidation", Door::Consolidation, false},
+                      RevertCase{"Export", Door::Export, false},
+                      RevertCase{"ClientExport", Door::ClientExport, false}),
+    [](const ::testing::TestParamInfo<RevertCase>& info) { return std::string(info.param.name); });
 
 // A bus client's change of Ada's death date while the work writes (the
 // user's export, another client's export, Ctrl+S, Save As): the work keeps
