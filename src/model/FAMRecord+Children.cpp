@@ -129,6 +129,13 @@ unsigned FAMRecord::placesOf(const GEDCOMRecord& person) const {
 
 std::optional<std::string> FAMRecord::placeClash(const INDIRecord& person, unsigned held, unsigned taken) {
     constexpr unsigned parent = PlaceHusband | PlaceWife | PlaceSpouse;
+    auto apart = [](unsigned a, unsigned b) {
+        return ((a & PlaceChild) && (b & parent)) || ((a & parent) && (b & PlaceChild)) ||
+               ((a & PlaceHusband) && (b & PlaceWife)) || ((a & PlaceWife) && (b & PlaceHusband));
+    };
+    // Two places a file gave one person already (a child's link written as
+    // a spouse's) are not the new link's doing: it goes on as the file has it.
+    if (apart(held, held) || apart(taken, taken)) return std::nullopt;
     // A spouse's place known only from his FAMS is named by his sex.
     auto spouseTag = [&person](unsigned places) -> std::string_view {
         if (places & PlaceHusband) return "HUSB";

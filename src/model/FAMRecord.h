@@ -130,7 +130,8 @@ public:
     unsigned placesOf(const GEDCOMRecord& person) const;
     // The text refusing a person who holds the places `held` the places
     // `taken` as well, when the two are different places (a child and a
-    // parent, a husband and a wife); nullopt when they agree.
+    // parent, a husband and a wife); nullopt when they agree, or when
+    // either holds two such places already as read.
     static std::optional<std::string> placeClash(const INDIRecord& person, unsigned held, unsigned taken);
     // The same text for a person who holds `held` and is asked to take
     // `tag` too, for a family about to be made with both.

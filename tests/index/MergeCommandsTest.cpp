@@ -327,6 +327,10 @@ TEST(MergeTwoRecords, EveryLineNamingTheMergedRecordNamesTheKeptOneOnce) {
          "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n1 FAMC @F1@\n2 PEDI adopted\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n"
          "1 SEX M\n1 FAMC @F1@\n2 PEDI foster\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n",
          nullptr, "@I1@", "@I2@", "@F1@", {"CHIL @I1@"}},
+        {"a child whose own line names his parents' family as a spouse's", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n"
+         "1 FAMC @F1@\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n",
+         nullptr, "@I1@", "@I2@", "@F1@", {"CHIL @I1@"}},
         {"a husband whose own record names no family", "INDI",
          "0 @I1@ INDI\n1 NAME Ben /Ashby/\n1 SEX M\n0 @I2@ INDI\n1 NAME Ben /Ashby/\n1 SEX M\n"
          "0 @I3@ INDI\n1 NAME Ann /Harl/\n1 SEX F\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n",
