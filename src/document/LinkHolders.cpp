@@ -1,7 +1,6 @@
 #include "document/LinkHolders.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "document/RecordIDTable.h"
 #include "document/RecordsIndices.h"
@@ -97,14 +96,19 @@ void LinkHolders::readAll(const RecordsIndices& index) {
     }
     // From now on a record read tells of its next change.
     read_ = true;
-    // Every list: a record reached only through "Corrupted" (a duplicate
-    // ID) may be filed under its own type later.
-    std::unordered_set<const GEDCOMRecord*> read;
-    read.reserve(index.numberOfRecords());
-    for (const auto& list : index.lists())
+    // Each record once: albums hold records of the type lists, and so does
+    // "Corrupted", but for a record whose ID an earlier one has (it may be
+    // filed under its own type later).
+    for (const auto& list : index.lists()) {
+        if (list->listType() == ListUserAlbum) continue;
+        const bool corrupted = list->listType() == ListCorrupted;
         for (const auto& record : list->order())
-            if (record && read.insert(record.get()).second) readLines(*record, settled_);
-    settle(true);
+            if (record && (!corrupted || index.recordWithID(record->grecordID(), record->recordType()) != record))
+                readLines(*record, settled_);
+    }
+    // One entry per record and ID already, none expired: sorted, they are
+    // settled.
+    std::sort(settled_.begin(), settled_.end(), [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
 }
 
 void LinkHolders::readChanged() {
@@ -127,7 +131,7 @@ void LinkHolders::readChanged() {
             ++recentCount_;
         }
     }
-    settle(false);
+    settle();
 }
 
 void LinkHolders::readLines(GEDCOMRecord& record, std::vector<Entry>& into) {
@@ -139,6 +143,7 @@ void LinkHolders::readLines(GEDCOMRecord& record, std::vector<Entry>& into) {
             into.push_back({RecordIDTable::hashOf(line->contents()), self});
         return GEDCOMObject::WalkStep::Continue;
     });
+    if (into.size() - first < 2) return;
     // A record citing one source on every event names it once here.
     std::sort(into.begin() + static_cast<long>(first), into.end(),
               [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
@@ -147,8 +152,8 @@ void LinkHolders::readLines(GEDCOMRecord& record, std::vector<Entry>& into) {
                into.end());
 }
 
-void LinkHolders::settle(bool always) {
-    if (!always && recentCount_ <= std::max(kFewRecentHolders, settled_.size() / 4)) return;
+void LinkHolders::settle() {
+    if (recentCount_ <= std::max(kFewRecentHolders, settled_.size() / 4)) return;
     settled_.reserve(settled_.size() + recentCount_);
     for (auto& [hash, holders] : recent_)
         for (Holder& holder : holders) settled_.push_back({hash, std::move(holder)});

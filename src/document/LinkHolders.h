@@ -64,7 +64,7 @@ private:
     // Appends one entry per ID the record names.
     static void readLines(GEDCOMRecord& record, std::vector<Entry>& into);
     // The recent entries join the sorted ones once there are many.
-    void settle(bool always);
+    void settle();
     template <class Visit>
     void forEachHolder(std::uint64_t hash, Visit&& visit) const;
 
