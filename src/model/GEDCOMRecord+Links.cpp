@@ -204,6 +204,12 @@ void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string
             line->changeContents(newID);
     };
     for (const auto& [line, parent] : pairs) {
+        // A record never links to itself (a drop refuses it): an
+        // association with the record merged in goes with it.
+        if (newID == grecordID()) {
+            removeStructure(line, parent.get(), nullptr);
+            continue;
+        }
         StructureRef same;
         for (const auto& sibling : parent->structures())
             if (sibling != line && sibling->gtag() == line->gtag() && sibling->contents() == newID &&

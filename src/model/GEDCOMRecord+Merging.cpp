@@ -38,6 +38,9 @@ std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
     bool changed = false;
     for (const auto& line : StructureList(other.structures())) {
         if (skippedInMerge(*line, hasUUID)) continue;
+        // The other's link to this record would be this record's link to
+        // itself.
+        if (!grecordID().empty() && line->contents() == grecordID()) continue;
         if (line->gtag() == textTag) {
             if (auto text = findStructureWithTag(textTag)) {
                 if (textcase::compareFolded(text->contents(), line->contents()) != 0) {

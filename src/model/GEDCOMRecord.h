@@ -257,7 +257,8 @@ public:
     // the flag). Where its parent names the new ID already with a line of
     // its tag, the record would hold that link twice: the line goes when
     // the two say the same; a family link is held once whatever its
-    // sub-lines say, the one saying more staying.
+    // sub-lines say, the one saying more staying. A line that would name
+    // this record itself goes.
     void changeLinesNaming(const std::string& oldID, const std::string& newID, bool withUndo);
 
     // ---- whole-record link operations

@@ -339,6 +339,9 @@ TEST(MergeTwoRecords, EveryLineNamingTheMergedRecordNamesTheKeptOneOnce) {
          {"FAMC @F1@"}},
         {"the husband of both families", "FAM", twoFamilies, nullptr, "@F1@", "@F2@", "@I1@", {"FAMS @F1@"}},
         {"a family dropped on a person", "FAM", twoFamilies, nullptr, "@F1@", "@F2@", "@I3@", {"ASSO @F1@"}},
+        {"an association of the two", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 ASSO @I2@\n2 RELA Twin\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n1 ALIA @I1@\n",
+         nullptr, "@I1@", "@I2@", "@I1@", {}},
         {"the header's submitter", "SUBM", "0 @U1@ SUBM\n1 NAME Ada Arnsby\n0 @U2@ SUBM\n1 NAME Ada Arnsby\n",
          "@U2@", "@U1@", "@U2@", "", {"SUBM @U1@"}},
     };
