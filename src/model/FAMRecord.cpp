@@ -105,13 +105,15 @@ std::optional<std::string> FAMRecord::attachSpouse(const std::shared_ptr<INDIRec
     if (!individual || (tag != "HUSB" && tag != "WIFE")) return std::nullopt;
     if (auto refusal = placeRefusal(*individual, tag)) return refusal;
     const std::string other = tag == "HUSB" ? "WIFE" : "HUSB";
+    // A line naming a person the file does not hold is no spouse: the place
+    // is free, and the person attached replaces that line.
+    const auto heldBySomeone = [this](const std::string& place) {
+        auto link = firstChildWithTag(place);
+        return link && resolve(link->contents()) != nullptr;
+    };
     std::string slot = tag;
-    if (firstChildWithTag(tag)) {
-        if (!firstChildWithTag(other))
-            slot = other;
-        else
-            detachSpouse(tag);
-    }
+    if (heldBySomeone(tag) && !heldBySomeone(other)) slot = other;
+    detachSpouse(slot);
     auto anchor = husband();
     addStructure(line(1, slot, individual->grecordID()), this, anchor.get(), true);
     setChangeDate();
