@@ -369,6 +369,7 @@ void GEDCOMModel::parserDidStart() {
     if (UndoManager* um = undoManager()) um->removeAllActionsWithTarget(recordsIndex_.get());
     recordsIndex_ = std::make_unique<RecordsIndices>(this, albumInput_ ? &*albumInput_ : nullptr);
     albumInput_.reset();
+    linkHolders_.reset();
     places_ = std::make_unique<PlaceIndex>(this);
     sawTrailer_ = false;
     reservedForRead_ = false;

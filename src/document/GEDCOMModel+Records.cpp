@@ -7,6 +7,7 @@
 #include "foundation/FormatText.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UndoManager.h"
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string_view>
@@ -81,8 +82,12 @@ std::string GEDCOMModel::getUniqueID(const std::string& type, const RecordsIndic
         n = static_cast<long>(list->idNumber()) + 1;
         if (static_cast<long>(list->count()) >= n) n = static_cast<long>(list->count()) + 1;
     }
+    // A line naming an ID no record has (a file's dangling link, or a link
+    // of a record an undo step keeps) keeps it taken: a new record under it
+    // would be that line's record, a child or a spouse it was never given.
     auto taken = [&](const std::string& id) {
-        return recordsIndex_->recordWithID(id) || (mergeIndex && mergeIndex->recordWithID(id));
+        return recordsIndex_->recordWithID(id) || (mergeIndex && mergeIndex->recordWithID(id)) ||
+               linkHolders_.isNamed(id, *recordsIndex_);
     };
     std::string id = formID(prefix, n);
     while (taken(id)) id = formID(prefix, ++n);
@@ -175,20 +180,21 @@ GEDCOMModel::RecordPtr GEDCOMModel::addNoteRecord(const std::string& text, bool&
 
 // Only the records that hold such a line are asked, so that a deletion
 // costs the links it removes, not the database.
-void GEDCOMModel::detachLinksTo(const std::string& recordID, const std::string& tag, const std::string& type) {
-    for (const auto& r : linkHolders_.holdersOf(recordID, tag, *recordsIndex_))
-        if (r->isType(type) && holdsRecord(*r)) r->detachCrossRef(tag, recordID);
+void GEDCOMModel::detachLinksTo(const std::string& recordID) {
+    for (const auto& r : linkHolders_.holdersOf(recordID, *recordsIndex_))
+        if (holdsRecord(*r) && !beingDeleted(*r)) r->detachLinesNaming(recordID);
 }
 
-void GEDCOMModel::changeLinksTo(const std::string& oldID, const std::string& tag, const std::string& type,
-                                const std::string& newID, bool withUndo) {
-    for (const auto& r : linkHolders_.holdersOf(oldID, tag, *recordsIndex_)) {
-        if (!r->isType(type) || !holdsRecord(*r)) continue;
-        if (withUndo)
-            r->changeCrossRefUndo(tag, oldID, newID);
-        else
-            r->changeCrossRef(tag, oldID, newID);
-    }
+void GEDCOMModel::changeLinksTo(const std::string& oldID, const std::string& newID, bool withUndo) {
+    for (const auto& r : linkHolders_.holdersOf(oldID, *recordsIndex_))
+        if (holdsRecord(*r)) r->changeLinesNaming(oldID, newID, withUndo);
+}
+
+std::vector<GEDCOMModel::RecordPtr> GEDCOMModel::recordsNaming(const std::string& recordID) {
+    std::vector<RecordPtr> naming;
+    for (auto& r : linkHolders_.holdersOf(recordID, *recordsIndex_))
+        if (holdsRecord(*r) && r->namesRecord(recordID)) naming.push_back(std::move(r));
+    return naming;
 }
 
 // ---- picker lists
@@ -262,8 +268,19 @@ void GEDCOMModel::deleteRecord(const RecordPtr& record) {
     if (isUndoFreeType(record->recordType()) && document_) document_->storedReportsChanged();
 }
 
+bool GEDCOMModel::beingDeleted(const GEDCOMRecord& record) const {
+    return std::find(deleting_.begin(), deleting_.end(), &record) != deleting_.end();
+}
+
 void GEDCOMModel::deleteAndRegister(const RecordPtr& record) {
-    if (!isUndoFreeType(record->recordType()) && !record->linksChanged()) record->removeAllLinks();
+    if (!isUndoFreeType(record->recordType()) && !record->linksChanged()) {
+        deleting_.push_back(record.get());
+        struct Done {
+            std::vector<const GEDCOMRecord*>& deleting;
+            ~Done() { deleting.pop_back(); }
+        } done{deleting_};
+        record->removeAllLinks();
+    }
     if (record->isType("OBJE") && document_) document_->removeThumbnail(record->grecordID());
     // Filed under the name the index knows, which a rename may have left behind.
     if (auto place = std::dynamic_pointer_cast<PlaceRecord>(record)) places_->deletePlace(record, place->currentName());

@@ -291,10 +291,11 @@ public:
                                                  std::vector<std::string>& addedIDs);
     // The note holding exactly this text, made when there is none.
     RecordPtr addNoteRecord(const std::string& text, bool& newRecord) override;
-    // Every record of the type drops its links with the tag to the ID.
-    void detachLinksTo(const std::string& recordID, const std::string& tag, const std::string& type) override;
-    void changeLinksTo(const std::string& oldID, const std::string& tag, const std::string& type,
-                       const std::string& newID, bool withUndo) override;
+    // Through the link index: a deletion or a merge costs the lines it
+    // changes, not the database.
+    void detachLinksTo(const std::string& recordID) override;
+    void changeLinksTo(const std::string& oldID, const std::string& newID, bool withUndo) override;
+    std::vector<RecordPtr> recordsNaming(const std::string& recordID) override;
     void recordLinesChanged(GEDCOMRecord& record) override { linkHolders_.recordChanged(record); }
     // A new empty note whose ID is free here and in the other store, or the
     // ID given: the note a merge from that store links its records to.
@@ -346,6 +347,7 @@ private:
     RecordPtr createNewRecordWithID(const std::string& type, const std::string& recordID, const Value& info);
     void repairLinksOf(GEDCOMRecord& record, bool fixCSS, const HREFIDMap& newIDs, const HREFIDSet* mergeIDs);
     void deleteAndRegister(const RecordPtr& record);
+    bool beingDeleted(const GEDCOMRecord& record) const;
 
     ModelDocument* document_ = nullptr;
     ModelDocument* delegate_ = nullptr;
@@ -354,6 +356,9 @@ private:
     std::unique_ptr<RecordsIndices> recordsIndex_;
     std::unique_ptr<PlaceIndex> places_;
     LinkHolders linkHolders_;
+    // The records whose deletion is under way, the outermost first (a
+    // deleted record's only note goes with it).
+    std::vector<const GEDCOMRecord*> deleting_;
     // The parser lives on the reading worker; the mutex lets the main
     // thread poll it without racing its destruction.
     mutable std::mutex parseMutex_;

@@ -1,6 +1,6 @@
 // The index window's merge commands: two records of a kind into one, as
 // one undo step, and every pair of records that share a UUID, on a worker,
-// outside the undo history.
+// also as one undo step.
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -166,13 +166,11 @@ std::optional<std::string> IndexController::mergeRecordsNow(const RecordPtr& oth
     UndoManager& undo = doc_.undo();
     const std::string otherID = other->grecordID();
     undo.beginUndoGrouping();
-    const bool merged = kept->mergeWith(*other, false) >= 0;
-    if (merged) {
-        moveLinksAndDelete(kept, other, true);
-        undo.setActionName("Merge Two Records");
-    }
+    std::int64_t joined = 0;
+    const auto refused = mergeInto(kept, other, false, joined);
+    if (!refused) undo.setActionName("Merge Two Records");
     undo.endUndoGrouping();
-    if (!merged) return localized("The records could not be merged.");
+    if (refused) return refused;
     selectOnlyKept(kept, otherID);
     if (info.contains("noBrowser")) return std::nullopt;
     Dispatcher::current().postDeferred(this, [this, kept] {
@@ -209,9 +207,19 @@ void IndexController::selectOnlyKept(const RecordPtr& kept, const std::string& o
     insertGEDCOMSource(false);
 }
 
-void IndexController::moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other, bool withUndo) {
+// Every merge comes here, so that none makes what the records refuse.
+std::optional<std::string> IndexController::mergeInto(const RecordPtr& kept, const RecordPtr& other, bool force,
+                                                      std::int64_t& joined) {
+    if (auto refused = kept->mergeRefusal(*other)) return refused;
+    joined = kept->mergeWith(*other, force);
+    if (joined < 0) return localized("The records could not be merged.");
+    moveLinksAndDelete(kept, other);
+    return std::nullopt;
+}
+
+void IndexController::moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other) {
     const std::string oldID = other->grecordID();
-    other->changeAllLinksFromID(oldID, kept->grecordID(), withUndo);
+    other->changeAllLinksFromID(oldID, kept->grecordID(), true);
     gedcomModel().checkCSS(true, HREFIDMap{{oldID, kept->grecordID()}});
     addRecordToAlbumsWithRecord(kept, other);
     other->setLinksChanged(true);
@@ -224,18 +232,21 @@ void IndexController::addRecordToAlbumsWithRecord(const RecordPtr& record, const
 
 // ---- records sharing a UUID
 
+// A pair that would break the database (a person holding two places in a
+// family) stays as it is, and the report says so.
 bool IndexController::mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined) {
-    joined = kept->mergeWith(*other, true);
-    if (joined < 0) return false;
-    moveLinksAndDelete(kept, other, false);
-    return true;
+    const auto refused = mergeInto(kept, other, true, joined);
+    if (!refused) return true;
+    if (uuidPairsRefused_++ == 0) uuidRefusal_ = *refused;
+    return false;
 }
 
+// One undo step, as the other merges are.
 void IndexController::mergeDuplicateUUIDs() {
     if (uuidMerge_) return;
     const int answer = view_->criticalAlert(
         localized("Are you sure you want to merge all records with duplicate UUIDs?"),
-        localized("This process might change many records and it cannot be undone"),
+        localized("This process might change many records. Undo takes the whole merge back."),
         {localized("Merge"), localized("Cancel")});
     if (answer != 0) return;
     std::string time;
@@ -244,9 +255,10 @@ void IndexController::mergeDuplicateUUIDs() {
 
     if (windows_) windows_->closeAllBrowsers();
     UndoManager& undo = doc_.undo();
-    undo.removeAllActions();
-    undo.disableUndoRegistration();
+    undo.beginUndoGrouping();
     disableViewUpdates();
+    uuidPairsRefused_ = 0;
+    uuidRefusal_.clear();
 
     uuidMerge_ = std::make_unique<UUIDMerge>(
         gedcomModel(), [this](const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined) {
@@ -266,9 +278,8 @@ void IndexController::mergeDuplicateUUIDs() {
         const ListPtr album = createAlbumNamed(albumName);
         for (const auto& record : run.conflictRecords()) album->addRecordToAlbum(record);
     }
-    undo.enableUndoRegistration();
-    // Nothing of it can be undone, so only a save keeps it: closing must ask.
-    if (run.merged() > 0) doc_.updateChangeCount(GEDCOMDocument::Change::Done);
+    if (run.merged() > 0) undo.setActionName("Merge Duplicate UUIDs");
+    undo.endUndoGrouping();
     reportUUIDMerge(run);
     uuidMerge_.reset();
 }
@@ -278,7 +289,9 @@ void IndexController::reportUUIDMerge(const UUIDMerge& run) {
     const std::int64_t conflicts = run.conflicts();
     std::string message;
     std::string information;
-    if (merged == 0) {
+    if (merged == 0 && uuidPairsRefused_ > 0) {
+        message = localized("No records with duplicate UUIDs could be merged.");
+    } else if (merged == 0) {
         message = localized("No records with duplicate UUIDs were found and thereore no records could be merged.");
     } else {
         const std::string pairs =
@@ -297,6 +310,14 @@ void IndexController::reportUUIDMerge(const UUIDMerge& run) {
             information = localized(
                 "You should open and resolve the conflicts for the records added to the new 'Potential Conflicts' "
                 "folder.");
+    }
+    if (uuidPairsRefused_ > 0) {
+        const std::string left =
+            uuidPairsRefused_ == 1
+                ? formatText(localized("1 pair of records with duplicate UUIDs was left unmerged: %@"), {uuidRefusal_})
+                : formatText(localized("%ld pairs of records with duplicate UUIDs were left unmerged, the first: %@"),
+                             {std::to_string(uuidPairsRefused_), uuidRefusal_});
+        information += (information.empty() ? "" : "\n") + left;
     }
     if (const std::string failure = run.failure(); !failure.empty())
         information += (information.empty() ? "" : "\n") + localized("The merge stopped early:") + " " + failure;

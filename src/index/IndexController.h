@@ -235,7 +235,7 @@ public:
     // remembered, of every list that had either record selected.
     void selectOnlyKept(const RecordPtr& kept, const std::string& otherID);
     // Records > Merge Duplicate UUIDs...: after the question, every pair of
-    // records of a type sharing a UUID merges, outside the undo history;
+    // records of a type sharing a UUID merges, all as one undo step;
     // records left with merged texts go into a "Potential Conflicts" album.
     void mergeDuplicateUUIDs();
     // The run under way, for its panel (nullptr when none).
@@ -381,9 +381,14 @@ private:
     // ID) by default, else the proposed one; nullptr when the user cancels
     // or the other way is not allowed.
     static RecordPtr chooseKeptRecord(const RecordPtr& proposed, const RecordPtr& second, IndexView& view);
-    // One pair of the duplicate-UUID merge, without undo.
+    // One pair of the duplicate-UUID merge.
     bool mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined);
-    void moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other, bool withUndo);
+    // Merges the other record into the kept one, moves every link to it
+    // and deletes it; the refusal's text when the records refuse (nothing
+    // changed then).
+    std::optional<std::string> mergeInto(const RecordPtr& kept, const RecordPtr& other, bool force,
+                                         std::int64_t& joined);
+    void moveLinksAndDelete(const RecordPtr& kept, const RecordPtr& other);
     void reportUUIDMerge(const UUIDMerge& run);
 
     GEDCOMDocument& doc_;
@@ -418,6 +423,10 @@ private:
     std::weak_ptr<GEDCOMRecord> sourceRecord_;
     std::vector<Observation> observations_;
     std::unique_ptr<UUIDMerge> uuidMerge_;
+    // The pairs of the duplicate-UUID merge under way that the records
+    // refused, and the first refusal's text, for its report.
+    std::int64_t uuidPairsRefused_ = 0;
+    std::string uuidRefusal_;
 };
 
 }  // namespace kl

@@ -105,6 +105,47 @@ std::optional<std::string> FAMRecord::placeRefusal(const INDIRecord& candidate, 
     for (const char* held : {"CHIL", "HUSB", "WIFE"})
         for (const auto& link : structures())
             if (link->gtag() == held && link->contents() == id) return placeRefusal(candidate, held, tag);
+    // Only his own line names the family: the link is completed when the
+    // place is the one that line gives him.
+    const unsigned taken = tag == "CHIL" ? PlaceChild : tag == "WIFE" ? PlaceWife : PlaceHusband;
+    return placeClash(candidate, placesOf(candidate), taken);
+}
+
+unsigned FAMRecord::placesOf(const GEDCOMRecord& person) const {
+    unsigned places = 0;
+    for (const auto& link : structures()) {
+        if (link->contents() != person.grecordID()) continue;
+        if (link->gtag() == "HUSB") places |= PlaceHusband;
+        else if (link->gtag() == "WIFE") places |= PlaceWife;
+        else if (link->gtag() == "CHIL") places |= PlaceChild;
+    }
+    for (const auto& link : person.structures()) {
+        if (link->contents() != grecordID()) continue;
+        if (link->gtag() == "FAMS") places |= PlaceSpouse;
+        else if (link->gtag() == "FAMC") places |= PlaceChild;
+    }
+    return places;
+}
+
+std::optional<std::string> FAMRecord::placeClash(const INDIRecord& person, unsigned held, unsigned taken) {
+    constexpr unsigned parent = PlaceHusband | PlaceWife | PlaceSpouse;
+    auto apart = [](unsigned a, unsigned b) {
+        return ((a & PlaceChild) && (b & parent)) || ((a & parent) && (b & PlaceChild)) ||
+               ((a & PlaceHusband) && (b & PlaceWife)) || ((a & PlaceWife) && (b & PlaceHusband));
+    };
+    // Two places a file gave one person already (a child's link written as
+    // a spouse's) are not the new link's doing: it goes on as the file has it.
+    if (apart(held, held) || apart(taken, taken)) return std::nullopt;
+    // A spouse's place known only from his FAMS is named by his sex.
+    auto spouseTag = [&person](unsigned places) -> std::string_view {
+        if (places & PlaceHusband) return "HUSB";
+        if (places & PlaceWife) return "WIFE";
+        return person.sex() == "F" ? "WIFE" : "HUSB";
+    };
+    if ((held & PlaceChild) && (taken & parent)) return placeRefusal(person, "CHIL", spouseTag(taken));
+    if ((held & parent) && (taken & PlaceChild)) return placeRefusal(person, spouseTag(held), "CHIL");
+    if (((held & PlaceHusband) && (taken & PlaceWife)) || ((held & PlaceWife) && (taken & PlaceHusband)))
+        return placeRefusal(person, spouseTag(held), spouseTag(taken));
     return std::nullopt;
 }
 

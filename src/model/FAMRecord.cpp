@@ -35,12 +35,6 @@ const char* pedigreeText(int pedigree) {
 
 }  // namespace
 
-const std::vector<FAMRecord::LinkTriple>& FAMRecord::linkTriples() {
-    static const std::vector<LinkTriple> triples{
-        {"HUSB", "FAMS", "INDI"}, {"WIFE", "FAMS", "INDI"}, {"CHIL", "FAMC", "INDI"}, {"_LOG", "_FAM", "_LOG"}};
-    return triples;
-}
-
 // ---- queries
 
 std::shared_ptr<INDIRecord> FAMRecord::resolve(std::string_view recordID) const {
@@ -111,21 +105,27 @@ std::optional<std::string> FAMRecord::attachSpouse(const std::shared_ptr<INDIRec
     if (!individual || (tag != "HUSB" && tag != "WIFE")) return std::nullopt;
     if (auto refusal = placeRefusal(*individual, tag)) return refusal;
     const std::string other = tag == "HUSB" ? "WIFE" : "HUSB";
+    // A line naming a person the file does not hold is no spouse: the place
+    // is free, and the person attached replaces that line.
+    const auto heldBySomeone = [this](const std::string& place) {
+        auto link = firstChildWithTag(place);
+        return link && resolve(link->contents()) != nullptr;
+    };
     std::string slot = tag;
-    if (firstChildWithTag(tag)) {
-        if (!firstChildWithTag(other))
-            slot = other;
-        else
-            detachSpouse(tag);
-    }
+    if (heldBySomeone(tag) && !heldBySomeone(other)) slot = other;
+    detachSpouse(slot);
     auto anchor = husband();
     addStructure(line(1, slot, individual->grecordID()), this, anchor.get(), true);
     setChangeDate();
 
-    auto famsAnchor = individual->findAfterStructure({"FAMS", "SEX", "NAME"});
-    individual->addStructure(GEDCOMStructure::make(individual.get(), 1, "FAMS", grecordID()), individual.get(),
-                             famsAnchor.get(), false);
-    individual->setChangeDate();
+    // A FAMS read without its HUSB or WIFE is the link completed now, not
+    // a second one.
+    if (!levelOneWith(*individual, "FAMS", grecordID())) {
+        auto famsAnchor = individual->findAfterStructure({"FAMS", "SEX", "NAME"});
+        individual->addStructure(GEDCOMStructure::make(individual.get(), 1, "FAMS", grecordID()), individual.get(),
+                                 famsAnchor.get(), false);
+        individual->setChangeDate();
+    }
 
     // An individual made just now to be this spouse has nothing but its
     // placeholder name: its window opens to be filled in.
@@ -166,6 +166,9 @@ std::optional<std::string> FAMRecord::attachChild(const std::shared_ptr<INDIReco
     addStructure(line(1, "CHIL", child->grecordID()), this, anchor.get(), true);
     setChangeDate();
 
+    // A FAMC read without its CHIL is the link completed now, not a
+    // second one.
+    if (levelOneWith(*child, "FAMC", grecordID())) return std::nullopt;
     auto famc = GEDCOMStructure::make(child.get(), 1, "FAMC", grecordID());
     if (const char* text = pedigreeText(pedigree)) famc->addLevel(2, "PEDI", text);
     auto famcAnchor = child->findAfterStructure({"FAMC", "FAMS", "SEX", "NAME"});
@@ -195,21 +198,6 @@ void FAMRecord::toggleMaritalStatus() {
         if (auto marriage = firstChildWithTag("MARR")) removeStructure(marriage, this, nullptr);
     }
     setChangeDate();
-}
-
-// ---- link upkeep
-
-void FAMRecord::removeAllLinks() {
-    for (const auto& triple : linkTriples())
-        detachCrossRefsIn(triple.tag, std::string(triple.reciprocal), std::string(triple.targetType), false);
-    GEDCOMRecord::removeAllLinks();
-}
-
-void FAMRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    for (const auto& triple : linkTriples())
-        changeCrossRefsIn(triple.tag, std::string(triple.reciprocal), std::string(triple.targetType), oldID, newID,
-                          withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
 }
 
 }  // namespace kl

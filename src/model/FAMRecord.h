@@ -31,14 +31,6 @@ public:
     explicit FAMRecord(std::string recordID, std::string type = "FAM")
         : GEDCOMRecord(std::move(recordID), std::move(type)) {}
 
-    // Link tag here, reciprocal tag in the target, target type.
-    struct LinkTriple {
-        const char* tag;
-        const char* reciprocal;
-        const char* targetType;
-    };
-    static const std::vector<LinkTriple>& linkTriples();
-
     // ---- queries
     StructureRef husband() const;
     StructureRef wife() const;
@@ -67,10 +59,6 @@ public:
     std::optional<std::string> attachChild(const std::shared_ptr<INDIRecord>& child, int pedigree);
     void detachChild(const std::shared_ptr<INDIRecord>& child);
     void toggleMaritalStatus();
-
-    // ---- link upkeep
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
 
     // ---- marriage, names and search texts (FAMRecord+Events.cpp)
     // Read from the first MARR; "" or 0 when it or its line is missing.
@@ -132,8 +120,19 @@ public:
     std::optional<std::string> verifyChild(const std::shared_ptr<INDIRecord>& candidate, bool& fatal) const;
     // One person holds one place in a family: the text refusing `candidate`
     // the place `tag` ("HUSB", "WIFE" or "CHIL") when a line of this family
-    // names him already, else nullopt.
+    // names him already, or when his own line naming the family gives him
+    // another kind of place (a child's FAMC, a spouse's FAMS), else nullopt.
     std::optional<std::string> placeRefusal(const INDIRecord& candidate, std::string_view tag) const;
+    // The places a person holds in the family, as bits: by the family's
+    // HUSB, WIFE and CHIL lines naming him, and by his own FAMS and FAMC
+    // lines naming the family (a file may hold one side of a link only).
+    enum Place : unsigned { PlaceHusband = 1, PlaceWife = 2, PlaceSpouse = 4, PlaceChild = 8 };
+    unsigned placesOf(const GEDCOMRecord& person) const;
+    // The text refusing a person who holds the places `held` the places
+    // `taken` as well, when the two are different places (a child and a
+    // parent, a husband and a wife); nullopt when they agree, or when
+    // either holds two such places already as read.
+    static std::optional<std::string> placeClash(const INDIRecord& person, unsigned held, unsigned taken);
     // The same text for a person who holds `held` and is asked to take
     // `tag` too, for a family about to be made with both.
     static std::string placeRefusal(const INDIRecord& candidate, std::string_view held, std::string_view tag);
@@ -154,6 +153,8 @@ public:
 
     // ---- merging (FAMRecord+Merging.cpp)
     bool canMergeWith(const GEDCOMRecord& other) override;
+    // Refused when a person would hold two places in the merged family.
+    std::optional<std::string> mergeRefusal(GEDCOMRecord& other) override;
     // Removes the spouse and child links a merge doubled.
     bool removeDuplicateLinksAfterMerge() override;
     std::string mergeRequirement() const override;

@@ -140,6 +140,17 @@ std::vector<std::shared_ptr<GEDCOMObject>> GEDCOMObject::findAllChildren(std::st
 
 std::vector<StructureAndParent> GEDCOMObject::findAllStructuresWithTag(std::string_view tag,
                                                                        const std::optional<std::string>& contents) {
+    return findAllStructuresWhere([&](const GEDCOMObject& line) {
+        return line.gtag() == tag && (!contents || line.contents() == *contents);
+    });
+}
+
+std::vector<StructureAndParent> GEDCOMObject::findAllStructuresNaming(std::string_view contents) {
+    return findAllStructuresWhere([&](const GEDCOMObject& line) { return line.contents() == contents; });
+}
+
+template <class Match>
+std::vector<StructureAndParent> GEDCOMObject::findAllStructuresWhere(Match&& match) {
     std::vector<StructureAndParent> found;
     struct Frame {
         GEDCOMObject* node;
@@ -155,7 +166,7 @@ std::vector<StructureAndParent> GEDCOMObject::findAllStructuresWithTag(std::stri
         }
         GEDCOMObject* parent = top.node;
         const StructureRef child = parent->structures()[top.next++];
-        if (child->glevel() >= 1 && child->gtag() == tag && (!contents || child->contents() == *contents)) {
+        if (child->glevel() >= 1 && match(*child)) {
             if (!top.held && stack.size() == 1) top.held = shared_from_this();
             found.push_back({child, top.held});
         }

@@ -221,6 +221,9 @@ public:
     std::vector<std::shared_ptr<GEDCOMObject>> findAllChildren(std::string_view tag);
     std::vector<StructureAndParent> findAllStructuresWithTag(std::string_view tag,
                                                              const std::optional<std::string>& contents);
+    // Every structure below (levels 1 and deeper) whose contents is the
+    // text, whatever its tag: the lines naming a record ID.
+    std::vector<StructureAndParent> findAllStructuresNaming(std::string_view contents);
     std::shared_ptr<GEDCOMObject> findParentOfStructure(const GEDCOMObject* structure);
     std::shared_ptr<GEDCOMObject> parentOfStructure(const GEDCOMObject* structure);
     std::size_t indexOfStructure(const GEDCOMObject* structure) const;
@@ -414,6 +417,9 @@ private:
     Extras* findExtras() const;
     void dropExtras() noexcept;
     static const GEDCOMObject* asNode(const GEDCOMStructure* s);
+    // The structures below whose line `match` accepts, each with its parent.
+    template <class Match>
+    std::vector<StructureAndParent> findAllStructuresWhere(Match&& match);
     // The tag field itself; a record keeps its type elsewhere.
     const std::string& ownTag() const {
         return tagId_ != kOwnTag ? TagTable::text(tagId_) : ownedTag();

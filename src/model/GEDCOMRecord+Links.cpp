@@ -167,13 +167,82 @@ void GEDCOMRecord::changeCrossRefsFrom(const std::string& tag, const std::string
     }
 }
 
+// ---- lines naming a record
+
+bool GEDCOMRecord::isFamilyLinkTag(std::string_view tag) {
+    return tag == "FAMS" || tag == "FAMC" || tag == "HUSB" || tag == "WIFE" || tag == "CHIL";
+}
+
+bool GEDCOMRecord::namesRecord(std::string_view recordID) {
+    bool found = false;
+    walkHeld([&](const StructureRef& line) {
+        found = line->glevel() >= 1 && line->contents() == recordID;
+        return found ? WalkStep::Stop : WalkStep::Continue;
+    });
+    return found;
+}
+
+bool GEDCOMRecord::detachLinesNaming(const std::string& recordID) {
+    bool removed = false;
+    // A line below one removed just now went with it: removing it again
+    // does nothing.
+    for (const auto& pair : findAllStructuresNaming(recordID)) {
+        removeStructure(pair.structure, pair.parent.get(), nullptr);
+        removed = true;
+    }
+    if (removed) setChangeDate();
+    return removed;
+}
+
+void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string& newID, bool withUndo) {
+    const auto pairs = findAllStructuresNaming(oldID);
+    if (pairs.empty()) return;
+    auto point = [&](const StructureRef& line) {
+        if (withUndo)
+            line->setContents(newID);
+        else
+            line->changeContents(newID);
+    };
+    for (const auto& [line, parent] : pairs) {
+        // A record never links to itself (a drop refuses it): an
+        // association with the record merged in goes with it.
+        if (newID == grecordID()) {
+            removeStructure(line, parent.get(), nullptr);
+            continue;
+        }
+        StructureRef same;
+        for (const auto& sibling : parent->structures())
+            if (sibling != line && sibling->gtag() == line->gtag() && sibling->contents() == newID &&
+                sibling->glevel() == line->glevel()) {
+                same = sibling;
+                break;
+            }
+        if (!same) {
+            point(line);
+            continue;
+        }
+        const bool family = isFamilyLinkTag(line->gtag());
+        if (family && same->structures().empty() && !line->structures().empty()) {
+            removeStructure(same, parent.get(), nullptr);
+            point(line);
+        } else if (family || (line->structures().empty() && same->structures().empty()) ||
+                   line->structCopyForRecord(this)->matches(*same) == GEDCOMStructure::kMatchSame) {
+            removeStructure(line, parent.get(), nullptr);
+        } else {
+            // Two citations of one source saying different things both stay.
+            point(line);
+        }
+    }
+    if (withUndo)
+        setChangeDate();
+    else
+        clearGEDCOMCacheNoUndo();
+}
+
 // ---- whole-record operations
 
-// The header's home records may name a record of any kind; a deleted
-// record leaves none behind, or a record that later takes its ID would be
-// offered as the home record.
 void GEDCOMRecord::removeAllLinks() {
-    if (RecordStore* store = model()) store->detachLinksTo(grecordID(), "_HME", "HEAD");
+    if (RecordStore* store = model()) store->detachLinksTo(grecordID());
     detachCrossRefsIn("NOTE", std::nullopt, std::string("NOTE"), true);
     detachCrossRefsIn("SOUR", std::nullopt, std::string("SOUR"), false);
     detachCrossRefsIn("OBJE", std::nullopt, std::string("OBJE"), false);
@@ -192,7 +261,7 @@ void GEDCOMRecord::detachCrossRefsIn(const std::string& tagHere, const std::opti
 }
 
 void GEDCOMRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    if (RecordStore* store = model()) store->changeLinksTo(oldID, "_HME", "HEAD", newID, withUndo);
+    if (RecordStore* store = model()) store->changeLinksTo(oldID, newID, withUndo);
     for (const char* tag : kBaseLinkTags) changeCrossRefsIn(tag, std::nullopt, std::string(tag), oldID, newID, withUndo);
 }
 

@@ -38,6 +38,9 @@ std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
     bool changed = false;
     for (const auto& line : StructureList(other.structures())) {
         if (skippedInMerge(*line, hasUUID)) continue;
+        // The other's link to this record would be this record's link to
+        // itself.
+        if (!grecordID().empty() && line->contents() == grecordID()) continue;
         if (line->gtag() == textTag) {
             if (auto text = findStructureWithTag(textTag)) {
                 if (textcase::compareFolded(text->contents(), line->contents()) != 0) {
@@ -52,6 +55,13 @@ std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
         int answer = GEDCOMStructure::kMatchNone;
         for (const auto& kept : before)
             if ((answer = kept->matches(*line)) != GEDCOMStructure::kMatchNone) break;
+        // The kept record's own family link stands for the other's, sub-lines
+        // and all: a second would hold the link twice.
+        if (answer == GEDCOMStructure::kMatchNone && isFamilyLinkTag(line->gtag()) &&
+            std::any_of(before.begin(), before.end(), [&](const StructureRef& kept) {
+                return kept->gtag() == line->gtag() && kept->contents() == line->contents();
+            }))
+            continue;
         if (answer == GEDCOMStructure::kMatchNone)
             addStructure(line->structCopyForRecord(this), this, lastStructure().get(), false);
         if (answer != GEDCOMStructure::kMatchSame) changed = true;
@@ -81,6 +91,8 @@ std::string GEDCOMRecord::mergeRequirement() const {
 }
 
 bool GEDCOMRecord::prepareToMergeWith(GEDCOMRecord&) { return true; }
+
+std::optional<std::string> GEDCOMRecord::mergeRefusal(GEDCOMRecord&) { return std::nullopt; }
 
 bool GEDCOMRecord::datesWithinMergeWindow(const std::string& first, const std::string& second) {
     if (first.empty() || second.empty()) return true;

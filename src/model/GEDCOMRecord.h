@@ -244,9 +244,32 @@ public:
     void changeCrossRef(const std::string& tag, const std::string& oldID, const std::string& newID);
     void changeCrossRefsFrom(const std::string& tag, const std::string& oldID, const std::string& newID,
                              bool withUndo);
+    // The links that make a family (FAMS, FAMC, HUSB, WIFE, CHIL): a person
+    // holds each once, and a family names each person once in each,
+    // whatever their sub-lines say.
+    static bool isFamilyLinkTag(std::string_view tag);
+    // Whether a line of the record (any tag, any depth) names the ID.
+    bool namesRecord(std::string_view recordID);
+    // Removes every such line, undoably, stamping the change; true when
+    // any went.
+    bool detachLinesNaming(const std::string& recordID);
+    // Every such line names the new ID instead (undoably and stamped with
+    // the flag). Where its parent names the new ID already with a line of
+    // its tag, the record would hold that link twice: the line goes when
+    // the two say the same; a family link is held once whatever its
+    // sub-lines say, the one saying more staying. A line that would name
+    // this record itself goes.
+    void changeLinesNaming(const std::string& oldID, const std::string& newID, bool withUndo);
 
-    // ---- whole-record link operations (kinds handle their own tags first)
+    // ---- whole-record link operations
+    // Before the store deletes the record: every line of another record
+    // naming it goes (through the store, whatever the line's tag and
+    // whichever side of a link held it), and the citeable records it links
+    // to drop it from their back links (a note left uncited goes too).
     virtual void removeAllLinks();
+    // The record's ID changed, or it merged into the record with the new
+    // ID: every line naming the old ID names the new one, and the citeable
+    // records it links to list the new ID among their back links.
     virtual void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo);
     virtual void changeRecordIDToID(const std::string& newID);
     void detachCrossRefsIn(const std::string& tagHere, const std::optional<std::string>& tagThere,
@@ -355,6 +378,10 @@ public:
     // Why two records that cannot merge cannot.
     virtual std::string mergeRequirement() const;
     virtual bool prepareToMergeWith(GEDCOMRecord& other);
+    // Why merging the other record into this one would break the database
+    // (a person would hold two places in one family), nullopt when it would
+    // not. Every merge asks before it changes anything.
+    virtual std::optional<std::string> mergeRefusal(GEDCOMRecord& other);
     // Takes into this record what the other holds and this one lacks (the
     // other is left for the caller to re-point and delete); answers how
     // many texts were joined, below 0 when the merge was refused.

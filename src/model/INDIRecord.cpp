@@ -1,5 +1,4 @@
-// The individual's names, sex, drops and the upkeep of the links that
-// families, aliases, associations and research logs hold to it.
+// The individual's names, sex and drops.
 #include "model/INDIRecord.h"
 #include "foundation/AsciiText.h"
 
@@ -28,9 +27,6 @@ std::vector<std::string> wordList(const Value* value) {
             if (const std::string* text = word.string()) words.push_back(*text);
     return words;
 }
-
-// Records of these types may hold an ASSO to an individual.
-constexpr const char* kAssociatingTypes[] = {"INDI", "FAM", "SUBM", "OBJE", "SOUR", "REPO"};
 
 }  // namespace
 
@@ -231,32 +227,6 @@ GEDCOMRecord::DropAnswer INDIRecord::dropINDICtrlRecord(const std::shared_ptr<GE
 GEDCOMRecord::DropAnswer INDIRecord::dropFAMRecord(const std::shared_ptr<GEDCOMRecord>& dropped) {
     return dropLink(dropped, "ASSO", "That record is already associated with this record.",
                     "Cannot associate a record with itself.");
-}
-
-// ---- link upkeep
-
-void INDIRecord::removeAllLinks() {
-    detachCrossRefsIn("FAMS", std::string("HUSB"), std::string("FAM"), false);
-    detachCrossRefsIn("FAMS", std::string("WIFE"), std::string("FAM"), false);
-    detachCrossRefsIn("FAMC", std::string("CHIL"), std::string("FAM"), false);
-    if (RecordStore* store = model()) {
-        store->detachLinksTo(grecordID(), "ALIA", "INDI");
-        for (const char* type : kAssociatingTypes) store->detachLinksTo(grecordID(), "ASSO", type);
-    }
-    detachCrossRefsIn("_LOG", std::string("_INDI"), std::string("_LOG"), false);
-    GEDCOMRecord::removeAllLinks();
-}
-
-void INDIRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    changeCrossRefsIn("FAMS", std::string("HUSB"), std::string("FAM"), oldID, newID, withUndo);
-    changeCrossRefsIn("FAMS", std::string("WIFE"), std::string("FAM"), oldID, newID, withUndo);
-    changeCrossRefsIn("FAMC", std::string("CHIL"), std::string("FAM"), oldID, newID, withUndo);
-    if (RecordStore* store = model()) {
-        store->changeLinksTo(oldID, "ALIA", "INDI", newID, withUndo);
-        for (const char* type : kAssociatingTypes) store->changeLinksTo(oldID, "ASSO", type, newID, withUndo);
-    }
-    changeCrossRefsIn("_LOG", std::string("_INDI"), std::string("_LOG"), oldID, newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
 }
 
 }  // namespace kl

@@ -72,10 +72,6 @@ public:
     DropAnswer dropINDICtrlRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropFAMRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
 
-    // ---- link upkeep
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
-
     // ---- events, dates and search texts (INDIRecord+Events.cpp)
     // Read from the first BIRT / DEAT and their first DATE, PLAC and ADDR;
     // nothing is cached. A missing event or line reads as "".
@@ -179,6 +175,9 @@ public:
 
     // ---- merging (INDIRecord+Merging.cpp)
     bool canMergeWith(const GEDCOMRecord& other) override;
+    // Refused when the merged person would hold two places in a family
+    // (a father merged with his son would be his own child).
+    std::optional<std::string> mergeRefusal(GEDCOMRecord& other) override;
     // Removes the family, association and alias links and the birth-like
     // events a merge doubled.
     bool removeDuplicateLinksAfterMerge() override;

@@ -9,11 +9,6 @@
 
 namespace kl {
 
-const std::vector<LOGRecord::BackLink>& LOGRecord::backLinks() {
-    static const std::vector<BackLink> links{{"_FAM", "FAM"}, {"_INDI", "INDI"}, {"__PLC", "_PLC"}};
-    return links;
-}
-
 std::string LOGRecord::viewName() const {
     std::string title = dataWithTag("_TTL");
     return title.empty() ? "Research Log ID " + grecordID() : title;
@@ -70,17 +65,6 @@ bool LOGRecord::isNotLinkedToRecordsBesides(const std::optional<std::string>& re
 }
 
 bool LOGRecord::shouldVerifyDeleteAsChildOf(const GEDCOMRecord&) const { return backLinkLineCount() >= 2; }
-
-void LOGRecord::removeAllLinks() {
-    for (const auto& link : backLinks()) detachCrossRefsIn(link.tag, std::string(kLinkTag), std::string(link.type), false);
-    GEDCOMRecord::removeAllLinks();
-}
-
-void LOGRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    for (const auto& link : backLinks())
-        changeCrossRefsIn(link.tag, std::string(kLinkTag), std::string(link.type), oldID, newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
-}
 
 const GEDCOMRecord::DropTable& LOGRecord::dropTable() const {
     static const DropTable table =

@@ -22,13 +22,6 @@ public:
     explicit LOGRecord(std::string recordID, std::string type = "_LOG")
         : GEDCOMRecord(std::move(recordID), std::move(type)) {}
 
-    // The back-link line's tag and the type of record it names.
-    struct BackLink {
-        const char* tag;
-        const char* type;
-    };
-    // "_FAM"/FAM, "_INDI"/INDI, "__PLC"/_PLC: the order of the link table.
-    static const std::vector<BackLink>& backLinks();
     static constexpr const char* kLinkTag = "_LOG";
 
     std::string viewName() const override;
@@ -49,8 +42,6 @@ public:
     std::vector<std::string> crossRefIDs() const;
     bool isNotLinkedToRecordsBesides(const std::optional<std::string>& recordID) override;
     bool shouldVerifyDeleteAsChildOf(const GEDCOMRecord& record) const override;
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
     DropAnswer dropINDIRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropFAMRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer drop_PLCRecord(const std::shared_ptr<GEDCOMRecord>& dropped);

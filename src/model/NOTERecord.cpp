@@ -152,16 +152,6 @@ bool NOTERecord::canLinkTo(std::string_view type) const { return type == "SOUR";
 
 bool NOTERecord::shouldVerifyDeleteAsChildOf(const GEDCOMRecord&) const { return crossRefIDs().size() >= 2; }
 
-void NOTERecord::removeAllLinks() {
-    detachCrossRefsFrom("NOTE");
-    GEDCOMRecord::removeAllLinks();
-}
-
-void NOTERecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    changeCrossRefsFrom("NOTE", oldID, newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
-}
-
 const GEDCOMRecord::DropTable& NOTERecord::dropTable() const {
     static const DropTable table =
         extendDropTable(baseDropTable(), {

@@ -45,8 +45,6 @@ public:
         return backLinksHoldOnly(recordID);
     }
     bool shouldVerifyDeleteAsChildOf(const GEDCOMRecord& record) const override;
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
     DropAnswer dropINDIRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropFAMRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
 

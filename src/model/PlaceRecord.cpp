@@ -150,16 +150,6 @@ std::optional<std::string> PlaceRecord::canBeDeleted(unsigned how) {
     return std::nullopt;
 }
 
-void PlaceRecord::removeAllLinks() {
-    detachCrossRefsIn("_LOG", std::string("__PLC"), std::string("_LOG"), false);
-    GEDCOMRecord::removeAllLinks();
-}
-
-void PlaceRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    changeCrossRefsIn("_LOG", std::string("__PLC"), std::string("_LOG"), oldID, newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
-}
-
 // ---- merging
 
 namespace {

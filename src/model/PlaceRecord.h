@@ -66,8 +66,6 @@ public:
     // of their events, the other buttons answer "Skip" or "Cancel". With 0
     // (scripts, menu checks) the events keep their texts.
     std::optional<std::string> canBeDeleted(unsigned how) override;
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
 
     // ---- merging: any two places; the kept one asks which name stays
     bool canMergeWith(const GEDCOMRecord& other) override;

@@ -67,16 +67,6 @@ bool REPORecord::isConnected() {
     return false;
 }
 
-void REPORecord::removeAllLinks() {
-    if (RecordStore* store = model()) store->detachLinksTo(grecordID(), "REPO", "SOUR");
-    GEDCOMRecord::removeAllLinks();
-}
-
-void REPORecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    if (RecordStore* store = model()) store->changeLinksTo(oldID, "REPO", "SOUR", newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
-}
-
 std::string REPORecord::mergeRequirement() const {
     return "To merge repositories, they must must have the same name.";
 }

@@ -38,8 +38,6 @@ public:
     std::vector<std::string> crossRefsOnTheFly(const std::vector<std::shared_ptr<GEDCOMRecord>>& records) const;
     // The back links are worked out on demand, so there always are some to ask for.
     bool hasCrossRefs() const override { return true; }
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
 
     std::string mergeRequirement() const override;
     bool removeDuplicateLinksAfterMerge() override;

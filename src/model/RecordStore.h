@@ -72,20 +72,23 @@ public:
         (void)type;
         return {};
     }
-    // Every record of the type drops its links with the tag to the ID.
-    virtual void detachLinksTo(const std::string& recordID, const std::string& tag, const std::string& type) {
-        (void)recordID;
-        (void)tag;
-        (void)type;
-    }
-    // Every record of the type re-points its links with the tag.
-    virtual void changeLinksTo(const std::string& oldID, const std::string& tag, const std::string& type,
-                               const std::string& newID, bool withUndo) {
+    // Every record of the store drops its lines naming the ID, whatever
+    // their tag and depth, undoably: nothing names a record once it is
+    // gone, whichever side of a link held the line. Records being deleted
+    // keep theirs, to come back as they were.
+    virtual void detachLinksTo(const std::string& recordID) { (void)recordID; }
+    // Every line of the store naming the old ID names the new one; a line
+    // whose parent names the new one already goes instead, so that a
+    // merge keeps each link once.
+    virtual void changeLinksTo(const std::string& oldID, const std::string& newID, bool withUndo) {
         (void)oldID;
-        (void)tag;
-        (void)type;
         (void)newID;
         (void)withUndo;
+    }
+    // The records of the store holding a line naming the ID, each once.
+    virtual std::vector<std::shared_ptr<GEDCOMRecord>> recordsNaming(const std::string& recordID) {
+        (void)recordID;
+        return {};
     }
     // Told by a record whose lines changed for the first time since the
     // store read its links (GEDCOMRecord::setLinesRead).

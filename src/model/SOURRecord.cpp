@@ -101,16 +101,6 @@ bool SOURRecord::isNotLinkedToRecordsBesides(const std::optional<std::string>& r
 
 bool SOURRecord::shouldVerifyDeleteAsChildOf(const GEDCOMRecord&) const { return crossRefIDs().size() >= 2; }
 
-void SOURRecord::removeAllLinks() {
-    detachCrossRefsFrom("SOUR");
-    GEDCOMRecord::removeAllLinks();
-}
-
-void SOURRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    changeCrossRefsFrom("SOUR", oldID, newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
-}
-
 const GEDCOMRecord::DropTable& SOURRecord::dropTable() const {
     static const DropTable table =
         extendDropTable(baseDropTable(), {

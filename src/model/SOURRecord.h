@@ -52,8 +52,6 @@ public:
     bool isConnected() override { return hasCrossRefs(); }
     bool isNotLinkedToRecordsBesides(const std::optional<std::string>& recordID) override;
     bool shouldVerifyDeleteAsChildOf(const GEDCOMRecord& record) const override;
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
     DropAnswer dropREPORecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropINDIRecord(const std::shared_ptr<GEDCOMRecord>& dropped);
     DropAnswer dropFAMRecord(const std::shared_ptr<GEDCOMRecord>& dropped);

@@ -1,5 +1,4 @@
-// A submitter's names, the main submitter's protection, link upkeep through
-// the records that hold submitter links, and report prose.
+// A submitter's names, the main submitter's protection and report prose.
 #include "model/SUBMRecord.h"
 
 #include "model/GEDCOMStructure.h"
@@ -9,12 +8,6 @@
 #include "model/ReportText.h"
 
 namespace kl {
-
-const std::vector<SUBMRecord::LinkHolder>& SUBMRecord::linkHolders() {
-    static const std::vector<LinkHolder> holders{
-        {"SUBM", "INDI"}, {"ANCI", "INDI"}, {"DESI", "INDI"}, {"SUBM", "FAM"}, {"SUBM", "SUBN"}};
-    return holders;
-}
 
 std::string SUBMRecord::viewName() const {
     std::string name = dataWithTag("NAME");
@@ -48,18 +41,6 @@ bool SUBMRecord::isMainSubmitter() const {
 std::optional<std::string> SUBMRecord::canBeDeleted(unsigned how) {
     if (isMainSubmitter()) return std::string("you cannot delete the main submitter");
     return GEDCOMRecord::canBeDeleted(how);
-}
-
-void SUBMRecord::removeAllLinks() {
-    if (RecordStore* store = model())
-        for (const auto& holder : linkHolders()) store->detachLinksTo(grecordID(), holder.tag, holder.type);
-    GEDCOMRecord::removeAllLinks();
-}
-
-void SUBMRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    if (RecordStore* store = model())
-        for (const auto& holder : linkHolders()) store->changeLinksTo(oldID, holder.tag, holder.type, newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
 }
 
 std::string SUBMRecord::mergeRequirement() const { return "To merge submitters, they must must have the same name."; }

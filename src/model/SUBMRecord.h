@@ -19,13 +19,6 @@ public:
     explicit SUBMRecord(std::string recordID, std::string type = "SUBM")
         : GEDCOMRecord(std::move(recordID), std::move(type)) {}
 
-    // (link tag, type of the records holding it), in link-table order.
-    struct LinkHolder {
-        const char* tag;
-        const char* type;
-    };
-    static const std::vector<LinkHolder>& linkHolders();
-
     std::string viewName() const override;
     std::optional<std::vector<std::string>> viewTags() const override;
     std::string textForNewRecord(bool choice) override;
@@ -35,8 +28,6 @@ public:
     // Refuses for the header's main submitter.
     std::optional<std::string> canBeDeleted(unsigned how) override;
     bool isMainSubmitter() const;
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
     std::string mergeRequirement() const override;
     // A submitter has no keywords.
     std::vector<std::string> keywords() const override { return {}; }

@@ -1,5 +1,5 @@
-// The submission: folding, link upkeep through the header, its submitter
-// drop, script name and report prose.
+// The submission: folding, its submitter drop, script name and report
+// prose.
 #include "model/SUBNRecord.h"
 
 #include "model/GEDCOMStructure.h"
@@ -11,16 +11,6 @@ namespace kl {
 void SUBNRecord::simplifyGEDCOMInMode(int) {
     if (corrupt() != 0) return;
     for (const auto& child : structures()) child->appendCONTandCONC();
-}
-
-void SUBNRecord::removeAllLinks() {
-    if (RecordStore* store = model()) store->detachLinksTo(grecordID(), "SUBN", "HEAD");
-    GEDCOMRecord::removeAllLinks();
-}
-
-void SUBNRecord::changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) {
-    if (RecordStore* store = model()) store->changeLinksTo(oldID, "SUBN", "HEAD", newID, withUndo);
-    GEDCOMRecord::changeAllLinksFromID(oldID, newID, withUndo);
 }
 
 GEDCOMRecord::DropAnswer SUBNRecord::dropSUBMRecord(const std::shared_ptr<GEDCOMRecord>& dropped) {

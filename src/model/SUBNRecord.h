@@ -27,8 +27,6 @@ public:
     // Tidied only by the store's pass.
     bool prepareAfterRead() override { return false; }
     bool canLinkTo(std::string_view type) const override { return type == "SUBM"; }
-    void removeAllLinks() override;
-    void changeAllLinksFromID(const std::string& oldID, const std::string& newID, bool withUndo) override;
     // Makes the dropped submitter the submission's one SUBM.
     DropAnswer dropSUBMRecord(const std::shared_ptr<GEDCOMRecord>& dropped) override;
     std::vector<std::string> keywords() const override { return {}; }

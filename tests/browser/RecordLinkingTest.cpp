@@ -169,16 +169,16 @@ TEST_F(RecordLinkingTest, AFailedDropStopsAfterWhatWasAttached) {
     EXPECT_NE(lastUndo(), "Dropped Record(s)");
 }
 
-// A file or web address the shown record will not take leaves no
-// multimedia record behind: here Ann already names the ID the new record
-// gets (a link her file kept to a record no longer there), so her handler
-// refuses the link, and the refusal is told; Tom takes it.
+// A file or web address dropped on a record whose file kept a link to a
+// multimedia record no longer there: the new record takes an ID of its
+// own, so Ann's old link keeps naming nothing and the drop links the new
+// one; Tom's drop of the same address links the record made for Ann.
 class MultimediaDrops : public ::testing::Test, protected test::PeopleStoreFixture {
 protected:
     void SetUp() override { load("0 @I1@ INDI\n1 NAME Ann /Lee/\n1 OBJE @M1@\n0 @I2@ INDI\n1 NAME Tom /Lee/\n"); }
 };
 
-TEST_F(MultimediaDrops, ADropTheRecordRefusesMakesNoMultimediaRecord) {
+TEST_F(MultimediaDrops, ADroppedAddressNeverTakesTheIDADanglingLinkNames) {
     auto ann = model.recordWithID("@I1@");
     auto tom = model.recordWithID("@I2@");
     ASSERT_TRUE(ann && tom);
@@ -187,17 +187,18 @@ TEST_F(MultimediaDrops, ADropTheRecordRefusesMakesNoMultimediaRecord) {
     std::optional<std::string> refusal;
     const std::vector<Dictionary> items{
         Dictionary{{"ImagePath", Value("https://example.org/mill.png")}, {"isWebURL", Value(true)}}};
-    EXPECT_EQ(RecordLinking::dropMultimediaItems(*ann, items, model, outside, &refusal), 0);
-    EXPECT_EQ(model.numberOfType("OBJE"), 0u) << "no multimedia record stays behind";
-    EXPECT_TRUE(outside.empty());
-    EXPECT_EQ(refusal, "That multimedia object is already attached to this record.");
-    EXPECT_EQ(ann->countChildren("OBJE"), 1u);
+    EXPECT_EQ(RecordLinking::dropMultimediaItems(*ann, items, model, outside, &refusal), 1);
+    EXPECT_FALSE(refusal);
+    ASSERT_EQ(outside.size(), 1u);
+    EXPECT_NE(outside.front(), "@M1@");
+    EXPECT_FALSE(model.recordWithID("@M1@")) << "the old link still names nothing";
+    EXPECT_TRUE(ann->hasLink("OBJE", "@M1@"));
+    EXPECT_TRUE(ann->hasLink("OBJE", outside.front()));
 
-    refusal.reset();
     EXPECT_EQ(RecordLinking::dropMultimediaItems(*tom, items, model, outside, &refusal), 1);
     EXPECT_FALSE(refusal);
     EXPECT_EQ(model.numberOfType("OBJE"), 1u);
-    EXPECT_EQ(tom->countChildren("OBJE"), 1u);
+    EXPECT_TRUE(tom->hasLink("OBJE", outside.front()));
 }
 
 TEST_F(RecordLinkingTest, GenericLinksLinkChosenOrNewRecords) {

@@ -172,6 +172,50 @@ TEST_F(FamilyEvents, APlaceHeldInTheFamilyIsRefusedToEveryLink) {
     EXPECT_EQ(fam("@F2@")->children().size(), 2u);
 }
 
+// A file may hold one side of a link only: a person's FAMC or FAMS whose
+// family does not name him. That line gives him his place as well: another
+// kind of place is refused, and the same place completes the link, his own
+// line staying the one.
+TEST_F(FamilyEvents, APlaceOnlyThePersonsOwnLineGivesIsKeptOrCompleted) {
+    const struct {
+        const char* person;
+        const char* link;
+        const char* refusal;  // nullptr: the link is completed
+        const char* familyLine;
+    } cases[] = {
+        {"@I5@", "HUSB", "The individual Kid Berg is a child in this family and therefore cannot also be a parent.", ""},
+        {"@I6@", "CHIL", "The individual Karl Berg is the father in this family and therefore cannot also be a child.",
+         ""},
+        {"@I5@", "CHIL", nullptr, "CHIL"},
+        {"@I6@", "HUSB", nullptr, "HUSB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.person) + " " + c.link);
+        load("0 @I5@ INDI\n1 NAME Kid /Berg/\n1 SEX M\n1 FAMC @F3@\n2 PEDI adopted\n"
+             "0 @I6@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 FAMS @F3@\n0 @F3@ FAM\n1 MARR\n");
+        const std::string personBefore = text(c.person);
+        const std::string familyBefore = text("@F3@");
+        auto family = fam("@F3@");
+        auto person = indi(c.person);
+        document.undo.beginUndoGrouping();
+        const auto refusal = std::string(c.link) == "CHIL" ? family->attachChild(person, FAMRecord::PedigreeBirth)
+                                                           : family->attachSpouse(person, c.link);
+        document.undo.endUndoGrouping();
+        if (c.refusal) {
+            EXPECT_EQ(refusal, std::optional<std::string>(c.refusal));
+            EXPECT_EQ(text(c.person), personBefore);
+            EXPECT_EQ(text("@F3@"), familyBefore);
+            continue;
+        }
+        EXPECT_EQ(refusal, std::nullopt);
+        EXPECT_TRUE(family->hasLink(c.familyLine, c.person));
+        const char* own = std::string(c.link) == "CHIL" ? "FAMC" : "FAMS";
+        EXPECT_EQ(person->findChildren(own, false).size(), 1u) << text(c.person);
+        EXPECT_EQ(person->findAllStructuresWithTag("PEDI", std::nullopt).size(), std::string(own) == "FAMC" ? 1u : 0u)
+            << "the pedigree read stays";
+    }
+}
+
 TEST_F(FamilyEvents, DroppedIndividualsBecomeChildrenOrSpouses) {
     load("0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 DEAT\n2 DATE 1 JAN 1850\n"
          "0 @I2@ INDI\n1 NAME Eva /Roth/\n1 SEX F\n"

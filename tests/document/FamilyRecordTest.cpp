@@ -50,6 +50,14 @@ TEST_F(FamilyFixture, SpouseSlotsAndFAMSPlacement) {
         // both taken: the present husband leaves, the new one comes first
         {"1 HUSB @I1@\n1 WIFE @I2@\n", "@I3@", "HUSB", "0 @F1@ FAM\n1 HUSB @I3@\n1 WIFE @I2@\n",
          "0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n"},
+        // a line naming a person the file lacks holds no place: the one
+        // attached replaces it, in the place asked, or in the other place
+        // when the asked one is held by someone there
+        {"1 HUSB @I99@\n", "@I3@", "HUSB", "0 @F1@ FAM\n1 HUSB @I3@\n", "0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n"},
+        {"1 WIFE @I99@\n1 MARR\n", "@I2@", "WIFE", "0 @F1@ FAM\n1 WIFE @I2@\n1 MARR\n",
+         "0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n"},
+        {"1 HUSB @I1@\n1 WIFE @I99@\n", "@I3@", "HUSB", "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n",
+         "0 @I1@ INDI\n1 NAME Karl /Berg/\n1 SEX M\n1 FAMS @F1@\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family) + c.individual);

@@ -84,6 +84,53 @@ TEST_F(StoreEditing, IDTakenInAnotherIndexIsSkipped) {
     EXPECT_EQ(model.getUniqueID("FAM", &other.model.recordsIndex()), "@F3@");
 }
 
+// A line of the file naming a record the file lacks keeps naming nothing:
+// the new record of that kind takes the next ID no line names, wherever
+// the line is, and Undo of the new record leaves the line as read.
+TEST(NewRecordIDs, AnIDALineNamesStaysFreeOfNewRecords) {
+    struct Case {
+        const char* type;
+        const char* holder;  // "%@" is the next ID of the type, named by no record
+        int number = 1;      // that ID's number
+    };
+    const Case cases[] = {
+        {"INDI", "0 @I1@ INDI\n1 NAME Ada\n1 FAMS @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL %@\n", 2},
+        {"FAM", "0 @I1@ INDI\n1 NAME Ada\n1 FAMS %@\n"},
+        {"SOUR", "0 @I1@ INDI\n1 NAME Ada\n1 BIRT\n2 SOUR %@\n3 PAGE 12\n"},
+        {"REPO", "0 @SR9@ SOUR\n1 TITL Book\n1 REPO %@\n"},
+        {"NOTE", "0 @I1@ INDI\n1 NAME Ada\n1 NOTE %@\n"},
+        {"OBJE", "0 @I1@ INDI\n1 NAME Ada\n1 OBJE %@\n"},
+        {"SUBM", "0 HEAD\n1 SUBM %@\n"},
+        {"_LOG", "0 @I1@ INDI\n1 NAME Ada\n1 _LOG %@\n"},
+        {"_ZZZ", "0 @I1@ INDI\n1 NAME Ada\n1 ASSO %@\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string missing = RecordsIndices::idStartForType(c.type) + std::to_string(c.number) + "@";
+        std::string text = c.holder;
+        text.replace(text.find("%@"), 2, missing);
+        if (text.rfind("0 HEAD", 0) != 0) text = "0 HEAD\n1 CHAR UTF-8\n" + text;
+        test::StoreFixture f;
+        f.read(text + "0 TRLR\n");
+        const auto before = f.model.recordsIndex().collectRecords(std::nullopt);
+        std::vector<std::string> texts;
+        for (const auto& record : before) texts.push_back(record->gedcomString());
+
+        for (int made = 0; made < 2; ++made) {
+            f.document.undo.beginUndoGrouping();
+            auto record = f.model.createNewRecordOfType(c.type);
+            f.document.undo.endUndoGrouping();
+            ASSERT_TRUE(record);
+            EXPECT_NE(record->grecordID(), missing);
+        }
+        EXPECT_FALSE(f.model.recordWithID(missing));
+        f.document.undo.undo();
+        f.document.undo.undo();
+        EXPECT_EQ(f.model.recordsIndex().collectRecords(std::nullopt), before);
+        for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i]->gedcomString(), texts[i]);
+    }
+}
+
 TEST_F(StoreEditing, InstallPostsTheNewRecordAndUndoDeletesIt) {
     NotificationLog log({notification_names::NewRecordCreated, notification_names::GEDCOMRecordDeleted});
     auto record = installNew("FAM");
@@ -255,10 +302,10 @@ TEST(NewRecords, GetTheirKindAndAUUID) {
 
 // A deleted record leaves no line naming it, whichever way the line came to
 // be: read from the file, attached or re-pointed by an edit, held by a
-// record made later, brought back by Undo. The lines that no back link
-// records (associations, aliases, home records, submitters, repositories)
-// are what the store finds for itself; Undo and Redo of the deletion put
-// them back and take them away again.
+// record made later, brought back by Undo; and whichever side of a link
+// holds it, the other side missing (a family's child whose own record
+// names no family). Undo and Redo of the deletion put the lines back and
+// take them away again.
 
 // Every line of every listed record (the header included) that names the
 // ID, as "holder tag".
@@ -289,17 +336,22 @@ struct DeletedLinkCase {
     const char* deletedID;
 };
 
-// The main submitter is @U0@, so that no header line names @U1@.
+// The main submitter is @U0@, so that no header line names @U1@. Dot and
+// the second family are linked to nothing: a line the case adds is one
+// side of a link only, as files hold them.
 constexpr const char* kLinkedRecords =
     "0 HEAD\n1 CHAR UTF-8\n1 SUBM @U0@\n"
     "0 @U0@ SUBM\n1 NAME Main\n"
     "0 @U1@ SUBM\n1 NAME Other\n"
     "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 FAMS @F1@\n"
     "0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n"
+    "0 @I4@ INDI\n1 NAME Dot /Dale/\n1 SEX F\n"
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n"
+    "0 @F2@ FAM\n"
     "0 @S1@ SOUR\n1 TITL Parish book\n"
     "0 @R1@ REPO\n1 NAME Archive\n"
     "0 @O1@ OBJE\n1 FILE a.jpg\n"
+    "0 @L1@ _LOG\n1 _TTL Research\n"
     "0 @N1@ SUBN\n";
 
 const DeletedLinkCase kDeletedLinkCases[] = {
@@ -319,6 +371,15 @@ const DeletedLinkCase kDeletedLinkCases[] = {
     {"submitter of the submission", "SUBN", "@N1@", "SUBM", "@U1@"},
     {"repository of a source", "SOUR", "@S1@", "REPO", "@R1@"},
     {"submission of the header", "HEAD", "", "SUBN", "@N1@"},
+    {"submitter of the header", "HEAD", "", "SUBM", "@U1@"},
+    {"child of a family, whose record names none", "FAM", "@F2@", "CHIL", "@I4@"},
+    {"husband of a family, whose record names none", "FAM", "@F2@", "HUSB", "@I4@"},
+    {"wife of a family, whose record names none", "FAM", "@F2@", "WIFE", "@I4@"},
+    {"a child's family, which names no child", "INDI", "@I4@", "FAMC", "@F2@"},
+    {"a spouse's family, which names no spouse", "INDI", "@I4@", "FAMS", "@F2@"},
+    {"a family dropped on a person", "INDI", "@I4@", "ASSO", "@F2@"},
+    {"research log of a person, which names nobody", "INDI", "@I4@", "_LOG", "@L1@"},
+    {"person of a research log, whose record names none", "_LOG", "@L1@", "_INDI", "@I4@"},
 };
 
 // One database per case.

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "document/StoreTestSupport.h"
 #include "foundation/ByteSink.h"
 #include "foundation/UndoManager.h"
+#include "document/MergeController.h"
 #include "index/AlbumsMenu.h"
+#include "index/DocumentWindows.h"
+#include "index/IndexScriptHost.h"
 #include "index/IndexTestSupport.h"
 #include "model/GEDCOMStructure.h"
 #include "index/UUIDMerge.h"
@@ -252,6 +256,201 @@ TEST(MergeTwoRecords, RefusalsBeepAndSayWhy) {
     }
 }
 
+// Each level-1 family link (FAMS, FAMC, HUSB, WIFE, CHIL) that a record
+// holds more than once, as "holder tag ID".
+std::vector<std::string> doubledFamilyLinks(CommandsFixture& f) {
+    std::vector<std::string> doubled;
+    for (const auto& record : f.lists().collectRecords(std::nullopt)) {
+        std::set<std::string> seen;
+        for (const auto& line : record->structures())
+            if (GEDCOMRecord::isFamilyLinkTag(line->gtag()) &&
+                !seen.insert(line->gtag() + " " + std::string(line->contents())).second)
+                doubled.push_back(record->grecordID() + " " + line->gtag() + " " + std::string(line->contents()));
+    }
+    return doubled;
+}
+
+// Every line naming a record ID that no record has, as "holder tag ID".
+std::vector<std::string> linesNamingNoRecord(CommandsFixture& f) {
+    std::vector<std::string> found;
+    for (const auto& record : f.lists().collectRecords(std::nullopt))
+        record->walkHeld([&](const StructureRef& line) {
+            const std::string id(line->contents());
+            if (id.size() > 2 && id.front() == '@' && id.back() == '@' && !f.record(id))
+                found.push_back((record->grecordID().empty() ? "HEAD" : record->grecordID()) + " " + line->gtag() +
+                                " " + id);
+            return GEDCOMObject::WalkStep::Continue;
+        });
+    return found;
+}
+
+// The holder's lines naming the ID, as "TAG ID".
+std::vector<std::string> linesOf(const RecordPtr& holder, const std::string& id) {
+    std::vector<std::string> found;
+    holder->walkHeld([&](const StructureRef& line) {
+        if (line->contents() == id) found.push_back(line->gtag() + " " + id);
+        return GEDCOMObject::WalkStep::Continue;
+    });
+    return found;
+}
+
+struct MovedLinkCase {
+    const char* what;
+    const char* type;
+    const char* records;
+    const char* headerSubmitter;  // nullptr: the header names none
+    const char* kept;
+    const char* merged;
+    const char* holder;  // "" for the header
+    std::vector<std::string> holderLines;  // its lines naming the kept record after the merge
+};
+
+// Whichever side of a link names the record merged away, the line names
+// the kept record afterwards, once; the database keeps no line naming the
+// record that went, in memory, saved or exported; Undo brings back every
+// text as it was and Redo the merged ones.
+TEST(MergeTwoRecords, EveryLineNamingTheMergedRecordNamesTheKeptOneOnce) {
+    const char* twoFamilies = "0 @I1@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+                              "0 @I2@ INDI\n1 NAME Cas /Belcourt/\n1 SEX M\n1 FAMC @F2@\n"
+                              "0 @I3@ INDI\n1 NAME Dot /Dale/\n1 SEX F\n1 ASSO @F2@\n"
+                              "0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 HUSB @I1@\n";
+    const MovedLinkCase cases[] = {
+        {"a child whose own record names no family", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n"
+         "0 @I3@ INDI\n1 NAME Ben /Ashby/\n1 SEX M\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I2@\n",
+         nullptr, "@I1@", "@I2@", "@F1@", {"CHIL @I1@"}},
+        {"twins whose family names both", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n"
+         "1 FAMC @F1@\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n",
+         nullptr, "@I1@", "@I2@", "@F1@", {"CHIL @I1@"}},
+        {"twins whose pedigrees differ", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n1 FAMC @F1@\n2 PEDI adopted\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n"
+         "1 SEX M\n1 FAMC @F1@\n2 PEDI foster\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n",
+         nullptr, "@I1@", "@I2@", "@F1@", {"CHIL @I1@"}},
+        {"a child whose own line names his parents' family as a spouse's", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n1 FAMS @F1@\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n1 SEX M\n"
+         "1 FAMC @F1@\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n",
+         nullptr, "@I1@", "@I2@", "@F1@", {"CHIL @I1@"}},
+        {"a husband whose own record names no family", "INDI",
+         "0 @I1@ INDI\n1 NAME Ben /Ashby/\n1 SEX M\n0 @I2@ INDI\n1 NAME Ben /Ashby/\n1 SEX M\n"
+         "0 @I3@ INDI\n1 NAME Ann /Harl/\n1 SEX F\n1 FAMS @F1@\n0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I3@\n",
+         nullptr, "@I1@", "@I2@", "@F1@", {"HUSB @I1@"}},
+        {"a child's family, which names no child", "FAM", twoFamilies, nullptr, "@F1@", "@F2@", "@I2@",
+         {"FAMC @F1@"}},
+        {"the husband of both families", "FAM", twoFamilies, nullptr, "@F1@", "@F2@", "@I1@", {"FAMS @F1@"}},
+        {"a family dropped on a person", "FAM", twoFamilies, nullptr, "@F1@", "@F2@", "@I3@", {"ASSO @F1@"}},
+        {"an association of the two", "INDI",
+         "0 @I1@ INDI\n1 NAME Cas /Ashby/\n1 ASSO @I2@\n2 RELA Twin\n0 @I2@ INDI\n1 NAME Cas /Ashby/\n1 ALIA @I1@\n",
+         nullptr, "@I1@", "@I2@", "@I1@", {}},
+        {"the header's submitter", "SUBM", "0 @U1@ SUBM\n1 NAME Ada Arnsby\n0 @U2@ SUBM\n1 NAME Ada Arnsby\n",
+         "@U2@", "@U1@", "@U2@", "", {"SUBM @U1@"}},
+    };
+    for (const MovedLinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandsFixture f;
+        f.openAsking(c.records);
+        if (c.headerSubmitter) {
+            const UndoManager::Quiet quiet(&f.doc.undo());
+            f.doc.gedcomModel().header()->attachLink(*f.record(c.headerSubmitter), "SUBM");
+        }
+        (void)savedText(f);  // a save stamps the header, outside the undo history
+        const auto before = recordTexts(f);
+        f.index->selectRecordType(c.type);
+        f.selectIDs({c.kept, c.merged});
+        f.asking.answers = {0};
+        f.index->mergeTwoRecords();
+        ASSERT_FALSE(f.record(c.merged)) << "merged";
+        const RecordPtr holder = *c.holder ? f.record(c.holder) : f.doc.gedcomModel().header();
+        EXPECT_EQ(linesOf(holder, c.kept), c.holderLines);
+        EXPECT_EQ(doubledFamilyLinks(f), std::vector<std::string>{});
+        const auto merged = recordTexts(f);
+
+        f.doc.undo().undo();
+        EXPECT_EQ(recordTexts(f), before);
+        f.doc.undo().redo();
+        EXPECT_EQ(recordTexts(f), merged);
+        EXPECT_EQ(placesNaming(f, c.merged), std::vector<std::string>{});
+    }
+}
+
+struct PlaceCase {
+    const char* what;
+    const char* type;
+    const char* records;
+    std::vector<std::string> selected;
+    int answer;  // 0 keeps the older record, 1 the other
+    const char* refusal;
+};
+
+// One person holds one place in a family: a merge that would make someone
+// his own father, child or spouse is refused in the family's own words,
+// whichever side of the links says so, and changes nothing.
+TEST(MergeTwoRecords, APersonIsNeverMadeToHoldTwoPlacesInAFamily) {
+    const std::string father = "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1800\n1 FAMS @F1@\n"
+                               "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n";
+    const std::string son = "0 @I3@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1803\n";
+    const std::string parents = "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";
+    const char* fatherAsChild = "The individual John Smith is the father in this family and therefore cannot also be a child.";
+    const char* childAsParent = "The individual John Smith is a child in this family and therefore cannot also be a parent.";
+    const std::string bothSides = father + son + "1 FAMC @F1@\n" + parents + "1 CHIL @I3@\n";
+    const std::string familyOnly = father + son + parents + "1 CHIL @I3@\n";
+    const std::string sonOnly = father + son + "1 FAMC @F1@\n" + parents;
+    const std::string twoFamilies = father + "1 FAMC @F2@\n" + parents + "0 @F2@ FAM\n1 CHIL @I1@\n";
+    const PlaceCase cases[] = {
+        {"the father kept", "INDI", bothSides.c_str(), {"I1", "I3"}, 0, fatherAsChild},
+        {"the son kept", "INDI", bothSides.c_str(), {"I1", "I3"}, 1, childAsParent},
+        {"only the family names the son", "INDI", familyOnly.c_str(), {"I1", "I3"}, 0, fatherAsChild},
+        {"only the son names the family", "INDI", sonOnly.c_str(), {"I1", "I3"}, 0, fatherAsChild},
+        {"his parents' family and his own", "FAM", twoFamilies.c_str(), {"F1", "F2"}, 0, fatherAsChild},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandsFixture f;
+        f.openAsking(c.records);
+        const auto before = recordTexts(f);
+        const std::size_t steps = f.doc.undo().undoCount();
+        f.index->selectRecordType(c.type);
+        f.selectIDs(c.selected);
+        f.asking.answers = {c.answer};
+        f.index->mergeTwoRecords();
+        EXPECT_EQ(f.asking.beeps, 1);
+        ASSERT_EQ(f.asking.alerts.size(), 2u) << "the question, then the refusal";
+        EXPECT_EQ(f.asking.alerts[1].message, c.refusal);
+        EXPECT_EQ(f.asking.alerts[1].information, "Nothing was merged.");
+        EXPECT_EQ(recordTexts(f), before);
+        EXPECT_EQ(f.doc.undo().undoCount(), steps);
+    }
+}
+
+// A client's merge and the merge of records sharing a UUID are refused
+// alike.
+TEST(MergeTwoRecords, AClientsMergeAndAUUIDMergeAreRefusedAlike) {
+    const char* records = "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 _KLID u-1\n1 FAMS @F1@\n"
+                          "0 @I3@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 _KLID u-1\n1 FAMC @F1@\n"
+                          "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n";
+    CommandsFixture f;
+    f.openAsking(records);
+    DocumentWindows windows{*f.scratch.defaults};
+    windows.setPlatform(test::browserDoublePlatform());
+    IndexScriptHost host{*f.index, windows};
+    f.doc.gedcomModel().setScriptHost(&host);
+    const auto before = recordTexts(f);
+    const ScriptReply reply =
+        f.record("@I1@")->handleScriptCommand("handleMergeRecordsScriptCommand", {{"otherRecord", Value(f.record("@I3@"))}});
+    EXPECT_EQ(reply.error, std::optional<std::string>(
+                               "The individual John Smith is the father in this family and therefore cannot also be a "
+                               "child."));
+    EXPECT_EQ(recordTexts(f), before);
+
+    f.index->mergeDuplicateUUIDs();
+    EXPECT_EQ(f.asking.alerts.back().message, "No records with duplicate UUIDs could be merged.");
+    EXPECT_EQ(f.asking.alerts.back().information,
+              "1 pair of records with duplicate UUIDs was left unmerged: The individual John Smith is the father in "
+              "this family and therefore cannot also be a child.");
+    EXPECT_EQ(recordTexts(f), before);
+    f.doc.gedcomModel().setScriptHost(nullptr);
+}
+
 TEST(MergeTwoRecords, OneSelectedRecordIsOfferedThoseItMayMergeWith) {
     CommandsFixture f;
     f.openAsking("0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Bea\n0 @I3@ INDI\n1 NAME ann /lee/\n"
@@ -284,10 +483,14 @@ const char* kThreePairs =
     "0 @I3@ INDI\n1 NAME Bea A\n1 _KLID u-2\n0 @I4@ INDI\n1 NAME Bea B\n1 _KLID u-2\n0 @I5@ INDI\n1 NAME Cy\n"
     "0 @F1@ FAM\n1 HUSB @I1@\n1 _KLID f-1\n0 @F2@ FAM\n1 HUSB @I2@\n1 _KLID f-1\n";
 
-TEST(MergeDuplicateUUIDs, EachPairKeepsItsLaterRecordAndTheDocumentNeedsSaving) {
+// The merge is one undo step, as the other merges are; the steps before it
+// stay.
+TEST(MergeDuplicateUUIDs, EachPairKeepsItsLaterRecordAsOneUndoStep) {
     UUIDFixture f;
+    f.openAsking(kThreePairs);
     f.doc.undo().registerUndo(&f, [] {});
-    f.runMerge(kThreePairs);
+    const auto before = recordTexts(f);
+    f.index->mergeDuplicateUUIDs();
     EXPECT_EQ(f.asking.alerts.front().message, "Are you sure you want to merge all records with duplicate UUIDs?");
     EXPECT_EQ(f.finalAlert().message,
               "The merge found 3 record pairs with duplicate UUIDs and merged them. No merging conflicts occurred.");
@@ -297,9 +500,69 @@ TEST(MergeDuplicateUUIDs, EachPairKeepsItsLaterRecordAndTheDocumentNeedsSaving) 
     const auto family = f.lists().listForType("FAM")->order().front();
     EXPECT_EQ(family->findChildren("HUSB", false).size(), 1u);
     EXPECT_TRUE(f.lists().albums().empty());
-    EXPECT_FALSE(f.doc.undo().canUndo());
     EXPECT_TRUE(f.doc.isDocumentEdited());
     EXPECT_TRUE(f.index->updateViews());
+    EXPECT_EQ(f.doc.undo().undoActionName(), "Merge Duplicate UUIDs");
+    const auto merged = recordTexts(f);
+    f.doc.undo().undo();
+    EXPECT_EQ(recordTexts(f), before);
+    EXPECT_TRUE(f.doc.undo().canUndo()) << "the step before the merge";
+    f.doc.undo().redo();
+    EXPECT_EQ(recordTexts(f), merged);
+}
+
+// The command's own use: File > Merge of a copy of the database, then the
+// records and their copies merged back into one. Each person holds each
+// family link once, the header names the submitter kept, and Undo gives
+// back the database as File > Merge left it.
+TEST(MergeDuplicateUUIDs, ACopyMergedBackHoldsEachLinkOnceAndTheHeaderNamesTheSubmitterKept) {
+    const char* records = "0 @SM1@ SUBM\n1 NAME Ada Arnsby\n1 _KLID s-1\n"
+                          "0 @I1@ INDI\n1 NAME Ada /Arnsby/\n1 SEX F\n1 FAMS @F1@\n1 _KLID i-1\n"
+                          "0 @I2@ INDI\n1 NAME Ben /Belcourt/\n1 SEX M\n1 FAMS @F1@\n1 FAMC @F2@\n1 _KLID i-2\n"
+                          "0 @I3@ INDI\n1 NAME Cleo /Belcourt/\n1 SEX F\n1 FAMC @F1@\n2 PEDI adopted\n1 _KLID i-3\n"
+                          "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n1 _KLID f-1\n"
+                          "0 @F2@ FAM\n1 CHIL @I2@\n1 CHIL @I9@\n1 _KLID f-2\n";
+    UUIDFixture f;
+    f.openAsking(records);
+    {
+        const UndoManager::Quiet quiet(&f.doc.undo());
+        f.doc.gedcomModel().header()->attachLink(*f.record("@SM1@"), "SUBM");
+    }
+    GEDCOMDocument copy;
+    copy.undo().disableUndoRegistration();
+    copy.gedcomModel().setInputGed(f.doc.gedcomModel().getGEDCOMStringForExport(0, nullptr, ""));
+    copy.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+    copy.undo().enableUndoRegistration();
+    ASSERT_TRUE(f.doc.mergeRecords(MergeAnswer{&copy, 0, std::nullopt, "", {}}));
+    ASSERT_EQ(f.lists().listForType("INDI")->count(), 6u);
+    const auto doubled = recordTexts(f);
+    auto missingIDs = [&f] {
+        std::set<std::string> ids;
+        for (const std::string& line : linesNamingNoRecord(f)) ids.insert(line.substr(line.rfind(' ') + 1));
+        return ids;
+    };
+    const auto missingBefore = missingIDs();
+    ASSERT_EQ(missingBefore.size(), 2u) << "the child missing from the file, and from its copy";
+
+    f.index->mergeDuplicateUUIDs();
+    EXPECT_EQ(f.finalAlert().message,
+              "The merge found 6 record pairs with duplicate UUIDs and merged them. No merging conflicts occurred.");
+    EXPECT_EQ(f.lists().listForType("INDI")->count(), 3u);
+    EXPECT_EQ(f.lists().listForType("FAM")->count(), 2u);
+    EXPECT_EQ(doubledFamilyLinks(f), std::vector<std::string>{});
+    // What named no record names none still, and nothing else does.
+    EXPECT_EQ(missingIDs(), missingBefore);
+    const auto submitter = f.doc.gedcomModel().header()->firstChildWithTag("SUBM");
+    ASSERT_TRUE(submitter);
+    EXPECT_TRUE(f.record(std::string(submitter->contents())));
+    for (const auto& person : f.lists().listForType("INDI")->order())
+        EXPECT_LE(person->findChildren("FAMC", false).size(), 1u) << person->gedcomString();
+    const auto merged = recordTexts(f);
+
+    f.doc.undo().undo();
+    EXPECT_EQ(recordTexts(f), doubled);
+    f.doc.undo().redo();
+    EXPECT_EQ(recordTexts(f), merged);
 }
 
 TEST(MergeDuplicateUUIDs, ThreeRecordsWithOneUUIDLeaveOne) {

@@ -3,6 +3,7 @@
 // manager, and a log of what the records asked of it. Deleting takes the
 // record out of the map after removing its links, as the document's store
 // does, and registers the reinstall as undo.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,11 +65,35 @@ public:
     }
 
     void deleteRecord(const std::shared_ptr<GEDCOMRecord>& record) override {
+        deleting.push_back(record.get());
         if (!record->linksChanged()) record->removeAllLinks();
+        deleting.pop_back();
         records.erase(record->grecordID());
         deleted.push_back(record->grecordID());
         undo.registerUndo(this, [this, record] { install(record); });
     }
+
+    // A few records: every one is looked in.
+    void detachLinksTo(const std::string& recordID) override {
+        for (const auto& record : snapshot())
+            if (std::find(deleting.begin(), deleting.end(), record.get()) == deleting.end())
+                record->detachLinesNaming(recordID);
+    }
+    void changeLinksTo(const std::string& oldID, const std::string& newID, bool withUndo) override {
+        for (const auto& record : snapshot()) record->changeLinesNaming(oldID, newID, withUndo);
+    }
+    std::vector<std::shared_ptr<GEDCOMRecord>> recordsNaming(const std::string& recordID) override {
+        std::vector<std::shared_ptr<GEDCOMRecord>> naming;
+        for (const auto& record : snapshot())
+            if (record->namesRecord(recordID)) naming.push_back(record);
+        return naming;
+    }
+    std::vector<std::shared_ptr<GEDCOMRecord>> snapshot() const {
+        std::vector<std::shared_ptr<GEDCOMRecord>> all;
+        for (const auto& [id, record] : records) all.push_back(record);
+        return all;
+    }
+    std::vector<const GEDCOMRecord*> deleting;
 
     void setInsertedSomeUUIDs(bool inserted) override { insertedUUIDs = inserted; }
 
