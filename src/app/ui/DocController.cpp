@@ -55,6 +55,14 @@ fs::path normalized(const fs::path& path) {
     return p;
 }
 
+// Where a database saved under `path` is written: Kinlore II knows a
+// package by its extension.
+fs::path packageFor(const fs::path& path) {
+    fs::path target = normalized(path);
+    if (target.extension() != kPackageExtension) target += kPackageExtension;
+    return target;
+}
+
 DocController::SaveAnswer askSaveChangesInPanel(const QString& name) {
     QMessageBox box(QMessageBox::Warning, QObject::tr("Kinlore II"),
                     QObject::tr("Do you want to save the changes made to the document %1?").arg(quoted(name)),
@@ -135,6 +143,7 @@ DocController::Prompts panelPrompts(DocController& controller) {
     };
     prompts.confirmAutosave = confirmAutosaveInPanel;
     prompts.confirmSaveOverChanges = confirmSaveOverChangesInPanel;
+    prompts.confirmReplace = FilePanel::askReplace;
     prompts.alert = [&controller](const QString& message, const QString& information) {
         controller.tellFailure(message, information);
     };
@@ -191,6 +200,7 @@ void DocController::setPrompts(Prompts prompts) {
     if (!prompts.confirmRevert) prompts.confirmRevert = panels.confirmRevert;
     if (!prompts.confirmAutosave) prompts.confirmAutosave = panels.confirmAutosave;
     if (!prompts.confirmSaveOverChanges) prompts.confirmSaveOverChanges = panels.confirmSaveOverChanges;
+    if (!prompts.confirmReplace) prompts.confirmReplace = panels.confirmReplace;
     if (!prompts.alert) prompts.alert = panels.alert;
     prompts_ = std::move(prompts);
 }
@@ -617,8 +627,15 @@ void DocController::saveDocumentAs(GEDCOMDocument& document, Then then) {
         return;
     }
     std::optional<fs::path> chosen = prompts_.savePath(entry->name);
-    // The panel ran the event loop: the database may have gone meanwhile.
-    if (!chosen || !entryFor(document)) {
+    // The panel ran the event loop, and so does the question before the
+    // package of the name the extension makes is replaced: the database
+    // may have gone meanwhile. Cancelled there, nothing is written and the
+    // database stays on its file, its changes still to save.
+    if (!chosen || !entryFor(document) ||
+        !FilePanel::mayWriteInstead(*chosen, packageFor(*chosen),
+                                    tr("Replacing it puts this database in its place; what it holds now is lost."),
+                                    prompts_.confirmReplace) ||
+        !entryFor(document)) {
         if (then) then(false);
         return;
     }
@@ -631,8 +648,7 @@ void DocController::saveDocumentAs(GEDCOMDocument& document, Then then) {
 
 void DocController::saveDocumentTo(GEDCOMDocument& document, const fs::path& path,
                                    std::function<void(bool done, const std::string& error)> ended) {
-    fs::path target = normalized(path);
-    if (target.extension() != kPackageExtension) target += kPackageExtension;
+    const fs::path target = packageFor(path);
     if (GEDCOMDocument* other = documentForPath(target); other && other != &document) {
         if (ended) ended(false, tr("Another open document is stored there; close it first.").toStdString());
         return;

@@ -62,6 +62,10 @@ public:
         // was read or saved: message and informative text; true to save
         // over it anyway.
         std::function<bool(const QString& message, const QString& information)> confirmSaveOverChanges;
+        // Save As to a package the panel did not ask about (".gedpkg"
+        // added to a name typed with another dot) where something is
+        // already: message and informative text; true replaces it.
+        std::function<bool(const QString& message, const QString& information)> confirmReplace;
         std::function<void(const QString& message, const QString& information)> alert;
     };
     // Makes the main window of a document that has just been read.

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/ui/AppAlerts.h"
 #include "app/ui/ChildDialog.h"
 
 namespace kl {
@@ -338,6 +339,36 @@ QStringList FilePanel::getOpenFileNames(QWidget* parent, const QString& caption,
     panel->setFileMode(QFileDialog::ExistingFiles);
     if (!panel.accepted()) return {};
     return panel->chosenFiles();
+}
+
+// ---- replacing what another name than the panel's holds
+
+bool FilePanel::askReplace(const QString& message, const QString& information) {
+    return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(), tr("Cancel").toStdString(),
+                                       tr("Replace").toStdString()) == AlertButtons::responseForIndex(1);
+}
+
+bool FilePanel::confirmReplacing(const fs::path& file, const QString& information, const ReplaceQuestion& ask) {
+    const QString quoted = QString::fromUtf8("\u201c%1\u201d");
+    const QString message =
+        tr("%1 already exists. Do you want to replace it?").arg(quoted.arg(textOf(file.filename())));
+    const QString told = !information.isEmpty()
+                             ? information
+                             : tr("A file of that name is already in the folder %1. Replacing it overwrites what it "
+                                  "holds, which cannot be undone.")
+                                   .arg(quoted.arg(textOf(file.parent_path().filename())));
+    return ask ? ask(message, told) : askReplace(message, told);
+}
+
+bool FilePanel::mayWriteInstead(const fs::path& chosen, const fs::path& written, const QString& information,
+                                const ReplaceQuestion& ask) {
+    const auto normal = [](const fs::path& path) {
+        return fs::absolute(withoutTrailingSeparator(path)).lexically_normal();
+    };
+    if (normal(chosen) == normal(written)) return true;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(written, error))) return true;
+    return confirmReplacing(normal(written), information, ask);
 }
 
 QString FilePanel::getSaveFileName(QWidget* parent, const QString& caption, const QString& start,

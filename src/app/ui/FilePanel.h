@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace kl {
@@ -50,6 +51,23 @@ public:
                                         const QString& filter = {});
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& start = {},
                                    const QString& filter = {});
+
+    // The question before a command writes over a file the user named:
+    // "“name” already exists. Do you want to replace it?", Cancel the
+    // default and Replace; true for Replace. A test puts its own answer
+    // in the question's place.
+    using ReplaceQuestion = std::function<bool(const QString& message, const QString& information)>;
+    static bool askReplace(const QString& message, const QString& information);
+    // That question about `file`; `information` says what replacing loses
+    // (empty: that what the file holds cannot be had back).
+    static bool confirmReplacing(const std::filesystem::path& file, const QString& information = {},
+                                 const ReplaceQuestion& ask = {});
+    // A save panel asks about the name chosen only. A command that writes
+    // under another (its file type added to a name typed with another dot,
+    // "Tree.v2") asks about that one when something is there: whether
+    // `written` may be written, as the user answered.
+    static bool mayWriteInstead(const std::filesystem::path& chosen, const std::filesystem::path& written,
+                                const QString& information = {}, const ReplaceQuestion& ask = {});
 
 public slots:
     void accept() override;

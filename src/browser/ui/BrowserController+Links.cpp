@@ -308,31 +308,20 @@ QString quotedName(const std::string& name) { return QString::fromUtf8("\u201c%1
 }  // namespace
 
 bool BrowserController::confirmReplacingFile(const fs::path& file, const std::vector<std::shared_ptr<OBJERecord>>& linking) {
-    const QString message =
-        tr("%1 already exists. Do you want to replace it?").arg(quotedName(file.filename().string()));
-    QString information;
-    if (linking.empty()) {
-        information = tr("A file of that name is already in the folder %1. Replacing it overwrites what it holds, "
-                         "which cannot be undone.")
-                          .arg(quotedName(file.parent_path().filename().string()));
-    } else {
-        // The records named are those whose picture the copy takes over.
-        constexpr std::size_t kNamed = 3;
-        QStringList names;
-        for (std::size_t i = 0; i < linking.size() && i < kNamed; ++i)
-            names << quotedName(linking[i]->viewName()) + " (" + QString::fromStdString(linking[i]->grecordID()) + ")";
-        QString records = names.join(", ");
-        if (linking.size() > kNamed) records += tr(" and %n more", nullptr, int(linking.size() - kNamed));
-        information = (linking.size() == 1
-                           ? tr("It is the file of the multimedia record %1, which will show this file instead.")
-                           : tr("It is the file of the multimedia records %1, which will show this file instead."))
-                          .arg(records) +
-                      " " +
-                      tr("What it holds now is lost: Undo links this record back but does not bring that file "
-                         "back.");
-    }
-    return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(), tr("Cancel").toStdString(),
-                                       tr("Replace").toStdString()) == AlertButtons::responseForIndex(1);
+    if (linking.empty()) return FilePanel::confirmReplacing(file);
+    // The records named are those whose picture the copy takes over.
+    constexpr std::size_t kNamed = 3;
+    QStringList names;
+    for (std::size_t i = 0; i < linking.size() && i < kNamed; ++i)
+        names << quotedName(linking[i]->viewName()) + " (" + QString::fromStdString(linking[i]->grecordID()) + ")";
+    QString records = names.join(", ");
+    if (linking.size() > kNamed) records += tr(" and %n more", nullptr, int(linking.size() - kNamed));
+    const QString information =
+        (linking.size() == 1 ? tr("It is the file of the multimedia record %1, which will show this file instead.")
+                             : tr("It is the file of the multimedia records %1, which will show this file instead."))
+            .arg(records) +
+        " " + tr("What it holds now is lost: Undo links this record back but does not bring that file back.");
+    return FilePanel::confirmReplacing(file, information);
 }
 
 void BrowserController::copyMultimediaObject(bool move) {

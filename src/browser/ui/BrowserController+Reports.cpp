@@ -12,9 +12,6 @@
 #include <QPointer>
 #include <QTextEdit>
 
-#include <filesystem>
-#include <system_error>
-
 #include "app/AppController.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/Localized.h"
@@ -87,13 +84,9 @@ void BrowserController::exportReportAsHTML() {
     connect(dialog, &QFileDialog::fileSelected, this, [this, types = panel.fileTypes](const QString& file) {
         const std::string chosen = file.toStdString();
         const std::string typed = ReportExport::withFileType(chosen, types);
-        // The panel asked about the name as chosen, not about the one its
-        // file type was added to.
-        std::error_code error;
+        // The question ran the event loop: the window may have gone with it.
         const QPointer<BrowserController> alive(this);
-        if (typed != chosen && std::filesystem::exists(std::filesystem::symlink_status(typed, error)) &&
-            (!confirmReplacingFile(typed, {}) || !alive))
-            return;
+        if (!FilePanel::mayWriteInstead(chosen, typed) || !alive) return;
         exportReportHTMLDidEnd(typed);
     });
     dialog->open();

@@ -738,8 +738,8 @@ private:
     bool isMainSubmitter(const GEDCOMRecord& record) const;
     void copyMMFile(const std::string& destination, const std::string& origPath, int moveOption,
                     const std::vector<std::string>& moreIDs);
-    // Whether the user has a file this window writes replace the one that
-    // is there, told which other multimedia records show it, if any.
+    // Whether the user has a copy replace the file that is there, told
+    // which other multimedia records show it.
     static bool confirmReplacingFile(const std::filesystem::path& file,
                                      const std::vector<std::shared_ptr<OBJERecord>>& linking);
 

@@ -85,11 +85,7 @@ KXDocController::KXDocController(QObject* parent)
         return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(),
                                            tr("Overwrite").toStdString(), tr("Cancel").toStdString()) == 1000;
     };
-    prompts_.askReplace = [](const QString& message, const QString& information) {
-        return AppAlerts::runCriticalAlert(message.toStdString(), information.toStdString(),
-                                           tr("Cancel").toStdString(),
-                                           tr("Replace").toStdString()) == AlertButtons::responseForIndex(1);
-    };
+    prompts_.askReplace = FilePanel::askReplace;
     prompts_.alert = [](const QString& message, const QString& information) {
         AppAlerts::criticalAlert(message.toStdString(), information.toStdString(), nullptr);
     };
@@ -417,17 +413,11 @@ bool KXDocController::saveDocumentAs(FormatDocument& document) {
     // Kinlore II knows a package by its extension.
     const std::string wanted = extension ? ".kplug" : ".kfrmt";
     fs::path package = PackageSwap::packagePath(*path);
-    if (package.extension() != wanted) {
-        package += wanted;
-        // The panel asked about the name as typed, not about this one.
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(package, error)) &&
-            !(prompts_.askReplace &&
-              prompts_.askReplace(tr("\u201c%1\u201d already exists. Do you want to replace it?")
-                                      .arg(QString::fromStdString(package.filename().string())),
-                                  tr("Replacing it puts this document in its place; what it holds now is lost."))))
-            return false;
-    }
+    if (package.extension() != wanted) package += wanted;
+    if (!FilePanel::mayWriteInstead(*path, package,
+                                    tr("Replacing it puts this document in its place; what it holds now is lost."),
+                                    prompts_.askReplace))
+        return false;
     return writeTo(document, package);
 }
 

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <map>
+#include <string_view>
 #include <thread>
 
 #include "DocumentSteps.h"
@@ -43,6 +45,7 @@
 #include "document/GEDCOMDocument.h"
 #include "foundation/ByteSink.h"
 #include "foundation/MainThreadHold.h"
+#include "support/CaseName.h"
 #include "support/Corpus.h"
 #include "support/SavesTakenIn.h"
 
@@ -118,6 +121,9 @@ protected:
         prompts.savePath = [this](const QString&) { return savePath; };
         prompts.confirmRevert = [](const QString&) { return true; };
         prompts.confirmAutosave = [] { return true; };
+        // A Save As onto a package that is there: the user would have
+        // answered the panel's question about it with Replace.
+        prompts.confirmReplace = [](const QString&, const QString&) { return true; };
         prompts.alert = [this](const QString& m, const QString& i) { alerts.push_back((m + " | " + i).toStdString()); };
         controller->setPrompts(prompts);
     }
@@ -1157,6 +1163,129 @@ TEST_F(Documents, SaveAsBesideTheOpenPackageAndOpenAPackageWithReturn) {
     ASSERT_TRUE(test::processUntil([&] { return chose && controller->documentForPath(old) != nullptr; }));
     EXPECT_EQ(controller->displayName(*controller->documentForPath(old)), "Old");
 }
+
+// File > Save As... through the panel. The panel adds ".gedpkg" only to
+// a name with no dot in it and asks about the name it returns; the
+// extension the save adds to "Tree.v2" makes another name, whose package
+// is replaced only on the user's word. Answered Cancel, nothing is
+// written and the database stays on its file with its changes.
+struct TypedNameCase {
+    const char* label;
+    const char* typed;
+    const char* existing;  // a package already there, or nullptr
+    bool replace;          // the answer to whichever question comes
+    const char* written;   // the package the database is saved to, or nullptr
+    bool saveAsks;         // the save's question about the package
+    bool panelAsks;        // the panel's own question about the name chosen
+};
+
+const TypedNameCase kTypedNameCases[] = {
+    {"AnotherDotAnsweredCancel", "Tree.v2", "Tree.v2.gedpkg", false, nullptr, true, false},
+    {"AnotherDotAnsweredReplace", "Tree.v2", "Tree.v2.gedpkg", true, "Tree.v2.gedpkg", true, false},
+    {"AnotherDotNothingThere", "Fresh.v2", nullptr, true, "Fresh.v2.gedpkg", false, false},
+    // Asked once, by the panel, about the name it returns.
+    {"TypedWithTheExtension", "Tree.v2.gedpkg", "Tree.v2.gedpkg", true, "Tree.v2.gedpkg", false, true},
+    {"NoDotThePanelAdds", "Tree", "Tree.gedpkg", true, "Tree.gedpkg", false, true},
+};
+
+class SaveAsTypedName : public Documents, public ::testing::WithParamInterface<TypedNameCase> {};
+
+// Every file of a package, by its path inside it, with its bytes.
+std::map<std::string, std::string> packageFiles(const fs::path& package) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(package)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), package).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_P(SaveAsTypedName, AsksBeforeReplacingThePackageThePanelDidNotAskAbout) {
+    const TypedNameCase& row = GetParam();
+    GEDCOMDocument* document = test::openedDocument(*controller, write("tree.ged", kSmallTree));
+    ASSERT_NE(document, nullptr);
+    savePath = root() / "Old";
+    ASSERT_TRUE(test::savedAs(*controller, *document));
+    const fs::path old = root() / "Old.gedpkg";
+    std::map<std::string, std::string> before;
+    if (row.existing) {
+        // Another database's package, saved by this program.
+        GEDCOMDocument* other = test::openedDocument(
+            *controller, write("other.ged", "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Cy /Moe/\n0 TRLR\n"));
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(test::savedTo(*controller, *other, root() / row.existing));
+        ASSERT_TRUE(test::closed(*controller, *other));
+        before = packageFiles(root() / row.existing);
+        ASSERT_FALSE(before.empty());
+    }
+    document->gedcomModel().createNewRecordOfType("SOUR");
+    document->updateChangeCount(GEDCOMDocument::Change::Done);
+
+    // The real panel from here on; the save's question answered here.
+    std::vector<std::string> saveQuestions, panelQuestions;
+    DocController::Prompts prompts;
+    prompts.askSaveChanges = [](const QString&) { return SaveAnswer::DontSave; };
+    prompts.alert = [this](const QString& m, const QString& i) { alerts.push_back((m + " | " + i).toStdString()); };
+    prompts.confirmReplace = [&](const QString& message, const QString&) {
+        saveQuestions.push_back(message.toStdString());
+        return row.replace;
+    };
+    controller->setPrompts(prompts);
+    QMainWindow* window = controller->windowForDocument(*document);
+    QAction* saveAs = test::menuItem(*window, "&File", "Save &As…");
+    ASSERT_NE(saveAs, nullptr);
+    bool chosen = false;
+    test::whenModal<QFileDialog>([&](QFileDialog& panel) {
+        auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
+        name->setFocus();
+        if (!name->hasFocus()) panel.findChild<QListView*>("listView")->clearSelection();
+        name->selectAll();
+        QTest::keyClicks(name, row.typed);
+        if (row.panelAsks)
+            test::whenModal<QMessageBox>([&](QMessageBox& question) {
+                panelQuestions.push_back(question.text().toStdString());
+                question.button(row.replace ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+        static_cast<QDialog&>(panel).accept();
+        chosen = true;
+    });
+    const test::SavesTakenIn saves(*document);
+    saveAs->trigger();
+    // Over with the save taken in, or with Cancel in the question.
+    ASSERT_TRUE(test::processUntil([&] {
+        return chosen && (saves.count() == 1 ? !document->workUnderWay() : !row.replace && !saveQuestions.empty());
+    }));
+
+    const std::string asked = std::string("\u201c") + (row.existing ? row.existing : "") +
+                              "\u201d already exists. Do you want to replace it?";
+    EXPECT_EQ(saveQuestions, row.saveAsks ? std::vector<std::string>{asked} : std::vector<std::string>{});
+    EXPECT_EQ(panelQuestions.size(), row.panelAsks ? 1u : 0u);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    if (std::string_view(row.typed).ends_with(".v2")) {
+        EXPECT_FALSE(fs::exists(root() / row.typed)) << "nothing under the name as typed";
+    }
+    if (row.written) {
+        const fs::path package = root() / row.written;
+        EXPECT_EQ(controller->documentForPath(package), document);
+        EXPECT_EQ(controller->displayName(*document).toStdString(), package.stem().string());
+        EXPECT_FALSE(document->isDocumentEdited());
+        GEDCOMDocument reread;
+        ASSERT_TRUE(reread.readFromURL(package, GEDCOMDocument::kPackageType));
+        EXPECT_EQ(reread.gedcomModel().numberOfType("SOUR"), 1u) << "the database's records, not the other's";
+        EXPECT_EQ(reread.gedcomModel().numberOfType("INDI"), 2u);
+    } else {
+        EXPECT_EQ(packageFiles(root() / row.existing), before) << "the package is left byte for byte";
+        EXPECT_EQ(saves.count(), 0);
+        EXPECT_FALSE(document->workUnderWay());
+        EXPECT_EQ(controller->documentForPath(old), document);
+        EXPECT_EQ(controller->displayName(*document), "Old");
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(window->isWindowModified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, SaveAsTypedName, ::testing::ValuesIn(kTypedNameCases), test::CaseName());
 
 // Where the desktop binds no standard keys (a bare X server, offscreen),
 // Quit and Preferences… still answer Ctrl+Q and Ctrl+,.
