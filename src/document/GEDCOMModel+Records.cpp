@@ -268,10 +268,11 @@ void GEDCOMModel::deleteAndRegister(const RecordPtr& record) {
     // Filed under the name the index knows, which a rename may have left behind.
     if (auto place = std::dynamic_pointer_cast<PlaceRecord>(record)) places_->deletePlace(record, place->currentName());
 
-    // Albums that held it get it back on undo, so an undone delete loses nothing.
-    std::vector<std::weak_ptr<RecordsList>> heldIn;
+    // Albums that held it get it back on undo, where it stood, so an undone
+    // delete loses nothing.
+    std::vector<std::pair<std::weak_ptr<RecordsList>, std::weak_ptr<GEDCOMRecord>>> heldIn;
     for (const auto& album : recordsIndex_->albums())
-        if (album->contains(record.get())) heldIn.push_back(album);
+        if (auto place = album->placeInAlbum(record.get())) heldIn.emplace_back(album, std::move(*place));
 
     std::vector<std::shared_ptr<RecordsList>> changed;
     for (const auto& list : std::vector<std::shared_ptr<RecordsList>>(recordsIndex_->lists()))
@@ -286,11 +287,8 @@ void GEDCOMModel::deleteAndRegister(const RecordPtr& record) {
     if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled())
         um->registerUndo(this, [this, record, heldIn] {
             installRecord(record);
-            for (const auto& weak : heldIn)
-                if (auto album = weak.lock()) {
-                    album->addRecord(record, false);
-                    NotificationCenter::defaultCenter().post(notification_names::RecordAlbumChanged, album.get());
-                }
+            for (const auto& [weak, before] : heldIn)
+                if (auto album = weak.lock()) album->returnRecordToAlbum(record, before);
         });
 }
 
