@@ -120,6 +120,9 @@ TEST(RecordEdits, SelectionFollowsARecordThatSortsElsewhere) {
     EXPECT_EQ(f.index->listedRecords()[2], moving);
     EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{2, 6}));
     EXPECT_EQ(f.view.selection, (std::vector<long>{2, 6}));
+    // The table is reloaded, and the top of the selection scrolled to, on
+    // the next turn.
+    f.dispatcher.drain();
     EXPECT_EQ(f.view.scrolledTo, 6);
 }
 
@@ -221,6 +224,7 @@ TEST(NewRecords, ReloadTheShownListOfTheirType) {
     f.open(people({"A"}));
     const int lists = f.view.listReloads, records = f.view.recordReloads;
     f.doc.gedcomModel().createNewRecordOfType("INDI", Value(true));
+    f.dispatcher.drain();
     EXPECT_GT(f.view.listReloads, lists);
     EXPECT_GT(f.view.recordReloads, records);
 }
@@ -230,14 +234,18 @@ TEST(AlbumChanged, ReloadsTheShownAlbumsRowsAndAlwaysTheLists) {
     f.open(people({"A", "B"}));
     f.index->setSourceShown(true);  // a hidden pane is never refreshed
     auto album = f.index->createAlbum();
+    f.dispatcher.drain();
     f.view = {};
     album->addRecordToAlbum(f.record("@I2@"));
+    f.dispatcher.drain();  // the rows are taken in on the next turn
     EXPECT_GT(f.view.recordReloads, 0);
     EXPECT_GT(f.view.sourceRefreshes, 0);
     EXPECT_GT(f.view.listReloads, 0);
     f.index->selectRecordType("INDI");
+    f.dispatcher.drain();
     f.view = {};
     album->addRecordToAlbum(f.record("@I1@"));
+    f.dispatcher.drain();
     EXPECT_EQ(f.view.recordReloads, 0) << "an album not shown leaves the records table alone";
     EXPECT_GT(f.view.listReloads, 0);
 }
