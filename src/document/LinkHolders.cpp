@@ -7,6 +7,7 @@
 #include "document/RecordsList.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/NOTERecord.h"
 
 namespace kl {
 
@@ -63,12 +64,18 @@ void LinkHolders::readLines(GEDCOMRecord& record) {
     record.setLinesRead();
     const std::weak_ptr<GEDCOMRecord> self = record.weakRecord();
     auto isSelf = [&](const std::weak_ptr<GEDCOMRecord>& w) { return !w.owner_before(self) && !self.owner_before(w); };
+    const bool comments = std::find(tags_.begin(), tags_.end(), kStyleSheetComment) != tags_.end();
+    auto hold = [&](std::string linked) {
+        auto& holders = holders_[std::move(linked)];
+        // Read again, a record is most often the last one filed.
+        if (std::none_of(holders.rbegin(), holders.rend(), isSelf)) holders.push_back(self);
+    };
     record.walkHeld([&](const StructureRef& line) {
-        if (line->glevel() >= 1 && std::find(tags_.begin(), tags_.end(), line->gtag()) != tags_.end()) {
-            auto& holders = holders_[std::string(line->contents())];
-            // Read again, a record is most often the last one filed.
-            if (std::none_of(holders.rbegin(), holders.rend(), isSelf)) holders.push_back(self);
-        }
+        if (line->glevel() < 1) return GEDCOMObject::WalkStep::Continue;
+        if (std::find(tags_.begin(), tags_.end(), line->gtag()) != tags_.end()) hold(std::string(line->contents()));
+        if (comments)
+            if (auto named = NOTERecord::findHTMLComment(kStyleSheetComment, line->contents(), nullptr))
+                hold(std::move(*named));
         return GEDCOMObject::WalkStep::Continue;
     });
 }

@@ -1,11 +1,12 @@
 #pragma once
 // LinkHolders: the records that hold a line naming another record's ID,
 // for the link tags that no back link records (associations, aliases,
-// submitters, repositories, home records). A store asked to remove or
-// re-point such links to one record looks only in these records: searching
-// every record of the types instead costs a deletion the whole database,
-// and deleting many records (the undo of a large merge, an album's
-// records) the square of their number.
+// submitters, repositories, home records), for the place names events
+// cite, and for the style-sheet comments inside lines' text. A store asked
+// to remove or re-point such links to one record looks only in these
+// records: searching every record of the types instead costs a deletion
+// the whole database, and deleting many records (the undo of a large
+// merge, an album's records) the square of their number.
 //
 // A tag is learned on the first question about it: every record the index
 // lists is then read again for the tags learned. From then on the records
@@ -32,6 +33,10 @@ class RecordsIndices;
 class LinkHolders {
 public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
+    // Asked with this tag, the holders are the records with a line whose
+    // text names the record in a style-sheet comment ("<!--CSS id -->",
+    // the first of the line, as a deletion removes it).
+    static constexpr std::string_view kStyleSheetComment = "<!--CSS";
 
     // The records that held, when last read, a line with the tag naming
     // the ID, each once, in the order first met.
