@@ -53,13 +53,14 @@ bool RecordsList::adding(const GEDCOMRecord* record) const { return waiting_ && 
 std::size_t RecordsList::slotOf(const GEDCOMRecord* record) const {
     if (!record) return npos;
     Waiting& w = waiting();
-    if (w.slots.empty() && ++w.walks > Waiting::kWalks) {
+    if (!w.slotsMade && ++w.walks > Waiting::kWalks) {
         w.slots.reserve(order_.size() - w.holes);
         for (std::size_t i = 0; i < order_.size(); ++i)
             if (order_[i]) w.slots.emplace_back(order_[i].get(), static_cast<std::uint32_t>(i));
         std::sort(w.slots.begin(), w.slots.end());
+        w.slotsMade = true;
     }
-    if (w.slots.empty()) return walkTo(order_, record);
+    if (!w.slotsMade) return walkTo(order_, record);
     const auto it = std::lower_bound(w.slots.begin(), w.slots.end(), std::make_pair(record, std::uint32_t{0}));
     // A slot emptied since the table was made no longer holds its record.
     if (it == w.slots.end() || it->first != record || order_[it->second].get() != record) return npos;

@@ -38,6 +38,7 @@ struct RecordsList::Waiting {
     // wait, so it holds until the next read.
     static constexpr std::size_t kWalks = 8;
     std::size_t walks = 0;
+    bool slotsMade = false;
     std::vector<std::pair<const GEDCOMRecord*, std::uint32_t>> slots;
     // For the record after a slot: the first slot at or after each one that
     // may still hold a record (a slot emptied points past itself), made on
