@@ -11,10 +11,22 @@
 
 namespace kl {
 
+namespace {
+
+// The tags of the links a deletion removes from the records that hold them.
+// A person's deletion asks for several in turn, and each tag learned alone
+// would read every record again: asked for one, the index learns them all.
+constexpr std::string_view kRecordLinkTags[] = {"ALIA", "ASSO", "_HME", "SUBM", "ANCI", "DESI", "REPO", "SUBN"};
+
+}  // namespace
+
 std::vector<LinkHolders::RecordPtr> LinkHolders::holdersOf(const std::string& recordID, std::string_view tag,
                                                            const RecordsIndices& index) {
     if (std::find(tags_.begin(), tags_.end(), tag) == tags_.end()) {
         tags_.emplace_back(tag);
+        if (std::find(std::begin(kRecordLinkTags), std::end(kRecordLinkTags), tag) != std::end(kRecordLinkTags))
+            for (std::string_view each : kRecordLinkTags)
+                if (std::find(tags_.begin(), tags_.end(), each) == tags_.end()) tags_.emplace_back(each);
         readAll(index);
     } else {
         readChanged();
