@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "document/RecordsListWaiting.h"
-
 #include "document/DocumentNotifications.h"
 #include "document/GEDCOMModel.h"
+#include "document/RecordsListWaiting.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
