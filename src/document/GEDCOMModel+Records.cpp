@@ -277,19 +277,22 @@ void GEDCOMModel::deleteAndRegister(const RecordPtr& record) {
     std::vector<std::shared_ptr<RecordsList>> changed;
     for (const auto& list : std::vector<std::shared_ptr<RecordsList>>(recordsIndex_->lists()))
         list->recordWasDeleted(record, changed);
-    Array changedLists;
-    for (const auto& list : changed) changedLists.emplace_back(list);
-    NotificationCenter::defaultCenter().post(
-        notification_names::GEDCOMRecordDeleted, this,
-        Dictionary{{user_info_keys::ChangedLists, Value(std::move(changedLists))},
-                   {user_info_keys::TheRecord, Value(record)}});
 
+    // Registered before the observers hear of it: what they undo of their
+    // own (a list the deletion emptied, taken out of the index) comes back
+    // first.
     if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled())
         um->registerUndo(this, [this, record, heldIn] {
             installRecord(record);
             for (const auto& [weak, before] : heldIn)
                 if (auto album = weak.lock()) album->returnRecordToAlbum(record, before);
         });
+    Array changedLists;
+    for (const auto& list : changed) changedLists.emplace_back(list);
+    NotificationCenter::defaultCenter().post(
+        notification_names::GEDCOMRecordDeleted, this,
+        Dictionary{{user_info_keys::ChangedLists, Value(std::move(changedLists))},
+                   {user_info_keys::TheRecord, Value(record)}});
 }
 
 }  // namespace kl

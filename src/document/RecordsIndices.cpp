@@ -53,6 +53,13 @@ RecordsIndices::ListPtr RecordsIndices::addList(const std::string& key, ListPtr 
     return list;
 }
 
+void RecordsIndices::insertList(const ListPtr& list, long row) {
+    if (!list || listForType(list->recordType())) return;
+    const long at = std::clamp(row, 0L, static_cast<long>(lists_.size()));
+    lists_.insert(lists_.begin() + at, list);
+    listKeys_[list->recordType()] = list;
+}
+
 void RecordsIndices::removeList(const ListPtr& list) {
     auto it = std::find(lists_.begin(), lists_.end(), list);
     if (it == lists_.end()) return;

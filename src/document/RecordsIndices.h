@@ -57,6 +57,9 @@ public:
     void resetAlbums(const Array* albums);
     ListPtr addList(const std::string& key, ListPtr list);
     void addExistingList(const ListPtr& list) { addList(list->recordType(), list); }
+    // A list taken out of the index put back at a row (clamped to the
+    // lists), without undo; nothing when its key has a list already.
+    void insertList(const ListPtr& list, long row);
     // A new album key "User Album %d"; numbers come from one process-wide
     // counter, so albums of different documents never share a key.
     std::string uniqueAlbumType() const;

@@ -547,7 +547,13 @@ void IndexController::oldRecordDeleted(const Notification& note) {
     bool removedShown = false;
     for (const auto& list : changed) {
         if (list->count() != 0 || list->listType() == ListUserAlbum) continue;
+        const long row = recordsIndex().recordTypeIndex(list->recordType());
         recordsIndex().removeList(list);
+        // Undo brings the same list back where it stood, with its sort, its
+        // columns and its numbering, before its records come back into it;
+        // a list made anew would come last, unsorted.
+        if (UndoManager& undo = doc_.undo(); undo.isUndoRegistrationEnabled())
+            undo.registerUndo(&recordsIndex(), [index = &recordsIndex(), list, row] { index->insertList(list, row); });
         removedShown = removedShown || list == shown_;
     }
     if (!updateViews_) return;
