@@ -170,6 +170,21 @@ bool RecordsIndices::addRecord(const RecordPtr& record, bool sorted) {
     return created;
 }
 
+bool RecordsIndices::returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before) {
+    if (!record) return false;
+    ListPtr list = listForType(record->recordType());
+    const bool created = !list;
+    if (created) list = addList(record->recordType(), nullptr);
+    // A sort, which may have changed since, places it; the place it held
+    // counts only in a list without one.
+    if (list->howSorted().empty())
+        list->returnRecord(record, before);
+    else
+        list->addRecord(record, true);
+    record->setModel(model_);
+    return created;
+}
+
 bool RecordsIndices::addCorruptedRecord(const RecordPtr& record, bool sorted) {
     if (!record) return false;
     ListPtr list = listForType(kCorrupted);

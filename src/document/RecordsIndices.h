@@ -86,6 +86,10 @@ public:
 
     // ---- records
     bool addRecord(const RecordPtr& record, bool sorted);
+    // A deleted record brought back into its type's list: where it stood
+    // (RecordsList::returnRecord) in a list without a sort, else in its
+    // sorted place; answers whether the list was made.
+    bool returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before);
     bool addCorruptedRecord(const RecordPtr& record, bool sorted);
     bool removeCorruptedRecord(const RecordPtr& record);
 

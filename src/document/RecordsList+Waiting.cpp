@@ -90,7 +90,7 @@ void RecordsList::dropFromOrder(const RecordPtr& record) {
     if (!w.nextFull.empty()) w.nextFull[at] = static_cast<std::uint32_t>(at + 1);
 }
 
-std::optional<std::weak_ptr<GEDCOMRecord>> RecordsList::placeInAlbum(const GEDCOMRecord* record) const {
+std::optional<std::weak_ptr<GEDCOMRecord>> RecordsList::placeOf(const GEDCOMRecord* record) const {
     if (waiting_ && !waiting_->additions.empty()) settle();
     const std::size_t at = slotOf(record);
     if (at == npos) return std::nullopt;

@@ -137,6 +137,13 @@ void RecordsList::addRecord(const RecordPtr& record, bool toIDList) {
     if (toIDList && !record->grecordID().empty()) idDict_.assign(record);
 }
 
+void RecordsList::returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before) {
+    if (!record || refusesExtraRecord(record)) return;
+    const RecordPtr next = before.lock();
+    addBeforeWhenRead(record, next.get());
+    if (listUsesIdDict() && !record->grecordID().empty()) idDict_.assign(record);
+}
+
 void RecordsList::removeRecord(const RecordPtr& record) {
     if (!record) return;
     dropFromOrder(record);
@@ -231,7 +238,7 @@ void RecordsList::addRecordsToNewAlbum(const Records& records) {
 
 void RecordsList::removeRecordFromAlbum(const RecordPtr& record) {
     if (!isAlbum() || !record) return;
-    auto place = placeInAlbum(record.get());
+    auto place = placeOf(record.get());
     if (!place) return;
     registerAlbumUndo(record, std::move(place));
     removeRecord(record);
@@ -240,8 +247,7 @@ void RecordsList::removeRecordFromAlbum(const RecordPtr& record) {
 
 bool RecordsList::returnRecordToAlbum(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before) {
     if (!isAlbum() || !record || contains(record.get())) return false;
-    const RecordPtr next = before.lock();
-    addBeforeWhenRead(record, next.get());
+    returnRecord(record, before);
     postAlbumChanged();
     return true;
 }

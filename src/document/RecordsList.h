@@ -105,10 +105,14 @@ public:
     // The same answer, for a list of a type from its ID dictionary: asked
     // for each record of a large change, it walks nothing.
     bool holds(const GEDCOMRecord* record) const;
-    // Where an album holds a record, for bringing it back there: the record
-    // after it (expired when it was the last); nullopt when the album does
+    // Where the list holds a record, for bringing it back there: the record
+    // after it (expired when it was the last); nullopt when the list does
     // not hold the record.
-    std::optional<std::weak_ptr<GEDCOMRecord>> placeInAlbum(const GEDCOMRecord* record) const;
+    std::optional<std::weak_ptr<GEDCOMRecord>> placeOf(const GEDCOMRecord* record) const;
+    // Brings a record taken out back where it stood: right before the record
+    // that followed it (placeOf), or last when that record is no longer
+    // here; a list of a type enters it under its ID too.
+    void returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before);
 
     // ---- albums (do nothing unless this is a user album)
     void addRecordToAlbum(const RecordPtr& record);
@@ -117,11 +121,10 @@ public:
     // nothing of their own, and none of them can be in the album yet.
     void addRecordsToNewAlbum(const Records& records);
     void removeRecordFromAlbum(const RecordPtr& record);
-    // Brings a record taken out of the album back where it stood: right
-    // before the record that followed it (placeInAlbum), or last when that
-    // record is no longer in the album. No undo of its own (the undo that
-    // calls it has its redo); posts "Record Album Changed". False when the
-    // album holds the record already.
+    // Brings a record taken out of the album back where it stood
+    // (returnRecord). No undo of its own (the undo that calls it has its
+    // redo); posts "Record Album Changed". False when the album holds the
+    // record already.
     bool returnRecordToAlbum(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before);
     void addRecordToAlbumsWithRecord(const RecordPtr& record, const RecordPtr& other);
     // mode 0 intersection, 1 union, -1 difference

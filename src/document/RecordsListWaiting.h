@@ -20,7 +20,7 @@ struct RecordsList::Waiting {
     std::size_t holes = 0;
 
     // Records to add, in the order they came. Either all go to their
-    // sorted place, or all are albums' records brought back, each right
+    // sorted place, or all are records brought back by Undo, each right
     // before a record (none: last); a change of kind takes the first in.
     struct Addition {
         RecordPtr record;

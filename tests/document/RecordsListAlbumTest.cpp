@@ -226,7 +226,8 @@ TEST_F(Albums, ASecondHeaderIsRefusedByItsList) {
 
 // An album's records taken out in one step, by Remove from Album or by
 // deleting the records, come back with Undo where each stood, whatever
-// order they were taken out in; Redo takes them out again. The album
+// order they were taken out in, and deleted ones where they stood in their
+// type's list, which has no sort; Redo takes them out again. The album
 // holds forty people in an order of its own (every seventh ID).
 struct TakenOutCase {
     const char* name;
@@ -254,6 +255,9 @@ protected:
 
 TEST_P(AlbumOrderAfterUndo, EachRecordComesBackWhereItStood) {
     const auto before = album->recordIDArray();
+    const auto people = list("INDI");
+    ASSERT_TRUE(people->howSorted().empty());
+    const auto listed = people->recordIDArray();
     std::vector<std::shared_ptr<GEDCOMRecord>> records;
     for (int n : GetParam().takenOut) records.push_back(person(n));
     document.undo.beginUndoGrouping();
@@ -268,10 +272,12 @@ TEST_P(AlbumOrderAfterUndo, EachRecordComesBackWhereItStood) {
     ASSERT_EQ(after.size(), before.size() - records.size());
     document.undo.undo();
     EXPECT_EQ(album->recordIDArray(), before);
+    EXPECT_EQ(people->recordIDArray(), listed);
     document.undo.redo();
     EXPECT_EQ(album->recordIDArray(), after);
     document.undo.undo();
     EXPECT_EQ(album->recordIDArray(), before) << "again after a redo";
+    EXPECT_EQ(people->recordIDArray(), listed) << "again after a redo";
     for (const auto& record : records) EXPECT_TRUE(album->contains(record.get()));
 }
 
