@@ -1,11 +1,14 @@
 // Undo and Redo of a merge of another database, beside the merge itself:
 // N people in families of four merged into a database of two people, as
 // File > Merge or a drop merges them (one undo step, the merged records in
-// a new album). Then the deletion of many linked records (every person of a
-// large album, as Delete does with the album's rows selected) and its Undo.
-// Each at N and 4N: a cost in proportion to the records shows as a ratio
-// near 4 between the two. Last, the Undo of a merge of the generated tree of
-// 100,000 people.
+// a new album), at 8,000, 32,000 and 100,000 people, and the generated tree
+// of 100,000 people. Then every record of one kind deleted as the index
+// window's Delete does it with all its rows selected (persons, families,
+// sources, notes, repositories, multimedia, places, and the people of an
+// album shown), with its Undo and its Redo, at 2,000, 8,000 and 32,000
+// records, each linked as a user's records are; the window's own catching
+// up on the next turn is timed with the step. A cost in proportion to the
+// records shows as a ratio near 4 between one size and the next.
 #include <benchmark/benchmark.h>
 
 #include "BenchCorpus.h"
@@ -15,14 +18,21 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
+#include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/InlineDispatcher.h"
 #include "foundation/UndoManager.h"
+#include "foundation/UserDefaults.h"
+#include "index/IndexController.h"
+#include "index/IndexStyleLibrary.h"
+#include "index/IndexView.h"
 
 namespace {
 
@@ -114,54 +124,189 @@ void mergeStep(benchmark::State& state, Timed timed, const std::string& sourceTe
 void BM_MergeFamilies(benchmark::State& state) { mergeStep(state, Timed::Merge, families(state.range(0))); }
 void BM_UndoMergeFamilies(benchmark::State& state) { mergeStep(state, Timed::Undo, families(state.range(0))); }
 void BM_RedoMergeFamilies(benchmark::State& state) { mergeStep(state, Timed::Redo, families(state.range(0))); }
-BENCHMARK(BM_MergeFamilies)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UndoMergeFamilies)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RedoMergeFamilies)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeFamilies)->Arg(8000)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UndoMergeFamilies)->Arg(8000)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RedoMergeFamilies)->Arg(8000)->Arg(32000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Every person of a database of families, gathered in an album, deleted as
-// one step (family and association links removed with each); then its Undo.
-void deleteAlbum(benchmark::State& state, bool timeUndo) {
-    Folder folder;
-    const fs::path file = folder.file("families.ged", families(state.range(0)));
-    BenchUI ui;
+// The generated tree of 100,000 people merged into a database of two: the
+// merge, its Undo and its Redo.
+void mergeOfGeneratedTree(benchmark::State& state, Timed timed) {
+    if (bench::treeText().empty()) return state.SkipWithError("generated tree not found");
+    mergeStep(state, timed, bench::treeText());
+}
+BENCHMARK_CAPTURE(mergeOfGeneratedTree, Merge, Timed::Merge)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(mergeOfGeneratedTree, Undo, Timed::Undo)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(mergeOfGeneratedTree, Redo, Timed::Redo)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- every record of a kind deleted from the index window
+
+enum class Kind { Persons, Families, Sources, Notes, Repositories, Multimedia, Places, Album };
+
+// A database of `n` records of the kind, each linked as a user's are: the
+// people in families of four (linked from their family and from another
+// person), families with their two spouses, sources cited by a person's
+// birth, notes and multimedia objects of a person (one object in a
+// thousand a style sheet that a note names), repositories of a source,
+// places where a person was born. The album holds the people of families.
+std::string databaseOf(Kind kind, long n) {
+    if (kind == Kind::Persons || kind == Kind::Album) return families(n);
+    std::string text = "0 HEAD\n1 CHAR UTF-8\n";
+    text.reserve(static_cast<std::size_t>(n) * 160);
+    char line[200];
+    auto add = [&](const char* format, long a, long b = 0, long c = 0) {
+        std::snprintf(line, sizeof line, format, a, b, c);
+        text += line;
+    };
+    for (long i = 1; i <= n; ++i) {
+        switch (kind) {
+            case Kind::Families:
+                add("0 @I%ld@ INDI\n1 NAME Husband%ld /Fam_%ld/\n1 SEX M\n", 2 * i - 1, i, i);
+                add("1 FAMS @F%ld@\n0 @I%ld@ INDI\n1 NAME Wife%ld /Fam/\n1 SEX F\n", i, 2 * i, i);
+                add("1 FAMS @F%ld@\n0 @F%ld@ FAM\n1 HUSB @I%ld@\n", i, i, 2 * i - 1);
+                add("1 WIFE @I%ld@\n1 MARR\n2 DATE %ld\n", 2 * i, 1700 + i % 200);
+                break;
+            case Kind::Sources:
+                add("0 @S%ld@ SOUR\n1 TITL Parish book %ld\n0 @I%ld@ INDI\n", i, i, i);
+                add("1 NAME Given%ld /Src_%ld/\n1 BIRT\n2 DATE %ld\n", i, i, 1700 + i % 200);
+                add("2 SOUR @S%ld@\n3 PAGE %ld\n", i, i);
+                break;
+            case Kind::Notes:
+                add("0 @N%ld@ NOTE Remembered as kind %ld\n0 @I%ld@ INDI\n", i, i, i);
+                add("1 NAME Given%ld /Note_%ld/\n1 NOTE @N%ld@\n", i, i, i);
+                break;
+            case Kind::Repositories:
+                add("0 @R%ld@ REPO\n1 NAME Archive %ld\n0 @S%ld@ SOUR\n", i, i, i);
+                add("1 TITL Register %ld\n1 REPO @R%ld@\n", i, i);
+                break;
+            case Kind::Multimedia:
+                if (i % 1000 == 0)
+                    add("0 @O%ld@ OBJE\n1 FILE sheet%ld.css\n2 FORM css\n0 @N%ld@ NOTE <p><!--CSS ", i, i, i),
+                        add("@O%ld@ -->Styled</p>\n", i);
+                else
+                    add("0 @O%ld@ OBJE\n1 FILE photo%ld.jpg\n2 FORM jpg\n", i, i);
+                add("0 @I%ld@ INDI\n1 NAME Given%ld /Obje_%ld/\n", i, i, i);
+                add("1 OBJE @O%ld@\n", i);
+                break;
+            case Kind::Places:
+                add("0 @P%ld@ _PLC\n1 _PLACE Town %ld, Shire %ld\n", i, i, i % 50);
+                add("0 @I%ld@ INDI\n1 NAME Given%ld /Plac_%ld/\n", i, i, i);
+                add("1 BIRT\n2 PLAC Town %ld, Shire %ld\n", i, i % 50);
+                break;
+            case Kind::Persons:
+            case Kind::Album:
+                break;
+        }
+    }
+    return text + "0 TRLR\n";
+}
+
+const char* typeOf(Kind kind) {
+    switch (kind) {
+        case Kind::Persons: return "INDI";
+        case Kind::Families: return "FAM";
+        case Kind::Sources: return "SOUR";
+        case Kind::Notes: return "NOTE";
+        case Kind::Repositories: return "REPO";
+        case Kind::Multimedia: return "OBJE";
+        case Kind::Places: return "_PLC";
+        case Kind::Album: return "INDI";
+    }
+    return "";
+}
+
+// A database open in an index window without widgets, the kind's list (or
+// the album of every person) shown with all its rows selected.
+struct IndexWindowOn {
+    kl::InlineDispatcher dispatcher;
+    kl::Dispatcher::Scope scope{dispatcher};
+    fs::path folder;
+    kl::UserDefaults defaults;
+    kl::GEDCOMDocument doc;
+    kl::IndexStyleLibrary styles{defaults};
+    kl::IndexView view;
+    std::unique_ptr<kl::IndexController> index;
+
+    IndexWindowOn(const std::string& text, Kind kind)
+        : folder(fs::temp_directory_path() / ("kl-bench-delete-" + std::to_string(::getpid()))),
+          defaults("Kinlore II", folder) {
+        doc.undo().disableUndoRegistration();
+        doc.gedcomModel().setInputGed(text);
+        doc.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        doc.undo().enableUndoRegistration();
+        index = std::make_unique<kl::IndexController>(doc, styles, &view);
+        index->windowDidLoad();
+        std::string shown = typeOf(kind);
+        if (kind == Kind::Album) {
+            auto& lists = doc.gedcomModel().recordsIndex();
+            auto album = kl::RecordsList::listWithType(lists.uniqueAlbumType(), "Everyone", &doc.gedcomModel());
+            album->setListType(kl::ListUserAlbum);
+            lists.addExistingList(album);
+            album->addRecordsToNewAlbum(lists.listForType("INDI")->order());
+            shown = album->recordType();
+        }
+        index->selectRecordType(shown);
+        dispatcher.drain();
+    }
+    ~IndexWindowOn() {
+        index.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    void selectAll() {
+        std::vector<long> rows(index->currentList()->count());
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<long>(i);
+        index->recordSelectionChanged(std::move(rows));
+    }
+};
+
+enum class Step { Delete, Undo, Redo };
+
+void deleteEvery(benchmark::State& state, Kind kind, Step timed) {
+    const std::string text = databaseOf(kind, state.range(0));
+    std::size_t deleted = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = bench::openPlain(ui, file);
-        if (!document) return state.SkipWithError("could not open the database");
-        auto& index = document->gedcomModel().recordsIndex();
-        const std::vector<std::shared_ptr<kl::GEDCOMRecord>> people = index.listForType("INDI")->order();
-        auto album = kl::RecordsList::listWithType(index.uniqueAlbumType(), "Everyone", &document->gedcomModel());
-        album->setListType(kl::ListUserAlbum);
-        index.addExistingList(album);
-        album->addRecordsToNewAlbum(people);
-        kl::UndoManager& undo = document->undo();
-        if (!timeUndo) state.ResumeTiming();
-        undo.beginUndoGrouping();
-        for (const auto& person : people) document->gedcomModel().deleteRecord(person);
-        undo.endUndoGrouping();
-        if (timeUndo) {
-            state.ResumeTiming();
-            undo.undo();
-        }
-        state.PauseTiming();
-        state.counters["records"] = static_cast<double>(index.numberOfRecords());
-        document.reset();
+        auto w = std::make_unique<IndexWindowOn>(text, kind);
+        kl::GEDCOMDocument& doc = w->doc;
+        const std::size_t records = doc.gedcomModel().recordsIndex().numberOfRecords();
+        w->selectAll();
+        deleted = w->index->selectedRows().size();
+        // Each step with the window's turn after it, as the user waits for.
+        auto step = [&](Step which, const std::function<void()>& run) {
+            if (which == timed) state.ResumeTiming();
+            run();
+            w->dispatcher.drain();
+            if (which == timed) state.PauseTiming();
+        };
+        step(Step::Delete, [&] { w->index->deleteRecordCmd(); });
+        if (doc.gedcomModel().numberOfType(typeOf(kind)) != 0)
+            return state.SkipWithError("not every record was deleted");
+        if (timed != Step::Delete) step(Step::Undo, [&] { doc.undo().undo(); });
+        if (timed != Step::Delete && doc.gedcomModel().recordsIndex().numberOfRecords() != records)
+            return state.SkipWithError("the undo did not bring every record back");
+        if (timed == Step::Redo) step(Step::Redo, [&] { doc.undo().redo(); });
+        w.reset();
         state.ResumeTiming();
     }
+    state.counters["deleted"] = static_cast<double>(deleted);
 }
 
-void BM_DeleteLinkedPeople(benchmark::State& state) { deleteAlbum(state, false); }
-void BM_UndoDeleteLinkedPeople(benchmark::State& state) { deleteAlbum(state, true); }
-BENCHMARK(BM_DeleteLinkedPeople)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UndoDeleteLinkedPeople)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+#define KL_DELETE_EVERY(kind)                                                                                         \
+    BENCHMARK_CAPTURE(deleteEvery, kind##_Delete, Kind::kind, Step::Delete)                                           \
+        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2);                             \
+    BENCHMARK_CAPTURE(deleteEvery, kind##_Undo, Kind::kind, Step::Undo)                                               \
+        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2);                             \
+    BENCHMARK_CAPTURE(deleteEvery, kind##_Redo, Kind::kind, Step::Redo)                                               \
+        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2)
 
-// The generated tree of 100,000 people merged into a database of two, the
-// merge's Undo timed.
-void BM_UndoMergeOfGeneratedTree(benchmark::State& state) {
-    if (bench::treeText().empty()) return state.SkipWithError("generated tree not found");
-    mergeStep(state, Timed::Undo, bench::treeText());
-}
-BENCHMARK(BM_UndoMergeOfGeneratedTree)->Unit(benchmark::kMillisecond)->Iterations(1);
+KL_DELETE_EVERY(Persons);
+KL_DELETE_EVERY(Families);
+KL_DELETE_EVERY(Sources);
+KL_DELETE_EVERY(Notes);
+KL_DELETE_EVERY(Repositories);
+KL_DELETE_EVERY(Multimedia);
+KL_DELETE_EVERY(Places);
+KL_DELETE_EVERY(Album);
 
 }  // namespace
 

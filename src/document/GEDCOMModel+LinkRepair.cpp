@@ -56,8 +56,11 @@ void GEDCOMModel::checkCSSandHREFLinksFor(const std::unordered_map<std::string, 
 }
 
 void GEDCOMModel::detachAllCSSLinksTo(const std::string& recordID) {
-    // Albums hold nothing that the record lists do not.
-    for (const auto& record : recordsIndex_->collectRecords(std::nullopt)) record->detachCSSLinkTo(recordID);
+    // Only the records whose text names it: a deletion of many multimedia
+    // records must not read every record for each. The stored reports were
+    // never searched.
+    for (const auto& record : linkHolders_.holdersOf(recordID, LinkHolders::kStyleSheetComment, *recordsIndex_))
+        if (holdsRecord(*record) && !isUndoFreeType(record->recordType())) record->detachCSSLinkTo(recordID);
 }
 
 }  // namespace kl

@@ -240,13 +240,18 @@ void GEDCOMModel::insertRecordUUID(GEDCOMRecord& record) {
     if (!record.isType("HEAD") && !record.isType("SUBN")) record.insertUUID();
 }
 
-void GEDCOMModel::installRecord(const RecordPtr& record) {
+void GEDCOMModel::installRecord(const RecordPtr& record) { installRecord(record, std::nullopt); }
+
+void GEDCOMModel::installRecord(const RecordPtr& record, const std::optional<std::weak_ptr<GEDCOMRecord>>& place) {
     if (!record) return;
     // A record already filed stays as it is. Undoing a merge deletes its
     // note twice (once with the last record linking to it, once by the
     // undo of its own install), so the redo installs it twice.
     if (!record->grecordID().empty() && holdsRecord(*record)) return;
-    recordsIndex_->addRecord(record, true);
+    if (place)
+        recordsIndex_->returnRecord(record, *place);
+    else
+        recordsIndex_->addRecord(record, true);
     linkHolders_.recordChanged(*record);
     if (record->isType("_PLC")) {
         auto place = record->findStructureWithTag("_PLACE");
@@ -285,30 +290,35 @@ void GEDCOMModel::deleteAndRegister(const RecordPtr& record) {
     // Filed under the name the index knows, which a rename may have left behind.
     if (auto place = std::dynamic_pointer_cast<PlaceRecord>(record)) places_->deletePlace(record, place->currentName());
 
-    // Albums that held it get it back on undo, so an undone delete loses nothing.
-    std::vector<std::weak_ptr<RecordsList>> heldIn;
+    // Undo brings it back where it stood, in its type's list (an undone
+    // deletion of many records would otherwise come back in reverse order
+    // in a list without a sort) and in the albums that held it, so an
+    // undone delete loses nothing.
+    std::optional<std::weak_ptr<GEDCOMRecord>> place;
+    if (auto list = recordsIndex_->listForType(record->recordType())) place = list->placeOf(record.get());
+    std::vector<std::pair<std::weak_ptr<RecordsList>, std::weak_ptr<GEDCOMRecord>>> heldIn;
     for (const auto& album : recordsIndex_->albums())
-        if (album->contains(record.get())) heldIn.push_back(album);
+        if (auto held = album->placeOf(record.get())) heldIn.emplace_back(album, std::move(*held));
 
     std::vector<std::shared_ptr<RecordsList>> changed;
     for (const auto& list : std::vector<std::shared_ptr<RecordsList>>(recordsIndex_->lists()))
         list->recordWasDeleted(record, changed);
+
+    // Registered before the observers hear of it: what they undo of their
+    // own (a list the deletion emptied, taken out of the index) comes back
+    // first.
+    if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled())
+        um->registerUndo(this, [this, record, place, heldIn] {
+            installRecord(record, place);
+            for (const auto& [weak, before] : heldIn)
+                if (auto album = weak.lock()) album->returnRecordToAlbum(record, before);
+        });
     Array changedLists;
     for (const auto& list : changed) changedLists.emplace_back(list);
     NotificationCenter::defaultCenter().post(
         notification_names::GEDCOMRecordDeleted, this,
         Dictionary{{user_info_keys::ChangedLists, Value(std::move(changedLists))},
                    {user_info_keys::TheRecord, Value(record)}});
-
-    if (UndoManager* um = undoManager(); um && um->isUndoRegistrationEnabled())
-        um->registerUndo(this, [this, record, heldIn] {
-            installRecord(record);
-            for (const auto& weak : heldIn)
-                if (auto album = weak.lock()) {
-                    album->addRecord(record, false);
-                    NotificationCenter::defaultCenter().post(notification_names::RecordAlbumChanged, album.get());
-                }
-        });
 }
 
 }  // namespace kl

@@ -1,5 +1,6 @@
 #include "document/GEDCOMModel.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "model/GEDCOMParser.h"
@@ -9,6 +10,7 @@
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMObject.h"
 #include "model/GEDCOMRecord.h"
+#include "model/GEDCOMStructure.h"
 #include "model/NodePool.h"
 
 namespace kl {
@@ -101,11 +103,26 @@ std::optional<std::string> GEDCOMModel::placeRecordIDForName(const std::string& 
 }
 
 std::vector<RecordStore::PlaceCitation> GEDCOMModel::placeCitations(const std::string& placeName) {
-    PlaceIndex::Citations lines;
-    const auto records = places_->findPlace(placeName, &lines);
+    // Only the records with a line naming the place are searched: asked for
+    // each place of a deletion of thousands, a walk of every event would
+    // cost their square. The individuals first, then the families, each in
+    // the order of their IDs.
     std::vector<PlaceCitation> citations;
-    citations.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) citations.emplace_back(records[i], std::move(lines[i]));
+    if (placeName.empty()) return citations;
+    auto holders = linkHolders_.holdersOf(placeName, "PLAC", *recordsIndex_);
+    std::sort(holders.begin(), holders.end(), [](const RecordPtr& a, const RecordPtr& b) {
+        const std::string_view x = a->grecordID(), y = b->grecordID();
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    for (const char* type : {"INDI", "FAM"})
+        for (const auto& record : holders) {
+            if (!record->isType(type) || !holdsRecord(*record)) continue;
+            std::vector<StructureRef> lines;
+            for (const auto& event : record->structures())
+                for (const auto& line : event->structures())
+                    if (line->gtag() == "PLAC" && line->contents() == placeName) lines.push_back(line);
+            if (!lines.empty()) citations.emplace_back(record, std::move(lines));
+        }
     return citations;
 }
 

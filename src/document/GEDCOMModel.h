@@ -274,6 +274,9 @@ public:
     // info: INDI a boolean (true a man), _PLC the place name, else unused.
     RecordPtr createNewRecordOfType(const std::string& type, const Value& info = {}) override;
     void installRecord(const RecordPtr& record);
+    // The same for a deleted record that Undo brings back: into its type's
+    // list where it stood (RecordsList::placeOf) when the place is known.
+    void installRecord(const RecordPtr& record, const std::optional<std::weak_ptr<GEDCOMRecord>>& place);
     // Gives the record its UUID, unless it is the header or the submission,
     // which carry none.
     static void insertRecordUUID(GEDCOMRecord& record);

@@ -7,6 +7,7 @@
 #include "document/RecordsList.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/NOTERecord.h"
 
 namespace kl {
 
@@ -26,6 +27,15 @@ bool isSameHolder(const std::weak_ptr<GEDCOMRecord>& a, const std::weak_ptr<GEDC
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
+// What a line names otherwise than by its whole text is filed under its
+// kind and the name, apart from the IDs.
+std::uint64_t hashOfNamed(std::string_view tag, std::string_view named) {
+    std::string key;
+    key.reserve(tag.size() + named.size() + 2);
+    key.append("\x01").append(tag).append("\x01").append(named);
+    return RecordIDTable::hashOf(key);
+}
+
 // A few hundred records read again cost less than sorting the whole list:
 // it is sorted again only once the recent entries are a good part of it.
 constexpr std::size_t kFewRecentHolders = 4096;
@@ -33,9 +43,18 @@ constexpr std::size_t kFewRecentHolders = 4096;
 }  // namespace
 
 std::vector<LinkHolders::RecordPtr> LinkHolders::holdersOf(std::string_view recordID, const RecordsIndices& index) {
+    return holdersOfHash(RecordIDTable::hashOf(recordID), index);
+}
+
+std::vector<LinkHolders::RecordPtr> LinkHolders::holdersOf(std::string_view named, std::string_view tag,
+                                                           const RecordsIndices& index) {
+    return holdersOfHash(hashOfNamed(tag, named), index);
+}
+
+std::vector<LinkHolders::RecordPtr> LinkHolders::holdersOfHash(std::uint64_t hash, const RecordsIndices& index) {
     update(index);
     std::vector<RecordPtr> found;
-    forEachHolder(RecordIDTable::hashOf(recordID), [&](const Holder& holder) {
+    forEachHolder(hash, [&](const Holder& holder) {
         if (RecordPtr record = holder.lock()) found.push_back(std::move(record));
         return false;
     });
@@ -139,8 +158,15 @@ void LinkHolders::readLines(GEDCOMRecord& record, std::vector<Entry>& into) {
     const Holder self = record.weakRecord();
     const std::size_t first = into.size();
     record.walkHeld([&](const StructureRef& line) {
-        if (line->glevel() >= 1 && namesAnID(line->contents()))
-            into.push_back({RecordIDTable::hashOf(line->contents()), self});
+        if (line->glevel() < 1) return GEDCOMObject::WalkStep::Continue;
+        const std::string_view text = line->contents();
+        if (namesAnID(text))
+            into.push_back({RecordIDTable::hashOf(text), self});
+        else if (line->gtag() == "PLAC" && !text.empty())
+            into.push_back({hashOfNamed("PLAC", text), self});
+        if (text.find("<!--") != std::string_view::npos)
+            if (auto named = NOTERecord::findHTMLComment(kStyleSheetComment, text, nullptr))
+                into.push_back({hashOfNamed(kStyleSheetComment, *named), self});
         return GEDCOMObject::WalkStep::Continue;
     });
     if (into.size() - first < 2) return;

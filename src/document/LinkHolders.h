@@ -1,7 +1,8 @@
 #pragma once
 // LinkHolders: which records hold a line naming an ID, for every line of
 // every record whose text is a record ID ("@I12@"), whatever its tag and
-// depth. A store removing or re-pointing the links to one record asks here
+// depth, and which name a place (PLAC) or a record in a style-sheet
+// comment inside a line's text. A store removing or re-pointing the links to one record asks here
 // for the records to look in, whichever side of a link they are on:
 // searching every record instead costs a deletion the whole database, and
 // deleting many records (the undo of a large merge, an album's records)
@@ -41,8 +42,17 @@ class LinkHolders {
 public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
 
+    // Asked with this tag, the holders are the records with a line whose
+    // text names the record in a style-sheet comment ("<!--CSS id -->",
+    // the first of the line, as a deletion removes it).
+    static constexpr std::string_view kStyleSheetComment = "<!--CSS";
+
     // The records that held, when last read, a line naming the ID, each once.
     std::vector<RecordPtr> holdersOf(std::string_view recordID, const RecordsIndices& index);
+    // The same for what is named otherwise than by a line's whole text: a
+    // place's name by a PLAC line (tag "PLAC"), a record's ID by a
+    // style-sheet comment (kStyleSheetComment).
+    std::vector<RecordPtr> holdersOf(std::string_view named, std::string_view tag, const RecordsIndices& index);
     // Whether a record held such a line when last read: one in the store,
     // or one that an undo step keeps.
     bool isNamed(std::string_view recordID, const RecordsIndices& index);
@@ -65,6 +75,7 @@ private:
     static void readLines(GEDCOMRecord& record, std::vector<Entry>& into);
     // The recent entries join the sorted ones once there are many.
     void settle();
+    std::vector<RecordPtr> holdersOfHash(std::uint64_t hash, const RecordsIndices& index);
     template <class Visit>
     void forEachHolder(std::uint64_t hash, Visit&& visit) const;
 

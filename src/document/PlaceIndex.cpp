@@ -26,19 +26,26 @@ void PlaceIndex::stopObserving() {
     model_ = nullptr;
 }
 
-std::size_t PlaceIndex::insertLocationForPlace(const std::string& name) const {
-    auto at = std::lower_bound(order_.begin(), order_.end(), name, [](const std::string& a, const std::string& b) {
+const std::vector<std::string>& PlaceIndex::order() const {
+    if (!orderStale_) return order_;
+    order_.clear();
+    order_.reserve(placeNames_.size());
+    for (const auto& entry : placeNames_) order_.push_back(entry.first);
+    std::sort(order_.begin(), order_.end(), [](const std::string& a, const std::string& b) {
         const int c = compareCaseless(a, b);
         return c != 0 ? c < 0 : a < b;
     });
-    return static_cast<std::size_t>(at - order_.begin());
+    orderStale_ = false;
+    return order_;
 }
 
 void PlaceIndex::addPlace(const std::string& name, const RecordPtr& record) {
     if (auto place = std::dynamic_pointer_cast<PlaceRecord>(record)) place->setCurrentName(name);
     if (name.empty() || !record) return;
     auto& records = placeNames_[name];
-    if (records.empty()) order_.insert(order_.begin() + static_cast<long>(insertLocationForPlace(name)), name);
+    // A new name: the order is made again when next asked for, once for a
+    // read or an Undo of thousands of places.
+    if (records.empty()) orderStale_ = true;
     records.push_back(record);
 }
 
@@ -49,7 +56,7 @@ void PlaceIndex::deletePlace(const RecordPtr& record, const std::string& name) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
     if (!records.empty()) return;
     placeNames_.erase(found);
-    order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
+    orderStale_ = true;
 }
 
 PlaceIndex::RecordPtr PlaceIndex::placeForName(const std::string& name) const {

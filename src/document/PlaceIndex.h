@@ -61,17 +61,18 @@ public:
     // filed again and its citations follow.
     void updateRecordState(const GEDCOMRecord* record);
     // Names in case-insensitive order.
-    const std::vector<std::string>& order() const { return order_; }
+    const std::vector<std::string>& order() const;
 
 private:
-    std::size_t insertLocationForPlace(const std::string& name) const;
     // Each level-2 PLAC of an individual or a family (of the name, when
     // given) with its record; stops when `visit` answers false.
     template <typename Visit>
     void eachCitation(const std::string* name, Visit visit) const;
 
     Places placeNames_;
-    std::vector<std::string> order_;
+    // Made from the names when asked for after they changed.
+    mutable std::vector<std::string> order_;
+    mutable bool orderStale_ = false;
     GEDCOMModel* model_ = nullptr;
     Observation renames_;
 };

@@ -53,6 +53,13 @@ RecordsIndices::ListPtr RecordsIndices::addList(const std::string& key, ListPtr 
     return list;
 }
 
+void RecordsIndices::insertList(const ListPtr& list, long row) {
+    if (!list || listForType(list->recordType())) return;
+    const long at = std::clamp(row, 0L, static_cast<long>(lists_.size()));
+    lists_.insert(lists_.begin() + at, list);
+    listKeys_[list->recordType()] = list;
+}
+
 void RecordsIndices::removeList(const ListPtr& list) {
     auto it = std::find(lists_.begin(), lists_.end(), list);
     if (it == lists_.end()) return;
@@ -159,6 +166,21 @@ bool RecordsIndices::addRecord(const RecordPtr& record, bool sorted) {
         list->addRecord(record, true);
     else
         list->addRecord(record);
+    record->setModel(model_);
+    return created;
+}
+
+bool RecordsIndices::returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before) {
+    if (!record) return false;
+    ListPtr list = listForType(record->recordType());
+    const bool created = !list;
+    if (created) list = addList(record->recordType(), nullptr);
+    // A sort, which may have changed since, places it; the place it held
+    // counts only in a list without one.
+    if (list->howSorted().empty())
+        list->returnRecord(record, before);
+    else
+        list->addRecord(record, true);
     record->setModel(model_);
     return created;
 }

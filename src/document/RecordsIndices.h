@@ -57,6 +57,9 @@ public:
     void resetAlbums(const Array* albums);
     ListPtr addList(const std::string& key, ListPtr list);
     void addExistingList(const ListPtr& list) { addList(list->recordType(), list); }
+    // A list taken out of the index put back at a row (clamped to the
+    // lists), without undo; nothing when its key has a list already.
+    void insertList(const ListPtr& list, long row);
     // A new album key "User Album %d"; numbers come from one process-wide
     // counter, so albums of different documents never share a key.
     std::string uniqueAlbumType() const;
@@ -83,6 +86,10 @@ public:
 
     // ---- records
     bool addRecord(const RecordPtr& record, bool sorted);
+    // A deleted record brought back into its type's list: where it stood
+    // (RecordsList::returnRecord) in a list without a sort, else in its
+    // sorted place; answers whether the list was made.
+    bool returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before);
     bool addCorruptedRecord(const RecordPtr& record, bool sorted);
     bool removeCorruptedRecord(const RecordPtr& record);
 

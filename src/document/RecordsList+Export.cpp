@@ -26,10 +26,12 @@ constexpr std::size_t kRecordsPerPiece = 4096;
 void RecordsList::exportGEDCOM(std::string& text, bool allowCache, std::atomic<int32_t>& recs,
                                bool forExport) const {
     if (!writesRecords(listType_)) return;
+    // Settled here, once: the runs below read it side by side.
+    const Records& records = order();
     auto writeRun = [&](std::size_t from, std::size_t to, std::string& out) {
         for (std::size_t i = from; i < to; ++i) {
             if (model_ && model_->writingStopped()) return;
-            const auto& record = order_[i];
+            const auto& record = records[i];
             if (forExport)
                 record->appendGEDCOMRecordExport(out, allowCache);
             else
@@ -41,12 +43,12 @@ void RecordsList::exportGEDCOM(std::string& text, bool allowCache, std::atomic<i
     // runs of a large list are written side by side and joined in order:
     // walking the scattered nodes, not copying text, is what takes the time.
     const std::size_t threads =
-        std::min<std::size_t>(static_cast<std::size_t>(GEDCOMModel::tidyingThreads(order_.size())), order_.size());
+        std::min<std::size_t>(static_cast<std::size_t>(GEDCOMModel::tidyingThreads(records.size())), records.size());
     // In pieces, between which a worker that holds the main thread lets it
     // run: its progress panel moves and its Cancel can be pressed.
     const std::size_t piece = kRecordsPerPiece * std::max<std::size_t>(threads, 1);
-    for (std::size_t begin = 0; begin < order_.size(); begin += piece) {
-        const std::size_t end = std::min(order_.size(), begin + piece);
+    for (std::size_t begin = 0; begin < records.size(); begin += piece) {
+        const std::size_t end = std::min(records.size(), begin + piece);
         if (threads <= 1) {
             writeRun(begin, end, text);
         } else {
@@ -66,7 +68,7 @@ void RecordsList::exportGEDCOM(std::string& text, bool allowCache, std::atomic<i
 void RecordsList::exportOBJEGEDCOM(std::string& text, bool allowCache, std::atomic<int32_t>& recs,
                                    bool thumbnails) const {
     std::size_t written = 0;
-    for (const auto& record : order_) {
+    for (const auto& record : order()) {
         if (model_ && model_->writingStopped()) return;
         record->appendGEDCOMRecordExport(text, allowCache);
         if (thumbnails && model_) model_->appendThumbnail(text, *record);

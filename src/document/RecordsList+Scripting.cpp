@@ -26,7 +26,7 @@ const Row kRows[] = {
 
 RecordsList::Records RecordsList::singleSexINDIs(char16_t sex) const {
     Records people;
-    for (const RecordPtr& record : order_)
+    for (const RecordPtr& record : order())
         if (auto* person = dynamic_cast<INDIRecord*>(record.get()); person && person->sexChar() == sex)
             people.push_back(record);
     return people;

@@ -1,12 +1,14 @@
 // Keeping a list in its sort: sorted insertion, re-placing an edited record,
 // type-ahead and the column sort.
 #include <algorithm>
+#include <optional>
 
 #include "dates/DateBridge.h"
 #include "document/DocumentNotifications.h"
 #include "document/KLExpression.h"
 #include "document/SortValue.h"
 #include "document/RecordsList.h"
+#include "document/RecordsListWaiting.h"
 #include "document/TextOrder.h"
 #include "foundation/Exception.h"
 #include "model/GEDCOMRecord.h"
@@ -74,6 +76,11 @@ int relation(const SortKey& value, const SortKey& other, int32_t sortOrder) {
 }  // namespace
 
 long RecordsList::lastNonBlank(const KLExpression& sort, const KLExpression* altSort) const {
+    settle();
+    return lastNonBlankIn(sort, altSort);
+}
+
+long RecordsList::lastNonBlankIn(const KLExpression& sort, const KLExpression* altSort) const {
     const bool numeric = sort.numericExpression();
     for (long i = static_cast<long>(order_.size()) - 1; i >= 0; --i) {
         const GEDCOMRecord& r = *order_[static_cast<size_t>(i)];
@@ -83,23 +90,39 @@ long RecordsList::lastNonBlank(const KLExpression& sort, const KLExpression* alt
     return -1;
 }
 
+namespace {
+
+// A value as sorted insertion compares it: the text it was read as.
+std::string insertionText(const SortValue& value) {
+    return value.numeric ? std::to_string(value.number) : value.text;
+}
+
+bool blankKey(const SortKey& key) { return key.primary.blank() && (!key.secondary || key.secondary->blank()); }
+
+}  // namespace
+
 std::size_t RecordsList::insertLocationForRecord(const GEDCOMRecord& record) const {
+    settle();
     const SortContext context(howSorted_);
     if (!context.sort) return order_.size();
     const SortKey key = context.keyOf(record, model_);
-    if (key.primary.blank() && (!key.secondary || key.secondary->blank())) return order_.size();
-    return insertLocationForString(key.primary.numeric ? std::to_string(key.primary.number) : key.primary.text,
-                                   *context.sort, context.numeric,
-                                   key.secondary ? std::optional<std::string>(key.secondary->numeric
-                                                                                  ? std::to_string(key.secondary->number)
-                                                                                  : key.secondary->text)
-                                                 : std::nullopt,
-                                   context.alt.get(), context.altNumeric);
+    if (blankKey(key)) return order_.size();
+    return insertLocationIn(insertionText(key.primary), *context.sort, context.numeric,
+                            key.secondary ? std::optional<std::string>(insertionText(*key.secondary)) : std::nullopt,
+                            context.alt.get(), context.altNumeric,
+                            lastNonBlankIn(*context.sort, context.alt.get()));
 }
 
 std::size_t RecordsList::insertLocationForString(const std::string& value, const KLExpression& sort, bool numeric,
                                                  const std::optional<std::string>& altValue,
                                                  const KLExpression* altSort, bool altNumeric) const {
+    settle();
+    return insertLocationIn(value, sort, numeric, altValue, altSort, altNumeric, lastNonBlankIn(sort, altSort));
+}
+
+std::size_t RecordsList::insertLocationIn(const std::string& value, const KLExpression& sort, bool numeric,
+                                          const std::optional<std::string>& altValue, const KLExpression* altSort,
+                                          bool altNumeric, long last) const {
     if (order_.empty()) return 0;
     SortKey key{SortValue::fromText(value, numeric), std::nullopt};
     if (altSort && altValue) key.secondary = SortValue::fromText(*altValue, altNumeric);
@@ -110,7 +133,6 @@ std::size_t RecordsList::insertLocationForString(const std::string& value, const
         return relation(key, other, sortOrder_);
     };
     if (relationTo(0) <= 0) return 0;
-    const long last = lastNonBlank(sort, altSort);
     if (last < 0) return 0;
     // After every non-blank record: before the blank tail, which stays last.
     if (relationTo(static_cast<size_t>(last)) >= 0) return static_cast<size_t>(last) + 1;
@@ -125,6 +147,91 @@ std::size_t RecordsList::insertLocationForString(const std::string& value, const
             low = mid + 1;
     }
     return low;
+}
+
+void RecordsList::placeSorted(Records records) const {
+    if (records.empty()) return;
+    const SortContext context(howSorted_);
+    if (!context.sort) {
+        order_.insert(order_.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        return;
+    }
+    // Each record's place in the order as it stands, found as one sorted
+    // insertion finds it; records bound for the same place go in their own
+    // sorted order, and in the order they came among equals, as one at a
+    // time would put them. Then one pass merges them in.
+    struct Placing {
+        RecordPtr record;
+        std::size_t at;
+        SortKey key;
+    };
+    const long last = lastNonBlankIn(*context.sort, context.alt.get());
+    std::vector<Placing> placings;
+    placings.reserve(records.size());
+    for (RecordPtr& record : records) {
+        SortKey key = context.keyOf(*record, model_);
+        const std::size_t at =
+            blankKey(key) ? order_.size()
+                          : insertLocationIn(insertionText(key.primary), *context.sort, context.numeric,
+                                             key.secondary ? std::optional<std::string>(insertionText(*key.secondary))
+                                                           : std::nullopt,
+                                             context.alt.get(), context.altNumeric, last);
+        placings.push_back({std::move(record), std::min(at, order_.size()), std::move(key)});
+    }
+    std::stable_sort(placings.begin(), placings.end(), [this](const Placing& a, const Placing& b) {
+        if (a.at != b.at) return a.at < b.at;
+        return relation(a.key, b.key, sortOrder_) < 0;
+    });
+    Records merged;
+    merged.reserve(order_.size() + placings.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= order_.size(); ++i) {
+        while (next < placings.size() && placings[next].at == i) merged.push_back(std::move(placings[next++].record));
+        if (i < order_.size()) merged.push_back(std::move(order_[i]));
+    }
+    order_ = std::move(merged);
+}
+
+RecordsList::Records RecordsList::takeOutOfPlace(const Waiting& waiting) const {
+    Records out;
+    const SortContext context(howSorted_);
+    if (!context.sort) return out;
+    // Each run of edited records against the records around it, which are
+    // in their places: a record that still falls between them stays where
+    // it is, as an edit's own check would leave it, as long as the run's
+    // records that stay are in order among themselves; the others go to
+    // their places anew.
+    auto edited = [&](std::size_t at) { return waiting.edited.count(order_[at].get()) != 0; };
+    std::vector<std::size_t> moved;
+    for (std::size_t first = 0; first < order_.size(); ++first) {
+        if (!edited(first)) continue;
+        std::size_t end = first;
+        while (end < order_.size() && edited(end)) ++end;
+        std::optional<SortKey> before, after;
+        if (first > 0) before = context.keyOf(*order_[first - 1], model_);
+        if (end < order_.size()) after = context.keyOf(*order_[end], model_);
+        std::vector<std::pair<std::size_t, SortKey>> staying;
+        for (std::size_t at = first; at < end; ++at) {
+            SortKey key = context.keyOf(*order_[at], model_);
+            if ((before && relation(key, *before, sortOrder_) < 0) || (after && relation(key, *after, sortOrder_) > 0))
+                moved.push_back(at);
+            else
+                staying.emplace_back(at, std::move(key));
+        }
+        for (std::size_t i = 1; i < staying.size(); ++i)
+            if (relation(staying[i - 1].second, staying[i].second, sortOrder_) > 0) {
+                for (const auto& each : staying) moved.push_back(each.first);
+                break;
+            }
+        first = end;
+    }
+    if (moved.empty()) return out;
+    // In list order, as they came.
+    std::sort(moved.begin(), moved.end());
+    out.reserve(moved.size());
+    for (const std::size_t at : moved) out.push_back(std::move(order_[at]));
+    std::erase_if(order_, [](const RecordPtr& record) { return !record; });
+    return out;
 }
 
 long RecordsList::findSortedTwoKeys(const std::string& primary, const std::string& secondary,
@@ -149,6 +256,7 @@ long RecordsList::findSortedTwoKeys(const std::string& primary, const std::strin
 }
 
 long RecordsList::findSortedString(const std::string& typed, std::string* match) const {
+    settle();
     const SortContext context(howSorted_);
     if (!context.sort || order_.empty()) return -1;
     // "Surname, Given names" typed over a list sorted by two texts (the
@@ -188,23 +296,12 @@ long RecordsList::findSortedString(const std::string& typed, std::string* match)
 }
 
 void RecordsList::updateRecordState(const Notification& note) {
-    auto it = std::find_if(order_.begin(), order_.end(), [&note](const RecordPtr& r) {
-        return static_cast<const void*>(static_cast<const GEDCOMObject*>(r.get())) == note.object;
-    });
-    if (it == order_.end()) return;
-    const SortContext context(howSorted_);
-    if (context.sort) {
-        const size_t at = static_cast<size_t>(it - order_.begin());
-        const SortKey key = context.keyOf(**it, model_);
-        auto relationTo = [&](size_t i) { return relation(key, context.keyOf(*order_[i], model_), sortOrder_); };
-        const bool outOfPlace =
-            (at + 1 < order_.size() && relationTo(at + 1) > 0) || (at > 0 && relationTo(at - 1) < 0);
-        if (outOfPlace) {
-            RecordPtr record = *it;
-            order_.erase(it);
-            insertSorted(record);
-        }
-    }
+    const auto* record = dynamic_cast<const GEDCOMRecord*>(static_cast<const GEDCOMObject*>(note.object));
+    if (!record) return;
+    if (!holds(record)) return;
+    // Put back in its place when the order is next read: an edit of many
+    // records moves each out of place once, not the list for each.
+    if (!howSorted_.empty() && !adding(record)) placeWhenRead(record);
     NotificationCenter::defaultCenter().post(notification_names::ListOrderOrTextChanged, this);
 }
 

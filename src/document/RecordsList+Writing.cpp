@@ -12,7 +12,7 @@ void RecordsList::writeGEDCOM(std::string& buffer, ByteSink& sink, std::atomic<i
     if ((listType_ > ListUserDefinedType && listType_ != ListReports) || !model_) return;
     const bool allowCache = GEDCOMModel::allowCache();
     std::size_t written = 0;
-    for (const auto& record : order_) {
+    for (const auto& record : order()) {
         record->appendGEDCOMRecord(buffer, allowCache);
         ++recs;
         if (buffer.size() >= GEDCOMModel::kFlushThreshold) model_->flushGedcomBuffer(buffer, sink);

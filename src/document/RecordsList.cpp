@@ -4,6 +4,7 @@
 
 #include "document/DocumentNotifications.h"
 #include "document/GEDCOMModel.h"
+#include "document/RecordsListWaiting.h"
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
@@ -30,19 +31,6 @@ Array arrayOf(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Where the record stands, or the list's size. Looked for from both ends
-// at once: records deleted many at a time go from one end (an undone merge
-// takes its records back last first, a deleted selection goes first to
-// last), so each is found in a few steps rather than a walk of the list.
-std::size_t positionIn(const RecordsList::Records& order, const GEDCOMRecord* record) {
-    for (std::size_t front = 0, back = order.size(); front < back;) {
-        if (order[front].get() == record) return front;
-        if (order[--back].get() == record) return back;
-        ++front;
-    }
-    return order.size();
-}
-
 }  // namespace
 
 RecordsList::RecordsList(std::string recordType, GEDCOMModel* model)
@@ -54,8 +42,6 @@ void RecordsList::setModel(GEDCOMModel* model) {
 }
 
 RecordsList::RecordsList() : RecordsList("_Unk", nullptr) {}
-
-RecordsList::~RecordsList() = default;
 
 std::shared_ptr<RecordsList> RecordsList::listWithType(std::string recordType, std::string name,
                                                        GEDCOMModel* model) {
@@ -126,40 +112,41 @@ Dictionary RecordsList::listDictionary() const {
 
 bool RecordsList::listUsesIdDict() const { return listType_ >= ListRecordType && listType_ <= ListReports; }
 
-bool RecordsList::contains(const GEDCOMRecord* record) const { return positionIn(order_, record) < order_.size(); }
-
 bool RecordsList::refusesExtraRecord(const RecordPtr& record) {
-    if (listType_ != ListSingleRecord || order_.empty()) return false;
+    if (listType_ != ListSingleRecord || count() == 0) return false;
     record->setCorruptBit(CorruptExtraRecord);
     return true;
 }
 
 void RecordsList::addRecord(const RecordPtr& record) {
     if (!record || refusesExtraRecord(record)) return;
+    settle();
     order_.push_back(record);
     if (listUsesIdDict() && !record->grecordID().empty()) idDict_.assign(record);
 }
 
 void RecordsList::reserveRecords(std::size_t count) {
+    settle();
     order_.reserve(count);
     if (listUsesIdDict()) idDict_.reserve(count);
 }
 
 void RecordsList::addRecord(const RecordPtr& record, bool toIDList) {
     if (!record || refusesExtraRecord(record)) return;
-    insertSorted(record);
+    addWhenRead(record);
     if (toIDList && !record->grecordID().empty()) idDict_.assign(record);
 }
 
-void RecordsList::insertSorted(const RecordPtr& record) {
-    const size_t at = howSorted_.empty() ? order_.size() : insertLocationForRecord(*record);
-    order_.insert(order_.begin() + static_cast<long>(std::min(at, order_.size())), record);
+void RecordsList::returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before) {
+    if (!record || refusesExtraRecord(record)) return;
+    const RecordPtr next = before.lock();
+    addBeforeWhenRead(record, next.get());
+    if (listUsesIdDict() && !record->grecordID().empty()) idDict_.assign(record);
 }
 
 void RecordsList::removeRecord(const RecordPtr& record) {
     if (!record) return;
-    if (const std::size_t at = positionIn(order_, record.get()); at < order_.size())
-        order_.erase(order_.begin() + static_cast<long>(at));
+    dropFromOrder(record);
     if (listUsesIdDict()) idDict_.erase(record->grecordID(), record.get());
 }
 
@@ -187,14 +174,14 @@ void RecordsList::updateRecordIDState(const Notification& note) {
 void RecordsList::verifyUUIDs(const Notification&) {
     if (!listUsesIdDict() || listType_ == ListSingleRecord) return;
     bool inserted = false;
-    for (const auto& r : Records(order_)) inserted = r->insertUUID() || inserted;
+    for (const auto& r : Records(order())) inserted = r->insertUUID() || inserted;
     GEDCOMModel* model = this->model();
     if (!inserted || !model) return;
     if (UndoManager* um = model->undoManager()) um->setActionName("Insert UUIDs");
 }
 
 void RecordsList::simplifyGEDCOMInList(int mode) {
-    for (const auto& r : Records(order_)) {
+    for (const auto& r : Records(order())) {
         r->simplifyGEDCOMInMode(mode);
         if (model_) model_->incrementSimplified();
     }
@@ -203,7 +190,7 @@ void RecordsList::simplifyGEDCOMInList(int mode) {
 void RecordsList::scanMultimediaFiles(int mode) {
     // A record's further files may become new records of this list; they
     // are in their final shape already.
-    for (const auto& r : Records(order_))
+    for (const auto& r : Records(order()))
         if (auto object = std::dynamic_pointer_cast<OBJERecord>(r)) {
             object->simplifyMultimediaLinks(mode);
             object->unembedThumbnail();
@@ -211,7 +198,7 @@ void RecordsList::scanMultimediaFiles(int mode) {
 }
 
 void RecordsList::convert_REFToArray() {
-    for (const auto& r : order_) r->convert_REFToArray();
+    for (const auto& r : order()) r->convert_REFToArray();
 }
 
 // ---- albums
@@ -220,24 +207,24 @@ void RecordsList::postAlbumChanged() const {
     NotificationCenter::defaultCenter().post(notification_names::RecordAlbumChanged, this);
 }
 
-void RecordsList::registerAlbumUndo(const RecordPtr& record, bool addBack) {
+void RecordsList::registerAlbumUndo(const RecordPtr& record, std::optional<std::weak_ptr<GEDCOMRecord>> returnBefore) {
     GEDCOMModel* model = this->model();
     UndoManager* um = model ? model->undoManager() : nullptr;
     if (!um || !um->isUndoRegistrationEnabled()) return;
     std::weak_ptr<RecordsList> weak = weak_from_this();
-    um->registerUndo(this, [weak, record, addBack] {
+    um->registerUndo(this, [weak, record, returnBefore = std::move(returnBefore)] {
         auto self = weak.lock();
         if (!self) return;
-        if (addBack)
-            self->addRecordToAlbum(record);
-        else
+        if (!returnBefore)
             self->removeRecordFromAlbum(record);
+        else if (self->returnRecordToAlbum(record, *returnBefore))
+            self->registerAlbumUndo(record, std::nullopt);
     });
 }
 
 void RecordsList::addRecordToAlbum(const RecordPtr& record) {
     if (!isAlbum() || !record || contains(record.get())) return;
-    registerAlbumUndo(record, false);
+    registerAlbumUndo(record, std::nullopt);
     addRecord(record, false);
     postAlbumChanged();
 }
@@ -250,15 +237,24 @@ void RecordsList::addRecordsToNewAlbum(const Records& records) {
 }
 
 void RecordsList::removeRecordFromAlbum(const RecordPtr& record) {
-    if (!isAlbum() || !record || !contains(record.get())) return;
-    registerAlbumUndo(record, true);
+    if (!isAlbum() || !record) return;
+    auto place = placeOf(record.get());
+    if (!place) return;
+    registerAlbumUndo(record, std::move(place));
     removeRecord(record);
     postAlbumChanged();
 }
 
+bool RecordsList::returnRecordToAlbum(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before) {
+    if (!isAlbum() || !record || contains(record.get())) return false;
+    returnRecord(record, before);
+    postAlbumChanged();
+    return true;
+}
+
 RecordsList::Records RecordsList::mergeableWith(const RecordPtr& record) const {
     Records found;
-    for (const auto& other : order_)
+    for (const auto& other : order())
         if (other != record && other->canMergeWith(*record)) found.push_back(other);
     return found;
 }
@@ -275,14 +271,14 @@ void RecordsList::ISFilterAlbum(const RecordsList& other, int mode) {
         return ids;
     };
     if (mode == 1) {
-        const auto mine = idsOf(order_);
-        for (const RecordPtr& r : Records(other.order_))
+        const auto mine = idsOf(order());
+        for (const RecordPtr& r : Records(other.order()))
             if (!mine.count(r->grecordID())) addRecordToAlbum(r);
         return;
     }
-    const auto theirs = idsOf(other.order_);
+    const auto theirs = idsOf(other.order());
     const bool keepShared = mode == 0;
-    for (const RecordPtr& r : Records(order_))
+    for (const RecordPtr& r : Records(order()))
         if ((theirs.count(r->grecordID()) != 0) != keepShared) removeRecordFromAlbum(r);
 }
 
@@ -305,24 +301,25 @@ void RecordsList::setName(std::string name) {
 
 RecordsList::RecordPtr RecordsList::recordWithIDIncludingAlbums(const std::string& recordID) const {
     if (listUsesIdDict()) return recordWithID(recordID);
-    for (const auto& r : order_)
+    for (const auto& r : order())
         if (r->grecordID() == recordID) return r;
     return nullptr;
 }
 
 RecordsList::RecordPtr RecordsList::recordWithViewName(const std::string& name) const {
-    for (const auto& r : order_)
+    for (const auto& r : order())
         if (r->viewName() == name) return r;
     return nullptr;
 }
 
 RecordsList::RecordPtr RecordsList::recordWithIndex(long index) const {
-    if (index < 0 || static_cast<size_t>(index) >= order_.size()) return nullptr;
-    return order_[static_cast<size_t>(index)];
+    const Records& records = order();
+    if (index < 0 || static_cast<size_t>(index) >= records.size()) return nullptr;
+    return records[static_cast<size_t>(index)];
 }
 
 RecordsList::RecordPtr RecordsList::recordMatchingTags(const Dictionary& tags) const {
-    for (const auto& r : order_) {
+    for (const auto& r : order()) {
         bool all = true;
         for (size_t i = 0; i < tags.size() && all; ++i)
             all = r->findStructureWithTag(tags.keyAt(i), tags.valueAt(i).toString(), 1) != nullptr;
@@ -334,7 +331,7 @@ RecordsList::RecordPtr RecordsList::recordMatchingTags(const Dictionary& tags) c
 RecordsList::Records RecordsList::recordsWithTag(const std::string& tag, const std::string& content,
                                                  bool matchCase) const {
     Records out;
-    for (const auto& r : order_) {
+    for (const auto& r : order()) {
         auto s = r->findStructureWithTag(tag);
         if (!s) continue;
         if (matchCase ? s->contents() == content : compareCaseless(s->contents(), content) == 0) out.push_back(r);
@@ -343,34 +340,37 @@ RecordsList::Records RecordsList::recordsWithTag(const std::string& tag, const s
 }
 
 RecordsList::RecordPtr RecordsList::stepRecord(int step, const RecordPtr& from) const {
-    if (order_.empty()) return nullptr;
-    if (step <= -2) return order_.front();
-    if (step >= 2) return order_.back();
-    auto it = std::find(order_.begin(), order_.end(), from);
-    if (it == order_.end()) return nullptr;
-    if (step == -1 && it != order_.begin()) return *(it - 1);
-    if (step == 1 && it + 1 != order_.end()) return *(it + 1);
+    const Records& records = order();
+    if (records.empty()) return nullptr;
+    if (step <= -2) return records.front();
+    if (step >= 2) return records.back();
+    auto it = std::find(records.begin(), records.end(), from);
+    if (it == records.end()) return nullptr;
+    if (step == -1 && it != records.begin()) return *(it - 1);
+    if (step == 1 && it + 1 != records.end()) return *(it + 1);
     return from;
 }
 
 bool RecordsList::validateStepRecord(int step, const RecordPtr& from) const {
-    if (step == 0 || order_.empty()) return false;
+    const Records& records = order();
+    if (step == 0 || records.empty()) return false;
     if (step >= 2 || step <= -2) return true;
-    auto it = std::find(order_.begin(), order_.end(), from);
-    if (it == order_.end()) return false;
-    return step < 0 ? it != order_.begin() : it + 1 != order_.end();
+    auto it = std::find(records.begin(), records.end(), from);
+    if (it == records.end()) return false;
+    return step < 0 ? it != records.begin() : it + 1 != records.end();
 }
 
 std::vector<std::string> RecordsList::recordIDArray() const {
     std::vector<std::string> ids;
-    ids.reserve(order_.size());
-    for (const auto& r : order_) ids.push_back(r->grecordID());
+    const Records& records = order();
+    ids.reserve(records.size());
+    for (const auto& r : records) ids.push_back(r->grecordID());
     return ids;
 }
 
 Dictionary RecordsList::recordIDDictionary() const {
     Dictionary ids;
-    for (const auto& r : order_) ids.set(r->grecordID(), 0);
+    for (const auto& r : order()) ids.set(r->grecordID(), 0);
     return ids;
 }
 

@@ -10,11 +10,20 @@
 // plain back pointer (the model owns the index that owns the list). Lists
 // are made with std::make_shared so that undo actions can hold them weakly.
 //
+// Records added and removed many at a time (a deletion of thousands of
+// records, its Undo and Redo, the Undo of a merge) are not moved into or out
+// of the order one by one, which would move the whole list each time: a
+// removed record leaves an empty slot, an added one waits, and an edited
+// record of a sorted list is only noted; the order takes them all in, in
+// one pass, when it is next read. Whatever reads the list sees it settled.
+//
 // Thread: main thread; a reading worker fills lists while the main thread
-// waits, and writers read them the same way.
+// waits, and writers read them the same way (the parts of a writer side by
+// side read the order only once it is settled).
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +102,17 @@ public:
     // it has none; names the undo action when any did.
     void verifyUUIDs(const Notification& note);
     bool contains(const GEDCOMRecord* record) const;
+    // The same answer, for a list of a type from its ID dictionary: asked
+    // for each record of a large change, it walks nothing.
+    bool holds(const GEDCOMRecord* record) const;
+    // Where the list holds a record, for bringing it back there: the record
+    // after it (expired when it was the last); nullopt when the list does
+    // not hold the record.
+    std::optional<std::weak_ptr<GEDCOMRecord>> placeOf(const GEDCOMRecord* record) const;
+    // Brings a record taken out back where it stood: right before the record
+    // that followed it (placeOf), or last when that record is no longer
+    // here; a list of a type enters it under its ID too.
+    void returnRecord(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before);
 
     // ---- albums (do nothing unless this is a user album)
     void addRecordToAlbum(const RecordPtr& record);
@@ -101,6 +121,11 @@ public:
     // nothing of their own, and none of them can be in the album yet.
     void addRecordsToNewAlbum(const Records& records);
     void removeRecordFromAlbum(const RecordPtr& record);
+    // Brings a record taken out of the album back where it stood
+    // (returnRecord). No undo of its own (the undo that calls it has its
+    // redo); posts "Record Album Changed". False when the album holds the
+    // record already.
+    bool returnRecordToAlbum(const RecordPtr& record, const std::weak_ptr<GEDCOMRecord>& before);
     void addRecordToAlbumsWithRecord(const RecordPtr& record, const RecordPtr& other);
     // mode 0 intersection, 1 union, -1 difference
     void ISFilterAlbum(const RecordsList& other, int mode);
@@ -186,12 +211,20 @@ public:
     const std::string& recordType() const { return recordType_; }
     void setRecordType(std::string type) { recordType_ = std::move(type); }
     const std::string& name() const { return name_; }
-    const Records& order() const { return order_; }
-    Records& mutableOrder() { return order_; }
-    void setOrder(Records order) { order_ = std::move(order); }
+    const Records& order() const {
+        settle();
+        return order_;
+    }
+    Records& mutableOrder() {
+        settle();
+        return order_;
+    }
+    void setOrder(Records order);
     const std::vector<std::string>& readOrder() const { return readOrder_; }
     void setReadOrder(std::vector<std::string> ids) { readOrder_ = std::move(ids); }
-    std::size_t count() const { return order_.size(); }
+    // Without settling: a count asked after each of many changes costs
+    // nothing.
+    std::size_t count() const;
     int32_t listType() const { return listType_; }
     void setListType(int32_t type) { listType_ = type; }
     const std::shared_ptr<IndexStyle>& indexStyle() const { return indexStyle_; }
@@ -216,7 +249,7 @@ public:
     int32_t idNumber() const { return idNumber_; }
     void setIdNumber(int32_t n) { idNumber_ = n; }
     const RecordIDTable& idDict() const { return idDict_; }
-    const Records& albumRecords() const { return order_; }
+    const Records& albumRecords() const { return order(); }
 
 protected:
     std::shared_ptr<RecordsList> sharedList() { return shared_from_this(); }
@@ -227,16 +260,49 @@ private:
     // The record whose two sort texts are the given first text and start
     // with the second; -1 when none is.
     long findSortedTwoKeys(const std::string& primary, const std::string& secondary, std::string* match) const;
+    long lastNonBlankIn(const KLExpression& sort, const KLExpression* altSort) const;
+    std::size_t insertLocationIn(const std::string& value, const KLExpression& sort, bool numeric,
+                                 const std::optional<std::string>& altValue, const KLExpression* altSort,
+                                 bool altNumeric, long lastNonBlank) const;
+
+    // ---- changes waiting for the next read (RecordsList+Waiting.cpp)
+    struct Waiting;
+    Waiting& waiting() const;
+    // Takes in what waits; every read of the order comes through here.
+    void settle() const;
+    // The slot of the order holding the record; npos when none does.
+    std::size_t slotOf(const GEDCOMRecord* record) const;
+    // Empties the record's slot.
+    void dropFromOrder(const RecordPtr& record);
+    // Adds the record when the order is next read: in its sorted place
+    // (last in a list without a sort), or, with `before`, right before
+    // that record (last when it is null).
+    void addWhenRead(const RecordPtr& record);
+    void addBeforeWhenRead(const RecordPtr& record, const GEDCOMRecord* before);
+    // The edited record goes to its sorted place when the order is next
+    // read, if it no longer stands there.
+    void placeWhenRead(const GEDCOMRecord* record);
+    bool adding(const GEDCOMRecord* record) const;
+    // For settle: the out-of-place records among those noted as edited,
+    // taken out of the order; then the additions and those put in place.
+    Records takeOutOfPlace(const Waiting& waiting) const;
+    void placeSorted(Records records) const;
+    void placeBefore(const Waiting& waiting) const;
 
     friend class RecordSorter;
     bool isAlbum() const { return listType_ == ListUserAlbum; }
     void postAlbumChanged() const;
-    void registerAlbumUndo(const RecordPtr& record, bool addBack);
-    void insertSorted(const RecordPtr& record);
+    // The undo of an album change: with a place, bringing the record back
+    // there; without, taking it out.
+    void registerAlbumUndo(const RecordPtr& record, std::optional<std::weak_ptr<GEDCOMRecord>> returnBefore);
     bool refusesExtraRecord(const RecordPtr& record);
 
     std::string recordType_;
-    Records order_;
+    // The order; while changes wait, removed records' slots are empty.
+    mutable Records order_;
+    mutable std::unique_ptr<Waiting> waiting_;
+    mutable std::atomic<bool> unsettled_{false};
+    mutable std::mutex settling_;
     std::vector<std::string> readOrder_;
     std::string name_;
     std::vector<std::string> howSorted_;

@@ -1,6 +1,7 @@
 #include "index/IndexController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/DocumentNotifications.h"
 #include "document/GEDCOMDocument.h"
@@ -485,25 +486,40 @@ bool IndexController::shouldEditRecordRow(long row) {
 
 void IndexController::handleRecordEdits(const GEDCOMRecord* record) {
     if (!updateViews_ || !isOwnModel(record)) return;
-    settleSelection();
-    const long from = rowOf(record);
-    const bool wasSelected = selectedRecord().get() == record;
-    // The record at the top of the selection stays in view.
-    const RecordPtr topSelected =
-        shown_ && !selectedRows_.empty() && static_cast<std::size_t>(selectedRows_.front()) < shown_->count()
-            ? shown_->order()[static_cast<std::size_t>(selectedRows_.front())]
-            : nullptr;
+    const bool shownInSource = record == sourceRecord_.lock().get();
+    const bool wasStale = selectionStale_;
+    // The record at the top of the selection stays in view if the edit
+    // moves it: known before the edit's record is put in its place.
+    if (!topBeforeChange_ && !selectionStale_ && shown_ && !selectedRows_.empty() &&
+        static_cast<std::size_t>(selectedRows_.front()) < shown_->count() && shown_->holds(record))
+        topBeforeChange_ = std::make_pair(std::weak_ptr<GEDCOMRecord>(
+                                              shown_->order()[static_cast<std::size_t>(selectedRows_.front())]),
+                                          selectedRows_.front());
+    // A list holding the record puts it back in its place when next read
+    // and tells the shown list's change (listOrderChanged), after which the
+    // selection follows its records on the next turn.
     NotificationCenter::defaultCenter().post(notification_names::RecordMayNeedSorting,
                                              static_cast<const GEDCOMObject*>(record));
-    const long to = rowOf(record);
-    if (from >= 0 && to != from && !selectedRows_.empty()) {
-        // The selection stays with its records: counting rows would hand a
-        // neighbour the place of a record that moved, or of one that a
-        // merge is about to delete.
-        followSelectedRecords();
-        if (const long top = rowOf(topSelected.get()); top >= 0) view_->scrollToRow(top);
-    }
-    if (wasSelected || selectedRecord().get() == record) insertGEDCOMSource(true);
+    // Not the shown list's record: nothing will be followed.
+    if (!tableNeedsUpdate_) topBeforeChange_.reset();
+    if (!shownInSource) return;
+    // Shown at once for one edit; in a change of many records, whose every
+    // edit leaves the rows stale, once on the next turn.
+    if (wasStale)
+        shownListChanged(true);
+    else
+        insertGEDCOMSource(true);
+}
+
+void IndexController::shownListChanged(std::optional<bool> sourceKeepingSelection) {
+    // Row numbers go stale now; the queries put them right as they answer.
+    selectionStale_ = true;
+    if (sourceKeepingSelection)
+        sourceNeedsUpdate_ = sourceNeedsUpdate_ ? std::optional<bool>(*sourceNeedsUpdate_ && *sourceKeepingSelection)
+                                                : sourceKeepingSelection;
+    if (tableNeedsUpdate_) return;
+    tableNeedsUpdate_ = true;
+    Dispatcher::current().postDeferred(this, [this] { reloadDataIfNeeded(); });
 }
 
 void IndexController::oldRecordDeleted(const Notification& note) {
@@ -514,12 +530,15 @@ void IndexController::oldRecordDeleted(const Notification& note) {
     const bool shownChanged = std::find(changed.begin(), changed.end(), shown_) != changed.end();
     if (updateViews_) {
         if (shownChanged) {
-            // The rows below a deleted record moved up: the selection
-            // stays with its records, and a deleted one leaves it.
-            followSelectedRecords();
-            view_->reloadRecords();
-            view_->showRecordSelection(selectedRows_);
-            insertGEDCOMSource(false);
+            // The rows below a deleted record moved up: the selection stays
+            // with its records, and a deleted one leaves it. Followed on the
+            // next turn, once for a deletion of any number of records; but
+            // the source pane never goes on showing a deleted record.
+            const Value* deleted = note.userInfo.get(user_info_keys::TheRecord);
+            const auto record = deleted ? deleted->objectAs<GEDCOMRecord>() : nullptr;
+            const bool shownInSource = record && record == sourceRecord_.lock();
+            shownListChanged(false);
+            if (shownInSource) insertGEDCOMSource(false);
         }
         view_->reloadLists();
     }
@@ -528,7 +547,13 @@ void IndexController::oldRecordDeleted(const Notification& note) {
     bool removedShown = false;
     for (const auto& list : changed) {
         if (list->count() != 0 || list->listType() == ListUserAlbum) continue;
+        const long row = recordsIndex().recordTypeIndex(list->recordType());
         recordsIndex().removeList(list);
+        // Undo brings the same list back where it stood, with its sort, its
+        // columns and its numbering, before its records come back into it;
+        // a list made anew would come last, unsorted.
+        if (UndoManager& undo = doc_.undo(); undo.isUndoRegistrationEnabled())
+            undo.registerUndo(&recordsIndex(), [index = &recordsIndex(), list, row] { index->insertList(list, row); });
         removedShown = removedShown || list == shown_;
     }
     if (!updateViews_) return;
@@ -549,11 +574,8 @@ void IndexController::newRecordCreated(const Notification& note) {
     if (!record || !shown_) return;
     const bool corrupt = record->isCorrupt(CorruptDuplicateID | CorruptExtraRecord);
     const std::string key = corrupt ? std::string(RecordsIndices::kCorrupted) : record->recordType();
-    if (recordsIndex().listForType(key) == shown_) {
-        // A record made above the selection pushes its rows down.
-        followSelectedRecords();
-        view_->reloadRecords();
-    }
+    // A record made above the selection pushes its rows down.
+    if (recordsIndex().listForType(key) == shown_) shownListChanged();
     listRow_ = recordsIndex().recordTypeIndex(shown_->recordType());
 }
 
@@ -561,17 +583,20 @@ void IndexController::listOrderChanged(const Notification& note) {
     if (!updateViews_ || !shown_ || note.object != shown_.get()) return;
     // Following the records on every change of a bulk edit would walk the
     // list each time; the selection catches up when it is next asked for.
-    selectionStale_ = true;
-    if (tableNeedsUpdate_) return;
-    tableNeedsUpdate_ = true;
-    Dispatcher::current().postDeferred(this, [this] { reloadDataIfNeeded(); });
+    shownListChanged();
 }
 
 void IndexController::reloadDataIfNeeded() {
     if (!tableNeedsUpdate_) return;
     tableNeedsUpdate_ = false;
+    const auto top = std::exchange(topBeforeChange_, std::nullopt);
     settleSelection();
     view_->reloadRecords();
+    // The record at the top of the selection stays in view when the change
+    // moved it.
+    if (const RecordPtr record = top ? top->first.lock() : nullptr)
+        if (const long row = rowOf(record.get()); row >= 0 && row != top->second) view_->scrollToRow(row);
+    if (const auto source = std::exchange(sourceNeedsUpdate_, std::nullopt)) insertGEDCOMSource(*source);
 }
 
 void IndexController::recordsTableChanged(const Notification& note) {
@@ -591,11 +616,7 @@ void IndexController::recordsTableChanged(const Notification& note) {
 
 void IndexController::updateCurrentAlbum(const Notification& note) {
     if (!updateViews_) return;
-    if (shown_ && note.object == shown_.get()) {
-        followSelectedRecords();
-        view_->reloadRecords();
-        insertGEDCOMSource(false);
-    }
+    if (shown_ && note.object == shown_.get()) shownListChanged(false);
     view_->reloadLists();
 }
 
@@ -639,6 +660,7 @@ void IndexController::insertNewSourceFont(const Notification&) {
 
 void IndexController::reloadDataNow(const Notification&) {
     tableNeedsUpdate_ = false;
+    topBeforeChange_.reset();
     view_->reloadRecordsNow();
 }
 

@@ -153,6 +153,13 @@ public:
     void oldRecordDeleted(const Notification& note);
     void newRecordCreated(const Notification& note);
     void listOrderChanged(const Notification& note);
+    // The shown list changed under the selection: on the next turn, once
+    // for a change of any number of records, the selection follows its
+    // records, the table is reloaded and, when asked (keeping the pane's
+    // selection or not), the source pane shows the selected record again.
+    // Following them at each record's change costs the square of their
+    // number.
+    void shownListChanged(std::optional<bool> sourceKeepingSelection = std::nullopt);
     void reloadDataIfNeeded();
     // A list renamed: the lists table reloads; an undone or redone rename
     // also shows the list it renamed.
@@ -421,6 +428,10 @@ private:
     bool sourceShown_ = false;
     int sourceChanged_ = SourceNone;
     std::weak_ptr<GEDCOMRecord> sourceRecord_;
+    // What the next turn's reload catches up with (shownListChanged).
+    std::optional<bool> sourceNeedsUpdate_;
+    // The record at the top of the selection and its row before the change.
+    std::optional<std::pair<std::weak_ptr<GEDCOMRecord>, long>> topBeforeChange_;
     std::vector<Observation> observations_;
     std::unique_ptr<UUIDMerge> uuidMerge_;
     // The pairs of the duplicate-UUID merge under way that the records

@@ -568,8 +568,13 @@ private:
     std::unique_ptr<Rare> rare_;
     std::uint32_t priorCorrupt_ = 0;
     TagTable::Id typeId_ = TagTable::kNotInterned;
-    bool linksChanged_ = false;
-    bool linesRead_ = false;
+    // Two bits of one byte: with the flags below they fit in what the
+    // fields above leave to the record's 8-byte alignment, and a store
+    // holds a record per person. Only one thread at a time changes a
+    // record (the main thread, or the worker tidying a read that is not
+    // yet the store's).
+    bool linksChanged_ : 1 = false;
+    bool linesRead_ : 1 = false;
     // What prepareAfterRead did, for the next tidying to skip.
     enum ReadPrepared : std::uint8_t { kLinesTidied = 1, kNothingToLink = 2, kUUIDHandled = 4 };
     std::uint8_t readPrepared_ = 0;

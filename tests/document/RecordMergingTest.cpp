@@ -218,6 +218,90 @@ TEST_F(RecordMerging, StyleSheetCommentsAreRepointedOrCut) {
     EXPECT_EQ(first("@N2@", "CONC")->contents(), "<p>Text</p>");
 }
 
+// A style sheet's comments go with it wherever they came from: read in a
+// note's text or deeper in another kind's lines, typed into a line after
+// another sheet's deletion had the store look for such comments, put in a
+// record made since, or in a record brought back by Undo. Undo and Redo
+// of the deletion follow; another sheet's comment stays.
+TEST(StyleSheetComments, GoWithEachDeletedSheet) {
+    // One store per case, read and tidied as a document's read is.
+    struct Store : test::PeopleStoreFixture {
+        void load(const std::string& records) {
+            PeopleStoreFixture::load(records);
+            document.undo.disableUndoRegistration();
+            model.runSimplifyGEDCOM(1);
+            document.undo.enableUndoRegistration();
+        }
+        RecordPtr record(const std::string& id) { return model.recordWithID(id, ""); }
+    };
+    enum class Came { Read, Typed, MadeLater, UndoneDelete };
+    struct Case {
+        const char* name;
+        const char* holder;  // the record that holds the comment
+        const char* tag;     // and the line's tag, under the record's first line of this tag when it has one
+        Came came;
+    };
+    const Case cases[] = {
+        {"a note's text", "@N2@", "CONC", Came::Read},
+        {"a source's text", "@S1@", "TEXT", Came::Read},
+        {"a citation's page", "@I1@", "PAGE", Came::Read},
+        {"typed into a note", "@N2@", "CONC", Came::Typed},
+        {"typed into a person's note line", "@I1@", "NOTE", Came::Typed},
+        {"a note made later", "", "CONC", Came::MadeLater},
+        {"a note brought back", "@N2@", "CONC", Came::UndoneDelete},
+    };
+    const std::string comment = "<p><!--CSS @M1@ -->Text</p>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store t;
+        const bool read = c.came == Came::Read || c.came == Came::UndoneDelete;
+        const std::string text = read ? comment : std::string("plain");
+        std::string records = "0 @M1@ OBJE\n1 FILE style.css\n0 @M2@ OBJE\n1 FILE other.css\n"
+                              "0 @N1@ NOTE <!--CSS @M2@ -->kept\n0 @N2@ NOTE " +
+                              (std::string(c.tag) == "CONC" ? text : "note") + "\n0 @S1@ SOUR\n1 TITL Book\n" +
+                              (std::string(c.tag) == "TEXT" ? "1 TEXT " + text + "\n" : "") +
+                              "0 @I1@ INDI\n1 NAME Ada\n1 SOUR @S1@\n" +
+                              (std::string(c.tag) == "PAGE" ? "2 PAGE " + text + "\n" : "") +
+                              (std::string(c.tag) == "NOTE" ? "1 NOTE " + text + "\n" : "") + "0 @M3@ OBJE\n1 FILE c.css\n";
+        t.load(records);
+        // Deleting another sheet first has the store look for comments.
+        t.document.undo.beginUndoGrouping();
+        t.model.deleteRecord(t.record("@M3@"));
+        t.document.undo.endUndoGrouping();
+        RecordPtr holder = c.came == Came::MadeLater ? nullptr : t.record(c.holder);
+        t.document.undo.beginUndoGrouping();
+        switch (c.came) {
+            case Came::Read:
+                break;
+            case Came::Typed:
+                holder->findAllStructuresWithTag(c.tag, std::nullopt).front().structure->setContents(comment);
+                break;
+            case Came::MadeLater:
+                holder = t.model.createNewRecordOfType("NOTE");
+                holder->firstChildWithTag("CONC")->setContents(comment);
+                break;
+            case Came::UndoneDelete:
+                t.model.deleteRecord(holder);
+                break;
+        }
+        t.document.undo.endUndoGrouping();
+        if (c.came == Came::UndoneDelete) t.document.undo.undo();
+        const std::string before = holder->gedcomString();
+        ASSERT_NE(before.find("<!--CSS @M1@ -->"), std::string::npos);
+
+        t.document.undo.beginUndoGrouping();
+        t.model.deleteRecord(t.record("@M1@"));
+        t.document.undo.endUndoGrouping();
+        EXPECT_EQ(holder->gedcomString().find("<!--CSS @M1@"), std::string::npos);
+        EXPECT_NE(holder->gedcomString().find("<p>Text</p>"), std::string::npos);
+        EXPECT_EQ(t.record("@N1@")->firstChildWithTag("CONC")->contents(), "<!--CSS @M2@ -->kept");
+        t.document.undo.undo();
+        EXPECT_EQ(holder->gedcomString(), before);
+        t.document.undo.redo();
+        EXPECT_EQ(holder->gedcomString().find("<!--CSS @M1@"), std::string::npos);
+    }
+}
+
 TEST_F(RecordMerging, StoreRepairsStyleSheetsAfterAReadAndHTMLLinksOnRequest) {
     load("0 @N1@ NOTE <div><!--CSS key --><a href='//@I1@'>Ann</a></div>\n0 @I1@ INDI\n0 @I2@ INDI\n");
     model.addCSSDictionaryObject("@M3@", "key");

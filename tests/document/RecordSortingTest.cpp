@@ -3,6 +3,8 @@
 // re-placing an edited record and type-ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StoreTestSupport.h"
 #include "document/DocumentNotifications.h"
 #include "document/IndexStyle.h"
@@ -127,6 +129,58 @@ TEST_F(Sorting, EditedRecordIsMovedToItsPlace) {
     EXPECT_EQ(names(), (std::vector<std::string>{"bert", "carl", "zoe"}));
     EXPECT_EQ(log.count(notification_names::ListOrderOrTextChanged), 1u);
     EXPECT_EQ(indis->recordWithID(anna->grecordID()), anna);
+}
+
+// A step that deletes, adds and renames many records of a sorted list at
+// once (the list takes them in when next read), then its Undo and Redo:
+// the list stays sorted, holds what it should and finds each by its ID.
+// Each edit is told to the lists as the index window tells them.
+TEST_F(Sorting, ManyRecordsDeletedAddedAndRenamedInOneStepKeepTheListSorted) {
+    constexpr int kPeople = 120;
+    auto nameOf = [](int n) {
+        std::string digits = std::to_string(n);
+        return "n" + std::string(4 - digits.size(), '0') + digits;
+    };
+    std::vector<std::pair<std::string, std::string>> people;
+    for (int i = 0; i < kPeople; ++i) people.push_back({nameOf(i * 37 % kPeople * 10), ""});
+    fill(people);
+    sortBy("NAME");
+    std::vector<Observation> window;
+    for (const char* edit : {notification_names::RecordStructuresChanged, notification_names::RecordStructureContentsChanged})
+        window.push_back(NotificationCenter::defaultCenter().addObserver(edit, nullptr, [](const Notification& note) {
+            if (const GEDCOMRecord* record = static_cast<const GEDCOMObject*>(note.object)->theRecord())
+                NotificationCenter::defaultCenter().post(notification_names::RecordMayNeedSorting,
+                                                         static_cast<const GEDCOMObject*>(record));
+        }));
+    auto sortedAndWhole = [&](std::size_t count) {
+        const auto shown = names();
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        EXPECT_EQ(indis->count(), count);
+        EXPECT_EQ(shown.size(), count);
+        for (const auto& record : indis->order()) EXPECT_EQ(indis->recordWithID(record->grecordID()), record);
+    };
+    const auto before = names();
+    const auto listed = indis->order();
+    document.undo.beginUndoGrouping();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i % 3 == 0)
+            model.deleteRecord(listed[i]);
+        else if (i % 5 == 0)
+            listed[i]->findStructureWithTag("NAME")->setContents(nameOf(static_cast<int>(kPeople * 10 - i * 7)));
+        if (i % 12 == 0)
+            model.createNewRecordOfType("INDI")->findStructureWithTag("NAME")->setContents(
+                nameOf(static_cast<int>(i * 10 + 5)));
+    }
+    document.undo.endUndoGrouping();
+    const std::size_t count = kPeople - kPeople / 3 + kPeople / 12;
+    sortedAndWhole(count);
+    const auto after = names();
+    document.undo.undo();
+    sortedAndWhole(kPeople);
+    EXPECT_EQ(names(), before);
+    document.undo.redo();
+    sortedAndWhole(count);
+    EXPECT_EQ(names(), after);
 }
 
 TEST_F(Sorting, TypeAheadFindsTheFirstValueWithTheTypedPrefix) {

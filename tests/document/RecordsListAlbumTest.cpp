@@ -224,6 +224,75 @@ TEST_F(Albums, ASecondHeaderIsRefusedByItsList) {
     EXPECT_TRUE(extra->isCorrupt(CorruptExtraRecord));
 }
 
+// An album's records taken out in one step, by Remove from Album or by
+// deleting the records, come back with Undo where each stood, whatever
+// order they were taken out in, and deleted ones where they stood in their
+// type's list, which has no sort; Redo takes them out again. The album
+// holds forty people in an order of its own (every seventh ID).
+struct TakenOutCase {
+    const char* name;
+    bool deleted;              // the records deleted, not only taken out
+    std::vector<int> takenOut; // people by number, in the order taken out
+};
+
+void PrintTo(const TakenOutCase& c, std::ostream* os) { *os << c.name; }
+
+class AlbumOrderAfterUndo : public testing::TestWithParam<TakenOutCase>, public StoreFixture {
+protected:
+    static constexpr int kPeople = 40;
+    void SetUp() override {
+        std::string text = "0 HEAD\n";
+        for (int i = 1; i <= kPeople; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i) + "\n";
+        read(text + "0 TRLR\n");
+        album = model.recordsIndex().addList(model.recordsIndex().uniqueAlbumType(), nullptr);
+        album->setListType(ListUserAlbum);
+        for (int i = 0; i < kPeople; ++i) album->addRecordToAlbum(person(i * 7 % kPeople + 1));
+        document.undo.removeAllActions();
+    }
+    std::shared_ptr<GEDCOMRecord> person(int n) { return model.recordWithID("@I" + std::to_string(n) + "@"); }
+    std::shared_ptr<RecordsList> album;
+};
+
+TEST_P(AlbumOrderAfterUndo, EachRecordComesBackWhereItStood) {
+    const auto before = album->recordIDArray();
+    const auto people = list("INDI");
+    ASSERT_TRUE(people->howSorted().empty());
+    const auto listed = people->recordIDArray();
+    std::vector<std::shared_ptr<GEDCOMRecord>> records;
+    for (int n : GetParam().takenOut) records.push_back(person(n));
+    document.undo.beginUndoGrouping();
+    for (const auto& record : records) {
+        if (GetParam().deleted)
+            model.deleteRecord(record);
+        else
+            album->removeRecordFromAlbum(record);
+    }
+    document.undo.endUndoGrouping();
+    const auto after = album->recordIDArray();
+    ASSERT_EQ(after.size(), before.size() - records.size());
+    document.undo.undo();
+    EXPECT_EQ(album->recordIDArray(), before);
+    EXPECT_EQ(people->recordIDArray(), listed);
+    document.undo.redo();
+    EXPECT_EQ(album->recordIDArray(), after);
+    document.undo.undo();
+    EXPECT_EQ(album->recordIDArray(), before) << "again after a redo";
+    EXPECT_EQ(people->recordIDArray(), listed) << "again after a redo";
+    for (const auto& record : records) EXPECT_TRUE(album->contains(record.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TakenOut, AlbumOrderAfterUndo,
+    testing::Values(TakenOutCase{"RemovedByID", false, {2, 3, 4, 5, 9, 10, 11, 30, 31, 40}},
+                    TakenOutCase{"RemovedFirstToLastOfTheAlbum", false, {1, 8, 15, 22, 29, 36, 3, 10, 17}},
+                    TakenOutCase{"RemovedLastToFirstOfTheAlbum", false, {34, 27, 20, 13, 6, 39, 32, 25}},
+                    TakenOutCase{"DeletedByID", true, {2, 3, 4, 5, 9, 10, 11, 30, 31, 40}},
+                    TakenOutCase{"DeletedLastToFirstOfTheAlbum", true, {34, 27, 20, 13, 6, 39, 32, 25, 18, 11, 4}},
+                    TakenOutCase{"AllDeleted", true, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                                      15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                                      29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}}),
+    [](const testing::TestParamInfo<TakenOutCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kl
 

@@ -120,6 +120,9 @@ TEST(RecordEdits, SelectionFollowsARecordThatSortsElsewhere) {
     EXPECT_EQ(f.index->listedRecords()[2], moving);
     EXPECT_EQ(f.index->selectedRows(), (std::vector<long>{2, 6}));
     EXPECT_EQ(f.view.selection, (std::vector<long>{2, 6}));
+    // The table is reloaded, and the top of the selection scrolled to, on
+    // the next turn.
+    f.dispatcher.drain();
     EXPECT_EQ(f.view.scrolledTo, 6);
 }
 
@@ -185,6 +188,40 @@ TEST(Deletion, LastRecordOfTheShownTypeTakesItsListAwayAndShowsRowZero) {
     EXPECT_GE(f.rowOfList("NOTE"), 0) << "undo brings the record and its list back";
 }
 
+// Undoing the deletion of a type's last records brings back the list the
+// deletion took away, where it stood among the lists and as it was sorted,
+// not a new list at the end; Redo takes it away again.
+TEST(Deletion, UndoBringsTheEmptiedListBackWhereItStood) {
+    IndexFixture f;
+    f.open(people({"A", "B"}) + "1 FAMS @F1@\n0 @F1@ FAM\n1 WIFE @I2@\n0 @F2@ FAM\n0 @N1@ NOTE beta\n");
+    f.index->selectRecordType("FAM");
+    const auto families = f.lists().listForType("FAM");
+    families->setHowSorted({"view"}, 1);
+    std::vector<std::string> keys;
+    for (const auto& list : f.lists().lists()) keys.push_back(list->recordType());
+    const long row = f.rowOfList("FAM");
+    ASSERT_LT(row + 1, static_cast<long>(keys.size())) << "a list stands after the families";
+    f.index->selectByRecordIDs(std::vector<std::string>{"@F1@", "@F2@"});
+    f.index->deleteRecordCmd();
+    f.dispatcher.drain();
+    ASSERT_LT(f.rowOfList("FAM"), 0);
+    f.doc.undo().undo();
+    f.dispatcher.drain();
+    EXPECT_EQ(f.rowOfList("FAM"), row);
+    EXPECT_EQ(f.lists().listForType("FAM"), families);
+    EXPECT_EQ(families->howSorted(), (std::vector<std::string>{"view"}));
+    EXPECT_EQ(families->count(), 2u);
+    EXPECT_EQ(f.record("@I2@")->firstChildWithTag("FAMS")->contents(), "@F1@");
+    f.doc.undo().redo();
+    f.dispatcher.drain();
+    EXPECT_LT(f.rowOfList("FAM"), 0);
+    f.doc.undo().undo();
+    f.dispatcher.drain();
+    std::vector<std::string> again;
+    for (const auto& list : f.lists().lists()) again.push_back(list->recordType());
+    EXPECT_EQ(again, keys);
+}
+
 // The rows below a deleted record move up, and the selection with them; a
 // deleted selected record leaves the selection.
 TEST(Deletion, SelectedRowsFollowTheirRecordsWhenARecordGoes) {
@@ -221,6 +258,7 @@ TEST(NewRecords, ReloadTheShownListOfTheirType) {
     f.open(people({"A"}));
     const int lists = f.view.listReloads, records = f.view.recordReloads;
     f.doc.gedcomModel().createNewRecordOfType("INDI", Value(true));
+    f.dispatcher.drain();
     EXPECT_GT(f.view.listReloads, lists);
     EXPECT_GT(f.view.recordReloads, records);
 }
@@ -230,14 +268,18 @@ TEST(AlbumChanged, ReloadsTheShownAlbumsRowsAndAlwaysTheLists) {
     f.open(people({"A", "B"}));
     f.index->setSourceShown(true);  // a hidden pane is never refreshed
     auto album = f.index->createAlbum();
+    f.dispatcher.drain();
     f.view = {};
     album->addRecordToAlbum(f.record("@I2@"));
+    f.dispatcher.drain();  // the rows are taken in on the next turn
     EXPECT_GT(f.view.recordReloads, 0);
     EXPECT_GT(f.view.sourceRefreshes, 0);
     EXPECT_GT(f.view.listReloads, 0);
     f.index->selectRecordType("INDI");
+    f.dispatcher.drain();
     f.view = {};
     album->addRecordToAlbum(f.record("@I1@"));
+    f.dispatcher.drain();
     EXPECT_EQ(f.view.recordReloads, 0) << "an album not shown leaves the records table alone";
     EXPECT_GT(f.view.listReloads, 0);
 }
