@@ -76,7 +76,7 @@ void BrowserController::addFileMenu() {
     file->addAction(tr("Page Setup..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
                     [this] { PageLayoutSheet::runPageLayout(doc_, this, 1); })
         ->setData(app_menu_tags::kPageSetup);
-    file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printWithDialog(true); })
+    file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printForTheUser(); })
         ->setData(app_menu_tags::kPrint);
     file->addSeparator();
     QAction* exportReport = file->addAction(tr("Report to HTML File"), this, [this] { exportReportAsHTML(); });
@@ -94,10 +94,6 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
         return nullptr;
     };
     if (!record_ || isPrinting_) return refuse("The current front window for this document cannot be printed.");
-    // The user kept a value the record does not take: the page would not
-    // show what the window does.
-    if (endActiveCell(0) == EditRefused)
-        return refuse("The window was not printed: the value being typed in it could not be stored.");
     doc_.setPrintingStatusFlag(true);
     if (ReportExport::printsAsPage(record_.get())) {
         printReport(showPanel, settings.value_or(Dictionary{}), std::move(ended));
@@ -139,6 +135,11 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
     copy->setGeometry(20, 60, std::max(width, 100), std::max(height, 100));
     copy->show();
     return copy;
+}
+
+void BrowserController::printForTheUser() {
+    if (endActiveCell(0) == EditRefused) return;
+    printWithDialog(true);
 }
 
 void BrowserController::printHidden() {
