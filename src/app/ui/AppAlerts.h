@@ -56,14 +56,17 @@ public:
 
     // What comes up by itself at the end of work the user started earlier
     // (a database read, a revert, a merge, a consolidation, an export, a
-    // save that failed) comes up without taking the keyboard from where
-    // the user has gone on meanwhile: a field or a question of another
-    // window of the program, a menu, or another program. There the keys go
-    // on where they are typed; the window is shown without being activated
-    // and marked for the user, and takes the keyboard when the user goes
-    // to it. When the user waits for it, it comes up in front with the
-    // keyboard as usual. `own` is the window it comes up for (its parent,
-    // or the window it takes the place of): the user there waits for it.
+    // save that failed), or for a client or a script, comes up without
+    // taking the keyboard from where the user is: a field of another
+    // window of the program that takes typing, a question, a menu, or
+    // another program. Where that is, is what the window system says has
+    // the keyboard now, whatever keys the user pressed last. There the
+    // keys go on where they are typed; the window is shown without being
+    // activated and marked for the user, and takes the keyboard when the
+    // user goes to it. When the user waits for it, it comes up in front
+    // with the keyboard as usual. `own` is the window it comes up for (its
+    // parent, or the window it takes the place of): the user there waits
+    // for it.
     static bool keyboardElsewhere(const QWidget* own);
     // Shows `window` by that rule, `elsewhere` as keyboardElsewhere
     // answered for it; `show` shows it (the window's show() when none).
