@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/ui/FocusedText.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/WindowSystemKeys.h"
 
 namespace kl {
@@ -110,6 +112,22 @@ void AppAlerts::showUnasked(QWidget& window, bool elsewhere, const std::function
     if (QWindow* handle = window.windowHandle()) handle->setProperty(kShownWithoutActivating, QVariant());
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
     QApplication::alert(&window);
+}
+
+int AppAlerts::execUnasked(QDialog& dialog) {
+    if (!keyboardElsewhere(nullptr)) return dialog.exec();
+    const QPointer<QDialog> alive(&dialog);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.setResult(0);
+    dialog.setProperty(MainLoopRequest::kLoopWithoutModality, true);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    showUnasked(dialog, true);
+    if (dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (!alive) return QDialog::Rejected;
+    dialog.setProperty(MainLoopRequest::kLoopWithoutModality, QVariant());
+    return dialog.result();
 }
 
 void AppAlerts::simpleOKAlert(const std::string& message, const Title& informative, QWidget* window,
@@ -233,7 +251,7 @@ std::optional<int> AppAlerts::runAlertOrClose(AlertButtons::Style style, const s
         QObject::connect(button, &QAbstractButton::clicked, box.get(), [&pressed, button] { pressed = button; });
     const ClosedByPerson person(*box);
     if (up) up(*box);
-    box->exec();
+    execUnasked(*box);
     if (!pressed && person.closed()) pressed = box->clickedButton();
     for (std::size_t i = 0; i < added.size(); ++i)
         if (pressed == added[i]) return AlertButtons::responseForIndex(i);

@@ -43,7 +43,8 @@ public:
     // the button pressed (by its key too, or by the window's close button
     // where the alert has a Cancel); nullopt when nobody pressed one (the
     // program closed the alert, or ended). `up` is handed the alert just
-    // before it shows, to take it down when it must.
+    // before it shows, to take it down when it must. Nobody at the
+    // program waits for it: it runs by execUnasked's rule.
     static std::optional<int> runAlertOrClose(AlertButtons::Style style, const std::string& message,
                                               const Title& informative, const AlertButtons& buttons,
                                               const std::function<void(QDialog&)>& up = {});
@@ -71,6 +72,14 @@ public:
     // Shows `window` by that rule, `elsewhere` as keyboardElsewhere
     // answered for it; `show` shows it (the window's show() when none).
     static void showUnasked(QWidget& window, bool elsewhere, const std::function<void()>& show = {});
+    // Runs `dialog` to its end as exec() does and answers its result, for
+    // a dialog nobody at the program waits for (a client's print dialog, a
+    // client's or a script's question, the character set of a file handed
+    // over): by that rule. Where the user is elsewhere it holds no
+    // modality, so that it takes no keyboard (a modal window is given the
+    // keyboard as it maps) and blocks none of the windows the user types
+    // in; an end of the program ends it as it ends a modal one.
+    static int execUnasked(QDialog& dialog);
 
     // Whether the application shows a dark appearance: its palette's window
     // colour is darker than its text.

@@ -42,8 +42,8 @@ BrowserController::PrintPanel& printPanel() {
     return panel;
 }
 
-bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults& defaults) {
-    return QtPrintOperation::runPrintPanel(printer, window, &defaults, printPanel());
+bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults& defaults, bool forAClient) {
+    return QtPrintOperation::runPrintPanel(printer, window, &defaults, printPanel(), forAClient);
 }
 
 constexpr int kPrintResolution = 300;
@@ -162,7 +162,9 @@ void BrowserController::printLaidOut(bool pagesLoaded) {
     // The print dialog's loop may serve a request that closes the database
     // and this copy with it.
     const QPointer<BrowserController> self(this);
-    const bool print = pagesLoaded && (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults()));
+    // A job someone else waits for (a client's) is no print the user waits for.
+    const bool print = pagesLoaded && (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults(),
+                                                                         static_cast<bool>(printEnded_)));
     if (!self) return;
     std::optional<std::string> why;
     if (!pagesLoaded) why = "A page shown in the window could not be loaded.";
@@ -219,7 +221,7 @@ void BrowserController::printReport(bool showPanel, const Dictionary& settings, 
     printer->setPageLayout(PageLayoutSheet::pageLayout(info));
     applyJobSettings(*printer, info);
     const QPointer<BrowserController> alive(this);
-    if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults()))) {
+    if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults(), static_cast<bool>(ended)))) {
         // Closed with its database while the dialog was up: nothing is
         // left, and the job's word goes with it.
         if (!alive) return;
