@@ -1405,7 +1405,7 @@ TEST_F(HeldForTheUser, AClientsPrintLeavesTheTypingInItsFieldAndPrintsTheRecordA
         if (HasFatalFailure()) return;
         test::TypedKeys keys;
         keys.type(c.typed);
-        QWidget* field = QApplication::focusWidget();
+        const QPointer<QWidget> field = QApplication::focusWidget();
         // A question that comes up is noted and closed, so that the print
         // goes on either way.
         struct Asked : QObject {
@@ -1433,8 +1433,9 @@ TEST_F(HeldForTheUser, AClientsPrintLeavesTheTypingInItsFieldAndPrintsTheRecordA
         EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "printed by the time the client is told";
         EXPECT_EQ(asked.text, "") << "asked about the typing";
         EXPECT_EQ(storedBirth(), stored) << "the typing was stored under the print";
-        auto* line = qobject_cast<QLineEdit*>(field);
-        ASSERT_NE(line, nullptr);
+        // A value stored rebuilds the pane, and the field with it.
+        auto* line = qobject_cast<QLineEdit*>(field.data());
+        ASSERT_NE(line, nullptr) << "the field went with the pane";
         EXPECT_EQ(line->text(), c.typed);
         // Back as it was for the next case.
         keys.press(Qt::Key_A, Qt::ControlModifier);

@@ -18,6 +18,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 
 #include <filesystem>
@@ -355,8 +356,9 @@ TEST_P(KeyboardTakenFromTheField, TheHalfTypedDateWaitsAsTypedForTheUsersReturn)
     const std::string before = birthDate(first);
     BrowserController* person = recordWindow(first, "@I1@");
     ASSERT_NE(person, nullptr);
-    QLineEdit* date = test::lineUnder<EditDateCell>(*person, "BIRT");
-    ASSERT_NE(date, nullptr);
+    // A value stored rebuilds the pane, and the field with it.
+    const QPointer<QLineEdit> date = test::lineUnder<EditDateCell>(*person, "BIRT");
+    ASSERT_FALSE(date.isNull());
     const fs::path odd = root() / "Odd.ged";
     std::ofstream(odd) << "0 HEAD\n1 CHAR ZORKISH\n0 @I1@ INDI\n1 NAME J\351r\364me /Odd/\n0 TRLR\n";
     const Raised raised = takes == Takes::ClientPrintDialog ? Raised::ClientPrintDialog
@@ -394,12 +396,18 @@ TEST_P(KeyboardTakenFromTheField, TheHalfTypedDateWaitsAsTypedForTheUsersReturn)
                     break;
                 }
             },
-            [&] { return QWindowSystemInterface::windowSystemEventsQueued() == 0 && date->text() == "5 MAY 19"; })
+            [&] {
+                return QWindowSystemInterface::windowSystemEventsQueued() == 0 &&
+                       (date.isNull() || date->text() == "5 MAY 19");
+            })
         .then(
             [&] {
                 up = takes == Takes::AnotherProgram ? nullptr : raisedWindow(raised);
                 EXPECT_EQ(birthDate(first), before) << "stored as it stood when the keyboard went";
-                EXPECT_EQ(date->text(), "5 MAY 19");
+                EXPECT_FALSE(date.isNull()) << "the field went with the pane";
+                if (date) {
+                    EXPECT_EQ(date->text(), "5 MAY 19");
+                }
                 if (auto* box = qobject_cast<QMessageBox*>(up.data()); box && !box->buttons().isEmpty())
                     box->buttons().front()->click();
                 else if (auto* dialog = qobject_cast<QDialog*>(up.data()))
@@ -425,6 +433,7 @@ TEST_P(KeyboardTakenFromTheField, TheHalfTypedDateWaitsAsTypedForTheUsersReturn)
         .then([&] { ws::activate(*person); }, [&] { return !QApplication::activeModalWidget(); })
         .then(
             [&] {
+                ASSERT_FALSE(date.isNull()) << "the field went with the pane";
                 EXPECT_EQ(date->text(), "5 MAY 19") << "the typing did not wait for the user";
                 ws::typeAt(nullptr, "60");
                 ws::pressAt(nullptr, Qt::Key_Tab);
@@ -435,7 +444,9 @@ TEST_P(KeyboardTakenFromTheField, TheHalfTypedDateWaitsAsTypedForTheUsersReturn)
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
     }));
-    EXPECT_TRUE(test::spinUntil([&] { return birthDate(first) == "5 MAY 1960"; })) << birthDate(first);
+    // A field gone has nothing more to store.
+    test::spinUntil([&] { return date.isNull() || birthDate(first) == "5 MAY 1960"; });
+    EXPECT_EQ(birthDate(first), "5 MAY 1960");
     if (pending) {
         ASSERT_TRUE(test::spinUntil([this] { return pending->isFinished(); }));
         EXPECT_FALSE(pending->isError()) << pending->error().message().toStdString();
