@@ -163,6 +163,10 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
         if (ports_.prompts.criticalAlert) ports_.prompts.criticalAlert(refused->message, refused->informative);
         return;
     }
+    // The script reads and changes the database as it is stored: what the
+    // user is typing goes in first, part-typed as it may be, as a save
+    // stores it; the run's panel then has the keyboard.
+    if (ports_.storeTyping) ports_.storeTyping();
     if (script.kind == "klscpt") {
         if (ports_.interpret) ports_.interpret(script.path, script.title);
         return;

@@ -88,6 +88,9 @@ public:
         // bus (the bus address, the service, the calling document), added
         // to its module path.
         std::function<TaskCommand::Environment()> busEnvironment;
+        // Stores what the user is typing in the record windows, as a save
+        // does.
+        std::function<void()> storeTyping;
     };
 
     ScriptRunner(const LibraryFolder* library, const UserDefaults& defaults, float appVersion, Ports ports);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/ui/FocusedText.h"
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/WindowSystemKeys.h"
 
 namespace kl {
@@ -62,20 +64,29 @@ QMessageBox* AppAlerts::makeBox(AlertButtons::Style style, const std::string& me
 
 bool AppAlerts::keyboardElsewhere(const QWidget* own) {
     if (QApplication::activePopupWidget()) return true;
+    // The window system's own word on where the keyboard is: its window,
+    // and the widget there that has it.
     QWidget* active = QApplication::activeWindow();
     if (!active) {
-        // Another program has the keyboard, unless nothing of this one is
-        // up yet (the files of its start are read).
+        // Another program has the keyboard when the window of this one that
+        // had it last is still up: the user went there, or a window of
+        // another program came up. When that window went (a question
+        // answered, a panel closed), the keyboard is on its way back.
+        if (const auto last = lastKeyboardWindow()) return *last && (*last)->isVisible();
+        // Before any, unless nothing of this one is up yet (the files of its
+        // start are read).
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
                 return true;
         return false;
     }
     if (own && active == own->window()) return false;
-    // A question being answered, or a field the user went on typing in
-    // (or clicked into to type), not one that merely holds the focus.
+    // A question being answered, or a field that takes what the user
+    // types (after a paste, a Select All or a word deleted with Ctrl as
+    // much as after a letter), not a list or a button that merely holds
+    // the focus.
     if (QApplication::activeModalWidget()) return true;
-    return lastTypedAt() == active && focused_text::editorIn(*active) != nullptr;
+    return focused_text::typingIn(*active);
 }
 
 void AppAlerts::showUnasked(QWidget& window, bool elsewhere, const std::function<void()>& show) {
@@ -101,6 +112,22 @@ void AppAlerts::showUnasked(QWidget& window, bool elsewhere, const std::function
     if (QWindow* handle = window.windowHandle()) handle->setProperty(kShownWithoutActivating, QVariant());
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
     QApplication::alert(&window);
+}
+
+int AppAlerts::execUnasked(QDialog& dialog) {
+    if (!keyboardElsewhere(nullptr)) return dialog.exec();
+    const QPointer<QDialog> alive(&dialog);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.setResult(0);
+    dialog.setProperty(MainLoopRequest::kLoopWithoutModality, true);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    showUnasked(dialog, true);
+    if (dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (!alive) return QDialog::Rejected;
+    dialog.setProperty(MainLoopRequest::kLoopWithoutModality, QVariant());
+    return dialog.result();
 }
 
 void AppAlerts::simpleOKAlert(const std::string& message, const Title& informative, QWidget* window,
@@ -224,7 +251,7 @@ std::optional<int> AppAlerts::runAlertOrClose(AlertButtons::Style style, const s
         QObject::connect(button, &QAbstractButton::clicked, box.get(), [&pressed, button] { pressed = button; });
     const ClosedByPerson person(*box);
     if (up) up(*box);
-    box->exec();
+    execUnasked(*box);
     if (!pressed && person.closed()) pressed = box->clickedButton();
     for (std::size_t i = 0; i < added.size(); ++i)
         if (pressed == added[i]) return AlertButtons::responseForIndex(i);

@@ -43,7 +43,8 @@ public:
     // the button pressed (by its key too, or by the window's close button
     // where the alert has a Cancel); nullopt when nobody pressed one (the
     // program closed the alert, or ended). `up` is handed the alert just
-    // before it shows, to take it down when it must.
+    // before it shows, to take it down when it must. Nobody at the
+    // program waits for it: it runs by execUnasked's rule.
     static std::optional<int> runAlertOrClose(AlertButtons::Style style, const std::string& message,
                                               const Title& informative, const AlertButtons& buttons,
                                               const std::function<void(QDialog&)>& up = {});
@@ -56,18 +57,29 @@ public:
 
     // What comes up by itself at the end of work the user started earlier
     // (a database read, a revert, a merge, a consolidation, an export, a
-    // save that failed) comes up without taking the keyboard from where
-    // the user has gone on meanwhile: a field or a question of another
-    // window of the program, a menu, or another program. There the keys go
-    // on where they are typed; the window is shown without being activated
-    // and marked for the user, and takes the keyboard when the user goes
-    // to it. When the user waits for it, it comes up in front with the
-    // keyboard as usual. `own` is the window it comes up for (its parent,
-    // or the window it takes the place of): the user there waits for it.
+    // save that failed), or for a client or a script, comes up without
+    // taking the keyboard from where the user is: a field of another
+    // window of the program that takes typing, a question, a menu, or
+    // another program. Where that is, is what the window system says has
+    // the keyboard now, whatever keys the user pressed last. There the
+    // keys go on where they are typed; the window is shown without being
+    // activated and marked for the user, and takes the keyboard when the
+    // user goes to it. When the user waits for it, it comes up in front
+    // with the keyboard as usual. `own` is the window it comes up for (its
+    // parent, or the window it takes the place of): the user there waits
+    // for it.
     static bool keyboardElsewhere(const QWidget* own);
     // Shows `window` by that rule, `elsewhere` as keyboardElsewhere
     // answered for it; `show` shows it (the window's show() when none).
     static void showUnasked(QWidget& window, bool elsewhere, const std::function<void()>& show = {});
+    // Runs `dialog` to its end as exec() does and answers its result, for
+    // a dialog nobody at the program waits for (a client's print dialog, a
+    // client's or a script's question, the character set of a file handed
+    // over): by that rule. Where the user is elsewhere it holds no
+    // modality, so that it takes no keyboard (a modal window is given the
+    // keyboard as it maps) and blocks none of the windows the user types
+    // in; an end of the program ends it as it ends a modal one.
+    static int execUnasked(QDialog& dialog);
 
     // Whether the application shows a dark appearance: its palette's window
     // colour is darker than its text.

@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include "app/ui/AppAlerts.h"
+
 namespace kl {
 
 template <class Dialog>
@@ -26,6 +28,8 @@ public:
     Dialog& operator*() const { return *dialog_; }
     // Runs it; true when it was accepted and is still there.
     bool accepted() { return dialog_->exec() == QDialog::Accepted && !dialog_.isNull(); }
+    // The same for a dialog nobody at the program waits for.
+    bool acceptedUnasked() { return AppAlerts::execUnasked(*dialog_) == QDialog::Accepted && !dialog_.isNull(); }
     bool gone() const { return dialog_.isNull(); }
 
 private:

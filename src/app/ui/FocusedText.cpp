@@ -2,7 +2,10 @@
 
 #include "app/ui/SoftBreaks.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QMainWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -108,6 +111,15 @@ void select(QWidget& editor, long location, long length) {
 std::string currentLine(QWidget& editor) {
     if (!isPane(editor)) return {};
     return cursorOf(editor).block().text().toStdString();
+}
+
+bool windowLeft(const QFocusEvent& event) {
+    if (event.reason() != Qt::ActiveWindowFocusReason) return false;
+    // The window the keyboard went to is active by now. What the program
+    // raises by itself over the typing is a dialog, and a document window it
+    // shows comes up without the keyboard while the user types: a document
+    // window that has it is one the user went to.
+    return !qobject_cast<QMainWindow*>(QApplication::activeWindow());
 }
 
 }  // namespace kl::focused_text

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QFocusEvent;
 class QWidget;
 
 namespace kl::focused_text {
@@ -28,5 +29,14 @@ std::array<long, 3> selection(QWidget& editor);
 void select(QWidget& editor, long location, long length);
 // The line of a text pane at its cursor ("" for a single-line field).
 std::string currentLine(QWidget& editor);
+
+// Whether an editor loses the focus only because its window lost the
+// keyboard to a question, a dialog or a panel that came up, or to another
+// program, whoever raised it. That is no leaving of the editor: it stays
+// its window's focus, what is typed in it stays as typed, and the user goes
+// on typing in it when back; it is stored when the user leaves it (Tab,
+// Return, a click elsewhere in its window or into another of the program's
+// document windows, a save or a close).
+bool windowLeft(const QFocusEvent& event);
 
 }  // namespace kl::focused_text

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/CharacterSetRows.h"
+#include "app/ui/AppAlerts.h"
 #include "document/CharacterSetQuestion.h"
 
 namespace kl {
@@ -52,7 +53,9 @@ GetCharacterSet::GetCharacterSet(const std::optional<std::string>& guess, QWidge
 std::uint32_t GetCharacterSet::getCharacterSet() {
     encodingSlot() = 0;
     setWindowModality(Qt::ApplicationModal);
-    exec();
+    // Asked for a file handed over (a second start, a client) while the
+    // user types elsewhere, it waits for them without taking the keyboard.
+    AppAlerts::execUnasked(*this);
     return encodingSlot();
 }
 

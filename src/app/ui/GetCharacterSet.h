@@ -1,6 +1,7 @@
 #pragma once
-// GetCharacterSet: the application-modal dialog that asks which character
-// set a GEDCOM file is written in when reading cannot tell. It says what the
+// GetCharacterSet: the dialog that asks which character set a GEDCOM file
+// is written in when reading cannot tell, application-modal unless it
+// comes up while the user types elsewhere (AppAlerts::execUnasked). It says what the
 // file names, if anything, offers seven sets starting on the one the file's
 // bytes suggest, and answers the chosen text-encoding code, 0 when cancelled. The chosen
 // encoding and set name are kept class-wide for the reader; a cancel keeps

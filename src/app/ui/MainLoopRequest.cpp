@@ -78,16 +78,26 @@ void endNestedLoops() {
         tried.emplace_back(popup);
         popup->close();
     }
+    const auto end = [](QWidget& up) {
+        if (auto* box = qobject_cast<QMessageBox*>(&up))
+            closeQuestion(*box);
+        else if (auto* dialog = qobject_cast<QDialog*>(&up))
+            dialog->reject();
+        else
+            up.close();
+    };
     while (QWidget* modal = QApplication::activeModalWidget()) {
         if (triedBefore(modal)) break;
         tried.emplace_back(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            closeQuestion(*box);
-        else if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
+        end(*modal);
     }
+    // Then those that hold no modality but have code waiting under their loop.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->property(MainLoopRequest::kLoopWithoutModality).toBool() &&
+            !triedBefore(window)) {
+            tried.emplace_back(window);
+            end(*window);
+        }
 }
 
 }  // namespace

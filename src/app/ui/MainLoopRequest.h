@@ -84,6 +84,11 @@ public:
     // unanswered rather than by its Escape button: a client's, whose
     // caller is owed the person's own answer or none.
     static constexpr const char* kClosesUnanswered = "klClosesUnanswered";
+    // The dynamic property that marks a dialog that runs a loop of its own
+    // without modality (one that came up while the user typed elsewhere,
+    // AppAlerts::execUnasked): an end request ends it as it ends a modal
+    // one.
+    static constexpr const char* kLoopWithoutModality = "klLoopWithoutModality";
 
 private:
     // Posts the request back to the event loop; `later`, after a while (a

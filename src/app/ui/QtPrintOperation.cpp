@@ -51,7 +51,7 @@ std::string QtPrintOperation::failureReason(const QPrinter& printer) {
 }
 
 bool QtPrintOperation::runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults* defaults,
-                                     const PanelStandIn& standIn) {
+                                     const PanelStandIn& standIn, bool forAClient) {
     std::optional<std::string> lastFile = defaults ? defaults->stringForKey(kPrintOutputFile) : std::nullopt;
     if (lastFile && lastFile->empty()) lastFile.reset();
     const bool offerFile = lastFile && printer.outputFileName().isEmpty();
@@ -68,7 +68,7 @@ bool QtPrintOperation::runPrintPanel(QPrinter& printer, QWidget* window, UserDef
         if (offerFile && printer.outputFileName().isEmpty())
             if (auto* field = dialog->findChild<QLineEdit*>("filename"))
                 field->setText(QString::fromStdString(*lastFile));
-        printed = dialog.accepted();
+        printed = forAClient ? dialog.acceptedUnasked() : dialog.accepted();
         // Its window closed under it: nothing is printed for what is gone.
         if (dialog.gone()) return false;
     }

@@ -54,9 +54,11 @@ public:
     // It offers the file the last print to a file went to, unless the
     // printer names a file already (a script's job), and once the user
     // prints, remembers in `defaults` where the job went. Answers whether
-    // the user printed.
+    // the user printed. A client's or a script's panel (`forAClient`),
+    // which nobody at the program waits for, comes up as such a window
+    // does (AppAlerts::execUnasked).
     static bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults* defaults,
-                              const PanelStandIn& standIn = {});
+                              const PanelStandIn& standIn = {}, bool forAClient = false);
     // The keys of `defaults` that runPrintPanel keeps: the last output
     // file, and whether the last print went to it.
     static constexpr const char* kPrintOutputFile = "Print Output File";

@@ -23,9 +23,14 @@ unsigned long long& lastInput() {
     return time;
 }
 
-QPointer<QWidget>& typedAt() {
-    static QPointer<QWidget> window;
-    return window;
+struct KeyboardWindow {
+    QPointer<QWindow> window;
+    bool ever = false;
+};
+
+KeyboardWindow& keyboardWindow() {
+    static KeyboardWindow last;
+    return last;
 }
 
 class InputTimes : public QObject {
@@ -33,14 +38,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The user's own, from the window system; not keys typed again later.
         if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
-            const auto* input = static_cast<QInputEvent*>(event);
-            if (input->timestamp() != 0) lastInput() = input->timestamp();
-            // Where the user went last, seen as the input reaches its widget.
-            if (watched->isWidgetType()) {
-                const bool command = event->type() == QEvent::KeyPress &&
-                                     (input->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-                typedAt() = command ? nullptr : static_cast<QWidget*>(watched)->window();
-            }
+            const auto time = static_cast<QInputEvent*>(event)->timestamp();
+            if (time != 0) lastInput() = time;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -55,7 +54,11 @@ constexpr unsigned kSentBit = 0x80;
 
 unsigned long long lastInputTime() { return lastInput(); }
 
-QWidget* lastTypedAt() { return typedAt(); }
+std::optional<QWindow*> lastKeyboardWindow() {
+    const KeyboardWindow& last = keyboardWindow();
+    if (!last.ever) return std::nullopt;
+    return last.window.data();
+}
 
 void watchInputTimes() {
     // Goes with the application it watches.
@@ -64,6 +67,11 @@ void watchInputTimes() {
     times = new InputTimes;
     times->setParent(qApp);
     qApp->installEventFilter(times);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, times, [](QWindow* now) {
+        if (!now) return;
+        keyboardWindow().window = now;
+        keyboardWindow().ever = true;
+    });
 }
 
 std::optional<WindowSystemKey> WindowSystemKey::of(const QByteArray& type, void* message) {

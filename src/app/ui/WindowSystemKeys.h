@@ -22,6 +22,7 @@
 
 class QObject;
 class QWidget;
+class QWindow;
 
 namespace kl {
 
@@ -61,11 +62,12 @@ QWidget* topLevelShownIn(const QObject* receiver);
 // The time of the user's last key press or click, as the window system
 // stamped it; 0 before the first, or before watchInputTimes().
 unsigned long long lastInputTime();
-// The top-level window the user's last key or click went to; nullptr when
-// it was a command (a key with Ctrl, Alt or Meta held), or before any.
-QWidget* lastTypedAt();
-// Notes the time of every key press and click from now on. Once per
-// program is enough.
+// The window-system window of the program that had the keyboard last:
+// nullptr once it is gone, nullopt before the program had the keyboard.
+// Noted from watchInputTimes() on.
+std::optional<QWindow*> lastKeyboardWindow();
+// Notes the time of every key press and click, and where the keyboard
+// goes, from now on. Once per program is enough.
 void watchInputTimes();
 
 }  // namespace kl

@@ -172,7 +172,7 @@ PrevNextToolbarItem* BrowserController::prevNextItem() const {
 
 void BrowserController::toolbarItemChosen(const ToolbarItemSpec& item) {
     if (item.identifier == IndexToolbar::kPrint) {
-        printWithDialog(true);
+        printForTheUser();
         return;
     }
     if (item.identifier == BrowserToolbar::kWindowHelp) {

@@ -42,8 +42,8 @@ BrowserController::PrintPanel& printPanel() {
     return panel;
 }
 
-bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults& defaults) {
-    return QtPrintOperation::runPrintPanel(printer, window, &defaults, printPanel());
+bool runPrintPanel(QPrinter& printer, QWidget* window, UserDefaults& defaults, bool forAClient) {
+    return QtPrintOperation::runPrintPanel(printer, window, &defaults, printPanel(), forAClient);
 }
 
 constexpr int kPrintResolution = 300;
@@ -76,7 +76,7 @@ void BrowserController::addFileMenu() {
     file->addAction(tr("Page Setup..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
                     [this] { PageLayoutSheet::runPageLayout(doc_, this, 1); })
         ->setData(app_menu_tags::kPageSetup);
-    file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printWithDialog(true); })
+    file->addAction(tr("Print..."), QKeySequence::Print, this, [this] { printForTheUser(); })
         ->setData(app_menu_tags::kPrint);
     file->addSeparator();
     QAction* exportReport = file->addAction(tr("Report to HTML File"), this, [this] { exportReportAsHTML(); });
@@ -94,10 +94,6 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
         return nullptr;
     };
     if (!record_ || isPrinting_) return refuse("The current front window for this document cannot be printed.");
-    // The user kept a value the record does not take: the page would not
-    // show what the window does.
-    if (endActiveCell(0) == EditRefused)
-        return refuse("The window was not printed: the value being typed in it could not be stored.");
     doc_.setPrintingStatusFlag(true);
     if (ReportExport::printsAsPage(record_.get())) {
         printReport(showPanel, settings.value_or(Dictionary{}), std::move(ended));
@@ -141,6 +137,11 @@ BrowserController* BrowserController::printWithDialog(bool showPanel, const std:
     return copy;
 }
 
+void BrowserController::printForTheUser() {
+    if (endActiveCell(0) == EditRefused) return;
+    printWithDialog(true);
+}
+
 void BrowserController::printHidden() {
     // A page in the pane (an expression's, a map) starts blank: it is
     // printed once it has loaded.
@@ -161,7 +162,9 @@ void BrowserController::printLaidOut(bool pagesLoaded) {
     // The print dialog's loop may serve a request that closes the database
     // and this copy with it.
     const QPointer<BrowserController> self(this);
-    const bool print = pagesLoaded && (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults()));
+    // A job someone else waits for (a client's) is no print the user waits for.
+    const bool print = pagesLoaded && (!usePrintDialog_ || runPrintPanel(printer, nullptr, linkDefaults(),
+                                                                         static_cast<bool>(printEnded_)));
     if (!self) return;
     std::optional<std::string> why;
     if (!pagesLoaded) why = "A page shown in the window could not be loaded.";
@@ -218,7 +221,7 @@ void BrowserController::printReport(bool showPanel, const Dictionary& settings, 
     printer->setPageLayout(PageLayoutSheet::pageLayout(info));
     applyJobSettings(*printer, info);
     const QPointer<BrowserController> alive(this);
-    if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults()))) {
+    if (!report || (showPanel && !runPrintPanel(*printer, this, linkDefaults(), static_cast<bool>(ended)))) {
         // Closed with its database while the dialog was up: nothing is
         // left, and the job's word goes with it.
         if (!alive) return;

@@ -234,9 +234,11 @@ public:
     void browserClose();
 
     // ---- printing
-    // File ▸ Print: the record laid out for paper by a hidden printing
-    // copy of this browser, with the print panel when asked. Script print
-    // settings are copied into the browser print settings for this job.
+    // The record as stored laid out for paper by a hidden printing copy of
+    // this browser, with the print panel when asked; what is typed in the
+    // window and not stored yet stays in its field, unprinted (a client's
+    // or a script's print). Script print settings are copied into the
+    // browser print settings for this job.
     // Answers the copy (nullptr when the copy is not needed or nothing is
     // printed). A job someone waits for (a script's) is told to `ended`
     // when it is over, on this turn or a later one: the failure text, or
@@ -576,6 +578,11 @@ private:
     // The records Send to Album adds; none after the beep (and a report's
     // alert).
     Records recordsForAlbum();
+    // File ▸ Print, and the toolbar's: what the user typed in the window
+    // is stored first, as their save stores it, so that the page shows
+    // what the window does; a value the record does not take, kept to be
+    // typed again, prints nothing.
+    void printForTheUser();
     // Prints a report that has no pane of its own: its page, as the
     // window shows it.
     void printReport(bool showPanel, const Dictionary& settings, PrintEnded ended);

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "app/ui/AppAlerts.h"
+#include "app/ui/FocusedText.h"
 #include "cells/CellPane.h"
 #include "cells/EditValueCell.h"
 #include "cells/ui/KLTextField.h"
@@ -176,7 +176,7 @@ void KLComboBox::commitIfChanged() {
 void KLComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
-    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
+    if (focused_text::windowLeft(*event)) return;
     commitIfChanged();
 }
 

@@ -16,7 +16,7 @@
 #include "cells/CellPane.h"
 #include "cells/EditValueCell.h"
 #include "cells/OneLineText.h"
-#include "app/ui/AppAlerts.h"
+#include "app/ui/FocusedText.h"
 #include "cells/ui/KLSpellCheckField.h"
 #include "cells/ui/PaneTyping.h"
 #include "cells/ui/SpellChecker.h"
@@ -247,17 +247,19 @@ void KLTextField::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KLTextField::focusOutEvent(QFocusEvent* event) {
-    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) {
-        // The line edit's end of editing would commit what is typed.
+    if (focused_text::windowLeft(*event)) {
+        // The line edit's end of editing would store what is typed: a date
+        // half-typed would be read as another (19 as 2019).
         const QSignalBlocker keep(this);
         QLineEdit::focusOutEvent(event);
         return;
     }
     QLineEdit::focusOutEvent(event);
     // The line edit ends editing on the way out only when its text changed
-    // since it last did: typing kept over an alert (whose own focus-out it
-    // took for that end) would never be stored. The cell knows whether
-    // anything is left to commit; a menu opened over the field is no leaving.
+    // since it last did: typing kept while another window had the keyboard
+    // (whose own focus-out it took for that end) would never be stored. The
+    // cell knows whether anything is left to commit; a menu opened over the
+    // field is no leaving.
     if (cell_ && cell_->changed() && event->reason() != Qt::PopupFocusReason) cell_->endStructureEditing(true);
     if (cell_) cell_->aboutToResignFirstResponder();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // KLTextField: the line edit of a value field, and its field editor. Typing
 // marks its cell changed; the end of editing (Return, Tab, a click
-// elsewhere) asks the cell to commit. Text pasted or dropped into it stays
+// elsewhere) asks the cell to commit. Its window losing the keyboard to a
+// question, a dialog or another program ends no editing: the typing waits
+// as it is for the user to come back. Text pasted or dropped into it stays
 // on one line: a paste first rewrites the clipboard's text with spaces for
 // its line breaks, and a drag of text holding one is refused. Dragged
 // records, files and web addresses are not typed in: they go on to the

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/ui/AppAlerts.h"
+#include "app/ui/FocusedText.h"
 #include "cells/TextFieldCell.h"
 #include "cells/ui/PaneTyping.h"
 
@@ -76,7 +76,7 @@ void NoTabTextView::keyPressEvent(QKeyEvent* event) { KLSpellCheckField::keyPres
 void NoTabTextView::focusOutEvent(QFocusEvent* event) {
     KLSpellCheckField::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;
-    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
+    if (focused_text::windowLeft(*event)) return;
     auto* editing = dynamic_cast<EditTextCell*>(cell_);
     if (!editing || !editing->changed()) return;
     editing->endStructureEditing(true);

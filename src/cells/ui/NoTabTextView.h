@@ -2,10 +2,11 @@
 // NoTabTextView: the text view of a multi-line cell. Tab and Backtab move to
 // the next or previous cell of the pane instead of typing a tab (a beep
 // after the last one); typing marks an editable cell changed and leaving the
-// view commits it, after which the view's own typing undo is dropped, so
-// that Edit > Undo takes back the committed change as a whole. Its menu has
-// the cell's items above the standard ones. The cell is not owned; its view
-// clears the pointer when the cell goes.
+// view (not its window's loss of the keyboard to a question or another
+// program) commits it, after which the view's own typing undo is dropped,
+// so that Edit > Undo takes back the committed change as a whole. Its menu
+// has the cell's items above the standard ones. The cell is not owned; its
+// view clears the pointer when the cell goes.
 //
 // Thread: main thread.
 #include "cells/ui/KLSpellCheckField.h"

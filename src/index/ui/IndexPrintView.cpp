@@ -293,7 +293,8 @@ int IndexPrintView::printWithPanel(const Dictionary& printInfo, bool showPanel, 
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(url.isLocalFile() ? url.toLocalFile() : text);
     }
-    if (showPanel && !QtPrintOperation::runPrintPanel(printer, window, defaults, printPanel())) return 0;
+    if (showPanel && !QtPrintOperation::runPrintPanel(printer, window, defaults, printPanel(), failure != nullptr))
+        return 0;
     const int printed = pages(printer);
     if (printed != kNotStarted) return printed;
     const std::string why = QtPrintOperation::failureReason(printer);

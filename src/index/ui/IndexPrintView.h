@@ -75,7 +75,8 @@ public:
     // Answers the pages printed, 0 when cancelled or not printable. When
     // the printer or file could not be started, the user is told in an
     // alert on the window; a caller that gives `failure` (a script, which
-    // answers for itself) gets the reason there instead of the alert.
+    // answers for itself) gets the reason there instead of the alert, and
+    // its panel comes up as one nobody at the program waits for.
     static int printWithPanel(const Dictionary& printInfo, const Content& content, const QFont& font, bool showPanel,
                               QWidget* window, UserDefaults* defaults, std::string* failure = nullptr);
     // The same for any printing: `pages` paints onto the set-up printer.

@@ -139,7 +139,7 @@ private:
 bool runForPerson(FilePanel& dialog, ForClient& client) {
     const PersonsCancel person(dialog);
     client.up(dialog);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = AppAlerts::execUnasked(dialog) == QDialog::Accepted;
     client.down(accepted || person.cancelled());
     return accepted;
 }

@@ -12,6 +12,8 @@
 #include "app/LibraryFolder.h"
 #include "app/ui/DocController.h"
 #include "browser/ui/BrowserController.h"
+#include "document/DocumentUI.h"
+#include "document/GEDCOMDocument.h"
 #include "app/ui/AppAlerts.h"
 #include "app/ui/EditorHandOff.h"
 #include "foundation/AsciiText.h"
@@ -42,6 +44,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kl {
 
@@ -382,6 +386,14 @@ ScriptRunner& ScriptsDesktop::runner() {
         panel_->runCommand(std::move(arguments), std::move(environment), std::move(folder));
     };
     ports.setScriptMessage = [this](const std::string& message) { application_->setScriptMessage(message); };
+    ports.storeTyping = [this] {
+        // A value a database does not take asks the user, in a loop of its
+        // own: each database is taken only while it is still open.
+        for (GEDCOMDocument* document : documentsFrontToBack()) {
+            const std::vector<GEDCOMDocument*> open = documentsFrontToBack();
+            if (std::find(open.begin(), open.end(), document) != open.end()) document->ui().endEditingBeforeSave();
+        }
+    };
     ports.busEnvironment = [this] {
         TaskCommand::Environment environment;
         const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");

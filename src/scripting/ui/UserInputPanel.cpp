@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "app/ui/AppAlerts.h"
 #include "index/ui/TableScrolling.h"
 #include "scripting/ui/ScriptDialogs.h"
 
@@ -104,7 +105,8 @@ Array UserInputPanel::runModalUserInput() {
     ScriptDialogs::positionWindow(*this);
     finalClick_ = 0;
     answered_ = false;
-    exec();
+    // A script's question: nobody at the program waits for it.
+    AppAlerts::execUnasked(*this);
     const std::size_t index = finalClick_ == 1 ? 0 : finalClick_ == 0 ? 1 : 2;
     Array result{Value(index < buttons_.size() ? buttons_[index] : std::string())};
     for (Value& value : userSelection()) result.push_back(std::move(value));

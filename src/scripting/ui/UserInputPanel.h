@@ -31,8 +31,9 @@ public:
 
     explicit UserInputPanel(const ScriptDialogArguments::Input& question, QWidget* parent = nullptr);
 
-    // Shows the panel modally; [clicked title, text] (with the rows of a
-    // list panel as a third element).
+    // Shows the panel modally, or without modality while the user types
+    // elsewhere (AppAlerts::execUnasked); [clicked title, text] (with the
+    // rows of a list panel as a third element).
     Array runModalUserInput();
     // Whether the person answered: a button, Return, Escape (its Cancel)
     // or the window's close button (the same). A panel closed by the

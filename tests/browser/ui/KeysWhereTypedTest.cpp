@@ -21,6 +21,7 @@
 #include "browser/ui/WorkFixture.h"
 #include "index/ui/IndexFindField.h"
 #include "model/GEDCOMStructure.h"
+#include "support/Scene.h"
 #include "support/TypedKeys.h"
 
 namespace kl {
@@ -69,44 +70,6 @@ std::string vessland() {
         text += "0 @P" + std::to_string(i) + "@ _PLC\n1 _PLACE Hamlet " + std::to_string(i) + ", Vessland\n";
     return text + "0 TRLR\n";
 }
-
-// What the user does, one step after another, each as soon as the one
-// before it is done. A step that brings up a question is not waited for:
-// the user's next steps go on while it is up, as the user's hands do.
-class Scene {
-public:
-    using Step = std::function<void()>;
-    // A step that waits until `ready` holds.
-    Scene& then(Step step, std::function<bool()> ready = nullptr) {
-        steps_.push_back({std::move(ready), std::move(step)});
-        return *this;
-    }
-    bool play() {
-        tickSoon();
-        return test::processUntil([this] { return at_ == steps_.size() && acting_ == 0; });
-    }
-
-private:
-    // A timer of its own for each look: a timer whose step is under way
-    // would not fire again in the question's event loop.
-    void tickSoon() {
-        QTimer::singleShot(1, &context_, [this] { next(); });
-    }
-    void next() {
-        if (at_ == steps_.size()) return;
-        tickSoon();
-        auto& [ready, step] = steps_[at_];
-        if (ready && !ready()) return;
-        ++at_;
-        ++acting_;
-        step();
-        --acting_;
-    }
-    std::vector<std::pair<std::function<bool()>, Step>> steps_;
-    std::size_t at_ = 0;
-    int acting_ = 0;
-    QObject context_;
-};
 
 class KeysWhereTyped : public AlertingValueFields {
 protected:
@@ -209,7 +172,7 @@ TEST_F(KeysWhereTyped, KeysTypedAtAnotherWindowWhileLeavingAQuestionStayThere) {
             keys.pause();
             keys.press(Qt::Key_Return);
         };
-        Scene scene;
+        test::Scene scene;
         scene.then([&] { clickInto(placeBox(*browser, "BIRT")); })
             .then([&] {
                 keys.press(Qt::Key_A, Qt::ControlModifier);

@@ -32,6 +32,7 @@
 #include <iterator>
 #include <optional>
 
+#include "app/ui/MainLoopRequest.h"
 #include "app/ui/PageLayoutSheet.h"
 #include "app/ui/QtCharacterSetQuestion.h"
 #include "app/ui/TerminationSignal.h"
@@ -230,6 +231,7 @@ public:
         if (!requestsTaken()) return;
         QWidget* up = QApplication::activeModalWidget();
         if (!loopSeen) {
+            if (!up) up = loopWithoutModality();
             if (!up || !GetParam().loop.isUp(*up)) return;
             loopSeen = true;
             loop_ = up;
@@ -281,6 +283,14 @@ public:
                 clickLater(button);
                 return;
             }
+    }
+
+    // A window up with a loop of its own that holds no modality (one that
+    // came up while the user typed elsewhere), or nullptr.
+    static QWidget* loopWithoutModality() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->property(MainLoopRequest::kLoopWithoutModality).toBool()) return window;
+        return nullptr;
     }
 
     // The review is over: ended, or kept on by Cancel with nothing left up.
@@ -418,6 +428,21 @@ const LoopRow kLoopRows[] = {
      [](EndOverALoop& t) {
          t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
                        "buttons=['Keep', 'Drop', 'Cancel'])))\n");
+     },
+     [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
+    // One that came up while the user typed a date in a record window:
+    // it holds no modality, and the end closes it all the same.
+    {"QuestionOfAClientOverTyping",
+     [](EndOverALoop& t) {
+         BrowserController* record = t.recordWindow("@I1@");
+         ASSERT_NE(record, nullptr);
+         QLineEdit* date = test::lineUnder<EditDateCell>(*record, "BIRT");
+         ASSERT_NE(date, nullptr);
+         QTest::mouseClick(date, Qt::LeftButton);
+         QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(date, "5 MAY 19");
+         t.startClient("print(repr(app.command('scriptUserOptionScriptCommand', title='Tidy', message='Go on?', "
+                       "buttons=['Yes', 'No'])))\n");
      },
      [](QWidget& up) { return isQuestionSaying(up, "Go on?"); }, Again::Never, {}, false},
     {"InputOfAClient",

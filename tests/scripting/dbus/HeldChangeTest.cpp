@@ -1378,34 +1378,49 @@ const TypingRequest kTypingRequests[] = {
                             {"NSJobSavingURL", QString::fromStdString((t.root() / "Printed.pdf").string())}}}});
       },
       [](HeldForTheUser& t, const std::string&) { return fileThere(t.root() / "Printed.pdf"); }},
-     [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
+     [](HeldForTheUser&) { return std::optional<fs::path>(); }},
 };
 
 // A client's print to a file of a record window whose field holds a date
-// the record does not take: the print stores the field first, as the
-// user's own Print does, and asks about it. Kept to be typed again (Try
-// Again), nothing is printed and the client is told so with the reason,
-// the typing left as it was; reverted, the page is printed and then the
-// client told ok.
-TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
+// being typed (half-typed, or one the record does not take): the record is
+// printed as stored, nothing is asked, the client is told ok once the page
+// is written, and the typing stays in its field as typed, to be stored
+// when the user leaves the field. Stored under the print, "5 MAY 19" would
+// be read as 2019.
+TEST_F(HeldForTheUser, AClientsPrintLeavesTheTypingInItsFieldAndPrintsTheRecordAsStored) {
     const struct {
-        const char* button;
-        bool printed;
-    } answers[] = {{"Try Again", false}, {"Revert", true}};
-    for (const auto& a : answers) {
-        SCOPED_TRACE(a.button);
-        const fs::path pdf = root() / (a.printed ? "Reverted.pdf" : "Kept.pdf");
+        const char* name;
+        const char* typed;
+    } cases[] = {{"half-typed", "5 MAY 19"}, {"none the record takes", "31 FEB 1951"}};
+    const auto storedBirth = [this] {
+        auto birth = document->gedcomModel().recordWithID("@I1@")->findChild("BIRT", false);
+        auto date = birth ? birth->findChild("DATE", false) : nullptr;
+        return date ? std::string(date->contents()) : std::string("(none)");
+    };
+    const std::string stored = storedBirth();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pdf = root() / (std::string(c.name) + ".pdf");
         clickIntoField(recordWindow(*this, "@I1@"), "DATE", 2, false);
         if (HasFatalFailure()) return;
         test::TypedKeys keys;
-        keys.type("31 FEB 1951");
-        QWidget* field = QApplication::focusWidget();
-        std::string asked;
-        test::whenModal<QMessageBox>([&](QMessageBox& box) {
-            asked = box.text().toStdString();
-            for (QAbstractButton* button : box.buttons())
-                if (button->text() == a.button) QTimer::singleShot(0, button, &QAbstractButton::click);
-        });
+        keys.type(c.typed);
+        const QPointer<QWidget> field = QApplication::focusWidget();
+        // A question that comes up is noted and closed, so that the print
+        // goes on either way.
+        struct Asked : QObject {
+            std::string text;
+            Asked() { qApp->installEventFilter(this); }
+            ~Asked() override { qApp->removeEventFilter(this); }
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Show)
+                    if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                        text = box->text().toStdString();
+                        QTimer::singleShot(0, box, &QMessageBox::reject);
+                    }
+                return false;
+            }
+        } asked;
         pending.emplace(rawConnection().asyncCall(
             documentCommand(*this, "handlePrintScriptCommand",
                             {{"ShowPrintDialog", false},
@@ -1414,19 +1429,18 @@ TEST_F(HeldForTheUser, AClientsPrintIsToldOkOnlyWhenItPrints) {
             kRawTimeoutMilliseconds));
         const ClientAnswer got = answer();
         ASSERT_TRUE(got.done);
-        EXPECT_EQ(asked, "Invalid date was entered");
-        if (a.printed) {
-            EXPECT_EQ(got.error, "") << got.text;
-            EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "printed by the time the client is told";
-        } else {
-            EXPECT_NE(got.error, "");
-            EXPECT_EQ(got.text, "The window was not printed: the value being typed in it could not be stored.");
-            EXPECT_FALSE(document->printingStatusFlag()) << "printing after all";
-            EXPECT_FALSE(fs::exists(pdf)) << "printed after all";
-            auto* line = qobject_cast<QLineEdit*>(field);
-            ASSERT_NE(line, nullptr);
-            EXPECT_EQ(line->text(), "31 FEB 1951");
-        }
+        EXPECT_EQ(got.error, "") << got.text;
+        EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0) << "printed by the time the client is told";
+        EXPECT_EQ(asked.text, "") << "asked about the typing";
+        EXPECT_EQ(storedBirth(), stored) << "the typing was stored under the print";
+        // A value stored rebuilds the pane, and the field with it.
+        auto* line = qobject_cast<QLineEdit*>(field.data());
+        ASSERT_NE(line, nullptr) << "the field went with the pane";
+        EXPECT_EQ(line->text(), c.typed);
+        // Back as it was for the next case.
+        keys.press(Qt::Key_A, Qt::ControlModifier);
+        keys.type(QString::fromStdString(stored));
+        keys.press(Qt::Key_Tab);
         pending.reset();
     }
 }
