@@ -15,8 +15,8 @@ BrowserMenuTitles::Titles BrowserMenuTitles::maintainTitles(const BrowserNavigat
                 {kAttachWifeTag, "As Wife in New Family"},
                 {kAttachChildTag, "As Child in New Family"}};
     if (const auto* family = dynamic_cast<const FAMRecord*>(record)) {
-        const bool husband = !family->husbandID().empty();
-        const bool wife = !family->wifeID().empty();
+        const bool husband = family->husbandRecord() != nullptr;
+        const bool wife = family->wifeRecord() != nullptr;
         return {{kFatherTag, BrowserNavigation::relationTitle(kFatherTag, facts).value_or("Father")},
                 {kMotherTag, BrowserNavigation::relationTitle(kMotherTag, facts).value_or("Mother")},
                 {kMaritalStatusTag, family->isUnmarried() ? "Married Status" : "Not Married Status"},

@@ -67,8 +67,10 @@ std::optional<DocumentMenuAnswer> RecordLinking::validateTag(int tag, const Fact
             const std::string sex = static_cast<INDIRecord*>(record)->sex();
             allowed = tag == kAttachChildTag || sex == (husbandItem ? "M" : "F");
         } else if (family) {
-            const bool hasHusband = !family->husbandID().empty();
-            const bool hasWife = !family->wifeID().empty();
+            // A line naming a person the file lacks holds no place: the
+            // one attached takes it.
+            const bool hasHusband = family->husbandRecord() != nullptr;
+            const bool hasWife = family->wifeRecord() != nullptr;
             if (tag == kAttachChildTag) {
                 title = "Child...";
                 allowed = true;

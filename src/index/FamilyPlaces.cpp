@@ -15,10 +15,10 @@ std::string local(const char* key) {
     return library ? library->localString(key) : key;
 }
 
-// The ID the family's line of the place names; empty while the place is
-// free. A line naming someone not in the file holds the place as well.
-std::string holderID(const FAMRecord& family, const std::string& place) {
-    return place == "WIFE" ? family.wifeID() : family.husbandID();
+// Who holds the place; nullptr while it is free. A line naming someone
+// the file lacks holds no place: the one attached takes it.
+std::shared_ptr<INDIRecord> holder(const FAMRecord& family, const std::string& place) {
+    return place == "WIFE" ? family.wifeRecord() : family.husbandRecord();
 }
 
 // Why the family cannot take the pick as its husband or wife now, before
@@ -28,11 +28,10 @@ std::optional<std::string> spouseRefusal(const FAMRecord& family, const PickedPe
                                          const std::string& place) {
     if (pick.chosen)
         if (auto refused = family.placeRefusal(*pick.chosen, place)) return refused;
-    const std::string holder = holderID(family, place);
-    if (holder.empty()) return std::nullopt;
-    const auto person = place == "WIFE" ? family.wifeRecord() : family.husbandRecord();
+    const auto person = holder(family, place);
+    if (!person) return std::nullopt;
     return formatText(local(place == "WIFE" ? FamilyPlaces::kHasWife : FamilyPlaces::kHasHusband),
-                      {person ? person->altViewName() : holder});
+                      {person->altViewName()});
 }
 
 std::shared_ptr<INDIRecord> personOf(GEDCOMModel& model, const PickedPerson& pick) {
@@ -44,7 +43,7 @@ std::shared_ptr<INDIRecord> personOf(GEDCOMModel& model, const PickedPerson& pic
 std::optional<std::string> FamilyPlaces::placeFor(const FAMRecord& family, const std::string& role) {
     if (role != "HUSB" && role != "WIFE") return std::nullopt;
     for (const std::string& place : {role, std::string(role == "HUSB" ? "WIFE" : "HUSB")})
-        if (holderID(family, place).empty()) return place;
+        if (!holder(family, place)) return place;
     return std::nullopt;
 }
 

@@ -20,6 +20,7 @@ constexpr const char* kPeople =
     "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n"
     "0 @F2@ FAM\n1 WIFE @I4@\n"
     "0 @F3@ FAM\n1 HUSB @I2@\n"
+    "0 @F4@ FAM\n1 HUSB @I9@\n1 WIFE @I4@\n"
     "0 @S1@ SOUR\n1 TITL Parish book\n"
     "0 @N1@ NOTE A short note\n";
 
@@ -49,6 +50,9 @@ TEST_F(RecordLinkingTest, AttachItemsAreOfferedAndTitledForTheShownRecord) {
         {"@F3@", RecordLinking::kAttachWifeTag, {}, true, "Wife..."},
         {"@F2@", RecordLinking::kAttachWifeTag, {}, true, "Female Partner..."},
         {"@F2@", RecordLinking::kAttachChildTag, {}, true, "Child..."},
+        // The file's husband line names nobody it holds: the place is free.
+        {"@F4@", RecordLinking::kAttachHusbandTag, {}, true, "Husband..."},
+        {"@F4@", RecordLinking::kAttachWifeTag, {}, true, "Female Partner..."},
         {"@I2@", RecordLinking::kAttachHusbandTag, {}, true, "As Husband in New Family"},
         {"@I2@", RecordLinking::kAttachWifeTag, {}, false, "As Wife in New Family"},
         {"@I1@", RecordLinking::kAttachChildTag, {}, true, "As Child in New Family"},
@@ -119,6 +123,13 @@ TEST_F(RecordLinkingTest, ANewSpouseOrChildHasItsSexAndTheTypedName) {
     RecordLinking::attachSpouse(model, *family, "HUSB", {as<INDIRecord>("@I3@"), true, ""});
     EXPECT_EQ(lastUndo(), "Attach Husband");
     EXPECT_EQ(family->husbandID(), "@I3@");
+    // The husband line of the file names a person it lacks: the new husband
+    // takes that place, and the wife keeps hers.
+    auto other = as<FAMRecord>("@F4@");
+    RecordLinking::attachSpouse(model, *other, "HUSB", {as<INDIRecord>("@I3@"), true, ""});
+    EXPECT_EQ(other->husbandID(), "@I3@");
+    EXPECT_EQ(other->wifeID(), "@I4@");
+    EXPECT_FALSE(other->hasLink("HUSB", "@I9@"));
 }
 
 TEST_F(RecordLinkingTest, ThePickersOfferTheRightPeople) {

@@ -126,7 +126,9 @@ TEST(AlbumCommands, AnAlbumAnswersItsAttributesAndTakesANewName) {
     auto album = f.window.lists().userAlbumNamed("Pals");
     ASSERT_TRUE(album);
     EXPECT_EQ(outcome.report, "");
-    EXPECT_EQ(outcome.output, "album,Friends,2,Cedar, Cid," + album->grecordID() + "/,Pals");
+    // The album's sort (by record type) holds the two equal: they stand in
+    // the order added.
+    EXPECT_EQ(outcome.output, "album,Friends,2,Apple, Ann," + album->grecordID() + "/,Pals");
 }
 
 TEST(AlbumCommands, UnionAddsOnceDifferenceAndIntersectionTakeAway) {

@@ -96,8 +96,11 @@ void GEDCOMTextView::showText(const std::optional<std::string>& text, bool keepS
     if (!text || !keepSelection) {
         // Another record's text put under the caret from elsewhere (a
         // client deleted or merged the one shown): the keys typed on were
-        // meant for the one that went.
-        lineGone_ = text && hasFocus() && Dispatcher::runningHandedOverWork() && toPlainText() != textBefore;
+        // meant for the one that went. The same text shown again (the
+        // window catching up with the change on a later turn) leaves that
+        // as it was.
+        if (toPlainText() != textBefore)
+            lineGone_ = text && hasFocus() && Dispatcher::runningHandedOverWork();
         return;
     }
     const int length = document()->characterCount() - 1;

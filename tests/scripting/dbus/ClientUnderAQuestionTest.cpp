@@ -245,7 +245,9 @@ TEST_F(ClientUnderAQuestion, TypingInARecordAClientMergesAwayOrDeletesIsTold) {
         const char* name;
         const char* code;
     } cases[] = {
-        {"merged into another", "d.record('@I2@').command('handleMergeRecordsScriptCommand', otherRecord='@I1@', "
+        // Not his wife: a merge of two people holding places in one family
+        // is refused.
+        {"merged into another", "d.record('@I10@').command('handleMergeRecordsScriptCommand', otherRecord='@I1@', "
                                 "forceit=True)\n"},
         {"deleted", "d.record('@I1@').delete()\n"},
     };
