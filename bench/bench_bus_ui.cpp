@@ -70,7 +70,13 @@ struct OpenTree {
         const fs::path file = root / "gen100k.ged";
         std::ofstream(file, std::ios::binary) << bench::treeText();
         std::string error;
-        document = application->docController().openDocument(file, &error);
+        bool opened = false;
+        application->docController().openDocument(file, [&](kl::GEDCOMDocument* read, const std::string& why) {
+            document = read;
+            error = why;
+            opened = true;
+        });
+        while (!opened) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (!document) {
             failure = "the tree did not open: " + error;
             return;

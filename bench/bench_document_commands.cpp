@@ -38,6 +38,7 @@ public:
     void showSearchTermsSheet(const Terms&, std::function<void(int, const Terms&)>) override {}
     void setClipboardText(const std::string&) override {}
     void speak(const std::string&, double, const std::string&) override {}
+    std::optional<std::string> selectedBrowserText() override { return std::nullopt; }
     void sendDateToTempolin(const std::string&, std::function<void(bool)> done) override { done(true); }
     void openAddress(const std::string&) override {}
     void launchSearch(const std::string&, int) override {}

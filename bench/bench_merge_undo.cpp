@@ -261,8 +261,7 @@ struct IndexWindowOn {
 
 enum class Step { Delete, Undo, Redo };
 
-void deleteEvery(benchmark::State& state, Kind kind, Step timed) {
-    const std::string text = databaseOf(kind, state.range(0));
+void deleteEveryIn(benchmark::State& state, const std::string& text, Kind kind, Step timed) {
     std::size_t deleted = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -290,6 +289,20 @@ void deleteEvery(benchmark::State& state, Kind kind, Step timed) {
     }
     state.counters["deleted"] = static_cast<double>(deleted);
 }
+
+void deleteEvery(benchmark::State& state, Kind kind, Step timed) {
+    deleteEveryIn(state, databaseOf(kind, state.range(0)), kind, timed);
+}
+
+// Every person of the generated tree, whose families hold many children
+// and links only one side of which the file gives.
+void deleteEveryPersonOfGeneratedTree(benchmark::State& state, Step timed) {
+    if (bench::treeText().empty()) return state.SkipWithError("generated tree not found");
+    deleteEveryIn(state, bench::treeText(), Kind::Persons, timed);
+}
+BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Delete, Step::Delete)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Undo, Step::Undo)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Redo, Step::Redo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #define KL_DELETE_EVERY(kind)                                                                                         \
     BENCHMARK_CAPTURE(deleteEvery, kind##_Delete, Kind::kind, Step::Delete)                                           \

@@ -26,7 +26,10 @@ using bench::QuietDocument;
 class PathHost : public kl::DocumentScriptHost {
 public:
     void openRecordBrowser(const kl::Value&) override {}
-    void mergeRecordsNow(const std::shared_ptr<kl::GEDCOMRecord>&, const kl::Dictionary&) override {}
+    std::optional<std::string> mergeRecordsNow(const std::shared_ptr<kl::GEDCOMRecord>&,
+                                               const kl::Dictionary&) override {
+        return std::nullopt;
+    }
     void changeRecordData(const std::shared_ptr<kl::GEDCOMRecord>&, const std::string&, bool) override {}
     kl::ScriptReply applicationCommand(const std::string&, const kl::Dictionary&) override { return {}; }
 };
