@@ -26,6 +26,7 @@
 #include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "document/RecordsIndices.h"
+#include "document/IndexStyle.h"
 #include "document/RecordsList.h"
 #include "foundation/InlineDispatcher.h"
 #include "foundation/UndoManager.h"
@@ -245,6 +246,11 @@ struct IndexWindowOn {
             shown = album->recordType();
         }
         index->selectRecordType(shown);
+        // A list too long to sort on show is in the order read; sorted as
+        // a user would by its first column, so that every size is deleted
+        // in the same order and each deletion finds the same links left.
+        const auto list = index->currentList();
+        if (list->howSorted().empty()) list->sortColumn(list->indexStyle()->firstSortColumn());
         dispatcher.drain();
     }
     ~IndexWindowOn() {

@@ -15,6 +15,9 @@ inline constexpr const char* ListOrderOrTextChanged = "List Order or Text Change
 inline constexpr const char* ColumnOrderChanged = "Column Order Changed";
 inline constexpr const char* RecordMayNeedSorting = "RecordMayNeedSortingNotification";
 inline constexpr const char* VerifyUUIDs = "Verify UUIDs Notification";
+// Object: the GEDCOMDocument; a command it ran a part at a time is over,
+// and what its windows left to catch up on may be caught up on now.
+inline constexpr const char* SlicedWorkEnded = "Sliced Work Ended";
 }  // namespace kl::notification_names
 
 namespace kl::user_info_keys {

@@ -5,6 +5,7 @@
 
 #include "document/GEDCOMDocument.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThread.h"
 
 namespace kl {
 
@@ -14,6 +15,17 @@ namespace {
 // runs. A task with an end signal wakes the wait at once.
 bool waitWhileRunning(KLProgress& task, std::chrono::duration<double> time, std::chrono::duration<double> step) {
     using namespace std::chrono;
+    Dispatcher& main = Dispatcher::current();
+    if (main.isMainThread()) {
+        // A task's worker may hold the main thread and hand it its steps:
+        // they are served while the main thread waits, else neither ends.
+        const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(time);
+        while (task.stillRunning()) {
+            if (steady_clock::now() >= until) return true;
+            main.serveHandedOver(milliseconds(2));
+        }
+        return false;
+    }
     if (EndSignal* signal = task.endSignal())
         return !signal->waitFor(time, [&task] { return !task.stillRunning(); });
     const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(time);

@@ -39,6 +39,9 @@ void GEDCOMDocument::doAutoSave() {
     // Nor is one being reverted saved: its saved version, being read, is
     // what the user chose to keep.
     if (reverting()) return;
+    // Nor one a command changes a part at a time: half of it is no state
+    // the user made.
+    if (runningInSlices()) return;
     const std::shared_ptr<void> keepTyping = ui().keepTypingAsItIs();
     if (UserDefaults::standard().boolForKey("Autosave prompts") && !ui().confirmAutosave()) return;
     // The question ran the event loop: an Undo meanwhile may have left

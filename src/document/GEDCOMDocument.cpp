@@ -6,8 +6,10 @@
 #include "document/AutosaveTimer.h"
 #include "document/DocumentUI.h"
 #include "document/IndexStyle.h"
+#include "document/SlicedWork.h"
 #include "foundation/Exception.h"
 #include "foundation/MainThread.h"
+#include "model/LibraryServices.h"
 #include "model/OBJERecord.h"
 
 namespace kl {
@@ -20,6 +22,27 @@ GEDCOMDocument::GEDCOMDocument()
         kResetAutoSaveTimers, nullptr, [this](const Notification&) { startAutoSaveTimer(); });
     // The history's position is the state: each of its moves is told.
     undo_.setChangeObserver([this](UndoManager::Change) { tellChange(); });
+    undo_.setSlicer([this](std::size_t steps, const std::string& title, const std::function<bool()>& step) {
+        runInSlices(steps, title, step);
+    });
+}
+
+void GEDCOMDocument::runInSlices(std::size_t steps, const std::string& title, const std::function<bool()>& step) {
+    // Nothing to wait for in a moment's work: the panel comes only after.
+    constexpr double kPanelAfter = 0.25;
+    constexpr double kPoll = 0.1;
+    {
+        struct Slicing {
+            int& count;
+            explicit Slicing(int& c) : count(c) { ++count; }
+            ~Slicing() { --count; }
+        } slicing{slicing_};
+        SlicedWork run(steps, title, step);
+        run.start();
+        if (ui().pauseIn(run, kPanelAfter)) ui().runProgress(run, title, LibraryServices::localized("Done"), kPoll);
+        run.join();
+    }
+    NotificationCenter::defaultCenter().post(notification_names::SlicedWorkEnded, static_cast<const ModelDocument*>(this));
 }
 
 std::unique_ptr<GEDCOMDocument> GEDCOMDocument::makeUntitled(bool askFirstPeople) {

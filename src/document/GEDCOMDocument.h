@@ -218,6 +218,13 @@ public:
     // Waits for the operation under way and those asked for after it,
     // taking each in: for a caller that no event loop serves.
     void finishOperations();
+    // A command of many steps the user waits for (an Undo or a deletion of
+    // many records): run on the main thread a part at a time with its
+    // progress panel, the windows drawn between parts and other workers
+    // kept waiting until it is over (see SlicedWork). `step` answers false
+    // once nothing is left; `steps` is about how many it takes.
+    void runInSlices(std::size_t steps, const std::string& title, const std::function<bool()>& step);
+    bool runningInSlices() const { return slicing_ > 0; }
     // Set while a print job of one of the document's windows runs, so a
     // script can wait for it.
     bool printingStatusFlag() const { return printing_; }
@@ -516,6 +523,7 @@ private:
     void postRootWillBeRemoved(const std::string& folder);
 
     UndoManager undo_;
+    int slicing_ = 0;  // commands running in slices
     std::unique_ptr<GEDCOMModel> gedcomModel_;
     int32_t version_ = 0;
     std::atomic<int32_t> readWriteStatus_{Done};

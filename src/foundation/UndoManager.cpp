@@ -197,48 +197,96 @@ std::string UndoManager::redoActionName() const {
     return redoStack_.empty() ? std::string() : redoStack_.back().name;
 }
 
-bool UndoManager::runGroup(std::vector<Group>& stack, bool undoing) {
+bool UndoManager::beginRun(bool undoing) {
+    if (run_) return false;
+    endEventGroup();
+    std::vector<Group>& stack = undoing ? undoStack_ : redoStack_;
     if (stack.empty()) return false;
-    Group g = std::move(stack.back());
+    Run run;
+    run.group = std::move(stack.back());
     stack.pop_back();
-    bool& flag = undoing ? undoing_ : redoing_;
-    flag = true;
+    run.undoing = undoing;
+    (undoing ? undoing_ : redoing_) = true;
     // Changes of a group still open (a client's) lie over the step: the
     // state it leads to is one never seen, and that group no longer leads
     // back to where it began.
     const bool over = !open_.empty() && open_.front().before.has_value();
-    std::optional<Position> known = undoing ? g.before : std::optional<Position>(g.after);
+    std::optional<Position> known = undoing ? run.group.before : std::optional<Position>(run.group.after);
     if (over) {
         known.reset();
         open_.front().before = ++lastPosition_;
     }
-    const Position from = position_;
-    const Position to = known ? *known : ++lastPosition_;
+    run.from = position_;
+    run.to = known ? *known : ++lastPosition_;
     // The inverse actions registered while running form the mirror group.
     open_.emplace_back();
-    open_.back().name = g.name;
-    for (auto it = g.entries.rbegin(); it != g.entries.rend(); ++it) it->action();
+    open_.back().name = run.group.name;
+    run_ = std::move(run);
+    return true;
+}
+
+bool UndoManager::runSome(std::size_t count) {
+    if (!run_) return true;
+    // Last registered, first run. An action may register undos, which go
+    // to open_, never to the group being run.
+    std::vector<Entry>& entries = run_->group.entries;
+    for (; count > 0 && run_->done < entries.size(); --count) {
+        Entry& entry = entries[entries.size() - 1 - run_->done];
+        ++run_->done;
+        entry.action();
+    }
+    return run_->done >= entries.size();
+}
+
+void UndoManager::endRun() {
+    if (!run_) return;
+    runSome(run_->group.entries.size());
+    const Run run = std::move(*run_);
+    run_.reset();
     Group mirror = std::move(open_.back());
     open_.pop_back();
     // Undone, the step leads back to the state it left; redone, to the
     // one it reached: the same identities, however often.
-    mirror.before = undoing ? to : from;
-    mirror.after = undoing ? from : to;
+    mirror.before = run.undoing ? run.to : run.from;
+    mirror.after = run.undoing ? run.from : run.to;
     mirror.moved = ++moves_;
-    position_ = to;
-    if (!mirror.entries.empty()) (undoing ? redoStack_ : undoStack_).push_back(std::move(mirror));
-    flag = false;
-    return true;
+    position_ = run.to;
+    if (!mirror.entries.empty()) (run.undoing ? redoStack_ : undoStack_).push_back(std::move(mirror));
+    (run.undoing ? undoing_ : redoing_) = false;
+    tell(run.undoing ? Change::Undone : Change::Redone);
+}
+
+std::size_t UndoManager::actionsOfNext(bool undoing) const {
+    const std::vector<Group>& stack = undoing ? undoStack_ : redoStack_;
+    if (undoing && eventGroupHasActions()) return open_.front().entries.size();
+    return stack.empty() ? 0 : stack.back().entries.size();
 }
 
 void UndoManager::undo() {
-    endEventGroup();
-    if (runGroup(undoStack_, true)) tell(Change::Undone);
+    if (beginRun(true)) endRun();
 }
 
 void UndoManager::redo() {
-    endEventGroup();
-    if (runGroup(redoStack_, false)) tell(Change::Redone);
+    if (beginRun(false)) endRun();
+}
+
+void UndoManager::runForUser(bool undoing) {
+    if (run_) return;
+    const std::size_t actions = actionsOfNext(undoing);
+    if (!slicer_ || actions < kSliceFrom) return undoing ? undo() : redo();
+    const std::string name = undoing ? undoActionName() : redoActionName();
+    const std::string title = std::string(undoing ? "Undo" : "Redo") + (name.empty() ? "" : " " + name);
+    if (!beginRun(undoing)) return;
+    // Some actions at a time: what one runs varies from a line to a record.
+    constexpr std::size_t kActionsPerStep = 16;
+    try {
+        slicer_((actions + kActionsPerStep - 1) / kActionsPerStep, title,
+                [this] { return !runSome(kActionsPerStep); });
+    } catch (...) {
+        endRun();
+        throw;
+    }
+    endRun();
 }
 
 void UndoManager::removeAllActions() { removeAllActionsBefore(Mark{position_, moves_}); }

@@ -94,10 +94,33 @@ public:
     std::string undoActionName() const;
     std::string redoActionName() const;
 
-    bool canUndo() const { return !undoStack_.empty() || eventGroupHasActions(); }
-    bool canRedo() const { return !redoStack_.empty(); }
+    bool canUndo() const { return !run_ && (!undoStack_.empty() || eventGroupHasActions()); }
+    bool canRedo() const { return !run_ && !redoStack_.empty(); }
     void undo();
     void redo();
+    // The user's Undo and Redo (the Edit menu's): a step of many actions
+    // runs through the slicer set, a part at a time, so that the windows
+    // stay live and show its progress; a small one, or one with no slicer,
+    // runs at once as undo() and redo() do.
+    static constexpr std::size_t kSliceFrom = 20000;
+    // Runs `step` until it answers false; `steps` is about how many times
+    // (for the progress shown), `title` names the undo step.
+    using Slicer = std::function<void(std::size_t steps, const std::string& title, const std::function<bool()>& step)>;
+    void setSlicer(Slicer slicer) { slicer_ = std::move(slicer); }
+    void undoForUser() { runForUser(true); }
+    void redoForUser() { runForUser(false); }
+    // A step run a part at a time: begun (false when there is none to
+    // run), its actions run some at a time until all have, then ended,
+    // which tells the observer. Meanwhile nothing else is undone or redone
+    // (canUndo and canRedo answer false) and what registers goes into the
+    // step's mirror, as during undo().
+    bool beginRun(bool undoing);
+    // Runs up to `count` more actions; true once every action has run.
+    bool runSome(std::size_t count);
+    void endRun();
+    bool isRunning() const { return run_.has_value(); }
+    // How many actions the next undo or redo runs.
+    std::size_t actionsOfNext(bool undoing) const;
     bool isUndoing() const { return undoing_; }
     bool isRedoing() const { return redoing_; }
 
@@ -169,8 +192,15 @@ private:
     // The client acts again: the user's turn closes and its groups reopen.
     void clientActs();
     bool eventGroupHasActions() const { return eventGroupOpen_ && !open_.empty() && !open_.front().entries.empty(); }
-    // False when there was no group to run.
-    bool runGroup(std::vector<Group>& stack, bool undoing);
+    // A step being run (beginRun to endRun).
+    struct Run {
+        Group group;
+        bool undoing = true;
+        Position from = 0;
+        Position to = 0;
+        std::size_t done = 0;  // actions run, from the group's last
+    };
+    void runForUser(bool undoing);
     // False when nothing was dropped.
     static bool prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget);
     // A fresh change into the outermost open group: the state moves on.
@@ -192,6 +222,8 @@ private:
     int disabled_ = 0;
     bool undoing_ = false;
     bool redoing_ = false;
+    std::optional<Run> run_;
+    Slicer slicer_;
     ChangeObserver observer_;
     std::function<void()> scheduleClose_;
     bool eventGroupOpen_ = false;  // open_.front() is the event's group

@@ -80,29 +80,37 @@ void IndexController::deleteRecordCmd() {
     undo.beginUndoGrouping();
     std::size_t deleted = 0;
     RecordPtr firstKept;
-    for (std::size_t i = 0; i < records.size(); ++i) {
+    std::size_t next = 0;
+    auto deleteNext = [&]() -> bool {
+        if (next >= records.size()) return false;
+        const std::size_t i = next++;
         const RecordPtr& record = records[i];
         const auto answer = record->canBeDeleted(static_cast<unsigned>(records.size()));
         if (!answer) {
             gedcomModel().deleteRecord(record);
             ++deleted;
-            continue;
+            return next < records.size();
         }
         if (!firstKept) firstKept = record;
-        if (*answer == "Skip") continue;
-        if (*answer == "Cancel") break;
+        if (*answer == "Skip") return next < records.size();
+        if (*answer == "Cancel") return false;
         const std::string message =
             formatText(localized("The record '%@' cannot be deleted because %@."), {record->viewName(), *answer});
         if (i + 1 == records.size()) {
             view_->criticalAlert(message, localized("All other selected records that could be deleted were deleted."),
                                  {localized("OK")});
-            break;
+            return false;
         }
         const int pressed =
             view_->criticalAlert(message, localized("You can continue deleting selected records or cancel the process."),
                                  {localized("Continue"), localized("Cancel")});
-        if (pressed != 0) break;
-    }
+        return pressed == 0;
+    };
+    if (records.size() >= kDeleteInSlicesFrom)
+        doc_.runInSlices(records.size(), localized("Deleting records"), deleteNext);
+    else
+        while (deleteNext()) {
+        }
     if (deleted > 0) undo.setActionName(deleted == 1 ? "Delete Record" : "Delete Records");
     undo.endUndoGrouping();
     if (deleted == 0) return;

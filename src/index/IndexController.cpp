@@ -82,6 +82,13 @@ void IndexController::observe() {
     on(notification_names::ColumnOrderChanged, nullptr, &IndexController::columnOrderChanged);
     on(kSourceFontChanged, nullptr, &IndexController::insertNewSourceFont);
     on(kDateFormatChanged, nullptr, &IndexController::reloadDataNow);
+    // What a command run a part at a time changed is caught up on once.
+    observations_.push_back(center.addObserver(notification_names::SlicedWorkEnded,
+                                               static_cast<const ModelDocument*>(&doc_),
+                                               [this](const Notification&) {
+                                                   reloadDataIfNeeded();
+                                                   view_->reloadLists();
+                                               }));
 }
 
 void IndexController::windowDidLoad() {
@@ -587,7 +594,9 @@ void IndexController::listOrderChanged(const Notification& note) {
 }
 
 void IndexController::reloadDataIfNeeded() {
-    if (!tableNeedsUpdate_) return;
+    // Between the parts of a long command the rows would be caught up on,
+    // each time walking every record of the list: once at its end.
+    if (!tableNeedsUpdate_ || doc_.runningInSlices()) return;
     tableNeedsUpdate_ = false;
     const auto top = std::exchange(topBeforeChange_, std::nullopt);
     settleSelection();

@@ -42,6 +42,9 @@ public:
     // Lists this long or longer are shown in their stored order: sorting
     // them on every show would stall the window.
     static constexpr std::size_t kSortOnShowLimit = 25000;
+    // A deletion of this many records runs a part at a time, the windows
+    // live and its progress shown.
+    static constexpr std::size_t kDeleteInSlicesFrom = 5000;
     static constexpr const char* kIndexStyleChanged = "Index Style Changed Notification";
     static constexpr const char* kIndexStyleNeedsReload = "Index Style Needs Reload Notification";
     static constexpr const char* kUserAlbumAddedOrDeleted = "User Album Added or Deleted";

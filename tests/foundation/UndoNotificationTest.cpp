@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -318,6 +319,76 @@ TEST(UndoManager, DroppingATargetsActionsLeavesNoWayBackToAnEarlierState) {
     EXPECT_NE(um.position(), first) << "b's change stays: this is not the state after a alone";
     um.redo();
     EXPECT_EQ(um.position(), now);
+}
+
+// Many fields each set once in one group: `count` actions to undo.
+struct ManyFields {
+    UndoManager undo;
+    std::vector<Field> fields;
+    std::vector<UndoManager::Change> told;
+    explicit ManyFields(std::size_t count) {
+        fields.assign(count, Field{&undo});
+        undo.setChangeObserver([this](UndoManager::Change c) { told.push_back(c); });
+        undo.beginUndoGrouping();
+        for (std::size_t i = 0; i < fields.size(); ++i) fields[i].set(static_cast<int>(i) + 1);
+        undo.setActionName("Set All");
+        undo.endUndoGrouping();
+        told.clear();
+    }
+    std::vector<int> values() const {
+        std::vector<int> v;
+        for (const Field& f : fields) v.push_back(f.value);
+        return v;
+    }
+};
+
+// The user's Undo and Redo of a large step run a part at a time through the
+// slicer and end exactly where running it at once ends; while it runs no
+// other undo or redo can begin, and its end is told once.
+TEST(UndoManager, AUsersLargeStepRunInPartsEndsWhereOneRunAtOnceEnds) {
+    struct Case {
+        std::size_t actions;
+        bool sliced;
+    };
+    for (const Case& c : {Case{UndoManager::kSliceFrom - 1, false}, Case{UndoManager::kSliceFrom, true}}) {
+        SCOPED_TRACE(c.actions);
+        ManyFields atOnce(c.actions);
+        ManyFields inParts(c.actions);
+        std::vector<std::string> titles;
+        inParts.undo.setSlicer([&](std::size_t expected, const std::string& title, const std::function<bool()>& step) {
+            titles.push_back(title);
+            EXPECT_GT(expected, 0u);
+            const std::vector<int> before = inParts.values();
+            const std::size_t told = inParts.told.size();
+            // Half way through: the fields are part undone, and nothing
+            // else may undo, redo or be told yet.
+            for (std::size_t done = 1; step() && done < expected / 2; ++done) {
+            }
+            EXPECT_TRUE(inParts.undo.isRunning());
+            EXPECT_FALSE(inParts.undo.canUndo());
+            EXPECT_FALSE(inParts.undo.canRedo());
+            inParts.undo.undo();
+            inParts.undo.redo();
+            EXPECT_EQ(inParts.told.size(), told);
+            EXPECT_NE(inParts.values(), before);
+            while (step()) {
+            }
+        });
+        for (const bool undoing : {true, false}) {
+            SCOPED_TRACE(undoing ? "undo" : "redo");
+            undoing ? atOnce.undo.undo() : atOnce.undo.redo();
+            undoing ? inParts.undo.undoForUser() : inParts.undo.redoForUser();
+            EXPECT_EQ(inParts.values(), atOnce.values());
+            EXPECT_EQ(inParts.undo.position(), atOnce.undo.position());
+            EXPECT_EQ(inParts.told, atOnce.told);
+            EXPECT_EQ(inParts.undo.undoCount(), atOnce.undo.undoCount());
+            EXPECT_EQ(inParts.undo.redoCount(), atOnce.undo.redoCount());
+            EXPECT_FALSE(inParts.undo.isRunning());
+        }
+        EXPECT_EQ(inParts.values(), atOnce.values());
+        EXPECT_EQ(titles, c.sliced ? (std::vector<std::string>{"Undo Set All", "Redo Set All"})
+                                   : std::vector<std::string>{});
+    }
 }
 
 TEST(NotificationCenter, FiltersByNameAndObject) {

@@ -76,8 +76,8 @@ QMenu* EditMenu::addEditMenu(QMainWindow& window, UndoManager& undo) {
                 QApplication::beep();
         };
     };
-    QObject::connect(undoItem, &QAction::triggered, menu, step(&UndoManager::canUndo, &UndoManager::undo));
-    QObject::connect(redoItem, &QAction::triggered, menu, step(&UndoManager::canRedo, &UndoManager::redo));
+    QObject::connect(undoItem, &QAction::triggered, menu, step(&UndoManager::canUndo, &UndoManager::undoForUser));
+    QObject::connect(redoItem, &QAction::triggered, menu, step(&UndoManager::canRedo, &UndoManager::redoForUser));
     QObject::connect(menu, &QMenu::aboutToShow, menu, [manager, alive, undoItem, redoItem] {
         if (alive.expired()) return;
         undoItem->setText(undoTitle(*manager));

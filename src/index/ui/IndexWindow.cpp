@@ -690,6 +690,12 @@ void IndexWindow::scheduleFlush() {
 }
 
 void IndexWindow::flushReloads() {
+    // Between the parts of a long command the rows and the toolbar wait:
+    // each catch-up walks every selected record. Its end asks for one.
+    if (doc_.runningInSlices()) {
+        flushScheduled_ = false;
+        return;
+    }
     // A reload the controller deferred to this turn joins this one.
     controller_->reloadDataIfNeeded();
     flushScheduled_ = false;

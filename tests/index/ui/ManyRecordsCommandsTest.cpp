@@ -1,0 +1,177 @@
+// Deleting thousands of records from the index window, and the Edit menu's
+// Undo and Redo of it, run a part at a time: the windows are served between
+// the parts, a client's change asked for meanwhile begins only once the
+// command is over, and the database ends as a deletion made at once leaves
+// it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui/QtDispatcher.h"
+#include "app/ui/QtDocumentUI.h"
+#include "document/GEDCOMModel.h"
+#include "document/RecordsIndices.h"
+#include "document/SlicedWork.h"
+#include "foundation/MainThreadHold.h"
+#include "foundation/UndoManager.h"
+#include "index/IndexController.h"
+#include "index/IndexMenuValidation.h"
+#include "index/ui/IndexWindowFixture.h"
+#include "model/GEDCOMRecord.h"
+
+namespace kl {
+namespace {
+
+using Tag = IndexMenuValidation::Tag;
+
+// Families of a father, a mother and a child, each person linked from a
+// neighbour too: every deletion leaves lines to take out of those left.
+std::string families(long people) {
+    std::string text;
+    for (long family = 1; family <= people / 3; ++family) {
+        const long first = (family - 1) * 3 + 1;
+        for (long k = 0; k < 3; ++k) {
+            const long person = first + k;
+            text += "0 @I" + std::to_string(person) + "@ INDI\n1 NAME Given" + std::to_string(person) + " /Fam" +
+                    std::to_string(family) + "/\n1 SEX " + (k == 1 ? "F" : "M") + "\n";
+            text += (k < 2 ? "1 FAMS @F" : "1 FAMC @F") + std::to_string(family) + "@\n";
+            if (person > 1) text += "1 ASSO @I" + std::to_string(person - 1) + "@\n2 RELA Neighbour\n";
+        }
+        text += "0 @F" + std::to_string(family) + "@ FAM\n1 HUSB @I" + std::to_string(first) + "@\n1 WIFE @I" +
+                std::to_string(first + 1) + "@\n1 CHIL @I" + std::to_string(first + 2) + "@\n";
+    }
+    return text;
+}
+
+class ManyRecordsCommands : public test::IndexWindowFixture {
+protected:
+    static constexpr long kPeople = 3 * 2000;
+    static_assert(kPeople >= static_cast<long>(IndexController::kDeleteInSlicesFrom));
+
+    void SetUp() override {
+        IndexWindowFixture::SetUp();
+        // Short parts: the windows are served many times in each command.
+        SlicedWork::setSliceForTests(std::chrono::milliseconds(1));
+        // The panels and waits of the program's windows, under the index
+        // window's own.
+        doc = std::make_unique<GEDCOMDocument>();
+        doc->setUI(&ui);
+        doc->undo().disableUndoRegistration();
+        doc->gedcomModel().setInputGed("0 HEAD\n1 CHAR UTF-8\n" + families(kPeople) + "0 TRLR\n");
+        doc->gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+        doc->undo().enableUndoRegistration();
+        window = std::make_unique<IndexWindow>(*doc, styles, *defaults);
+        window->show();
+        settle();
+        window->controller().selectRecordType("INDI");
+        settle();
+    }
+    void TearDown() override {
+        SlicedWork::setSliceForTests(std::nullopt);
+        IndexWindowFixture::TearDown();
+    }
+    std::size_t persons() const { return doc->gedcomModel().numberOfType("INDI"); }
+    std::map<std::string, std::string> texts() const {
+        std::map<std::string, std::string> all;
+        for (const auto& record : doc->gedcomModel().recordsIndex().collectRecords(std::nullopt))
+            all[record->grecordID()] = record->gedcomString();
+        return all;
+    }
+    // Runs the command while a timer of the windows counts the persons
+    // each time it is served, and a client asks for a change as soon as the
+    // command has begun; answers what the client saw when its change began.
+    std::optional<std::size_t> whileServed(const std::function<void()>& command) {
+        seen.clear();
+        std::optional<std::size_t> clientSaw;
+        MainThreadHold::Worker client;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            seen.push_back(persons());
+            if (client.joinable()) return;
+            client.start([&] {
+                MainThreadHold hold(MainThreadHold::Use::Change);
+                if (hold.take()) clientSaw = persons();
+                hold.release();
+            });
+        });
+        tick.start();
+        command();
+        tick.stop();
+        client.join();
+        return clientSaw;
+    }
+    // Edit ▸ Undo or Redo, as the user picks it.
+    void edit(const QKeySequence& keys) {
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == "&Edit") {
+                emit top->menu()->aboutToShow();
+                for (QAction* item : top->menu()->actions())
+                    if (item->shortcut() == keys) {
+                        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+                        item->trigger();
+                        emit top->menu()->aboutToHide();
+                        return;
+                    }
+            }
+        ADD_FAILURE() << "no Edit item " << keys.toString().toStdString();
+    }
+    // Whether the windows were served while the command was half done.
+    bool servedHalfWay() const {
+        for (const std::size_t count : seen)
+            if (count > 0 && count < static_cast<std::size_t>(kPeople)) return true;
+        return false;
+    }
+
+    std::vector<std::size_t> seen;
+    // The program's own: the steps run on the main thread, between its
+    // events.
+    QtDispatcher dispatcher;
+    Dispatcher::Scope scope{dispatcher};
+    QtDocumentUI ui;
+};
+
+TEST_F(ManyRecordsCommands, DeletionUndoAndRedoServeTheWindowsAndHoldClientsUntilDone) {
+    const auto before = texts();
+    window->recordsTable()->selectAll();
+    settle();
+    ASSERT_EQ(window->controller().selectedRecords().size(), static_cast<std::size_t>(kPeople));
+
+    struct Step {
+        const char* name;
+        std::function<void()> command;
+        std::size_t after;
+    };
+    const std::vector<Step> steps{
+        {"delete", [&] { window->performCommand(Tag::DeleteRecords); }, 0},
+        {"undo", [&] { edit(QKeySequence(Qt::CTRL | Qt::Key_Z)); }, static_cast<std::size_t>(kPeople)},
+        {"redo", [&] { edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto clientSaw = whileServed(step.command);
+        EXPECT_EQ(persons(), step.after);
+        EXPECT_TRUE(servedHalfWay());
+        // The client's change began only once the command was whole.
+        EXPECT_EQ(clientSaw, std::optional<std::size_t>(step.after));
+        settle();
+    }
+    edit(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    settle();
+    EXPECT_EQ(texts(), before);
+    EXPECT_EQ(doc->undo().undoActionName(), "");
+}
+
+}  // namespace
+}  // namespace kl
