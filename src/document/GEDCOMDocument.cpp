@@ -27,7 +27,8 @@ GEDCOMDocument::GEDCOMDocument()
     });
 }
 
-void GEDCOMDocument::runInSlices(std::size_t steps, const std::string& title, const std::function<bool()>& step) {
+void GEDCOMDocument::runInSlices(std::size_t steps, const std::string& title, const std::function<bool()>& step,
+                                 bool counted) {
     // Nothing to wait for in a moment's work: the panel comes only after.
     constexpr double kPanelAfter = 0.25;
     constexpr double kPoll = 0.1;
@@ -37,9 +38,10 @@ void GEDCOMDocument::runInSlices(std::size_t steps, const std::string& title, co
             explicit Slicing(int& c) : count(c) { ++count; }
             ~Slicing() { --count; }
         } slicing{slicing_};
-        SlicedWork run(steps, title, step);
+        SlicedWork run(steps, title, step, counted);
         run.start();
-        if (ui().pauseIn(run, kPanelAfter)) ui().runProgress(run, title, LibraryServices::localized("Done"), kPoll);
+        const std::string label = counted ? LibraryServices::localized("Done") : std::string();
+        if (ui().pauseIn(run, kPanelAfter)) ui().runProgress(run, title, label, kPoll);
         run.join();
     }
     NotificationCenter::defaultCenter().post(notification_names::SlicedWorkEnded, static_cast<const ModelDocument*>(this));

@@ -222,8 +222,11 @@ public:
     // many records): run on the main thread a part at a time with its
     // progress panel, the windows drawn between parts and other workers
     // kept waiting until it is over (see SlicedWork). `step` answers false
-    // once nothing is left; `steps` is about how many it takes.
-    void runInSlices(std::size_t steps, const std::string& title, const std::function<bool()>& step);
+    // once nothing is left; `steps` is about how many it takes, and
+    // `counted` whether each is one of what the user chose (a record), whose
+    // count the panel shows.
+    void runInSlices(std::size_t steps, const std::string& title, const std::function<bool()>& step,
+                     bool counted = false);
     bool runningInSlices() const { return slicing_ > 0; }
     // Set while a print job of one of the document's windows runs, so a
     // script can wait for it.

@@ -14,7 +14,7 @@ std::optional<std::chrono::milliseconds> sliceForTests;
 
 std::chrono::milliseconds slice() {
     const std::lock_guard lock(sliceMutex);
-    return sliceForTests.value_or(MainThreadHold::kSlice);
+    return sliceForTests.value_or(SlicedWork::kSlice);
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ void SlicedWork::setSliceForTests(std::optional<std::chrono::milliseconds> slice
     sliceForTests = slice;
 }
 
-SlicedWork::SlicedWork(std::size_t total, std::string stepText, Step step)
-    : total_(total), stepText_(std::move(stepText)), step_(std::move(step)) {}
+SlicedWork::SlicedWork(std::size_t total, std::string stepText, Step step, bool counted)
+    : total_(total), stepText_(std::move(stepText)), counted_(counted), step_(std::move(step)) {}
 
 SlicedWork::~SlicedWork() {
     worker_.join();
@@ -33,7 +33,7 @@ SlicedWork::~SlicedWork() {
 }
 
 void SlicedWork::start() {
-    sole_.emplace();
+    sole_.emplace(MainThreadHold::Sole::Keeps::Everything);
     running_ = true;
     worker_.start([this] { run(); });
     sole_->keepFor(worker_.id());
@@ -53,6 +53,7 @@ double SlicedWork::fractionDone() {
 }
 
 std::optional<std::string> SlicedWork::updateStatusField() {
+    if (!counted_) return std::string();
     return std::to_string(std::min<std::size_t>(done_, total_)) + " / " + std::to_string(total_);
 }
 

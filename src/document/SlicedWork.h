@@ -6,7 +6,9 @@
 // Its worker holds the main thread (foundation/MainThreadHold) and hands
 // it the steps, a slice's worth at a time, letting it breathe between
 // slices; the run keeps the records to itself (Sole) from start() to
-// join(), so a bus client, a script or a save waits until it is over. It
+// join(), so a bus client, a script or a save waits until it is over, even
+// one that only reads: between two parts the records are half way through
+// the command. It
 // has no Cancel: a step of an Undo left half run is no state the user
 // could name. Whatever the worker could not hand over (the program ending
 // under it) join() runs at once, so the command always ends whole.
@@ -30,9 +32,11 @@ namespace kl {
 class SlicedWork : public KLProgress {
 public:
     // One step of the command, on the main thread; false once nothing is
-    // left. `total`: the steps expected, for the panel's bar.
+    // left. `total`: the steps expected, for the panel's bar; `counted`:
+    // whether a step is one of what the user chose (a record), whose count
+    // the panel shows.
     using Step = std::function<bool()>;
-    SlicedWork(std::size_t total, std::string stepText, Step step);
+    SlicedWork(std::size_t total, std::string stepText, Step step, bool counted);
     ~SlicedWork() override;
     SlicedWork(const SlicedWork&) = delete;
     SlicedWork& operator=(const SlicedWork&) = delete;
@@ -42,8 +46,11 @@ public:
     // step raised.
     void join();
 
-    // Tests only: how long the main thread runs steps before it breathes
-    // (MainThreadHold::kSlice; nullopt puts it back).
+    // How long the main thread runs steps before the windows are served:
+    // long enough that what they catch up on each time costs little beside
+    // the work, short enough that the panel moves.
+    static constexpr std::chrono::milliseconds kSlice{100};
+    // Tests only: another length (nullopt puts kSlice back).
     static void setSliceForTests(std::optional<std::chrono::milliseconds> slice);
 
     // ---- KLProgress
@@ -61,6 +68,7 @@ private:
 
     const std::size_t total_;
     const std::string stepText_;
+    const bool counted_;
     Step step_;
     std::optional<MainThreadHold::Sole> sole_;  // from start() to join()
     MainThreadHold hold_;                       // the worker's

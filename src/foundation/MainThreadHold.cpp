@@ -195,6 +195,7 @@ struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     int unnamed = 0;  // keepings whose worker is not named yet
+    int keepingReads = 0;  // keepings that keep reads away too
     std::vector<std::thread::id> keepers;
     std::vector<Waiting> deferred;
     // Clients' requests that wait until the user has nothing up.
@@ -204,7 +205,7 @@ struct Gate {
 
     // Under the mutex.
     bool letsThrough(std::thread::id asker, bool readOnly) const {
-        return readOnly || (unnamed == 0 && keepers.empty()) ||
+        return (readOnly && keepingReads == 0) || (unnamed == 0 && keepers.empty()) ||
                std::find(keepers.begin(), keepers.end(), asker) != keepers.end();
     }
 };
@@ -495,10 +496,11 @@ void MainThreadHold::Worker::join() {
     thread_.join();
 }
 
-MainThreadHold::Sole::Sole() {
+MainThreadHold::Sole::Sole(Keeps keeps) : keepsReads_(keeps == Keeps::Everything) {
     Gate& kept = gate();
     std::lock_guard lock(kept.mutex);
     ++kept.unnamed;
+    if (keepsReads_) ++kept.keepingReads;
 }
 
 void MainThreadHold::Sole::keepFor(std::thread::id worker) {
@@ -526,7 +528,11 @@ MainThreadHold::Sole::~Sole() {
             --kept.unnamed;
         else if (auto it = std::find(kept.keepers.begin(), kept.keepers.end(), *worker_); it != kept.keepers.end())
             kept.keepers.erase(it);
-        if (kept.unnamed == 0 && kept.keepers.empty()) deferred.swap(kept.deferred);
+        // The reads it kept away may go once no keeping keeps reads; what
+        // another keeping still keeps waits again (serveUnlessKept).
+        if (keepsReads_) --kept.keepingReads;
+        if ((kept.unnamed == 0 && kept.keepers.empty()) || (keepsReads_ && kept.keepingReads == 0))
+            deferred.swap(kept.deferred);
     }
     kept.changed.notify_all();
     for (auto& request : deferred)

@@ -29,7 +29,8 @@
 // client closing the database being saved) runs only after that. A cancel
 // still frees a worker that waits. A hold taken only to read (a bus
 // client asking for a property) passes the keeping: the keeper needs the
-// records unchanged, not unread, and holds never overlap.
+// records unchanged, not unread, and holds never overlap; except where the
+// keeper changes them a part at a time, and keeps the reads away too.
 //
 // A client's request (a bus client's, a script run's) that may change
 // records waits, at the take, while the user answers a question, a dialog
@@ -144,7 +145,12 @@ public:
     // to the main thread's queue when the last one ends.
     class Sole {
     public:
-        Sole();
+        // What the keeping keeps away: other workers' changes (a save, an
+        // export: they need the records unchanged, not unread), or their
+        // reads too (a command run a part at a time: between its parts the
+        // records are half way through it, no state to be read).
+        enum class Keeps { Changes, Everything };
+        explicit Sole(Keeps keeps = Keeps::Changes);
         ~Sole();
         Sole(const Sole&) = delete;
         Sole& operator=(const Sole&) = delete;
@@ -154,6 +160,7 @@ public:
 
     private:
         std::optional<std::thread::id> worker_;
+        bool keepsReads_ = false;
     };
 
     // Who waits for a client's request.

@@ -107,7 +107,7 @@ void IndexController::deleteRecordCmd() {
         return pressed == 0;
     };
     if (records.size() >= kDeleteInSlicesFrom)
-        doc_.runInSlices(records.size(), localized("Deleting records"), deleteNext);
+        doc_.runInSlices(records.size(), localized("Deleting records"), deleteNext, true);
     else
         while (deleteNext()) {
         }

@@ -878,13 +878,21 @@ void BrowserController::recordDeleted(const Notification& note) {
     }
     if (picker_ && deleted)
         if (auto record = deleted->objectAs<GEDCOMRecord>()) picker_->cancelIfInSelection(record.get());
-    // The history may have lost the records its buttons lead to.
-    validateToolbar();
+    // The history may have lost the records its buttons lead to. Looked at
+    // once the turn is over: a deletion of thousands of records would look
+    // through the list for each.
+    if (toolbarValidationDue_) return;
+    toolbarValidationDue_ = true;
+    Dispatcher::current().postDeferred(this, [this] {
+        toolbarValidationDue_ = false;
+        validateToolbar();
+    });
 }
 
 void BrowserController::closeSoon() {
     Dispatcher::current().cancelDeferred(this);
     staticRefreshDue_ = false;
+    toolbarValidationDue_ = false;
     recordObservation_.reset();
     if (handle_) {
         windows_.closeMe(handle_);

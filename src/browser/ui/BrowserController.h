@@ -780,6 +780,7 @@ private:
     // Static texts show values changed since the build; a refresh is due.
     bool staticsStale_ = false;
     bool staticRefreshDue_ = false;
+    bool toolbarValidationDue_ = false;  // a record deleted: the toolbar is looked at once the turn is over
     void refreshStaticTexts(int loopLevel);
     bool closing_ = false;
     bool cancelResize_ = false;

@@ -1,8 +1,8 @@
 // Deleting thousands of records from the index window, and the Edit menu's
 // Undo and Redo of it, run a part at a time: the windows are served between
-// the parts, a client's change asked for meanwhile begins only once the
-// command is over, and the database ends as a deletion made at once leaves
-// it.
+// the parts, a client's request asked for meanwhile (a change or a read)
+// begins only once the command is over, and the database ends as a
+// deletion made at once leaves it.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -88,29 +88,39 @@ protected:
             all[record->grecordID()] = record->gedcomString();
         return all;
     }
+    // What two clients saw as their requests began: one asking for a
+    // change, one only reading.
+    struct ClientsSaw {
+        std::optional<std::size_t> changing;
+        std::optional<std::size_t> reading;
+    };
     // Runs the command while a timer of the windows counts the persons
-    // each time it is served, and a client asks for a change as soon as the
-    // command has begun; answers what the client saw when its change began.
-    std::optional<std::size_t> whileServed(const std::function<void()>& command) {
+    // each time it is served, and two clients ask as soon as the command
+    // has begun.
+    ClientsSaw whileServed(const std::function<void()>& command) {
         seen.clear();
-        std::optional<std::size_t> clientSaw;
-        MainThreadHold::Worker client;
+        ClientsSaw saw;
+        MainThreadHold::Worker changing;
+        MainThreadHold::Worker reading;
+        auto ask = [this](MainThreadHold::Use use, std::optional<std::size_t>& count) {
+            MainThreadHold hold(use);
+            if (hold.take()) count = persons();
+            hold.release();
+        };
         QTimer tick;
         tick.setInterval(0);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             seen.push_back(persons());
-            if (client.joinable()) return;
-            client.start([&] {
-                MainThreadHold hold(MainThreadHold::Use::Change);
-                if (hold.take()) clientSaw = persons();
-                hold.release();
-            });
+            if (changing.joinable()) return;
+            changing.start([&] { ask(MainThreadHold::Use::Change, saw.changing); });
+            reading.start([&] { ask(MainThreadHold::Use::ReadOnly, saw.reading); });
         });
         tick.start();
         command();
         tick.stop();
-        client.join();
-        return clientSaw;
+        changing.join();
+        reading.join();
+        return saw;
     }
     // Edit ▸ Undo or Redo, as the user picks it.
     void edit(const QKeySequence& keys) {
@@ -160,11 +170,12 @@ TEST_F(ManyRecordsCommands, DeletionUndoAndRedoServeTheWindowsAndHoldClientsUnti
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        const auto clientSaw = whileServed(step.command);
+        const ClientsSaw saw = whileServed(step.command);
         EXPECT_EQ(persons(), step.after);
         EXPECT_TRUE(servedHalfWay());
-        // The client's change began only once the command was whole.
-        EXPECT_EQ(clientSaw, std::optional<std::size_t>(step.after));
+        // The clients' requests began only once the command was whole.
+        EXPECT_EQ(saw.changing, std::optional<std::size_t>(step.after));
+        EXPECT_EQ(saw.reading, std::optional<std::size_t>(step.after));
         settle();
     }
     edit(QKeySequence(Qt::CTRL | Qt::Key_Z));
