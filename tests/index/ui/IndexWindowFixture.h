@@ -1,7 +1,13 @@
 #pragma once
 // An index window over a small database made from GEDCOM text, in a
 // temporary home, for the Qt tests of the index window and its panels.
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <memory>
 #include <string>
@@ -50,6 +56,22 @@ protected:
         Opened opened = openBeside(records);
         doc = std::move(opened.doc);
         window = std::move(opened.window);
+    }
+    // Edit ▸ the item these keys choose (Undo: Ctrl+Z, Redo: Ctrl+Shift+Z),
+    // picked from the menu as the user picks it.
+    void pickEditItem(const QKeySequence& keys) {
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() && top->menu()->title() == "&Edit") {
+                emit top->menu()->aboutToShow();
+                for (QAction* item : top->menu()->actions())
+                    if (item->shortcut() == keys) {
+                        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+                        item->trigger();
+                        emit top->menu()->aboutToHide();
+                        return;
+                    }
+            }
+        ADD_FAILURE() << "no Edit item " << keys.toString().toStdString();
     }
     // Lets the deferred reloads and queued header reports run.
     static void settle() {

@@ -122,21 +122,6 @@ protected:
         reading.join();
         return saw;
     }
-    // Edit ▸ Undo or Redo, as the user picks it.
-    void edit(const QKeySequence& keys) {
-        for (QAction* top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == "&Edit") {
-                emit top->menu()->aboutToShow();
-                for (QAction* item : top->menu()->actions())
-                    if (item->shortcut() == keys) {
-                        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-                        item->trigger();
-                        emit top->menu()->aboutToHide();
-                        return;
-                    }
-            }
-        ADD_FAILURE() << "no Edit item " << keys.toString().toStdString();
-    }
     // Whether the windows were served while the command was half done.
     bool servedHalfWay() const {
         for (const std::size_t count : seen)
@@ -165,8 +150,8 @@ TEST_F(ManyRecordsCommands, DeletionUndoAndRedoServeTheWindowsAndHoldClientsUnti
     };
     const std::vector<Step> steps{
         {"delete", [&] { window->performCommand(Tag::DeleteRecords); }, 0},
-        {"undo", [&] { edit(QKeySequence(Qt::CTRL | Qt::Key_Z)); }, static_cast<std::size_t>(kPeople)},
-        {"redo", [&] { edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); }, 0},
+        {"undo", [&] { pickEditItem(QKeySequence(Qt::CTRL | Qt::Key_Z)); }, static_cast<std::size_t>(kPeople)},
+        {"redo", [&] { pickEditItem(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); }, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -178,7 +163,7 @@ TEST_F(ManyRecordsCommands, DeletionUndoAndRedoServeTheWindowsAndHoldClientsUnti
         EXPECT_EQ(saw.reading, std::optional<std::size_t>(step.after));
         settle();
     }
-    edit(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    pickEditItem(QKeySequence(Qt::CTRL | Qt::Key_Z));
     settle();
     EXPECT_EQ(texts(), before);
     EXPECT_EQ(doc->undo().undoActionName(), "");

@@ -99,19 +99,8 @@ protected:
     }
     // Edit ▸ Undo (Ctrl+Z) or Redo (Ctrl+Shift+Z).
     void edit(const QKeySequence& keys) {
-        for (QAction* top : window->menuBar()->actions())
-            if (top->menu() && top->menu()->title() == "&Edit") {
-                emit top->menu()->aboutToShow();
-                for (QAction* item : top->menu()->actions())
-                    if (item->shortcut() == keys) {
-                        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
-                        item->trigger();
-                        emit top->menu()->aboutToHide();
-                        settle();
-                        return;
-                    }
-            }
-        ADD_FAILURE() << "no Edit item " << keys.toString().toStdString();
+        pickEditItem(keys);
+        settle();
     }
     void undo() { edit(QKeySequence(Qt::CTRL | Qt::Key_Z)); }
     void redo() { edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)); }
