@@ -8,9 +8,8 @@
 // slices; the run keeps the records to itself (Sole) from start() to
 // join(), so a bus client, a script or a save waits until it is over, even
 // one that only reads: between two parts the records are half way through
-// the command. It
-// has no Cancel: a step of an Undo left half run is no state the user
-// could name. Whatever the worker could not hand over (the program ending
+// the command. It has no Cancel: a step of an Undo left half run is no
+// state the user could name. Whatever the worker could not hand over (the program ending
 // under it) join() runs at once, so the command always ends whole.
 //
 // Ownership: made on the main thread for one run; holds its step.

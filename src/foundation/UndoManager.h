@@ -109,15 +109,8 @@ public:
     void setSlicer(Slicer slicer) { slicer_ = std::move(slicer); }
     void undoForUser() { runForUser(true); }
     void redoForUser() { runForUser(false); }
-    // A step run a part at a time: begun (false when there is none to
-    // run), its actions run some at a time until all have, then ended,
-    // which tells the observer. Meanwhile nothing else is undone or redone
-    // (canUndo and canRedo answer false) and what registers goes into the
-    // step's mirror, as during undo().
-    bool beginRun(bool undoing);
-    // Runs up to `count` more actions; true once every action has run.
-    bool runSome(std::size_t count);
-    void endRun();
+    // Whether the user's Undo or Redo of a large step is under way: nothing
+    // else is undone or redone meanwhile (canUndo and canRedo answer false).
     bool isRunning() const { return run_.has_value(); }
     // How many actions the next undo or redo runs.
     std::size_t actionsOfNext(bool undoing) const;
@@ -201,6 +194,14 @@ private:
         std::size_t done = 0;  // actions run, from the group's last
     };
     void runForUser(bool undoing);
+    // A step run a part at a time: begun (false when there is none to
+    // run), its actions run some at a time until all have, then ended,
+    // which tells the observer. What registers meanwhile goes into the
+    // step's mirror, as during undo().
+    bool beginRun(bool undoing);
+    // Runs up to `count` more actions; true once every action has run.
+    bool runSome(std::size_t count);
+    void endRun();
     // False when nothing was dropped.
     static bool prune(std::vector<Group>& stack, const std::function<bool(const void*)>& isTarget);
     // A fresh change into the outermost open group: the state moves on.

@@ -89,10 +89,10 @@ void IndexController::deleteRecordCmd() {
         if (!answer) {
             gedcomModel().deleteRecord(record);
             ++deleted;
-            return next < records.size();
+            return true;
         }
         if (!firstKept) firstKept = record;
-        if (*answer == "Skip") return next < records.size();
+        if (*answer == "Skip") return true;
         if (*answer == "Cancel") return false;
         const std::string message =
             formatText(localized("The record '%@' cannot be deleted because %@."), {record->viewName(), *answer});
