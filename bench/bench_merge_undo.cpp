@@ -310,6 +310,99 @@ BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Delete, Step::Delete)->Unit(
 BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Undo, Step::Undo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Redo, Step::Redo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---- Records > Merge Duplicate UUIDs
+
+// N people in families of four, each person and family with a UUID; copy
+// 1 holds them again under other IDs with the same UUIDs and names, born a
+// year later, as a file merged with a copy of itself does: every pair
+// merges, and every merged person keeps both births, so goes to the album
+// of conflicts.
+std::string uuidFamilies(long people, int firstCopy, int copies) {
+    std::string text = "0 HEAD\n1 CHAR UTF-8\n";
+    text.reserve(static_cast<std::size_t>(people * copies) * 130);
+    char line[200];
+    for (int copy = firstCopy; copy < firstCopy + copies; ++copy) {
+        const long offset = copy * people;
+        const long familyOffset = copy * (people / 4);
+        for (long family = 1; family <= people / 4; ++family) {
+            const long first = (family - 1) * 4 + 1;
+            for (long k = 0; k < 4; ++k) {
+                const long person = first + k;
+                std::snprintf(line, sizeof line,
+                              "0 @I%ld@ INDI\n1 NAME Given%ld /Twin_%ld/\n1 SEX %c\n1 BIRT\n2 DATE %ld\n1 _KLID P-%ld\n",
+                              person + offset, person, family, k % 2 == 0 ? 'M' : 'F', 1700 + person % 200 + copy,
+                              person);
+                text += line;
+                std::snprintf(line, sizeof line, k < 2 ? "1 FAMS @F%ld@\n" : "1 FAMC @F%ld@\n", family + familyOffset);
+                text += line;
+            }
+            std::snprintf(line, sizeof line,
+                          "0 @F%ld@ FAM\n1 HUSB @I%ld@\n1 WIFE @I%ld@\n1 CHIL @I%ld@\n1 CHIL @I%ld@\n1 _KLID F-%ld\n",
+                          family + familyOffset, first + offset, first + 1 + offset, first + 2 + offset,
+                          first + 3 + offset, family);
+            text += line;
+        }
+    }
+    return text + "0 TRLR\n";
+}
+
+enum class UUIDStep { Merge, Undo, Redo, MergeAgain, UndoAgain };
+
+// The twins in one file, or the second copy brought in by File > Merge
+// beforehand (its records in the album of the merge).
+void mergeDuplicateUUIDs(benchmark::State& state, UUIDStep timed, bool fileMerged) {
+    const long people = state.range(0);
+    const std::string text = uuidFamilies(people, 0, fileMerged ? 1 : 2);
+    const std::string copy = fileMerged ? uuidFamilies(people, 1, 1) : std::string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<IndexWindowOn>(text, Kind::Persons);
+        kl::GEDCOMDocument& doc = w->doc;
+        if (fileMerged && !doc.mergeGEDCOMString(copy, nullptr)) return state.SkipWithError("the copy did not merge");
+        w->dispatcher.drain();
+        const std::size_t records = doc.gedcomModel().recordsIndex().numberOfRecords();
+        auto step = [&](UUIDStep which, const std::function<void()>& run) {
+            if (which == timed) state.ResumeTiming();
+            run();
+            w->dispatcher.drain();
+            if (which == timed) state.PauseTiming();
+            return which == timed;
+        };
+        auto merge = [&] { w->index->mergeDuplicateUUIDs(); };
+        auto undo = [&] { doc.undo().undo(); };
+        step(UUIDStep::Merge, merge);
+        if (doc.gedcomModel().recordsIndex().numberOfRecords() >= records)
+            return state.SkipWithError("nothing was merged");
+        if (!step(UUIDStep::Undo, undo) && timed != UUIDStep::Merge) {
+            if (timed == UUIDStep::Redo) {
+                step(UUIDStep::Redo, [&] { doc.undo().redo(); });
+            } else {
+                // Back and forth first, as a user checking the merge does.
+                step(UUIDStep::Redo, [&] { doc.undo().redo(); });
+                step(UUIDStep::Undo, undo);
+                step(UUIDStep::MergeAgain, merge);
+                step(UUIDStep::UndoAgain, undo);
+            }
+        }
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+#define KL_MERGE_UUIDS(step, fileMerged)                                                                              \
+    BENCHMARK_CAPTURE(mergeDuplicateUUIDs, step##_##fileMerged, UUIDStep::step, fileMerged)                          \
+        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2)
+
+KL_MERGE_UUIDS(Merge, false);
+KL_MERGE_UUIDS(Undo, false);
+KL_MERGE_UUIDS(Redo, false);
+KL_MERGE_UUIDS(MergeAgain, false);
+KL_MERGE_UUIDS(UndoAgain, false);
+KL_MERGE_UUIDS(Merge, true);
+KL_MERGE_UUIDS(Undo, true);
+KL_MERGE_UUIDS(Redo, true);
+KL_MERGE_UUIDS(MergeAgain, true);
+KL_MERGE_UUIDS(UndoAgain, true);
+
 #define KL_DELETE_EVERY(kind)                                                                                         \
     BENCHMARK_CAPTURE(deleteEvery, kind##_Delete, Kind::kind, Step::Delete)                                           \
         ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2);                             \

@@ -80,8 +80,12 @@ bool RecordsList::holds(const GEDCOMRecord* record) const {
 
 void RecordsList::dropFromOrder(const RecordPtr& record) {
     // An addition waiting, or a record brought back before this one: their
-    // places hold only once taken in.
-    if (waiting_ && !waiting_->additions.empty()) settle();
+    // places hold only once taken in. Any other record leaves them where
+    // they go, so a removal between records brought back (the Undo of a
+    // merge, in an album) settles nothing.
+    if (waiting_ && !waiting_->additions.empty() &&
+        (adding(record.get()) || waiting_->firstBefore.count(record.get()) != 0))
+        settle();
     const std::size_t at = slotOf(record.get());
     if (at == npos) return;
     Waiting& w = waiting();
@@ -91,7 +95,9 @@ void RecordsList::dropFromOrder(const RecordPtr& record) {
 }
 
 std::optional<std::weak_ptr<GEDCOMRecord>> RecordsList::placeOf(const GEDCOMRecord* record) const {
-    if (waiting_ && !waiting_->additions.empty()) settle();
+    // What follows a record among additions in their sorted places, or
+    // after a record itself waiting to be added, shows once taken in.
+    if (waiting_ && !waiting_->additions.empty() && (!waiting_->broughtBack || adding(record))) settle();
     const std::size_t at = slotOf(record);
     if (at == npos) return std::nullopt;
     Waiting& w = waiting();
@@ -111,8 +117,27 @@ std::optional<std::weak_ptr<GEDCOMRecord>> RecordsList::placeOf(const GEDCOMReco
             next = w.nextFull[next];
         }
     }
-    if (next >= order_.size()) return std::weak_ptr<GEDCOMRecord>();
+    const GEDCOMRecord* following = next < order_.size() ? order_[next].get() : nullptr;
+    if (const RecordPtr* brought = firstBroughtBackBefore(following)) return std::weak_ptr<GEDCOMRecord>(*brought);
+    if (!following) return std::weak_ptr<GEDCOMRecord>();
     return std::weak_ptr<GEDCOMRecord>(order_[next]);
+}
+
+const RecordsList::RecordPtr* RecordsList::firstBroughtBackBefore(const GEDCOMRecord* record) const {
+    if (!waiting_ || !waiting_->broughtBack) return nullptr;
+    auto& firstBefore = waiting_->firstBefore;
+    const auto& additions = waiting_->additions;
+    auto found = firstBefore.find(record);
+    if (found == firstBefore.end()) return nullptr;
+    // Down to the record brought back that nothing is brought back before,
+    // each step pointed past the next (halving the path) on the way.
+    for (;;) {
+        const auto after = firstBefore.find(additions[found->second].record.get());
+        if (after == firstBefore.end()) return &additions[found->second].record;
+        const auto further = firstBefore.find(additions[after->second].record.get());
+        if (further != firstBefore.end()) after->second = further->second;
+        found = after;
+    }
 }
 
 void RecordsList::addWhenRead(const RecordPtr& record) {
@@ -128,6 +153,7 @@ void RecordsList::addBeforeWhenRead(const RecordPtr& record, const GEDCOMRecord*
     if (before && !contains(before)) before = nullptr;
     Waiting& w = waiting();
     w.broughtBack = true;
+    w.firstBefore.emplace(before, w.additions.size());
     w.additions.push_back({record, before});
     w.added.insert(record.get());
 }

@@ -283,6 +283,9 @@ private:
     // read, if it no longer stands there.
     void placeWhenRead(const GEDCOMRecord* record);
     bool adding(const GEDCOMRecord* record) const;
+    // The record brought back that will stand first right before `record`
+    // (null: at the end) once the additions are taken in; nullptr when none.
+    const RecordPtr* firstBroughtBackBefore(const GEDCOMRecord* record) const;
     // For settle: the out-of-place records among those noted as edited,
     // taken out of the order; then the additions and those put in place.
     Records takeOutOfPlace(const Waiting& waiting) const;

@@ -29,6 +29,13 @@ struct RecordsList::Waiting {
     std::vector<Addition> additions;
     bool broughtBack = false;
     std::unordered_set<const GEDCOMRecord*> added;
+    // Records brought back: for each record that one goes right before
+    // (null: last), the first that does, by its place in `additions`. That
+    // one stands before everything else brought back there, so following
+    // these from a record finds what will stand in its place once the
+    // additions are taken in; the walk shortens the paths it follows, as
+    // the first brought back before a record never changes.
+    std::unordered_map<const GEDCOMRecord*, std::size_t> firstBefore;
 
     // Records of a sorted list edited meanwhile.
     std::unordered_set<const GEDCOMRecord*> edited;

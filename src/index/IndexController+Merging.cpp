@@ -227,7 +227,36 @@ void IndexController::moveLinksAndDelete(const RecordPtr& kept, const RecordPtr&
 }
 
 void IndexController::addRecordToAlbumsWithRecord(const RecordPtr& record, const RecordPtr& other) {
-    for (const auto& album : recordsIndex().albums()) album->addRecordToAlbumsWithRecord(record, other);
+    if (!albumJoins_) {
+        for (const auto& album : recordsIndex().albums()) album->addRecordToAlbumsWithRecord(record, other);
+        return;
+    }
+    AlbumJoins& waiting = *albumJoins_;
+    std::vector<ListPtr> albums;
+    for (const auto& album : recordsIndex().albums())
+        if (album->listType() == ListUserAlbum && album->contains(other.get())) albums.push_back(album);
+    if (const auto theirs = waiting.byRecord.find(other.get()); theirs != waiting.byRecord.end()) {
+        auto& taken = waiting.joins[theirs->second].second;
+        albums.insert(albums.end(), taken.begin(), taken.end());
+        taken.clear();
+        waiting.byRecord.erase(theirs);
+    }
+    if (albums.empty()) return;
+    const auto [mine, fresh] = waiting.byRecord.emplace(record.get(), waiting.joins.size());
+    if (fresh) waiting.joins.emplace_back(record, std::vector<ListPtr>{});
+    auto& joining = waiting.joins[mine->second].second;
+    for (auto& album : albums)
+        if (std::find(joining.begin(), joining.end(), album) == joining.end()) joining.push_back(std::move(album));
+}
+
+void IndexController::joinAlbumsWaiting() {
+    const std::unique_ptr<AlbumJoins> waiting = std::move(albumJoins_);
+    if (!waiting) return;
+    for (const auto& [record, albums] : waiting->joins) {
+        // A record merged away since handed on what it was to join.
+        if (albums.empty() || !gedcomModel().holdsRecord(*record)) continue;
+        for (const auto& album : albums) album->addRecordToAlbum(record);
+    }
 }
 
 // ---- records sharing a UUID
@@ -265,6 +294,7 @@ void IndexController::mergeDuplicateUUIDs() {
             return mergeUUIDPair(kept, other, joined);
         });
     UUIDMerge& run = *uuidMerge_;
+    albumJoins_ = std::make_unique<AlbumJoins>();
     run.start();
     if (doc_.ui().pauseIn(run, 0))
         doc_.ui().runProgress(run, localized("Merging records with duplicate UUIDs"), localized("Merged / Changed"),
@@ -272,6 +302,7 @@ void IndexController::mergeDuplicateUUIDs() {
     // The panel may close on Cancel before the worker has seen it.
     run.cancelAction();
     run.join();
+    joinAlbumsWaiting();
     enableViewUpdates();
 
     if (!run.conflictRecords().empty()) {

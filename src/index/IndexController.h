@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/NotificationCenter.h"
@@ -441,6 +442,17 @@ private:
     // refused, and the first refusal's text, for its report.
     std::int64_t uuidPairsRefused_ = 0;
     std::string uuidRefusal_;
+    // While that merge runs, the albums each kept record is to join, taken
+    // in when it ends: joined pair by pair, a sorted album would take its
+    // new record in as the next pair asks where its record stands, one
+    // pass over the album for each pair. What a record merged away was to
+    // join goes to the record that takes it in.
+    struct AlbumJoins {
+        std::vector<std::pair<RecordPtr, std::vector<ListPtr>>> joins;
+        std::unordered_map<const GEDCOMRecord*, std::size_t> byRecord;
+    };
+    std::unique_ptr<AlbumJoins> albumJoins_;
+    void joinAlbumsWaiting();
 };
 
 }  // namespace kl

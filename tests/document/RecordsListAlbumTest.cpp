@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <random>
+#include <tuple>
 #include <string>
 
 #include "StoreTestSupport.h"
@@ -237,20 +240,26 @@ struct TakenOutCase {
 
 void PrintTo(const TakenOutCase& c, std::ostream* os) { *os << c.name; }
 
-class AlbumOrderAfterUndo : public testing::TestWithParam<TakenOutCase>, public StoreFixture {
-protected:
+struct FortyInAnAlbum : StoreFixture {
     static constexpr int kPeople = 40;
-    void SetUp() override {
+    // Sorted, the album puts each record it takes in its place by name.
+    void fill(bool sorted = false) {
         std::string text = "0 HEAD\n";
         for (int i = 1; i <= kPeople; ++i) text += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i) + "\n";
         read(text + "0 TRLR\n");
         album = model.recordsIndex().addList(model.recordsIndex().uniqueAlbumType(), nullptr);
         album->setListType(ListUserAlbum);
+        if (sorted) album->setHowSorted({"view"}, 1);
         for (int i = 0; i < kPeople; ++i) album->addRecordToAlbum(person(i * 7 % kPeople + 1));
         document.undo.removeAllActions();
     }
     std::shared_ptr<GEDCOMRecord> person(int n) { return model.recordWithID("@I" + std::to_string(n) + "@"); }
     std::shared_ptr<RecordsList> album;
+};
+
+class AlbumOrderAfterUndo : public testing::TestWithParam<TakenOutCase>, public FortyInAnAlbum {
+protected:
+    void SetUp() override { fill(); }
 };
 
 TEST_P(AlbumOrderAfterUndo, EachRecordComesBackWhereItStood) {
@@ -292,6 +301,61 @@ INSTANTIATE_TEST_SUITE_P(
                                                       15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
                                                       29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40}}),
     [](const testing::TestParamInfo<TakenOutCase>& info) { return std::string(info.param.name); });
+
+// One step that both takes records out of the album and puts others in,
+// as a merge does, possibly deleting some: its Undo takes out the ones put
+// in while the ones taken out come back, and each pass (Undo, Redo, Undo,
+// Redo) leaves the album in the order it had; meanwhile the place of a
+// record, asked before the album is next read, is where it will stand.
+class AlbumMixedStep : public testing::TestWithParam<std::tuple<bool, int>>, public FortyInAnAlbum {
+protected:
+    void SetUp() override { fill(std::get<0>(GetParam())); }
+};
+
+TEST_P(AlbumMixedStep, UndoAndRedoLeaveEachOrderAsItWas) {
+    std::mt19937 random(std::get<1>(GetParam()));
+    // Ten people out of the album to begin with, to be put in.
+    document.undo.disableUndoRegistration();
+    for (int n = 1; n <= kPeople; n += 4) album->removeRecordFromAlbum(person(n));
+    document.undo.enableUndoRegistration();
+    const auto before = album->recordIDArray();
+    const auto listed = list("INDI")->recordIDArray();
+    document.undo.beginUndoGrouping();
+    for (int step = 0; step < 30; ++step) {
+        const auto record = person(static_cast<int>(random() % kPeople) + 1);
+        if (!record) continue;  // deleted already
+        switch (random() % 4) {
+            case 0: model.deleteRecord(record); break;
+            case 1: album->addRecordToAlbum(record); break;
+            default: album->removeRecordFromAlbum(record); break;
+        }
+    }
+    document.undo.endUndoGrouping();
+    const auto after = album->recordIDArray();
+    // Where each person stands, asked while the records brought back wait
+    // to be taken in, then once they are: the same answers.
+    using Place = std::optional<GEDCOMRecord*>;
+    auto places = [&] {
+        std::vector<Place> at;
+        for (int n = 1; n <= kPeople; ++n) {
+            const auto place = person(n) ? album->placeOf(person(n).get()) : std::nullopt;
+            at.push_back(place ? Place(place->lock().get()) : std::nullopt);
+        }
+        return at;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        document.undo.undo();
+        const auto waiting = places();
+        album->order();
+        EXPECT_EQ(waiting, places()) << "undo " << pass;
+        EXPECT_EQ(album->recordIDArray(), before) << "undo " << pass;
+        EXPECT_EQ(list("INDI")->recordIDArray(), listed) << "undo " << pass;
+        document.undo.redo();
+        EXPECT_EQ(album->recordIDArray(), after) << "redo " << pass;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SortedOrNotBySeed, AlbumMixedStep, testing::Combine(testing::Bool(), testing::Range(1, 41)));
 
 }  // namespace
 }  // namespace kl

@@ -594,6 +594,56 @@ TEST(MergeDuplicateUUIDs, JoinedTextsAreGatheredInAnAlbum) {
     EXPECT_EQ(idsOf(*album), (std::vector<std::string>{"@N2@"}));
 }
 
+// An album that held a record merged away holds the record that took it
+// in, where an album puts a record it takes (last, or in its sorted place);
+// through a run of three records with one UUID too. Undo gives back the
+// album as it was, Redo as the merge left it.
+struct AlbumOfUUIDMergeCase {
+    const char* name;
+    std::vector<std::string> held;
+    bool sorted;
+    std::vector<std::string> after;
+};
+
+void PrintTo(const AlbumOfUUIDMergeCase& c, std::ostream* os) { *os << c.name; }
+
+class AlbumOfUUIDMerge : public testing::TestWithParam<AlbumOfUUIDMergeCase> {};
+
+TEST_P(AlbumOfUUIDMerge, HoldsTheRecordsKeptInTheirPlaces) {
+    UUIDFixture f;
+    f.openAsking("0 @I1@ INDI\n1 NAME Ann /Ames/\n1 _KLID u-1\n0 @I2@ INDI\n1 NAME Ann /Ames/\n1 _KLID u-1\n"
+                 "0 @I3@ INDI\n1 NAME Bea /Bell/\n1 _KLID u-2\n0 @I4@ INDI\n1 NAME Bea /Bell/\n1 _KLID u-2\n"
+                 "0 @I5@ INDI\n1 NAME Cy /Cole/\n1 _KLID u-3\n0 @I6@ INDI\n1 NAME Cy /Cole/\n1 _KLID u-3\n"
+                 "0 @I7@ INDI\n1 NAME Di /Dunn/\n"
+                 "0 @I8@ INDI\n1 NAME Ed /Eyre/\n1 _KLID u-4\n0 @I9@ INDI\n1 NAME Ed /Eyre/\n1 _KLID u-4\n"
+                 "0 @I10@ INDI\n1 NAME Ed /Eyre/\n1 _KLID u-4\n");
+    const auto album = f.lists().addList(f.lists().uniqueAlbumType(), nullptr);
+    album->setListType(ListUserAlbum);
+    if (GetParam().sorted) album->setHowSorted({"view"}, -1);
+    for (const auto& id : GetParam().held) album->addRecordToAlbum(f.record("@" + id + "@"));
+    const auto before = idsOf(*album);
+    f.index->mergeDuplicateUUIDs();
+    ASSERT_EQ(f.finalAlert().message,
+              "The merge found 5 record pairs with duplicate UUIDs and merged them. No merging conflicts occurred.");
+    std::vector<std::string> after;
+    for (const auto& id : GetParam().after) after.push_back("@" + id + "@");
+    EXPECT_EQ(idsOf(*album), after);
+    f.doc.undo().undo();
+    EXPECT_EQ(idsOf(*album), before);
+    f.doc.undo().redo();
+    EXPECT_EQ(idsOf(*album), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Albums, AlbumOfUUIDMerge,
+    testing::Values(AlbumOfUUIDMergeCase{"RecordsMergedAway", {"I1", "I7", "I3"}, false, {"I7", "I2", "I4"}},
+                    AlbumOfUUIDMergeCase{"BothOfAPair", {"I2", "I1", "I6"}, false, {"I2", "I6"}},
+                    AlbumOfUUIDMergeCase{"TheRecordKept", {"I4"}, false, {"I4"}},
+                    AlbumOfUUIDMergeCase{"FirstOfThree", {"I7", "I8"}, false, {"I7", "I10"}},
+                    AlbumOfUUIDMergeCase{"SecondOfThree", {"I9", "I7"}, false, {"I7", "I10"}},
+                    AlbumOfUUIDMergeCase{"Sorted", {"I7", "I5", "I1", "I9", "I3"}, true, {"I2", "I4", "I6", "I7", "I10"}}),
+    [](const testing::TestParamInfo<AlbumOfUUIDMergeCase>& info) { return std::string(info.param.name); });
+
 TEST(MergeDuplicateUUIDs, NothingToMergeSaysSoAndMakesNoAlbum) {
     UUIDFixture f;
     f.runMerge("0 @I1@ INDI\n1 NAME Ann\n1 _KLID a\n0 @I2@ INDI\n1 NAME Ann\n");
