@@ -35,8 +35,9 @@ void UUIDMerge::start() {
     // The worker reads the records in one state from its first type to the
     // last, and the merges change them: no other worker (a bus client, a
     // script) reads or changes them, or closes the database, until the run
-    // is over and taken in (join).
-    sole_.emplace();
+    // is over and taken in (join). Between two pairs the records are half
+    // merged, no state to be read.
+    sole_.emplace(MainThreadHold::Sole::Keeps::Everything);
     running_ = true;
     worker_.start([this] { run(); });
     sole_->keepFor(worker_.id());

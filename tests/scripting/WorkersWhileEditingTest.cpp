@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -253,6 +254,51 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_GT(TreeItem::visitedCount(), kChildren);
                    }}),
     [](const ::testing::TestParamInfo<WorkerCase>& info) { return std::string(info.param.name); });
+
+// Merging duplicate UUIDs changes the records pair by pair: a client that
+// only reads, asking once the run is under way, waits as well, and reads
+// the merge whole.
+TEST(MergeDuplicateUUIDsBehindThePanel, AClientsReadWaitsForTheWholeMerge) {
+    QueueDispatcher dispatcher;
+    Dispatcher::Scope scope{dispatcher};
+    const std::filesystem::path resources = ResourceFolder::folder();
+    ResourceFolder::setFolder(std::filesystem::path(KL_SOURCE_DIR) / "resources");
+    QueueServingUI ui(dispatcher);
+    auto db = std::make_unique<OpenFamily>(false);
+    db->doc->setUI(&ui);
+    const std::size_t before = people(*db);
+    std::atomic<bool> answered{false};
+    std::optional<std::size_t> read;
+    std::thread client;
+    auto library = std::make_shared<TellingLibrary>();
+    library->onWorker = [&] {
+        client = std::thread([&] {
+            MainThreadHold hold(MainThreadHold::Use::ReadOnly);
+            if (hold.take()) read = people(*db);
+            hold.release();
+            answered = true;
+        });
+        // The panel serves the main thread until the read is answered or
+        // has had its turns.
+        MainThreadHold::Pause letGo;
+        const int from = ui.turns;
+        while (!answered && ui.turns < from + 20) std::this_thread::yield();
+    };
+    LibraryServices::setCurrent(library);
+    db->index->mergeDuplicateUUIDs();
+    const std::size_t after = people(*db);
+    EXPECT_LT(after, before);
+    while (!answered) {
+        dispatcher.waitForWork(std::chrono::milliseconds(10));
+        dispatcher.runPending();
+    }
+    client.join();
+    EXPECT_EQ(read, std::optional<std::size_t>(after));
+    db.reset();
+    Reclaimer::drain();
+    LibraryServices::setCurrent(nullptr);
+    ResourceFolder::setFolder(resources);
+}
 
 // ---- workers that keep nothing while they run
 
