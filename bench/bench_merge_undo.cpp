@@ -361,29 +361,28 @@ void mergeDuplicateUUIDs(benchmark::State& state, UUIDStep timed, bool fileMerge
         if (fileMerged && !doc.mergeGEDCOMString(copy, nullptr)) return state.SkipWithError("the copy did not merge");
         w->dispatcher.drain();
         const std::size_t records = doc.gedcomModel().recordsIndex().numberOfRecords();
-        auto step = [&](UUIDStep which, const std::function<void()>& run) {
+        auto merge = [&] { w->index->mergeDuplicateUUIDs(); };
+        auto undo = [&] { doc.undo().undo(); };
+        const std::vector<std::pair<UUIDStep, std::function<void()>>> steps{
+            {UUIDStep::Merge, merge},
+            {UUIDStep::Undo, undo},
+            {UUIDStep::Redo, [&] { doc.undo().redo(); }},
+            // Back once more before merging again, as a user checking the
+            // merge does.
+            {UUIDStep::Undo, undo},
+            {UUIDStep::MergeAgain, merge},
+            {UUIDStep::UndoAgain, undo},
+        };
+        // Up to the timed step, each with the window's turn after it.
+        for (const auto& [which, run] : steps) {
             if (which == timed) state.ResumeTiming();
             run();
             w->dispatcher.drain();
-            if (which == timed) state.PauseTiming();
-            return which == timed;
-        };
-        auto merge = [&] { w->index->mergeDuplicateUUIDs(); };
-        auto undo = [&] { doc.undo().undo(); };
-        step(UUIDStep::Merge, merge);
-        if (doc.gedcomModel().recordsIndex().numberOfRecords() >= records)
-            return state.SkipWithError("nothing was merged");
-        if (!step(UUIDStep::Undo, undo) && timed != UUIDStep::Merge) {
-            if (timed == UUIDStep::Redo) {
-                step(UUIDStep::Redo, [&] { doc.undo().redo(); });
-            } else {
-                // Back and forth first, as a user checking the merge does.
-                step(UUIDStep::Redo, [&] { doc.undo().redo(); });
-                step(UUIDStep::Undo, undo);
-                step(UUIDStep::MergeAgain, merge);
-                step(UUIDStep::UndoAgain, undo);
-            }
+            if (which == UUIDStep::Merge && doc.gedcomModel().recordsIndex().numberOfRecords() >= records)
+                return state.SkipWithError("nothing was merged");
+            if (which == timed) break;
         }
+        state.PauseTiming();
         w.reset();
         state.ResumeTiming();
     }

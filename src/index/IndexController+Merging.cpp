@@ -253,7 +253,9 @@ void IndexController::joinAlbumsWaiting() {
     const std::unique_ptr<AlbumJoins> waiting = std::move(albumJoins_);
     if (!waiting) return;
     for (const auto& [record, albums] : waiting->joins) {
-        // A record merged away since handed on what it was to join.
+        // A record merged away since handed on what it was to join; one
+        // gone otherwise joins nothing, as a record deleted from an album
+        // must not come back into it.
         if (albums.empty() || !gedcomModel().holdsRecord(*record)) continue;
         for (const auto& album : albums) album->addRecordToAlbum(record);
     }

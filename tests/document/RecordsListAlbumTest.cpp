@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 #include <random>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "StoreTestSupport.h"
 #include "document/DocumentNotifications.h"

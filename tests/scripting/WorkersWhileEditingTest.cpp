@@ -288,6 +288,7 @@ TEST(MergeDuplicateUUIDsBehindThePanel, AClientsReadWaitsForTheWholeMerge) {
     db->index->mergeDuplicateUUIDs();
     const std::size_t after = people(*db);
     EXPECT_LT(after, before);
+    ASSERT_TRUE(client.joinable()) << "the run asked for no text on its worker";
     while (!answered) {
         dispatcher.waitForWork(std::chrono::milliseconds(10));
         dispatcher.runPending();
