@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "model/BookRecord.h"
 #include "model/FAMRecord.h"
@@ -188,6 +189,22 @@ void GEDCOMModel::detachLinksTo(const std::string& recordID) {
 void GEDCOMModel::changeLinksTo(const std::string& oldID, const std::string& newID, bool withUndo) {
     for (const auto& r : linkHolders_.holdersOf(oldID, *recordsIndex_))
         if (holdsRecord(*r)) r->changeLinesNaming(oldID, newID, withUndo);
+}
+
+void GEDCOMModel::noteMergeConflict(GEDCOMRecord& record) {
+    if (!collectingConflicts_ || !conflictsNoted_.insert(&record).second) return;
+    mergeConflicts_.push_back(std::static_pointer_cast<GEDCOMRecord>(record.shared_from_this()));
+}
+
+void GEDCOMModel::collectMergeConflicts(bool collecting) {
+    collectingConflicts_ = collecting;
+    mergeConflicts_.clear();
+    conflictsNoted_.clear();
+}
+
+std::vector<GEDCOMModel::RecordPtr> GEDCOMModel::takeMergeConflicts() {
+    conflictsNoted_.clear();
+    return std::exchange(mergeConflicts_, {});
 }
 
 std::vector<GEDCOMModel::RecordPtr> GEDCOMModel::recordsNaming(const std::string& recordID) {

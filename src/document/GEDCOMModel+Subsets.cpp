@@ -20,9 +20,11 @@ using enum GEDCOMModel::ExportFlag;
 bool embedsMultimedia(uint32_t flags) { return (flags & (kEmbedMultimedia | kEmbedMultimedia55)) != 0; }
 bool writesThumbnails(uint32_t flags) { return (flags & kThumbnails) && !embedsMultimedia(flags); }
 
-// Link tags whose targets a subset keeps only when they are in it.
-constexpr const char* kStrippedLinks[] = {"FAMC", "FAMS", "HUSB", "WIFE", "CHIL", "SUBN",
-                                          "SUBM", "ASSO", "ALIA", "DESI", "ANCI"};
+// Link tags whose targets a subset keeps only when they are in it: a
+// research log brought along names only the persons, families and places
+// brought with it.
+constexpr const char* kStrippedLinks[] = {"FAMC", "FAMS", "HUSB", "WIFE", "CHIL",  "SUBN", "SUBM",
+                                          "ASSO", "ALIA", "DESI", "ANCI", "_INDI", "_FAM", "__PLC"};
 
 // Types an album may hold that the subset leaves out under a flag bit.
 uint32_t omittingBit(const std::string& type) {
@@ -127,8 +129,8 @@ void GEDCOMModel::appendSubsetPlaces(std::string& text, SubsetWork& work) {
 }
 
 void GEDCOMModel::finishLinksToSubsetGEDCOM(std::string& text, uint32_t flags, IDTypes& records) {
-    for (const char* tag : kStrippedLinks) GEDCOMTextScan::removeCustomLinkTags(tag, text, &records);
     if (!(flags & kOmitLogs)) addLinked("_LOG", text, records, text, false);
+    for (const char* tag : kStrippedLinks) GEDCOMTextScan::removeCustomLinkTags(tag, text, &records);
 
     // Each closure scans only what its previous pass added: what was there
     // before links only to records already entered or missing.

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "model/GEDCOMReader.h"
@@ -299,6 +300,12 @@ public:
     void detachLinksTo(const std::string& recordID) override;
     void changeLinksTo(const std::string& oldID, const std::string& newID, bool withUndo) override;
     std::vector<RecordPtr> recordsNaming(const std::string& recordID) override;
+    // While a merge that reports them runs, the records left holding two
+    // lines naming one record that say different things, each once, in the
+    // order met; taken (and emptied) by takeMergeConflicts.
+    void noteMergeConflict(GEDCOMRecord& record) override;
+    void collectMergeConflicts(bool collecting);
+    std::vector<RecordPtr> takeMergeConflicts();
     void recordLinesChanged(GEDCOMRecord& record) override { linkHolders_.recordChanged(record); }
     // A new empty note whose ID is free here and in the other store, or the
     // ID given: the note a merge from that store links its records to.
@@ -403,6 +410,9 @@ private:
     std::mutex tidyFailureMutex_;
     std::exception_ptr tidyFailure_;
     RecordScriptHost* scriptHost_ = nullptr;
+    bool collectingConflicts_ = false;
+    std::vector<RecordPtr> mergeConflicts_;
+    std::unordered_set<const GEDCOMRecord*> conflictsNoted_;
 };
 
 // What the user is told of a record a sheet, picker or window still named

@@ -265,8 +265,12 @@ void IndexController::joinAlbumsWaiting() {
 
 // A pair that would break the database (a person holding two places in a
 // family) stays as it is, and the report says so.
-bool IndexController::mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined) {
+bool IndexController::mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined,
+                                    std::vector<RecordPtr>& apart) {
+    gedcomModel().collectMergeConflicts(true);
     const auto refused = mergeInto(kept, other, true, joined);
+    apart = gedcomModel().takeMergeConflicts();
+    gedcomModel().collectMergeConflicts(false);
     if (!refused) return true;
     if (uuidPairsRefused_++ == 0) uuidRefusal_ = *refused;
     return false;
@@ -292,9 +296,8 @@ void IndexController::mergeDuplicateUUIDs() {
     uuidRefusal_.clear();
 
     uuidMerge_ = std::make_unique<UUIDMerge>(
-        gedcomModel(), [this](const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined) {
-            return mergeUUIDPair(kept, other, joined);
-        });
+        gedcomModel(), [this](const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined,
+                              std::vector<RecordPtr>& apart) { return mergeUUIDPair(kept, other, joined, apart); });
     UUIDMerge& run = *uuidMerge_;
     albumJoins_ = std::make_unique<AlbumJoins>();
     run.start();

@@ -393,7 +393,8 @@ private:
     // or the other way is not allowed.
     static RecordPtr chooseKeptRecord(const RecordPtr& proposed, const RecordPtr& second, IndexView& view);
     // One pair of the duplicate-UUID merge.
-    bool mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined);
+    bool mergeUUIDPair(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined,
+                       std::vector<RecordPtr>& apart);
     // Merges the other record into the kept one, moves every link to it
     // and deletes it; the refusal's text when the records refuse (nothing
     // changed then).

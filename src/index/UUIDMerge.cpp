@@ -134,24 +134,31 @@ void UUIDMerge::mergeType(const std::string& type) {
 
 void UUIDMerge::mergePair(const RecordPtr& kept, const RecordPtr& other) {
     std::int64_t joined = 0;
-    if (!mergePair_(kept, other, joined)) return;
+    std::vector<RecordPtr> apart;
+    if (!mergePair_(kept, other, joined, apart)) return;
     ++merged_;
     // What the other still had to resolve is now the kept record's.
-    auto inList = [this](const RecordPtr& record) {
-        return std::find(conflictRecords_.begin(), conflictRecords_.end(), record);
-    };
-    if (auto found = inList(other); found != conflictRecords_.end()) {
+    bool keptApart = false;
+    if (auto found = std::find(conflictRecords_.begin(), conflictRecords_.end(), other);
+        found != conflictRecords_.end()) {
         joined += other->contextInfo().toInteger(0);
         conflictRecords_.erase(found);
         --conflicts_;
+        keptApart = apart_.erase(other.get()) > 0;
     }
-    if (joined <= 0) return;
-    if (inList(kept) != conflictRecords_.end()) {
-        kept->setContextInfo(Value(kept->contextInfo().toInteger(0) + joined));
+    if (joined > 0 || keptApart) addConflict(kept, joined, keptApart);
+    for (const auto& record : apart)
+        if (record != other && model_.holdsRecord(*record)) addConflict(record, 0, true);
+}
+
+void UUIDMerge::addConflict(const RecordPtr& record, std::int64_t joined, bool apart) {
+    if (apart) apart_.insert(record.get());
+    if (std::find(conflictRecords_.begin(), conflictRecords_.end(), record) != conflictRecords_.end()) {
+        record->setContextInfo(Value(record->contextInfo().toInteger(0) + joined));
         return;
     }
-    kept->setContextInfo(Value(joined));
-    conflictRecords_.push_back(kept);
+    record->setContextInfo(Value(joined));
+    conflictRecords_.push_back(record);
     ++conflicts_;
 }
 
@@ -162,7 +169,7 @@ void UUIDMerge::removeDuplicateLinks() {
         if (!running_ || !MainThreadHold::breatheIfHeld()) return;
         // The clean-up edits the record, so it runs where every edit does.
         Dispatcher::current().postAndWait([&] {
-            if (!record->removeDuplicateLinksAfterMerge()) return;
+            if (!record->removeDuplicateLinksAfterMerge() || apart_.contains(record.get())) return;
             conflictRecords_.erase(std::find(conflictRecords_.begin(), conflictRecords_.end(), record));
             --conflicts_;
         });

@@ -3,8 +3,9 @@
 // types in a fixed order and, for each record whose UUID (`_KLID`) an
 // earlier record of its type carries, hands the pair to the main thread,
 // where the later record takes in the earlier one; the worker waits for
-// each pair. Merges that joined texts are kept as conflicts, and at the end
-// each is asked to drop the links and events the merge doubled. The
+// each pair. Merges that joined texts, or left a record two lines naming
+// one record that say different things, are kept as conflicts, and at the
+// end each is asked to drop the links and events the merge doubled. The
 // progress panel polls the counters.
 //
 // The worker reads the records while it holds the main thread
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "document/KLProgress.h"
@@ -38,8 +40,10 @@ class UUIDMerge : public KLProgress {
 public:
     using RecordPtr = std::shared_ptr<GEDCOMRecord>;
     // Merges `other` into `kept` on the main thread; false when the merge
-    // was refused and nothing changed.
-    using PairMerge = std::function<bool(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined)>;
+    // was refused and nothing changed. `apart` gets the records left
+    // holding two lines naming one record that say different things.
+    using PairMerge = std::function<bool(const RecordPtr& kept, const RecordPtr& other, std::int64_t& joined,
+                                         std::vector<RecordPtr>& apart)>;
 
     // The types, in the order their records are merged.
     static const std::vector<std::string>& typeOrder();
@@ -77,6 +81,7 @@ private:
     void run();
     void mergeType(const std::string& type);
     void mergePair(const RecordPtr& kept, const RecordPtr& other);
+    void addConflict(const RecordPtr& record, std::int64_t joined, bool apart);
     void removeDuplicateLinks();
     void setStepText(std::string text);
 
@@ -91,6 +96,9 @@ private:
     std::atomic<std::int64_t> merged_{0};
     std::atomic<std::int64_t> conflicts_{0};
     std::vector<RecordPtr> conflictRecords_;
+    // Those of them holding lines that say different things: no clean-up
+    // resolves them.
+    std::unordered_set<const GEDCOMRecord*> apart_;
     mutable std::mutex failureMutex_;
     std::string failure_;
     mutable std::mutex stepMutex_;

@@ -129,24 +129,29 @@ unsigned FAMRecord::placesOf(const GEDCOMRecord& person) const {
 
 std::optional<std::string> FAMRecord::placeClash(const INDIRecord& person, unsigned held, unsigned taken) {
     constexpr unsigned parent = PlaceHusband | PlaceWife | PlaceSpouse;
-    auto apart = [](unsigned a, unsigned b) {
-        return ((a & PlaceChild) && (b & parent)) || ((a & parent) && (b & PlaceChild)) ||
-               ((a & PlaceHusband) && (b & PlaceWife)) || ((a & PlaceWife) && (b & PlaceHusband));
+    enum : unsigned { ChildAndParent = 1, HusbandAndWife = 2 };
+    auto clashes = [](unsigned places) {
+        unsigned kinds = 0;
+        if ((places & PlaceChild) && (places & parent)) kinds |= ChildAndParent;
+        if ((places & PlaceHusband) && (places & PlaceWife)) kinds |= HusbandAndWife;
+        return kinds;
     };
     // Two places a file gave one person already (a child's link written as
-    // a spouse's) are not the new link's doing: it goes on as the file has it.
-    if (apart(held, held) || apart(taken, taken)) return std::nullopt;
+    // a spouse's) are not the new link's doing: it goes on as the file has
+    // it, unless it adds a clash of another kind.
+    const unsigned fresh = clashes(held | taken) & ~(clashes(held) | clashes(taken));
+    if (fresh == 0) return std::nullopt;
     // A spouse's place known only from his FAMS is named by his sex.
     auto spouseTag = [&person](unsigned places) -> std::string_view {
         if (places & PlaceHusband) return "HUSB";
         if (places & PlaceWife) return "WIFE";
         return person.sex() == "F" ? "WIFE" : "HUSB";
     };
-    if ((held & PlaceChild) && (taken & parent)) return placeRefusal(person, "CHIL", spouseTag(taken));
-    if ((held & parent) && (taken & PlaceChild)) return placeRefusal(person, spouseTag(held), "CHIL");
-    if (((held & PlaceHusband) && (taken & PlaceWife)) || ((held & PlaceWife) && (taken & PlaceHusband)))
-        return placeRefusal(person, spouseTag(held), spouseTag(taken));
-    return std::nullopt;
+    if (fresh & ChildAndParent) {
+        if ((held & PlaceChild) && (taken & parent)) return placeRefusal(person, "CHIL", spouseTag(taken));
+        return placeRefusal(person, spouseTag(held), "CHIL");
+    }
+    return placeRefusal(person, spouseTag(held), spouseTag(taken));
 }
 
 std::string FAMRecord::placeRefusal(const INDIRecord& candidate, std::string_view held, std::string_view tag) {

@@ -2,6 +2,8 @@
 // not-married mark.
 #include "model/FAMRecord.h"
 
+#include <unordered_set>
+
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
 #include "model/RecordScriptHost.h"
@@ -66,11 +68,15 @@ std::shared_ptr<INDIRecord> FAMRecord::spouseRecordFor(const std::string& record
     return resolve(spouseIDFor(recordID));
 }
 
+// Each child once: two lines naming one child that say different things
+// (two relations to the father) are one child.
 std::vector<std::shared_ptr<INDIRecord>> FAMRecord::children() const {
     std::vector<std::shared_ptr<INDIRecord>> found;
+    std::unordered_set<const INDIRecord*> met;
     for (const auto& child : structures())
         if (child->gtag() == "CHIL")
-            if (auto record = resolve(child->contents())) found.push_back(record);
+            if (auto record = resolve(child->contents()); record && met.insert(record.get()).second)
+                found.push_back(record);
     return found;
 }
 

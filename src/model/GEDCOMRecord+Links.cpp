@@ -5,6 +5,7 @@
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/MergeCleanup.h"
 #include "model/ModelNotifications.h"
 #include "model/RecordLinkLists.h"
 #include "model/RecordStore.h"
@@ -134,19 +135,10 @@ bool GEDCOMRecord::detachCrossRef(const std::string& tag, const std::string& rec
 void GEDCOMRecord::changeCrossRefUndo(const std::string& tag, const std::string& oldID, const std::string& newID) {
     auto pairs = findAllStructuresWithTag(tag, oldID);
     if (pairs.empty()) return;
-    for (const auto& pair : pairs) {
-        // A parent that already links to the new ID would end up with the
-        // same link twice.
-        const bool duplicate = std::any_of(
-            pair.parent->structures().begin(), pair.parent->structures().end(), [&](const auto& sibling) {
-                return sibling != pair.structure && sibling->gtag() == tag && sibling->contents() == newID &&
-                       sibling->glevel() == pair.structure->glevel();
-            });
-        if (duplicate)
-            removeStructure(pair.structure, pair.parent.get(), nullptr);
-        else
-            pair.structure->setContents(newID);
-    }
+    std::vector<GEDCOMObject*> changed;
+    for (const auto& pair : pairs)
+        if (repointLine(pair.structure, *pair.parent, newID, true)) changed.push_back(pair.structure.get());
+    merge_cleanup::dropLinesMadeTwice(*this, changed);
     setChangeDate();
 }
 
@@ -197,12 +189,7 @@ bool GEDCOMRecord::detachLinesNaming(const std::string& recordID) {
 void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string& newID, bool withUndo) {
     const auto pairs = findAllStructuresNaming(oldID);
     if (pairs.empty()) return;
-    auto point = [&](const StructureRef& line) {
-        if (withUndo)
-            line->setContents(newID);
-        else
-            line->changeContents(newID);
-    };
+    std::vector<GEDCOMObject*> changed;
     for (const auto& [line, parent] : pairs) {
         // A record never links to itself (a drop refuses it): an
         // association with the record merged in goes with it.
@@ -210,33 +197,33 @@ void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string
             removeStructure(line, parent.get(), nullptr);
             continue;
         }
-        StructureRef same;
-        for (const auto& sibling : parent->structures())
-            if (sibling != line && sibling->gtag() == line->gtag() && sibling->contents() == newID &&
-                sibling->glevel() == line->glevel()) {
-                same = sibling;
-                break;
-            }
-        if (!same) {
-            point(line);
-            continue;
-        }
-        const bool family = isFamilyLinkTag(line->gtag());
-        if (family && same->structures().empty() && !line->structures().empty()) {
-            removeStructure(same, parent.get(), nullptr);
-            point(line);
-        } else if (family || (line->structures().empty() && same->structures().empty()) ||
-                   line->structCopyForRecord(this)->matches(*same) == GEDCOMStructure::kMatchSame) {
-            removeStructure(line, parent.get(), nullptr);
-        } else {
-            // Two citations of one source saying different things both stay.
-            point(line);
-        }
+        if (repointLine(line, *parent, newID, withUndo)) changed.push_back(line.get());
     }
+    merge_cleanup::dropLinesMadeTwice(*this, changed);
     if (withUndo)
         setChangeDate();
     else
         clearGEDCOMCacheNoUndo();
+}
+
+bool GEDCOMRecord::repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID,
+                               bool withUndo) {
+    switch (merge_cleanup::foldLink(*this, StructureList(parent.structures()), *line, newID)) {
+        case merge_cleanup::LineFold::Same:
+        case merge_cleanup::LineFold::Taken:
+            removeStructure(line, &parent, nullptr);
+            return false;
+        case merge_cleanup::LineFold::Apart:
+            noteMergeConflict();
+            break;
+        case merge_cleanup::LineFold::None:
+            break;
+    }
+    if (withUndo)
+        line->setContents(newID);
+    else
+        line->changeContents(newID);
+    return true;
 }
 
 // ---- whole-record operations

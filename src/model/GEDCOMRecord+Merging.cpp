@@ -2,6 +2,7 @@
 // (their view names, unless a kind says otherwise) agree ignoring case.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "dates/DateBridge.h"
 #include "foundation/TextCase.h"
@@ -9,6 +10,7 @@
 #include "model/GEDCOMStructure.h"
 #include "model/MergeCleanup.h"
 #include "model/NOTERecord.h"
+#include "model/RecordStore.h"
 
 namespace kl {
 
@@ -32,6 +34,16 @@ bool skippedInMerge(const GEDCOMStructure& line, bool keptHasUUID) {
 
 std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
     const StructureList before(structures());
+    // The lines compared with are found by tag, and links by what they
+    // name, so that two records of thousands of lines merge in about their
+    // lines.
+    std::unordered_map<std::string, StructureList> beforeByTag;
+    std::unordered_map<std::string, StructureList> linksByTarget;
+    for (const auto& kept : before) {
+        beforeByTag[kept->gtag()].push_back(kept);
+        if (merge_cleanup::namesRecord(kept->contents()))
+            linksByTarget[kept->gtag() + '\n' + std::string(kept->contents())].push_back(kept);
+    }
     const bool hasUUID = !recordUUID().empty();
     const std::string& textTag = baseTags()[5];
     std::int64_t joined = 0;
@@ -52,16 +64,24 @@ std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
                 continue;
             }
         }
-        int answer = GEDCOMStructure::kMatchNone;
-        for (const auto& kept : before)
-            if ((answer = kept->matches(*line)) != GEDCOMStructure::kMatchNone) break;
-        // The kept record's own family link stands for the other's, sub-lines
-        // and all: a second would hold the link twice.
-        if (answer == GEDCOMStructure::kMatchNone && isFamilyLinkTag(line->gtag()) &&
-            std::any_of(before.begin(), before.end(), [&](const StructureRef& kept) {
-                return kept->gtag() == line->gtag() && kept->contents() == line->contents();
-            }))
+        const std::string target(line->contents());
+        if (merge_cleanup::namesRecord(target)) {
+            const auto found = linksByTarget.find(line->gtag() + '\n' + target);
+            const auto fold = found == linksByTarget.end()
+                                  ? merge_cleanup::LineFold::None
+                                  : merge_cleanup::foldLink(*this, found->second, *line, target);
+            if (fold == merge_cleanup::LineFold::Same) continue;
+            changed = true;
+            if (fold == merge_cleanup::LineFold::Taken) continue;
+            // Both lines stay, each with all it says.
+            if (fold == merge_cleanup::LineFold::Apart) noteMergeConflict();
+            addStructure(line->structCopyForRecord(this), this, lastStructure().get(), false);
             continue;
+        }
+        int answer = GEDCOMStructure::kMatchNone;
+        if (const auto sameTag = beforeByTag.find(line->gtag()); sameTag != beforeByTag.end())
+            for (const auto& kept : sameTag->second)
+                if ((answer = kept->matches(*line)) != GEDCOMStructure::kMatchNone) break;
         if (answer == GEDCOMStructure::kMatchNone)
             addStructure(line->structCopyForRecord(this), this, lastStructure().get(), false);
         if (answer != GEDCOMStructure::kMatchSame) changed = true;
@@ -72,6 +92,10 @@ std::int64_t GEDCOMRecord::mergeWith(GEDCOMRecord& other, bool) {
                 attachCrossRefTo(recordID);
     if (changed) setChangeDate();
     return joined;
+}
+
+void GEDCOMRecord::noteMergeConflict() {
+    if (RecordStore* store = model()) store->noteMergeConflict(*this);
 }
 
 std::int64_t GEDCOMRecord::removeDuplicateLinks(const std::string& tag) {

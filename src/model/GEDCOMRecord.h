@@ -240,6 +240,8 @@ public:
     void attachLink(const GEDCOMRecord& record, const std::string& linkTag);
     void attachRefedLink(const std::shared_ptr<GEDCOMRecord>& record, const std::string& linkTag);
     virtual bool detachCrossRef(const std::string& tag, const std::string& recordID);
+    // The lines with the tag naming the old ID name the new one, undoably,
+    // made one with a line already naming it as changeLinesNaming does.
     void changeCrossRefUndo(const std::string& tag, const std::string& oldID, const std::string& newID);
     void changeCrossRef(const std::string& tag, const std::string& oldID, const std::string& newID);
     void changeCrossRefsFrom(const std::string& tag, const std::string& oldID, const std::string& newID,
@@ -255,10 +257,10 @@ public:
     bool detachLinesNaming(const std::string& recordID);
     // Every such line names the new ID instead (undoably and stamped with
     // the flag). Where its parent names the new ID already with a line of
-    // its tag, the record would hold that link twice: the line goes when
-    // the two say the same; a family link is held once whatever its
-    // sub-lines say, the one saying more staying. A line that would name
-    // this record itself goes.
+    // its tag, the two become one when one says all the other says, or can
+    // take in what the other says more; two that say different things
+    // (two pedigrees) both stay, and the store is told. A line that would
+    // name this record itself goes.
     void changeLinesNaming(const std::string& oldID, const std::string& newID, bool withUndo);
 
     // ---- whole-record link operations
@@ -386,6 +388,9 @@ public:
     // other is left for the caller to re-point and delete); answers how
     // many texts were joined, below 0 when the merge was refused.
     virtual std::int64_t mergeWith(GEDCOMRecord& other, bool force);
+    // Tells the store that this record now holds two lines naming one
+    // record that say different things, for a merge to report.
+    void noteMergeConflict();
     // After a merge with force: removes the links and events the merge
     // doubled; true when the removals account for every joined text (the
     // count the merge left in the context information).
@@ -535,6 +540,10 @@ protected:
     bool backLinksHoldOnly(const std::optional<std::string>& recordID) const;
 
 private:
+    // Points one line at the new ID (true), or lets a sibling naming it
+    // already take the line in (false, the line gone); with `withUndo`
+    // false the re-pointing is not undoable.
+    bool repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID, bool withUndo);
     void postStructuresChanged(Dictionary userInfo = {});
     void insertCrossRef(const std::string& recordID, std::size_t at);
     void postFromStore(const std::string& name, Dictionary userInfo);

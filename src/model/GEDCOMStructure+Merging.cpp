@@ -4,7 +4,6 @@
 // completed) for a merge.
 #include <vector>
 
-#include "dates/DateBridge.h"
 #include "foundation/AsciiText.h"
 #include "foundation/TextCase.h"
 #include "model/GEDCOMRecord.h"
@@ -57,13 +56,6 @@ std::vector<GEDCOMStructure*> linesOf(const GEDCOMStructure& root) {
         return GEDCOMObject::WalkStep::Continue;
     });
     return lines;
-}
-
-// Both dates span the same days; an unreadable date matches nothing.
-bool sameDays(std::string_view a, std::string_view b) {
-    SDN firstA = 0, lastA = 0, firstB = 0, lastB = 0;
-    if (sdnRangeForDate(a, firstA, lastA) || sdnRangeForDate(b, firstB, lastB)) return false;
-    return firstA == firstB && lastA == lastB;
 }
 
 }  // namespace
@@ -139,11 +131,9 @@ int GEDCOMStructure::matches(GEDCOMStructure& other) {
     if (gtag() != other.gtag()) return kMatchNone;
     // Two spellings of one name (blanks around its slashes) are one line.
     const bool sameName = gtag() == "NAME" && merge_cleanup::nameKey(contents()) == merge_cleanup::nameKey(other.contents());
-    if (!sameName && !equalIgnoringCase(contents(), other.contents())) {
-        const auto& texts = matchTexts();
-        if (gtag() != texts[0] && gtag() != texts[1]) return kMatchNone;
-        if (!sameDays(contents(), other.contents())) return kMatchNone;
-    }
+    // Dates count as written: "ABT 1822", "BEF 1822" and "1822" say three
+    // things, however many days they share.
+    if (!sameName && !equalIgnoringCase(contents(), other.contents())) return kMatchNone;
     std::optional<std::string> mergedComment;
     const auto mine = quickComment();
     const auto theirs = other.quickComment();

@@ -1,6 +1,8 @@
 // The individual's relatives, reached only through its FAMS and FAMC links
 // and the families they name. A link whose family or individual is missing
 // is skipped; nothing here sorts.
+#include <unordered_set>
+
 #include "model/FAMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
@@ -17,12 +19,16 @@ std::shared_ptr<FAMRecord> familyOf(const GEDCOMRecord& record, const GEDCOMStru
     return std::dynamic_pointer_cast<FAMRecord>(store->recordWithID(link.contents(), "FAM"));
 }
 
-// The families named by the level-1 links with the tag, in record order.
+// The families named by the level-1 links with the tag, in record order,
+// each once: two links to one family that say different things (two
+// pedigrees) are still one family.
 std::vector<std::shared_ptr<FAMRecord>> familiesOf(const GEDCOMRecord& record, std::string_view tag) {
     std::vector<std::shared_ptr<FAMRecord>> families;
+    std::unordered_set<const FAMRecord*> met;
     for (const auto& link : record.structures())
         if (link->gtag() == tag)
-            if (auto family = familyOf(record, *link)) families.push_back(family);
+            if (auto family = familyOf(record, *link); family && met.insert(family.get()).second)
+                families.push_back(family);
     return families;
 }
 

@@ -76,6 +76,10 @@ public:
     // their tag and depth, undoably: nothing names a record once it is
     // gone, whichever side of a link held the line. Records being deleted
     // keep theirs, to come back as they were.
+    // A merge left the record holding two lines naming one record that say
+    // different things (two pedigrees of one family link): both stay, and
+    // the merge under way may report the record.
+    virtual void noteMergeConflict(GEDCOMRecord& record) { (void)record; }
     virtual void detachLinksTo(const std::string& recordID) { (void)recordID; }
     // Every line of the store naming the old ID names the new one; a line
     // whose parent names the new one already goes instead, so that a

@@ -54,7 +54,7 @@ constexpr const char* kDatabase =
     "0 @N4@ NOTE Media note\n"
     "0 @O1@ OBJE\n1 FILE a.jpg\n1 NOTE @N4@\n"
     "0 @O2@ OBJE\n1 FILE b.jpg\n"
-    "0 @L1@ _LOG\n1 TITL Research\n"
+    "0 @L1@ _LOG\n1 TITL Research\n1 _INDI @I2@\n1 _INDI @I4@\n1 _FAM @F1@\n1 _FAM @F2@\n1 __PLC @P1@\n"
     "0 @P1@ _PLC\n1 _PLACE Boston\n"
     "0 @B1@ _BOK\n1 TITL Book\n"
     "0 @X1@ _CUST\n1 NOTE custom\n"
@@ -210,6 +210,26 @@ TEST_F(ExportTest, LinksToLeftOutRecordsAreStripped) {
     EXPECT_EQ(text.find("1 ASSO @I9@"), std::string::npos);
     EXPECT_NE(text.find("1 FAMC @F1@\n2 PEDI birth\n"), std::string::npos) << "kept links keep their lines";
     EXPECT_NE(text.find("1 CHIL @I3@"), std::string::npos);
+}
+
+// A research log comes along with a person who names it (a drag of that
+// person onto another database), naming only what came with it.
+TEST_F(ExportTest, ALogBroughtAlongNamesOnlyTheRecordsBrought) {
+    struct Case {
+        std::vector<std::string> album;
+        std::vector<std::string> kept, stripped;
+    };
+    const Case cases[] = {
+        {{"@I2@"}, {"1 _INDI @I2@\n"}, {"_INDI @I4@", "_FAM @F1@", "_FAM @F2@", "__PLC @P1@"}},
+        {{"@F1@"}, {"1 _INDI @I2@\n", "1 _FAM @F1@\n"}, {"_INDI @I4@", "_FAM @F2@"}},
+        {{"@I2@", "@I4@", "@L1@"}, {"1 _INDI @I2@\n", "1 _INDI @I4@\n"}, {"_FAM @F1@", "_FAM @F2@", "__PLC @P1@"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = subset(c.album, 0);
+        ASSERT_TRUE(hasRecord(text, "@L1@")) << c.album[0];
+        for (const auto& line : c.kept) EXPECT_NE(text.find(line), std::string::npos) << c.album[0] << " " << line;
+        for (const auto& line : c.stripped) EXPECT_EQ(text.find(line), std::string::npos) << c.album[0] << " " << line;
+    }
 }
 
 TEST_F(ExportTest, FamilyJoinsOnlyWhenTwoExportedIndividualsLinkToIt) {

@@ -2,14 +2,18 @@
 // order: seeded random sequences of the commands that make, link, merge
 // and delete records, with Undo and Redo among them, played on small trees
 // that hold links one side of which is missing and links naming no record
-// (as real files do). After every step: every line naming a record ID
-// names a record that is there, or one that was already missing when read
-// (and no record ever takes such an ID); no record holds a family link
-// twice; no person holds two places in one family; and Undo and Redo lead
-// back to exactly the texts that were there.
+// (as real files do), and duplicates whose links say different things
+// under them. After every step: every line naming a record ID names a
+// record that is there, or one that was already missing when read (and no
+// record ever takes such an ID); no line stands twice beside itself; no
+// person holds two places in one family; after a merge, everything either
+// record and every record naming them said is still said; and Undo and
+// Redo lead back to exactly the texts that were there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <functional>
 #include <map>
 #include <random>
@@ -29,6 +33,8 @@
 #include "model/FAMRecord.h"
 #include "model/GEDCOMStructure.h"
 #include "model/INDIRecord.h"
+#include "model/MergeCleanup.h"
+#include "foundation/TextCase.h"
 
 namespace kl {
 namespace {
@@ -82,6 +88,30 @@ const char* const kTrees[] = {
     "0 @I2@ INDI\n1 NAME Bob /Lee/\n1 SEX M\n1 FAMC @F1@\n1 NOTE @N1@\n1 OBJE @M1@\n"
     "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n1 CHIL @I3@\n1 SOUR @S1@\n"
     "0 @S2@ SOUR\n1 TITL Census\n1 REPO @R1@\n"
+    "0 TRLR\n",
+
+    // Duplicates edited apart: what each says under its links, its events
+    // and its citations differs, or says the same in other words.
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE 1822\n2 SOUR @S1@\n3 PAGE 5\n1 FAMC @F1@\n2 PEDI birth\n"
+    "1 FAMS @F2@\n2 NOTE @N1@\n1 ASSO @I3@\n2 RELA Witness\n1 SOUR @S1@\n2 PAGE 5\n2 QUAY 3\n1 _KLID a-1\n"
+    "0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE ABT 1822\n1 FAMC @F1@\n2 PEDI adopted\n2 SOUR @S2@\n"
+    "3 PAGE adoption deed\n1 FAMS @F2@\n2 NOTE @N2@\n1 ASSO @I3@\n2 RELA Witness\n1 SOUR @S2@\n2 PAGE 5\n"
+    "2 DATA\n3 DATE BEF 1850\n1 _KLID a-1\n"
+    "0 @I3@ INDI\n1 NAME Tom /Lee/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F3@\n2 NOTE @N2@\n1 SOUR @S1@\n2 PAGE 7\n"
+    "0 @I4@ INDI\n1 NAME Bo /Lee/\n1 SEX M\n1 FAMC @F1@\n2 STAT proven\n1 DEAT\n2 DATE EST 1900\n"
+    "0 @I5@ INDI\n1 NAME Bo /Lee/\n1 SEX M\n1 FAMC @F3@\n2 PEDI birth\n1 DEAT\n2 DATE CAL 1900\n"
+    "0 @I6@ INDI\n1 NAME Cy /Lee/\n1 SEX M\n1 FAMS @F2@\n1 ASSO @I1@\n2 RELA Godmother\n1 ASSO @I2@\n2 RELA Godmother\n"
+    "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n2 _FREL Natural\n1 CHIL @I2@\n2 _MREL Adopted\n1 CHIL @I4@\n"
+    "1 MARR\n2 DATE AFT 1815\n"
+    "0 @F2@ FAM\n1 HUSB @I6@\n1 WIFE @I1@\n2 NOTE @N1@\n"
+    "0 @F3@ FAM\n1 HUSB @I3@\n1 CHIL @I5@\n2 _FREL Natural\n1 MARR\n2 DATE 1815\n"
+    "0 @S1@ SOUR\n1 TITL Parish book\n1 REPO @R1@\n2 CALN 12\n1 NOTE @N1@\n"
+    "0 @S2@ SOUR\n1 TITL Parish book\n1 REPO @R2@\n2 CALN 12\n1 NOTE @N2@\n2 SOUR @S1@\n"
+    "0 @N1@ NOTE Kept the shop\n1 SOUR @S1@\n2 PAGE 1\n"
+    "0 @N2@ NOTE Kept the shop\n1 SOUR @S2@\n2 PAGE 1\n"
+    "0 @R1@ REPO\n1 NAME Archive\n"
+    "0 @R2@ REPO\n1 NAME Archive\n"
     "0 TRLR\n",
 };
 
@@ -140,13 +170,19 @@ std::vector<std::string> faults(GEDCOMModel& model, const std::set<std::string>&
                 found.push_back(keyOf(*record) + " " + line->gtag() + " " + text + " names a record that went");
             return GEDCOMObject::WalkStep::Continue;
         });
-        std::set<std::pair<std::string, std::string>> links;
-        for (const auto& line : record->structures()) {
-            const std::string& tag = line->gtag();
-            if (tag != "FAMS" && tag != "FAMC" && tag != "HUSB" && tag != "WIFE" && tag != "CHIL") continue;
-            if (!links.insert({tag, std::string(line->contents())}).second)
-                found.push_back(keyOf(*record) + " holds " + tag + " " + std::string(line->contents()) + " twice");
-        }
+        auto sameTwice = [&](const GEDCOMObject& parent) {
+            const auto& children = parent.structures();
+            for (std::size_t i = 0; i < children.size(); ++i)
+                for (std::size_t j = i + 1; j < children.size(); ++j)
+                    if (merge_cleanup::sayTheSame(*children[i], *children[j]))
+                        found.push_back(keyOf(*record) + " holds " + children[i]->gtag() + " " +
+                                        std::string(children[i]->contents()) + " twice");
+        };
+        sameTwice(*record);
+        record->walkHeld([&](const StructureRef& line) {
+            sameTwice(*line);
+            return GEDCOMObject::WalkStep::Continue;
+        });
     }
     // Places as both sides of the links give them.
     for (const auto& family : model.recordsOfType("FAM"))
@@ -166,6 +202,96 @@ std::vector<std::string> faults(GEDCOMModel& model, const std::set<std::string>&
     return found;
 }
 
+// What each record says, line by line: every line as the path of tags and
+// values from its level-1 line down, case aside, once each; with the
+// record's UUID, to find which record took it in after a merge.
+struct Saying {
+    std::string uuid;
+    std::set<std::vector<std::pair<std::string, std::string>>> paths;
+};
+using Sayings = std::map<std::string, Saying>;
+
+Sayings sayingsOf(GEDCOMModel& model) {
+    Sayings all;
+    for (const auto& record : model.recordsIndex().collectRecords(std::nullopt)) {
+        if (record->grecordID().empty()) continue;  // the header is stamped apart
+        Saying& saying = all[record->grecordID()];
+        saying.uuid = record->recordUUID();
+        std::vector<std::pair<const GEDCOMStructure*, std::vector<std::pair<std::string, std::string>>>> pending;
+        for (const auto& line : record->structures()) pending.push_back({line.get(), {}});
+        while (!pending.empty()) {
+            auto [line, path] = std::move(pending.back());
+            pending.pop_back();
+            path.emplace_back(line->gtag(), textcase::lower(line->contents()));
+            saying.paths.insert(path);
+            for (const auto& child : line->structures()) pending.push_back({child.get(), path});
+        }
+    }
+    return all;
+}
+
+// What a merge lost: each path a record said before that the record now
+// holding it (itself, or one it was merged into) no longer says, with the
+// records its values named read as the records that took them in. Where
+// a pair sharing a UUID was left unmerged, either may hold what went.
+std::vector<std::string> sayingsLost(const Sayings& before, GEDCOMModel& model,
+                                     const std::map<std::string, std::string>& mergedInto) {
+    const Sayings after = sayingsOf(model);
+    std::map<std::string, std::vector<std::string>> byUUID;
+    for (const auto& [id, saying] : after)
+        if (!saying.uuid.empty()) byUUID[saying.uuid].push_back(id);
+    auto holdersOf = [&](const std::string& id) -> std::vector<std::string> {
+        if (after.count(id)) return {id};
+        if (auto into = mergedInto.find(id); into != mergedInto.end()) return {into->second};
+        if (auto was = before.find(id); was != before.end() && !was->second.uuid.empty())
+            if (auto survivors = byUUID.find(was->second.uuid); survivors != byUUID.end()) return survivors->second;
+        return {};
+    };
+    using Path = std::vector<std::pair<std::string, std::string>>;
+    std::vector<std::string> lost;
+    for (const auto& [id, saying] : before) {
+        for (const Path& path : saying.paths) {
+            const std::string& first = path.front().first;
+            if (first == "CHAN") continue;  // stamps
+            bool held = false, owed = false;
+            for (const std::string& holder : holdersOf(id)) {
+                // What a merge takes only once: a UUID, a creation stamp, a
+                // text (joined as text).
+                if (holder != id && (first == "_KLID" || first == "REFN" || first == "CONC")) continue;
+                // Each value naming a record, read as each record that may
+                // hold what it was; a link to a record deleted goes, and
+                // one to its holder.
+                std::vector<Path> readings{path};
+                for (std::size_t i = 0; i < path.size(); ++i) {
+                    if (!isLinkText(path[i].second)) continue;
+                    std::string upper = path[i].second;
+                    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    if (!before.count(upper)) continue;  // named no record: stays as read
+                    std::vector<Path> next;
+                    for (const std::string& named : holdersOf(upper))
+                        for (Path reading : readings) {
+                            if (named == holder) continue;
+                            reading[i].second = textcase::lower(named);
+                            next.push_back(std::move(reading));
+                        }
+                    readings = std::move(next);
+                }
+                if (readings.empty()) continue;
+                owed = true;
+                const auto now = after.find(holder);
+                for (const Path& reading : readings)
+                    if (now != after.end() && now->second.paths.count(reading)) held = true;
+            }
+            if (owed && !held) {
+                std::string text = holdersOf(id).front() + " lost";
+                for (const auto& [tag, value] : path) text += " / " + tag + " " + value;
+                lost.push_back(text + " (said by " + id + ")");
+            }
+        }
+    }
+    return lost;
+}
+
 struct Wholeness : test::CommandsFixture {
     std::mt19937 random;
     std::set<std::string> missingWhenRead;
@@ -177,6 +303,7 @@ struct Wholeness : test::CommandsFixture {
         std::set<std::string> missingBrought;  // by File > Merge: missing as the copy had them
     };
     std::set<std::string> missingBrought;
+    std::map<std::string, std::string> mergedInto;  // by Merge Two Records
     std::vector<Step> done, undone;
     DocumentWindows windows{*scratch.defaults};
     std::unique_ptr<IndexScriptHost> host;
@@ -283,6 +410,7 @@ struct Wholeness : test::CommandsFixture {
         if (mergeable.empty()) return;
         auto other = mergeable[pick(mergeable.size())];
         steps.back() += " " + other->grecordID() + " into " + record->grecordID();
+        mergedInto[other->grecordID()] = record->grecordID();
         if (byClient) {
             (void)record->handleScriptCommand("handleMergeRecordsScriptCommand", {{"otherRecord", Value(other)}});
             return;
@@ -291,6 +419,8 @@ struct Wholeness : test::CommandsFixture {
         selectIDs({record->grecordID(), other->grecordID()});
         asking.answers = {static_cast<int>(pick(2))};
         index->mergeTwoRecords();
+        // The user may keep either.
+        if (!model().recordWithID(record->grecordID(), "")) mergedInto = {{record->grecordID(), other->grecordID()}};
     }
     // File > Merge of a copy of the database as it is now.
     void mergeCopy() {
@@ -326,6 +456,9 @@ struct Wholeness : test::CommandsFixture {
             } else {
                 Step step{names[what], textsOf(model()), {}, {}};
                 missingBrought.clear();
+                mergedInto.clear();
+                const bool merging = what == 5 || what == 6 || what == 8;
+                const Sayings said = merging ? sayingsOf(model()) : Sayings{};
                 const std::size_t stepsBefore = doc.undo().undoCount();
                 switch (what) {
                     case 0: newRecord(); break;
@@ -339,6 +472,17 @@ struct Wholeness : test::CommandsFixture {
                     default: mergeUUIDs(); break;
                 }
                 ASSERT_LE(doc.undo().undoCount(), stepsBefore + 1) << "one command, one undo step";
+                if (merging) {
+                    const auto lost = sayingsLost(said, model(), mergedInto);
+                    if (!lost.empty()) {
+                        const std::string holder = lost.front().substr(0, lost.front().find(' '));
+                        const Texts now = textsOf(model());
+                        ASSERT_TRUE(lost.empty()) << lost.front() << "\nwas:\n"
+                                                  << (step.before.count(holder) ? step.before.at(holder) : "")
+                                                  << "now:\n" << (now.count(holder) ? now.at(holder) : "")
+                                                  << "\nafter: " << joined();
+                    }
+                }
                 if (doc.undo().undoCount() > stepsBefore) {
                     step.after = textsOf(model());
                     step.missingBrought = missingBrought;
@@ -392,7 +536,7 @@ struct Wholeness : test::CommandsFixture {
 
 TEST(DatabaseWholeness, EveryStepOfRandomCommandSequencesLeavesTheDatabaseWhole) {
     test::FixedToday today{2026, 3, 5};
-    for (unsigned seed = 1; seed <= 60; ++seed) {
+    for (unsigned seed = 1; seed <= 80; ++seed) {
         const std::string tree = kTrees[seed % std::size(kTrees)];
         SCOPED_TRACE("seed " + std::to_string(seed));
         Wholeness w(seed, tree);

@@ -16,6 +16,7 @@
 #include "index/IndexScriptHost.h"
 #include "index/IndexTestSupport.h"
 #include "model/GEDCOMStructure.h"
+#include "model/MergeCleanup.h"
 #include "index/UUIDMerge.h"
 #include "model/ModelNotifications.h"
 
@@ -256,18 +257,26 @@ TEST(MergeTwoRecords, RefusalsBeepAndSayWhy) {
     }
 }
 
-// Each level-1 family link (FAMS, FAMC, HUSB, WIFE, CHIL) that a record
-// holds more than once, as "holder tag ID".
-std::vector<std::string> doubledFamilyLinks(CommandsFixture& f) {
-    std::vector<std::string> doubled;
+// Each place in the database where a line's sub-lines say the same as a
+// sibling's, as "holder tag value".
+std::vector<std::string> linesSaidTwice(CommandsFixture& f) {
+    std::vector<std::string> twice;
     for (const auto& record : f.lists().collectRecords(std::nullopt)) {
-        std::set<std::string> seen;
-        for (const auto& line : record->structures())
-            if (GEDCOMRecord::isFamilyLinkTag(line->gtag()) &&
-                !seen.insert(line->gtag() + " " + std::string(line->contents())).second)
-                doubled.push_back(record->grecordID() + " " + line->gtag() + " " + std::string(line->contents()));
+        auto check = [&](const GEDCOMObject& parent) {
+            const auto& children = parent.structures();
+            for (std::size_t i = 0; i < children.size(); ++i)
+                for (std::size_t j = i + 1; j < children.size(); ++j)
+                    if (merge_cleanup::sayTheSame(*children[i], *children[j]))
+                        twice.push_back(record->grecordID() + " " + children[i]->gtag() + " " +
+                                        std::string(children[i]->contents()));
+        };
+        check(*record);
+        record->walkHeld([&](const StructureRef& line) {
+            check(*line);
+            return GEDCOMObject::WalkStep::Continue;
+        });
     }
-    return doubled;
+    return twice;
 }
 
 // Every line naming a record ID that no record has, as "holder tag ID".
@@ -362,7 +371,7 @@ TEST(MergeTwoRecords, EveryLineNamingTheMergedRecordNamesTheKeptOneOnce) {
         ASSERT_FALSE(f.record(c.merged)) << "merged";
         const RecordPtr holder = *c.holder ? f.record(c.holder) : f.doc.gedcomModel().header();
         EXPECT_EQ(linesOf(holder, c.kept), c.holderLines);
-        EXPECT_EQ(doubledFamilyLinks(f), std::vector<std::string>{});
+        EXPECT_EQ(linesSaidTwice(f), std::vector<std::string>{});
         const auto merged = recordTexts(f);
 
         f.doc.undo().undo();
@@ -371,6 +380,128 @@ TEST(MergeTwoRecords, EveryLineNamingTheMergedRecordNamesTheKeptOneOnce) {
         EXPECT_EQ(recordTexts(f), merged);
         EXPECT_EQ(placesNaming(f, c.merged), std::vector<std::string>{});
     }
+}
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+struct KeptSayingCase {
+    const char* what;
+    const char* type;
+    const char* records;
+    const char* kept;
+    const char* merged;
+    const char* holder;
+    std::vector<std::string> blocks;  // each stands in the holder's text after the merge
+    std::string line;                 // a line the holder then holds `times` times
+    std::size_t times;
+};
+
+// A merge keeps all either record said, and all every record naming them
+// said under its links: two lines are one only when they say the same
+// (dates as written); a line saying more completes the other; two that say
+// different things of one kind (two pedigrees) both stay. Through the
+// user's door and a client's alike, with Undo giving back the exact text.
+TEST(MergeTwoRecords, WhatEitherRecordOrItsCitersSaidUnderALinkIsKept) {
+    const KeptSayingCase cases[] = {
+        {"duplicate children of one family with different pedigrees", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n2 PEDI birth\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n"
+         "1 FAMC @F1@\n2 PEDI adopted\n2 SOUR @S1@\n3 PAGE adoption deed\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n"
+         "0 @S1@ SOUR\n1 TITL Court book\n",
+         "@I1@", "@I2@", "@I1@",
+         {"1 FAMC @F1@\n2 PEDI birth\n", "1 FAMC @F1@\n2 PEDI adopted\n2 SOUR @S1@\n3 PAGE adoption deed\n"},
+         "1 FAMC @F1@\n", 2},
+        {"a bare family link completed by the duplicate's citation", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n"
+         "1 FAMC @F1@\n2 SOUR @S1@\n3 PAGE 3\n3 QUAY 2\n0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n0 @S1@ SOUR\n",
+         "@I1@", "@I2@", "@I1@", {"1 FAMC @F1@\n2 SOUR @S1@\n3 PAGE 3\n3 QUAY 2\n"}, "1 FAMC @F1@\n", 1},
+        {"a spouse link with a note each", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMS @F1@\n2 NOTE @N1@\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n"
+         "1 FAMS @F1@\n2 NOTE @N2@\n0 @F1@ FAM\n1 WIFE @I1@\n0 @N1@ NOTE One\n0 @N2@ NOTE Two\n",
+         "@I1@", "@I2@", "@I1@", {"1 FAMS @F1@\n2 NOTE @N1@\n2 NOTE @N2@\n"}, "1 FAMS @F1@\n", 1},
+        {"a status that differs", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n2 STAT proven\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n"
+         "1 FAMC @F1@\n2 STAT disproven\n0 @F1@ FAM\n1 CHIL @I1@\n",
+         "@I1@", "@I2@", "@I1@", {"1 FAMC @F1@\n2 STAT proven\n", "1 FAMC @F1@\n2 STAT disproven\n"},
+         "1 FAMC @F1@\n", 2},
+        {"the family's relation lines of the duplicate child", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n"
+         "0 @F1@ FAM\n1 CHIL @I1@\n1 CHIL @I2@\n2 _FREL Natural\n2 _MREL Adopted\n",
+         "@I1@", "@I2@", "@F1@", {"1 CHIL @I1@\n2 _FREL Natural\n2 _MREL Adopted\n"}, "1 CHIL @I1@\n", 1},
+        {"a child's pedigree in the family merged away", "FAM",
+         "0 @I1@ INDI\n1 NAME Ben /Lee/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n2 NOTE @N2@\n"
+         "0 @I3@ INDI\n1 NAME Cas /Lee/\n1 SEX M\n1 FAMC @F1@\n1 FAMC @F2@\n2 PEDI adopted\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n0 @F2@ FAM\n1 HUSB @I1@\n1 CHIL @I3@\n0 @N2@ NOTE Second\n",
+         "@F1@", "@F2@", "@I3@", {"1 FAMC @F1@\n2 PEDI adopted\n"}, "1 FAMC @F1@\n", 1},
+        {"the husband's note in the family merged away", "FAM",
+         "0 @I1@ INDI\n1 NAME Ben /Lee/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n2 NOTE @N2@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 HUSB @I1@\n2 NOTE @N2@\n0 @N2@ NOTE Second\n",
+         "@F1@", "@F2@", "@I1@", {"1 FAMS @F1@\n2 NOTE @N2@\n"}, "1 FAMS @F1@\n", 1},
+        {"the family merged away's husband line with a note", "FAM",
+         "0 @I1@ INDI\n1 NAME Ben /Lee/\n1 SEX M\n1 FAMS @F1@\n1 FAMS @F2@\n"
+         "0 @F1@ FAM\n1 HUSB @I1@\n0 @F2@ FAM\n1 HUSB @I1@\n2 NOTE @N2@\n0 @N2@ NOTE Second\n",
+         "@F1@", "@F2@", "@F1@", {"1 HUSB @I1@\n2 NOTE @N2@\n"}, "1 HUSB @I1@\n", 1},
+        {"a birth about the year of the kept one", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 BIRT\n2 DATE 1822\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n"
+         "1 BIRT\n2 DATE ABT 1822\n",
+         "@I1@", "@I2@", "@I1@", {"1 BIRT\n2 DATE 1822\n", "1 BIRT\n2 DATE ABT 1822\n"}, "1 BIRT\n", 2},
+        {"a citation's data dated before", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SOUR @S1@\n2 DATA\n3 DATE 1850\n0 @I2@ INDI\n1 NAME Ann /Lee/\n"
+         "1 SOUR @S1@\n2 DATA\n3 DATE BEF 1850\n0 @S1@ SOUR\n",
+         "@I1@", "@I2@", "@I1@", {"1 SOUR @S1@\n2 DATA\n3 DATE 1850\n", "1 SOUR @S1@\n2 DATA\n3 DATE BEF 1850\n"},
+         "1 SOUR @S1@\n", 2},
+        {"a person citing both sources with one page", "SOUR",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SOUR @S1@\n2 PAGE 5\n1 SOUR @S2@\n2 PAGE 5\n"
+         "0 @S1@ SOUR\n1 TITL Book\n0 @S2@ SOUR\n1 TITL Book\n",
+         "@S1@", "@S2@", "@I1@", {"1 SOUR @S1@\n2 PAGE 5\n"}, "1 SOUR @S1@\n", 1},
+        {"an event citing both sources with one page", "SOUR",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 SOUR @S1@\n3 PAGE 5\n2 SOUR @S2@\n3 PAGE 5\n"
+         "0 @S1@ SOUR\n1 TITL Book\n0 @S2@ SOUR\n1 TITL Book\n",
+         "@S1@", "@S2@", "@I1@", {"1 BIRT\n2 SOUR @S1@\n3 PAGE 5\n"}, "2 SOUR @S1@\n", 1},
+        {"a source held by both repositories under one call number", "REPO",
+         "0 @S1@ SOUR\n1 TITL Book\n1 REPO @R1@\n2 CALN 12\n1 REPO @R2@\n2 CALN 12\n"
+         "0 @R1@ REPO\n1 NAME Archive\n0 @R2@ REPO\n1 NAME Archive\n",
+         "@R1@", "@R2@", "@S1@", {"1 REPO @R1@\n2 CALN 12\n"}, "1 REPO @R1@\n", 1},
+        {"a witness of both duplicates", "INDI",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n0 @I2@ INDI\n1 NAME Ann /Lee/\n"
+         "0 @I3@ INDI\n1 NAME Tom /Lee/\n1 ASSO @I1@\n2 RELA Witness\n1 ASSO @I2@\n2 RELA Witness\n",
+         "@I1@", "@I2@", "@I3@", {"1 ASSO @I1@\n2 RELA Witness\n"}, "1 ASSO @I1@\n", 1},
+    };
+    for (const bool byClient : {false, true})
+        for (const KeptSayingCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (byClient ? ", by a client" : ""));
+            CommandsFixture f;
+            f.openAsking(c.records);
+            DocumentWindows windows{*f.scratch.defaults};
+            windows.setPlatform(test::browserDoublePlatform());
+            IndexScriptHost host{*f.index, windows};
+            f.doc.gedcomModel().setScriptHost(&host);
+            const auto before = recordTexts(f);
+            if (byClient) {
+                const ScriptReply reply = f.record(c.kept)->handleScriptCommand(
+                    "handleMergeRecordsScriptCommand", {{"otherRecord", Value(f.record(c.merged))}});
+                EXPECT_FALSE(reply.error) << *reply.error;
+            } else {
+                f.index->selectRecordType(c.type);
+                f.selectIDs({c.kept, c.merged});
+                f.asking.answers = {0};
+                f.index->mergeTwoRecords();
+            }
+            ASSERT_FALSE(f.record(c.merged)) << "merged";
+            const std::string text = f.record(c.holder)->gedcomString();
+            for (const std::string& block : c.blocks) EXPECT_NE(text.find(block), std::string::npos) << block << text;
+            EXPECT_EQ(occurrences(text, c.line), c.times) << text;
+            EXPECT_EQ(linesSaidTwice(f), std::vector<std::string>{});
+            const auto merged = recordTexts(f);
+            f.doc.undo().undo();
+            EXPECT_EQ(recordTexts(f), before);
+            f.doc.undo().redo();
+            EXPECT_EQ(recordTexts(f), merged);
+            f.doc.gedcomModel().setScriptHost(nullptr);
+        }
 }
 
 struct PlaceCase {
@@ -549,7 +680,7 @@ TEST(MergeDuplicateUUIDs, ACopyMergedBackHoldsEachLinkOnceAndTheHeaderNamesTheSu
               "The merge found 6 record pairs with duplicate UUIDs and merged them. No merging conflicts occurred.");
     EXPECT_EQ(f.lists().listForType("INDI")->count(), 3u);
     EXPECT_EQ(f.lists().listForType("FAM")->count(), 2u);
-    EXPECT_EQ(doubledFamilyLinks(f), std::vector<std::string>{});
+    EXPECT_EQ(linesSaidTwice(f), std::vector<std::string>{});
     // What named no record names none still, and nothing else does.
     EXPECT_EQ(missingIDs(), missingBefore);
     const auto submitter = f.doc.gedcomModel().header()->firstChildWithTag("SUBM");
@@ -563,6 +694,80 @@ TEST(MergeDuplicateUUIDs, ACopyMergedBackHoldsEachLinkOnceAndTheHeaderNamesTheSu
     EXPECT_EQ(recordTexts(f), doubled);
     f.doc.undo().redo();
     EXPECT_EQ(recordTexts(f), merged);
+}
+
+// A database saved twice and each copy edited apart, then File > Merge of
+// one into the other and the duplicates merged back: what either copy
+// added under a family link stays, and two pedigrees of one link both stay
+// and are reported as a conflict, their record gathered in the album.
+TEST(MergeDuplicateUUIDs, EditsOfBothCopiesUnderTheirLinksAreKeptAndDifferencesReported) {
+    const char* saved = "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 FAMC @F1@\n2 PEDI birth\n1 _KLID i-1\n"
+                        "0 @I2@ INDI\n1 NAME John /Lee/\n1 SEX M\n1 FAMS @F1@\n1 _KLID i-2\n"
+                        "0 @I3@ INDI\n1 NAME Bo /Lee/\n1 SEX M\n1 FAMC @F1@\n1 _KLID i-3\n"
+                        "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n1 CHIL @I3@\n1 _KLID f-1\n"
+                        "0 @S1@ SOUR\n1 TITL Parish book\n1 _KLID s-1\n";
+    const char* mine = "1 FAMC @F1@\n2 PEDI birth\n2 SOUR @S1@\n3 PAGE 4\n";
+    const char* theirs = "1 FAMS @F1@\n2 SOUR @S1@\n3 PAGE 9\n";
+    UUIDFixture f;
+    f.openAsking(saved);
+    GEDCOMDocument copy;
+    copy.undo().disableUndoRegistration();
+    copy.gedcomModel().setInputGed(f.doc.gedcomModel().getGEDCOMStringForExport(0, nullptr, ""));
+    copy.gedcomModel().setRecordsFromStringVerifyIDs(true, false);
+    {
+        // Each copy edited apart: a citation under Ann's family link here,
+        // under John's there, and Bo's pedigree given otherwise in each.
+        const UndoManager::Quiet quiet(&f.doc.undo());
+        auto cite = [](GEDCOMRecord& record, const std::string& tag, const std::string& page) {
+            auto line = record.firstChildWithTag(tag);
+            auto citation = GEDCOMStructure::make(&record, 2, "SOUR", "@S1@");
+            citation->GEDCOMObject::addStructure(GEDCOMStructure::make(&record, 3, "PAGE", page));
+            record.addStructure(citation, line.get(), line->lastStructure().get(), false);
+        };
+        auto pedigree = [](GEDCOMRecord& record, const std::string& kind) {
+            auto line = record.firstChildWithTag("FAMC");
+            record.addStructure(GEDCOMStructure::make(&record, 2, "PEDI", kind), line.get(), nullptr, false);
+        };
+        cite(*f.record("@I1@"), "FAMC", "4");
+        pedigree(*f.record("@I3@"), "birth");
+        cite(*copy.gedcomModel().recordWithID("@I2@", "INDI"), "FAMS", "9");
+        pedigree(*copy.gedcomModel().recordWithID("@I3@", "INDI"), "adopted");
+    }
+    copy.undo().enableUndoRegistration();
+    ASSERT_TRUE(f.doc.mergeRecords(MergeAnswer{&copy, 0, std::nullopt, "", {}}));
+    const auto doubled = recordTexts(f);
+
+    f.index->mergeDuplicateUUIDs();
+    EXPECT_EQ(f.finalAlert().message,
+              "The merge found 5 record pairs with duplicate UUIDs and merged them. One merged record has unresolved "
+              "conflicts.");
+    ASSERT_EQ(f.lists().listForType("INDI")->count(), 3u);
+    std::map<std::string, std::string> byName;
+    for (const auto& person : f.lists().listForType("INDI")->order())
+        byName[std::string(person->firstChildWithTag("NAME")->contents())] = person->gedcomString();
+    // The copies' records stay, under the IDs File > Merge gave them.
+    const std::string family = f.lists().listForType("FAM")->order().front()->grecordID();
+    const std::string source = f.lists().listForType("SOUR")->order().front()->grecordID();
+    auto replaced = [&](std::string text) {
+        for (const auto& [was, now] : {std::pair{std::string("@F1@"), family}, std::pair{std::string("@S1@"), source}})
+            if (const std::size_t at = text.find(was); at != std::string::npos) text.replace(at, was.size(), now);
+        return text;
+    };
+    EXPECT_NE(byName["Ann /Lee/"].find(replaced(mine)), std::string::npos) << byName["Ann /Lee/"];
+    EXPECT_NE(byName["John /Lee/"].find(replaced(theirs)), std::string::npos) << byName["John /Lee/"];
+    const std::string& bo = byName["Bo /Lee/"];
+    EXPECT_NE(bo.find(replaced("1 FAMC @F1@\n2 PEDI birth\n")), std::string::npos) << bo;
+    EXPECT_NE(bo.find(replaced("1 FAMC @F1@\n2 PEDI adopted\n")), std::string::npos) << bo;
+    EXPECT_EQ(linesSaidTwice(f), std::vector<std::string>{});
+    std::shared_ptr<RecordsList> conflicts;
+    for (const auto& album : f.lists().albums())
+        if (album->name().starts_with("Potential Conflicts ")) conflicts = album;
+    ASSERT_TRUE(conflicts);
+    ASSERT_EQ(conflicts->count(), 1u);
+    EXPECT_EQ(conflicts->order().front()->gedcomString(), bo);
+
+    f.doc.undo().undo();
+    EXPECT_EQ(recordTexts(f), doubled);
 }
 
 TEST(MergeDuplicateUUIDs, ThreeRecordsWithOneUUIDLeaveOne) {
@@ -682,7 +887,7 @@ TEST(MergeDuplicateUUIDs, TheStepLineNamesEachTypeWalkedThenTheLinkCleanUp) {
     f.openAsking(kThreePairs);
     std::vector<std::string> steps;
     UUIDMerge* running = nullptr;
-    UUIDMerge run(f.doc.gedcomModel(), [&](const RecordPtr&, const RecordPtr&, std::int64_t&) {
+    UUIDMerge run(f.doc.gedcomModel(), [&](const RecordPtr&, const RecordPtr&, std::int64_t&, std::vector<RecordPtr>&) {
         steps.push_back(running->stepText());
         return false;
     });
