@@ -181,7 +181,9 @@ void GEDCOMTextView::mousePressEvent(QMouseEvent* event) {
 
 void GEDCOMTextView::focusInEvent(QFocusEvent* event) {
     // Come to anew (a Tab, a click), not back from an alert or a menu.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) lineGone_ = false;
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::MenuBarFocusReason)
+        lineGone_ = false;
     KLSpellCheckField::focusInEvent(event);
 }
 
