@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "browser/ui/TypingState.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "cells/TextFieldCell.h"
 #include "cells/ui/HTMLTextView.h"
@@ -61,39 +62,8 @@ constexpr const char* kAshby = R"(0 HEAD
 0 TRLR
 )";
 
-// What the user sees of the place they type in.
-struct Typing {
-    bool focused = false;
-    QString text;
-    int anchor = 0;
-    int caret = 0;
-    bool operator==(const Typing&) const = default;
-};
-
-void PrintTo(const Typing& typing, std::ostream* out) {
-    *out << "\"" << typing.text.toStdString() << "\" anchor " << typing.anchor << " caret " << typing.caret
-         << (typing.focused ? "" : " without the focus");
-}
-
-// The editor as its window holds it: its window's focus, whichever window
-// has the keyboard.
-Typing typingIn(QWidget* editor) {
-    Typing now;
-    if (!editor) return now;
-    now.focused = editor->window()->focusWidget() == editor;
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-        now.text = line->text();
-        now.caret = line->cursorPosition();
-        now.anchor = !line->hasSelectedText()              ? now.caret
-                     : line->selectionStart() == now.caret ? line->selectionEnd()
-                                                           : line->selectionStart();
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) {
-        now.text = text->toPlainText();
-        now.caret = text->textCursor().position();
-        now.anchor = text->textCursor().anchor();
-    }
-    return now;
-}
+using test::Typing;
+using test::typingIn;
 
 class TypingWhileAway : public AlertingValueFields {
 protected:
