@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QMainWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -113,13 +112,11 @@ std::string currentLine(QWidget& editor) {
     return cursorOf(editor).block().text().toStdString();
 }
 
-bool windowLeft(const QFocusEvent& event) {
-    if (event.reason() != Qt::ActiveWindowFocusReason) return false;
-    // The window the keyboard went to is active by now. What the program
-    // raises by itself over the typing is a dialog, and a document window it
-    // shows comes up without the keyboard while the user types: a document
-    // window that has it is one the user went to.
-    return !qobject_cast<QMainWindow*>(QApplication::activeWindow());
+bool windowLeft(const QFocusEvent& event) { return event.reason() == Qt::ActiveWindowFocusReason; }
+
+bool userLeft(const QFocusEvent& event) {
+    if (event.reason() == Qt::PopupFocusReason || event.reason() == Qt::MenuBarFocusReason) return false;
+    return !windowLeft(event);
 }
 
 }  // namespace kl::focused_text

@@ -31,12 +31,18 @@ void select(QWidget& editor, long location, long length);
 std::string currentLine(QWidget& editor);
 
 // Whether an editor loses the focus only because its window lost the
-// keyboard to a question, a dialog or a panel that came up, or to another
-// program, whoever raised it. That is no leaving of the editor: it stays
-// its window's focus, what is typed in it stays as typed, and the user goes
-// on typing in it when back; it is stored when the user leaves it (Tab,
-// Return, a click elsewhere in its window or into another of the program's
-// document windows, a save or a close).
+// keyboard: to a question, a dialog or a panel that came up, to another of
+// the program's windows or to another program, whoever raised it. That is no
+// leaving of the editor: it stays its window's focus, what is typed in it
+// stays as typed (a date half typed is no date yet), and the user goes on
+// typing in it when back; it is stored when the user leaves it (Tab,
+// Return, a click elsewhere in its window) or asks for a save, a close or a
+// quit.
 bool windowLeft(const QFocusEvent& event);
+// Whether the editor loses the focus because the user left it for another
+// place: not for a menu opened over it (its own, the menu bar's) and not
+// because its window lost the keyboard (windowLeft). Only then is what is
+// typed in it stored.
+bool userLeft(const QFocusEvent& event);
 
 }  // namespace kl::focused_text

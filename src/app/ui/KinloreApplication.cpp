@@ -1,4 +1,5 @@
 #include "app/ui/KinloreApplication.h"
+#include "app/ui/MenuEscape.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -85,6 +86,7 @@ KinloreApplication::KinloreApplication(UserDefaults& defaults, QObject* parent)
       infoPresenter_(infoInPanel) {
     app_ = std::make_unique<AppController>(*this, defaults_);
     new PreferencesWriter(defaults_, this);
+    menu_escape::install(*this);
 }
 
 KinloreApplication::~KinloreApplication() {

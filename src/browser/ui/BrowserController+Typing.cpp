@@ -574,8 +574,7 @@ void BrowserController::reopenQuickComment(const SavedPlace& place) {
         });
         return;
     }
-    if (!place.memoTyped) return;
-    memo_->setPlainText(QString::fromStdString(*place.memoTyped));
+    if (place.memoTyped) memo_->setPlainText(QString::fromStdString(*place.memoTyped));
     QTextCursor cursor = memo_->textCursor();
     const int last = static_cast<int>(memo_->toPlainText().size());
     cursor.setPosition(std::clamp(place.memoAnchor, 0, last));

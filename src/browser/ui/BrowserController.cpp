@@ -616,10 +616,12 @@ CustomCell* BrowserController::focusedCell() const {
     if (isActiveWindow()) return nullptr;
     const QWidget* kept = focusWidget();
     if (!kept) return nullptr;
-    for (const auto& cell : background_.customCells())
+    for (const auto& cell : background_.customCells()) {
         if (auto* shown = dynamic_cast<QtCellView*>(cell->view()))
             if (QWidget* widget = shown->widget(); widget && (widget == kept || widget->isAncestorOf(kept)))
                 return cell.get();
+        if (textPane_ && cell.get() == textPane_->cell() && kept == textPane_->textPane()) return cell.get();
+    }
     return nullptr;
 }
 

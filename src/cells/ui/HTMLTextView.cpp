@@ -9,7 +9,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "app/ui/AppAlerts.h"
 #include "app/ui/MainLoopRequest.h"
 #include "cells/EditPaneCell.h"
 #include "cells/ui/PaneTyping.h"
@@ -66,19 +65,10 @@ bool HTMLTextView::event(QEvent* event) {
     return NoTabTextView::event(event);
 }
 
-void HTMLTextView::focusOutEvent(QFocusEvent* event) {
-    NoTabTextView::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason) return;
-    // An alert over the typing keeps it in the pane, to be stored once.
-    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
-    if (cell_ && cell_->changed()) commit();
-}
+bool HTMLTextView::holdsTyping() const { return cell_ && cell_->changed(); }
 
-void HTMLTextView::commit() {
-    if (!cell_) return;
-    cell_->endStructureEditing(true);
-    // The record change is the undo step now, not the keystrokes.
-    document()->clearUndoRedoStacks();
+void HTMLTextView::storeTyping() {
+    if (cell_) cell_->endStructureEditing(true);
 }
 
 // ---- the menu
@@ -177,7 +167,7 @@ void HTMLTextView::replaceRange(HTMLTextEditing::Range range, const std::string&
     whole.replace(range.location, range.length, text);
     setPlainText(QString::fromStdString(whole));
     if (cell_) cell_->setChanged(true);
-    commit();
+    endTyping();
 }
 
 void HTMLTextView::makeHTMLText(bool paragraphs) {

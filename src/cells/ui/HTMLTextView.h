@@ -1,8 +1,8 @@
 #pragma once
 // HTMLTextView: the text view of the record window's large text pane. What
-// is typed marks the pane's cell changed and leaving the view commits it;
-// the commit drops the view's own typing undo, so Edit > Undo takes back the
-// record change. Tab and Backtab move to the window's next or previous
+// is typed marks the pane's cell changed and is stored as a multi-line
+// cell's is (NoTabTextView): when the user leaves the view, Ctrl+Z undoing
+// the typing until then. Tab and Backtab move to the window's next or previous
 // control. Its context menu starts with the "HTML Editing" submenu: for
 // plain text the conversions to an HTML block, for an HTML block the
 // insertions (paragraphs, lists, tables, hyperlinks, links to individual
@@ -76,8 +76,9 @@ public:
     void replaceRange(HTMLTextEditing::Range range, const std::string& text);
 
 protected:
+    bool holdsTyping() const override;
+    void storeTyping() override;
     bool event(QEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -87,7 +88,6 @@ private:
     std::string utf8Text() const { return toPlainText().toStdString(); }
     HTMLTextEditing::Range selectedRange() const;
     void select(HTMLTextEditing::Range range);
-    void commit();
     void addHTMLEditing(QMenu& menu);
 
     EditPaneCell* cell_ = nullptr;

@@ -175,9 +175,7 @@ void KLComboBox::commitIfChanged() {
 
 void KLComboBox::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason) return;
-    if (focused_text::windowLeft(*event)) return;
-    commitIfChanged();
+    if (focused_text::userLeft(*event)) commitIfChanged();
 }
 
 void KLComboBox::wheelEvent(QWheelEvent* event) {

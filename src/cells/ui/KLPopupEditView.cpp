@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/ui/AppAlerts.h"
+#include "app/ui/FocusedText.h"
 #include "app/ui/MainLoopRequest.h"
 #include "cells/CustomCell.h"
 #include "cells/QuickComment.h"
@@ -113,12 +113,7 @@ void KLPopupEditView::keyPressEvent(QKeyEvent* event) {
 
 void KLPopupEditView::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    // The context menu of the editor itself keeps it open, and so does a
-    // question that comes up over the typing (the autosave's): the comment
-    // is still being typed, and the keys after the answer go on into it.
-    if (event->reason() == Qt::PopupFocusReason) return;
-    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
-    finish();
+    if (focused_text::userLeft(*event)) finish();
 }
 
 void KLPopupEditView::fitToText() {

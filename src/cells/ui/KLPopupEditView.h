@@ -2,8 +2,8 @@
 // KLPopupEditView: the quick-comment editor, a small pale-yellow text view
 // laid over the record pane next to the commented cell. Return, Tab or a
 // click elsewhere saves the comment (on one line; empty removes it) and
-// takes the editor away; a question over the typing (the autosave's) does
-// neither. It grows with its text and moves up rather than
+// takes the editor away; a menu, or the user looking at another window or
+// program meanwhile (focused_text::windowLeft), does neither. It grows with its text and moves up rather than
 // reach below the pane's bottom edge. While it is open, typed in or not, a
 // client's change waits (app/ui/MainLoopRequest); keys typed while the pane
 // is rebuilt wait for the pane, as a field's do.

@@ -247,7 +247,7 @@ void KLTextField::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KLTextField::focusOutEvent(QFocusEvent* event) {
-    if (focused_text::windowLeft(*event)) {
+    if (!focused_text::userLeft(*event)) {
         // The line edit's end of editing would store what is typed: a date
         // half-typed would be read as another (19 as 2019).
         const QSignalBlocker keep(this);
@@ -258,9 +258,8 @@ void KLTextField::focusOutEvent(QFocusEvent* event) {
     // The line edit ends editing on the way out only when its text changed
     // since it last did: typing kept while another window had the keyboard
     // (whose own focus-out it took for that end) would never be stored. The
-    // cell knows whether anything is left to commit; a menu opened over the
-    // field is no leaving.
-    if (cell_ && cell_->changed() && event->reason() != Qt::PopupFocusReason) cell_->endStructureEditing(true);
+    // cell knows whether anything is left to commit.
+    if (cell_ && cell_->changed()) cell_->endStructureEditing(true);
     if (cell_) cell_->aboutToResignFirstResponder();
 }
 

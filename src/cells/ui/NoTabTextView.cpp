@@ -52,10 +52,8 @@ bool NoTabTextView::event(QEvent* event) {
     if (PaneTyping::heldByWindow(*this, *event)) return true;
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        auto* editing = dynamic_cast<EditTextCell*>(cell_);
-        const bool pending = editing && editing->changed();
         // Without typing of its own, Undo is the Edit menu's.
-        if (!pending && (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))) {
+        if (!holdsTyping() && (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))) {
             event->ignore();
             return true;
         }
@@ -75,11 +73,22 @@ void NoTabTextView::keyPressEvent(QKeyEvent* event) { KLSpellCheckField::keyPres
 
 void NoTabTextView::focusOutEvent(QFocusEvent* event) {
     KLSpellCheckField::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason) return;
-    if (focused_text::windowLeft(*event)) return;
+    if (focused_text::userLeft(*event)) endTyping();
+}
+
+bool NoTabTextView::holdsTyping() const {
     auto* editing = dynamic_cast<EditTextCell*>(cell_);
-    if (!editing || !editing->changed()) return;
-    editing->endStructureEditing(true);
+    return editing && editing->changed();
+}
+
+void NoTabTextView::storeTyping() {
+    if (auto* editing = dynamic_cast<EditTextCell*>(cell_)) editing->endStructureEditing(true);
+}
+
+void NoTabTextView::endTyping() {
+    if (!holdsTyping()) return;
+    storeTyping();
+    // The stored change is the undo step now, not the keystrokes.
     document()->clearUndoRedoStacks();
 }
 

@@ -2,9 +2,10 @@
 // NoTabTextView: the text view of a multi-line cell. Tab and Backtab move to
 // the next or previous cell of the pane instead of typing a tab (a beep
 // after the last one); typing marks an editable cell changed and leaving the
-// view (not its window's loss of the keyboard to a question or another
-// program) commits it, after which the view's own typing undo is dropped,
-// so that Edit > Undo takes back the committed change as a whole. Its menu
+// view for another place (not a menu, nor its window's loss of the
+// keyboard: focused_text::windowLeft) commits it, after which the view's own
+// typing undo is dropped, so that Edit > Undo takes back the committed
+// change as a whole; until then Ctrl+Z undoes the typing. Its menu
 // has the cell's items above the standard ones. The cell is not owned; its
 // view clears the pointer when the cell goes.
 //
@@ -30,6 +31,12 @@ public:
     QMenu* makeContextMenu(int position = -1);
 
 protected:
+    // Typed in and not stored yet.
+    virtual bool holdsTyping() const;
+    virtual void storeTyping();
+    // Stores what is typed, if anything.
+    void endTyping();
+
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

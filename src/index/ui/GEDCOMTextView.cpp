@@ -1,6 +1,8 @@
 #include "index/ui/GEDCOMTextView.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
+#include <QMainWindow>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStringList>
@@ -8,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/ui/AppAlerts.h"
+#include "app/ui/FocusedText.h"
 #include "app/ui/MainLoopRequest.h"
 #include "document/GEDCOMDocument.h"
 #include "document/GEDCOMModel.h"
@@ -179,16 +181,20 @@ void GEDCOMTextView::mousePressEvent(QMouseEvent* event) {
 
 void GEDCOMTextView::focusInEvent(QFocusEvent* event) {
     // Come to anew (a Tab, a click), not back from an alert or a menu.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) lineGone_ = false;
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::MenuBarFocusReason)
+        lineGone_ = false;
     KLSpellCheckField::focusInEvent(event);
 }
 
 void GEDCOMTextView::focusOutEvent(QFocusEvent* event) {
     KLSpellCheckField::focusOutEvent(event);
-    // A question over the typing (the autosave's) is no leaving of the
-    // pane: its text stays typed, for the keys after the answer.
-    if (event->reason() == Qt::ActiveWindowFocusReason && AppAlerts::askingOverTyping()) return;
-    if (parent_) parent_->textDidEndEditing();
+    // Its text is stored whole, over its record: left typed while the user
+    // changes the record in another of the program's windows, it would
+    // undo that change when stored. The store keeps the text and caret.
+    const bool toAnotherWindow = event->reason() == Qt::ActiveWindowFocusReason &&
+                                 qobject_cast<QMainWindow*>(QApplication::activeWindow());
+    if (parent_ && (focused_text::userLeft(*event) || toAnotherWindow)) parent_->textDidEndEditing();
 }
 
 std::shared_ptr<GEDCOMRecord> GEDCOMTextView::draggedRecord(const QMimeData* data) const {

@@ -667,15 +667,6 @@ bool IndexWindow::dropRecords(const QMimeData* data, int row, bool perform) {
     return !perform || controller_->dropRecordsOnList(row, drag->ids);
 }
 
-void IndexWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    // A question over the typing (the autosave's) leaves the source pane's
-    // text typed.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && controller_ &&
-        !AppAlerts::askingOverTyping())
-        controller_->textDidEndEditing();
-}
-
 void IndexWindow::closeEvent(QCloseEvent* event) {
     if (controller_) controller_->textDidEndEditing();
     QMainWindow::closeEvent(event);

@@ -249,7 +249,6 @@ public:
 
 protected:
     // The pane commits when the window stops being active and when it closes.
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

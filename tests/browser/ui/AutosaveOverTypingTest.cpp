@@ -37,6 +37,7 @@
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtDocumentUI.h"
 #include "app/ui/ShownPanels.h"
+#include "browser/ui/TypingState.h"
 #include "browser/ui/ValueFieldSupport.h"
 #include "cells/ui/HTMLTextView.h"
 #include "cells/ui/KLPopupEditView.h"
@@ -142,38 +143,10 @@ protected:
     }
 };
 
-// What the user sees of the field they type in.
-struct Typing {
-    QWidget* focus = nullptr;
-    QString text;
-    int anchor = 0;
-    int caret = 0;
-    bool operator==(const Typing&) const = default;
-};
+using test::Typing;
 
-void PrintTo(const Typing& typing, std::ostream* out) {
-    *out << "\"" << typing.text.toStdString() << "\" anchor " << typing.anchor << " caret " << typing.caret
-         << (typing.focus ? "" : " without the focus");
-}
-
-Typing typingNow() {
-    Typing now;
-    now.focus = QApplication::focusWidget();
-    auto* line = qobject_cast<QLineEdit*>(now.focus);
-    if (auto* box = qobject_cast<QComboBox*>(now.focus)) line = box->lineEdit();
-    if (line) {
-        now.text = line->text();
-        now.caret = line->cursorPosition();
-        now.anchor = !line->hasSelectedText()              ? now.caret
-                     : line->selectionStart() == now.caret ? line->selectionEnd()
-                                                           : line->selectionStart();
-    } else if (auto* text = qobject_cast<QPlainTextEdit*>(now.focus)) {
-        now.text = text->toPlainText();
-        now.caret = text->textCursor().position();
-        now.anchor = text->textCursor().anchor();
-    }
-    return now;
-}
+// The field that has the keyboard.
+Typing typingNow() { return test::typingIn(QApplication::focusWidget()); }
 
 class AutosaveOverTyping : public AlertingValueFields {
 protected:
