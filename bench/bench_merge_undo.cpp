@@ -316,7 +316,7 @@ BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Redo, Step::Redo)->Unit(benc
 // its own, each with its UUID and an HTML link to the person, which the
 // merge of the people re-points.
 void appendCitedRecords(std::string& text, long person, long offset) {
-    char line[400];
+    char line[640];
     const long id = person + offset;
     std::snprintf(line, sizeof line,
                   "1 NOTE @N%ld@\n1 SOUR @S%ld@\n1 _LOG @L%ld@\n"
