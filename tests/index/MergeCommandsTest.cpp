@@ -866,20 +866,45 @@ TEST(MergeDuplicateUUIDs, AnsweringCancelChangesNothing) {
     EXPECT_TRUE(f.record("@I1@"));
 }
 
-TEST(MergeDuplicateUUIDs, CancelDuringTheIndividualsLeavesTheFamilies) {
-    UUIDFixture f;
-    Observation stop = NotificationCenter::defaultCenter().addObserver(
-        notification_names::GEDCOMRecordDeleted, nullptr, [&f](const Notification&) {
-            if (f.index && f.index->uuidMerge()) f.index->uuidMerge()->cancelAction();
-        });
-    f.runMerge(kThreePairs);
-    EXPECT_EQ(f.finalAlert().message,
-              "Only one set of records with duplicate UUIDs was found and those two were merged. No merging "
-              "conflicts occurred.");
-    EXPECT_FALSE(f.record("@I1@"));
-    EXPECT_TRUE(f.record("@I3@"));
-    EXPECT_TRUE(f.record("@F1@"));
-    EXPECT_TRUE(f.record("@F2@"));
+// Cancel stops the run after the pair under way: the report tells that it
+// was cancelled and what it merged, and Undo takes that back.
+struct CancelledUUIDMergeCase {
+    int stopAtDeletion;
+    const char* message;
+    std::vector<std::string> gone;
+};
+
+TEST(MergeDuplicateUUIDs, CancelSaysWhatWasMergedAndLeavesTheRest) {
+    const CancelledUUIDMergeCase cases[] = {
+        {1,
+         "The merge was cancelled after one pair of records with duplicate UUIDs was merged. No merging conflicts "
+         "occurred.",
+         {"@I1@"}},
+        {2, "The merge was cancelled after 2 record pairs with duplicate UUIDs were merged. No merging conflicts occurred.",
+         {"@I1@", "@I3@"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAtDeletion);
+        UUIDFixture f;
+        int deletions = 0;
+        Observation stop = NotificationCenter::defaultCenter().addObserver(
+            notification_names::GEDCOMRecordDeleted, nullptr, [&](const Notification&) {
+                if (++deletions == c.stopAtDeletion && f.index && f.index->uuidMerge())
+                    f.index->uuidMerge()->cancelAction();
+            });
+        f.openAsking(kThreePairs);
+        const auto before = recordTexts(f);
+        f.index->mergeDuplicateUUIDs();
+        EXPECT_EQ(f.finalAlert().message, c.message);
+        EXPECT_EQ(f.finalAlert().information, "Undo takes back what was merged; Merge Duplicate UUIDs again merges the "
+                                              "pairs left.");
+        for (const auto& gone : c.gone) EXPECT_FALSE(f.record(gone)) << gone;
+        EXPECT_TRUE(f.record("@F1@"));
+        EXPECT_TRUE(f.record("@F2@"));
+        EXPECT_EQ(f.doc.undo().undoActionName(), "Merge Duplicate UUIDs");
+        f.doc.undo().undo();
+        EXPECT_EQ(recordTexts(f), before);
+    }
 }
 
 // A note, a source or a research log whose HTML links to a record merged
