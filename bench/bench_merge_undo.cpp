@@ -423,10 +423,11 @@ KL_MERGE_UUIDS(MergeAgain, true);
 KL_MERGE_UUIDS(UndoAgain, true);
 
 // Every person citing its note, source and research log, whose HTML links
-// name it.
+// name it. The merge's worker does the work while the main thread waits:
+// the CPU column counts both.
 #define KL_MERGE_CITED_UUIDS(step, fileMerged)                                                                        \
     BENCHMARK_CAPTURE(mergeDuplicateUUIDs, step##_##fileMerged##_cited, UUIDStep::step, fileMerged, true)             \
-        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2)
+        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()
 
 KL_MERGE_CITED_UUIDS(Merge, false);
 KL_MERGE_CITED_UUIDS(Undo, false);
