@@ -312,12 +312,31 @@ BENCHMARK_CAPTURE(deleteEveryPersonOfGeneratedTree, Redo, Step::Redo)->Unit(benc
 
 // ---- Records > Merge Duplicate UUIDs
 
+// With `cited`, every person cites a note, a source and a research log of
+// its own, each with its UUID and an HTML link to the person, which the
+// merge of the people re-points.
+void appendCitedRecords(std::string& text, long person, long offset) {
+    char line[640];
+    const long id = person + offset;
+    std::snprintf(line, sizeof line,
+                  "1 NOTE @N%ld@\n1 SOUR @S%ld@\n1 _LOG @L%ld@\n"
+                  "0 @N%ld@ NOTE <div>Remembered by <a href='//@I%ld@'>Given%ld</a></div>\n1 _KLID N-%ld\n",
+                  id, id, id, id, id, person, person);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "0 @S%ld@ SOUR\n1 TITL Register %ld\n1 TEXT <div>Entry of <a href=\"@I%ld@\">Given%ld</a></div>\n"
+                  "1 _KLID S-%ld\n0 @L%ld@ _LOG\n1 _TTL Search %ld\n1 _INDI @I%ld@\n1 _TASK\n"
+                  "2 _GOAL <div>Find the parents of <a href='//@I%ld@'>Given%ld</a></div>\n1 _KLID L-%ld\n",
+                  id, person, id, person, person, id, person, id, id, person, person);
+    text += line;
+}
+
 // N people in families of four, each person and family with a UUID; copy
 // 1 holds them again under other IDs with the same UUIDs and names, born a
 // year later, as a file merged with a copy of itself does: every pair
 // merges, and every merged person keeps both births, so goes to the album
 // of conflicts.
-std::string uuidFamilies(long people, int firstCopy, int copies) {
+std::string uuidFamilies(long people, int firstCopy, int copies, bool cited = false) {
     std::string text = "0 HEAD\n1 CHAR UTF-8\n";
     text.reserve(static_cast<std::size_t>(people * copies) * 130);
     char line[200];
@@ -335,6 +354,7 @@ std::string uuidFamilies(long people, int firstCopy, int copies) {
                 text += line;
                 std::snprintf(line, sizeof line, k < 2 ? "1 FAMS @F%ld@\n" : "1 FAMC @F%ld@\n", family + familyOffset);
                 text += line;
+                if (cited) appendCitedRecords(text, person, offset);
             }
             std::snprintf(line, sizeof line,
                           "0 @F%ld@ FAM\n1 HUSB @I%ld@\n1 WIFE @I%ld@\n1 CHIL @I%ld@\n1 CHIL @I%ld@\n1 _KLID F-%ld\n",
@@ -350,10 +370,10 @@ enum class UUIDStep { Merge, Undo, Redo, MergeAgain, UndoAgain };
 
 // The twins in one file, or the second copy brought in by File > Merge
 // beforehand (its records in the album of the merge).
-void mergeDuplicateUUIDs(benchmark::State& state, UUIDStep timed, bool fileMerged) {
+void mergeDuplicateUUIDs(benchmark::State& state, UUIDStep timed, bool fileMerged, bool cited = false) {
     const long people = state.range(0);
-    const std::string text = uuidFamilies(people, 0, fileMerged ? 1 : 2);
-    const std::string copy = fileMerged ? uuidFamilies(people, 1, 1) : std::string();
+    const std::string text = uuidFamilies(people, 0, fileMerged ? 1 : 2, cited);
+    const std::string copy = fileMerged ? uuidFamilies(people, 1, 1, cited) : std::string();
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<IndexWindowOn>(text, Kind::Persons);
@@ -401,6 +421,19 @@ KL_MERGE_UUIDS(Undo, true);
 KL_MERGE_UUIDS(Redo, true);
 KL_MERGE_UUIDS(MergeAgain, true);
 KL_MERGE_UUIDS(UndoAgain, true);
+
+// Every person citing its note, source and research log, whose HTML links
+// name it. The merge's worker does the work while the main thread waits:
+// the CPU column counts both.
+#define KL_MERGE_CITED_UUIDS(step, fileMerged)                                                                        \
+    BENCHMARK_CAPTURE(mergeDuplicateUUIDs, step##_##fileMerged##_cited, UUIDStep::step, fileMerged, true)             \
+        ->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()
+
+KL_MERGE_CITED_UUIDS(Merge, false);
+KL_MERGE_CITED_UUIDS(Undo, false);
+KL_MERGE_CITED_UUIDS(Redo, false);
+KL_MERGE_CITED_UUIDS(Merge, true);
+KL_MERGE_CITED_UUIDS(Undo, true);
 
 #define KL_DELETE_EVERY(kind)                                                                                         \
     BENCHMARK_CAPTURE(deleteEvery, kind##_Delete, Kind::kind, Step::Delete)                                           \

@@ -1,6 +1,8 @@
 // Repairing the links inside record text once record IDs have changed: the
 // "<!--CSS key -->" comments that name style sheets, and the record links
 // of HTML notes, sources and research logs.
+#include <algorithm>
+
 #include "document/GEDCOMModel.h"
 #include "document/RecordsList.h"
 #include "model/GEDCOMRecord.h"
@@ -33,10 +35,28 @@ void GEDCOMModel::repairLinksOf(GEDCOMRecord& record, bool fixCSS, const HREFIDM
 }
 
 void GEDCOMModel::checkCSS(bool fixCSS, const HREFIDMap& newIDs) {
-    for (const char* type : kHTMLTypes)
-        if (auto list = recordsIndex_->listForType(type))
-            for (const auto& record : RecordsList::Records(list->order()))
-                repairLinksOf(*record, fixCSS, newIDs, nullptr);
+    // A style sheet renumbered since the last repair may be named in any of
+    // them: read them all, once, as the replacements are spent with it.
+    if (fixCSS && cssRecords_.size() > 0) {
+        for (const char* type : kHTMLTypes)
+            if (auto list = recordsIndex_->listForType(type))
+                for (const auto& record : RecordsList::Records(list->order()))
+                    repairLinksOf(*record, fixCSS, newIDs, nullptr);
+        cssRecords_ = Dictionary();
+        return;
+    }
+    // Otherwise only the records whose HTML names an old ID: a merge asks
+    // this for every pair it merges, and a walk of every note each time
+    // would cost pairs times notes.
+    std::vector<RecordPtr> holders;
+    for (const auto& entry : newIDs) {
+        auto found = linkHolders_.holdersOf(entry.first, LinkHolders::kHTMLLink, *recordsIndex_);
+        holders.insert(holders.end(), found.begin(), found.end());
+    }
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (const auto& record : holders)
+        if (mayHoldHTML(*record) && holdsRecord(*record)) repairLinksOf(*record, false, newIDs, nullptr);
     cssRecords_ = Dictionary();
 }
 

@@ -318,7 +318,8 @@ public:
     void checkCSSLinks();
     // The notes, sources and research logs re-point their style-sheet
     // comments (with `fixCSS`, when there are replacements) and their HTML
-    // record links through `newIDs` (an empty new ID removes a link).
+    // record links through `newIDs` (an empty new ID removes a link). The
+    // records holding such links are found through the link index.
     void checkCSS(bool fixCSS, const HREFIDMap& newIDs);
     // The same over the records of a merge, which are the IDs being merged:
     // style-sheet comments in any of them, HTML links in the HTML kinds.

@@ -5,8 +5,10 @@
 #include "document/RecordIDTable.h"
 #include "document/RecordsIndices.h"
 #include "document/RecordsList.h"
+#include "foundation/HTMLText.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/HREFLinks.h"
 #include "model/NOTERecord.h"
 
 namespace kl {
@@ -167,6 +169,8 @@ void LinkHolders::readLines(GEDCOMRecord& record, std::vector<Entry>& into) {
         if (text.find("<!--") != std::string_view::npos)
             if (auto named = NOTERecord::findHTMLComment(kStyleSheetComment, text, nullptr))
                 into.push_back({hashOfNamed(kStyleSheetComment, *named), self});
+        if (text.find('<') != std::string_view::npos && isHTMLText(text) != 0)
+            for (const std::string& id : hrefLinkIDs(text)) into.push_back({hashOfNamed(kHTMLLink, id), self});
         return GEDCOMObject::WalkStep::Continue;
     });
     if (into.size() - first < 2) return;

@@ -1,8 +1,9 @@
 #pragma once
 // LinkHolders: which records hold a line naming an ID, for every line of
 // every record whose text is a record ID ("@I12@"), whatever its tag and
-// depth, and which name a place (PLAC) or a record in a style-sheet
-// comment inside a line's text. A store removing or re-pointing the links to one record asks here
+// depth, and which name a place (PLAC), a record in a style-sheet comment
+// inside a line's text, or a record in a link of a line's HTML text. A
+// store removing or re-pointing the links to one record asks here
 // for the records to look in, whichever side of a link they are on:
 // searching every record instead costs a deletion the whole database, and
 // deleting many records (the undo of a large merge, an album's records)
@@ -46,12 +47,17 @@ public:
     // text names the record in a style-sheet comment ("<!--CSS id -->",
     // the first of the line, as a deletion removes it).
     static constexpr std::string_view kStyleSheetComment = "<!--CSS";
+    // Asked with this tag, the holders are the records with a line of HTML
+    // text holding a record link ("<a href='//@I12@'>") to the record, as
+    // a merge re-points them.
+    static constexpr std::string_view kHTMLLink = "<a href";
 
     // The records that held, when last read, a line naming the ID, each once.
     std::vector<RecordPtr> holdersOf(std::string_view recordID, const RecordsIndices& index);
     // The same for what is named otherwise than by a line's whole text: a
     // place's name by a PLAC line (tag "PLAC"), a record's ID by a
-    // style-sheet comment (kStyleSheetComment).
+    // style-sheet comment (kStyleSheetComment) or by a link of HTML text
+    // (kHTMLLink).
     std::vector<RecordPtr> holdersOf(std::string_view named, std::string_view tag, const RecordsIndices& index);
     // Whether a record held such a line when last read: one in the store,
     // or one that an undo step keeps.

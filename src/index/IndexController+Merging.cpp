@@ -50,6 +50,19 @@ bool madeBefore(const GEDCOMRecord& first, const GEDCOMRecord& second) {
     return a.second >= 0 && b.second >= 0 && a.first == b.first && a.second < b.second;
 }
 
+// What the duplicate-UUID merge did, for its report; `merged` above 0.
+std::string mergedPairsSentence(std::int64_t merged, bool cancelled) {
+    if (cancelled)
+        return merged == 1 ? localized("The merge was cancelled after one pair of records with duplicate UUIDs was "
+                                       "merged.")
+                           : formatText(localized("The merge was cancelled after %ld record pairs with duplicate "
+                                                  "UUIDs were merged."),
+                                        {std::to_string(merged)});
+    return merged == 1 ? localized("Only one set of records with duplicate UUIDs was found and those two were merged.")
+                       : formatText(localized("The merge found %ld record pairs with duplicate UUIDs and merged them."),
+                                    {std::to_string(merged)});
+}
+
 }  // namespace
 
 // ---- two records
@@ -323,18 +336,19 @@ void IndexController::mergeDuplicateUUIDs() {
 void IndexController::reportUUIDMerge(const UUIDMerge& run) {
     const std::int64_t merged = run.merged();
     const std::int64_t conflicts = run.conflicts();
+    // A run stopped part-way says so: its count is no count of the pairs
+    // the database held, and what it merged stays until undone.
+    const bool cancelled = run.stoppedEarly() && run.failure().empty();
     std::string message;
     std::string information;
-    if (merged == 0 && uuidPairsRefused_ > 0) {
+    if (cancelled && merged == 0) {
+        message = localized("The merge was cancelled before any records with duplicate UUIDs were merged.");
+    } else if (merged == 0 && uuidPairsRefused_ > 0) {
         message = localized("No records with duplicate UUIDs could be merged.");
     } else if (merged == 0) {
         message = localized("No records with duplicate UUIDs were found and thereore no records could be merged.");
     } else {
-        const std::string pairs =
-            merged == 1
-                ? localized("Only one set of records with duplicate UUIDs was found and those two were merged.")
-                : formatText(localized("The merge found %ld record pairs with duplicate UUIDs and merged them."),
-                             {std::to_string(merged)});
+        const std::string pairs = mergedPairsSentence(merged, cancelled);
         if (conflicts == 0)
             message = formatText(localized("%@ No merging conflicts occurred."), {pairs});
         else if (conflicts == 1)
@@ -342,10 +356,13 @@ void IndexController::reportUUIDMerge(const UUIDMerge& run) {
         else
             message = formatText(localized("%@ %ld of the merged records have unresolved conflicts."),
                                  {pairs, std::to_string(conflicts)});
+        if (cancelled)
+            information = localized("Undo takes back what was merged; Merge Duplicate UUIDs again merges the pairs "
+                                    "left.");
         if (conflicts != 0)
-            information = localized(
-                "You should open and resolve the conflicts for the records added to the new 'Potential Conflicts' "
-                "folder.");
+            information += (information.empty() ? "" : "\n") +
+                           localized("You should open and resolve the conflicts for the records added to the new "
+                                     "'Potential Conflicts' folder.");
     }
     if (uuidPairsRefused_ > 0) {
         const std::string left =

@@ -91,6 +91,9 @@ void UUIDMerge::run() {
         }
         setStepText(LibraryServices::localized("Removing duplicate record links"));
         if (running_ && hold_.held()) removeDuplicateLinks();
+        // Each step leaves its walk at once when stopped, so still running
+        // and held here means every step walked to its end.
+        walkedAll_ = running_ && hold_.held();
     } catch (const std::exception& e) {
         std::lock_guard lock(failureMutex_);
         failure_ = e.what();

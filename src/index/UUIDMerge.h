@@ -74,6 +74,9 @@ public:
     std::int64_t conflicts() const { return conflicts_; }
     // The records still holding merged texts; read after join().
     const std::vector<RecordPtr>& conflictRecords() const { return conflictRecords_; }
+    // Whether the worker ended before it had walked every type and the
+    // link clean-up (Cancel, or the program ending); read after join().
+    bool stoppedEarly() const { return !walkedAll_; }
     // What an unexpected failure of the worker said; empty when none.
     std::string failure() const;
 
@@ -91,6 +94,7 @@ private:
     MainThreadHold hold_;                       // the worker's
     MainThreadHold::Worker worker_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> walkedAll_{false};
     std::atomic<std::int64_t> processed_{0};
     std::int64_t total_ = 0;
     std::atomic<std::int64_t> merged_{0};

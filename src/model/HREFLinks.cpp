@@ -47,6 +47,22 @@ std::optional<AnchorLink> linkInAnchor(const std::string& text, const std::strin
 
 }  // namespace
 
+std::vector<std::string> hrefLinkIDs(std::string_view html) {
+    std::vector<std::string> ids;
+    const std::string text(html);
+    const std::string lower = asciiLower(text);
+    for (std::size_t from = 0; (from = lower.find("<a ", from)) != std::string::npos;) {
+        const auto link = linkInAnchor(text, lower, from);
+        if (!link) {
+            from += 3;
+            continue;
+        }
+        ids.push_back(text.substr(link->idStart, link->valueEnd - link->idStart));
+        from = link->tagEnd + 1;
+    }
+    return ids;
+}
+
 std::optional<std::string> rewriteHREFLinks(std::string_view html, const HREFIDMap* newIDs, const HREFIDSet* mergeIDs,
                                             const std::function<bool(const std::string&)>& recordExists,
                                             HREFCounts& counts) {

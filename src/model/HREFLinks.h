@@ -41,6 +41,10 @@ std::optional<std::string> rewriteHREFLinks(std::string_view html, const HREFIDM
                                             const std::function<bool(const std::string&)>& recordExists,
                                             HREFCounts& counts);
 
+// The record IDs the links of one HTML text name, in order, as the rewrite
+// finds them: an index of the records holding links to an ID reads them so.
+std::vector<std::string> hrefLinkIDs(std::string_view html);
+
 // A rewrite waiting to be applied: the line and its new contents. Reports
 // gather these on their worker and apply them on the main thread.
 struct ContentEdit {

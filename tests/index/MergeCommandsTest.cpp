@@ -866,21 +866,122 @@ TEST(MergeDuplicateUUIDs, AnsweringCancelChangesNothing) {
     EXPECT_TRUE(f.record("@I1@"));
 }
 
-TEST(MergeDuplicateUUIDs, CancelDuringTheIndividualsLeavesTheFamilies) {
-    UUIDFixture f;
-    Observation stop = NotificationCenter::defaultCenter().addObserver(
-        notification_names::GEDCOMRecordDeleted, nullptr, [&f](const Notification&) {
-            if (f.index && f.index->uuidMerge()) f.index->uuidMerge()->cancelAction();
-        });
-    f.runMerge(kThreePairs);
-    EXPECT_EQ(f.finalAlert().message,
-              "Only one set of records with duplicate UUIDs was found and those two were merged. No merging "
-              "conflicts occurred.");
-    EXPECT_FALSE(f.record("@I1@"));
-    EXPECT_TRUE(f.record("@I3@"));
-    EXPECT_TRUE(f.record("@F1@"));
-    EXPECT_TRUE(f.record("@F2@"));
+// Cancel stops the run after the pair under way: the report tells that it
+// was cancelled and what it merged, and Undo takes that back.
+struct CancelledUUIDMergeCase {
+    int stopAtDeletion;
+    const char* message;
+    std::vector<std::string> gone;
+};
+
+TEST(MergeDuplicateUUIDs, CancelSaysWhatWasMergedAndLeavesTheRest) {
+    const CancelledUUIDMergeCase cases[] = {
+        {1,
+         "The merge was cancelled after one pair of records with duplicate UUIDs was merged. No merging conflicts "
+         "occurred.",
+         {"@I1@"}},
+        {2, "The merge was cancelled after 2 record pairs with duplicate UUIDs were merged. No merging conflicts occurred.",
+         {"@I1@", "@I3@"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAtDeletion);
+        UUIDFixture f;
+        int deletions = 0;
+        Observation stop = NotificationCenter::defaultCenter().addObserver(
+            notification_names::GEDCOMRecordDeleted, nullptr, [&](const Notification&) {
+                if (++deletions == c.stopAtDeletion && f.index && f.index->uuidMerge())
+                    f.index->uuidMerge()->cancelAction();
+            });
+        f.openAsking(kThreePairs);
+        const auto before = recordTexts(f);
+        f.index->mergeDuplicateUUIDs();
+        EXPECT_EQ(f.finalAlert().message, c.message);
+        EXPECT_EQ(f.finalAlert().information, "Undo takes back what was merged; Merge Duplicate UUIDs again merges the "
+                                              "pairs left.");
+        for (const auto& gone : c.gone) EXPECT_FALSE(f.record(gone)) << gone;
+        EXPECT_TRUE(f.record("@F1@"));
+        EXPECT_TRUE(f.record("@F2@"));
+        EXPECT_EQ(f.doc.undo().undoActionName(), "Merge Duplicate UUIDs");
+        f.doc.undo().undo();
+        EXPECT_EQ(recordTexts(f), before);
+    }
 }
+
+// A note, a source or a research log whose HTML links to a record merged
+// away comes to name the record kept, in the merge's one undo step; Undo
+// gives back the text exactly as it was. A link typed after the records
+// were last searched for links is found as well.
+struct HTMLLinkCase {
+    const char* name;
+    const char* holder;  // records holding the HTML text, its only line opening with "<div"
+    const char* typed;   // the text typed into that line before the merge, or nullptr
+    const char* merged;  // the line after the merge
+};
+
+void PrintTo(const HTMLLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class HTMLLinksOfUUIDMerge : public testing::TestWithParam<HTMLLinkCase> {};
+
+std::string htmlLineOf(const GEDCOMRecord& record) {
+    std::string html;
+    record.walkHeld([&](const StructureRef& line) {
+        if (line->contents().substr(0, 4) != "<div") return GEDCOMObject::WalkStep::Continue;
+        html = std::string(line->contents());
+        return GEDCOMObject::WalkStep::Stop;
+    });
+    return html;
+}
+
+TEST_P(HTMLLinksOfUUIDMerge, NameTheRecordKept) {
+    const HTMLLinkCase& c = GetParam();
+    UUIDFixture f;
+    f.openAsking(std::string(kThreePairs) + c.holder);
+    const std::string holderID = std::string(c.holder).substr(2, std::string(c.holder).find('@', 3) - 1);
+    const auto holder = f.record(holderID);
+    ASSERT_TRUE(holder);
+    const std::string read = htmlLineOf(*holder);
+    ASSERT_FALSE(read.empty());
+    std::string before = read;
+    if (c.typed) {
+        // Every record's links known, as after any deletion or merge.
+        f.doc.gedcomModel().recordsNaming("@I1@");
+        holder->walkHeld([&](const StructureRef& line) {
+            if (line->contents() != read) return GEDCOMObject::WalkStep::Continue;
+            f.doc.undo().beginUndoGrouping();
+            line->setContents(c.typed);
+            f.doc.undo().endUndoGrouping();
+            return GEDCOMObject::WalkStep::Stop;
+        });
+        before = c.typed;
+        ASSERT_EQ(htmlLineOf(*holder), before);
+    }
+    f.index->mergeDuplicateUUIDs();
+    ASSERT_EQ(f.finalAlert().message,
+              "The merge found 3 record pairs with duplicate UUIDs and merged them. No merging conflicts occurred.");
+    EXPECT_EQ(htmlLineOf(*holder), c.merged);
+    f.doc.undo().undo();
+    EXPECT_EQ(htmlLineOf(*holder), before);
+    f.doc.undo().redo();
+    EXPECT_EQ(htmlLineOf(*holder), c.merged);
+    if (!c.typed) return;
+    f.doc.undo().undo();
+    f.doc.undo().undo();
+    EXPECT_EQ(htmlLineOf(*holder), read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, HTMLLinksOfUUIDMerge,
+    testing::Values(
+        HTMLLinkCase{"NoteNamingTwoMergedAndOneKept",
+                     "0 @N1@ NOTE <div><a href='//@I1@'>Ann</a>, <a href=\"@I3@\">Bea</a>, <a href='@I5@'>Cy</a></div>\n",
+                     nullptr, "<div><a href='//@I2@'>Ann</a>, <a href=\"//@I4@\">Bea</a>, <a href='@I5@'>Cy</a></div>"},
+        HTMLLinkCase{"SourceText", "0 @S1@ SOUR\n1 TITL Parish book\n1 TEXT <div><A HREF = '//@I1@'>Ann</A></div>\n",
+                     nullptr, "<div><A HREF = '//@I2@'>Ann</A></div>"},
+        HTMLLinkCase{"ResearchLogTask", "0 @L1@ _LOG\n1 _TTL Search\n1 _TASK\n2 _GOAL <div>Ask <a href='//@I3@'>Bea</a></div>\n",
+                     nullptr, "<div>Ask <a href='//@I4@'>Bea</a></div>"},
+        HTMLLinkCase{"LinkTypedAfterTheLinksWereRead", "0 @N1@ NOTE <div>Nobody yet</div>\n",
+                     "<div>Now <a href='//@I1@'>Ann</a></div>", "<div>Now <a href='//@I2@'>Ann</a></div>"}),
+    [](const testing::TestParamInfo<HTMLLinkCase>& info) { return std::string(info.param.name); });
 
 TEST(MergeDuplicateUUIDs, TheStepLineNamesEachTypeWalkedThenTheLinkCleanUp) {
     UUIDFixture f;
