@@ -142,10 +142,8 @@ void UUIDMerge::mergePair(const RecordPtr& kept, const RecordPtr& other) {
     ++merged_;
     // What the other still had to resolve is now the kept record's.
     bool keptApart = false;
-    if (auto found = std::find(conflictRecords_.begin(), conflictRecords_.end(), other);
-        found != conflictRecords_.end()) {
+    if (inConflict_.erase(other.get()) > 0) {
         joined += other->contextInfo().toInteger(0);
-        conflictRecords_.erase(found);
         --conflicts_;
         keptApart = apart_.erase(other.get()) > 0;
     }
@@ -156,24 +154,33 @@ void UUIDMerge::mergePair(const RecordPtr& kept, const RecordPtr& other) {
 
 void UUIDMerge::addConflict(const RecordPtr& record, std::int64_t joined, bool apart) {
     if (apart) apart_.insert(record.get());
-    if (std::find(conflictRecords_.begin(), conflictRecords_.end(), record) != conflictRecords_.end()) {
+    if (inConflict_.contains(record.get())) {
         record->setContextInfo(Value(record->contextInfo().toInteger(0) + joined));
         return;
     }
     record->setContextInfo(Value(joined));
-    conflictRecords_.push_back(record);
+    // A record listed once and resolved since keeps its first place.
+    if (listed_.insert(record.get()).second) conflictRecords_.push_back(record);
+    inConflict_.insert(record.get());
     ++conflicts_;
+}
+
+std::vector<UUIDMerge::RecordPtr> UUIDMerge::conflictRecords() const {
+    std::vector<RecordPtr> still;
+    for (const auto& record : conflictRecords_)
+        if (inConflict_.contains(record.get())) still.push_back(record);
+    return still;
 }
 
 void UUIDMerge::removeDuplicateLinks() {
     std::vector<RecordPtr> pending;
-    Dispatcher::current().postAndWait([&] { pending = conflictRecords_; });
+    Dispatcher::current().postAndWait([&] { pending = conflictRecords(); });
     for (const auto& record : pending) {
         if (!running_ || !MainThreadHold::breatheIfHeld()) return;
         // The clean-up edits the record, so it runs where every edit does.
         Dispatcher::current().postAndWait([&] {
             if (!record->removeDuplicateLinksAfterMerge() || apart_.contains(record.get())) return;
-            conflictRecords_.erase(std::find(conflictRecords_.begin(), conflictRecords_.end(), record));
+            inConflict_.erase(record.get());
             --conflicts_;
         });
     }

@@ -72,8 +72,9 @@ public:
 
     std::int64_t merged() const { return merged_; }
     std::int64_t conflicts() const { return conflicts_; }
-    // The records still holding merged texts; read after join().
-    const std::vector<RecordPtr>& conflictRecords() const { return conflictRecords_; }
+    // The records still holding merged texts or lines that say different
+    // things, in the order first met; read after join().
+    std::vector<RecordPtr> conflictRecords() const;
     // Whether the worker ended before it had walked every type and the
     // link clean-up (Cancel, or the program ending); read after join().
     bool stoppedEarly() const { return !walkedAll_; }
@@ -99,9 +100,14 @@ private:
     std::int64_t total_ = 0;
     std::atomic<std::int64_t> merged_{0};
     std::atomic<std::int64_t> conflicts_{0};
+    // Every record ever in conflict, in the order met; those still in
+    // conflict are in `inConflict_`, so that each pair costs the same
+    // however many conflicts came before.
     std::vector<RecordPtr> conflictRecords_;
-    // Those of them holding lines that say different things: no clean-up
-    // resolves them.
+    std::unordered_set<const GEDCOMRecord*> inConflict_;
+    std::unordered_set<const GEDCOMRecord*> listed_;
+    // Those holding lines that say different things: no clean-up resolves
+    // them.
     std::unordered_set<const GEDCOMRecord*> apart_;
     mutable std::mutex failureMutex_;
     std::string failure_;

@@ -29,6 +29,7 @@ bool FAMRecord::canMergeWith(const GEDCOMRecord& other) {
 // Everyone either family names, and everyone naming either: a child's FAMC
 // read without its CHIL gives him a place all the same.
 std::optional<std::string> FAMRecord::mergeRefusal(GEDCOMRecord& other) {
+    if (auto refused = selfLinkRefusal(other)) return refused;
     auto* family = dynamic_cast<FAMRecord*>(&other);
     if (!family) return std::nullopt;
     std::vector<std::shared_ptr<INDIRecord>> people;

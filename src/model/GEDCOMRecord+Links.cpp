@@ -1,6 +1,7 @@
 // Links between records, kept on both sides: link structures in the record
 // that cites, back links (IDs) in the citeable record that is cited.
 #include <algorithm>
+#include <unordered_set>
 
 #include "foundation/UndoManager.h"
 #include "model/GEDCOMRecord.h"
@@ -136,8 +137,10 @@ void GEDCOMRecord::changeCrossRefUndo(const std::string& tag, const std::string&
     auto pairs = findAllStructuresWithTag(tag, oldID);
     if (pairs.empty()) return;
     std::vector<GEDCOMObject*> changed;
+    std::unordered_set<const GEDCOMObject*> moving;
+    for (const auto& pair : pairs) moving.insert(pair.structure.get());
     for (const auto& pair : pairs)
-        if (repointLine(pair.structure, *pair.parent, newID, true)) changed.push_back(pair.structure.get());
+        if (repointLine(pair.structure, *pair.parent, newID, true, moving)) changed.push_back(pair.structure.get());
     merge_cleanup::dropLinesMadeTwice(*this, changed);
     setChangeDate();
 }
@@ -190,6 +193,8 @@ void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string
     const auto pairs = findAllStructuresNaming(oldID);
     if (pairs.empty()) return;
     std::vector<GEDCOMObject*> changed;
+    std::unordered_set<const GEDCOMObject*> moving;
+    for (const auto& pair : pairs) moving.insert(pair.structure.get());
     for (const auto& [line, parent] : pairs) {
         // A record never links to itself (a drop refuses it): an
         // association with the record merged in goes with it.
@@ -197,7 +202,7 @@ void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string
             removeStructure(line, parent.get(), nullptr);
             continue;
         }
-        if (repointLine(line, *parent, newID, withUndo)) changed.push_back(line.get());
+        if (repointLine(line, *parent, newID, withUndo, moving)) changed.push_back(line.get());
     }
     merge_cleanup::dropLinesMadeTwice(*this, changed);
     if (withUndo)
@@ -206,9 +211,14 @@ void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string
         clearGEDCOMCacheNoUndo();
 }
 
+// Only lines that named the new ID before are compared: two lines that
+// both named the old one differed already, and stay as they were.
 bool GEDCOMRecord::repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID,
-                               bool withUndo) {
-    switch (merge_cleanup::foldLink(*this, StructureList(parent.structures()), *line, newID)) {
+                               bool withUndo, const std::unordered_set<const GEDCOMObject*>& moving) {
+    StructureList named;
+    for (const auto& sibling : parent.structures())
+        if (!moving.contains(sibling.get())) named.push_back(sibling);
+    switch (merge_cleanup::foldLink(*this, named, *line, newID)) {
         case merge_cleanup::LineFold::Same:
         case merge_cleanup::LineFold::Taken:
             removeStructure(line, &parent, nullptr);

@@ -5,9 +5,11 @@
 #include <unordered_map>
 
 #include "dates/DateBridge.h"
+#include "foundation/FormatText.h"
 #include "foundation/TextCase.h"
 #include "model/GEDCOMRecord.h"
 #include "model/GEDCOMStructure.h"
+#include "model/LibraryServices.h"
 #include "model/MergeCleanup.h"
 #include "model/NOTERecord.h"
 #include "model/RecordStore.h"
@@ -116,7 +118,28 @@ std::string GEDCOMRecord::mergeRequirement() const {
 
 bool GEDCOMRecord::prepareToMergeWith(GEDCOMRecord&) { return true; }
 
-std::optional<std::string> GEDCOMRecord::mergeRefusal(GEDCOMRecord&) { return std::nullopt; }
+std::optional<std::string> GEDCOMRecord::mergeRefusal(GEDCOMRecord& other) { return selfLinkRefusal(other); }
+
+// A line of either record naming the other would name the merged record
+// itself, and goes with the merge; what the user wrote under it (a note, a
+// citation) is not dropped without a word: the merge is refused instead.
+// A bare link, or one saying only the relation, goes.
+std::optional<std::string> GEDCOMRecord::selfLinkRefusal(GEDCOMRecord& other) {
+    for (const auto& [holder, named] : {std::pair<GEDCOMRecord*, GEDCOMRecord*>{this, &other}, {&other, this}}) {
+        if (named->grecordID().empty()) continue;
+        for (const auto& pair : holder->findAllStructuresNaming(named->grecordID())) {
+            const auto& below = pair.structure->structures();
+            if (std::all_of(below.begin(), below.end(), [](const StructureRef& line) { return line->gtag() == "RELA"; }))
+                continue;
+            return formatText(LibraryServices::current()->localString(
+                                  "%@ (%@) names %@ (%@) in a line with details of its own (%@): merged, the record "
+                                  "would name itself. Remove that line, or move what it says, first."),
+                              {holder->viewName(), holder->grecordID(), named->viewName(), named->grecordID(),
+                               pair.structure->gtag()});
+        }
+    }
+    return std::nullopt;
+}
 
 bool GEDCOMRecord::datesWithinMergeWindow(const std::string& first, const std::string& second) {
     if (first.empty() || second.empty()) return true;

@@ -384,6 +384,9 @@ public:
     // (a person would hold two places in one family), nullopt when it would
     // not. Every merge asks before it changes anything.
     virtual std::optional<std::string> mergeRefusal(GEDCOMRecord& other);
+    // The refusal every kind shares: a line of either naming the other
+    // with details of its own, which the merge could not keep.
+    std::optional<std::string> selfLinkRefusal(GEDCOMRecord& other);
     // Takes into this record what the other holds and this one lacks (the
     // other is left for the caller to re-point and delete); answers how
     // many texts were joined, below 0 when the merge was refused.
@@ -543,7 +546,8 @@ private:
     // Points one line at the new ID (true), or lets a sibling naming it
     // already take the line in (false, the line gone); with `withUndo`
     // false the re-pointing is not undoable.
-    bool repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID, bool withUndo);
+    bool repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID, bool withUndo,
+                     const std::unordered_set<const GEDCOMObject*>& moving);
     void postStructuresChanged(Dictionary userInfo = {});
     void insertCrossRef(const std::string& recordID, std::size_t at);
     void postFromStore(const std::string& name, Dictionary userInfo);

@@ -33,6 +33,7 @@ bool INDIRecord::canMergeWith(const GEDCOMRecord& other) {
 // Every family either person is in, by its lines or by theirs: the merged
 // person holds both persons' places in each.
 std::optional<std::string> INDIRecord::mergeRefusal(GEDCOMRecord& other) {
+    if (auto refused = selfLinkRefusal(other)) return refused;
     auto* person = dynamic_cast<INDIRecord*>(&other);
     if (!person) return std::nullopt;
     std::vector<std::shared_ptr<FAMRecord>> families;

@@ -504,6 +504,59 @@ TEST(MergeTwoRecords, WhatEitherRecordOrItsCitersSaidUnderALinkIsKept) {
         }
 }
 
+// A line of one record naming the other with details of its own (a note,
+// a citation) would name the merged record itself and go: the merge is
+// refused by every door, saying which line, and nothing changes. A bare
+// link, or one saying only the relation, goes with the merge.
+TEST(MergeTwoRecords, ALinkBetweenTheTwoWithDetailsOfItsOwnRefusesTheMerge) {
+    struct Case {
+        const char* what;
+        const char* records;
+        const char* holder;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"the kept record's association with a citation",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 ASSO @I2@\n2 RELA Twin\n2 SOUR @S1@\n3 PAGE folio 7\n"
+         "0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n0 @S1@ SOUR\n1 TITL Midwife diary\n",
+         "(@I1@)", "(@I2@)"},
+        {"the other's association with a note",
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n0 @I2@ INDI\n1 NAME Ann /Lee/\n1 SEX F\n1 ASSO @I1@\n2 RELA Twin\n"
+         "2 NOTE Midwife's diary names two girls\n",
+         "(@I2@)", "(@I1@)"},
+    };
+    for (const bool byClient : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (byClient ? ", by a client" : ""));
+            CommandsFixture f;
+            f.openAsking(c.records);
+            DocumentWindows windows{*f.scratch.defaults};
+            windows.setPlatform(test::browserDoublePlatform());
+            IndexScriptHost host{*f.index, windows};
+            f.doc.gedcomModel().setScriptHost(&host);
+            const auto before = recordTexts(f);
+            std::string refusal;
+            if (byClient) {
+                const ScriptReply reply = f.record("@I1@")->handleScriptCommand(
+                    "handleMergeRecordsScriptCommand", {{"otherRecord", Value(f.record("@I2@"))}});
+                refusal = reply.error.value_or("");
+            } else {
+                f.index->selectRecordType("INDI");
+                f.selectIDs({"@I1@", "@I2@"});
+                f.asking.answers = {0};
+                f.index->mergeTwoRecords();
+                ASSERT_FALSE(f.asking.alerts.empty());
+                refusal = f.asking.alerts.back().message;
+            }
+            EXPECT_NE(refusal.find(std::string(c.holder) + " names "), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(std::string(c.named) + " in a line with details of its own (ASSO)"),
+                      std::string::npos)
+                << refusal;
+            EXPECT_EQ(recordTexts(f), before);
+            f.doc.gedcomModel().setScriptHost(nullptr);
+        }
+}
+
 struct PlaceCase {
     const char* what;
     const char* type;
@@ -768,6 +821,26 @@ TEST(MergeDuplicateUUIDs, EditsOfBothCopiesUnderTheirLinksAreKeptAndDifferencesR
 
     f.doc.undo().undo();
     EXPECT_EQ(recordTexts(f), doubled);
+}
+
+// Two citations of one source with two pages, in both copies of a person,
+// each naming its copy's source: the copies merged back cite the kept
+// source once for each page, and nothing is reported as a conflict.
+TEST(MergeDuplicateUUIDs, CitationsOfPairedSourcesWithTwoPagesAreNoConflict) {
+    UUIDFixture f;
+    f.runMerge("0 @I1@ INDI\n1 NAME John /Smith/\n1 SOUR @S1@\n2 PAGE p. 12\n1 SOUR @S1@\n2 PAGE p. 13\n1 _KLID i-1\n"
+               "0 @S1@ SOUR\n1 TITL Parish register\n1 _KLID s-1\n"
+               "0 @I2@ INDI\n1 NAME John /Smith/\n1 SOUR @S2@\n2 PAGE p. 12\n1 SOUR @S2@\n2 PAGE p. 13\n1 _KLID i-1\n"
+               "0 @S2@ SOUR\n1 TITL Parish register\n1 _KLID s-1\n");
+    EXPECT_EQ(f.finalAlert().message,
+              "The merge found 2 record pairs with duplicate UUIDs and merged them. No merging conflicts occurred.");
+    ASSERT_EQ(f.lists().listForType("INDI")->count(), 1u);
+    ASSERT_EQ(f.lists().listForType("SOUR")->count(), 1u);
+    const std::string john = f.lists().listForType("INDI")->order().front()->gedcomString();
+    const std::string source = f.lists().listForType("SOUR")->order().front()->grecordID();
+    EXPECT_EQ(occurrences(john, "1 SOUR " + source + "\n2 PAGE p. 12\n"), 1u) << john;
+    EXPECT_EQ(occurrences(john, "1 SOUR " + source + "\n2 PAGE p. 13\n"), 1u) << john;
+    EXPECT_TRUE(f.lists().albums().empty());
 }
 
 TEST(MergeDuplicateUUIDs, ThreeRecordsWithOneUUIDLeaveOne) {
