@@ -305,21 +305,26 @@ namespace {
 
 QString quotedName(const std::string& name) { return QString::fromUtf8("\u201c%1\u201d").arg(QString::fromStdString(name)); }
 
+// The first few by title and ID, then how many more.
+QString recordsNamed(const std::vector<std::shared_ptr<OBJERecord>>& records) {
+    constexpr std::size_t kNamed = 3;
+    QStringList names;
+    for (std::size_t i = 0; i < records.size() && i < kNamed; ++i)
+        names << quotedName(records[i]->viewName()) + " (" + QString::fromStdString(records[i]->grecordID()) + ")";
+    QString named = names.join(", ");
+    if (records.size() > kNamed) named += BrowserController::tr(" and %n more", nullptr, int(records.size() - kNamed));
+    return named;
+}
+
 }  // namespace
 
 bool BrowserController::confirmReplacingFile(const fs::path& file, const std::vector<std::shared_ptr<OBJERecord>>& linking) {
     if (linking.empty()) return FilePanel::confirmReplacing(file);
     // The records named are those whose picture the copy takes over.
-    constexpr std::size_t kNamed = 3;
-    QStringList names;
-    for (std::size_t i = 0; i < linking.size() && i < kNamed; ++i)
-        names << quotedName(linking[i]->viewName()) + " (" + QString::fromStdString(linking[i]->grecordID()) + ")";
-    QString records = names.join(", ");
-    if (linking.size() > kNamed) records += tr(" and %n more", nullptr, int(linking.size() - kNamed));
     const QString information =
         (linking.size() == 1 ? tr("It is the file of the multimedia record %1, which will show this file instead.")
                              : tr("It is the file of the multimedia records %1, which will show this file instead."))
-            .arg(records) +
+            .arg(recordsNamed(linking)) +
         " " + tr("What it holds now is lost: Undo links this record back but does not bring that file back.");
     return FilePanel::confirmReplacing(file, information);
 }
@@ -405,14 +410,30 @@ void BrowserController::copyMMFile(const std::string& destination, const std::st
     case MultimediaCopyResult::Copied: break;
     }
     GEDCOMModel& model = doc_.gedcomModel();
+    const bool move = moveOption == MoveToLibrary && !fs::equivalent(origPath, destination, error);
+    // The move is this record's: a file other records show stays theirs,
+    // and this one shows the copy.
+    const auto stillShowing = move ? recordsLinkingFile(model, origPath, object.get())
+                                   : std::vector<std::shared_ptr<OBJERecord>>();
     auto found = OBJERecord::multimediaFile(destination, model.multimediaRoot(), model.fileURL());
     UndoManager& undo = doc_.undo();
     undo.beginUndoGrouping();
     object->attachMultimedia(found ? found->stored : destination, std::nullopt, std::nullopt, std::string());
+    const bool originalKept =
+        move && stillShowing.empty() && !removeMovedOriginal(undo, object.get(), origPath, destination);
     undo.setActionName("Link to Copied/Moved File");
     undo.endUndoGrouping();
-    if (moveOption != MoveToLibrary || fs::equivalent(origPath, destination, error)) return;
-    if (!fs::remove(origPath, error) || error)
+    if (!stillShowing.empty())
+        AppAlerts::infoAlert("The multimedia file was copied, not moved.",
+                             (stillShowing.size() == 1
+                                  ? tr("The original stays where it is: it is the file of the multimedia record %1 "
+                                       "too.")
+                                  : tr("The original stays where it is: it is the file of the multimedia records %1 "
+                                       "too."))
+                                 .arg(recordsNamed(stillShowing))
+                                 .toStdString(),
+                             nullptr);
+    else if (originalKept)
         AppAlerts::infoAlert("The multimedia object was moved to the location, but the original could not be deleted.",
                              std::nullopt, nullptr);
 }

@@ -27,8 +27,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ui/UiTestSupport.h"
 #include "app/AppController.h"
@@ -544,19 +546,22 @@ protected:
         return object ? object->mmFileName() : "no record";
     }
     // The command chosen in the record window of M1, the name typed into
-    // the panel and Return pressed; the question, if one came, answered
-    // with `answer`, and its words.
-    std::optional<std::string> copyFromMenu(BrowserController& browser, bool move, const char* typed,
-                                            const char* answer) {
+    // the panel and Return pressed; the alerts that came, one for each of
+    // `answers`, each answered in turn, and their words.
+    std::vector<std::string> copyFromMenu(BrowserController& browser, bool move, const char* typed,
+                                          const std::vector<const char*>& answers) {
         QAction* item = recordsItem(browser, BrowserController::kCopyMultimediaTag);
         EXPECT_TRUE(item && item->isEnabled());
-        if (!item) return std::nullopt;
-        std::optional<std::string> asked;
+        if (!item) return {};
+        std::vector<std::string> asked;
+        std::function<void(QMessageBox&)> answer = [&](QMessageBox& question) {
+            asked.push_back(question.text().toStdString() + " / " + question.informativeText().toStdString());
+            const char* button = answers[asked.size() - 1];
+            if (asked.size() < answers.size()) test::whenModal<QMessageBox>(answer);
+            pressButton(question, button);
+        };
         test::whenModal<QFileDialog>([&](QFileDialog& panel) {
-            test::whenModal<QMessageBox>([&](QMessageBox& question) {
-                asked = question.text().toStdString() + " / " + question.informativeText().toStdString();
-                pressButton(question, answer);
-            });
+            if (!answers.empty()) test::whenModal<QMessageBox>(answer);
             auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
             name->setText(typed);
@@ -608,7 +613,7 @@ TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseIt
         const fs::path target = root() / c.typed;
         const std::string targetName = target.filename().string();
 
-        EXPECT_EQ(copyFromMenu(*browser, c.move, c.typed, c.answer), *c.question);
+        EXPECT_EQ(copyFromMenu(*browser, c.move, c.typed, {c.answer}), std::vector<std::string>{*c.question});
         const bool replaced = std::string(c.answer) == "Replace";
         EXPECT_EQ(bytes(target), replaced ? "red.png" : targetName);
         EXPECT_EQ(fs::exists(root() / "pics" / "red.png"), !(replaced && c.move));
@@ -621,6 +626,78 @@ TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseIt
         }
         for (const auto& entry : fs::directory_iterator(root() / "pics"))
             EXPECT_EQ(entry.path().filename().string().rfind(".kl-copy-", 0), std::string::npos) << entry.path();
+    }
+}
+
+// Records > Move Multimedia File... of a picture: a file that other records
+// show too stays theirs (this record shows the copy) and the user is told
+// whose it is; a file moved away is put back by the step's Undo, so the
+// record again names a file that is there, and taken away again by Redo.
+TEST_F(CopyOntoAFile, AMoveTakesTheFileFromThisRecordOnlyAndItsUndoPutsItBack) {
+    const char* tree = "0 HEAD\n1 CHAR UTF-8\n0 @M1@ OBJE\n1 FILE pics/red.png\n2 FORM png\n2 TITL Red one\n"
+                       "0 @M4@ OBJE\n1 FILE pics/blue.png\n2 FORM png\n2 TITL Red four\n0 TRLR\n";
+    const std::string kept = "The multimedia file was copied, not moved. / The original stays where it is: it is "
+                             "the file of the multimedia record \u201cRed four\u201d (@M4@) too.";
+    const std::string strayQuestion =
+        "\u201cstray.png\u201d already exists. Do you want to replace it? / A file of that name is already in the "
+        "folder \u201cpics\u201d. Replacing it overwrites what it holds, which cannot be undone.";
+    const struct {
+        const char* name;
+        bool sharedWithM4;
+        const char* typed;
+        std::vector<const char*> answers;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"to a new name, the file this record's alone", false, "lib/red.png", {}, {}},
+        {"to a new name, the file M4's too", true, "lib/red.png", {"OK"}, {kept}},
+        {"over a file of no record, the file this record's alone", false, "pics/stray.png", {"Replace"},
+         {strayQuestion}},
+        {"over a file of no record, the file M4's too", true, "pics/stray.png", {"Replace", "OK"},
+         {strayQuestion, kept}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root() / "lib");
+        fs::create_directories(root() / "lib");
+        std::ofstream(root() / "pics" / "red.png") << "red.png";
+        std::ofstream(root() / "pics" / "stray.png") << "stray.png";
+        BrowserController* browser = openOnly(window, tree, "tree.ged", "@M1@");
+        ASSERT_NE(browser, nullptr);
+        readOpeningNotes(NoteButton::Last);
+        for (const char* id : {"@M1@", "@M4@"}) {
+            const char* file = std::string(id) == "@M1@" || c.sharedWithM4 ? "pics/red.png" : "pics/blue.png";
+            std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID(id))
+                ->attachMultimedia(file, std::nullopt, std::nullopt, std::nullopt);
+        }
+        const fs::path original = root() / "pics" / "red.png";
+        const fs::path moved = root() / c.typed;
+        const std::string m4File = fileOf("@M4@");
+
+        EXPECT_EQ(copyFromMenu(*browser, true, c.typed, c.answers), c.told);
+        EXPECT_EQ(bytes(moved), "red.png");
+        EXPECT_EQ(fileOf("@M1@"), c.typed);
+        EXPECT_EQ(fs::exists(original), c.sharedWithM4);
+        EXPECT_EQ(fileOf("@M4@"), m4File);
+
+        const auto undoOrRedo = [&](int row, const char* title) {
+            QAction* item = editItem(*browser, row);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->text(), title);
+            item->trigger();
+            closeEditMenu(item);
+            settle();
+        };
+        undoOrRedo(0, "Undo Link to Copied/Moved File");
+        EXPECT_EQ(fileOf("@M1@"), "pics/red.png");
+        EXPECT_EQ(bytes(original), "red.png") << "the record's file is there again";
+        EXPECT_EQ(bytes(moved), "red.png") << "the one moved stays";
+        undoOrRedo(1, "Redo Link to Copied/Moved File");
+        EXPECT_EQ(fileOf("@M1@"), c.typed);
+        EXPECT_EQ(fs::exists(original), c.sharedWithM4);
+        EXPECT_EQ(bytes(moved), "red.png");
+        EXPECT_EQ(fileOf("@M4@"), m4File);
+        undoOrRedo(0, "Undo Link to Copied/Moved File");
+        EXPECT_EQ(bytes(original), "red.png") << "again";
     }
 }
 
