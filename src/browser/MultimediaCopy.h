@@ -51,8 +51,9 @@ bool removeMovedOriginal(UndoManager& undo, const void* target, const std::files
                          const std::filesystem::path& moved);
 
 // The multimedia records of `records`, other than `except`, whose file is
-// the one at `path`: replacing that file replaces their picture. Looks at
-// every multimedia record once.
+// the one at `path`: replacing that file replaces their picture, moving it
+// takes it from them. Looks at every multimedia record once (nothing files
+// records by path).
 std::vector<std::shared_ptr<OBJERecord>> recordsLinkingFile(RecordStore& records, const std::filesystem::path& path,
                                                             const GEDCOMRecord* except);
 

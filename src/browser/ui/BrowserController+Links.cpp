@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "app/AppController.h"
@@ -411,26 +413,36 @@ void BrowserController::copyMMFile(const std::string& destination, const std::st
     }
     GEDCOMModel& model = doc_.gedcomModel();
     const bool move = moveOption == MoveToLibrary && !fs::equivalent(origPath, destination, error);
-    // The move is this record's: a file other records show stays theirs,
-    // and this one shows the copy.
-    const auto stillShowing = move ? recordsLinkingFile(model, origPath, object.get())
-                                   : std::vector<std::shared_ptr<OBJERecord>>();
+    // Every other record that shows the file follows it, so that none is
+    // left naming a file that is gone; one that is locked cannot, and then
+    // the file stays where they all name it and only this record shows the
+    // moved one.
+    const auto showing = move ? recordsLinkingFile(model, origPath, object.get())
+                              : std::vector<std::shared_ptr<OBJERecord>>();
+    std::vector<std::shared_ptr<OBJERecord>> locked;
+    std::ranges::copy_if(showing, std::back_inserter(locked), [](const auto& other) { return other->isLocked(); });
     auto found = OBJERecord::multimediaFile(destination, model.multimediaRoot(), model.fileURL());
+    const std::string stored = found ? found->stored : destination;
     UndoManager& undo = doc_.undo();
     undo.beginUndoGrouping();
-    object->attachMultimedia(found ? found->stored : destination, std::nullopt, std::nullopt, std::string());
-    const bool originalKept =
-        move && stillShowing.empty() && !removeMovedOriginal(undo, object.get(), origPath, destination);
+    object->attachMultimedia(stored, std::nullopt, std::nullopt, std::string());
+    bool originalKept = false;
+    if (move && locked.empty()) {
+        // They follow only a file that really left.
+        originalKept = !removeMovedOriginal(undo, object.get(), origPath, destination);
+        if (!originalKept)
+            for (const auto& other : showing) other->setFileLink(stored);
+    }
     undo.setActionName("Link to Copied/Moved File");
     undo.endUndoGrouping();
-    if (!stillShowing.empty())
+    if (move && !locked.empty())
         AppAlerts::infoAlert("The multimedia file was copied, not moved.",
-                             (stillShowing.size() == 1
-                                  ? tr("The original stays where it is: it is the file of the multimedia record %1 "
-                                       "too.")
-                                  : tr("The original stays where it is: it is the file of the multimedia records %1 "
-                                       "too."))
-                                 .arg(recordsNamed(stillShowing))
+                             (locked.size() == 1
+                                  ? tr("The original stays where it is, for the multimedia record %1 shows it too "
+                                       "and is locked.")
+                                  : tr("The original stays where it is, for the multimedia records %1 show it too "
+                                       "and are locked."))
+                                 .arg(recordsNamed(locked))
                                  .toStdString(),
                              nullptr);
     else if (originalKept)

@@ -629,30 +629,34 @@ TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseIt
     }
 }
 
-// Records > Move Multimedia File... of a picture: a file that other records
-// show too stays theirs (this record shows the copy) and the user is told
-// whose it is; a file moved away is put back by the step's Undo, so the
-// record again names a file that is there, and taken away again by Redo.
-TEST_F(CopyOntoAFile, AMoveTakesTheFileFromThisRecordOnlyAndItsUndoPutsItBack) {
+// Records > Move Multimedia File... of a picture: every other record that
+// shows the file follows it to where it moved, in the same undo step, so
+// none names a file that is gone; Undo gives each its link back and puts the
+// file back there, Redo moves it again. A locked record cannot follow: the
+// file then stays (this record shows the moved copy) and the user is told why.
+TEST_F(CopyOntoAFile, AMoveTakesAlongEveryRecordShowingTheFileAndItsUndoPutsThemBack) {
     const char* tree = "0 HEAD\n1 CHAR UTF-8\n0 @M1@ OBJE\n1 FILE pics/red.png\n2 FORM png\n2 TITL Red one\n"
                        "0 @M4@ OBJE\n1 FILE pics/blue.png\n2 FORM png\n2 TITL Red four\n0 TRLR\n";
-    const std::string kept = "The multimedia file was copied, not moved. / The original stays where it is: it is "
-                             "the file of the multimedia record \u201cRed four\u201d (@M4@) too.";
+    const std::string kept = "The multimedia file was copied, not moved. / The original stays where it is, for the "
+                             "multimedia record \u201cRed four\u201d (@M4@) shows it too and is locked.";
     const std::string strayQuestion =
         "\u201cstray.png\u201d already exists. Do you want to replace it? / A file of that name is already in the "
         "folder \u201cpics\u201d. Replacing it overwrites what it holds, which cannot be undone.";
+    enum M4 { OwnFile, SameFile, SameFileLocked };
     const struct {
         const char* name;
-        bool sharedWithM4;
+        M4 m4;
         const char* typed;
         std::vector<const char*> answers;
         std::vector<std::string> told;
     } cases[] = {
-        {"to a new name, the file this record's alone", false, "lib/red.png", {}, {}},
-        {"to a new name, the file M4's too", true, "lib/red.png", {"OK"}, {kept}},
-        {"over a file of no record, the file this record's alone", false, "pics/stray.png", {"Replace"},
+        {"to a new name, the file this record's alone", OwnFile, "lib/red.png", {}, {}},
+        {"to a new name, the file M4's too", SameFile, "lib/red.png", {}, {}},
+        {"to a new name, the file locked M4's too", SameFileLocked, "lib/red.png", {"OK"}, {kept}},
+        {"over a file of no record, the file this record's alone", OwnFile, "pics/stray.png", {"Replace"},
          {strayQuestion}},
-        {"over a file of no record, the file M4's too", true, "pics/stray.png", {"Replace", "OK"},
+        {"over a file of no record, the file M4's too", SameFile, "pics/stray.png", {"Replace"}, {strayQuestion}},
+        {"over a file of no record, the file locked M4's too", SameFileLocked, "pics/stray.png", {"Replace", "OK"},
          {strayQuestion, kept}},
     };
     for (const auto& c : cases) {
@@ -664,21 +668,32 @@ TEST_F(CopyOntoAFile, AMoveTakesTheFileFromThisRecordOnlyAndItsUndoPutsItBack) {
         BrowserController* browser = openOnly(window, tree, "tree.ged", "@M1@");
         ASSERT_NE(browser, nullptr);
         readOpeningNotes(NoteButton::Last);
-        for (const char* id : {"@M1@", "@M4@"}) {
-            const char* file = std::string(id) == "@M1@" || c.sharedWithM4 ? "pics/red.png" : "pics/blue.png";
-            std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID(id))
-                ->attachMultimedia(file, std::nullopt, std::nullopt, std::nullopt);
-        }
+        auto m4 = std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID("@M4@"));
+        std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID("@M1@"))
+            ->attachMultimedia("pics/red.png", std::nullopt, std::nullopt, std::nullopt);
+        m4->attachMultimedia(c.m4 == OwnFile ? "pics/blue.png" : "pics/red.png", std::nullopt, std::nullopt,
+                             std::nullopt);
+        // One document serves every case.
+        m4->setResn(c.m4 == SameFileLocked ? RestrictionLocked : RestrictionNone);
         const fs::path original = root() / "pics" / "red.png";
         const fs::path moved = root() / c.typed;
-        const std::string m4File = fileOf("@M4@");
-
-        EXPECT_EQ(copyFromMenu(*browser, true, c.typed, c.answers), c.told);
-        EXPECT_EQ(bytes(moved), "red.png");
-        EXPECT_EQ(fileOf("@M1@"), c.typed);
-        EXPECT_EQ(fs::exists(original), c.sharedWithM4);
-        EXPECT_EQ(fileOf("@M4@"), m4File);
-
+        const std::string m4Before = fileOf("@M4@");
+        const std::string m4Moved = c.m4 == SameFile ? std::string(c.typed) : m4Before;
+        const bool originalStays = c.m4 == SameFileLocked;
+        const auto expectMoved = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(fileOf("@M1@"), c.typed);
+            EXPECT_EQ(fileOf("@M4@"), m4Moved);
+            EXPECT_EQ(fs::exists(original), originalStays);
+            EXPECT_EQ(bytes(moved), "red.png");
+        };
+        const auto expectBack = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(fileOf("@M1@"), "pics/red.png");
+            EXPECT_EQ(fileOf("@M4@"), m4Before);
+            EXPECT_EQ(bytes(original), "red.png") << "the file they name is there again";
+            EXPECT_EQ(bytes(moved), "red.png") << "the one moved stays";
+        };
         const auto undoOrRedo = [&](int row, const char* title) {
             QAction* item = editItem(*browser, row);
             ASSERT_NE(item, nullptr);
@@ -687,17 +702,15 @@ TEST_F(CopyOntoAFile, AMoveTakesTheFileFromThisRecordOnlyAndItsUndoPutsItBack) {
             closeEditMenu(item);
             settle();
         };
+
+        EXPECT_EQ(copyFromMenu(*browser, true, c.typed, c.answers), c.told);
+        expectMoved("moved");
         undoOrRedo(0, "Undo Link to Copied/Moved File");
-        EXPECT_EQ(fileOf("@M1@"), "pics/red.png");
-        EXPECT_EQ(bytes(original), "red.png") << "the record's file is there again";
-        EXPECT_EQ(bytes(moved), "red.png") << "the one moved stays";
+        expectBack("undone");
         undoOrRedo(1, "Redo Link to Copied/Moved File");
-        EXPECT_EQ(fileOf("@M1@"), c.typed);
-        EXPECT_EQ(fs::exists(original), c.sharedWithM4);
-        EXPECT_EQ(bytes(moved), "red.png");
-        EXPECT_EQ(fileOf("@M4@"), m4File);
+        expectMoved("redone");
         undoOrRedo(0, "Undo Link to Copied/Moved File");
-        EXPECT_EQ(bytes(original), "red.png") << "again";
+        expectBack("undone again");
     }
 }
 
