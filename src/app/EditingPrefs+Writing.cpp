@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "app/AppController.h"
 #include "app/EditingPrefs.h"
 #include "foundation/ListChanges.h"
@@ -44,13 +46,16 @@ bool EditingPrefs::readFormat(const std::filesystem::path& formatFolder, std::st
 
 namespace {
 
+// No variable name starts with a line break.
+constexpr std::string_view groupKeyPrefix = "\nGroup\n";
+
 // A variable row is [label, name, type, value, order]; a group row has the
 // type "Group", no name and its title as its label.
 std::optional<std::string> variableRowKey(const Value& element) {
     const Array* row = element.array();
     if (!row || row->size() < 3) return std::nullopt;
     const std::string* type = (*row)[2].string();
-    if (type && *type == "Group") return "\nGroup\n" + (*row)[0].toString();
+    if (type && *type == "Group") return std::string(groupKeyPrefix) + (*row)[0].toString();
     const std::string* name = (*row)[1].string();
     if (!name || name->empty()) return std::nullopt;
     return *name;
@@ -65,10 +70,18 @@ Dictionary EditingPrefs::mergedList(const Dictionary& base, const Dictionary& mi
 }
 
 bool EditingPrefs::holdsSettings(const Dictionary& list) {
+    // An empty list is what a writer cut short leaves as readily as an
+    // emptied file, and a group row sets nothing: neither counts.
     const Value* variables = list.get("Variables");
-    const Value* colors = list.get("Colors");
-    const Value* fonts = list.get("Fonts");
-    return (variables && variables->array()) || (colors && colors->dictionary()) || (fonts && fonts->dictionary());
+    if (const Array* rows = variables ? variables->array() : nullptr)
+        for (const Value& row : *rows)
+            if (auto key = variableRowKey(row); key && !key->starts_with(groupKeyPrefix)) return true;
+    for (const char* named : {"Colors", "Fonts"}) {
+        const Value* entries = list.get(named);
+        if (const Dictionary* settings = entries ? entries->dictionary() : nullptr; settings && !settings->empty())
+            return true;
+    }
+    return false;
 }
 
 bool EditingPrefs::bothChangedOneSetting(const Dictionary& base, const Dictionary& mine, const Dictionary& now) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/FileReplace.h"
+#include "foundation/UndoManager.h"
 #include "model/OBJERecord.h"
 #include "model/RecordStore.h"
 
@@ -92,6 +93,26 @@ MultimediaCopyResult copyMultimediaFile(const fs::path& source, const fs::path& 
         return MultimediaCopyResult::CouldNotReplace;
     }
     return MultimediaCopyResult::Copied;
+}
+
+namespace {
+
+void putMovedOriginalBack(UndoManager& undo, const void* target, const fs::path& original, const fs::path& moved) {
+    if (copyMultimediaFile(moved, original, ExistingDestination::Keep) != MultimediaCopyResult::Copied) return;
+    undo.registerUndo(target, [&undo, target, original, moved] {
+        std::error_code error;
+        if (fs::exists(moved, error)) removeMovedOriginal(undo, target, original, moved);
+    });
+}
+
+}  // namespace
+
+bool removeMovedOriginal(UndoManager& undo, const void* target, const fs::path& original, const fs::path& moved) {
+    std::error_code error;
+    if (!fs::remove(original, error) || error) return false;
+    undo.registerUndo(target,
+                      [&undo, target, original, moved] { putMovedOriginalBack(undo, target, original, moved); });
+    return true;
 }
 
 std::vector<std::shared_ptr<OBJERecord>> recordsLinkingFile(RecordStore& records, const fs::path& path,

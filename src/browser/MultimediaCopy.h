@@ -17,6 +17,7 @@ namespace kl {
 class GEDCOMRecord;
 class OBJERecord;
 class RecordStore;
+class UndoManager;
 
 enum class MultimediaCopyResult {
     Copied,
@@ -39,9 +40,20 @@ MultimediaCopyResult copyMultimediaFile(const std::filesystem::path& source, con
 // nothing).
 bool copyWouldReplace(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Removes the original of a move within the undo step that links the
+// record to the moved file (`target` is that record), so that the step's
+// Undo gives the record back a file that is there: it puts a copy of the
+// moved file back (the moved one stays, as other records may show it by
+// then, and a file that came there meanwhile is kept); Redo removes the
+// original again while the moved file is there to hold its bytes. False
+// when it could not be removed.
+bool removeMovedOriginal(UndoManager& undo, const void* target, const std::filesystem::path& original,
+                         const std::filesystem::path& moved);
+
 // The multimedia records of `records`, other than `except`, whose file is
-// the one at `path`: replacing that file replaces their picture. Looks at
-// every multimedia record once.
+// the one at `path`: replacing that file replaces their picture, moving it
+// takes it from them. Looks at every multimedia record once (nothing files
+// records by path).
 std::vector<std::shared_ptr<OBJERecord>> recordsLinkingFile(RecordStore& records, const std::filesystem::path& path,
                                                             const GEDCOMRecord* except);
 

@@ -417,6 +417,13 @@ TEST(EditingPrefsWriting, AFileHoldingNoSettingsGetsTheSettingsWhole) {
         {"not a dictionary", *PropertyList::writeXML(Value(Array{}))},
         {"an empty dictionary", *PropertyList::writeXML(Value(Dictionary{}))},
         {"none of the settings", *PropertyList::writeXML(Value(Dictionary{{"Other", "x"}}))},
+        {"empty lists of colours and fonts",
+         *PropertyList::writeXML(Value(Dictionary{{"Colors", Dictionary{}}, {"Fonts", Dictionary{}}}))},
+        {"an empty list of variables", *PropertyList::writeXML(Value(Dictionary{{"Variables", Array{}}}))},
+        {"group rows alone",
+         *PropertyList::writeXML(
+             Value(Dictionary{{"Variables", Array{Value(Array{Value("Events"), Value(""), Value("Group"), Value("")})}},
+                              {"Colors", Dictionary{}}}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

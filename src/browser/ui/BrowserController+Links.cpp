@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "app/AppController.h"
@@ -305,21 +307,26 @@ namespace {
 
 QString quotedName(const std::string& name) { return QString::fromUtf8("\u201c%1\u201d").arg(QString::fromStdString(name)); }
 
+// The first few by title and ID, then how many more.
+QString recordsNamed(const std::vector<std::shared_ptr<OBJERecord>>& records) {
+    constexpr std::size_t kNamed = 3;
+    QStringList names;
+    for (std::size_t i = 0; i < records.size() && i < kNamed; ++i)
+        names << quotedName(records[i]->viewName()) + " (" + QString::fromStdString(records[i]->grecordID()) + ")";
+    QString named = names.join(", ");
+    if (records.size() > kNamed) named += BrowserController::tr(" and %n more", nullptr, int(records.size() - kNamed));
+    return named;
+}
+
 }  // namespace
 
 bool BrowserController::confirmReplacingFile(const fs::path& file, const std::vector<std::shared_ptr<OBJERecord>>& linking) {
     if (linking.empty()) return FilePanel::confirmReplacing(file);
     // The records named are those whose picture the copy takes over.
-    constexpr std::size_t kNamed = 3;
-    QStringList names;
-    for (std::size_t i = 0; i < linking.size() && i < kNamed; ++i)
-        names << quotedName(linking[i]->viewName()) + " (" + QString::fromStdString(linking[i]->grecordID()) + ")";
-    QString records = names.join(", ");
-    if (linking.size() > kNamed) records += tr(" and %n more", nullptr, int(linking.size() - kNamed));
     const QString information =
         (linking.size() == 1 ? tr("It is the file of the multimedia record %1, which will show this file instead.")
                              : tr("It is the file of the multimedia records %1, which will show this file instead."))
-            .arg(records) +
+            .arg(recordsNamed(linking)) +
         " " + tr("What it holds now is lost: Undo links this record back but does not bring that file back.");
     return FilePanel::confirmReplacing(file, information);
 }
@@ -405,14 +412,40 @@ void BrowserController::copyMMFile(const std::string& destination, const std::st
     case MultimediaCopyResult::Copied: break;
     }
     GEDCOMModel& model = doc_.gedcomModel();
+    const bool move = moveOption == MoveToLibrary && !fs::equivalent(origPath, destination, error);
+    // Every other record that shows the file follows it, so that none is
+    // left naming a file that is gone; one that is locked cannot, and then
+    // the file stays where they all name it and only this record shows the
+    // moved one.
+    const auto showing = move ? recordsLinkingFile(model, origPath, object.get())
+                              : std::vector<std::shared_ptr<OBJERecord>>();
+    std::vector<std::shared_ptr<OBJERecord>> locked;
+    std::ranges::copy_if(showing, std::back_inserter(locked), [](const auto& other) { return other->isLocked(); });
     auto found = OBJERecord::multimediaFile(destination, model.multimediaRoot(), model.fileURL());
+    const std::string stored = found ? found->stored : destination;
     UndoManager& undo = doc_.undo();
     undo.beginUndoGrouping();
-    object->attachMultimedia(found ? found->stored : destination, std::nullopt, std::nullopt, std::string());
+    object->attachMultimedia(stored, std::nullopt, std::nullopt, std::string());
+    bool originalKept = false;
+    if (move && locked.empty()) {
+        // They follow only a file that really left.
+        originalKept = !removeMovedOriginal(undo, object.get(), origPath, destination);
+        if (!originalKept)
+            for (const auto& other : showing) other->setFileLink(stored);
+    }
     undo.setActionName("Link to Copied/Moved File");
     undo.endUndoGrouping();
-    if (moveOption != MoveToLibrary || fs::equivalent(origPath, destination, error)) return;
-    if (!fs::remove(origPath, error) || error)
+    if (move && !locked.empty())
+        AppAlerts::infoAlert("The multimedia file was copied, not moved.",
+                             (locked.size() == 1
+                                  ? tr("The original stays where it is, for the multimedia record %1 shows it too "
+                                       "and is locked.")
+                                  : tr("The original stays where it is, for the multimedia records %1 show it too "
+                                       "and are locked."))
+                                 .arg(recordsNamed(locked))
+                                 .toStdString(),
+                             nullptr);
+    else if (originalKept)
         AppAlerts::infoAlert("The multimedia object was moved to the location, but the original could not be deleted.",
                              std::nullopt, nullptr);
 }

@@ -204,6 +204,19 @@ protected:
         }
         return nullptr;
     }
+    // The Edit menu's item as shown when the menu opens; the menu closes
+    // again on the next call of closeEditMenu.
+    static QAction* editItem(BrowserController& browser, int row) {
+        for (QAction* top : browser.menuBar()->actions())
+            if (top->menu() && top->menu()->title().remove('&') == "Edit") {
+                emit top->menu()->aboutToShow();
+                return top->menu()->actions().value(row);
+            }
+        return nullptr;
+    }
+    static void closeEditMenu(QAction* item) {
+        if (auto* menu = qobject_cast<QMenu*>(item->parent())) emit menu->aboutToHide();
+    }
     // The item of a tag in a record window's Records menu.
     static QAction* recordsItem(BrowserController& browser, int tag) { return menuItem(*browser.recordsMenu(), tag); }
     // Replaces one template of the current format.

@@ -27,8 +27,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ui/UiTestSupport.h"
 #include "app/AppController.h"
@@ -544,19 +546,22 @@ protected:
         return object ? object->mmFileName() : "no record";
     }
     // The command chosen in the record window of M1, the name typed into
-    // the panel and Return pressed; the question, if one came, answered
-    // with `answer`, and its words.
-    std::optional<std::string> copyFromMenu(BrowserController& browser, bool move, const char* typed,
-                                            const char* answer) {
+    // the panel and Return pressed; the alerts that came, one for each of
+    // `answers`, each answered in turn, and their words.
+    std::vector<std::string> copyFromMenu(BrowserController& browser, bool move, const char* typed,
+                                          const std::vector<const char*>& answers) {
         QAction* item = recordsItem(browser, BrowserController::kCopyMultimediaTag);
         EXPECT_TRUE(item && item->isEnabled());
-        if (!item) return std::nullopt;
-        std::optional<std::string> asked;
+        if (!item) return {};
+        std::vector<std::string> asked;
+        std::function<void(QMessageBox&)> answer = [&](QMessageBox& question) {
+            asked.push_back(question.text().toStdString() + " / " + question.informativeText().toStdString());
+            const char* button = answers[asked.size() - 1];
+            if (asked.size() < answers.size()) test::whenModal<QMessageBox>(answer);
+            pressButton(question, button);
+        };
         test::whenModal<QFileDialog>([&](QFileDialog& panel) {
-            test::whenModal<QMessageBox>([&](QMessageBox& question) {
-                asked = question.text().toStdString() + " / " + question.informativeText().toStdString();
-                pressButton(question, answer);
-            });
+            if (!answers.empty()) test::whenModal<QMessageBox>(answer);
             auto* name = panel.findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
             name->setText(typed);
@@ -608,7 +613,7 @@ TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseIt
         const fs::path target = root() / c.typed;
         const std::string targetName = target.filename().string();
 
-        EXPECT_EQ(copyFromMenu(*browser, c.move, c.typed, c.answer), *c.question);
+        EXPECT_EQ(copyFromMenu(*browser, c.move, c.typed, {c.answer}), std::vector<std::string>{*c.question});
         const bool replaced = std::string(c.answer) == "Replace";
         EXPECT_EQ(bytes(target), replaced ? "red.png" : targetName);
         EXPECT_EQ(fs::exists(root() / "pics" / "red.png"), !(replaced && c.move));
@@ -621,6 +626,91 @@ TEST_F(CopyOntoAFile, AFileThatIsThereIsReplacedOnlyOnTheUsersWordKnowingWhoseIt
         }
         for (const auto& entry : fs::directory_iterator(root() / "pics"))
             EXPECT_EQ(entry.path().filename().string().rfind(".kl-copy-", 0), std::string::npos) << entry.path();
+    }
+}
+
+// Records > Move Multimedia File... of a picture: every other record that
+// shows the file follows it to where it moved, in the same undo step, so
+// none names a file that is gone; Undo gives each its link back and puts the
+// file back there, Redo moves it again. A locked record cannot follow: the
+// file then stays (this record shows the moved copy) and the user is told why.
+TEST_F(CopyOntoAFile, AMoveTakesAlongEveryRecordShowingTheFileAndItsUndoPutsThemBack) {
+    const char* tree = "0 HEAD\n1 CHAR UTF-8\n0 @M1@ OBJE\n1 FILE pics/red.png\n2 FORM png\n2 TITL Red one\n"
+                       "0 @M4@ OBJE\n1 FILE pics/blue.png\n2 FORM png\n2 TITL Red four\n0 TRLR\n";
+    const std::string kept = "The multimedia file was copied, not moved. / The original stays where it is, for the "
+                             "multimedia record \u201cRed four\u201d (@M4@) shows it too and is locked.";
+    const std::string strayQuestion =
+        "\u201cstray.png\u201d already exists. Do you want to replace it? / A file of that name is already in the "
+        "folder \u201cpics\u201d. Replacing it overwrites what it holds, which cannot be undone.";
+    enum M4 { OwnFile, SameFile, SameFileLocked };
+    const struct {
+        const char* name;
+        M4 m4;
+        const char* typed;
+        std::vector<const char*> answers;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"to a new name, the file this record's alone", OwnFile, "lib/red.png", {}, {}},
+        {"to a new name, the file M4's too", SameFile, "lib/red.png", {}, {}},
+        {"to a new name, the file locked M4's too", SameFileLocked, "lib/red.png", {"OK"}, {kept}},
+        {"over a file of no record, the file this record's alone", OwnFile, "pics/stray.png", {"Replace"},
+         {strayQuestion}},
+        {"over a file of no record, the file M4's too", SameFile, "pics/stray.png", {"Replace"}, {strayQuestion}},
+        {"over a file of no record, the file locked M4's too", SameFileLocked, "pics/stray.png", {"Replace", "OK"},
+         {strayQuestion, kept}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root() / "lib");
+        fs::create_directories(root() / "lib");
+        std::ofstream(root() / "pics" / "red.png") << "red.png";
+        std::ofstream(root() / "pics" / "stray.png") << "stray.png";
+        BrowserController* browser = openOnly(window, tree, "tree.ged", "@M1@");
+        ASSERT_NE(browser, nullptr);
+        readOpeningNotes(NoteButton::Last);
+        auto m4 = std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID("@M4@"));
+        std::dynamic_pointer_cast<OBJERecord>(doc->gedcomModel().recordWithID("@M1@"))
+            ->attachMultimedia("pics/red.png", std::nullopt, std::nullopt, std::nullopt);
+        m4->attachMultimedia(c.m4 == OwnFile ? "pics/blue.png" : "pics/red.png", std::nullopt, std::nullopt,
+                             std::nullopt);
+        // One document serves every case.
+        m4->setResn(c.m4 == SameFileLocked ? RestrictionLocked : RestrictionNone);
+        const fs::path original = root() / "pics" / "red.png";
+        const fs::path moved = root() / c.typed;
+        const std::string m4Before = fileOf("@M4@");
+        const std::string m4Moved = c.m4 == SameFile ? std::string(c.typed) : m4Before;
+        const bool originalStays = c.m4 == SameFileLocked;
+        const auto expectMoved = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(fileOf("@M1@"), c.typed);
+            EXPECT_EQ(fileOf("@M4@"), m4Moved);
+            EXPECT_EQ(fs::exists(original), originalStays);
+            EXPECT_EQ(bytes(moved), "red.png");
+        };
+        const auto expectBack = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(fileOf("@M1@"), "pics/red.png");
+            EXPECT_EQ(fileOf("@M4@"), m4Before);
+            EXPECT_EQ(bytes(original), "red.png") << "the file they name is there again";
+            EXPECT_EQ(bytes(moved), "red.png") << "the one moved stays";
+        };
+        const auto undoOrRedo = [&](int row, const char* title) {
+            QAction* item = editItem(*browser, row);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->text(), title);
+            item->trigger();
+            closeEditMenu(item);
+            settle();
+        };
+
+        EXPECT_EQ(copyFromMenu(*browser, true, c.typed, c.answers), c.told);
+        expectMoved("moved");
+        undoOrRedo(0, "Undo Link to Copied/Moved File");
+        expectBack("undone");
+        undoOrRedo(1, "Redo Link to Copied/Moved File");
+        expectMoved("redone");
+        undoOrRedo(0, "Undo Link to Copied/Moved File");
+        expectBack("undone again");
     }
 }
 

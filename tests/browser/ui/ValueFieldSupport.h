@@ -84,19 +84,6 @@ protected:
             }
         ADD_FAILURE() << "no item " << title.toStdString();
     }
-    // The Edit menu's item as shown when the menu opens; the menu closes
-    // again on the next call of closeEditMenu.
-    static QAction* editItem(BrowserController& browser, int row) {
-        for (QAction* top : browser.menuBar()->actions())
-            if (top->menu() && top->menu()->title().remove('&') == "Edit") {
-                emit top->menu()->aboutToShow();
-                return top->menu()->actions().value(row);
-            }
-        return nullptr;
-    }
-    static void closeEditMenu(QAction* item) {
-        if (auto* menu = qobject_cast<QMenu*>(item->parent())) emit menu->aboutToHide();
-    }
     static void typeInto(QLineEdit* line, const QString& text) { test::typeOverAndLeave(line, text); }
 
     IndexWindow* index = nullptr;

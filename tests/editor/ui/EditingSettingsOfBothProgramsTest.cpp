@@ -299,6 +299,19 @@ TEST_F(EditingSettingsOfBothPrograms, ASettingsFileHoldingNoSettingsIsToldAsDama
              return Value(Dictionary{{"Variables", "x"}, {"Colors", Array{}}, {"Fonts", 12}});
          },
          true},
+        {"empty lists of colours and fonts",
+         [](const Dictionary&) { return Value(Dictionary{{"Colors", Dictionary{}}, {"Fonts", Dictionary{}}}); }, true},
+        {"an empty list of variables", [](const Dictionary&) { return Value(Dictionary{{"Variables", Array{}}}); },
+         true},
+        {"the group rows alone",
+         [](const Dictionary& now) {
+             Array groups;
+             for (const Value& row : *now.get("Variables")->array())
+                 if (const Array* fields = row.array(); fields && fields->size() > 2 && (*fields)[2] == Value("Group"))
+                     groups.push_back(row);
+             return Value(Dictionary{{"Variables", Value(std::move(groups))}, {"Colors", Dictionary{}}});
+         },
+         true},
         {"the variables alone",
          [](const Dictionary& now) { return Value(Dictionary{{"Variables", *now.get("Variables")}}); }, false},
     };
