@@ -117,6 +117,18 @@ std::optional<WindowSystemKey> WindowSystemKey::of(const QByteArray& type, void*
 #endif
 }
 
+WId clickedWindow(const QByteArray& type, void* message) {
+#if defined(KL_HAVE_XCB)
+    if (type != "xcb_generic_event_t" || !message) return 0;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & ~kSentBit) != XCB_BUTTON_PRESS) return 0;
+    return static_cast<xcb_button_press_event_t*>(message)->event;
+#else
+    (void)type, (void)message;
+    return 0;
+#endif
+}
+
 #if defined(KL_HAVE_XCB)
 
 namespace {

@@ -48,6 +48,10 @@ private:
     std::array<unsigned char, 32> bytes_{};
 };
 
+// The window-system window a native event is a click at (a mouse button
+// pressed); 0 for any other event, and without X11.
+WId clickedWindow(const QByteArray& type, void* message);
+
 // The top-level widget of a widget, or of the window system's window a
 // top-level widget shows in (where the window system's input comes first);
 // nullptr for anything else.
