@@ -172,47 +172,45 @@ protected:
         return index ? test::openRecordWindow(*index, of, id) : nullptr;
     }
 
+    // The first person's record window of the sample, active, and the line
+    // of its birth date (a value stored rebuilds the pane, and the field
+    // with it).
+    void openBirthDate(BrowserController*& person, QPointer<QLineEdit>& date) {
+        person = recordWindow(*document, "@I1@");
+        ASSERT_NE(person, nullptr);
+        date = test::lineUnder<EditDateCell>(*person, "BIRT");
+        ASSERT_FALSE(date.isNull());
+    }
+
     // The window the program raised, once it is up; nullptr before.
     QWidget* raisedWindow(Raised raised) const {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible()) continue;
+        DocController& documents = application->docController();
+        const auto is = [&](QWidget* window) -> bool {
             switch (raised) {
-            case Raised::ClientPrintDialog:
-                if (qobject_cast<QPrintDialog*>(window)) return window;
-                break;
-            case Raised::ClientQuestion:
-                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->informativeText() == "Go on?")
-                    return window;
-                break;
-            case Raised::CharacterSetOfAFileHandedOver:
-                if (qobject_cast<GetCharacterSet*>(window)) return window;
-                break;
-            case Raised::ReadEnding:
-                for (GEDCOMDocument* open : application->docController().documents())
-                    if (open != document && open != other &&
-                        application->docController().windowForDocument(*open) == window)
-                        return window;
-                break;
-            case Raised::DatabaseAlreadyOpenHandedOver:
-                if (handedOverAgain && application->docController().windowForDocument(*other) == window)
-                    return window;
-                break;
-            case Raised::ClientShowsARecord:
-                if (auto* browser = qobject_cast<BrowserController*>(window);
-                    browser && browser->theRecord() && browser->theRecord()->grecordID() == "@I2@")
-                    return window;
-                break;
-            case Raised::ClientAncestorsChart:
-                if (dynamic_cast<AncestorController*>(window)) return window;
-                break;
-            case Raised::ClientDescendantsChart:
-                if (dynamic_cast<DescendantController*>(window)) return window;
-                break;
-            case Raised::ClientRecordPicker:
-                if (qobject_cast<SelectRecordController*>(window)) return window;
-                break;
+            case Raised::ClientPrintDialog: return qobject_cast<QPrintDialog*>(window);
+            case Raised::ClientQuestion: {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                return box && box->informativeText() == "Go on?";
             }
-        }
+            case Raised::CharacterSetOfAFileHandedOver: return qobject_cast<GetCharacterSet*>(window);
+            case Raised::ReadEnding:
+                for (GEDCOMDocument* open : documents.documents())
+                    if (open != document && open != other && documents.windowForDocument(*open) == window) return true;
+                return false;
+            case Raised::DatabaseAlreadyOpenHandedOver:
+                return handedOverAgain && documents.windowForDocument(*other) == window;
+            case Raised::ClientShowsARecord: {
+                auto* browser = qobject_cast<BrowserController*>(window);
+                return browser && browser->theRecord() && browser->theRecord()->grecordID() == "@I2@";
+            }
+            case Raised::ClientAncestorsChart: return dynamic_cast<AncestorController*>(window);
+            case Raised::ClientDescendantsChart: return dynamic_cast<DescendantController*>(window);
+            case Raised::ClientRecordPicker: return qobject_cast<SelectRecordController*>(window);
+            }
+            return false;
+        };
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && is(window)) return window;
         return nullptr;
     }
 
@@ -441,11 +439,9 @@ TEST_P(KeyboardTakenFromTheField, TheHalfTypedDateWaitsAsTypedForTheUsersReturn)
     const Takes takes = GetParam();
     GEDCOMDocument& first = *document;
     const std::string before = birthDate(first);
-    BrowserController* person = recordWindow(first, "@I1@");
-    ASSERT_NE(person, nullptr);
-    // A value stored rebuilds the pane, and the field with it.
-    const QPointer<QLineEdit> date = test::lineUnder<EditDateCell>(*person, "BIRT");
-    ASSERT_FALSE(date.isNull());
+    BrowserController* person = nullptr;
+    QPointer<QLineEdit> date;
+    ASSERT_NO_FATAL_FAILURE(openBirthDate(person, date));
     const fs::path odd = root() / "Odd.ged";
     std::ofstream(odd) << "0 HEAD\n1 CHAR ZORKISH\n0 @I1@ INDI\n1 NAME J\351r\364me /Odd/\n0 TRLR\n";
     const Raised raised = takes == Takes::ClientPrintDialog ? Raised::ClientPrintDialog
@@ -559,10 +555,9 @@ INSTANTIATE_TEST_SUITE_P(EachWindow, KeyboardTakenFromTheField,
 TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingGoesOn) {
     GEDCOMDocument& first = *document;
     const std::string before = birthDate(first);
-    BrowserController* person = recordWindow(first, "@I1@");
-    ASSERT_NE(person, nullptr);
-    const QPointer<QLineEdit> date = test::lineUnder<EditDateCell>(*person, "BIRT");
-    ASSERT_FALSE(date.isNull());
+    BrowserController* person = nullptr;
+    QPointer<QLineEdit> date;
+    ASSERT_NO_FATAL_FAILURE(openBirthDate(person, date));
     // The script closes the database when the clipboard says so: after the
     // user has typed.
     QApplication::clipboard()->setText("wait");
