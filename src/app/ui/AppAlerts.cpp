@@ -83,6 +83,8 @@ bool AppAlerts::keyboardElsewhere(const QWidget* own) {
             if (!*away) return true;
             active = topLevelShownIn(*away);
             if (!active) return false;
+        } else if (keyboardEverHeld()) {
+            return false;
         } else {
             // Before any, unless nothing of this one is up yet (the files of
             // its start are read).

@@ -88,9 +88,10 @@ std::optional<QWindow*> keyboardAway() {
         if (holder.another) return nullptr;
         if (holder.window && holder.window->isVisible()) return holder.window.data();
     }
-    // None of those is up: nothing for the keyboard to come back to.
-    return nullptr;
+    return std::nullopt;
 }
+
+bool keyboardEverHeld() { return keyboardHolders().ever; }
 
 void watchInputTimes() {
     // Goes with the application it watches.
