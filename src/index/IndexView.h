@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Value.h"
@@ -65,6 +66,11 @@ public:
     using PickerAnswer = std::function<void(const std::shared_ptr<GEDCOMRecord>&, const Dictionary&)>;
     virtual void runRecordPicker(const std::shared_ptr<RecordsListForPanel>& /*list*/, const Dictionary& /*options*/,
                                  PickerAnswer /*chosen*/) {}
+    // The same for a client or a script: nobody at the window waits for it.
+    virtual void runRecordPickerUnasked(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,
+                                        PickerAnswer chosen) {
+        runRecordPicker(list, options, std::move(chosen));
+    }
     // ---- the focused text (the source pane or the find field), as scripts
     // read and change it; nullopt or false when no text has the focus.
     virtual std::optional<std::string> focusedSelectedText() { return std::nullopt; }

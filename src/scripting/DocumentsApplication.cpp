@@ -1,5 +1,6 @@
 #include "scripting/DocumentsApplication.h"
 
+#include "document/DocumentUI.h"
 #include "document/GEDCOMDocument.h"
 #include "foundation/MainThread.h"
 #include "index/DocumentScripting.h"
@@ -71,13 +72,22 @@ DocumentWindows* DocumentsApplication::windowListOf(const DocumentWindowControll
     return nullptr;
 }
 
-bool DocumentsApplication::closeDocument(const DocumentScripting& document) {
+bool DocumentsApplication::closeDocument(const DocumentScripting& document, std::string* refusal) {
     bool closed = false;
     Dispatcher::current().postAndWait([&] {
         if (!documents_ || !closer_) return;
         for (GEDCOMDocument* doc : documents_()) {
             IndexController* index = IndexController::forDocument(doc);
             if (!index || index->scriptDocument().get() != &document) continue;
+            // Closed now, the value would be stored half-typed or dropped
+            // unseen, and the keys typed on would go to whichever window
+            // the window manager hands the keyboard to, another database's.
+            if (doc->ui().valueBeingTyped()) {
+                if (refusal)
+                    *refusal = "The document was not closed: the user is typing in it. Try again once they have "
+                               "stored what they type.";
+                return;
+            }
             // The script chose not to save: nothing is left to ask about.
             doc->updateChangeCount(GEDCOMDocument::Change::Cleared);
             closer_(*doc);

@@ -35,9 +35,10 @@ public:
     void setDocuments(Documents documents) { documents_ = std::move(documents); }
     void setCloser(Closer closer) { closer_ = std::move(closer); }
     // Closes the open document a script holds, dropping its unsaved
-    // changes; false when it is not open here or nothing can close it.
+    // changes; false when it is not open here or nothing can close it, or
+    // when the user is typing a value in it (`refusal` then says so).
     // Called from a script's thread.
-    bool closeDocument(const DocumentScripting& document);
+    bool closeDocument(const DocumentScripting& document, std::string* refusal = nullptr);
     std::shared_ptr<Object> klis_getObjectAttribute(const std::string& name, ISInterpreter* sender) override;
     // The open documents front first, each with its record store and the
     // name scripts know it by; a document no index window shows yet is

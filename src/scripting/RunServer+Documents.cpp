@@ -249,7 +249,9 @@ void RunServer::doObjectClose(const Value& target) {
         }
     }
     auto* documents = dynamic_cast<DocumentsApplication*>(&application());
-    if (!documents || !documents->closeDocument(*doc)) outputError("The document could not be closed", &origCmd_);
+    std::string refusal;
+    if (!documents || !documents->closeDocument(*doc, &refusal))
+        outputError(refusal.empty() ? std::string("The document could not be closed") : refusal, &origCmd_);
 }
 
 void RunServer::doObjectClearcontextinfo(const Value& target) {

@@ -139,7 +139,7 @@ std::optional<std::string> chooseOneRecord(DocumentScripting& document, const st
         };
         auto unanswered = std::make_shared<Unanswered>();
         unanswered->pick = pick;
-        view->runRecordPicker(list, options,
+        view->runRecordPickerUnasked(list, options,
                               [unanswered](const std::shared_ptr<GEDCOMRecord>& picked, const Dictionary&) {
                                   unanswered->answered = true;
                                   DocumentScripting::pickEnded(picked, unanswered->pick);

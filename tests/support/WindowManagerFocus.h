@@ -11,7 +11,9 @@
 // is the exception: Qt's X11 platform asks for the keyboard for every modal
 // window it maps, hint or not, and the window manager grants it.
 // When the window that has the keyboard goes, the window manager gives the
-// keyboard to the window that had it last before, whichever that is.
+// keyboard to the window that had it last before, whichever that is: another
+// program's too, where the user went from a window of the program that
+// stayed up.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QEvent>
@@ -29,11 +31,20 @@ namespace kl::test {
 class WindowManagerFocus : public QObject, public QWindowSystemEventHandler {
 public:
     WindowManagerFocus() {
-        if (QWindow* now = QGuiApplication::focusWindow()) focusOrder_.emplace_back(now);
+        if (QWindow* now = QGuiApplication::focusWindow()) focusOrder_.push_back({now, false});
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-            if (!focused) return;
-            std::erase_if(focusOrder_, [focused](const QPointer<QWindow>& w) { return w.isNull() || w == focused; });
-            focusOrder_.emplace(focusOrder_.begin(), focused);
+            if (!focused) {
+                // From a window still up, the keyboard went to another program.
+                if (focusOrder_.empty() || focusOrder_.front().another || !focusOrder_.front().window ||
+                    !focusOrder_.front().window->isVisible())
+                    return;
+                std::erase_if(focusOrder_, [](const Holder& h) { return h.another; });
+                focusOrder_.insert(focusOrder_.begin(), {nullptr, true});
+                return;
+            }
+            std::erase_if(focusOrder_,
+                          [focused](const Holder& h) { return !h.another && (h.window.isNull() || h.window == focused); });
+            focusOrder_.insert(focusOrder_.begin(), {focused, false});
         });
         qApp->installEventFilter(this);
         QWindowSystemInterfacePrivate::installWindowSystemEventHandler(this);
@@ -85,15 +96,23 @@ private:
     void fallBackFrom(QWidget& widget) {
         QWindow* gone = widget.isWindow() ? widget.windowHandle() : nullptr;
         if (!gone || gone != QGuiApplication::focusWindow() || widget.windowType() == Qt::Popup) return;
-        for (const QPointer<QWindow>& window : focusOrder_)
-            if (window && window != gone && window->isVisible() && !(window->flags() & Qt::WindowDoesNotAcceptFocus)) {
-                QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
-                    window, Qt::ActiveWindowFocusReason);
-                return;
-            }
+        for (const Holder& holder : focusOrder_) {
+            QWindow* window = holder.window;
+            if (!holder.another &&
+                (!window || window == gone || !window->isVisible() || (window->flags() & Qt::WindowDoesNotAcceptFocus)))
+                continue;
+            QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::AsynchronousDelivery>(
+                window, Qt::ActiveWindowFocusReason);
+            return;
+        }
     }
 
-    std::vector<QPointer<QWindow>> focusOrder_;
+    // A window of the program, or another program.
+    struct Holder {
+        QPointer<QWindow> window;
+        bool another = false;
+    };
+    std::vector<Holder> focusOrder_;
     std::vector<QPointer<QWindow>> mapping_;
     int shownWithout_ = 0;
 };

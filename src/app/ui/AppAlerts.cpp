@@ -31,18 +31,25 @@ constexpr const char* kShownWithoutActivating = "_q_showWithoutActivating";
 
 // A sheet over `window`, by the rule of what comes up unasked. Qt's X11
 // platform asks for the keyboard for every modal window it maps, hint or
-// not: a sheet that comes up while the user is at another window of the
-// program (typing in it, or answering its question) holds no modality, and
-// waits over its window, marked, for the user to go to it.
+// not: a sheet that comes up while the user is elsewhere (typing in
+// another window of the program, answering its question, or in another
+// program) holds no modality, and waits over its window, marked, for the
+// user to go to it.
 void AppAlerts::openSheetUnasked(QDialog& box, const QWidget& window) {
     const bool elsewhere = keyboardElsewhere(window.window());
-    const bool atAnother = elsewhere && QApplication::activeWindow() != nullptr;
-    box.setWindowModality(atAnother ? Qt::NonModal : Qt::WindowModal);
-    showUnasked(box, elsewhere, [&box, atAnother] {
-        if (atAnother)
+    box.setWindowModality(elsewhere ? Qt::NonModal : Qt::WindowModal);
+    showUnasked(box, elsewhere, [&box, elsewhere] {
+        if (elsewhere)
             box.show();
         else
             box.open();
+    });
+}
+
+void AppAlerts::bringForwardUnasked(QWidget& window) {
+    showUnasked(window, keyboardElsewhere(&window), [&window] {
+        window.show();
+        window.raise();
     });
 }
 
@@ -68,17 +75,24 @@ bool AppAlerts::keyboardElsewhere(const QWidget* own) {
     // and the widget there that has it.
     QWidget* active = QApplication::activeWindow();
     if (!active) {
-        // Another program has the keyboard when the window of this one that
-        // had it last is still up: the user went there, or a window of
-        // another program came up. When that window went (a question
-        // answered, a panel closed), the keyboard is on its way back.
-        if (const auto last = lastKeyboardWindow()) return *last && (*last)->isVisible();
-        // Before any, unless nothing of this one is up yet (the files of its
-        // start are read).
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
-                return true;
-        return false;
+        // Between windows (a question answered, a panel or a record window
+        // closed) the keyboard is on its way to the window that had it
+        // before, and that is where the user is: another program's too,
+        // where the user went from a window of this one.
+        if (const auto away = keyboardAway()) {
+            if (!*away) return true;
+            active = topLevelShownIn(*away);
+            if (!active) return false;
+        } else if (keyboardEverHeld()) {
+            return false;
+        } else {
+            // Before any, unless nothing of this one is up yet (the files of
+            // its start are read).
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
+                    return true;
+            return false;
+        }
     }
     if (own && active == own->window()) return false;
     // A question being answered, or a field that takes what the user

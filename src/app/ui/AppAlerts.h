@@ -72,6 +72,13 @@ public:
     // Shows `window` by that rule, `elsewhere` as keyboardElsewhere
     // answered for it; `show` shows it (the window's show() when none).
     static void showUnasked(QWidget& window, bool elsewhere, const std::function<void()>& show = {});
+    // Brings forward a window shown for a client, a script or a second
+    // start (a record, a chart, a database already open) by that rule.
+    static void bringForwardUnasked(QWidget& window);
+    // Opens `box` as a sheet on `window` by that rule: where the user is
+    // elsewhere it holds no modality, for the window system gives every
+    // modal window the keyboard as it maps.
+    static void openSheetUnasked(QDialog& box, const QWidget& window);
     // Runs `dialog` to its end as exec() does and answers its result, for
     // a dialog nobody at the program waits for (a client's print dialog, a
     // client's or a script's question, the character set of a file handed
@@ -112,7 +119,6 @@ private:
     static int response(QMessageBox& box, const std::vector<QPushButton*>& added, const AlertButtons& buttons);
     static QMessageBox* makeBox(AlertButtons::Style style, const std::string& message, const Title& informative,
                                 QWidget* parent);
-    static void openSheetUnasked(QDialog& box, const QWidget& window);
 };
 
 }  // namespace kl

@@ -341,10 +341,14 @@ void DocController::openDocument(const fs::path& path, Opened opened) {
         if (opened) opened(document, error);
     };
     if (GEDCOMDocument* open = documentForPath(file)) {
+        // Handed over again (a second start, a script's or a client's
+        // open), it comes up as what comes up unasked; the user who chose
+        // it waits for it.
         if (QMainWindow* window = windowForDocument(*open)) {
-            window->show();
-            window->raise();
-            window->activateWindow();
+            if (answeringPanel_)
+                AppAlerts::showUnasked(*window, false);
+            else
+                AppAlerts::bringForwardUnasked(*window);
         }
         return tell(open, "");
     }
@@ -829,7 +833,13 @@ QMenu* DocController::buildFileMenu(QWidget* parent, GEDCOMDocument* document) {
 void DocController::fillRecentMenu(QMenu* menu) {
     menu->clear();
     for (const fs::path& path : recent_.recentDocumentURLs())
-        menu->addAction(qt(path.filename().string()), this, [this, path] { later([this, path] { openDocument(path); }); })
+        menu->addAction(qt(path.filename().string()), this, [this, path] {
+                later([this, path] {
+                    const bool outer = std::exchange(answeringPanel_, true);
+                    openDocument(path);
+                    answeringPanel_ = outer;
+                });
+            })
             ->setToolTip(qt(path.string()));
     if (!menu->isEmpty()) menu->addSeparator();
     QAction* clear = menu->addAction(tr("Clear Menu"), this, [this] { recent_.clearRecentDocuments(); });

@@ -211,7 +211,8 @@ private:
     // Files opened together, read one after the other.
     std::vector<std::pair<std::filesystem::path, std::function<void()>>> queued_;
     bool readingQueued_ = false;
-    // Set while the paths the Open panel was answered with are taken in.
+    // Set while the paths the user chose (in the Open panel, the Open
+    // Recent menu) are taken in.
     bool answeringPanel_ = false;
     int untitledCount_ = 0;
     std::function<void()> arrivals_;

@@ -1,5 +1,7 @@
 #include "app/ui/KLSheet.h"
 
+#include "app/ui/AppAlerts.h"
+
 namespace kl {
 
 namespace {
@@ -18,13 +20,28 @@ KLSheet::KLSheet(std::string sheetName, QWidget* parent) : QDialog(parent), shee
 
 void KLSheet::setHelpHandler(HelpHandler handler) { helpHandler() = std::move(handler); }
 
-void KLSheet::startSheet(QWidget* parentWindow, Action action) {
+QWidget* KLSheet::takeWindow(QWidget* parentWindow, Action action) {
     QWidget* window = parentWindow ? parentWindow->window() : nullptr;
     windowWithSheet_ = window;
     action_ = std::move(action);
     if (window && parentWidget() != window) setParent(window, windowFlags() | Qt::Dialog);
+    return window;
+}
+
+void KLSheet::startSheet(QWidget* parentWindow, Action action) {
+    QWidget* window = takeWindow(parentWindow, std::move(action));
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     open();
+}
+
+void KLSheet::startSheetUnasked(QWidget* parentWindow, Action action) {
+    QWidget* window = takeWindow(parentWindow, std::move(action));
+    if (!window) {
+        setWindowModality(Qt::ApplicationModal);
+        open();
+        return;
+    }
+    AppAlerts::openSheetUnasked(*this, *window);
 }
 
 Value KLSheet::sheetContextInfo(int returnCode) { return Value(returnCode); }

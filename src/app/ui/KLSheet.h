@@ -32,6 +32,9 @@ public:
 
     const std::string& sheetName() const { return sheetName_; }
     void startSheet(QWidget* parentWindow, Action action);
+    // The same for a sheet a client or a script asks for: it comes up as
+    // what comes up unasked does (AppAlerts::openSheetUnasked).
+    void startSheetUnasked(QWidget* parentWindow, Action action);
     // What the action receives; the base hands the code itself.
     virtual Value sheetContextInfo(int returnCode);
     int doModalWindow();
@@ -56,6 +59,7 @@ protected:
 
 private:
     void sheetDidEnd(int code);
+    QWidget* takeWindow(QWidget* parentWindow, Action action);
 
     std::string sheetName_;
     int modalReturnID_ = CancelCode;

@@ -1,6 +1,9 @@
 #include "app/ui/ProgressController.h"
 
+#include <QApplication>
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,16 +14,19 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "app/ProgressTiming.h"
 #include "app/ui/InputRegion.h"
 #include "app/ui/WindowCascade.h"
+#include "app/ui/WindowSystemKeys.h"
 #include "foundation/EndRequests.h"
 
 namespace kl {
@@ -63,6 +69,76 @@ EndRequests::OperationWait operationWait(KLProgress& task) {
     if (!task.cancelledByEndRequest()) return EndRequests::OperationWait();
     return EndRequests::OperationWait([&task] { task.cancelAction(); });
 }
+
+// A window the user went to (a click, Alt+Tab) while an application-modal
+// panel held it: the click never reached a field, and the window's focus
+// field is not where the user meant to type. Once the panel is gone, and the
+// window manager hands that window the keyboard, its keys are refused with
+// a beep until the user clicks into it, so that none lands in the field the
+// window happened to have focused. A click anywhere, or the keyboard back at
+// the window the user was at when the panel came up, ends the watch.
+class KeysAfterRefusedClick : public QObject {
+public:
+    KeysAfterRefusedClick(QWindow* userWasAt, QWindow* wentTo) : userWasAt_(userWasAt) {
+        // Goes with the application at the latest.
+        setParent(qApp);
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &KeysAfterRefusedClick::keyboardAt);
+        keyboardAt(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : wentTo);
+    }
+    ~KeysAfterRefusedClick() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (event->spontaneous()) deleteLater();
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            if (!refused_ || !event->spontaneous()) return false;
+            QWidget* top = topLevelOf(watched);
+            if (!top || top->windowHandle() != refused_) return false;
+            if (event->type() == QEvent::KeyPress) QApplication::beep();
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    void keyboardAt(QWindow* window) {
+        if (!window) return;
+        if (window == userWasAt_) {
+            deleteLater();
+            return;
+        }
+        refused_ = window;
+    }
+
+    QPointer<QWindow> userWasAt_;
+    QPointer<QWindow> refused_;
+};
+
+// The clicks the window system sends to the windows the panel holds, which
+// Qt drops before any widget sees them.
+class ClicksAtHeldWindows : public QAbstractNativeEventFilter {
+public:
+    explicit ClicksAtHeldWindows(std::function<void(QWindow*)> clicked) : clicked_(std::move(clicked)) {
+        qApp->installNativeEventFilter(this);
+    }
+    ~ClicksAtHeldWindows() override { qApp->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (const WId at = clickedWindow(type, message))
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->internalWinId() == at && top->windowHandle()) clicked_(top->windowHandle());
+        return false;
+    }
+
+private:
+    std::function<void(QWindow*)> clicked_;
+};
 
 }  // namespace
 
@@ -282,8 +358,27 @@ void ProgressController::runModalProgress(double interval) {
         waiting.emplace([this] { QMetaObject::invokeMethod(this, &ProgressController::cancelTask, Qt::QueuedConnection); });
     else
         waiting.emplace();
-    exec();
+    // The panel holds every window: one the user goes to meanwhile (a click
+    // the panel refuses) is told so at once.
+    const QPointer<QWindow> userWasAt = QGuiApplication::focusWindow();
+    QPointer<QWindow> wentTo;
+    const auto refused = [this, &wentTo](QWindow* at) {
+        // A question the work asks over the panel is no window it holds.
+        if (!at || at == windowHandle() || at->modality() != Qt::NonModal || at->type() == Qt::Popup ||
+            at->type() == Qt::ToolTip)
+            return;
+        wentTo = at;
+        QApplication::beep();
+        QApplication::alert(this);
+    };
+    const QMetaObject::Connection going = connect(qApp, &QGuiApplication::focusWindowChanged, this, refused);
+    {
+        const ClicksAtHeldWindows clicks(refused);
+        exec();
+    }
+    disconnect(going);
     poll.stop();
+    if (wentTo && wentTo != userWasAt) new KeysAfterRefusedClick(userWasAt, wentTo);
 }
 
 void ProgressController::checkProgress() {

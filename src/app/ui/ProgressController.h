@@ -68,7 +68,9 @@ public:
     ~ProgressController() override;
 
     // Shows the panel application-modal and polls the task every `interval`
-    // seconds until it stops or the user cancels.
+    // seconds until it stops or the user cancels. A window the user clicks
+    // or goes to meanwhile is refused with a beep, and takes no key from
+    // then on until the user clicks into it.
     void runModalProgress(double interval);
     // One poll.
     void checkProgress();

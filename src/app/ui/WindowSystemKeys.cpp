@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(KL_HAVE_XCB)
 #include <xcb/xcb.h>
@@ -23,14 +24,40 @@ unsigned long long& lastInput() {
     return time;
 }
 
-struct KeyboardWindow {
+// Who had the keyboard, the latest first: windows of the program, and
+// another program (a null window) where the user went from one that
+// stayed up.
+struct KeyboardHolder {
     QPointer<QWindow> window;
+    bool another = false;
+};
+
+struct KeyboardHolders {
+    std::vector<KeyboardHolder> latestFirst;
     bool ever = false;
 };
 
-KeyboardWindow& keyboardWindow() {
-    static KeyboardWindow last;
-    return last;
+KeyboardHolders& keyboardHolders() {
+    static KeyboardHolders holders;
+    return holders;
+}
+
+void noteKeyboardAt(QWindow* now) {
+    KeyboardHolders& holders = keyboardHolders();
+    auto& order = holders.latestFirst;
+    if (!now) {
+        // Gone with its window (closed, hidden), the keyboard is on its way
+        // to whoever had it before; from a window still up, the user took
+        // it to another program.
+        if (!holders.ever || order.empty() || order.front().another || !order.front().window ||
+            !order.front().window->isVisible())
+            return;
+    }
+    std::erase_if(order, [now](const KeyboardHolder& holder) {
+        return now ? holder.window == now || (!holder.another && holder.window.isNull()) : holder.another;
+    });
+    order.insert(order.begin(), KeyboardHolder{now, now == nullptr});
+    if (now) holders.ever = true;
 }
 
 class InputTimes : public QObject {
@@ -54,11 +81,17 @@ constexpr unsigned kSentBit = 0x80;
 
 unsigned long long lastInputTime() { return lastInput(); }
 
-std::optional<QWindow*> lastKeyboardWindow() {
-    const KeyboardWindow& last = keyboardWindow();
-    if (!last.ever) return std::nullopt;
-    return last.window.data();
+std::optional<QWindow*> keyboardAway() {
+    const KeyboardHolders& holders = keyboardHolders();
+    if (!holders.ever) return std::nullopt;
+    for (const KeyboardHolder& holder : holders.latestFirst) {
+        if (holder.another) return nullptr;
+        if (holder.window && holder.window->isVisible()) return holder.window.data();
+    }
+    return std::nullopt;
 }
+
+bool keyboardEverHeld() { return keyboardHolders().ever; }
 
 void watchInputTimes() {
     // Goes with the application it watches.
@@ -67,11 +100,7 @@ void watchInputTimes() {
     times = new InputTimes;
     times->setParent(qApp);
     qApp->installEventFilter(times);
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, times, [](QWindow* now) {
-        if (!now) return;
-        keyboardWindow().window = now;
-        keyboardWindow().ever = true;
-    });
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, times, &noteKeyboardAt);
 }
 
 std::optional<WindowSystemKey> WindowSystemKey::of(const QByteArray& type, void* message) {
@@ -86,6 +115,18 @@ std::optional<WindowSystemKey> WindowSystemKey::of(const QByteArray& type, void*
 #else
     (void)type, (void)message;
     return std::nullopt;
+#endif
+}
+
+WId clickedWindow(const QByteArray& type, void* message) {
+#if defined(KL_HAVE_XCB)
+    if (type != "xcb_generic_event_t" || !message) return 0;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & ~kSentBit) != XCB_BUTTON_PRESS) return 0;
+    return static_cast<xcb_button_press_event_t*>(message)->event;
+#else
+    (void)type, (void)message;
+    return 0;
 #endif
 }
 

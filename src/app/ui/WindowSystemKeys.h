@@ -48,6 +48,10 @@ private:
     std::array<unsigned char, 32> bytes_{};
 };
 
+// The window-system window a native event is a click at (a mouse button
+// pressed); 0 for any other event, and without X11.
+WId clickedWindow(const QByteArray& type, void* message);
+
 // The top-level widget of a widget, or of the window system's window a
 // top-level widget shows in (where the window system's input comes first);
 // nullptr for anything else.
@@ -62,10 +66,16 @@ QWidget* topLevelShownIn(const QObject* receiver);
 // The time of the user's last key press or click, as the window system
 // stamped it; 0 before the first, or before watchInputTimes().
 unsigned long long lastInputTime();
-// The window-system window of the program that had the keyboard last:
-// nullptr once it is gone, nullopt before the program had the keyboard.
-// Noted from watchInputTimes() on.
-std::optional<QWindow*> lastKeyboardWindow();
+// Where the keyboard is while no window of the program has it: nullptr with
+// another program; else the window of the program it is on its way back
+// to; nullopt when nothing says (before the program first had it, or none
+// of the windows that had it is up). The window manager hands
+// the keyboard, when the window that has it goes, to the one that had it
+// before, and that may be another program's: the user went there from a
+// window of the program that stayed up. Noted from watchInputTimes() on.
+std::optional<QWindow*> keyboardAway();
+// Whether the program had the keyboard at some time.
+bool keyboardEverHeld();
 // Notes the time of every key press and click, and where the keyboard
 // goes, from now on. Once per program is enough.
 void watchInputTimes();

@@ -103,18 +103,7 @@ void BrowserController::Handle::showWindow() {
 }
 
 void BrowserController::Handle::showBesideTyping() {
-    // The user may type in a field of another window of ours, or in another
-    // program altogether: nobody there waits for this window.
-    if (!AppAlerts::keyboardElsewhere(browser_)) {
-        showWindow();
-        return;
-    }
-    // The keys the user types on go on where they type them, and this
-    // window takes the keyboard when they go to it.
-    AppAlerts::showUnasked(*browser_, true, [this] {
-        browser_->show();
-        browser_->raise();
-    });
+    AppAlerts::bringForwardUnasked(*browser_);
     WindowStack::shared().noteActivated(browser_);
 }
 

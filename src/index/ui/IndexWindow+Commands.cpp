@@ -250,6 +250,12 @@ void IndexWindow::runRecordPicker(const std::shared_ptr<RecordsListForPanel>& li
     picker_->selectRecordFrom(list, options, this, std::move(chosen));
 }
 
+void IndexWindow::runRecordPickerUnasked(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,
+                                         PickerAnswer chosen) {
+    if (!picker_) picker_ = new SelectRecordController(this, styles_.get());
+    picker_->selectRecordFrom(list, options, this, std::move(chosen), true);
+}
+
 int IndexWindow::printWithDialog(bool showPanel, const std::optional<Dictionary>& settings, std::string* failure) {
     doc_.setPrintingStatusFlag(true);
     Dictionary info = doc_.printInfo();

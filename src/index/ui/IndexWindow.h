@@ -215,6 +215,8 @@ public:
                       const std::vector<std::string>& buttons) override;
     void runRecordPicker(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,
                          PickerAnswer chosen) override;
+    void runRecordPickerUnasked(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options,
+                                PickerAnswer chosen) override;
 
     // What the user saw happen, for tests.
     int beeps() const { return beeps_; }

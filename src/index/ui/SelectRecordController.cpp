@@ -160,7 +160,8 @@ void SelectRecordController::beep() {
 }
 
 void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListForPanel>& list,
-                                              const Dictionary& options, QWidget* window, Answer answer) {
+                                              const Dictionary& options, QWidget* window, Answer answer,
+                                              bool unasked) {
     if (!list) return;
     observations_.clear();
     list_ = list;
@@ -239,7 +240,7 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
         if (row >= 0 && row < int(list_->count())) selectRow(row, false);
     }
     updateButtons();
-    startSheet(window, [this](KLSheet&, const Value& code) {
+    const Action ended = [this](KLSheet&, const Value& code) {
         const int choice = static_cast<int>(code.toInteger(0));
         const auto list = std::move(list_);
         list_.reset();
@@ -263,7 +264,11 @@ void SelectRecordController::selectRecordFrom(const std::shared_ptr<RecordsListF
             info.set("assolink", Value(reverseLink_->isChecked() ? "YES" : "NO"));
         if (options_.contains("pedigree")) info.set("pedigree", Value(std::max(0, pedigree_->currentIndex())));
         answer_(record, info);
-    });
+    };
+    if (unasked)
+        startSheetUnasked(window, ended);
+    else
+        startSheet(window, ended);
     if (typeSelect) {
         find_->setFocus();
         const std::string text = prefilledFindText(typed->toString());

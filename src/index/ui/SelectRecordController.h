@@ -69,8 +69,9 @@ public:
     ~SelectRecordController() override;
 
     // Shows the list on the window; `answer` runs when a choice is made.
+    // `unasked`: for a client or a script, as a sheet that comes up unasked.
     void selectRecordFrom(const std::shared_ptr<RecordsListForPanel>& list, const Dictionary& options, QWidget* window,
-                          Answer answer);
+                          Answer answer, bool unasked = false);
 
     QTableView* table() const { return table_; }
     QLabel* message() const { return message_; }

@@ -208,9 +208,7 @@ RelativesController* makeRelatives(IndexWindow& index, const std::shared_ptr<IND
 // command at once: the desktop activates it later, or never when it keeps
 // the focus where the user is.
 void bringForward(QWidget& window) {
-    window.show();
-    window.raise();
-    window.activateWindow();
+    AppAlerts::bringForwardUnasked(window);
     WindowStack::shared().noteActivated(&window);
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/ProgressController.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
 #include "document/GEDCOMModel.h"
@@ -29,11 +32,14 @@
 #include "index/IndexMenuValidation.h"
 #include "index/ui/IndexWindowFixture.h"
 #include "model/GEDCOMRecord.h"
+#include "support/Scene.h"
+#include "support/WindowSystemInput.h"
 
 namespace kl {
 namespace {
 
 using Tag = IndexMenuValidation::Tag;
+namespace ws = test::window_system;
 
 // Families of a father, a mother and a child, each person linked from a
 // neighbour too: every deletion leaves lines to take out of those left.
@@ -167,6 +173,49 @@ TEST_F(ManyRecordsCommands, DeletionUndoAndRedoServeTheWindowsAndHoldClientsUnti
     settle();
     EXPECT_EQ(texts(), before);
     EXPECT_EQ(doc->undo().undoActionName(), "");
+}
+
+// While the deletion's panel holds the windows, the user clicks into the
+// date of another window (its name has the focus) and types there, and
+// types on once the panel is gone. The panel refuses the click, and the
+// window manager hands that window the keyboard: no key, during the
+// deletion or after it, lands in the name the user never clicked.
+TEST_F(ManyRecordsCommands, KeysAfterAClickThePanelRefusedLandInNoFieldOfThatWindow) {
+    QWidget other;
+    auto* name = new QLineEdit("Wren /Ashby/", &other);
+    auto* date = new QLineEdit("1950", &other);
+    date->move(0, 40);
+    other.resize(300, 100);
+    other.show();
+    settle();
+    name->setFocus();
+    window->activateWindow();
+    window->recordsTable()->selectAll();
+    settle();
+    const auto panelUp = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<ProgressController*>(top) && top->isVisible()) return true;
+        return false;
+    };
+    test::Scene scene;
+    scene.then([&] { window->performCommand(Tag::DeleteRecords); })
+        .then(
+            [&] {
+                ws::click(*date);
+                // A desktop gives the window clicked the keyboard.
+                ws::activate(other);
+                ws::typeAt(nullptr, "5 MAY 19");
+            },
+            panelUp)
+        .then([&] { ws::typeAt(nullptr, "60"); },
+              [&] { return persons() == 0 && !panelUp() && QWindowSystemInterface::windowSystemEventsQueued() == 0; })
+        .then(
+            [&] {
+                EXPECT_EQ(name->text().toStdString(), "Wren /Ashby/");
+                EXPECT_EQ(date->text().toStdString(), "1950");
+            },
+            [] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
+    ASSERT_TRUE(scene.play());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // A window the program raises by itself or for a client while the user
 // types: a client's print dialog, a client's question, the character-set
-// question of a file a second start hands over, a database read that ends.
+// question of a file a second start hands over, a database read that ends,
+// a database already open handed over again, a record a client shows, a
+// client's ancestors or descendants chart, a client's record picker.
 // Whether the user types in a record window of the database the window is
-// about, of another database, in a note, or in another program, and whether
+// about, of another database, in a note, or in another program (also after
+// closing the program's window that had the keyboard last), and whether
 // the last key before it held Ctrl or pasted, the window comes up without
 // taking the keyboard: every key goes on where it is typed, the half-typed
 // date "5 MAY 19" is never stored (as 2019), and "5 MAY 1960" is stored
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +34,11 @@
 #include <string>
 
 #include "app/ui/GetCharacterSet.h"
+#include "charts/ui/RelativesController.h"
+#include "index/ui/SelectRecordController.h"
+#include "scripting/OutsideScripting.h"
+#include "scripting/ScriptStatusTexts.h"
+#include "scripting/ui/AppleScriptActivePanel.h"
 #include "app/ui/QtCharacterSetQuestion.h"
 #include "cells/EditDateCell.h"
 #include "cells/ui/HTMLTextView.h"
@@ -51,8 +60,21 @@ namespace ws = test::window_system;
 constexpr int kCallMilliseconds = 60000;
 constexpr const char* kClient = "windows-raised-over-typing-client";
 
-enum class Raised { ClientPrintDialog, ClientQuestion, CharacterSetOfAFileHandedOver, ReadEnding };
-enum class Where { ThisDatabase, OtherDatabase, Note, AnotherProgram };
+enum class Raised {
+    ClientPrintDialog,
+    ClientQuestion,
+    CharacterSetOfAFileHandedOver,
+    ReadEnding,
+    DatabaseAlreadyOpenHandedOver,
+    ClientShowsARecord,
+    ClientAncestorsChart,
+    ClientDescendantsChart,
+    ClientRecordPicker,
+};
+// In another program after a window: the user looked at a record window of
+// the program and closed it, and the window manager gave the keyboard back
+// to the program the user came from.
+enum class Where { ThisDatabase, OtherDatabase, Note, AnotherProgram, AnotherProgramAfterAWindowClosed };
 // The last key before the window comes up: a plain one, one with Ctrl
 // (the "18" typed taken back with Ctrl+Backspace), or a paste.
 enum class LastKey { Plain, Ctrl, Paste };
@@ -64,8 +86,11 @@ struct RaisedCase {
 };
 
 std::string nameOf(const RaisedCase& c) {
-    const char* raised[] = {"ClientPrintDialog", "ClientQuestion", "CharacterSetOfAFileHandedOver", "ReadEnding"};
-    const char* where[] = {"InThisDatabase", "InAnotherDatabase", "InANote", "InAnotherProgram"};
+    const char* raised[] = {"ClientPrintDialog",    "ClientQuestion",         "CharacterSetOfAFileHandedOver",
+                            "ReadEnding",           "DatabaseAlreadyOpenHandedOver", "ClientShowsARecord",
+                            "ClientAncestorsChart", "ClientDescendantsChart", "ClientRecordPicker"};
+    const char* where[] = {"InThisDatabase", "InAnotherDatabase", "InANote", "InAnotherProgram",
+                           "InAnotherProgramAfterAWindowClosed"};
     const char* last[] = {"", "AfterACtrlKey", "AfterAPaste"};
     return std::string(raised[int(c.raised)]) + where[int(c.where)] + last[int(c.last)];
 }
@@ -147,35 +172,52 @@ protected:
         return index ? test::openRecordWindow(*index, of, id) : nullptr;
     }
 
+    // The first person's record window of the sample, active, and the line
+    // of its birth date (a value stored rebuilds the pane, and the field
+    // with it).
+    void openBirthDate(BrowserController*& person, QPointer<QLineEdit>& date) {
+        person = recordWindow(*document, "@I1@");
+        ASSERT_NE(person, nullptr);
+        date = test::lineUnder<EditDateCell>(*person, "BIRT");
+        ASSERT_FALSE(date.isNull());
+    }
+
     // The window the program raised, once it is up; nullptr before.
     QWidget* raisedWindow(Raised raised) const {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible()) continue;
+        DocController& documents = application->docController();
+        const auto is = [&](QWidget* window) -> bool {
             switch (raised) {
-            case Raised::ClientPrintDialog:
-                if (qobject_cast<QPrintDialog*>(window)) return window;
-                break;
-            case Raised::ClientQuestion:
-                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->informativeText() == "Go on?")
-                    return window;
-                break;
-            case Raised::CharacterSetOfAFileHandedOver:
-                if (qobject_cast<GetCharacterSet*>(window)) return window;
-                break;
-            case Raised::ReadEnding:
-                for (GEDCOMDocument* open : application->docController().documents())
-                    if (open != document && open != other &&
-                        application->docController().windowForDocument(*open) == window)
-                        return window;
-                break;
+            case Raised::ClientPrintDialog: return qobject_cast<QPrintDialog*>(window);
+            case Raised::ClientQuestion: {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                return box && box->informativeText() == "Go on?";
             }
-        }
+            case Raised::CharacterSetOfAFileHandedOver: return qobject_cast<GetCharacterSet*>(window);
+            case Raised::ReadEnding:
+                for (GEDCOMDocument* open : documents.documents())
+                    if (open != document && open != other && documents.windowForDocument(*open) == window) return true;
+                return false;
+            case Raised::DatabaseAlreadyOpenHandedOver:
+                return handedOverAgain && documents.windowForDocument(*other) == window;
+            case Raised::ClientShowsARecord: {
+                auto* browser = qobject_cast<BrowserController*>(window);
+                return browser && browser->theRecord() && browser->theRecord()->grecordID() == "@I2@";
+            }
+            case Raised::ClientAncestorsChart: return dynamic_cast<AncestorController*>(window);
+            case Raised::ClientDescendantsChart: return dynamic_cast<DescendantController*>(window);
+            case Raised::ClientRecordPicker: return qobject_cast<SelectRecordController*>(window);
+            }
+            return false;
+        };
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && is(window)) return window;
         return nullptr;
     }
 
     QtCharacterSetQuestion characterSets;
     std::string documentPath;
     GEDCOMDocument* other = nullptr;
+    bool handedOverAgain = false;
     std::optional<QDBusPendingCall> pending;
     std::unique_ptr<test::WindowManagerFocus> windowManager;
 };
@@ -201,6 +243,7 @@ TEST_P(WindowsRaisedOverTyping, EveryKeyGoesWhereItIsTypedAndTheDateIsStoredWhol
     switch (c.where) {
     case Where::ThisDatabase:
     case Where::AnotherProgram:
+    case Where::AnotherProgramAfterAWindowClosed:
     case Where::OtherDatabase: {
         BrowserController* person = recordWindow(c.where == Where::OtherDatabase ? *other : first, "@I1@");
         ASSERT_NE(person, nullptr);
@@ -217,13 +260,26 @@ TEST_P(WindowsRaisedOverTyping, EveryKeyGoesWhereItIsTypedAndTheDateIsStoredWhol
     }
     }
     ASSERT_NE(field, nullptr);
-    const fs::path handedOver = c.raised == Raised::ReadEnding ? copyOfTheSample("Third") : root() / "Odd.ged";
+    // The window the user looks at and closes before going back to the
+    // other program.
+    QPointer<QWidget> closing;
+    if (c.where == Where::AnotherProgramAfterAWindowClosed) {
+        closing = recordWindow(first, "@I3@");
+        ASSERT_FALSE(closing.isNull());
+    }
+    const fs::path handedOver = c.raised == Raised::ReadEnding                      ? copyOfTheSample("Third")
+                                : c.raised == Raised::DatabaseAlreadyOpenHandedOver ? root() / "Other.gedpkg"
+                                                                                    : root() / "Odd.ged";
     std::ofstream(root() / "Odd.ged") << "0 HEAD\n1 CHAR ZORKISH\n0 @I1@ INDI\n1 NAME J\351r\364me /Odd/\n0 TRLR\n";
     QApplication::clipboard()->setText("5 MAY 19");
     windowManager = std::make_unique<test::WindowManagerFocus>();
 
     const bool note = c.where == Where::Note;
-    const bool elsewhere = c.where == Where::AnotherProgram;
+    const bool elsewhere = c.where == Where::AnotherProgram || c.where == Where::AnotherProgramAfterAWindowClosed;
+    const auto toRecord = [&](const std::string& id, const char* name) {
+        pending.emplace(client().asyncCall(
+            command(documentPath + "/records/" + OutsideScripting::escapeID(id), name, {}), kCallMilliseconds));
+    };
     const QString rest = c.last == LastKey::Ctrl ? "1960" : "60";
     QPointer<QWidget> raised;
     test::Scene scene;
@@ -236,6 +292,18 @@ TEST_P(WindowsRaisedOverTyping, EveryKeyGoesWhereItIsTypedAndTheDateIsStoredWhol
             }
             ws::click(*field);
         })
+        // From there the user goes to the record window, and closes it by
+        // its close box.
+        .then([&] {
+            if (closing) ws::activate(*closing);
+        })
+        .then(
+            [&] {
+                if (closing)
+                    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                        closing->windowHandle());
+            },
+            [&] { return !closing || closing->isActiveWindow(); })
         .then(
             [&] {
                 // In the note, after its last word.
@@ -250,7 +318,10 @@ TEST_P(WindowsRaisedOverTyping, EveryKeyGoesWhereItIsTypedAndTheDateIsStoredWhol
                 case LastKey::Paste: ws::pressAt(nullptr, Qt::Key_V, Qt::ControlModifier); break;
                 }
             },
-            [&] { return elsewhere ? QApplication::activeWindow() == nullptr : field->hasFocus(); })
+            [&] {
+                if (closing && closing->isVisible()) return false;
+                return elsewhere ? QApplication::activeWindow() == nullptr : field->hasFocus();
+            })
         .then(
             [&] {
                 switch (c.raised) {
@@ -269,6 +340,19 @@ TEST_P(WindowsRaisedOverTyping, EveryKeyGoesWhereItIsTypedAndTheDateIsStoredWhol
                 case Raised::ReadEnding:
                     // As a second start hands its files over: from the event loop.
                     QTimer::singleShot(0, application.get(), [&] { application->openFiles({handedOver}); });
+                    break;
+                case Raised::DatabaseAlreadyOpenHandedOver:
+                    QTimer::singleShot(0, application.get(), [&] {
+                        application->docController().openDocuments({handedOver}, [&] { handedOverAgain = true; });
+                    });
+                    break;
+                case Raised::ClientShowsARecord: toRecord("@I2@", "scriptShowBrowser"); break;
+                case Raised::ClientAncestorsChart: toRecord("@I1@", "handleShowAncestorsScriptCommand"); break;
+                case Raised::ClientDescendantsChart: toRecord("@I1@", "handleShowDescendantsScriptCommand"); break;
+                case Raised::ClientRecordPicker:
+                    pending.emplace(client().asyncCall(
+                        command(documentPath, "handleChooseOneRecordCommand", {{"oneType", "INDI"}}),
+                        kCallMilliseconds));
                     break;
                 }
             },
@@ -289,7 +373,8 @@ TEST_P(WindowsRaisedOverTyping, EveryKeyGoesWhereItIsTypedAndTheDateIsStoredWhol
             case Where::ThisDatabase: EXPECT_EQ(birthDate(first), "5 MAY 1960"); break;
             case Where::OtherDatabase: EXPECT_EQ(birthDate(*other), "5 MAY 1960"); break;
             case Where::Note: EXPECT_EQ(noteText(first), firstNote + " 5 MAY 1960"); break;
-            case Where::AnotherProgram: break;
+            case Where::AnotherProgram:
+            case Where::AnotherProgramAfterAWindowClosed: break;
             }
             if (c.where != Where::ThisDatabase) {
                 EXPECT_EQ(birthDate(first), firstBirth) << "stored elsewhere";
@@ -354,11 +439,9 @@ TEST_P(KeyboardTakenFromTheField, TheHalfTypedDateWaitsAsTypedForTheUsersReturn)
     const Takes takes = GetParam();
     GEDCOMDocument& first = *document;
     const std::string before = birthDate(first);
-    BrowserController* person = recordWindow(first, "@I1@");
-    ASSERT_NE(person, nullptr);
-    // A value stored rebuilds the pane, and the field with it.
-    const QPointer<QLineEdit> date = test::lineUnder<EditDateCell>(*person, "BIRT");
-    ASSERT_FALSE(date.isNull());
+    BrowserController* person = nullptr;
+    QPointer<QLineEdit> date;
+    ASSERT_NO_FATAL_FAILURE(openBirthDate(person, date));
     const fs::path odd = root() / "Odd.ged";
     std::ofstream(odd) << "0 HEAD\n1 CHAR ZORKISH\n0 @I1@ INDI\n1 NAME J\351r\364me /Odd/\n0 TRLR\n";
     const Raised raised = takes == Takes::ClientPrintDialog ? Raised::ClientPrintDialog
@@ -463,14 +546,75 @@ INSTANTIATE_TEST_SUITE_P(EachWindow, KeyboardTakenFromTheField,
                                            Takes::CharacterSetOfAFileHandedOver, Takes::AnotherProgram),
                          takerName);
 
+// A client runs a script that closes the database once the user types a
+// date in it. Closed then, the half-typed date would be stored (as 2019)
+// and asked about with the keyboard, or dropped with the window, and the
+// keys typed on would go wherever the window manager hands the keyboard,
+// another database's field too: the close is refused, the script says why,
+// and the user's typing goes on where it is.
+TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingGoesOn) {
+    GEDCOMDocument& first = *document;
+    const std::string before = birthDate(first);
+    BrowserController* person = nullptr;
+    QPointer<QLineEdit> date;
+    ASSERT_NO_FATAL_FAILURE(openBirthDate(person, date));
+    // The script closes the database when the clipboard says so: after the
+    // user has typed.
+    QApplication::clipboard()->setText("wait");
+    const fs::path script = root() / "Close.klscpt";
+    std::ofstream(script) << "getobject doc, klapp.frontDocument\nrepeat\nreadpasteboard \"#t\"\n"
+                             "ifstr #t == closenow\nbreak\nendif\nsleep 0.02\nendrepeat\ndoc.close\n";
+    windowManager = std::make_unique<test::WindowManagerFocus>();
+    AppleScriptActivePanel& panel = scripts->panel();
+    const QString failed = QString::fromStdString(ScriptStatusTexts::errorMessage("Close"));
+    QDBusMessage run = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
+                                                      KinloreScriptingDBus::kInterface, "RunScript");
+    run << QString::fromStdString(script.string());
+    pending.emplace(client().asyncCall(run, kCallMilliseconds));
+    test::Scene scene;
+    scene.then([&] { ws::activate(*person); }, [&] { return pending->isFinished(); })
+        .then([&] { ws::click(*date); }, [&] { return person->isActiveWindow(); })
+        .then(
+            [&] {
+                ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
+                ws::typeAt(nullptr, "5 MAY 19");
+            },
+            [&] { return date->hasFocus(); })
+        .then([&] { QApplication::clipboard()->setText("closenow"); },
+              [&] { return QWindowSystemInterface::windowSystemEventsQueued() == 0 && date->text() == "5 MAY 19"; })
+        .then(
+            [&] {
+                const auto open = application->docController().documents();
+                EXPECT_NE(std::find(open.begin(), open.end(), &first), open.end()) << "the database was closed";
+                EXPECT_EQ(birthDate(first), before) << "stored half-typed";
+                ASSERT_FALSE(date.isNull()) << "the field went";
+                EXPECT_EQ(date->text(), "5 MAY 19");
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question took the keyboard";
+                EXPECT_TRUE(person->isActiveWindow()) << "the keyboard left the window typed in";
+                EXPECT_NE(panel.outputText().indexOf("typing"), -1) << panel.outputText().toStdString();
+                ws::typeAt(nullptr, "60");
+                ws::pressAt(nullptr, Qt::Key_Tab);
+            },
+            [&] { return panel.statusText() == failed; })
+        .then([] {}, [] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
+    ASSERT_TRUE(scene.play([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) box->reject();
+    }));
+    EXPECT_TRUE(test::spinUntil([&] { return birthDate(first) == "5 MAY 1960"; })) << birthDate(first);
+}
+
 std::vector<RaisedCase> everyWindowAndPlace() {
     std::vector<RaisedCase> cases;
     for (Raised raised :
-         {Raised::ClientPrintDialog, Raised::ClientQuestion, Raised::CharacterSetOfAFileHandedOver, Raised::ReadEnding}) {
+         {Raised::ClientPrintDialog, Raised::ClientQuestion, Raised::CharacterSetOfAFileHandedOver, Raised::ReadEnding,
+          Raised::DatabaseAlreadyOpenHandedOver, Raised::ClientShowsARecord, Raised::ClientAncestorsChart,
+          Raised::ClientDescendantsChart, Raised::ClientRecordPicker}) {
         for (Where where : {Where::ThisDatabase, Where::OtherDatabase, Where::Note})
             for (LastKey last : {LastKey::Plain, LastKey::Ctrl, LastKey::Paste}) cases.push_back({raised, where, last});
         // In another program the keys never reach this one, whichever they are.
-        cases.push_back({raised, Where::AnotherProgram, LastKey::Plain});
+        for (Where where : {Where::AnotherProgram, Where::AnotherProgramAfterAWindowClosed})
+            cases.push_back({raised, where, LastKey::Plain});
     }
     return cases;
 }
