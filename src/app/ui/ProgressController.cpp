@@ -86,7 +86,10 @@ public:
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &KeysAfterRefusedClick::keyboardAt);
         keyboardAt(QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : wentTo);
     }
-    ~KeysAfterRefusedClick() override { qApp->removeEventFilter(this); }
+    // Freed with the application, there is none left to ask.
+    ~KeysAfterRefusedClick() override {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
