@@ -136,12 +136,7 @@ bool GEDCOMRecord::detachCrossRef(const std::string& tag, const std::string& rec
 void GEDCOMRecord::changeCrossRefUndo(const std::string& tag, const std::string& oldID, const std::string& newID) {
     auto pairs = findAllStructuresWithTag(tag, oldID);
     if (pairs.empty()) return;
-    std::vector<GEDCOMObject*> changed;
-    std::unordered_set<const GEDCOMObject*> moving;
-    for (const auto& pair : pairs) moving.insert(pair.structure.get());
-    for (const auto& pair : pairs)
-        if (repointLine(pair.structure, *pair.parent, newID, true, moving)) changed.push_back(pair.structure.get());
-    merge_cleanup::dropLinesMadeTwice(*this, changed);
+    repointLines(pairs, newID, true);
     setChangeDate();
 }
 
@@ -192,48 +187,49 @@ bool GEDCOMRecord::detachLinesNaming(const std::string& recordID) {
 void GEDCOMRecord::changeLinesNaming(const std::string& oldID, const std::string& newID, bool withUndo) {
     const auto pairs = findAllStructuresNaming(oldID);
     if (pairs.empty()) return;
-    std::vector<GEDCOMObject*> changed;
-    std::unordered_set<const GEDCOMObject*> moving;
-    for (const auto& pair : pairs) moving.insert(pair.structure.get());
-    for (const auto& [line, parent] : pairs) {
-        // A record never links to itself (a drop refuses it): an
-        // association with the record merged in goes with it.
-        if (newID == grecordID()) {
-            removeStructure(line, parent.get(), nullptr);
-            continue;
-        }
-        if (repointLine(line, *parent, newID, withUndo, moving)) changed.push_back(line.get());
-    }
-    merge_cleanup::dropLinesMadeTwice(*this, changed);
+    // A record never links to itself (a drop refuses it): an association
+    // with the record merged in goes with it.
+    if (newID == grecordID())
+        for (const auto& [line, parent] : pairs) removeStructure(line, parent.get(), nullptr);
+    else
+        repointLines(pairs, newID, withUndo);
     if (withUndo)
         setChangeDate();
     else
         clearGEDCOMCacheNoUndo();
 }
 
-// Only lines that named the new ID before are compared: two lines that
-// both named the old one differed already, and stay as they were.
-bool GEDCOMRecord::repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID,
-                               bool withUndo, const std::unordered_set<const GEDCOMObject*>& moving) {
-    StructureList named;
-    for (const auto& sibling : parent.structures())
-        if (!moving.contains(sibling.get())) named.push_back(sibling);
-    switch (merge_cleanup::foldLink(*this, named, *line, newID)) {
-        case merge_cleanup::LineFold::Same:
-        case merge_cleanup::LineFold::Taken:
-            removeStructure(line, &parent, nullptr);
-            return false;
-        case merge_cleanup::LineFold::Apart:
-            noteMergeConflict();
-            break;
-        case merge_cleanup::LineFold::None:
-            break;
+// Each line is compared only with lines that named the new ID before: two
+// lines that both named the old one differed already, and stay as they
+// were. Then a line, or a line holding it, that has come to say the same as
+// a sibling goes.
+void GEDCOMRecord::repointLines(const std::vector<StructureAndParent>& pairs, const std::string& newID,
+                                bool withUndo) {
+    std::unordered_set<const GEDCOMObject*> moving;
+    for (const auto& pair : pairs) moving.insert(pair.structure.get());
+    std::vector<GEDCOMObject*> changed;
+    for (const auto& [line, parent] : pairs) {
+        StructureList named;
+        for (const auto& sibling : parent->structures())
+            if (!moving.contains(sibling.get())) named.push_back(sibling);
+        switch (merge_cleanup::foldLink(*this, named, *line, newID)) {
+            case merge_cleanup::LineFold::Same:
+            case merge_cleanup::LineFold::Taken:
+                removeStructure(line, parent.get(), nullptr);
+                continue;
+            case merge_cleanup::LineFold::Apart:
+                noteMergeConflict();
+                break;
+            case merge_cleanup::LineFold::None:
+                break;
+        }
+        if (withUndo)
+            line->setContents(newID);
+        else
+            line->changeContents(newID);
+        changed.push_back(line.get());
     }
-    if (withUndo)
-        line->setContents(newID);
-    else
-        line->changeContents(newID);
-    return true;
+    merge_cleanup::dropLinesMadeTwice(*this, changed);
 }
 
 // ---- whole-record operations

@@ -543,11 +543,10 @@ protected:
     bool backLinksHoldOnly(const std::optional<std::string>& recordID) const;
 
 private:
-    // Points one line at the new ID (true), or lets a sibling naming it
-    // already take the line in (false, the line gone); with `withUndo`
-    // false the re-pointing is not undoable.
-    bool repointLine(const StructureRef& line, GEDCOMObject& parent, const std::string& newID, bool withUndo,
-                     const std::unordered_set<const GEDCOMObject*>& moving);
+    // Points the lines at the new ID, each made one with a sibling naming
+    // it already where one can hold what it says; with `withUndo` false the
+    // re-pointing is not undoable.
+    void repointLines(const std::vector<StructureAndParent>& pairs, const std::string& newID, bool withUndo);
     void postStructuresChanged(Dictionary userInfo = {});
     void insertCrossRef(const std::string& recordID, std::size_t at);
     void postFromStore(const std::string& name, Dictionary userInfo);
