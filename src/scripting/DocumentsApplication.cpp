@@ -86,6 +86,9 @@ bool DocumentsApplication::closeDocument(const DocumentScripting& document, std:
                 if (refusal)
                     *refusal = "The document was not closed: the user is typing in it. Try again once they have "
                                "stored what they type.";
+                // The user, who did not ask for the close, learns why the
+                // database is still open from more than the script's panel.
+                if (closeRefused_) closeRefused_(*doc);
                 return;
             }
             // The script chose not to save: nothing is left to ask about.

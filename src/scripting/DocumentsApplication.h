@@ -34,6 +34,10 @@ public:
     explicit DocumentsApplication(Documents documents = {}) : documents_(std::move(documents)) {}
     void setDocuments(Documents documents) { documents_ = std::move(documents); }
     void setCloser(Closer closer) { closer_ = std::move(closer); }
+    // Tells the user a script's close of the document was refused because
+    // they type in it; main thread, returning at once.
+    using CloseRefused = std::function<void(GEDCOMDocument&)>;
+    void setCloseRefused(CloseRefused told) { closeRefused_ = std::move(told); }
     // Closes the open document a script holds, dropping its unsaved
     // changes; false when it is not open here or nothing can close it, or
     // when the user is typing a value in it (`refusal` then says so).
@@ -63,6 +67,7 @@ public:
 private:
     Documents documents_;
     Closer closer_;
+    CloseRefused closeRefused_;
 };
 
 }  // namespace kl

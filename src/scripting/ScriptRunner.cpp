@@ -163,10 +163,13 @@ void ScriptRunner::runScriptAtPath(const fs::path& path, const std::string& titl
         if (ports_.prompts.criticalAlert) ports_.prompts.criticalAlert(refused->message, refused->informative);
         return;
     }
-    // The script reads and changes the database as it is stored: what the
-    // user is typing goes in first, part-typed as it may be, as a save
-    // stores it; the run's panel then has the keyboard.
-    if (ports_.storeTyping) ports_.storeTyping();
+    // The script reads and changes the database as it is stored. Started
+    // by the user, what they were typing goes in first, as leaving the
+    // field would store it, and the run's panel then has the keyboard. A
+    // client's run is not the user leaving: the typing stays where it is,
+    // half-typed, and the script sees the database without it.
+    if (source != ScriptRunSource::AppleEvent && source != ScriptRunSource::FirstRun && ports_.storeTyping)
+        ports_.storeTyping();
     if (script.kind == "klscpt") {
         if (ports_.interpret) ports_.interpret(script.path, script.title);
         return;

@@ -17,6 +17,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
+#include "app/ui/AppAlerts.h"
 #include "scripting/RunServer.h"
 #include "scripting/ScriptStatusTexts.h"
 #include "scripting/ui/TaskWrapper.h"
@@ -98,8 +99,13 @@ void AppleScriptActivePanel::windowDidLoad() {
 }
 
 void AppleScriptActivePanel::showWindow() {
-    show();
-    raise();
+    if (isVisible()) {
+        raise();
+        return;
+    }
+    // A run a client started, or the end of one, comes up beside the user's
+    // typing, not into it.
+    AppAlerts::showUnasked(*this, AppAlerts::keyboardElsewhere(this));
 }
 
 void AppleScriptActivePanel::setRunServe(std::shared_ptr<RunServer> server) { runServe_ = server; }

@@ -135,6 +135,25 @@ ScriptsDesktop::ScriptsDesktop(UserDefaults& defaults, QObject* parent)
     application_->setCloser([this](GEDCOMDocument& document) {
         if (documents_) documents_->closeDocument(document);
     });
+    application_->setCloseRefused([this](GEDCOMDocument& document) {
+        const QString name = documents_ ? documents_->displayName(document) : QString();
+        // The script's thread waits for the refusal, so the alert runs on a
+        // later turn; it comes up without the keyboard, and once answered
+        // the keyboard goes back to the field typed in, as it was.
+        QTimer::singleShot(0, this, [name] {
+            const AppAlerts::OverTyping typing;
+            AppAlerts::runAlertOrClose(
+                AlertButtons::Informational,
+                QObject::tr("A script asked to close the database \u201C%1\u201D while you were typing in it; it was "
+                            "not closed.")
+                    .arg(name)
+                    .toStdString(),
+                QObject::tr("What you typed is kept. Store it, then close the database yourself or run the script "
+                            "again.")
+                    .toStdString(),
+                AlertButtons(std::nullopt, std::nullopt, std::nullopt));
+        });
+    });
     // Formats' buttons and menus run their scripts here, and record
     // windows open their templates in the editor through here.
     AppController::setScriptRunner(

@@ -546,20 +546,21 @@ INSTANTIATE_TEST_SUITE_P(EachWindow, KeyboardTakenFromTheField,
                                            Takes::CharacterSetOfAFileHandedOver, Takes::AnotherProgram),
                          takerName);
 
-// A client runs a script that closes the database once the user types a
-// date in it. Closed then, the half-typed date would be stored (as 2019)
-// and asked about with the keyboard, or dropped with the window, and the
-// keys typed on would go wherever the window manager hands the keyboard,
-// another database's field too: the close is refused, the script says why,
-// and the user's typing goes on where it is.
+// The user types a date; meanwhile a client runs a script that closes the
+// database. Closed then, the half-typed date would be stored (as 2019) and
+// asked about with the keyboard, or dropped with the window, and the keys
+// typed on would go wherever the window manager hands the keyboard, another
+// database's field too. The client's run stores nothing of the typing as it
+// starts; the close is refused, the script says why, and so does an alert
+// that comes up without the keyboard; answered, it hands the keyboard back
+// to the field as the user left it, and the typing goes on there.
 TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingGoesOn) {
     GEDCOMDocument& first = *document;
     const std::string before = birthDate(first);
     BrowserController* person = nullptr;
     QPointer<QLineEdit> date;
     ASSERT_NO_FATAL_FAILURE(openBirthDate(person, date));
-    // The script closes the database when the clipboard says so: after the
-    // user has typed.
+    // The script closes the database when the clipboard says so.
     QApplication::clipboard()->setText("wait");
     const fs::path script = root() / "Close.klscpt";
     std::ofstream(script) << "getobject doc, klapp.frontDocument\nrepeat\nreadpasteboard \"#t\"\n"
@@ -570,9 +571,14 @@ TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingG
     QDBusMessage run = QDBusMessage::createMethodCall(KinloreScriptingDBus::kService, KinloreScriptingDBus::kPath,
                                                       KinloreScriptingDBus::kInterface, "RunScript");
     run << QString::fromStdString(script.string());
-    pending.emplace(client().asyncCall(run, kCallMilliseconds));
+    QPointer<QMessageBox> refusal;
+    const auto refusalUp = [&refusal] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) refusal = box;
+        return !refusal.isNull();
+    };
     test::Scene scene;
-    scene.then([&] { ws::activate(*person); }, [&] { return pending->isFinished(); })
+    scene.then([&] { ws::activate(*person); }, [] { return true; })
         .then([&] { ws::click(*date); }, [&] { return person->isActiveWindow(); })
         .then(
             [&] {
@@ -580,8 +586,15 @@ TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingG
                 ws::typeAt(nullptr, "5 MAY 19");
             },
             [&] { return date->hasFocus(); })
-        .then([&] { QApplication::clipboard()->setText("closenow"); },
+        .then([&] { pending.emplace(client().asyncCall(run, kCallMilliseconds)); },
               [&] { return QWindowSystemInterface::windowSystemEventsQueued() == 0 && date->text() == "5 MAY 19"; })
+        .then(
+            [&] {
+                EXPECT_EQ(birthDate(first), before) << "the client's run stored the half-typed date";
+                EXPECT_TRUE(person->isActiveWindow()) << "the run's panel took the keyboard";
+                QApplication::clipboard()->setText("closenow");
+            },
+            [&] { return pending->isFinished() && panel.isVisible(); })
         .then(
             [&] {
                 const auto open = application->docController().documents();
@@ -592,10 +605,19 @@ TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingG
                 EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a question took the keyboard";
                 EXPECT_TRUE(person->isActiveWindow()) << "the keyboard left the window typed in";
                 EXPECT_NE(panel.outputText().indexOf("typing"), -1) << panel.outputText().toStdString();
+                EXPECT_NE(refusal->text().indexOf("not closed"), -1) << refusal->text().toStdString();
+                // The user goes to the alert and answers it.
+                ws::activate(*refusal);
+            },
+            [&] { return panel.statusText() == failed && refusalUp(); })
+        .then([&] { ws::pressAt(nullptr, Qt::Key_Return); }, [&] { return refusal && refusal->isActiveWindow(); })
+        .then(
+            [&] {
+                EXPECT_EQ(date->text(), "5 MAY 19");
                 ws::typeAt(nullptr, "60");
                 ws::pressAt(nullptr, Qt::Key_Tab);
             },
-            [&] { return panel.statusText() == failed; })
+            [&] { return !refusalUp() && person->isActiveWindow() && date->hasFocus(); })
         .then([] {}, [] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
     ASSERT_TRUE(scene.play([] {
         for (QWidget* window : QApplication::topLevelWidgets())
