@@ -133,14 +133,21 @@ public:
     }
     ~ClicksAtHeldWindows() override { qApp->removeNativeEventFilter(this); }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (const WId at = clickedWindow(type, message))
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->internalWinId() == at && top->windowHandle()) clicked_(top->windowHandle());
+        unsigned long time = 0;
+        const WId at = clickedWindow(type, message, &time);
+        // One click told again for another device is refused once.
+        if (!at || (at == lastAt_ && time == lastTime_)) return false;
+        lastAt_ = at;
+        lastTime_ = time;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->internalWinId() == at && top->windowHandle()) clicked_(top->windowHandle());
         return false;
     }
 
 private:
     std::function<void(QWindow*)> clicked_;
+    WId lastAt_ = 0;
+    unsigned long lastTime_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -72,9 +74,36 @@ protected:
     }
 };
 
-#if defined(KL_HAVE_XCB)
 // The response type's high bit marks an event a program sent.
 constexpr unsigned kSentBit = 0x80;
+// A core button press, with its time and window; the X Input extension's
+// button press within the generic event, with its time and window (after
+// its device), where a click comes when Qt takes the mouse through it.
+constexpr unsigned kCoreButtonPress = 4;
+constexpr std::size_t kCoreTimeOffset = 4;
+constexpr std::size_t kCoreWindowOffset = 12;
+constexpr unsigned kGenericEvent = 35;
+constexpr std::size_t kInputEventTypeOffset = 8;
+constexpr unsigned kInputButtonPress = 4;
+constexpr std::size_t kInputEventTimeOffset = 12;
+constexpr std::size_t kInputEventWindowOffset = 24;
+
+#if defined(KL_HAVE_XCB)
+// The X Input extension's opcode on the display, asked once; -1 without it.
+int inputExtensionOpcode() {
+    static const int opcode = [] {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection()) return -1;
+        xcb_connection_t* connection = x11->connection();
+        static constexpr char name[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply =
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+        const int found = reply && reply->present ? reply->major_opcode : -1;
+        std::free(reply);
+        return found;
+    }();
+    return opcode;
+}
 #endif
 
 }  // namespace
@@ -118,16 +147,41 @@ std::optional<WindowSystemKey> WindowSystemKey::of(const QByteArray& type, void*
 #endif
 }
 
-WId clickedWindow(const QByteArray& type, void* message) {
+WId clickedWindow(const QByteArray& type, void* message, unsigned long* time) {
 #if defined(KL_HAVE_XCB)
     if (type != "xcb_generic_event_t" || !message) return 0;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~kSentBit) != XCB_BUTTON_PRESS) return 0;
-    return static_cast<xcb_button_press_event_t*>(message)->event;
+    const unsigned kind = static_cast<const xcb_generic_event_t*>(message)->response_type & ~kSentBit;
+    // Asked only of the extension's events, so that the server is asked
+    // nothing on a press nobody watches.
+    return clickedWindowIn(message, kind == XCB_GE_GENERIC ? inputExtensionOpcode() : -1, time);
 #else
-    (void)type, (void)message;
+    (void)type, (void)message, (void)time;
     return 0;
 #endif
+}
+
+WId clickedWindowIn(const void* event, int inputExtensionOpcode, unsigned long* time) {
+    if (!event) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(event);
+    const auto field = [bytes](std::size_t offset) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        return value;
+    };
+    const unsigned kind = bytes[0] & ~kSentBit;
+    if (kind == kCoreButtonPress) {
+        if (time) *time = field(kCoreTimeOffset);
+        return field(kCoreWindowOffset);
+    }
+    // Where the server has the X Input extension, Qt takes the mouse
+    // through it: a click comes as the extension's button press.
+    std::uint16_t inputEvent = 0;
+    std::memcpy(&inputEvent, bytes + kInputEventTypeOffset, sizeof inputEvent);
+    if (kind != kGenericEvent || inputExtensionOpcode < 0 || bytes[1] != inputExtensionOpcode ||
+        inputEvent != kInputButtonPress)
+        return 0;
+    if (time) *time = field(kInputEventTimeOffset);
+    return field(kInputEventWindowOffset);
 }
 
 #if defined(KL_HAVE_XCB)

@@ -49,8 +49,13 @@ private:
 };
 
 // The window-system window a native event is a click at (a mouse button
-// pressed); 0 for any other event, and without X11.
-WId clickedWindow(const QByteArray& type, void* message);
+// pressed), and the click's time in `time`; 0 for any other event, and
+// without X11. One click may come as more than one event (one for each
+// device the X Input extension tells of), all with its time.
+WId clickedWindow(const QByteArray& type, void* message, unsigned long* time = nullptr);
+// The same of the bytes of an X event, given the X Input extension's opcode
+// on its display (-1 without it).
+WId clickedWindowIn(const void* event, int inputExtensionOpcode, unsigned long* time = nullptr);
 
 // The top-level widget of a widget, or of the window system's window a
 // top-level widget shows in (where the window system's input comes first);

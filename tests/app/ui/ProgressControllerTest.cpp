@@ -11,10 +11,13 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/WindowSystemKeys.h"
 #include "document/GEDCOMDocument.h"
 #include "support/Corpus.h"
 #include "support/WindowSystemInput.h"
@@ -347,6 +351,61 @@ TEST(ProgressPanel, AClickOnThePanelWhileTheWorkRunsReachesTheFieldUnderIt) {
             EXPECT_TRUE(window.isActiveWindow()) << "the click on Cancel took the keyboard";
         }
         task.running = false;
+    }
+}
+
+// The clicks at windows a panel holds are told by the X events Qt drops:
+// core button presses, and the X Input extension's, which is how Qt takes
+// the mouse wherever the server has it (a click told only that way used to
+// pass unrefused, and the keys after it went into the window's focused
+// field). Nothing else is a click.
+TEST(ClicksAtHeldWindows, AreReadFromCoreAndInputExtensionPresses) {
+    constexpr int kOpcode = 131;
+    const auto put = [](std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+        std::memcpy(bytes.data() + at, &value, size);
+    };
+    // type, the extension's opcode and event (generic events only), time and window
+    const auto core = [&](unsigned type, std::uint32_t time, std::uint32_t window) {
+        std::vector<unsigned char> bytes(32, 0);
+        bytes[0] = static_cast<unsigned char>(type);
+        put(bytes, 4, time, 4);
+        put(bytes, 12, window, 4);
+        return bytes;
+    };
+    const auto input = [&](int opcode, std::uint16_t event, std::uint32_t time, std::uint32_t window) {
+        std::vector<unsigned char> bytes(80, 0);
+        bytes[0] = 35;
+        bytes[1] = static_cast<unsigned char>(opcode);
+        put(bytes, 8, event, 2);
+        put(bytes, 10, 2, 2);  // the master pointer
+        put(bytes, 12, time, 4);
+        put(bytes, 16, 1, 4);  // the left button
+        put(bytes, 20, 0x1e5, 4);
+        put(bytes, 24, window, 4);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<unsigned char> event;
+        int opcode;
+        WId window;
+        unsigned long time;
+    } cases[] = {
+        {"a core button press", core(4, 7001, 0x3a00017), kOpcode, 0x3a00017, 7001},
+        {"a core button press a program sent", core(4 | 0x80, 7002, 0x3a00017), kOpcode, 0x3a00017, 7002},
+        {"the input extension's button press", input(kOpcode, 4, 7003, 0x3a00021), kOpcode, 0x3a00021, 7003},
+        {"a core button release", core(5, 7004, 0x3a00017), kOpcode, 0, 0},
+        {"a key press", core(2, 7005, 0x3a00017), kOpcode, 0, 0},
+        {"the input extension's release", input(kOpcode, 5, 7006, 0x3a00021), kOpcode, 0, 0},
+        {"the input extension's motion", input(kOpcode, 6, 7007, 0x3a00021), kOpcode, 0, 0},
+        {"another extension's generic event", input(kOpcode + 1, 4, 7008, 0x3a00021), kOpcode, 0, 0},
+        {"a generic event on a display without the extension", input(kOpcode, 4, 7009, 0x3a00021), -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned long time = 0;
+        EXPECT_EQ(clickedWindowIn(c.event.data(), c.opcode, &time), c.window);
+        EXPECT_EQ(time, c.time);
     }
 }
 
