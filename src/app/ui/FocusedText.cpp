@@ -6,11 +6,15 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <vector>
 
 namespace kl::focused_text {
 
@@ -117,6 +121,61 @@ bool windowLeft(const QFocusEvent& event) { return event.reason() == Qt::ActiveW
 bool userLeft(const QFocusEvent& event) {
     if (event.reason() == Qt::PopupFocusReason || event.reason() == Qt::MenuBarFocusReason) return false;
     return !windowLeft(event);
+}
+
+namespace {
+
+// The editor taking typing that a click at `target` lands in (a pane's
+// viewport counts as its pane); nullptr elsewhere.
+QWidget* typingPlaceAt(QWidget* target) {
+    for (QWidget* at = target; at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+        if (auto* line = qobject_cast<QLineEdit*>(at)) return line->isReadOnly() ? nullptr : line;
+        if (auto* rich = qobject_cast<QTextEdit*>(at)) return rich->isReadOnly() ? nullptr : rich;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(at)) return plain->isReadOnly() ? nullptr : plain;
+    }
+    return nullptr;
+}
+
+class LeavingForAnotherWindow : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !event->spontaneous() || !watched->isWidgetType() ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        // A press a widget passes on to its parent comes again.
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->timestamp() == seenAt_ && press->globalPosition() == seenWhere_) return false;
+        seenAt_ = press->timestamp();
+        seenWhere_ = press->globalPosition();
+        QWidget* place = typingPlaceAt(static_cast<QWidget*>(watched));
+        if (!place) return false;
+        const QPointer<QWidget> goneTo = place->window();
+        // Told one after another: what one store brings about (a window
+        // rebuilt, closed) is looked at afresh for the next.
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets()) windows.emplace_back(window);
+        for (const QPointer<QWidget>& window : windows) {
+            if (!window || window == goneTo || !window->isVisible() || !typingIn(*window)) continue;
+            QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(editorIn(*window), &left);
+        }
+        return false;
+    }
+
+private:
+    quint64 seenAt_ = 0;
+    QPointF seenWhere_;
+};
+
+}  // namespace
+
+void watchLeavingForAnotherWindow() {
+    // Goes with the application it watches.
+    static QPointer<LeavingForAnotherWindow> watch;
+    if (watch || !qApp) return;
+    watch = new LeavingForAnotherWindow;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
 }
 
 }  // namespace kl::focused_text

@@ -44,5 +44,13 @@ bool windowLeft(const QFocusEvent& event);
 // because its window lost the keyboard (windowLeft). Only then is what is
 // typed in it stored.
 bool userLeft(const QFocusEvent& event);
+// A click into a place that takes typing in one of the program's windows
+// leaves the place typed in in another: the user takes their typing there.
+// From the first such watch on, the editor left is told it lost the focus
+// as when left within its window, and stores what is typed, keeping its
+// text and caret; the window keeps it as its focus for the user's return.
+// Merely going to another window, a menu or another program leaves it as
+// it is (windowLeft).
+void watchLeavingForAnotherWindow();
 
 }  // namespace kl::focused_text

@@ -1,5 +1,7 @@
 #include "app/ui/WindowSystemKeys.h"
 
+#include "app/ui/FocusedText.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputEvent>
@@ -129,6 +131,7 @@ void watchInputTimes() {
     times = new InputTimes;
     times->setParent(qApp);
     qApp->installEventFilter(times);
+    focused_text::watchLeavingForAnotherWindow();
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, times, &noteKeyboardAt);
 }
 

@@ -259,6 +259,64 @@ TEST_F(TypingWhileAway, EveryPlaceTypedInKeepsItsTextAndCaretUntilTheUserLeavesI
         }
 }
 
+// Half way through, the user clicks into a field of another of the
+// program's windows: they took their typing there, and the place left
+// stores what is typed, as a click elsewhere in its own window would.
+// Back, a text holds its text and caret as left and the keys typed on go
+// there; a date field shows the date stored; the quick comment, left,
+// closes with what it holds.
+TEST_F(TypingWhileAway, AClickIntoAFieldOfAnotherWindowStoresWhatIsTypedAndKeepsTheCaret) {
+    for (const Place& place : places()) {
+        SCOPED_TRACE(place.name);
+        fresh(std::string(place.name) + " clicked away");
+        BrowserController* browser = window(place.record);
+        ASSERT_NE(browser, nullptr);
+        QWidget other;
+        auto* field = new QLineEdit(&other);
+        other.setGeometry(700, 100, 300, 60);
+        other.show();
+        ASSERT_TRUE(taken([&] { return other.isVisible(); }));
+        ws::activate(*browser);
+        ASSERT_TRUE(taken([&] { return browser->isActiveWindow(); }));
+        const std::string before = place.stored();
+        place.open(*browser);
+        ASSERT_TRUE(taken([&] { return place.editor(*browser) && place.editor(*browser)->hasFocus(); }));
+        ws::typeAt(nullptr, place.typed);
+        QWidget* at = home(place, *browser);
+        ASSERT_TRUE(taken([&] { return typingIn(place.editor(*browser)).text.contains(place.typed); }));
+        const Typing typed = typingIn(place.editor(*browser));
+
+        ws::click(*field);
+        ASSERT_TRUE(taken([&] { return field->hasFocus(); }));
+        EXPECT_NE(place.stored(), before) << "what was typed was not stored as the user left it";
+        ws::typeAt(nullptr, "elsewhere");
+        ASSERT_TRUE(taken());
+        EXPECT_EQ(field->text(), "elsewhere");
+        // A date is stored as a date, a year of two digits as the date
+        // field reads it: what the field then shows is the date stored.
+        if (place.typed == "5 MAY 19") {
+            EXPECT_EQ(place.stored(), "5 MAY 2019");
+            continue;
+        }
+        if (place.typedOn == "Wx") {
+            EXPECT_EQ(place.stored(), "Hello");
+            continue;
+        }
+        ws::activate(*at);
+        ASSERT_TRUE(taken([&] { return at->isActiveWindow(); }));
+        Typing back = typingIn(place.editor(*browser));
+        // A store puts the record's change date in, below the caret.
+        if (back.text.startsWith(typed.text.left(back.caret))) back.text = typed.text;
+        // The store may build the editor anew: the window's focus is the one it holds now.
+        EXPECT_EQ(back.focus, place.editor(*browser)) << "back, the place has not the focus";
+        back.focus = typed.focus;
+        EXPECT_EQ(back, typed) << "back, the place is not as left";
+        ws::typeAt(nullptr, place.typedOn);
+        place.leave(*browser);
+        EXPECT_TRUE(taken([&] { return place.stored() == place.whole; })) << place.stored();
+    }
+}
+
 // The user stores " Xx" at the end of note N2, then types into a place of
 // another record and presses Ctrl+Z: the typing is undone there, and N2
 // keeps its change, still the Edit menu's step to undo.
