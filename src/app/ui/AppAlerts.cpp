@@ -168,6 +168,7 @@ AppAlerts::OverTyping::OverTyping() : outer_(std::exchange(askingOverTyping(), t
     if (!editor) return;
     field_ = editor;
     selection_ = focused_text::selection(*editor);
+    text_ = focused_text::wholeText(*editor);
 }
 
 AppAlerts::OverTyping::~OverTyping() {
@@ -183,7 +184,9 @@ AppAlerts::OverTyping::~OverTyping() {
         window_->raise();
         window_->activateWindow();
     }
-    if (selection_ && focused_text::selection(*field_) != *selection_)
+    // Typed on meanwhile (the alert came up without the keyboard), the
+    // field's caret is where those keys left it.
+    if (selection_ && focused_text::wholeText(*field_) == text_ && focused_text::selection(*field_) != *selection_)
         focused_text::select(*field_, (*selection_)[0], (*selection_)[1]);
 }
 

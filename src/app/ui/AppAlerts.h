@@ -112,6 +112,7 @@ public:
         QPointer<QWidget> window_;
         QPointer<QWidget> field_;
         std::optional<std::array<long, 3>> selection_;
+        std::string text_;
     };
 
 private:

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <utility>
 #include <vector>
 
 namespace kl::focused_text {
@@ -125,6 +126,11 @@ bool userLeft(const QFocusEvent& event) {
 
 namespace {
 
+bool& leaving() {
+    static bool now = false;
+    return now;
+}
+
 // The editor taking typing that a click at `target` lands in (a pane's
 // viewport counts as its pane); nullptr elsewhere.
 QWidget* typingPlaceAt(QWidget* target) {
@@ -157,7 +163,9 @@ protected:
         for (const QPointer<QWidget>& window : windows) {
             if (!window || window == goneTo || !window->isVisible() || !typingIn(*window)) continue;
             QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+            const bool outer = std::exchange(leaving(), true);
             QCoreApplication::sendEvent(editorIn(*window), &left);
+            leaving() = outer;
         }
         return false;
     }
@@ -168,6 +176,8 @@ private:
 };
 
 }  // namespace
+
+bool leavingForAnotherWindow() { return leaving(); }
 
 void watchLeavingForAnotherWindow() {
     // Goes with the application it watches.

@@ -52,5 +52,9 @@ bool userLeft(const QFocusEvent& event);
 // Merely going to another window, a menu or another program leaves it as
 // it is (windowLeft).
 void watchLeavingForAnotherWindow();
+// True while the place typed in is told it is left that way: a question
+// its store would raise (a new place name, a date it cannot read) waits for
+// the user's return, and the typing stays in it until then.
+bool leavingForAnotherWindow();
 
 }  // namespace kl::focused_text

@@ -103,6 +103,13 @@ protected:
             if (!refused_ || !event->spontaneous()) return false;
             QWidget* top = topLevelOf(watched);
             if (!top || top->windowHandle() != refused_) return false;
+            // Its focus is the field the user typed in or clicked into there
+            // before the panel: the keys go on where they left off.
+            QWidget* last = lastUserPlaceIn(*top);
+            if (QWidget* focus = top->focusWidget(); focus && last && (focus == last || focus->isAncestorOf(last))) {
+                deleteLater();
+                return false;
+            }
             if (event->type() == QEvent::KeyPress) QApplication::beep();
             return true;
         }

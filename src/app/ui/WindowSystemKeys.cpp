@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(KL_HAVE_XCB)
@@ -64,6 +65,24 @@ void noteKeyboardAt(QWindow* now) {
     if (now) holders.ever = true;
 }
 
+// The widget of each window the user last clicked or typed in.
+std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>>& userPlaces() {
+    static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> places;
+    return places;
+}
+
+void noteUserPlace(QWidget& widget) {
+    auto& places = userPlaces();
+    std::erase_if(places, [](const auto& place) { return place.first.isNull(); });
+    QWidget* window = widget.window();
+    for (auto& [at, last] : places)
+        if (at == window) {
+            last = &widget;
+            return;
+        }
+    places.emplace_back(window, &widget);
+}
+
 class InputTimes : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -71,6 +90,7 @@ protected:
         if (event->spontaneous() && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)) {
             const auto time = static_cast<QInputEvent*>(event)->timestamp();
             if (time != 0) lastInput() = time;
+            if (watched->isWidgetType()) noteUserPlace(*static_cast<QWidget*>(watched));
         }
         return QObject::eventFilter(watched, event);
     }
@@ -123,6 +143,12 @@ std::optional<QWindow*> keyboardAway() {
 }
 
 bool keyboardEverHeld() { return keyboardHolders().ever; }
+
+QWidget* lastUserPlaceIn(const QWidget& window) {
+    for (const auto& [at, last] : userPlaces())
+        if (at == &window) return last.data();
+    return nullptr;
+}
 
 void watchInputTimes() {
     // Goes with the application it watches.

@@ -48,6 +48,11 @@ private:
     std::array<unsigned char, 32> bytes_{};
 };
 
+// The widget of the window that the user last clicked or typed in (a key
+// typed there reaches its focus), once watchInputTimes() watches; nullptr
+// when none, or when it is gone.
+QWidget* lastUserPlaceIn(const QWidget& window);
+
 // The window-system window a native event is a click at (a mouse button
 // pressed), and the click's time in `time`; 0 for any other event, and
 // without X11. One click may come as more than one event (one for each

@@ -114,7 +114,7 @@ int BrowserController::askLeavingField(const std::function<int()>& alert) {
     // Asked now, the question would take the keyboard from the window the
     // user went to, and keep the keys they type there. It waits until they
     // are back and leave the field again.
-    if (leftForAnother_ && !isActiveWindow()) return CellPane::kAskLater;
+    if ((leftForAnother_ && !isActiveWindow()) || focused_text::leavingForAnotherWindow()) return CellPane::kAskLater;
     return askOverTyping(alert);
 }
 

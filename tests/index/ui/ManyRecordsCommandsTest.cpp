@@ -23,6 +23,7 @@
 #include "app/ui/ProgressController.h"
 #include "app/ui/QtDispatcher.h"
 #include "app/ui/QtDocumentUI.h"
+#include "app/ui/WindowSystemKeys.h"
 #include "document/GEDCOMModel.h"
 #include "document/RecordsIndices.h"
 #include "document/SlicedWork.h"
@@ -175,12 +176,24 @@ TEST_F(ManyRecordsCommands, DeletionUndoAndRedoServeTheWindowsAndHoldClientsUnti
     EXPECT_EQ(doc->undo().undoActionName(), "");
 }
 
-// While the deletion's panel holds the windows, the user clicks into the
-// date of another window (its name has the focus) and types there, and
-// types on once the panel is gone. The panel refuses the click, and the
-// window manager hands that window the keyboard: no key, during the
-// deletion or after it, lands in the name the user never clicked.
-TEST_F(ManyRecordsCommands, KeysAfterAClickThePanelRefusedLandInNoFieldOfThatWindow) {
+// While the deletion's panel holds the windows, the user goes to another
+// window and types there, and types on once the panel is gone. A click
+// into its date that the panel refused leaves its focus in its name, which
+// the user never clicked: no key, during the deletion or after it, lands
+// there. Where the user had typed in its date before the deletion, and
+// went back to the window by its title bar, the keys after the panel go on
+// in the date.
+struct KeysCase {
+    const char* name;
+    bool typedInTheDateBefore;
+    const char* nameAfter;
+    const char* dateAfter;
+};
+
+class KeysAfterThePanel : public ManyRecordsCommands, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(KeysAfterThePanel, LandOnlyWhereTheUserTyped) {
+    const KeysCase& c = GetParam();
     QWidget other;
     auto* name = new QLineEdit("Wren /Ashby/", &other);
     auto* date = new QLineEdit("1950", &other);
@@ -188,7 +201,19 @@ TEST_F(ManyRecordsCommands, KeysAfterAClickThePanelRefusedLandInNoFieldOfThatWin
     other.resize(300, 100);
     other.show();
     settle();
-    name->setFocus();
+    // Where the user clicks and types is watched from the program's start.
+    watchInputTimes();
+    if (c.typedInTheDateBefore) {
+        ws::activate(other);
+        ASSERT_TRUE(test::processUntil([&] { return other.isActiveWindow(); }));
+        ws::click(*date);
+        ASSERT_TRUE(test::processUntil([&] { return date->hasFocus(); }));
+        ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
+        ws::typeAt(nullptr, "5 MAY 19");
+        ASSERT_TRUE(test::processUntil([&] { return date->text() == "5 MAY 19"; }));
+    } else {
+        name->setFocus();
+    }
     window->activateWindow();
     window->recordsTable()->selectAll();
     settle();
@@ -201,22 +226,29 @@ TEST_F(ManyRecordsCommands, KeysAfterAClickThePanelRefusedLandInNoFieldOfThatWin
     scene.then([&] { window->performCommand(Tag::DeleteRecords); })
         .then(
             [&] {
-                ws::click(*date);
-                // A desktop gives the window clicked the keyboard.
+                // A click into the date, or on the title bar: a desktop gives
+                // the window clicked the keyboard.
+                if (!c.typedInTheDateBefore) ws::click(*date);
                 ws::activate(other);
-                ws::typeAt(nullptr, "5 MAY 19");
+                ws::typeAt(nullptr, c.typedInTheDateBefore ? "cd" : "5 MAY 19");
             },
             panelUp)
         .then([&] { ws::typeAt(nullptr, "60"); },
               [&] { return persons() == 0 && !panelUp() && QWindowSystemInterface::windowSystemEventsQueued() == 0; })
         .then(
             [&] {
-                EXPECT_EQ(name->text().toStdString(), "Wren /Ashby/");
-                EXPECT_EQ(date->text().toStdString(), "1950");
+                EXPECT_EQ(name->text().toStdString(), c.nameAfter);
+                EXPECT_EQ(date->text().toStdString(), c.dateAfter);
             },
             [] { return QWindowSystemInterface::windowSystemEventsQueued() == 0; });
     ASSERT_TRUE(scene.play());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ManyRecordsCommands, KeysAfterThePanel,
+    ::testing::Values(KeysCase{"AClickIntoTheDateRefused", false, "Wren /Ashby/", "1950"},
+                      KeysCase{"BackByTheTitleBarToTheDateTypedInBefore", true, "Wren /Ashby/", "5 MAY 1960"}),
+    [](const ::testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl

@@ -92,6 +92,7 @@
 #include "scripting/ui/AppleScriptActivePanel.h"
 #include "support/FieldTyping.h"
 #include "support/TypedKeys.h"
+#include "support/WindowManagerFocus.h"
 
 namespace kl {
 namespace {
@@ -1302,7 +1303,7 @@ const TypingEditor kTypingEditors[] = {
 // A client's request, as the module sends it and as a raw client does;
 // `made` counts what came of it, `file` is what it writes, if anything.
 // One that `storesTyping` first stores what a record window's field holds,
-// as the user's own Save or script run does.
+// as the user's own Save does.
 struct TypingRequest {
     ClientChange change;
     std::function<std::optional<fs::path>(HeldForTheUser&)> file;
@@ -1348,7 +1349,9 @@ const TypingRequest kTypingRequests[] = {
       },
       [](HeldForTheUser& t, const std::string&) { return t.person("@I7@") ? 0 : 1; }},
      [](HeldForTheUser&) { return std::optional<fs::path>(); }},
-    {kClientChanges[3], [](HeldForTheUser&) { return std::optional<fs::path>(); }, true},
+    // A client's script run is no leaving of the field: the typing stays
+    // in it, half-typed, and the script sees the records as stored.
+    {kClientChanges[3], [](HeldForTheUser&) { return std::optional<fs::path>(); }},
     {{"Save", "d.save()",
       [](HeldForTheUser& t, const std::string&) { return documentCommand(t, "handleSaveScriptCommand", {}); },
       [](HeldForTheUser& t, const std::string&) { return readText(packageText(t)) == packageAtStart() ? 0 : 1; }},
@@ -1566,6 +1569,10 @@ TEST_P(HeldForTyping, TheRequestIsMadeOnceAfterTheTypingIsStoredOrRefusedAtItsBo
     ASSERT_EQ(editor.value(*this), editor.before);
     editor.open(*this);
     if (HasFatalFailure()) return;
+    // A script run's panel comes up beside the typing, as a desktop shows
+    // a window that asks for no keyboard: the keys typed on stay the field's.
+    std::optional<test::WindowManagerFocus> desktop;
+    if (change.name == std::string("RunScript")) desktop.emplace();
     test::TypedKeys keys;
     const auto send = [&] {
         const std::size_t waitingBefore = MainThreadHold::clientsWaitingCount();
@@ -1652,10 +1659,7 @@ std::vector<TypingCase> everyEditorAndRequest() {
     for (const TypingEditor& editor : kTypingEditors)
         for (const TypingRequest& request : kTypingRequests) {
             cases.push_back({editor, request, TypingMoment::BeforeAKey, HowCalled::Module, true});
-            // A script run stores the part typed, and the keys typed on
-            // while its panel is up do not reach the field.
-            if (editor.holds || request.change.name != std::string("RunScript"))
-                cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Raw, true});
+            cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Raw, true});
             cases.push_back({editor, request, TypingMoment::AtTheLastKey, HowCalled::Module, true});
             if (!editor.holds) continue;
             cases.push_back({editor, request, TypingMoment::MidValue, HowCalled::Module, false});

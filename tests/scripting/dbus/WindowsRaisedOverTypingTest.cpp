@@ -552,8 +552,9 @@ INSTANTIATE_TEST_SUITE_P(EachWindow, KeyboardTakenFromTheField,
 // typed on would go wherever the window manager hands the keyboard, another
 // database's field too. The client's run stores nothing of the typing as it
 // starts; the close is refused, the script says why, and so does an alert
-// that comes up without the keyboard; answered, it hands the keyboard back
-// to the field as the user left it, and the typing goes on there.
+// that comes up without the keyboard, while the keys typed on go into the
+// field; answered, it hands the keyboard back to the field as the user left
+// it, the caret after the last key, and the typing goes on there.
 TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingGoesOn) {
     GEDCOMDocument& first = *document;
     const std::string before = birthDate(first);
@@ -606,15 +607,17 @@ TEST_F(RaisedOverTyping, AClientsCloseOfTheDatabaseTypedInIsRefusedAndTheTypingG
                 EXPECT_TRUE(person->isActiveWindow()) << "the keyboard left the window typed in";
                 EXPECT_NE(panel.outputText().indexOf("typing"), -1) << panel.outputText().toStdString();
                 EXPECT_NE(refusal->text().indexOf("not closed"), -1) << refusal->text().toStdString();
-                // The user goes to the alert and answers it.
-                ws::activate(*refusal);
+                // The user types on, then goes to the alert and answers it.
+                ws::typeAt(nullptr, "6");
             },
             [&] { return panel.statusText() == failed && refusalUp(); })
+        .then([&] { ws::activate(*refusal); },
+              [&] { return QWindowSystemInterface::windowSystemEventsQueued() == 0 && date->text() == "5 MAY 196"; })
         .then([&] { ws::pressAt(nullptr, Qt::Key_Return); }, [&] { return refusal && refusal->isActiveWindow(); })
         .then(
             [&] {
-                EXPECT_EQ(date->text(), "5 MAY 19");
-                ws::typeAt(nullptr, "60");
+                EXPECT_EQ(date->text(), "5 MAY 196");
+                ws::typeAt(nullptr, "0");
                 ws::pressAt(nullptr, Qt::Key_Tab);
             },
             [&] { return !refusalUp() && person->isActiveWindow() && date->hasFocus(); })
