@@ -132,6 +132,10 @@ protected:
         // Stored whole over its record, it is stored as the user goes to
         // another window, where they may change that record.
         bool storedForAnotherWindow = false;
+        // What it stores when left half typed where the place does not go on
+        // as typed: a date as the date field reads it, the quick comment
+        // closing with what it holds; nullptr where the text stays as typed.
+        const char* storedWhenLeft = nullptr;
     };
     std::vector<Place> places() {
         const auto tab = [](BrowserController&) { ws::pressAt(nullptr, Qt::Key_Tab); };
@@ -143,7 +147,8 @@ protected:
                  ws::pressAt(nullptr, Qt::Key_A, Qt::ControlModifier);
              },
              [](BrowserController& wren) -> QWidget* { return dateField(wren, "DEAT"); },
-             [this] { return std::string(deathDate()->contents()); }, "5 MAY 19", "50", tab, "5 MAY 1950"},
+             [this] { return std::string(deathDate()->contents()); }, "5 MAY 19", "50", tab, "5 MAY 1950", false,
+             "5 MAY 2019"},
             {"a text of several lines", "@S1@", [](BrowserController& source) { clickToEnd(textCell(source)); },
              [](BrowserController& source) -> QWidget* { return textCell(source); },
              [this] { return std::string(record("@S1@")->findChild("TEXT", false)->contents()); },
@@ -163,7 +168,7 @@ protected:
              },
              [](BrowserController& wren) -> QWidget* { return wren.memoEditor(); },
              [this] { return deathDate()->quickComment().value_or("(none)"); }, "Hello", "Wx",
-             [](BrowserController&) { ws::pressAt(nullptr, Qt::Key_Return); }, "HelloWx"},
+             [](BrowserController&) { ws::pressAt(nullptr, Qt::Key_Return); }, "HelloWx", false, "Hello"},
             {"the GEDCOM source pane", "@I1@",
              [this](BrowserController& wren) {
                  recordsItem(wren, BrowserController::kShowSourceTag)->trigger();
@@ -184,6 +189,25 @@ protected:
     // The window the place shows in.
     QWidget* home(const Place& place, BrowserController& browser) const {
         return place.editor(browser) ? place.editor(browser)->window() : &browser;
+    }
+    // Back at the place's window `at`: the place holds the text and caret
+    // `typed` as left (`stored` when what was typed was stored meanwhile,
+    // which may build the editor anew and puts the record's change date in
+    // below the caret); the keys typed on go there and leaving it stores
+    // the whole text.
+    void backAndOn(const Place& place, BrowserController& browser, QWidget& at, const Typing& typed, bool stored) {
+        ws::activate(at);
+        ASSERT_TRUE(taken([&] { return at.isActiveWindow(); }));
+        Typing back = typingIn(place.editor(browser));
+        if (stored) {
+            if (back.text.startsWith(typed.text.left(back.caret))) back.text = typed.text;
+            EXPECT_EQ(back.focus, place.editor(browser)) << "back, the place has not the focus";
+            back.focus = typed.focus;
+        }
+        EXPECT_EQ(back, typed) << "back, the place is not as left";
+        ws::typeAt(nullptr, place.typedOn);
+        place.leave(browser);
+        EXPECT_TRUE(taken([&] { return place.stored() == place.whole; })) << place.stored();
     }
 
     std::string file_;
@@ -244,18 +268,7 @@ TEST_F(TypingWhileAway, EveryPlaceTypedInKeepsItsTextAndCaretUntilTheUserLeavesI
                 break;
             }
             }
-            ws::activate(*at);
-            ASSERT_TRUE(taken([&] { return at->isActiveWindow(); }));
-            Typing back = typingIn(place.editor(*browser));
-            // A store puts the record's change date in, below the caret.
-            if (trip.away == Away::AnotherWindow && place.storedForAnotherWindow &&
-                back.text.startsWith(typed.text.left(back.caret)))
-                back.text = typed.text;
-            EXPECT_EQ(back, typed) << "back, the place is not as left";
-
-            ws::typeAt(nullptr, place.typedOn);
-            place.leave(*browser);
-            EXPECT_TRUE(taken([&] { return place.stored() == place.whole; })) << place.stored();
+            backAndOn(place, *browser, *at, typed, trip.away == Away::AnotherWindow && place.storedForAnotherWindow);
         }
 }
 
@@ -292,28 +305,11 @@ TEST_F(TypingWhileAway, AClickIntoAFieldOfAnotherWindowStoresWhatIsTypedAndKeeps
         ws::typeAt(nullptr, "elsewhere");
         ASSERT_TRUE(taken());
         EXPECT_EQ(field->text(), "elsewhere");
-        // A date is stored as a date, a year of two digits as the date
-        // field reads it: what the field then shows is the date stored.
-        if (place.typed == "5 MAY 19") {
-            EXPECT_EQ(place.stored(), "5 MAY 2019");
+        if (place.storedWhenLeft) {
+            EXPECT_EQ(place.stored(), place.storedWhenLeft);
             continue;
         }
-        if (place.typedOn == "Wx") {
-            EXPECT_EQ(place.stored(), "Hello");
-            continue;
-        }
-        ws::activate(*at);
-        ASSERT_TRUE(taken([&] { return at->isActiveWindow(); }));
-        Typing back = typingIn(place.editor(*browser));
-        // A store puts the record's change date in, below the caret.
-        if (back.text.startsWith(typed.text.left(back.caret))) back.text = typed.text;
-        // The store may build the editor anew: the window's focus is the one it holds now.
-        EXPECT_EQ(back.focus, place.editor(*browser)) << "back, the place has not the focus";
-        back.focus = typed.focus;
-        EXPECT_EQ(back, typed) << "back, the place is not as left";
-        ws::typeAt(nullptr, place.typedOn);
-        place.leave(*browser);
-        EXPECT_TRUE(taken([&] { return place.stored() == place.whole; })) << place.stored();
+        backAndOn(place, *browser, *at, typed, true);
     }
 }
 
